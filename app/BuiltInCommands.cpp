@@ -19,6 +19,8 @@
 #include "devtools/StoreRoundtrip.h"
 #include "devtools/TiltedPairSelfTest.h"
 #include "devtools/bench/FrameTimeBench.h"
+#include "devtools/bench/InteractionBench.h"
+#include "devtools/bench/LifecycleBench.h"
 #include "devtools/bench/TransformBench.h"
 #include "devtools/fixtures/PerfFixtureGen.h"
 #include "devtools/fixtures/RigFixtureGen.h"
@@ -151,6 +153,31 @@ BenchWindow benchWindow(MainWindow *window)
         if (guarded)
             guarded->raise3DDock();
     };
+    bench.newDocument = [guarded] {
+        if (guarded)
+            guarded->onNewDocument();
+    };
+    bench.sessionIndexForPath = [guarded](const QString &path) { return guarded ? guarded->sessionIndexForPath(path) : -1; };
+    bench.activeSession = [guarded] { return guarded ? guarded->activeSession() : -1; };
+    bench.closeSession = [guarded](int index) {
+        if (!guarded)
+            return false;
+        // A bench never writes its test document back.
+        guarded->appConfig.autosaveOnClose = false;
+        return guarded->closeSession(index);
+    };
+    bench.activeStore = [guarded]() -> DocumentStore * { return guarded ? guarded->activeStore() : nullptr; };
+    bench.lastOpenTimings = [guarded] {
+        return guarded ? guarded->lastOpenTimings : std::array<qint64, 5>{-1, -1, -1, -1, -1};
+    };
+    bench.armLightingPlacement = [guarded](const QString &source, const QString &item, const QString &name) {
+        if (!guarded)
+            return false;
+        // A bench window opens the user library only when used: placing
+        // one of its fixtures is such a use.
+        guarded->userLibraryStore();
+        return guarded->perfInteractArmLightingPlacement(source, item, name);
+    };
     return bench;
 }
 
@@ -190,6 +217,35 @@ void registerBenches()
         options.fraction = v.value(QStringLiteral("fraction")).toDouble();
         options.live = v.value(QStringLiteral("live")).toBool();
         startPerfTransform(benchWindow(window), options);
+        return 0;
+    });
+    registerBuiltIn(QStringLiteral("--perf-lifecycle"), [](const cli::Call &call) {
+        auto *window = qobject_cast<MainWindow *>(call.window);
+        if (!window)
+            return 70;
+        const QVariantMap &v = call.values;
+        LifecycleOptions options;
+        options.csvPath = text(call, "output");
+        options.docPath = text(call, "doc");
+        options.config = text(call, "config");
+        options.repeats = v.value(QStringLiteral("repeats")).toInt();
+        options.warmup = v.value(QStringLiteral("warmup")).toInt();
+        startPerfLifecycle(benchWindow(window), options);
+        return 0;
+    });
+    registerBuiltIn(QStringLiteral("--perf-interact"), [](const cli::Call &call) {
+        auto *window = qobject_cast<MainWindow *>(call.window);
+        if (!window)
+            return 70;
+        const QVariantMap &v = call.values;
+        PerfInteractOptions options;
+        options.docPath = text(call, "doc");
+        options.scenario = text(call, "scenario");
+        options.gdtfDir = text(call, "gdtfDir");
+        options.fixtureSource = text(call, "fixtureSource");
+        options.fixtureItem = text(call, "fixtureItem");
+        options.holdSeconds = v.value(QStringLiteral("holdSeconds")).toInt();
+        startPerfInteract(benchWindow(window), options);
         return 0;
     });
 }

@@ -443,6 +443,9 @@ public slots:
     void onExportMvr();
 
 public:
+    // The canvas's "Replace Symbol…": the actors take the asset picked from
+    // the document, in one step.
+    void onReplaceSymbolRequested(const QList<VRO::Actor *> &actors);
     // --- following the active tool (bodies in MainWindowToolFollow.cpp,
     // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
     void onActiveToolChanged(VRO::Tool *tool);

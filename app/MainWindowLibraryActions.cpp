@@ -7,6 +7,10 @@
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DataTagsWindow.h"
+#include "library/DocumentSource.h"
+#include "library/LibraryOps.h"
+#include "library/LibraryPickerDialog.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -27,6 +31,34 @@ void MainWindow::connectLibraryActions()
     connect(library, &LibraryPanel::actorExportToLibraryRequested, this, &MainWindow::onExportAssetToLibrary);
     connect(library, &LibraryPanel::titleBlockLayoutExportRequested, this,
             &MainWindow::onExportTitleBlockLayoutToLibrary);
+}
+
+void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors)
+{
+    DocumentSource *documents = library && activeDocument ? library->documentSource() : nullptr;
+    if (!documents || actors.isEmpty())
+        return;
+    // The actors may go while the picker is open.
+    QList<QPointer<Actor>> held;
+    for (Actor *actor : actors)
+        held << actor;
+    LibraryPickerDialog picker({documents}, QStringLiteral("asset"),
+                               actors.size() == 1 ? tr("Replace Instance With")
+                                                  : tr("Replace %1 Instances With").arg(actors.size()),
+                               this);
+    if (actors.size() == 1 && !actors.front()->assetDef().linkedId().isNull())
+        picker.setExcludedItemId(actors.front()->assetDef().linkedId().toString());
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    Asset *replacement = documents->assetById(picker.selectedItemId());
+    QList<Actor *> live;
+    for (const QPointer<Actor> &actor : std::as_const(held))
+        if (actor)
+            live << actor.data();
+    if (!replacement || live.isEmpty())
+        return;
+    LibraryOps::replaceActorsAsset(activeDocument.get(), live, replacement);
+    documents->refresh();
 }
 
 void MainWindow::onActorDoubleClicked(Asset *asset)

@@ -21,6 +21,7 @@ void MainWindow::connectTitleBlockParts(Canvas2DView *view)
     QPointer<Canvas2DView> sender(view);
     connect(view, &Canvas2DView::titleBlockPartCreated, this,
             [this, sender](Asset *asset, Actor *actor) { openPartOriginWindow(sender.data(), asset, actor); });
+    connect(view, &Canvas2DView::replaceSymbolRequested, this, &MainWindow::onReplaceSymbolRequested);
 }
 
 void MainWindow::openPartOriginWindow(Canvas2DView *view, Asset *asset, Actor *actor)

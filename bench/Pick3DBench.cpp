@@ -31,6 +31,7 @@ struct Plan
     std::unique_ptr<Document> doc;
     std::unique_ptr<Canvas2DView> canvas;
     std::unique_ptr<Viewport3D> view;
+    RectangleObject *edited = nullptr;
 
     Plan()
     {
@@ -52,6 +53,8 @@ struct Plan
             r->setCorner2({400, 400, 0});
             if (i % 3 == 0)
                 r->setExtrudeHeight(500);
+            if (i == 141 * 70 + 72)
+                edited = r.get();
             space->addMember(r.get());
             doc->addObject(std::move(r));
             ++made;
@@ -115,8 +118,33 @@ void BM_ClickPick3D(benchmark::State &state)
 }
 BENCHMARK(BM_ClickPick3D)->Unit(benchmark::kMillisecond);
 
-// The first click after an edit, which makes the pick's index again.
+// One square changes height in place, as a drag or the Object Info does,
+// and the canvas hands the change to its records; untimed.
+void editOne(benchmark::State &state, Plan &p, int step)
+{
+    state.PauseTiming();
+    p.edited->setExtrudeHeight(step % 2 ? 600 : 500);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// The first click after an edit: the edited record's entry is refreshed.
 void BM_ClickPick3DAfterEdit(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const glm::dvec3 d = eye.towards(72200, 70200);
+    int step = 0;
+    for (auto _ : state) {
+        editOne(state, p, ++step);
+        p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
+    }
+}
+BENCHMARK(BM_ClickPick3DAfterEdit)->Unit(benchmark::kMillisecond);
+
+// The first click after records were added or removed: the index is made
+// again.
+void BM_ClickPick3DAfterReorder(benchmark::State &state)
 {
     Plan &p = plan();
     const Eye eye;
@@ -126,7 +154,7 @@ void BM_ClickPick3DAfterEdit(benchmark::State &state)
         p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
     }
 }
-BENCHMARK(BM_ClickPick3DAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickPick3DAfterReorder)->Unit(benchmark::kMillisecond);
 
 void BM_BoxSelect3D(benchmark::State &state)
 {
@@ -142,8 +170,23 @@ void BM_BoxSelect3D(benchmark::State &state)
 }
 BENCHMARK(BM_BoxSelect3D)->Unit(benchmark::kMillisecond);
 
-// The first box after an edit: the index and its heights made again.
+// The first box after an edit: the edited record's bounds and heights.
 void BM_BoxSelect3DAfterEdit(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    int step = 0;
+    for (auto _ : state) {
+        editOne(state, p, ++step);
+        p.view->marqueeSelect(rays, false, 0);
+    }
+}
+BENCHMARK(BM_BoxSelect3DAfterEdit)->Unit(benchmark::kMillisecond);
+
+// The first box after records were added or removed: the index and its
+// heights made again.
+void BM_BoxSelect3DAfterReorder(benchmark::State &state)
 {
     Plan &p = plan();
     const Eye eye;
@@ -153,7 +196,7 @@ void BM_BoxSelect3DAfterEdit(benchmark::State &state)
         p.view->marqueeSelect(rays, false, 0);
     }
 }
-BENCHMARK(BM_BoxSelect3DAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxSelect3DAfterReorder)->Unit(benchmark::kMillisecond);
 
 void BM_FaceHoverResolve(benchmark::State &state)
 {

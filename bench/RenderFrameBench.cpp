@@ -9,11 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QTextStream>
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -102,8 +105,10 @@ struct FrameRig
     std::unique_ptr<QRhiRenderBuffer> depthStencil;
     std::unique_ptr<QRhiTextureRenderTarget> target;
     std::unique_ptr<QRhiRenderPassDescriptor> pass;
+    std::unique_ptr<QRhiRenderBuffer> multisampled;
     Scene2DRenderer renderer;
     QSize size{1280, 800};
+    int samples = 1; // the canvas draws with 4
 
     bool create()
     {
@@ -113,17 +118,25 @@ struct FrameRig
             return false;
         QRhi *rhi = device->rhi();
         color.reset(rhi->newTexture(QRhiTexture::RGBA8, size, 1, QRhiTexture::RenderTarget));
-        depthStencil.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size));
+        depthStencil.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size, samples));
         if (!color->create() || !depthStencil->create())
             return false;
-        QRhiTextureRenderTargetDescription desc{QRhiColorAttachment(color.get())};
+        QRhiColorAttachment attachment(color.get());
+        if (samples > 1) {
+            multisampled.reset(rhi->newRenderBuffer(QRhiRenderBuffer::Color, size, samples, {}, QRhiTexture::RGBA8));
+            if (!multisampled->create())
+                return false;
+            attachment = QRhiColorAttachment(multisampled.get());
+            attachment.setResolveTexture(color.get());
+        }
+        QRhiTextureRenderTargetDescription desc{attachment};
         desc.setDepthStencilBuffer(depthStencil.get());
         target.reset(rhi->newTextureRenderTarget(desc));
         pass.reset(target->newCompatibleRenderPassDescriptor());
         target->setRenderPassDescriptor(pass.get());
         if (!target->create())
             return false;
-        renderer.initialize(rhi, pass.get(), 1);
+        renderer.initialize(rhi, pass.get(), samples);
         return renderer.isInitialized();
     }
 
@@ -192,12 +205,18 @@ BENCHMARK(BM_FirstFrameFullBake)
     ->UseRealTime();
 
 // The frame after one edit in a plot of range(0) records, viewed at a
-// working zoom (about 40 × 25 records on screen). range(1) = 0: a restyle
-// (partial rebuild of the record's tile); 1: a small move within its tile
-// (in-place patch); 2: no edit, the baseline cost of drawing the view.
+// working zoom (about 40 × 25 records on screen) at 1920 × 1080, range(3)
+// samples a pixel (the canvas draws with 4). range(1) =
+// 0: a restyle (partial rebuild of the record's tile); 1: a small move within
+// its tile (in-place patch); 2: no edit, the baseline cost of drawing the
+// view. range(2) = 1 draws every frame whole, as without the kept image.
 void BM_NextFrameAfterOneEdit(benchmark::State &state)
 {
     FrameRig rig;
+    rig.size = QSize(1920, 1080);
+    rig.samples = int(state.range(3));
+    rig.renderer.ensureKnobs();
+    rig.renderer.knobNoKeptImage = state.range(2) != 0;
     if (!rig.create()) {
         state.SkipWithError("no OpenGL device");
         return;
@@ -211,8 +230,10 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
     rig.frame(camera);
     for (int i = 0; i < 200 && rig.renderer.deferredTilesPending; ++i)
         rig.frame(camera);
-    // An edited record in the middle of the view.
-    const QList<UniqueId> hit = rig.renderer.spatialIndex.queryPoint(view.center() + QPointF(500, 300));
+    // An edited record in the middle of the view (the nearest one: the
+    // centre may fall between records).
+    const QList<UniqueId> hit =
+        rig.renderer.spatialIndex.query(QRectF(view.center() - QPointF(1500, 1500), QSizeF(3000, 3000)));
     const UniqueId target = hit.isEmpty() ? ids[size_t(count / 2)] : hit.front();
     Renderable2D *r = rig.renderer.renderable(target, false);
     const int edit = int(state.range(1));
@@ -220,6 +241,8 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
     double rendererNs = 0.0;
     qint64 patches = 0;
     qint64 partials = 0;
+    qint64 keptFull = 0;
+    qint64 keptTiles = 0;
     for (auto _ : state) {
         if (edit == 1) {
             rig.renderer.transformRenderables({target}, QTransform::fromTranslate(dx, 0));
@@ -232,19 +255,20 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
         rendererNs += double(rig.renderer.frameStats.cpuTotalNs);
         patches += rig.renderer.frameStats.inPlacePatches;
         partials += rig.renderer.frameStats.partialRebuild;
+        keptFull += rig.renderer.frameStats.keptImageFull;
+        keptTiles += rig.renderer.frameStats.keptImageTiles;
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["render_cpu_ms"] = rendererNs / 1e6 / n;
     state.counters["in_place"] = double(patches) / n;
     state.counters["partial"] = double(partials) / n;
     state.counters["visible_tiles"] = double(rig.renderer.frameStats.visibleTileCount);
+    state.counters["kept_full"] = double(keptFull) / n;
+    state.counters["tiles_redrawn"] = double(keptTiles) / n;
 }
 BENCHMARK(BM_NextFrameAfterOneEdit)
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({100000, 2})
+    ->ArgsProduct({{10000}, {0, 1}, {0, 1}, {1}})
+    ->ArgsProduct({{100000}, {0, 1, 2}, {0, 1}, {1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -271,7 +295,53 @@ void BM_SpatialIndexPointQuery(benchmark::State &state)
 }
 BENCHMARK(BM_SpatialIndexPointQuery)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// An export image of the whole plot.
+// The records as an SVG document of the same size, for the comparison with
+// librsvg (bench/raster_vs_librsvg.sh).
+void writeSvg(const Scene2DRenderer &s, const QRectF &world, const QSize &size, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    const double scale = size.height() / world.height();
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size.width() << "\" height=\"" << size.height()
+        << "\" viewBox=\"" << world.x() << ' ' << world.y() << ' ' << world.width() << ' ' << world.height()
+        << "\">\n<rect x=\"" << world.x() << "\" y=\"" << world.y() << "\" width=\"" << world.width()
+        << "\" height=\"" << world.height() << "\" fill=\"white\"/>\n";
+    std::vector<const Renderable2D *> ordered(s.records.cbegin(), s.records.cend());
+    std::sort(ordered.begin(), ordered.end(), [](const Renderable2D *a, const Renderable2D *b) {
+        return a->z != b->z ? a->z < b->z : a->sequence < b->sequence;
+    });
+    for (const Renderable2D *r : ordered) {
+        out << "<path d=\"";
+        const QPainterPath &p = r->worldPath;
+        for (int i = 0; i < p.elementCount(); ++i) {
+            const QPainterPath::Element e = p.elementAt(i);
+            if (e.type == QPainterPath::MoveToElement)
+                out << 'M' << e.x << ' ' << e.y;
+            else if (e.type == QPainterPath::LineToElement)
+                out << 'L' << e.x << ' ' << e.y;
+            else if (e.type == QPainterPath::CurveToElement)
+                out << 'C' << e.x << ' ' << e.y;
+            else
+                out << ' ' << e.x << ' ' << e.y;
+        }
+        out << "\" fill=\"";
+        if (r->fillKind == Renderable2D::FillSolid)
+            out << r->fillColor.name() << "\" fill-opacity=\"" << r->fillColor.alphaF() << "\"";
+        else
+            out << "none\"";
+        if (r->hasStroke)
+            out << " stroke=\"" << r->strokeColor.name() << "\" stroke-width=\"" << r->strokeWidthPx / scale
+                << "\" stroke-linejoin=\"round\"";
+        out << "/>\n";
+    }
+    out << "</svg>\n";
+}
+
+// An export image of the whole plot with range(1) threads in the global
+// pool (1 paints in one pass). With VRO_BENCH_SVG set, the scene is written
+// there as SVG first.
 void BM_CpuRasterize2000x1500(benchmark::State &state)
 {
     ensureApplication();
@@ -279,12 +349,25 @@ void BM_CpuRasterize2000x1500(benchmark::State &state)
     const int count = int(state.range(0));
     addMixedRecords(s, count, nullptr);
     const QRectF all = sceneRect(count);
+    const QSize size(2000, 1500);
+    const QString svg = qEnvironmentVariable("VRO_BENCH_SVG");
+    if (!svg.isEmpty())
+        writeSvg(s, all, size, svg);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threadsBefore = pool->maxThreadCount();
+    pool->setMaxThreadCount(int(state.range(1)));
     for (auto _ : state) {
-        const QImage image = s.rasterize(all, QSize(2000, 1500), Qt::white, nullptr);
+        const QImage image = s.rasterize(all, size, Qt::white, nullptr);
         benchmark::DoNotOptimize(image.constBits());
     }
+    pool->setMaxThreadCount(threadsBefore);
     state.SetItemsProcessed(state.iterations() * count);
+    state.counters["threads"] = double(state.range(1));
 }
-BENCHMARK(BM_CpuRasterize2000x1500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuRasterize2000x1500)
+    ->Args({10000, 1})
+    ->Args({10000, QThread::idealThreadCount()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

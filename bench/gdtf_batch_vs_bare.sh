@@ -11,15 +11,5 @@ for i in $(seq "$pairs"); do
         "$bench" --benchmark_filter="^$which/" --benchmark_format=csv 2>/dev/null \
             | awk -F, -v w="$which" '$1 ~ "^\"" w { print w, $3 }'
     done
-done | python3 -c '
-import statistics, sys
-runs = {}
-for line in sys.stdin:
-    name, ms = line.split()
-    runs.setdefault(name, []).append(float(ms))
-    print(line.strip(), "ms")
-batch = statistics.median(runs["BM_GdtfBatchImport"])
-bare = statistics.median(runs["BM_GdtfBareUnzipXml"])
-print(f"median batch {batch:.1f} ms, bare {bare:.1f} ms, ratio {batch / bare:.2f}")
-'
+done | python3 "$(dirname "$0")/pair_medians.py" BM_GdtfBatchImport batch BM_GdtfBareUnzipXml bare
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

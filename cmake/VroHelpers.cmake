@@ -46,8 +46,9 @@ function(vro_add_test name)
     # Input focus, key state and what lies under a screen point belong to the
     # whole X server, and any window another suite shows changes them: suites
     # that press keys into their own window through the test extension, or
-    # ask which widget is at a point, get a server of their own.
-    if(text MATCHES "XTestFakeKeyEvent|XSetInputFocus|QApplication::widgetAt")
+    # ask which widget is at a point, or move its pointer with xdotool, get a
+    # server of their own.
+    if(text MATCHES "XTestFakeKeyEvent|XSetInputFocus|QApplication::widgetAt|xdotool")
       set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh)
     endif()

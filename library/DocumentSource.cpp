@@ -662,6 +662,10 @@ bool DocumentSource::deleteItem(const QString &itemId)
             LibraryOps::deleteMeshAsset(doc, assetStore, itemId);
         else if (!assetStore->removeAsset(itemId))
             return false;
+        // No undo step records a removed file: the document still must
+        // be saved.
+        else if (doc)
+            doc->setModified(true);
     }
     invalidateAndEmit();
     return true;

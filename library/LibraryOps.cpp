@@ -148,7 +148,11 @@ Asset *duplicateSymbol(Document *document, Asset *asset)
 
 int replaceActorsAsset(Document *document, const QList<Actor *> &actors, Asset *asset)
 {
-    if (!document || !asset || actors.isEmpty())
+    if (!document || !asset)
+        return 0;
+    // Nothing to point elsewhere leaves no step behind.
+    if (std::none_of(actors.cbegin(), actors.cend(),
+                     [asset](const Actor *actor) { return actor && actor->assetDef().linkedObject() != asset; }))
         return 0;
     document->openTransaction(QStringLiteral("Replace Symbol"));
     int changed = 0;

@@ -1,13 +1,19 @@
 #include "library/LibraryPickerDialog.h"
 
 #include "library/LibraryContentRegistry.h"
+#include "library/LibraryItemDelegate.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySource.h"
+#include "library/LibraryTypeFilter.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/UiTheme.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +25,13 @@ namespace {
 constexpr int kItemIdRole = Qt::UserRole + 1;
 constexpr int kSourceIdRole = Qt::UserRole + 2;
 constexpr int kContentTypeRole = Qt::UserRole + 3;
+constexpr int kTypeColourRole = Qt::UserRole + 5;
+constexpr int kTypeGlyphRole = Qt::UserRole + 6;
+
+QColor placeColour(int place)
+{
+    return ThemeManager::instance().palette().*UiTheme::k_roles[std::size_t(place)];
+}
 
 } // namespace
 
@@ -39,7 +52,7 @@ LibraryPickerDialog::LibraryPickerDialog(const QList<LibrarySource *> &sourceLis
     search->setClearButtonEnabled(true);
     connect(search, &QLineEdit::textChanged, this, &LibraryPickerDialog::populate);
     layout->addWidget(search);
-    auto *body = new QHBoxLayout();
+    body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(6);
     list = new QListWidget(this);
@@ -52,6 +65,14 @@ LibraryPickerDialog::LibraryPickerDialog(const QList<LibrarySource *> &sourceLis
     list->setMouseTracking(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *delegate = new LibraryItemDelegate(list);
+    delegate->setThumbPx(k_thumbPx);
+    list->setItemDelegate(delegate);
+    list->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: 1px solid %2; outline: none; }")
+                            .arg(UiTheme::rgba(placeColour(0)), UiTheme::rgba(placeColour(2))));
+    thumbTimer = new QTimer(this);
+    thumbTimer->setInterval(0);
+    connect(thumbTimer, &QTimer::timeout, this, &LibraryPickerDialog::loadThumbnailBatch);
     connect(list, &QListWidget::itemActivated, this, &LibraryPickerDialog::onActivated);
     connect(list, &QListWidget::itemDoubleClicked, this, &LibraryPickerDialog::onActivated);
     body->addWidget(list, 1);
@@ -83,8 +104,35 @@ bool LibraryPickerDialog::accepts(const LibraryItem &item) const
     return item.contentType == acceptedType;
 }
 
+void LibraryPickerDialog::enableTypeFilter(const QString &contentType)
+{
+    if (!types) {
+        types = new LibraryTypeFilter(this);
+        types->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        body->insertWidget(0, types, 0);
+        connect(types, &LibraryTypeFilter::changed, this, &LibraryPickerDialog::populate);
+        resize(std::max(width(), 680), height());
+    }
+    QStringList present;
+    QSet<QString> seen;
+    for (const Entry &entry : std::as_const(candidates))
+        if (!seen.contains(entry.item.contentType)) {
+            seen.insert(entry.item.contentType);
+            present << entry.item.contentType;
+        }
+    if (!contentType.isEmpty() && !seen.contains(contentType))
+        present << contentType;
+    types->rebuild(present);
+    if (contentType.isEmpty())
+        populate();
+    else
+        types->showOnly(contentType);
+}
+
 void LibraryPickerDialog::rebuildEntries()
 {
+    thumbTimer->stop();
+    thumbCursor = 0;
     candidates.clear();
     for (LibrarySource *source : std::as_const(sources)) {
         if (!source)
@@ -105,21 +153,63 @@ void LibraryPickerDialog::rebuildEntries()
 void LibraryPickerDialog::populate()
 {
     list->clear();
-    const LibraryQuery query = LibraryQuery::parse(search->text());
+    tiles.clear();
+    const LibraryQuery query = LibraryQuery::parse(search->text().trimmed());
+    const bool searching = !query.terms.isEmpty();
     const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
-    for (const Entry &entry : std::as_const(candidates)) {
+    bool wanted = false;
+    // Tiles are made off the view, then handed over at once: one layout
+    // per keystroke, not one per tile.
+    list->setUpdatesEnabled(false);
+    for (int at = 0; at < candidates.size(); ++at) {
+        const Entry &entry = candidates.at(at);
         const LibraryItem &item = entry.item;
-        const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
-        if (!query.matches(item, type ? type->label : QString()))
+        if (types && !types->passes(item))
             continue;
-        auto *tile = new QListWidgetItem(item.name, list);
+        if (searching) {
+            const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+            if (!query.matches(item, type ? type->label : QString()))
+                continue;
+        }
+        auto *tile = new QListWidgetItem(item.name);
         tile->setToolTip(item.name);
         tile->setData(kItemIdRole, item.id);
         tile->setData(kSourceIdRole, item.sourceId);
         tile->setData(kContentTypeRole, item.contentType);
+        tile->setData(kTypeColourRole, item.colour.isValid() ? item.colour : registry.defaultColour(item.contentType));
+        tile->setData(kTypeGlyphRole, registry.glyph(item.contentType));
+        if (entry.thumbnailRequested && !entry.thumbnail.isNull())
+            tile->setData(Qt::DecorationRole, entry.thumbnail);
+        else
+            wanted = true;
+        list->addItem(tile);
+        tiles.insert(at, tile);
     }
+    list->setUpdatesEnabled(true);
     if (list->count() > 0)
         list->setCurrentRow(0);
+    if (wanted && !thumbTimer->isActive())
+        thumbTimer->start();
+}
+
+void LibraryPickerDialog::loadThumbnailBatch()
+{
+    int requests = 0;
+    while (thumbCursor < candidates.size()) {
+        Entry &entry = candidates[thumbCursor];
+        if (!entry.thumbnailRequested) {
+            if (requests == k_thumbBatch)
+                return;
+            entry.thumbnail = entry.source ? entry.source->thumbnail(entry.item.id, k_thumbPx) : QPixmap();
+            entry.thumbnailRequested = true;
+            ++requests;
+            QListWidgetItem *tile = tiles.value(thumbCursor);
+            if (!entry.thumbnail.isNull() && tile && !tile->data(Qt::DecorationRole).isValid())
+                tile->setData(Qt::DecorationRole, entry.thumbnail);
+        }
+        ++thumbCursor;
+    }
+    thumbTimer->stop();
 }
 
 void LibraryPickerDialog::onActivated(QListWidgetItem *item)

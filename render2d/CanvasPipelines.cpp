@@ -57,6 +57,9 @@ QRhiGraphicsPipeline *makePipeline(QRhi *rhi, QRhiRenderPassDescriptor *rp, int 
     ps->setSampleCount(samples);
     ps->setTopology(s.topology);
     ps->setCullMode(P::None);
+    // Every pipeline honours a scissor so a frame can redraw one region of a
+    // kept image; passes that draw whole set it to the full target.
+    ps->setFlags(QRhiGraphicsPipeline::UsesScissor);
     P::TargetBlend blend;
     switch (s.colour) {
     case Colour::None:
@@ -258,6 +261,21 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
         reset();
         return false;
     }
+    // Copies a kept image texel for texel: nearest sampling, no blending, no
+    // depth or stencil, so the copy equals what was drawn into it.
+    nearestSampler = rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
+                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
+    if (!nearestSampler->create()) {
+        reset();
+        return false;
+    }
+    composite = makePipeline(rhi, rp, samples,
+                             {&tqV, &tqF, &quadLayout, P::TriangleStrip, Colour::Opaque, false, false, P::Always,
+                              noStencil, texQuadBindings});
+    if (!composite) {
+        reset();
+        return false;
+    }
     ready = true;
     return true;
 }
@@ -273,6 +291,8 @@ void CanvasPipelines::reset()
     deleteAndNull(strokeBlended);
     deleteAndNull(fillDepthPrepass);
     deleteAndNull(texQuad);
+    deleteAndNull(composite);
+    deleteAndNull(nearestSampler);
     deleteAndNull(texQuadBindings);
     deleteAndNull(placeholderTexture);
     deleteAndNull(textureSampler);
@@ -345,13 +365,18 @@ bool CanvasPipelines::applySharedBindings()
 
 QRhiShaderResourceBindings *CanvasPipelines::newTextureSrb(QRhiTexture *texture) const
 {
-    if (!rhi || !uniformBuffer || !textureSampler || !texture)
+    return newTextureSrb(texture, textureSampler);
+}
+
+QRhiShaderResourceBindings *CanvasPipelines::newTextureSrb(QRhiTexture *texture, QRhiSampler *sampler) const
+{
+    if (!rhi || !uniformBuffer || !sampler || !texture)
         return nullptr;
     QRhiShaderResourceBindings *srb = rhi->newShaderResourceBindings();
     const auto stages = QRhiShaderResourceBinding::VertexStage | QRhiShaderResourceBinding::FragmentStage;
     srb->setBindings({QRhiShaderResourceBinding::uniformBufferWithDynamicOffset(0, stages, uniformBuffer, kUbufSize),
                       QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, texture,
-                                                                textureSampler)});
+                                                                sampler)});
     if (!srb->create()) {
         delete srb;
         return nullptr;

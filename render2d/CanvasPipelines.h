@@ -41,6 +41,7 @@ public:
     bool ensureUniformCapacity(int blocks);
     bool ensureDepthTableRows(int rows);
     QRhiShaderResourceBindings *newTextureSrb(QRhiTexture *texture) const;
+    QRhiShaderResourceBindings *newTextureSrb(QRhiTexture *texture, QRhiSampler *sampler) const;
     bool applySharedBindings();
 
     // 96 rounded up to the uniform-buffer alignment.
@@ -66,6 +67,9 @@ public:
     QRhiGraphicsPipeline *strokeBlended = nullptr;
     QRhiGraphicsPipeline *fillDepthPrepass = nullptr;
     QRhiGraphicsPipeline *texQuad = nullptr;
+    // A screen quad of a texture, copied as it is (texquad shaders).
+    QRhiGraphicsPipeline *composite = nullptr;
+    QRhiSampler *nearestSampler = nullptr;
     QRhiSampler *textureSampler = nullptr;
     QRhiTexture *placeholderTexture = nullptr;
     QRhiShaderResourceBindings *texQuadBindings = nullptr;

@@ -250,12 +250,14 @@ void CanvasSurface::render(QRhiCommandBuffer *cb)
 
     cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
     const QRhiViewport viewport(0, 0, float(pixelSize.width()), float(pixelSize.height()));
+    const QRhiScissor scissor(0, 0, pixelSize.width(), pixelSize.height());
     if (canDraw) {
         const QRhiCommandBuffer::DynamicOffset block0(0, 0);
         const QRhiCommandBuffer::DynamicOffset block1(0, pipelines.uniformStride);
 
         cb->setGraphicsPipeline(pipelines.fillStencil);
         cb->setViewport(viewport);
+        cb->setScissor(scissor);
         cb->setShaderResources(pipelines.sharedBindings, 1, &block0);
         cb->setStencilRef(0);
         const QRhiCommandBuffer::VertexInput fillInput(fillVertexBuffer, 0);
@@ -264,6 +266,7 @@ void CanvasSurface::render(QRhiCommandBuffer *cb)
 
         cb->setGraphicsPipeline(pipelines.cover);
         cb->setViewport(viewport);
+        cb->setScissor(scissor);
         cb->setShaderResources(pipelines.sharedBindings, 1, &block0);
         cb->setStencilRef(0);
         const QRhiCommandBuffer::VertexInput coverInput(coverBuffer, 0);
@@ -272,6 +275,7 @@ void CanvasSurface::render(QRhiCommandBuffer *cb)
 
         cb->setGraphicsPipeline(pipelines.stroke);
         cb->setViewport(viewport);
+        cb->setScissor(scissor);
         cb->setShaderResources(pipelines.sharedBindings, 1, &block1);
         const QRhiCommandBuffer::VertexInput strokeInput(strokeVertexBuffer, 0);
         cb->setVertexInput(0, 1, &strokeInput, strokeIndexBuffer, 0, QRhiCommandBuffer::IndexUInt32);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace VRO {
@@ -108,7 +109,7 @@ void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry
     painter.setPen(Qt::NoPen);
 }
 
-void paintTexture(QPainter &painter, const Renderable2D &r, double recordOpacity)
+void paintTexture(QPainter &painter, const Renderable2D &r, const QPainterPath &path, double recordOpacity)
 {
     if (r.textureImage.isNull())
         return;
@@ -130,7 +131,7 @@ void paintTexture(QPainter &painter, const Renderable2D &r, double recordOpacity
     if (!QTransform::quadToQuad(source, target, quad))
         return;
     painter.save();
-    painter.setClipPath(r.worldPath, Qt::IntersectClip);
+    painter.setClipPath(path, Qt::IntersectClip);
     painter.setOpacity(r.fillOpacity * recordOpacity);
     painter.setWorldTransform(quad, true);
     painter.drawImage(QPointF(0, 0), r.textureImage);
@@ -138,7 +139,9 @@ void paintTexture(QPainter &painter, const Renderable2D &r, double recordOpacity
     painter.setOpacity(recordOpacity);
 }
 
-void paintRecord(QPainter &painter, const Renderable2D &r)
+// Paints one record; `path` is its world path, or a copy of it that this
+// painter's thread owns.
+void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &path)
 {
     const double w = r.opacity * r.opacityScale;
     painter.setOpacity(w);
@@ -146,26 +149,50 @@ void paintRecord(QPainter &painter, const Renderable2D &r)
     if (r.hasProjectedContent()) {
         paintProjectionInk(painter, *r.projected);
         if (r.fillKind == Renderable2D::FillTexture)
-            paintTexture(painter, r, w);
+            paintTexture(painter, r, path, w);
         return;
     }
 
     if (r.fillKind == Renderable2D::FillSolid) {
-        QPainterPath fill = r.worldPath;
+        QPainterPath fill = path;
         if (r.hasFillClosePoint) {
             fill.lineTo(r.fillClosePoint);
             fill.closeSubpath();
         }
         painter.fillPath(fill, withOpacity(r.fillColor, r.fillOpacity));
     } else if (r.fillKind == Renderable2D::FillTexture) {
-        paintTexture(painter, r, w);
+        paintTexture(painter, r, path, w);
     }
 
     if (r.hasStroke && r.strokeWidthPx > 0.0) {
         QPen pen(r.strokeColor, r.strokeWidthPx, penStyleForDash(r.strokeDash), Qt::FlatCap, Qt::RoundJoin);
         pen.setCosmetic(true);
-        painter.strokePath(r.worldPath, pen);
+        painter.strokePath(path, pen);
     }
+}
+
+// A path of its own: painting a path caches converted data inside the data
+// it shares with its copies, so painters on several threads must not share.
+QPainterPath ownedCopy(const QPainterPath &path)
+{
+    QPainterPath copy = path;
+    if (copy.elementCount() > 0) {
+        const QPainterPath::Element e = copy.elementAt(0);
+        copy.setElementPositionAt(0, e.x, e.y);
+    }
+    return copy;
+}
+
+// Rows an image is cut into for painters on several threads; 1 paints it
+// whole on the calling thread.
+int rasterBandCount(const QSize &size, size_t records)
+{
+    constexpr int kMinBandRows = 48;
+    constexpr size_t kMinRecords = 256;
+    if (records < kMinRecords || serialTessellationForced())
+        return 1;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    return std::clamp(std::min(threads * 2, size.height() / kMinBandRows), 1, 64);
 }
 
 } // namespace
@@ -204,16 +231,60 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
         return a->sequence < b->sequence;
     });
 
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     QTransform world;
     world.scale(sx, sy);
     world.translate(-worldRect.x(), -worldRect.y());
-    painter.setWorldTransform(world);
-    for (const Renderable2D *r : kept)
-        paintRecord(painter, *r);
-    painter.setOpacity(1.0);
-    painter.end();
+    const int bands = rasterBandCount(image.size(), kept.size());
+    if (bands <= 1) {
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(world);
+        for (const Renderable2D *r : kept)
+            paintRecord(painter, *r, r->worldPath);
+        painter.setOpacity(1.0);
+        painter.end();
+        return image;
+    }
+
+    // Each band of rows is painted by its own painter, with the records that
+    // reach it in the same order: a pixel sees the same records painted the
+    // same way as in one pass.
+    std::vector<QRectF> reach(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Renderable2D *r = kept[i];
+        double margin = 2.0 + (r->hasStroke ? r->strokeWidthPx : 0.0);
+        if (r->hasProjectedContent())
+            for (const auto &segment : r->projected->segments)
+                margin = std::max(margin, 2.0 + double(segment.width));
+        const QRectF device = world.mapRect(r->worldBounds.normalized());
+        reach[i] = r->hasProjectedContent() ? QRectF(0.0, -1e300, 1.0, 2e300)
+                                            : device.adjusted(-margin, -margin, margin, margin);
+    }
+    uchar *bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const int rows = image.height();
+    std::vector<int> bandIndices(static_cast<size_t>(bands));
+    std::iota(bandIndices.begin(), bandIndices.end(), 0);
+    blockingMapHandedOver(QThreadPool::globalInstance(), bandIndices, [&](int band) {
+        const int y0 = int(qint64(rows) * band / bands);
+        const int y1 = int(qint64(rows) * (band + 1) / bands);
+        if (y1 <= y0)
+            return;
+        // The whole image as the device, clipped to the band: dashes and
+        // the painter's own clipping then start where they do in one pass.
+        QImage view(bits, image.width(), rows, bytesPerLine, image.format());
+        QPainter painter(&view);
+        painter.setClipRect(QRect(0, y0, image.width(), y1 - y0));
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(world);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const QRectF &b = reach[i];
+            if (b.y() + b.height() < y0 || b.y() > y1)
+                continue;
+            paintRecord(painter, *kept[i], ownedCopy(kept[i]->worldPath));
+        }
+        painter.end();
+    });
     return image;
 }
 

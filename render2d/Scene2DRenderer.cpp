@@ -73,7 +73,10 @@ bool Scene2DRenderer::isInitialized() const
 
 void Scene2DRenderer::initialize(QRhi *newRhi, QRhiRenderPassDescriptor *rp, int sampleCount)
 {
+    releaseKeptImage();
     rhi = newRhi;
+    passDescriptor = rp;
+    passSampleCount = std::max(1, sampleCount);
     pipelines.build(rhi, rp, sampleCount);
     for (Renderable2D *r : std::as_const(records))
         r->releaseBuffers();
@@ -91,8 +94,10 @@ void Scene2DRenderer::releaseResources()
     releaseSelectionBatch();
     highlightDirty = true;
     releaseProjectionBatch();
+    releaseKeptImage();
     pipelines.reset();
     rhi = nullptr;
+    passDescriptor = nullptr;
 }
 
 void Scene2DRenderer::clear()
@@ -125,6 +130,7 @@ void Scene2DRenderer::clear()
     quickDirtyIds.clear();
     bake3dNeedsFullRebuild = true;
     bake3dDirtyIds.clear();
+    notePick3dTableChange();
 
     releaseTiles();
     // releaseTiles keeps the dirty set for the full rebuild that follows; with
@@ -177,6 +183,7 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
         projDirtyAll = true;
     quickNeedsFullRebuild = true;
     bake3dNeedsFullRebuild = true;
+    notePick3dTableChange();
     return r;
 }
 
@@ -277,11 +284,18 @@ void Scene2DRenderer::touch(const UniqueId &id)
         return;
     if (r->projected)
         projectedSeen = true;
+    noteTexturedChange(*r);
+    widestStrokePx = std::max(widestStrokePx, r->strokeWidthPx);
     if ((r->hasProjectedContent() || r->inProjectionBatch) && !projDirtyAll)
         projDirtyIds.insert(id);
     if (!quickNeedsClear)
         quickDirtyIds.insert(id);
     bake3dDirtyIds.insert(id);
+    // Past a table's worth of changes a fresh index is cheaper to make.
+    if (pick3dChanged.size() > size_t(records.size()) + 1024)
+        notePick3dTableChange();
+    else
+        pick3dChanged.push_back(id);
     if (bulkIndexDepth <= 0)
         spatialIndex.update(id, r->worldBounds);
     else
@@ -412,10 +426,13 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
     quickDirtyIds.remove(id);
     bake3dNeedsFullRebuild = true;
     bake3dDirtyIds.remove(id);
+    notePick3dTableChange();
 
     Renderable2D *r = records.value(id, nullptr);
     if (r && (r->hasProjectedContent() || r->inProjectionBatch))
         projDirtyAll = true;
+    if (r)
+        noteTexturedChange(*r);
 
     for (Renderable2D *q : inPlaceQueue)
         markTileDirty(q->tileKey);
@@ -593,6 +610,7 @@ void Scene2DRenderer::ensureKnobs()
     knobNoCull = envFlag("VRO_GPU_NO_CULL");
     knobNoSort = envFlag("VRO_GPU_NO_SORT");
     knobNoInplace = envFlag("VRO_GPU_NO_INPLACE");
+    knobNoKeptImage = envFlag("VRO_GPU_NO_KEPT_IMAGE");
     knobProjDepth = qEnvironmentVariableIsSet("VRO_PROJ_DEPTH") ? envFlag("VRO_PROJ_DEPTH") : true;
     knobProjDepthDebug = envFlag("VRO_PROJ_DEPTH_DEBUG");
 
@@ -626,6 +644,7 @@ Scene2DRenderer::ProjectionDepthKnobs Scene2DRenderer::projectionDepthKnobs()
 void Scene2DRenderer::setProjectionDepthKnobs(const ProjectionDepthKnobs &k)
 {
     ensureKnobs();
+    invalidateKeptImage();
     knobProjDepth = k.depthEnabled;
     knobProjStrokeBias = positiveOrZero(k.strokeBias);
     knobProjTieStep = positiveOrZero(k.tieStep);
@@ -708,6 +727,7 @@ void Scene2DRenderer::transformRenderables(const QList<UniqueId> &ids, const QTr
         Renderable2D *r = records.value(id, nullptr);
         if (!r)
             continue;
+        noteTexturedChange(*r);
         applyAffineToRenderable(*r, t);
         bool queue = false;
         if (inPlaceAllowed && r->z == r->rankZ && !r->geometryDirty && r->isShown()) {

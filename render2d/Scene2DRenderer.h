@@ -25,8 +25,13 @@
 class QRhi;
 class QRhiBuffer;
 class QRhiCommandBuffer;
+class QRhiRenderBuffer;
 class QRhiRenderPassDescriptor;
 class QRhiRenderTarget;
+class QRhiSampler;
+class QRhiShaderResourceBindings;
+class QRhiTexture;
+class QRhiTextureRenderTarget;
 class QRhiResourceUpdateBatch;
 class QTransform;
 
@@ -87,6 +92,10 @@ public:
         qint64 partialFinishNs = 0;
         qint64 partialOversizedFinishNs = 0;
         qint32 inPlacePatches = 0;
+        // The kept image of the records: whether this frame drew it whole, and
+        // how many tiles it drew again into it (0 and 0: composited as kept).
+        qint32 keptImageFull = 0;
+        qint32 keptImageTiles = 0;
         qint64 uploadBytes = 0;
         qint64 cullNs = 0;
         qint64 prepareNs = 0;
@@ -364,6 +373,36 @@ public:
                      const QSet<UniqueId> *ids) const;
     bool buildCpuGeometry(double scale, const QRectF &rect);
 
+    // The kept image: the records as last drawn, under the selection and the
+    // chrome, so a frame after an edit draws only the region it changed.
+    struct KeptImage
+    {
+        QRhiTexture *texture = nullptr;         // resolved colour, sampled
+        QRhiRenderBuffer *samples = nullptr;    // multisampled colour
+        QRhiRenderBuffer *depthStencil = nullptr;
+        QRhiTextureRenderTarget *target = nullptr;
+        QRhiRenderPassDescriptor *pass = nullptr;
+        QRhiShaderResourceBindings *bindings = nullptr;
+        QRhiTexture *clearTexture = nullptr;    // one texel of the clear colour
+        QRhiShaderResourceBindings *clearBindings = nullptr;
+        QRhiBuffer *quad = nullptr;
+        QSize size;
+        QColor clearColor;
+        QColor clearTextureColor;
+        QMatrix4x4 viewProjection;
+        double dpr = 0.0;
+        qint64 bindingsGeneration = -1;
+        QList<OverlayItem> underlays;
+        bool valid = false;     // holds a whole frame of the current state
+        bool failed = false;    // cannot be made on this device: draw directly
+    };
+    // Whether a frame can go through the kept image; makes it when needed.
+    bool ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdateBatch *batch);
+    void releaseKeptImage();
+    // Forget what the kept image holds: its next frame draws it whole.
+    void invalidateKeptImage() { keptImage.valid = false; }
+    void noteTexturedChange(const Renderable2D &r);
+
     // Frame rendering and overlays.
     void render(QRhiCommandBuffer *commandBuffer, QRhiRenderTarget *renderTarget, const CanvasCamera &camera,
                 const QColor &clearColor, const QSize &pixelSize, double devicePixelRatio,
@@ -489,6 +528,16 @@ public:
     bool quickNeedsClear = false;
     QSet<UniqueId> bake3dDirtyIds;
     bool bake3dNeedsFullRebuild = true;
+    // For the 3D views' pick indexes, each reading at its own pace: a
+    // generation that changes with the table itself, and the records
+    // changed in place since it last did.
+    quint64 pick3dGeneration = 0;
+    std::vector<UniqueId> pick3dChanged;
+    void notePick3dTableChange()
+    {
+        ++pick3dGeneration;
+        pick3dChanged.clear();
+    }
 
     // Frame.
     double framePixelRatio = 1.0;
@@ -500,12 +549,19 @@ public:
     FrameStats frameStats;
     QList<OverlayGpu> overlayGpu;
     QList<OverlayGpu> underlayGpu;
+    KeptImage keptImage;
+    QRhiRenderPassDescriptor *passDescriptor = nullptr;
+    qint32 passSampleCount = 1;
+    // The widest stroke any record was given: how far a tile's ink reaches
+    // beyond its bounds.
+    double widestStrokePx = 0.0;
 
     // Knobs, read once per renderer.
     bool knobsLoaded = false;
     bool knobNoCull = false;
     bool knobNoSort = false;
     bool knobNoInplace = false;
+    bool knobNoKeptImage = false; // every frame draws all records, as without a kept image
     bool knobProjDepth = true;
     bool knobProjDepthDebug = false;
     float knobProjStrokeBias = 3e-4f;

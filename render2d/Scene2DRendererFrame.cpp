@@ -78,6 +78,55 @@ bool closedIntersects(const QRectF &b, const QRectF &r)
         && r.y() <= b.y() + b.height();
 }
 
+bool overlayListsEqual(const QList<OverlayItem> &a, const QList<OverlayItem> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const OverlayItem &x = a[i];
+        const OverlayItem &y = b[i];
+        if (x.color != y.color || !(x.width == y.width) || x.fill != y.fill || !(x.fillOpacity == y.fillOpacity)
+            || x.dash != y.dash || x.path != y.path)
+            return false;
+    }
+    return true;
+}
+
+// The pixels (origin bottom left, as scissors take them) a world rect covers
+// through a view projection whose y points up.
+QRect worldToPixels(const QMatrix4x4 &vp, const QRectF &world, float w, float h)
+{
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const QPointF &c : {world.topLeft(), world.topRight(), world.bottomLeft(), world.bottomRight()}) {
+        const QPointF n = vp.map(c);
+        const double px = (n.x() + 1.0) * 0.5 * w;
+        const double py = (n.y() + 1.0) * 0.5 * h;
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
+    }
+    const double lim = 1e7;
+    auto clampPx = [lim](double v) { return int(std::clamp(v, -lim, lim)); };
+    const int l = clampPx(std::floor(x0)), b = clampPx(std::floor(y0));
+    return QRect(QPoint(l, b), QPoint(clampPx(std::ceil(x1)), clampPx(std::ceil(y1))));
+}
+
+QRectF pixelsToWorld(const QMatrix4x4 &vp, const QRect &px, float w, float h)
+{
+    const QMatrix4x4 inverse = vp.inverted();
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    const double l = px.x(), r = px.x() + px.width(), b = px.y(), t = px.y() + px.height();
+    for (const QPointF &c : {QPointF(l, b), QPointF(r, b), QPointF(l, t), QPointF(r, t)}) {
+        const QPointF world = inverse.map(QPointF(c.x() / w * 2.0 - 1.0, c.y() / h * 2.0 - 1.0));
+        x0 = std::min(x0, world.x());
+        x1 = std::max(x1, world.x());
+        y0 = std::min(y0, world.y());
+        y1 = std::max(y1, world.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
 // Binding cache of one render pass: avoids redundant pipeline, viewport and
 // resource calls, and routes the batched pipelines to the depth-table bindings.
 class PassState
@@ -93,6 +142,12 @@ public:
         m_viewport = vp;
         forget();
     }
+    // Every pipeline takes a scissor; this one holds for the pass.
+    void setScissor(const QRhiScissor &scissor)
+    {
+        m_scissor = scissor;
+        forget();
+    }
     void forget()
     {
         m_pipeline = nullptr;
@@ -106,6 +161,7 @@ public:
         // The pipeline goes before the viewport: Vulkan on Qt 6.4 crashes otherwise.
         m_cb->setGraphicsPipeline(ps);
         m_cb->setViewport(m_viewport);
+        m_cb->setScissor(m_scissor);
         m_pipeline = ps;
         m_bindings = nullptr;
         m_offset = -1;
@@ -145,6 +201,7 @@ private:
     QRhiCommandBuffer *m_cb;
     const CanvasPipelines &m_p;
     QRhiViewport m_viewport;
+    QRhiScissor m_scissor;
     QRhiGraphicsPipeline *m_pipeline = nullptr;
     QRhiShaderResourceBindings *m_bindings = nullptr;
     qint64 m_offset = -1;
@@ -316,7 +373,36 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     const qint64 t0 = timer.nsecsElapsed();
 
     const QRectF viewRect = camera.visibleWorldRect();
+    // What this frame changes, for the kept image: the tiles it rebuilds or
+    // patches, before and after; anything wider draws the image whole.
+    bool keptAll = !keptImage.valid || liftPending || liftActive || tilesNeedFullRebuild || tileGridStale
+        || deferredTilesPending || oversizedDirty || !oversizedInPlaceQueue.empty() || rankDirty || depthTableDirty
+        || projDirtyAll || !projDirtyIds.isEmpty() || !(devicePixelRatio == lastFullDpr);
+    QRectF keptDirty(0.0, 0.0, 0.0, 0.0);
+
+    std::vector<qint64> keptKeys;
+    if (!keptAll) {
+        keptKeys.reserve(size_t(dirtyTiles.size()) + inPlaceQueue.size());
+        for (qint64 key : std::as_const(dirtyTiles))
+            keptKeys.push_back(key);
+        for (const Renderable2D *q : inPlaceQueue)
+            keptKeys.push_back(q->tileKey);
+        for (qint64 key : keptKeys) {
+            if (key == TileKeys::kOversized)
+                keptAll = true;
+            const auto it = tiles.constFind(key);
+            if (it != tiles.constEnd())
+                growBounds(keptDirty, it->bounds);
+        }
+    }
     rebuildTiles(batch, devicePixelRatio, viewRect);
+    if (frameStats.fullRebuild || deferredTilesPending)
+        keptAll = true;
+    for (qint64 key : keptKeys) {
+        const auto it = tiles.constFind(key);
+        if (it != tiles.constEnd())
+            growBounds(keptDirty, it->bounds);
+    }
     flushTransPool(batch);
     rebuildSelectionBatch(batch);
     rebuildProjectionBatch(batch, devicePixelRatio);
@@ -444,10 +530,13 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                 const qint64 s0 = budgetTimer.nsecsElapsed();
                 rec->rasterCallback(framePixelRatio * zoom);
                 rec->rasterPending = false;
+                keptAll = true;
                 spent += budgetTimer.nsecsElapsed() - s0;
             }
         }
         ensureMesh(*rec);
+        if (rec->buffersDirty || rec->textureDirty)
+            keptAll = true;
         if (rec->buffersDirty)
             ensureBuffers(*rec, batch);
         if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && spent >= kBudgetNs && rec->texture
@@ -491,7 +580,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     int recordBlocks = 0;
     for (const Renderable2D *rec : std::as_const(visibleRecords))
         recordBlocks += drawsTexture(rec) ? 1 : 0;
-    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 3 + recordBlocks));
+    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 4 + recordBlocks));
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (rec->textureBindings && rec->textureBindingsGeneration != pipelines.uniformGeneration) {
             delete rec->textureBindings;
@@ -594,13 +683,74 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     };
     uploadOverlays(underlayCpu, underlayGpu);
     uploadOverlays(overlayCpu, overlayGpu);
-    frameStats.uniformSlots = nextSlot;
     const qint64 t5 = timer.nsecsElapsed();
     frameStats.uniformNs = t5 - t4;
 
-    // The render pass.
+    // The kept image holds the records as last drawn; a frame draws into it
+    // only the region its changes reach and copies it to the target.
+    // A live drag moves its records every frame: those frames draw directly.
+    bool kept = !liftActive && clearColor.alpha() == 255 && ensureKeptImage(pixelSize, batch);
+    QRhiScissor keptScissor(0, 0, int(w), int(h));
+    QRectF keptRegion; // world rect a partial redraw covers; empty: all
+    bool keptRedraw = false;
+    if (kept) {
+        KeptImage &k = keptImage;
+        const QMatrix4x4 plainVp = camera.viewProjectionMatrix();
+        if (k.size != pixelSize || k.viewProjection != plainVp || !(k.dpr == devicePixelRatio)
+            || k.clearColor != clearColor || !overlayListsEqual(k.underlays, underlays))
+            keptAll = true;
+        if (k.bindingsGeneration != pipelines.uniformGeneration) {
+            delete k.bindings;
+            delete k.clearBindings;
+            k.bindings = pipelines.newTextureSrb(k.texture, pipelines.nearestSampler);
+            k.clearBindings = pipelines.newTextureSrb(k.clearTexture, pipelines.nearestSampler);
+            k.bindingsGeneration = pipelines.uniformGeneration;
+        }
+        if (!k.bindings || !k.clearBindings) {
+            kept = false;
+            k.valid = false;
+        } else if (keptAll) {
+            keptRedraw = true;
+        } else if (keptDirty.width() > 0.0 || keptDirty.height() > 0.0) {
+            // Ink reaches half the widest stroke past the records' bounds,
+            // and antialiasing a pixel more.
+            const double marginPx = std::ceil(widestStrokePx * 0.5 * devicePixelRatio) + 2.0;
+            const QRect px = worldToPixels(plainVp, keptDirty, w, h).adjusted(-int(marginPx), -int(marginPx),
+                                                                               int(marginPx), int(marginPx));
+            const QRect clipped = px.intersected(QRect(0, 0, int(w), int(h)));
+            if (!clipped.isEmpty()) {
+                keptRedraw = true;
+                if (qint64(clipped.width()) * clipped.height() * 2 < qint64(w) * qint64(h)) {
+                    keptScissor = QRhiScissor(clipped.x(), clipped.y(), clipped.width(), clipped.height());
+                    const double m = (marginPx + 1.0) / std::max(devicePixelRatio * zoom, 1e-12);
+                    keptRegion = pixelsToWorld(plainVp, clipped, w, h).adjusted(-m, -m, m, m);
+                } else {
+                    keptAll = true;
+                }
+            }
+        }
+        if (kept) {
+            k.viewProjection = plainVp;
+            k.size = pixelSize;
+            k.dpr = devicePixelRatio;
+            k.clearColor = clearColor;
+            if (keptAll)
+                k.underlays = underlays;
+            if (k.clearTextureColor != clearColor) {
+                QImage texel(1, 1, QImage::Format_RGBA8888);
+                texel.fill(clearColor);
+                batch->uploadTexture(k.clearTexture, texel);
+                k.clearTextureColor = clearColor;
+            }
+        }
+    }
+    const int copySlot = kept ? writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f))
+                              : -1;
+    frameStats.uniformSlots = nextSlot;
+
+    // The render passes.
     const QRhiViewport fullViewport(0, 0, w, h, 0.0f, 1.0f);
-    cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+    const QRhiScissor fullScissor(0, 0, int(w), int(h));
     PassState pass(cb, pipelines, fullViewport);
     auto count = [this](DrawCategory c, qint32 triangles) {
         ++frameStats.drawCalls;
@@ -635,8 +785,6 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         frameStats.categories[c].cpuNs += ct.nsecsElapsed();
     };
 
-    drawOverlayList(underlayGpu, GridBackground);
-
     auto drawBatch = [&](QRhiGraphicsPipeline *ps, QRhiBuffer *vb, QRhiBuffer *ib, qint32 n, int slot,
                          DrawCategory c) {
         if (!vb || !ib || n <= 0 || slot < 0)
@@ -647,12 +795,24 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         count(c, n / 3);
     };
 
-    {
+    // The records from the grid up, all of them or those whose ink may reach
+    // `region` (a world rect; empty: everything).
+    auto drawRecords = [&](const QRectF &region) {
+        const bool all = region.isEmpty();
+        auto reaches = [&](const QRectF &b) {
+            return all || (b.width() == 0.0 && b.height() == 0.0) || closedIntersects(b.normalized(), region);
+        };
+        drawOverlayList(underlayGpu, GridBackground);
         QElapsedTimer ct;
         ct.start();
-        for (const Tile *t : std::as_const(visibleTileList))
+        for (const Tile *t : std::as_const(visibleTileList)) {
+            if (!reaches(t->bounds))
+                continue;
+            if (kept && !all)
+                ++frameStats.keptImageTiles;
             drawBatch(pipelines.fillOpaque, t->fillVertexBuffer, t->fillIndexBuffer, t->fillIndexCount, defaultSlot,
                       OpaqueTileFills);
+        }
         if (oversizedPresent)
             drawBatch(pipelines.fillOpaque, oversizedTile.fillVertexBuffer, oversizedTile.fillIndexBuffer,
                       oversizedTile.fillIndexCount, defaultSlot, OpaqueTileFills);
@@ -662,8 +822,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         frameStats.categories[OpaqueTileFills].cpuNs += ct.nsecsElapsed();
         ct.restart();
         for (const Tile *t : std::as_const(visibleTileList))
-            drawBatch(pipelines.strokeOpaque, t->strokeVertexBuffer, t->strokeIndexBuffer, t->strokeIndexCount,
-                      defaultSlot, OpaqueTileStrokes);
+            if (reaches(t->bounds))
+                drawBatch(pipelines.strokeOpaque, t->strokeVertexBuffer, t->strokeIndexBuffer, t->strokeIndexCount,
+                          defaultSlot, OpaqueTileStrokes);
         if (oversizedPresent)
             drawBatch(pipelines.strokeOpaque, oversizedTile.strokeVertexBuffer, oversizedTile.strokeIndexBuffer,
                       oversizedTile.strokeIndexCount, defaultSlot, OpaqueTileStrokes);
@@ -711,7 +872,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             const Renderable2D *rec = visibleRecords[i];
             const int slot = drawSlots[size_t(i)];
             if (slot < 0 || !rec->textureQuadBuffer || !rec->textureBindings || !rec->fillVertexBuffer
-                || !rec->fillIndexBuffer)
+                || !rec->fillIndexBuffer || !reaches(rec->worldBounds))
                 continue;
             pass.bindPipeline(pipelines.fillStencil);
             pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
@@ -725,8 +886,44 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             count(TextureTextGradient, 2);
         }
         frameStats.categories[TextureTextGradient].cpuNs += ct.nsecsElapsed();
+    };
 
-        ct.restart();
+    // A screen quad of `bindings`' texture, copied as it is.
+    auto copyQuad = [&](QRhiShaderResourceBindings *bindings) {
+        pass.bindPipeline(pipelines.composite);
+        pass.forceResources(bindings, offsetOf(copySlot), true);
+        pass.draw(keptImage.quad, 4);
+    };
+
+    if (kept) {
+        if (keptRedraw) {
+            cb->beginPass(keptImage.target, clearColor, {1.0f, 0}, batch);
+            batch = nullptr;
+            pass.forget();
+            pass.setScissor(keptAll ? fullScissor : keptScissor);
+            // The colour is kept from the last frame: clear what is drawn again.
+            copyQuad(keptImage.clearBindings);
+            drawRecords(keptAll ? QRectF() : keptRegion);
+            cb->endPass();
+            keptImage.valid = true;
+            frameStats.keptImageFull = keptAll ? 1 : 0;
+            if (keptAll)
+                frameStats.keptImageTiles = qint32(visibleTileList.size());
+        }
+        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+        pass.forget();
+        pass.setScissor(fullScissor);
+        copyQuad(keptImage.bindings);
+    } else {
+        keptImage.valid = false;
+        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+        pass.setScissor(fullScissor);
+        drawRecords(QRectF());
+    }
+
+    {
+        QElapsedTimer ct;
+        ct.start();
         if (highlightSlot >= 0) {
             pass.bindPipeline(pipelines.stroke);
             pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));

@@ -483,6 +483,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
 
 void Scene2DRenderer::releaseTiles()
 {
+    invalidateKeptImage();
     for (Tile &t : tiles)
         releaseTileBuffers(t);
     tiles.clear();
@@ -500,6 +501,7 @@ void Scene2DRenderer::releaseTiles()
 
 void Scene2DRenderer::invalidateAllTiles()
 {
+    invalidateKeptImage();
     lastFullDpr = 0.0;
     tilesNeedFullRebuild = true;
     tileGridStale = true;

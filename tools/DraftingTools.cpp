@@ -56,10 +56,23 @@ Asset *PlaceActorTool::asset() const
     return placedAsset.data();
 }
 
+QPainterPath PlaceActorTool::previewPath() const
+{
+    constexpr double arm = 500.0;
+    QPainterPath cross;
+    cross.moveTo(current.x() - arm, current.y());
+    cross.lineTo(current.x() + arm, current.y());
+    cross.moveTo(current.x(), current.y() - arm);
+    cross.lineTo(current.x(), current.y() + arm);
+    return cross;
+}
+
 void PlaceActorTool::onPointPlaced(const QPointF &point, Document *document)
 {
     Actor *actor = nullptr;
-    if (document && placedAsset) {
+    // An actor linking an asset of another document would dangle once that
+    // document closes.
+    if (document && placedAsset && document->objectById(placedAsset->id()) == placedAsset.data()) {
         Ops::OperationTransaction transaction(document, QStringLiteral("Place Actor"));
         actor = document->addObject<Actor>();
         actor->assetDef().setLink(placedAsset);

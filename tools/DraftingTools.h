@@ -241,6 +241,9 @@ public:
     // The symbol each click places; none places nothing.
     void setAsset(Asset *asset);
     Asset *asset() const;
+    // A cross of ±500 scene units about the cursor.
+    QPainterPath previewPath() const override;
+    // Places nothing for an asset of another document.
     void onPointPlaced(const QPointF &point, Document *document) override;
 
 private:

@@ -173,6 +173,7 @@ void Viewport3D::setDocument(Document *document)
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     clearAcquired3D();
+    clearFaceChrome();
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
@@ -241,8 +242,8 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool != m_activeTool) {
         gizmoCancel();
         clearAcquired3D();
-        clearFaceChrome();
     }
+    clearFaceChrome();
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
@@ -250,6 +251,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
     m_gizmoActiveHandle.clear();
+    followBoolean3DTool(tool);
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();
@@ -484,6 +486,7 @@ void Viewport3D::setFlyActive(bool on, double dist)
         }
     }
     Q_EMIT flyActiveChanged();
+    publishInputHints();
 }
 
 void Viewport3D::adjustFlySpeed(double steps)
@@ -549,8 +552,9 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     m_selection.clear();
     const auto update = qScopeGuard([this] {
         updateGizmo();
-        updateReshapeHandles();
         rebuildSelection();
+        if (m_booleanPreviewLive)
+            bakeBoolean3DPreview();
     });
     for (DocumentObject *object : objects) {
         if (!object)
@@ -665,11 +669,11 @@ void Viewport3D::bindSceneExtras(QQuickItem *root)
 {
     m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
     m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
+    faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
+    faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
     m_selMaskFill = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskFill"));
     m_selMaskLine = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskLine"));
-    m_faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
-    m_faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
     rebuildGrid();
 }
 
@@ -694,7 +698,6 @@ void Viewport3D::resizeEvent(QResizeEvent *event)
 
 void Viewport3D::scheduleRebuild()
 {
-    invalidatePickIndex();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -838,7 +841,6 @@ void Viewport3D::rebuildNow()
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         updateGizmo();
-        updateReshapeHandles();
         rebuildSelection();
         Q_EMIT rebuilt();
     });

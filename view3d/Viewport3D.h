@@ -211,6 +211,16 @@ public:
                                 [source] { source->finishEditSession(); },
                                 [source] { return source->containerEditBreadcrumb(); }};
         }
+        // A quick right click opens the canvas's selection menu; the canvas
+        // may be gone by the time the posted call runs.
+        m_sourceContextMenu = nullptr;
+        if constexpr (requires { source->showSelectionContextMenu(QPoint(), UniqueId()); }) {
+            if (source)
+                m_sourceContextMenu = [guard = QPointer<View>(source)](const QPoint &at) {
+                    if (guard)
+                        guard->showSelectionContextMenu(at, UniqueId::createNull());
+                };
+        }
         // The 3D snapping has no settings of its own: the canvas's engine's.
         if constexpr (requires { source->snapEngine; })
             m_snapEngine = source ? &source->snapEngine : nullptr;
@@ -237,7 +247,8 @@ public:
     // The object the last pick refused because its category is greyed out.
     UniqueId blockedPickId() const { return m_blockedPickId; }
     // The records' plan bounds, held together so that a pick walks them
-    // fast; rebuilt after the document or the canvas changes.
+    // fast; records edited in place are refreshed, anything else makes it
+    // again.
     struct PickIndexEntry
     {
         double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
@@ -265,8 +276,6 @@ public:
     bool hasSelection() const { return m_hasSelection; }
     bool containerEditActive() const;
     QString containerEditBreadcrumb() const;
-    // The selection highlight's mask geometries, from the canvas's selection.
-    void rebuildSelection();
     SceneGeometry3D *selectionMaskFill() const { return m_selMaskFill; }
     SceneGeometry3D *selectionMaskLine() const { return m_selMaskLine; }
 
@@ -289,19 +298,28 @@ public:
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                                const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
     void updateFaceHover(const FaceHit *hit);
-    void clearFaceChrome();
     // The chrome's distance off its face: never below 2 scene units.
     double faceChromeLift() const;
-    SceneGeometry3D *faceHighlightGeometry() const { return m_faceHighlight; }
-    SceneGeometry3D *faceOutlineGeometry() const { return m_faceOutline; }
-    const UniqueId &faceHoverId() const { return m_faceHoverId; }
-    int faceHoverKind() const { return m_faceHoverKind; }
-    int faceHoverRunKey() const { return m_faceHoverRunKey; }
     int faceChromeBakes() const { return m_faceChromeBakes; }
     bool faceGestureActive = false;
 
     // The tool's hints and the view's own, while the view is shown.
-    void publishInputHints();
+    Q_INVOKABLE void publishInputHints();
+    // What the scene asks of the view's input map: whether a press with
+    // this button and these modifiers pans, orbits or flies, and whether
+    // a selection modifier is held.
+    Q_INVOKABLE bool mouseMatches(int action, int button, int modifiers) const;
+    Q_INVOKABLE bool navMatchesOrbit(int button, int modifiers) const;
+    Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
+    Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
+    Q_INVOKABLE bool selectHasModifier(int modifiers) const;
+    // A click or box with these modifiers toggles in, or takes out of, the
+    // selection instead of replacing it.
+    bool selectAdds(int modifiers) const;
+    bool selectRemoves(int modifiers) const;
+    // The canvas's selection menu at the cursor, posted so the scene ends
+    // its release first.
+    Q_INVOKABLE void showContextMenu();
     // 0 shaded, 1 hidden line; other values are ignored.
     void setRenderMode3D(int mode);
     int renderMode3D() const { return m_renderMode; }
@@ -344,6 +362,18 @@ public:
     };
     Boolean3DPlan computeBoolean3DPlan();
     void applyBoolean3D();
+    // The plan drawn through the face chrome, its message as the readout;
+    // recomputed while the Boolean 3D tool is active whenever its operation
+    // or the selection changes.
+    void bakeBoolean3DPreview();
+    // Forgets the face under the pointer and empties the face chrome.
+    void clearFaceChrome();
+    SceneGeometry3D *faceHighlight = nullptr;
+    SceneGeometry3D *faceOutline = nullptr;
+    UniqueId faceHoverId = UniqueId::createNull();
+    int faceHoverKind = 0;
+    int faceHoverRunKey = -1;
+    bool mirrorKeyValid = false;
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -421,6 +451,11 @@ public:
     SceneObject2D *reshapeTargetObject() const;
     SoftGoodsObject *reshapeSoftGoodsTarget() const;
     void updateReshapeHandles();
+    // The selection's chrome after the selection or the scene changed: the
+    // converted model rows it highlights, the reshape grips and the
+    // highlight's mask geometries.
+    void rebuildSelection();
+    void rebuildSelectionMask();
     Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy);
@@ -726,17 +761,15 @@ private:
     mutable UniqueId m_blockedPickId = UniqueId::createNull();
     mutable std::vector<PickIndexEntry> m_pickIndex;
     mutable bool m_pickIndexDirty = true;
+    // Where the pick index stands in the renderer's change log.
+    mutable quint64 m_pickGeneration = 0;
+    mutable size_t m_pickChangedSeen = 0;
+    mutable QHash<UniqueId, int> m_pickSlots;
     mutable bool m_pickHeightsDirty = true;
     bool m_hasSelection = false;
     SceneGeometry3D *m_selMaskFill = nullptr;
     SceneGeometry3D *m_selMaskLine = nullptr;
-    SceneGeometry3D *m_faceHighlight = nullptr;
-    SceneGeometry3D *m_faceOutline = nullptr;
-    UniqueId m_faceHoverId = UniqueId::createNull();
-    int m_faceHoverKind = 0;
-    int m_faceHoverRunKey = -1;
     int m_faceChromeBakes = 0;
-    bool m_mirrorKeyValid = false;
     glm::dvec3 m_mirrorKeyNormal{0.0};
     double m_mirrorKeyOffset = 0.0;
     int m_mirrorKeyCount = 0;
@@ -789,6 +822,10 @@ private:
     void liveRebuild();
     void cancelFromInput();
     void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
+    void followBoolean3DTool(Tool *tool);
+    std::function<void(const QPoint &)> m_sourceContextMenu;
+    QMetaObject::Connection m_booleanModeConnection;
+    bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     QList<QPointer<DocumentObject>> m_selection;

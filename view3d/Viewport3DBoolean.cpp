@@ -9,7 +9,13 @@
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 #include "tools/DesignerTools.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <QTimer>
+
+#include <glm/geometric.hpp>
 
 #include <utility>
 
@@ -142,10 +148,66 @@ void Viewport3D::applyBoolean3D()
                                                    plan.designLayer, plan.objectType);
     if (!solid)
         return;
+    clearFaceChrome();
     hideReadout();
     if (m_selectOnSource)
         m_selectOnSource({solid});
     scheduleStructuralRebuild();
+}
+
+void Viewport3D::followBoolean3DTool(Tool *tool)
+{
+    disconnect(m_booleanModeConnection);
+    m_booleanPreviewLive = qobject_cast<Boolean3DTool *>(tool) != nullptr;
+    if (!m_booleanPreviewLive)
+        return;
+    m_booleanModeConnection = connect(tool, &Tool::insertionModeChanged, this, &Viewport3D::bakeBoolean3DPreview);
+    QTimer::singleShot(0, this, &Viewport3D::bakeBoolean3DPreview);
+}
+
+void Viewport3D::clearFaceChrome()
+{
+    faceHoverId = UniqueId::createNull();
+    faceHoverKind = 0;
+    faceHoverRunKey = -1;
+    mirrorKeyValid = false;
+    if (faceHighlight)
+        faceHighlight->clearMeshData();
+    if (faceOutline)
+        faceOutline->clearMeshData();
+}
+
+void Viewport3D::bakeBoolean3DPreview()
+{
+    if (!qobject_cast<Boolean3DTool *>(m_activeTool)) {
+        clearFaceChrome();
+        return;
+    }
+    const Boolean3DPlan plan = computeBoolean3DPlan();
+    const QPointF at(width() / 2.0, 44.0);
+    if (!plan.valid || plan.triangles.empty() || !faceHighlight || !faceOutline) {
+        clearFaceChrome();
+        showReadout(plan.message, at);
+        return;
+    }
+    showReadout(plan.message, at);
+    constexpr float r = 0 / 255.f, g = 174 / 255.f, b = 255 / 255.f;
+    v3d_detail::Accum fill;
+    for (size_t i = 0; i + 2 < plan.triangles.size(); i += 3) {
+        const glm::dvec3 &p1 = plan.triangles[i], &p2 = plan.triangles[i + 1], &p3 = plan.triangles[i + 2];
+        const glm::dvec3 c = glm::cross(p2 - p1, p3 - p1);
+        const double length = glm::length(c);
+        const glm::dvec3 n = length > 1e-12 ? c / length : glm::dvec3(0, 0, 1);
+        for (const glm::dvec3 *p : {&p1, &p2, &p3})
+            fill.idx.push_back(v3d_detail::addDocV(fill, *p, bakeOrigin, n, r, g, b, 0.22f));
+    }
+    v3d_detail::Accum edges;
+    for (size_t i = 0; i + 1 < plan.edges.size(); i += 2)
+        for (const glm::dvec3 &p : {plan.edges[i], plan.edges[i + 1]})
+            edges.idx.push_back(v3d_detail::addDocV(edges, p, bakeOrigin, {0, 0, 1}, r, g, b, 0.9f));
+    faceHoverId = UniqueId::createNull();
+    v3d_detail::loadAccum(faceHighlight, fill, false);
+    v3d_detail::loadAccum(faceOutline, edges, true);
 }
 
 } // namespace VRO

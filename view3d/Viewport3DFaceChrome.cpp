@@ -142,25 +142,13 @@ bool Viewport3D::resolveFaceHit(const QVector3D &scenePos, const QVector3D &scen
     return true;
 }
 
-void Viewport3D::clearFaceChrome()
-{
-    m_faceHoverId = UniqueId::createNull();
-    m_faceHoverKind = 0;
-    m_faceHoverRunKey = -1;
-    m_mirrorKeyValid = false;
-    if (m_faceHighlight)
-        m_faceHighlight->clearMeshData();
-    if (m_faceOutline)
-        m_faceOutline->clearMeshData();
-}
-
 void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                            const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp)
 {
     if (faceGestureActive || !m_activeTool)
         return;
     if (qobject_cast<MirrorTool *>(m_activeTool)) {
-        if (!hit || !m_sourceObject || !m_sourceRenderer || !m_faceOutline) {
+        if (!hit || !m_sourceObject || !m_sourceRenderer || !faceOutline) {
             clearFaceChrome();
             return;
         }
@@ -176,7 +164,7 @@ void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D 
         const QList<DocumentObject *> selected =
             m_sourceEdit.selectedObjects ? m_sourceEdit.selectedObjects() : QList<DocumentObject *>();
         const int k = highlighted.isEmpty() ? int(selected.size()) : int(highlighted.size());
-        if (m_mirrorKeyValid && k == m_mirrorKeyCount && glm::length(m - m_mirrorKeyNormal) < 1e-6
+        if (mirrorKeyValid && k == m_mirrorKeyCount && glm::length(m - m_mirrorKeyNormal) < 1e-6
             && std::abs(c - m_mirrorKeyOffset) < 1.0)
             return;
         const glm::dmat4 R = MirrorTool::reflectionMatrix(P, m);
@@ -238,10 +226,10 @@ void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D 
                 if (auto *scene = qobject_cast<SceneObject *>(object))
                     box(scene);
         }
-        m_faceHoverId = UniqueId::createNull();
-        m_faceHighlight ? m_faceHighlight->clearMeshData() : void();
-        v3d_detail::uploadAccum(m_faceOutline, lines, true);
-        m_mirrorKeyValid = true;
+        faceHoverId = UniqueId::createNull();
+        faceHighlight ? faceHighlight->clearMeshData() : void();
+        v3d_detail::uploadAccum(faceOutline, lines, true);
+        mirrorKeyValid = true;
         m_mirrorKeyNormal = m;
         m_mirrorKeyOffset = c;
         m_mirrorKeyCount = k;
@@ -257,13 +245,13 @@ void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D 
         dir /= length;
         if (resolveFaceHit(scenePos, sceneNormal, origin, dir, true, wpp, face)) {
             const int runKey = face.edgeIndex < 0 ? -1 : face.runFirst;
-            if (face.object->id() == m_faceHoverId && face.kind == m_faceHoverKind && runKey == m_faceHoverRunKey)
+            if (face.object->id() == faceHoverId && face.kind == faceHoverKind && runKey == faceHoverRunKey)
                 return;
             updateFaceHover(&face);
             return;
         }
     }
-    if (!m_faceHoverId.isNull())
+    if (!faceHoverId.isNull())
         clearFaceChrome();
 }
 
@@ -273,10 +261,10 @@ void Viewport3D::updateFaceHover(const FaceHit *f)
         clearFaceChrome();
         return;
     }
-    m_faceHoverId = f->object->id();
-    m_faceHoverKind = f->kind;
-    m_faceHoverRunKey = f->edgeIndex < 0 ? -1 : f->runFirst;
-    if (!m_faceHighlight || !m_faceOutline || !m_sourceObject || !m_sourceRenderer)
+    faceHoverId = f->object->id();
+    faceHoverKind = f->kind;
+    faceHoverRunKey = f->edgeIndex < 0 ? -1 : f->runFirst;
+    if (!faceHighlight || !faceOutline || !m_sourceObject || !m_sourceRenderer)
         return;
     const TiltedXf xf = TiltedXf::from(f->object);
     if (!xf.valid) {
@@ -353,8 +341,8 @@ void Viewport3D::updateFaceHover(const FaceHit *f)
             }
         }
     }
-    v3d_detail::uploadAccum(m_faceHighlight, tint, false);
-    v3d_detail::uploadAccum(m_faceOutline, lines, true);
+    v3d_detail::uploadAccum(faceHighlight, tint, false);
+    v3d_detail::uploadAccum(faceOutline, lines, true);
 }
 
 } // namespace VRO

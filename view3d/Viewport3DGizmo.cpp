@@ -4,6 +4,7 @@
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "tools/TransformTool.h"
+#include "view3d/MeshModelList.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -224,6 +225,7 @@ void Viewport3D::resetAfterGizmo(bool keepAxisLock)
     hideReadout();
     updateGizmo();
     rebuildNow();
+    publishInputHints();
 }
 
 void Viewport3D::gizmoRelease()
@@ -323,6 +325,19 @@ bool Viewport3D::handleGizmoTypedKey(QKeyEvent *event)
     updateGizmo();
     liveRebuild();
     return true;
+}
+
+void Viewport3D::rebuildSelection()
+{
+    if (m_meshModels) {
+        QSet<QString> ids;
+        for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
+            if (object)
+                ids.insert(object->id().toString());
+        m_meshModels->setSelectedIds(ids);
+    }
+    updateReshapeHandles();
+    rebuildSelectionMask();
 }
 
 void Viewport3D::updateGizmo()

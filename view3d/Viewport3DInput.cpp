@@ -12,51 +12,91 @@
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace VRO {
 
 namespace {
 
 enum ViewAction : int {
+    OrbitAction = 0,
+    PanAction = 1,
+    ZoomAction = 2,
+    FlyAction = 3,
+    ContextMenuAction = 4,
+    SelectAction = 5,
+    BoxSelectAction = 6,
+    AddSelectAction = 7,
+    RemoveSelectAction = 8,
+    TransformAction = 9,
     CopyAction = 10,
     CancelAction = 11,
     LockXAction = 12,
     LockYAction = 13,
     LockZAction = 14,
     FreeAction = 15,
+    PushPullAction = 16,
+    MoveVertexAction = 17,
     DeleteAction = 18,
     ApplyAction = 19,
+    ExitGroupAction = 20,
     MoveAction = 21,
     UpDownAction = 22,
+    FasterAction = 23,
+    SpeedAction = 24,
+    LookAction = 25,
+    StopFlyAction = 26,
 };
 
+// One table decides what a gesture does and what the hint strip says, so
+// the two cannot drift apart.
 const InputMap &viewInputs()
 {
     static const InputMap map = [] {
+        const auto tr = [](const char *text) { return QCoreApplication::translate("Viewport3D", text); };
+        using C = InputChord;
+        using T = InputTrigger;
+        const auto orMore = [](C chord) {
+            chord.anyModifiers = true;
+            return chord;
+        };
         InputMap m;
-        m.add(CopyAction, QCoreApplication::translate("Viewport3D", "Copy"), {InputChord::keyAny(Qt::Key_Alt)});
-        m.add(CancelAction, QCoreApplication::translate("Viewport3D", "Cancel"),
-              {InputChord::keyAny(Qt::Key_Escape), InputChord::mouseAny(Qt::RightButton, InputTrigger::Press)});
-        m.add(LockXAction, QCoreApplication::translate("Viewport3D", "Lock X"), {InputChord::keyPress(Qt::Key_Right)});
-        m.add(LockYAction, QCoreApplication::translate("Viewport3D", "Lock Y"), {InputChord::keyPress(Qt::Key_Left)});
-        m.add(LockZAction, QCoreApplication::translate("Viewport3D", "Lock Z"), {InputChord::keyPress(Qt::Key_Up)});
-        m.add(FreeAction, QCoreApplication::translate("Viewport3D", "Free"), {InputChord::keyPress(Qt::Key_Down)});
-        m.add(DeleteAction, QCoreApplication::translate("Viewport3D", "Delete"),
-              {InputChord::keyPress(Qt::Key_Delete), InputChord::keyPress(Qt::Key_Backspace)});
-        m.add(ApplyAction, QCoreApplication::translate("Viewport3D", "Apply"),
-              {InputChord::keyAny(Qt::Key_Return), InputChord::keyAny(Qt::Key_Enter)});
-        m.add(MoveAction, QCoreApplication::translate("Viewport3D", "Move"),
-              {InputChord::keyAny(Qt::Key_W), InputChord::keyAny(Qt::Key_A), InputChord::keyAny(Qt::Key_S),
-               InputChord::keyAny(Qt::Key_D)});
-        m.add(UpDownAction, QCoreApplication::translate("Viewport3D", "Up/Down"),
-              {InputChord::keyAny(Qt::Key_E), InputChord::keyAny(Qt::Key_Q), InputChord::keyAny(Qt::Key_Space),
-               InputChord::keyAny(Qt::Key_C)});
+        m.add(OrbitAction, tr("Orbit"), {C::mouse(Qt::MiddleButton, T::Drag)});
+        m.add(PanAction, tr("Pan"), {orMore(C::mouse(Qt::MiddleButton, T::Drag, Qt::ShiftModifier))});
+        m.add(ZoomAction, tr("Zoom"), {C::wheel()});
+        m.add(FlyAction, tr("Hold + WASD to fly"), {C::mouseAny(Qt::RightButton, T::Press)});
+        m.add(ContextMenuAction, tr("Context menu"), {C::mouseAny(Qt::RightButton, T::Click)});
+        m.add(SelectAction, tr("Select"), {C::mouse(Qt::LeftButton, T::Click)});
+        m.add(BoxSelectAction, tr("Box select"), {C::mouse(Qt::LeftButton, T::Drag)});
+        m.add(AddSelectAction, tr("Add to selection"), {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier))});
+        m.add(RemoveSelectAction, tr("Remove from selection"), {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier))});
+        m.add(TransformAction, tr("Move/Rotate/Scale"), {C::mouse(Qt::LeftButton, T::Drag)});
+        m.add(CopyAction, tr("Copy"), {C::held(Qt::AltModifier), C::keyAny(Qt::Key_Alt)});
+        m.add(CancelAction, tr("Cancel"), {C::keyAny(Qt::Key_Escape), C::mouseAny(Qt::RightButton, T::Press)});
+        m.add(LockXAction, tr("Lock X"), {C::keyAny(Qt::Key_Right)});
+        m.add(LockYAction, tr("Lock Y"), {C::keyAny(Qt::Key_Left)});
+        m.add(LockZAction, tr("Lock Z"), {C::keyAny(Qt::Key_Up)});
+        m.add(FreeAction, tr("Free"), {C::keyAny(Qt::Key_Down)});
+        m.add(PushPullAction, tr("Push/Pull"), {C::mouse(Qt::LeftButton, T::Drag)});
+        m.add(MoveVertexAction, tr("Move vertex"), {C::mouse(Qt::LeftButton, T::Drag)});
+        m.add(DeleteAction, tr("Delete"), {C::keyAny(Qt::Key_Delete), C::keyAny(Qt::Key_Backspace)});
+        m.add(ApplyAction, tr("Apply"), {C::keyAny(Qt::Key_Return), C::keyAny(Qt::Key_Enter)});
+        m.add(ExitGroupAction, tr("Exit group"), {C::keyAny(Qt::Key_Escape)});
+        m.add(MoveAction, tr("Move"),
+              {C::keyAny(Qt::Key_W), C::keyAny(Qt::Key_A), C::keyAny(Qt::Key_S), C::keyAny(Qt::Key_D)});
+        m.add(UpDownAction, tr("Up/Down"),
+              {C::keyAny(Qt::Key_E), C::keyAny(Qt::Key_Q), C::keyAny(Qt::Key_Space), C::keyAny(Qt::Key_C)});
+        m.add(FasterAction, tr("Faster"), {C::held(Qt::ShiftModifier)});
+        m.add(SpeedAction, tr("Speed"), {C::wheel()});
+        m.add(LookAction, tr("Look"), {C::mouse(Qt::RightButton, T::Drag)});
+        m.add(StopFlyAction, tr("Release to stop"), {C::mouseAny(Qt::RightButton, T::Click)});
         return m;
     }();
     return map;
@@ -109,27 +149,128 @@ void Viewport3D::publishInputHints()
     // hint strip from the one the user works in.
     if (!isVisible())
         return;
-    const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers()
+                                       & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool shift = held.testFlag(Qt::ShiftModifier);
+    const bool control = held.testFlag(Qt::ControlModifier);
     QList<InputHint> hints = m_activeTool ? m_activeTool->inputHints(held) : QList<InputHint>();
     const InputMap &inputs = viewInputs();
-    QList<InputHint> own;
-    if (m_gizmo.live() || m_reshape.kind != ReshapeKind::None) {
-        inputs.append(own, CancelAction, false);
-    } else if (m_gizmoVisible || drawToolActive() || faceToolActive()) {
+    const auto add = [&](int id, bool active = false) { inputs.append(hints, id, active); };
+    const auto addAxisLock = [&] {
+        InputHint lock;
+        lock.label = tr("Axis lock");
         for (int id : {LockXAction, LockYAction, LockZAction, FreeAction})
-            inputs.append(own, id, false);
-    }
-    if (qobject_cast<TransformTool *>(m_activeTool))
-        inputs.append(own, CopyAction, inputs.held(CopyAction, held));
+            if (const InputAction *action = inputs.action(id))
+                lock.chords.append(action->chords);
+        if (!lock.chords.isEmpty())
+            hints.append(lock);
+    };
+    const bool hasSelection = !m_selection.isEmpty();
+    const auto addNavigation = [&] {
+        add(OrbitAction);
+        add(PanAction, shift);
+        add(ZoomAction);
+        add(FlyAction);
+        if (hasSelection)
+            add(ContextMenuAction);
+    };
+    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
+    const bool faceDrag = pushPull && pushPull->dragging();
     if (m_flyActive) {
-        inputs.append(own, MoveAction, false);
-        inputs.append(own, UpDownAction, false);
-    }
-    for (const InputHint &hint : std::as_const(own)) {
-        if (!hints.contains(hint))
-            hints.append(hint);
+        // Flying, only its own keys count, whatever the tool says.
+        hints.clear();
+        add(MoveAction);
+        add(UpDownAction);
+        add(FasterAction, shift);
+        add(LookAction);
+        add(SpeedAction);
+        add(StopFlyAction);
+    } else if (m_gizmo.live()) {
+        if (hints.isEmpty()) {
+            add(CancelAction);
+            if (m_activeTool)
+                m_activeTool->appendTypedEntryHints(hints);
+        }
+        addAxisLock();
+        addNavigation();
+    } else if (faceDrag || m_reshape.kind != ReshapeKind::None) {
+        add(CancelAction);
+        if (faceDrag)
+            addAxisLock();
+        addNavigation();
+    } else {
+        const bool drawing = drawToolActive();
+        const bool face = faceToolActive();
+        if (drawing) {
+            addAxisLock();
+        } else if (face) {
+            add(PushPullAction);
+        } else {
+            if (m_reshapeActive)
+                add(MoveVertexAction);
+            if (m_gizmoVisible)
+                add(TransformAction);
+            add(SelectAction);
+            add(BoxSelectAction);
+            add(AddSelectAction, shift);
+            add(RemoveSelectAction, control);
+        }
+        if (qobject_cast<Boolean2DTool *>(m_activeTool) || qobject_cast<Boolean3DTool *>(m_activeTool))
+            add(ApplyAction);
+        if (hasSelection && !drawing && !face)
+            add(DeleteAction);
+        if (m_sourceObject && m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen())
+            add(ExitGroupAction);
+        addNavigation();
     }
     InputHintHub::instance().publish(this, hints);
+}
+
+bool Viewport3D::mouseMatches(int action, int button, int modifiers) const
+{
+    const QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::MouseButton(button),
+                            Qt::MouseButtons(button), Qt::KeyboardModifiers(modifiers),
+                            QPointingDevice::primaryPointingDevice());
+    return viewInputs().matches(action, &press);
+}
+
+bool Viewport3D::navMatchesOrbit(int button, int modifiers) const
+{
+    return mouseMatches(OrbitAction, button, modifiers);
+}
+
+bool Viewport3D::navMatchesPan(int button, int modifiers) const
+{
+    return mouseMatches(PanAction, button, modifiers);
+}
+
+bool Viewport3D::navMatchesFly(int button, int modifiers) const
+{
+    return mouseMatches(FlyAction, button, modifiers);
+}
+
+bool Viewport3D::selectHasModifier(int modifiers) const
+{
+    return selectAdds(modifiers) || selectRemoves(modifiers);
+}
+
+bool Viewport3D::selectAdds(int modifiers) const
+{
+    return viewInputs().held(AddSelectAction, Qt::KeyboardModifiers(modifiers));
+}
+
+bool Viewport3D::selectRemoves(int modifiers) const
+{
+    return viewInputs().held(RemoveSelectAction, Qt::KeyboardModifiers(modifiers));
+}
+
+void Viewport3D::showContextMenu()
+{
+    if (!m_sourceObject || !m_sourceContextMenu)
+        return;
+    const QPoint at = QCursor::pos();
+    // The canvas guards itself: a canvas gone before the call opens nothing.
+    QTimer::singleShot(0, this, [menu = m_sourceContextMenu, at] { menu(at); });
 }
 
 void Viewport3D::cancelFromInput()
@@ -187,8 +328,12 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (inputs.matches(CopyAction, event) && tool) {
         if (tool->handleDuplicateToggleKey(event, m_document)) {
             updateGizmo();
-            if (m_gizmo.live())
+            // The toggle made or removed the copies: the chrome follows
+            // what now moves.
+            if (m_gizmo.live()) {
                 rebuildNow();
+                rebuildSelection();
+            }
         }
         return true;
     }
@@ -341,8 +486,11 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
                 event->accept();
                 return true;
             }
-            // Each key reaches the application filter once per window it
-            // passes; count it once.
+            // A fly key typed into another window keeps its shortcut away
+            // but does not move the camera; counting only the scene window
+            // also counts a key once, however many windows it passes.
+            if (!onView)
+                return false;
             if (type == QEvent::KeyPress)
                 m_heldFlyKeys.insert(key->key());
             else if (!key->isAutoRepeat())

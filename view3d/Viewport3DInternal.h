@@ -20,6 +20,7 @@
 
 namespace VRO {
 
+class SceneGeometry3D;
 class SceneObject;
 struct SolidFillMesh;
 
@@ -95,6 +96,9 @@ bool isClosedPolygon(const QPolygonF &polygon);
 
 uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const glm::dvec3 &n, float r, float g,
                  float b, float a);
+// Hands the accumulation to a scene geometry, or empties the geometry when
+// it holds no index; nothing without a geometry.
+void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines);
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
              float a);
 void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,
@@ -117,6 +121,29 @@ struct TiltedXf
     static TiltedXf from(const SceneObject *object);
     // A plan point of the object, `height` along its up axis.
     glm::dvec3 docPoint(const QPointF &plan, double height) const;
+};
+
+// How a record's plan outline stands in 3D: its object's elevation, its
+// extrusion height and, for an object turned out of the plan, its tilt.
+struct RecordFrame
+{
+    double base = 0.0;
+    double h = 0.0;
+    bool rotatedOut = false;
+    bool tilted = false;
+    // A tilted frame whose points can be carried back onto its plan.
+    bool invertible = false;
+    TiltedXf xf;
+    QTransform plan;
+
+    explicit RecordFrame(const SceneObject *object);
+    glm::dvec3 at(const QPointF &p, double z) const
+    {
+        return tilted ? xf.docPoint(p, z) : glm::dvec3(p.x(), p.y(), base + z);
+    }
+    // The plan point of a document point `z` along the object's up axis;
+    // only for an invertible frame.
+    QPointF planOf(const glm::dvec3 &world, double z) const;
 };
 
 // The same shapes on a tilted object; heights run along its up axis from

@@ -21,7 +21,6 @@
 #include "view3d/Viewport3DInternal.h"
 
 #include <glm/geometric.hpp>
-#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -179,41 +178,6 @@ double rayHitGroupMeshParts(const SceneGroup *group, const glm::dvec3 &origin, c
     return best;
 }
 
-// Where a record's plan outline stands: its object's base height, its
-// extrusion and, turned out of the plan, its tilt.
-struct PickFrame
-{
-    double zb = 0.0;
-    double e = 0.0;
-    bool rotatedOut = false;
-    bool tilted = false;
-    TiltedXf xf;
-    QTransform plan;
-
-    explicit PickFrame(const SceneObject *object)
-    {
-        if (!object)
-            return;
-        const Transform3D t = object->worldTransform();
-        zb = t.location.z;
-        if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
-            e = shape->extrudeHeight();
-        rotatedOut = t.rotation.x != 0.0 || t.rotation.y != 0.0;
-        if (rotatedOut) {
-            xf = TiltedXf::from(object);
-            tilted = xf.valid && std::abs(glm::determinant(xf.M)) > 1e-300;
-            plan = xf.planInverse.inverted();
-        }
-    }
-    glm::dvec3 at(const QPointF &p, double h) const { return tilted ? xf.docPoint(p, h) : glm::dvec3(p.x(), p.y(), zb + h); }
-    // The plan point of a document point on the object's layer at height h.
-    QPointF planOf(const glm::dvec3 &world, double h) const
-    {
-        const glm::dvec4 local = glm::inverse(xf.M) * glm::dvec4(world - h * xf.n, 1.0);
-        return plan.map(QPointF(local.x, local.y));
-    }
-};
-
 // Distance to the plane through p with normal n; false when parallel or behind.
 bool rayPlane(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &p, const glm::dvec3 &n, double &t)
 {
@@ -233,30 +197,62 @@ bool hasTiltOrParent(const SceneObject *object)
 
 } // namespace
 
+namespace {
+
+void fillPickEntry(Viewport3D::PickIndexEntry &e, Renderable2D *rec)
+{
+    const QRectF b = rec->worldBounds.normalized();
+    e.x0 = b.left();
+    e.y0 = b.top();
+    e.x1 = b.right();
+    e.y1 = b.bottom();
+    e.strokeHalfPx = rec->hasStroke ? std::max(0.0, rec->strokeWidthPx / 2.0) : 0.0;
+    e.quad = rec->hasTextureQuad;
+    e.chrome = rec->isChrome;
+    e.record = rec;
+    e.id = rec->id;
+}
+
+} // namespace
+
 const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool heights) const
 {
     if (!m_sourceRenderer || !m_sourceObject) {
         m_pickIndex.clear();
+        m_pickSlots.clear();
         return m_pickIndex;
     }
     const Scene2DRenderer &renderer = *m_sourceRenderer;
+    // Records changed in place keep their slot, so the first pick after an
+    // edit refreshes only them; an added or removed record reorders the
+    // table and makes the index again.
+    const auto refresh = [&](const UniqueId &id) {
+        const auto slot = m_pickSlots.constFind(id);
+        Renderable2D *rec = renderer.records.value(id, nullptr);
+        if (slot == m_pickSlots.cend() || !rec || m_pickIndex[size_t(*slot)].record != rec)
+            return false;
+        PickIndexEntry &e = m_pickIndex[size_t(*slot)];
+        fillPickEntry(e, rec);
+        if (!m_pickHeightsDirty)
+            v3d_detail::recordHeights(sceneObjectForRecord(e.id, *rec), e.zb, e.zt);
+        return true;
+    };
+    if (m_pickGeneration != renderer.pick3dGeneration || m_pickChangedSeen > renderer.pick3dChanged.size())
+        m_pickIndexDirty = true;
+    if (!m_pickIndexDirty && m_pickIndex.size() == size_t(renderer.records.size()))
+        m_pickIndexDirty = !std::all_of(renderer.pick3dChanged.cbegin() + qsizetype(m_pickChangedSeen),
+                                        renderer.pick3dChanged.cend(), refresh);
+    m_pickGeneration = renderer.pick3dGeneration;
+    m_pickChangedSeen = renderer.pick3dChanged.size();
     if (m_pickIndexDirty || m_pickIndex.size() != size_t(renderer.records.size())) {
         m_pickIndex.clear();
         m_pickIndex.reserve(size_t(renderer.records.size()));
+        m_pickSlots.clear();
+        m_pickSlots.reserve(renderer.records.size());
         renderer.forEachRecord([](const Renderable2D *next) { Scene2DRenderer::prefetchRecord(next); },
                                [&](Renderable2D *rec) {
-                                   const QRectF b = rec->worldBounds.normalized();
-                                   PickIndexEntry e;
-                                   e.x0 = b.left();
-                                   e.y0 = b.top();
-                                   e.x1 = b.right();
-                                   e.y1 = b.bottom();
-                                   e.strokeHalfPx = rec->hasStroke ? std::max(0.0, rec->strokeWidthPx / 2.0) : 0.0;
-                                   e.quad = rec->hasTextureQuad;
-                                   e.chrome = rec->isChrome;
-                                   e.record = rec;
-                                   e.id = rec->id;
-                                   m_pickIndex.push_back(e);
+                                   m_pickSlots.insert(rec->id, int(m_pickIndex.size()));
+                                   fillPickEntry(m_pickIndex.emplace_back(), rec);
                                });
         m_pickIndexDirty = false;
         m_pickHeightsDirty = true;
@@ -342,14 +338,14 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             if (!object || !hasTiltOrParent(object))
                 return;
         }
-        const PickFrame frame(object);
-        if (!inFoot && !frame.tilted)
+        const v3d_detail::RecordFrame frame(object);
+        if (!inFoot && !frame.invertible)
             return;
         // The fill is tessellated when the plan is drawn; a plan never shown
         // has none yet.
         if (rec.geometryDirty && rec.fillKind == Renderable2D::FillSolid)
             renderer.ensureMesh(rec);
-        const double zt = frame.zb + frame.e;
+        const double zt = frame.base + frame.h;
         const auto text = qobject_cast<const TextObject *>(object);
         const auto sameRecordAt = [&](const QPointF &plan) {
             if (!m_sourceHitTest)
@@ -359,12 +355,12 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         };
         double t = 0.0;
 
-        if (frame.tilted && (rec.hasTextureQuad || text)) {
+        if (frame.invertible && (rec.hasTextureQuad || text)) {
             if (rayPlane(origin, dir, frame.xf.docPoint(frame.plan.map(QPointF(0, 0)), 0.0), frame.xf.n, t)
                 && sameRecordAt(frame.planOf(origin + t * dir, 0.0)))
                 offer(rec.id, &rec, t);
-        } else if (!frame.tilted && text && std::abs(dir.z) >= kParallel) {
-            t = (frame.zb - origin.z) / dir.z;
+        } else if (!frame.invertible && text && std::abs(dir.z) >= kParallel) {
+            t = (frame.base - origin.z) / dir.z;
             if (t >= 0.0) {
                 const glm::dvec3 h = origin + t * dir;
                 if (sameRecordAt(QPointF(h.x, h.y)))
@@ -376,7 +372,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             const QRectF b = rec.worldBounds.normalized();
             const double r = std::max(b.width(), b.height()) / 2.0;
             if (r > 1e-9) {
-                const glm::dvec3 c(b.center().x(), b.center().y(), frame.zb + r);
+                const glm::dvec3 c(b.center().x(), b.center().y(), frame.base + r);
                 const glm::dvec3 L = c - origin;
                 const double tca = glm::dot(L, dir);
                 const double d2 = glm::dot(L, L) - tca * tca;
@@ -390,8 +386,8 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             const auto model = m_glbMeshCache.constFind(equipment->model3DAssetId());
             if (model != m_glbMeshCache.constEnd() && *model && (*model)->ok) {
                 const double sz = object->worldTransform().scale.z * 10000.0;
-                if (v3d_detail::rayHitDocBox(origin, dir, rec.worldBounds, frame.zb + (*model)->boundsMin.y() * sz,
-                                             frame.zb + (*model)->boundsMax.y() * sz, t))
+                if (v3d_detail::rayHitDocBox(origin, dir, rec.worldBounds, frame.base + (*model)->boundsMin.y() * sz,
+                                             frame.base + (*model)->boundsMax.y() * sz, t))
                     offer(rec.id, &rec, t);
             }
         }
@@ -415,22 +411,22 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             && rec.fillColor.alpha() > 0 && rec.fillOpacity > 0.0;
         const bool stroked = rec.hasStroke && rec.strokeColor.alpha() >= 1;
         QList<QPolygonF> outlines;
-        if (stroked || frame.e != 0.0)
+        if (stroked || frame.h != 0.0)
             outlines = rec.worldPath.toSubpathPolygons();
 
-        if (!frame.tilted) {
+        if (!frame.invertible) {
             if (fillable && std::abs(dir.z) >= kParallel) {
-                for (const double z : {zt, frame.zb}) {
+                for (const double z : {zt, frame.base}) {
                     t = (z - origin.z) / dir.z;
                     const glm::dvec3 h = origin + t * dir;
                     if (t >= 0.0 && v3d_detail::meshContains2D(rec.solidFill, h.x, h.y))
                         offer(rec.id, &rec, t);
-                    if (frame.e == 0.0)
+                    if (frame.h == 0.0)
                         break;
                 }
             }
-            if (frame.e != 0.0) {
-                const double lo = std::min(frame.zb, zt) - 1e-7, hi = std::max(frame.zb, zt) + 1e-7;
+            if (frame.h != 0.0) {
+                const double lo = std::min(frame.base, zt) - 1e-7, hi = std::max(frame.base, zt) + 1e-7;
                 for (const QPolygonF &poly : std::as_const(outlines))
                     for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
                         const double sx = poly[i + 1].x() - poly[i].x(), sy = poly[i + 1].y() - poly[i].y();
@@ -449,27 +445,27 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             }
         } else if (fillable && rec.solidFill.vertices.size() >= 2) {
             const QPointF first(rec.solidFill.vertices[0], rec.solidFill.vertices[1]);
-            for (const double h : {frame.e, 0.0}) {
+            for (const double h : {frame.h, 0.0}) {
                 if (rayPlane(origin, dir, frame.xf.docPoint(first, h), frame.xf.n, t)) {
                     const QPointF at = frame.planOf(origin + t * dir, h);
                     if (v3d_detail::meshContains2D(rec.solidFill, at.x(), at.y()))
                         offer(rec.id, &rec, t);
                 }
-                if (frame.e == 0.0)
+                if (frame.h == 0.0)
                     break;
             }
         }
 
         if (stroked) {
             const double reach = rec.strokeWidthPx / 2.0 + 4.0;
-            for (const double h : {0.0, frame.e}) {
+            for (const double h : {0.0, frame.h}) {
                 for (const QPolygonF &poly : std::as_const(outlines))
                     for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
                         const glm::dvec3 a = frame.at(poly[i], h), b = frame.at(poly[i + 1], h);
                         if (v3d_detail::raySegDistance(origin, dir, a, b, t) / p <= reach && t >= 0.0)
                             offer(rec.id, &rec, t - slack);
                     }
-                if (frame.e == 0.0)
+                if (frame.h == 0.0)
                     break;
             }
         }
@@ -510,7 +506,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             const Renderable2D *rec = there.isNull() ? nullptr : renderer.records.value(there, nullptr);
             if (rec) {
                 const SceneObject *object = sceneObjectForRecord(there, *rec);
-                const bool rotatedOut = object && PickFrame(object).rotatedOut;
+                const bool rotatedOut = object && v3d_detail::RecordFrame(object).rotatedOut;
                 if (!rec->textureImage.isNull() || rec->fillKind == Renderable2D::FillTexture || rec->fillKind == 2
                     || rotatedOut || bestId.isNull())
                     offer(there, rec, t);

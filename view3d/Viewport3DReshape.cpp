@@ -468,8 +468,9 @@ void Viewport3D::endReshape(bool commit)
     hideReadout();
     if (opened) {
         rebuildNow();
-        updateReshapeHandles();
+        rebuildSelection();
     }
+    publishInputHints();
 }
 
 void Viewport3D::reshapeRelease()
@@ -506,7 +507,7 @@ void Viewport3D::reshapeInsert(const QString &id, double ox, double oy, double o
         m_document->abortTransaction();
     }
     rebuildNow();
-    updateReshapeHandles();
+    rebuildSelection();
 }
 
 bool Viewport3D::reshapeRemoveHovered()
@@ -529,7 +530,7 @@ bool Viewport3D::reshapeRemoveHovered()
     m_document->commitTransaction();
     m_reshapeActiveHandle.clear();
     rebuildNow();
-    updateReshapeHandles();
+    rebuildSelection();
     return true;
 }
 

@@ -13,14 +13,12 @@
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SphereObject.h"
-#include "tools/InputMap.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DInternal.h"
 #include "view3d/Viewport3DPick.h"
 
-#include <QCoreApplication>
 
 #include <glm/geometric.hpp>
 
@@ -51,21 +49,6 @@ void uploadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines)
 
 namespace {
 
-enum SelectionAction : int { AddToSelection = 7, RemoveFromSelection = 8 };
-
-const InputMap &selectionInputs()
-{
-    static const InputMap map = [] {
-        InputMap m;
-        m.add(AddToSelection, QCoreApplication::translate("Viewport3D", "Add to selection"),
-              {InputChord::mouse(Qt::LeftButton, InputTrigger::Click, Qt::ShiftModifier)});
-        m.add(RemoveFromSelection, QCoreApplication::translate("Viewport3D", "Remove from selection"),
-              {InputChord::mouse(Qt::LeftButton, InputTrigger::Click, Qt::ControlModifier)});
-        return m;
-    }();
-    return map;
-}
-
 struct Plane
 {
     glm::dvec3 n{0.0};
@@ -80,9 +63,8 @@ void Viewport3D::pickSelect(bool hit, const QVector3D &scenePos, double ox, doub
 {
     if (!m_sourceObject || !m_selectOnSource || !m_sourceEdit.selectedObjects)
         return;
-    const auto held = Qt::KeyboardModifiers(modifiers);
-    const bool add = selectionInputs().held(AddToSelection, held);
-    const bool remove = selectionInputs().held(RemoveFromSelection, held);
+    const bool add = selectAdds(modifiers);
+    const bool remove = !add && selectRemoves(modifiers);
     glm::dvec3 origin, dir;
     if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir))
         return;
@@ -115,9 +97,8 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
         return;
     if (cornerRays.size() != 4)
         return;
-    const auto held = Qt::KeyboardModifiers(modifiers);
-    const bool add = selectionInputs().held(AddToSelection, held);
-    const bool remove = selectionInputs().held(RemoveFromSelection, held);
+    const bool add = selectAdds(modifiers);
+    const bool remove = !add && selectRemoves(modifiers);
     std::array<glm::dvec3, 4> N, D, F;
     for (int i = 0; i < 4; ++i) {
         const QVariantList ray = cornerRays[i].toList();
@@ -266,24 +247,20 @@ QString Viewport3D::containerEditBreadcrumb() const
     return m_sourceObject && m_sourcePick.breadcrumb ? m_sourcePick.breadcrumb() : QString();
 }
 
-void Viewport3D::rebuildSelection()
+void Viewport3D::rebuildSelectionMask()
 {
     if (!m_sourceObject || !m_sourceRenderer || !m_sourceEdit.selectedObjects || !m_selMaskFill || !m_selMaskLine)
         return;
+    // A hidden view draws the mask when it is shown again: the rebuild then
+    // ends with the selection. The records are unchanged, so the pick's
+    // index stays.
     if (!isVisible()) {
-        scheduleStructuralRebuild();
+        m_rebuildPending = true;
         return;
     }
     const bool hadSelection = m_hasSelection;
     const QList<DocumentObject *> selected = m_sourceEdit.selectedObjects();
     m_hasSelection = !selected.isEmpty();
-    if (m_meshModels) {
-        QSet<QString> ids;
-        for (DocumentObject *object : selected)
-            if (object)
-                ids.insert(object->id().toString());
-        m_meshModels->setSelectedIds(ids);
-    }
     if (!m_hasSelection) {
         m_selMaskFill->clearMeshData();
         m_selMaskLine->clearMeshData();

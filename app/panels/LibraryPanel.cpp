@@ -9,6 +9,7 @@
 #include "library/LibraryItemDelegate.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryTypeFilter.h"
+#include "scene/data/document/SceneGroup.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
 
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -154,6 +156,10 @@ void LibraryPanel::buildWidgets()
     top->addWidget(search);
     top->addWidget(scope);
     top->addWidget(sort);
+    savedSearches = toolButton(QStringLiteral("\u2605"), tr("Saved searches"), host);
+    savedSearches->setPopupMode(QToolButton::InstantPopup);
+    savedSearches->setMenu(new QMenu(savedSearches));
+    top->addWidget(savedSearches);
     bodyLayout->addLayout(top);
 
     progress = new QProgressBar(breadcrumb);
@@ -299,9 +305,18 @@ void LibraryPanel::buildWidgets()
         connectSource(source.get());
     buildDeveloperButton();
 
-    const QStringList recent = QSettings().value(QStringLiteral("Library/recentSearches")).toStringList();
+    recent = QSettings().value(QStringLiteral("Library/recentSearches")).toStringList();
     if (!recent.isEmpty())
         search->setCompleter(new QCompleter(recent, search));
+    connect(search, &QLineEdit::returnPressed, this, &LibraryPanel::pushRecentSearch);
+    connect(tree, &QWidget::customContextMenuRequested, this, &LibraryPanel::showTreeContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, &LibraryPanel::showGridContextMenu);
+    connect(grid, &QListWidget::itemClicked, this, [this](QListWidgetItem *tile) {
+        if (tile && tile->data(LibraryRoles::RequestTile).toBool())
+            openAssetRequest(tile);
+    });
+    installDefaultPrompts();
+    rebuildSavedFilterMenu();
 }
 
 void LibraryPanel::connectSource(LibrarySource *source)
@@ -471,6 +486,21 @@ bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
     }
     if (grid && watched == grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F2) {
+            const QList<QListWidgetItem *> tiles = selectedAssetItems();
+            if (tiles.size() != 1)
+                return DocumentPanel::eventFilter(watched, event);
+            renameItemInteractive(tiles.front());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            deleteSelected();
+            return true;
+        }
+        if (key->key() == Qt::Key_D && key->modifiers().testFlag(Qt::ControlModifier)) {
+            duplicateSelected();
+            return true;
+        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             togglePreviewPopup();
             return true;
@@ -485,3 +515,7 @@ bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace VRO
+
+// Compiled here, where the groups of groupsCreatedFromActors are complete
+// types, so the header need not include them.
+#include "moc_LibraryPanel.cpp"

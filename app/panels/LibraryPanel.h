@@ -18,6 +18,8 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
+class QMenu;
 class QDrag;
 class QHBoxLayout;
 class QLabel;
@@ -32,6 +34,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 
 namespace VRO {
 
@@ -49,6 +52,7 @@ class LibraryItemDelegate;
 class LibrarySource;
 class LibraryTreeWidget;
 class LibraryTypeFilter;
+class SceneGroup;
 class TitleBlockLayout;
 class UserLibraryStore;
 class VROFolderSource;
@@ -188,6 +192,98 @@ public:
     void hideDragCard();
     QLabel *dragCard() const { return card; }
 
+    // The questions the commands ask, so tests answer them; by default the
+    // standard dialogs, parented to the panel.
+    struct Prompts
+    {
+        // Edits `text` in place; false when cancelled.
+        std::function<bool(const QString &title, const QString &label, QString &text)> text;
+        // True for Yes.
+        std::function<bool(const QString &title, const QString &text)> question;
+        std::function<void(const QString &title, const QString &text)> warning;
+        std::function<void(const QString &title, const QString &text)> information;
+        // An invalid colour when cancelled.
+        std::function<QColor(const QColor &initial)> colour;
+        // Empty when cancelled.
+        std::function<QString(const QString &caption, const QString &proposed, const QString &filter,
+                              bool confirmOverwrite)>
+            saveFile;
+        std::function<QString(const QString &caption)> folder;
+        // Runs one of the panel's own dialogs; its result code.
+        std::function<int(QDialog &)> run;
+    };
+    Prompts prompts;
+
+    // Context menus (LibraryPanelMenus.cpp). The build functions give the
+    // menu without running it; null when nothing applies.
+    void showGridContextMenu(const QPoint &pos);
+    void showTreeContextMenu(const QPoint &pos);
+    std::unique_ptr<QMenu> buildGridContextMenu(const QPoint &pos);
+    std::unique_ptr<QMenu> buildTreeContextMenu(const QPoint &pos);
+
+    // Item and folder commands (LibraryPanelCommands.cpp).
+    QList<QListWidgetItem *> selectedAssetItems() const;
+    Asset *assetForItem(QListWidgetItem *tile) const;
+    void renameItemInteractive(QListWidgetItem *tile);
+    void renameFolderInteractive(LibrarySource *source, const QString &path);
+    // The new folder's path; empty when nothing was created.
+    QString createFolderUnder(LibrarySource *source, const QString &parent);
+    void setFolderColourInteractive(LibrarySource *source, const QString &path);
+    void editTagsInteractive(LibrarySource *source, const QStringList &itemIds, const QStringList &startTags);
+    void duplicateSelected();
+    void replaceInstancesInteractive(const QString &itemId);
+    void refreshFromSourceInteractive(const QString &itemId);
+    void exportToDocumentFileInteractive(const QStringList &itemIds);
+    void extractImagesInteractive();
+    // What a tile says, taken before any dialog can rebuild the grid.
+    struct TileData
+    {
+        QString itemId;
+        QString sourceId;
+        QString caption;
+        QStringList tags;
+    };
+    static TileData tileData(const QListWidgetItem *tile);
+    QList<TileData> selectedTileData() const;
+    void renameItemInteractive(const TileData &tile);
+    void duplicateTiles(const QList<TileData> &tiles);
+    void extractImages(const QList<TileData> &tiles);
+    void deleteTiles(const QList<TileData> &tiles);
+
+    // Deleting and purging (LibraryPanelCommands.cpp).
+    void deleteSelected();
+    void deleteSymbolInteractive(const QString &itemId);
+    void purgeUnusedInteractive();
+
+    // Favourites, collections and saved searches (LibraryPanelCollections.cpp).
+    QStringList favoriteEntries() const;
+    void setFavoriteEntries(const QList<QString> &entries);
+    QStringList collectionNames() const;
+    QStringList collectionMembers(const QString &name) const;
+    void setCollectionMembers(const QString &name, const QList<QString> &members);
+    void addToCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds);
+    void removeFromCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds);
+    void newCollectionInteractive(const QString &sourceId, const QList<QString> &itemIds);
+    void renameCollectionInteractive(const QString &name);
+    void deleteCollection(const QString &name);
+    void populateCollectionGrid(const QString &name);
+    void rebuildSavedFilterMenu();
+    void saveCurrentSearchInteractive();
+    void pushRecentSearch();
+    QStringList recentSearches() const { return recent; }
+    QToolButton *savedSearchButton() const { return savedSearches; }
+    // The collection the tree shows; empty when it shows none.
+    QString currentCollection() const;
+
+    // The asset request tile (LibraryPanelCollections.cpp): the catalogue
+    // maintainers' address is the setting "Library/requestAddress".
+    static QUrl assetRequestLink(const QString &address, const QString &query);
+    void addRequestAssetTile(const QString &text);
+    // Does nothing for any other tile, or within a double-click of the last
+    // request.
+    void openAssetRequest(QListWidgetItem *tile);
+    void sendAssetRequest(const QString &query);
+
     // Drag and drop (LibraryPanelDrag.cpp).
     void beginAssetDragHover(const QString &sourceId);
     void updateDragHover();
@@ -220,6 +316,7 @@ signals:
     void actorEditRequested(VRO::Asset *asset);
     void actorExportToLibraryRequested(VRO::Asset *asset);
     void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
+    void groupsCreatedFromActors(const QList<VRO::SceneGroup *> &groups);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -249,6 +346,11 @@ private:
     void onBulkProgress(int done, int total);
     void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
     void coverBreadcrumb();
+    void installDefaultPrompts();
+    // Refuses a collection name the settings store would read as a path.
+    bool collectionNameAllowed(const QString &name);
+    void storeCollection(const QString &name, const QStringList &members);
+    void addFolderEditEntries(QMenu *menu, LibrarySource *source, const QString &path);
 
     UserLibraryStore *library = nullptr;
     DocumentAssetStore *assets = nullptr;
@@ -261,6 +363,8 @@ private:
 
     QToolButton *back = nullptr;
     QToolButton *forward = nullptr;
+    QToolButton *savedSearches = nullptr;
+    QStringList recent;
     QWidget *breadcrumb = nullptr;
     QHBoxLayout *breadcrumbLayout = nullptr;
     QHBoxLayout *topRow = nullptr;
@@ -283,6 +387,7 @@ private:
     QTimer *dragHoverTimer = nullptr;
     QTimer *thumbTimer = nullptr;
     QElapsedTimer lastActivation;
+    QElapsedTimer requestClock;
     QListWidgetItem *lastActivated = nullptr;
 
     QList<NavLoc> navHistory;

@@ -157,8 +157,10 @@ Asset *LibraryPanel::assetForItem(const QString &itemId) const
 
 void LibraryPanel::activateItem(QListWidgetItem *tile)
 {
-    if (!tile || tile->data(LibraryRoles::RequestTile).toBool())
+    if (!tile)
         return;
+    if (tile->data(LibraryRoles::RequestTile).toBool())
+        return openAssetRequest(tile);
     if (tile == lastActivated && lastActivation.isValid() && lastActivation.elapsed() <= 9)
         return;
     lastActivated = tile;

@@ -379,9 +379,14 @@ void LibraryPanel::finishAssetDrag(const QString &sourceId, const QStringList &i
         const QString collection = hoverNode->data(0, TreeRoles::Collection).toString();
         const QString folder = hoverNode->data(0, TreeRoles::FolderPath).toString();
         clearDragHover();
-        // Collections keep no members yet: a drop there files nothing.
-        if (collection.isEmpty())
+        if (collection.isEmpty()) {
             moveLibraryItem(sourceId, itemIds, folder);
+            return;
+        }
+        // After the drag has returned: the tree it hovers is rebuilt.
+        QTimer::singleShot(0, this, [this, collection, sourceId, itemIds] {
+            addToCollection(collection, sourceId, itemIds);
+        });
         return;
     }
     if (hoverTile) {

@@ -4,6 +4,7 @@
 #include "app/panels/LibraryPanel.h"
 
 #include "app/panels/LibraryPanelWidgets.h"
+#include "library/CloudCatalogSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
 #include "library/LibraryQuery.h"
@@ -278,6 +279,11 @@ void LibraryPanel::populateGrid()
     lastActivated = nullptr;
     pendingThumbs.clear();
     grid->clear();
+    const QString collection = currentCollection();
+    if (!collection.isEmpty()) {
+        populateCollectionGrid(collection);
+        return;
+    }
     LibrarySource *source = currentSource();
     if (!source) {
         updateCountLabel();
@@ -293,6 +299,14 @@ void LibraryPanel::populateGrid()
     QList<LibraryItem> items = filteredItems();
     sortItems(items, sortMode);
     const QString currentId = source->sourceId();
+    const CloudCatalogSource *catalogue = text.isEmpty() ? nullptr : catalogueSource();
+    bool offerRequest = catalogue && ((scope && scope->currentData().toInt() == 2) || source == catalogue);
+    if (offerRequest) {
+        const QString catalogueId = catalogue->sourceId();
+        offerRequest = std::count_if(items.cbegin(), items.cend(), [&catalogueId](const LibraryItem &item) {
+                           return item.sourceId == catalogueId;
+                       }) <= 4;
+    }
     {
         // One notice for all rows instead of one per row: the grid was
         // emptied, so nothing selected or current is there to adjust, and
@@ -318,6 +332,8 @@ void LibraryPanel::populateGrid()
             grid->addItem(tile);
         }
     }
+    if (offerRequest)
+        addRequestAssetTile(text);
     grid->reset();
     grid->setUpdatesEnabled(true);
     updateCountLabel();

@@ -42,15 +42,19 @@ bool forceFull()
     return force;
 }
 
-// Several grabs, so that frames the first one schedules (deferred builds and
-// uploads) have landed in the image kept.
+// Grabs until a frame postponed nothing, so that the deferred builds and
+// uploads have landed in the image kept: the frame's build budget is time,
+// and a loaded machine postpones more frames than an idle one.
 QImage capture(Canvas2DView &canvas, const QRectF &world)
 {
     canvas.frameWorldRect(world, 0.0);
     QImage image;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 60; ++i) {
         QCoreApplication::processEvents();
         image = canvas.grabFramebuffer();
+        const Stats &frame = canvas.renderer.frameStats;
+        if (i >= 3 && frame.buildsDeferred == 0 && frame.uploadsDeferred == 0)
+            break;
     }
     return image;
 }

@@ -585,7 +585,9 @@ QString LayoutEditorDialog::pickPartId()
 {
     if (!documentSource)
         return {};
-    LibraryPickerDialog picker({documentSource}, QStringLiteral("title-block-part"), tr("Choose Part"), this);
+    // Every asset may be a part; the pills start at the parts.
+    LibraryPickerDialog picker({documentSource}, QStringLiteral("asset"), tr("Choose Part"), this);
+    picker.enableTypeFilter(QStringLiteral("title-block-part"));
     if (picker.exec() != QDialog::Accepted)
         return {};
     const QString id = picker.selectedItemId();

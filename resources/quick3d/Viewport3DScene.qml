@@ -216,30 +216,19 @@ Item {
             blendMode: DefaultMaterial.SourceOver
             depthDrawMode: Material.NeverDepthDraw
         }
+        // Face chrome: the face under the pointer, or the Boolean 3D tool's
+        // planned result.
         Model {
             geometry: SceneGeometry3D { id: faceHighlightGeom; objectName: "geomFaceHighlight" }
-            visible: faceHighlightGeom.hasData && !(viewport && viewport.cameraEditMode)
+            visible: faceHighlightGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
             pickable: false
             materials: [gridMaterial]
         }
         Model {
             geometry: SceneGeometry3D { id: faceOutlineGeom; objectName: "geomFaceOutline" }
-            visible: faceOutlineGeom.hasData && !(viewport && viewport.cameraEditMode)
+            visible: faceOutlineGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
             pickable: false
             materials: [gridMaterial]
-        }
-
-        // Snap guides.
-        Model {
-            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
-            visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-            pickable: false
-            materials: DefaultMaterial {
-                lighting: DefaultMaterial.NoLighting
-                vertexColorsEnabled: true
-                cullMode: Material.NoCulling
-                blendMode: DefaultMaterial.SourceOver
-            }
         }
 
         Model {
@@ -449,6 +438,51 @@ Item {
     }
 
 
+    // Snap guides in a view of their own, drawn over the scene with the main
+    // camera: geometry in front of a guide never hides it. It renders only
+    // while a guide shows.
+    View3D {
+        id: snapChromeView
+        objectName: "snapChromeView"
+        anchors.fill: parent
+        visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? chromeOrtho : chromePerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: chromePerspective
+                z: perspectiveCamera.z
+                fieldOfView: perspectiveCamera.fieldOfView
+                clipNear: perspectiveCamera.clipNear
+                clipFar: perspectiveCamera.clipFar
+            }
+            OrthographicCamera {
+                id: chromeOrtho
+                z: orthoCamera.z
+                horizontalMagnification: orthoCamera.horizontalMagnification
+                verticalMagnification: orthoCamera.verticalMagnification
+                clipNear: orthoCamera.clipNear
+                clipFar: orthoCamera.clipFar
+            }
+        }
+        Model {
+            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
+            pickable: false
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                vertexColorsEnabled: true
+                cullMode: Material.NoCulling
+                blendMode: DefaultMaterial.SourceOver
+            }
+        }
+    }
+
     // The gizmo in a view of its own, drawn over the scene: its camera has
     // the main one's heading but orbits the origin at a fixed distance, so
     // the handles keep their size and stay pickable at any zoom. Made only
@@ -597,7 +631,9 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.MiddleButton | Qt.RightButton
         cursorShape: root.flying ? Qt.BlankCursor : Qt.ArrowCursor
-        hoverEnabled: viewport ? viewport.gizmoVisible || viewport.reshapeActive || viewport.faceToolActive : false
+        // Hover keeps the hint strip on this view's state.
+        hoverEnabled: viewport !== null
+        onEntered: if (viewport) viewport.publishInputHints()
         onDoubleClicked: function(mouse) {
             if (!viewport)
                 return
@@ -619,8 +655,15 @@ Item {
         }
         property point last
         property string dragMode: ""
+        // Shift + middle pans, any other middle drag orbits.
+        property bool panning: false
+        // A quick right click that did not move opens the selection menu.
+        property point flyPressAt
+        property real flyPressTime: 0
         onPressed: function(mouse) {
             last = Qt.point(mouse.x, mouse.y)
+            if (mouse.button === Qt.MiddleButton)
+                panning = viewport ? viewport.navMatchesPan(mouse.button, mouse.modifiers) : false
             root.forceActiveFocus()
             if (viewport && mouse.button === Qt.LeftButton && !viewport.cameraEditMode) {
                 var handle = root.gizmoHandleAt(mouse.x, mouse.y)
@@ -633,7 +676,7 @@ Item {
                     return
                 }
                 var grip = root.gripAt(mouse.x, mouse.y)
-                if (grip !== "" && mouse.modifiers === Qt.NoModifier) {
+                if (grip !== "" && !viewport.selectHasModifier(mouse.modifiers)) {
                     var gripRay = root.rayAt(mouse.x, mouse.y)
                     viewport.reshapePress(grip, gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4],
                                           gripRay[5], mouse.x, mouse.y)
@@ -648,8 +691,10 @@ Item {
                 }
             }
             // The right button flies, except while a sheet camera is edited.
-            if (viewport && mouse.button === Qt.RightButton && !viewport.cameraEditMode
+            if (viewport && viewport.navMatchesFly(mouse.button, mouse.modifiers) && !viewport.cameraEditMode
                     && !(mouse.buttons & (Qt.LeftButton | Qt.MiddleButton))) {
+                flyPressAt = Qt.point(mouse.x, mouse.y)
+                flyPressTime = Date.now()
                 viewport.cancelPendingCameraRestore()
                 root.framedOnce = true
                 viewport.setFlyActive(true, root.dist)
@@ -681,8 +726,14 @@ Item {
                 }
                 return
             }
-            if (viewport && mouse.button === Qt.RightButton)
+            if (viewport && mouse.button === Qt.RightButton) {
+                var quick = root.flying && Date.now() - flyPressTime < 250
+                        && Math.hypot(mouse.x - flyPressAt.x, mouse.y - flyPressAt.y)
+                           < Math.max(Qt.styleHints.startDragDistance, 1)
                 viewport.setFlyActive(false, root.dist)
+                if (quick)
+                    viewport.showContextMenu()
+            }
         }
         onCanceled: {
             if (viewport && dragMode === "gizmo")
@@ -721,6 +772,7 @@ Item {
                 return
             }
             if (viewport && mouse.buttons === Qt.NoButton) {
+                viewport.publishInputHints()
                 if (viewport.faceToolActive) {
                     var f = root.pickAt(mouse.x, mouse.y)
                     var origin = Qt.vector3d(f.ray[0], f.ray[1], f.ray[2])
@@ -746,6 +798,20 @@ Item {
             if (!viewport || (!viewport.cameraEditMode && !(mouse.buttons & Qt.MiddleButton)))
                 return
             viewport.cancelPendingCameraRestore()
+            if (panning && (mouse.buttons & Qt.MiddleButton)) {
+                // The target follows the pointer in the view plane, one
+                // pixel of the view's centre a pixel.
+                var yr = root.yaw * Math.PI / 180
+                var f = root.viewDirB
+                var right = Qt.vector3d(Math.cos(yr), 0, -Math.sin(yr))
+                var up = right.crossProduct(f).normalized()
+                var t = root.target
+                root.target = Qt.vector3d(t.x - (right.x * dx - up.x * dy) * root.wpp,
+                                          t.y - (right.y * dx - up.y * dy) * root.wpp,
+                                          t.z - (right.z * dx - up.z * dy) * root.wpp)
+                viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+                return
+            }
             root.yaw = (root.yaw - dx * 0.4) % 360
             root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)

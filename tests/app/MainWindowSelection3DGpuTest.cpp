@@ -116,7 +116,11 @@ TEST(MainWindowSelection3D, ClicksAndBoxesInTheSceneSelectOnThePlanToo)
     EXPECT_TRUE(s.view->selectionMaskFill()->hasData()) << "the selected fill is in the mask";
 
     s.click(1700, 0, Qt::ShiftModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == (List{a, b}); }));
+    // The canvas keeps its selection in an order of its own.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const List now = s.canvas->selectedObjects();
+        return now.size() == 2 && now.contains(a) && now.contains(b);
+    }));
     s.click(300, 0, Qt::ShiftModifier);
     ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == List{b}; }));
 

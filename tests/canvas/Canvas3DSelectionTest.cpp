@@ -427,3 +427,37 @@ TEST(Canvas3DSelection, MalformedBoxesChangeNothing)
     t.view3d.marqueeSelect({good, good, good, good}, false, 0);
     EXPECT_TRUE(t.selected().isEmpty());
 }
+
+// The pick keeps an index of the records' bounds between clicks; a record
+// moved, lifted, added or removed since must be found where it now is on
+// the very next click, while the hidden 3D view bakes nothing.
+TEST(Canvas3DSelection, TheNextPickSeesEditsSinceTheLast)
+{
+    Scene3D t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 100, 100));
+    RectangleObject *b = t.rect(QRectF(0, 0, 100, 100));
+    RectangleObject *gone = t.rect(QRectF(800, 0, 100, 100));
+    test::processEvents();
+    ASSERT_EQ(t.leafAt(50, 50), a) << "a tie: the earlier record";
+    ASSERT_EQ(t.leafAt(850, 50), gone);
+
+    a->setLocation({400, 0, 0});
+    b->setLocation({0, 0, 300});
+    test::processEvents();
+    EXPECT_EQ(t.leafAt(450, 50), a) << "moved in place";
+    EXPECT_EQ(t.leafAt(50, 50), b) << "the one left at the old place";
+    b->setLocation({0, 0, 0});
+    a->setLocation({0, 0, 300});
+    test::processEvents();
+    EXPECT_EQ(t.leafAt(50, 50), a) << "lifted above the other";
+    EXPECT_EQ(t.leafAt(450, 50), nullptr);
+
+    const UniqueId goneId = gone->id();
+    t.doc.removeObject(goneId);
+    RectangleObject *added = t.rect(QRectF(1200, 0, 100, 100));
+    test::processEvents();
+    EXPECT_EQ(t.leafAt(850, 50), nullptr) << "removed";
+    EXPECT_EQ(t.leafAt(1250, 50), added) << "added";
+    t.box(QRectF(-10, -10, 120, 120), false);
+    EXPECT_EQ(sorted(t.selected()), sorted({a, b})) << "the box walks the same index";
+}

@@ -1,7 +1,10 @@
 // The benches' own rules: percentiles, which objects the transform bench
-// moves, how its images compare, and where the CSV header goes.
+// moves, how its images compare, where the CSV header goes, and how the
+// lifecycle bench judges and writes its rows.
 #include "devtools/bench/BenchSupport.h"
 #include "devtools/bench/FrameTimeBench.h"
+#include "devtools/bench/InteractionBench.h"
+#include "devtools/bench/LifecycleBench.h"
 #include "devtools/bench/TransformBench.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +154,171 @@ TEST(BenchRules, TheDerivedConfigNamesTheSwitchesInOrder)
     qunsetenv("VRO_GPU_NO_CULL");
     qunsetenv("VRO_GPU_NO_SORT");
     qunsetenv("VRO_GPU_NO_MSAA");
+}
+
+TEST(LifecycleRules, TheMedianIsTheUpperMiddleOfTheSortedTotals)
+{
+    struct Case
+    {
+        QList<double> totals;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0}, {{7}, 7}, {{40, 10, 30, 20}, 30}, {{3, 1, 2}, 2}, {{5, 5, 1, 9, 9}, 5},
+    };
+    for (const Case &c : cases) {
+        const QList<double> before = c.totals;
+        EXPECT_EQ(bench::median(c.totals), c.expected);
+        EXPECT_EQ(c.totals, before) << "the caller's list stays unsorted";
+    }
+}
+
+TEST(LifecycleRules, AResidualIsUnexplainedOnlyAboveBothBounds)
+{
+    struct Case
+    {
+        double residual, parent;
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {5.0, 10, false},   {5.001, 10, true}, {-6.0, 100, true}, {6.0, 200, false},
+        {6.0, 120, false},  {6.1, 120, true},  {-5.0, 1, false},  {0, 0, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bench::unexplained(c.residual, c.parent), c.marked) << c.residual << " under " << c.parent;
+
+    bench::OpRow open;
+    open.op = QStringLiteral("open");
+    open.totalMs = 100;
+    open.storeMs = 50;
+    open.storeResidualMs = 5.0;
+    open.residualMs = -6.0;
+    QString text;
+    QTextStream out(&text);
+    bench::printOpTree(out, open);
+    out.flush();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[0], QStringLiteral("open  100.0 ms"));
+    EXPECT_EQ(lines[1], QStringLiteral("  +- store          50.0 ms"));
+    EXPECT_EQ(lines[9], QStringLiteral("  |    -- residual        5.0 ms"));
+    EXPECT_EQ(lines[14], QStringLiteral("  -- residual       -6.0 ms   <-- UNEXPLAINED"));
+}
+
+TEST(LifecycleRules, TreesShowEachOperationsPhasesAndCounters)
+{
+    bench::OpRow save;
+    save.op = QStringLiteral("save");
+    save.objects = 12;
+    save.totalMs = 30;
+    save.saveSerializeMs = 20;
+    save.saveMapbuildMs = 4;
+    save.saveJsonencMs = 5;
+    save.residualMs = 10;
+    save.counters[QStringLiteral("a.very.long.counter.name.beyond.28")] = {3, 4500000};
+    save.counters[QStringLiteral("short")] = {0, 2000000};
+    save.counters[QStringLiteral("units")] = {2, 0};
+    QString text;
+    QTextStream out(&text);
+    bench::printOpTree(out, save);
+    bench::OpRow fresh;
+    fresh.op = QStringLiteral("new");
+    fresh.totalMs = 1.24;
+    bench::printOpTree(out, fresh);
+    out.flush();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 16) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("save  30.0 ms  (12 objects)"));
+    EXPECT_EQ(lines[5], QStringLiteral("  |    -- residual       11.0 ms   <-- UNEXPLAINED"));
+    EXPECT_EQ(lines[10], QStringLiteral("  -- residual       10.0 ms   <-- UNEXPLAINED"));
+    EXPECT_EQ(lines[11], QStringLiteral("  counters:"));
+    EXPECT_EQ(lines[12], QStringLiteral("    a.very.long.counter.name.beyond.28 x3  4.5 ms  (1.50 ms/unit)"));
+    EXPECT_EQ(lines[13], QStringLiteral("    short                        x0  2.0 ms"));
+    EXPECT_EQ(lines[14], QStringLiteral("    units                        x2"));
+    EXPECT_EQ(lines[15], QStringLiteral("new  1.2 ms")) << "a new document has no phases";
+}
+
+TEST(LifecycleRules, CountersAreAttributedByTheirChangesAndFileNamesFollowTheResults)
+{
+    const bench::Counters before{{QStringLiteral("kept"), {4, 100}},
+                                 {QStringLiteral("same"), {2, 7}},
+                                 {QStringLiteral("gone"), {1, 1}}};
+    const bench::Counters after{{QStringLiteral("kept"), {6, 100}},
+                                {QStringLiteral("same"), {2, 7}},
+                                {QStringLiteral("new"), {0, 30}},
+                                {QStringLiteral("gone"), {1, 1}}};
+    const bench::Counters delta = bench::counterDelta(before, after);
+    ASSERT_EQ(delta.keys(), QStringList({QStringLiteral("kept"), QStringLiteral("new")}));
+    EXPECT_EQ(delta[QStringLiteral("kept")].count, 2);
+    EXPECT_EQ(delta[QStringLiteral("kept")].total, 0);
+    EXPECT_EQ(delta[QStringLiteral("new")].total, 30);
+
+    const std::pair<const char *, const char *> names[] = {
+        {"out.csv", "out.counters.csv"},
+        {"out.CSV", "out.counters.csv"},
+        {"out.txt", "out.txt.counters.csv"},
+        {"dir/run.Csv", "dir/run.counters.csv"},
+        {"csv", "csv.counters.csv"},
+    };
+    for (const auto &[results, counters] : names)
+        EXPECT_EQ(bench::countersPath(QString::fromLatin1(results)), QString::fromLatin1(counters));
+}
+
+TEST(LifecycleRules, RowsKeepTheHeaderOrderAndCounterRowsTheirHeaderOnce)
+{
+    QTemporaryDir dir;
+    QFile results(dir.filePath(QStringLiteral("r.csv")));
+    ASSERT_TRUE(results.open(QIODevice::Append | QIODevice::Text));
+    bench::OpRow row;
+    row.op = QStringLiteral("save");
+    row.repeat = 2;
+    row.totalMs = 1.23456;
+    row.saveCommitMs = 0.5;
+    row.objects = 9;
+    bench::appendRow(results, QStringLiteral("stage.plan"), QStringLiteral("baseline"), row);
+    results.close();
+    ASSERT_TRUE(results.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(results.readAll());
+    QString header;
+    QTextStream out(&header);
+    bench::writeResultsHeader(out);
+    out.flush();
+    const QStringList names = header.trimmed().split(QLatin1Char(','));
+    const QStringList fields = line.trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(names.size(), 28);
+    ASSERT_EQ(fields.size(), names.size());
+    EXPECT_EQ(fields[names.indexOf(QStringLiteral("total_ms"))], QStringLiteral("1.235"));
+    EXPECT_EQ(fields[names.indexOf(QStringLiteral("save_commit_ms"))], QStringLiteral("0.500"));
+    EXPECT_EQ(fields[names.indexOf(QStringLiteral("store_ms"))], QStringLiteral("0.000"));
+    EXPECT_EQ(fields.mid(0, 4), QStringList({QStringLiteral("stage.plan"), QStringLiteral("baseline"),
+                                             QStringLiteral("save"), QStringLiteral("2")}));
+    EXPECT_EQ(fields.last(), QStringLiteral("9"));
+
+    QFile counters(dir.filePath(QStringLiteral("r.counters.csv")));
+    ASSERT_TRUE(counters.open(QIODevice::Append | QIODevice::Text));
+    bench::appendCounterRows(counters, QStringLiteral("t"), QStringLiteral("c"), row);
+    EXPECT_EQ(counters.size(), 0) << "no changed counter, no header";
+    row.counters[QStringLiteral("b")] = {1, 1500000};
+    row.counters[QStringLiteral("a")] = {-2, 0};
+    bench::appendCounterRows(counters, QStringLiteral("t"), QStringLiteral("c"), row);
+    bench::appendCounterRows(counters, QStringLiteral("t"), QStringLiteral("c"), row);
+    counters.close();
+    ASSERT_TRUE(counters.open(QIODevice::ReadOnly));
+    EXPECT_EQ(counters.readAll(), QByteArray("test,config,op,repeat,counter,count,total_ms\n"
+                                             "t,c,save,2,a,-2,0.000\nt,c,save,2,b,1,1.500\n"
+                                             "t,c,save,2,a,-2,0.000\nt,c,save,2,b,1,1.500\n"));
+}
+
+TEST(InteractRules, TheZoomMakesTheExtentFillAboutTwoHundredPixels)
+{
+    struct Case
+    {
+        double width, height, zoom;
+    };
+    const std::vector<Case> cases = {
+        {0.5, 0.2, 100}, {0, 0, 100}, {1.5, 0.1, 100}, {400, 10, 0.5}, {10, 400, 0.5},
+        {4000000, 1, 1e-4}, {2, 1, 100}, {1000, 1000, 0.2},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(bench::interactZoom(c.width, c.height), c.zoom) << c.width << " x " << c.height;
 }

@@ -1,69 +1,79 @@
-// The texture picker: it offers the document's images only and hands back
-// the chosen one and its fit once accepted.
+// The texture picker: it offers the document's pictures only, in the store's
+// order, and hands back the chosen one and its fit.
 #include "library/TexturePickerDialog.h"
 
 #include "storage/DocumentAssetStore.h"
+#include "support/PngBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QComboBox>
-#include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 
 using namespace VRO;
 
-namespace {
-
-QByteArray png(QColor colour)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
-
-TEST(TexturePickerDialog, OffersImagesAndReturnsTheChoiceOnlyWhenAccepted)
+TEST(TexturePickerDialog, OffersPicturesAndKeepsTheFitInRange)
 {
     DocumentAssetStore store;
-    const QString red = store.importImageData(png(Qt::red), QStringLiteral("Red"));
-    const QString blue = store.importImageData(png(Qt::blue), QStringLiteral("Blue"));
-    store.importRawData(QByteArray("not an image"), QStringLiteral("application/octet-stream"),
-                        QStringLiteral("Blob"));
+    const QString red = store.importImageData(VRO::test::pngBytes(Qt::red), QStringLiteral("Red"));
+    const QString blue = store.importImageData(VRO::test::pngBytes(Qt::blue), QStringLiteral("Blue"));
+    // Files that share the store's image kind but are no pictures.
+    for (const char *mime : {"application/octet-stream", "application/gdtf", "model/gltf-binary"})
+        store.importRawData(QByteArray("not an image"), QString::fromLatin1(mime), QStringLiteral("Blob"));
     ASSERT_FALSE(red.isEmpty());
     ASSERT_FALSE(blue.isEmpty());
 
     TexturePickerDialog dialog(&store);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Texture"));
-    ASSERT_EQ(dialog.list()->count(), 2);
-    EXPECT_EQ(dialog.list()->item(0)->text(), QStringLiteral("Blue"));
+    QStringList order;
+    for (const AssetMetadata &meta : store.allAssets())
+        if (meta.id == red || meta.id == blue)
+            order << meta.name;
+    QStringList shown;
+    for (int row = 0; row < dialog.list()->count(); ++row)
+        shown << dialog.list()->item(row)->text();
+    EXPECT_EQ(shown, order) << "the store's order, unsorted";
+    EXPECT_EQ(dialog.fitCombo()->count(), 4);
+    EXPECT_EQ(dialog.fitCombo()->itemText(1), QStringLiteral("Fill (Cover)"));
+    EXPECT_FALSE(dialog.applyButton()->isEnabled());
+
     const struct
     {
         const char *name;
         QString preselected;
         int fit;
-        bool accept;
         QString id;
         int fitShown;
+        bool apply;
     } cases[] = {
-        {"accepted", red, 3, true, red, 3},
-        {"rejected", red, 2, false, QString(), 2},
-        {"an unknown id keeps the current choice; the fit is clamped", QStringLiteral("gone"), 9, true, red, 3},
+        {"known image and Tile", red, 3, red, 3, true},
+        {"fit out of range above", red, 4, red, 3, true},
+        {"fit out of range below", blue, -1, blue, 3, true},
+        {"fit 1", blue, 1, blue, 1, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         dialog.setSelection(c.preselected, c.fit);
         EXPECT_EQ(dialog.selectedFitMode(), c.fitShown);
-        c.accept ? dialog.accept() : dialog.reject();
         EXPECT_EQ(dialog.selectedAssetId(), c.id);
+        EXPECT_EQ(dialog.applyButton()->isEnabled(), c.apply);
     }
+
+    // An unknown id leaves no tile current and Apply off; the fit still applies.
+    TexturePickerDialog fresh(&store);
+    fresh.setSelection(QStringLiteral("gone"), 2);
+    EXPECT_TRUE(fresh.selectedAssetId().isEmpty());
+    EXPECT_FALSE(fresh.applyButton()->isEnabled());
+    EXPECT_EQ(fresh.selectedFitMode(), 2);
+    fresh.setSelection(red, 9);
+    EXPECT_EQ(fresh.selectedFitMode(), 2);
+    // A double-click accepts only once a tile is current.
+    emit fresh.list()->itemDoubleClicked(fresh.list()->item(0));
+    EXPECT_EQ(fresh.result(), int(QDialog::Accepted));
+
     TexturePickerDialog empty(nullptr);
     EXPECT_EQ(empty.list()->count(), 0);
-    empty.accept();
+    EXPECT_FALSE(empty.applyButton()->isEnabled());
     EXPECT_TRUE(empty.selectedAssetId().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
@@ -469,4 +470,53 @@ TEST(CpuRasterizerReference, SmallSceneMatchesTheReferenceImage)
     EXPECT_EQ(at(40, 40), QColor(30, 60, 200));   // top-left rectangle
     EXPECT_EQ(at(340, 270), QColor(Qt::white));   // bottom-right corner stays empty
     EXPECT_TRUE(near(at(290, 175), QColor(160, 60, 200))); // the textured record
+}
+
+// A large image is painted in bands of rows on several threads; it equals
+// the image painted in one pass on one thread, strokes crossing band edges,
+// dashes, translucency and textures included.
+TEST(CpuRasterizerBands, BandedImageEqualsTheOnePassImage)
+{
+    Scene2DRenderer s;
+    QImage texture(8, 8, QImage::Format_ARGB32);
+    texture.fill(QColor(20, 180, 90));
+    for (int i = 0; i < 600; ++i) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        const double x = (i % 25) * 40.0 + (i % 7) * 3.3;
+        const double y = (i / 25) * 41.7;
+        QPainterPath p;
+        if (i % 3 == 0)
+            p.addEllipse(QRectF(x, y, 70, 55));
+        else if (i % 3 == 1)
+            p.addRect(QRectF(x, y, 52, 90)); // reaches into the next bands
+        else {
+            p.moveTo(x, y);
+            p.cubicTo(x + 80, y - 20, x + 10, y + 90, x + 60, y + 60);
+        }
+        r->setWorldPath(p);
+        r->fillKind = i % 3 == 2 ? Renderable2D::FillNone : Renderable2D::FillSolid;
+        if (i % 31 == 0) {
+            r->fillKind = Renderable2D::FillTexture;
+            r->setTextureImage(texture);
+        }
+        r->fillColor = QColor::fromHsv(i * 13 % 360, 200, 220, i % 4 == 0 ? 120 : 255);
+        r->hasStroke = i % 2 == 0 || i % 3 == 2;
+        r->strokeColor = QColor(0, 0, 0, i % 5 == 0 ? 140 : 255);
+        r->strokeWidthPx = 1.0 + i % 6;
+        r->strokeDash = i % 9 == 0 ? Renderable2D::Dashed : Renderable2D::DashSolid;
+        r->z = i % 5;
+        s.touch(id);
+    }
+    const QRectF world(0, 0, 1040, 1000);
+    const QSize size(520, 500);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int before = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const QImage whole = s.rasterize(world, size, Qt::white, nullptr);
+    pool->setMaxThreadCount(8);
+    const QImage banded = s.rasterize(world, size, Qt::white, nullptr);
+    pool->setMaxThreadCount(before);
+    ASSERT_EQ(banded.size(), whole.size());
+    EXPECT_EQ(VRO::test::pixelsDifferingBy(banded, whole, 0), 0);
 }

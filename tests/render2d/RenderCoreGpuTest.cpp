@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <functional>
 
 using VRO::CanvasCamera;
 using VRO::OverlayItem;
@@ -529,6 +530,111 @@ TEST_P(RenderCoreGpu, HiddenTexturedRecordsAreNeverDrawn)
     img = c.frame();
     EXPECT_EQ(px(img, -6000, -2000), QColor(Qt::magenta));
     EXPECT_EQ(shown->fillIndexCount, qint32(shown->fillMesh.indices.size()));
+}
+
+// After an edit a frame draws again only the tiles the edit reaches into the
+// kept image of the records and copies the rest: each edit's frame equals a
+// frame drawn whole from the same state, and a change of view, pixel ratio
+// or grid draws the image whole.
+TEST_P(RenderCoreGpu, KeptImageRedrawsOnlyEditedTilesAndMatchesAWholeFrame)
+{
+    const bool kept = std::string(GetParam()) == "opengl"; // elsewhere every frame draws directly
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    // Small overlapping records, each well inside one tile, a fifth of them
+    // translucent.
+    for (int i = 0; i < 280; ++i) {
+        const double x = -10000 + (i % 20) * 1000.0 + (i % 3) * 90.0;
+        const double y = -7000 + (i / 20) * 1000.0;
+        QColor fill = QColor::fromHsv((i * 37) % 360, 200, 220);
+        if (i % 5 == 0)
+            fill.setAlphaF(0.5);
+        const UniqueId id;
+        writeShape(c.renderer.renderable(id, true), {QRectF(x, y, 1150, 800), fill,
+                                                     i % 3 == 0 ? QColor(Qt::black) : QColor(), double(i % 4),
+                                                     i % 2 == 1});
+        c.renderer.touch(id);
+        c.ids.push_back(id);
+    }
+    c.frame();
+    for (int i = 0; i < 3 && c.renderer.deferredTilesPending; ++i)
+        c.frame();
+    auto &s = c.renderer;
+    const QImage settled = c.frame();
+    ASSERT_FALSE(settled.isNull());
+    if (kept) {
+        EXPECT_EQ(s.frameStats.keptImageFull, 0);
+        EXPECT_EQ(s.frameStats.keptImageTiles, 0) << "an unchanged frame draws no tile";
+    }
+    EXPECT_EQ(differingPixels(c.frame(), settled), 0);
+
+    struct Edit
+    {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"restyle",
+         [&] {
+             Renderable2D *r = s.renderable(c.ids[122], false);
+             r->fillColor = QColor(10, 200, 30);
+             s.touch(r->id);
+         }},
+        {"move within tiles", [&] { s.transformRenderables({c.ids[147], c.ids[148]}, QTransform::fromTranslate(60, -40)); }},
+        {"move across tiles", [&] { s.transformRenderables({c.ids[111]}, QTransform::fromTranslate(0, 1500)); }},
+        {"hide", [&] {
+             s.renderable(c.ids[170], false)->visible = false;
+             s.touch(c.ids[170]);
+         }},
+        {"remove", [&] { s.remove(c.ids[95]); }},
+        {"wider stroke", [&] {
+             Renderable2D *r = s.renderable(c.ids[129], false);
+             r->strokeWidthPx = 14.0;
+             s.touch(r->id);
+         }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        const QImage afterEdit = c.frame();
+        ASSERT_FALSE(afterEdit.isNull());
+        if (kept) {
+            EXPECT_EQ(s.frameStats.keptImageFull, 0);
+            EXPECT_GE(s.frameStats.keptImageTiles, 1);
+            EXPECT_LT(s.frameStats.keptImageTiles, s.frameStats.visibleTileCount);
+        }
+        s.invalidateAllTiles();
+        const QImage whole = c.frame();
+        if (kept)
+            EXPECT_EQ(s.frameStats.keptImageFull, 1);
+        EXPECT_EQ(differingPixels(afterEdit, whole), 0);
+    }
+
+    // Changes the records do not carry draw the image whole.
+    OverlayItem grid;
+    grid.path.moveTo(-10000, 100);
+    grid.path.lineTo(10000, 100);
+    grid.color = Qt::green;
+    struct Whole
+    {
+        const char *name;
+        std::function<QImage()> frame;
+    };
+    const Whole wholes[] = {
+        {"grid", [&] { return c.target.frame(s, c.camera, true, {}, {grid}); }},
+        {"pan", [&] {
+             c.camera.center += QPointF(700, 0);
+             return c.frame();
+         }},
+        {"pixel ratio", [&] { return c.target.frame(s, c.camera, true, {}, {}, 2.0); }},
+    };
+    for (const Whole &w : wholes) {
+        SCOPED_TRACE(w.name);
+        const QImage image = w.frame();
+        ASSERT_FALSE(image.isNull());
+        if (kept)
+            EXPECT_EQ(s.frameStats.keptImageFull, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RenderCoreGpu, testing::Values("opengl", "vulkan"),

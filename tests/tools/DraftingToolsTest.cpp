@@ -1,6 +1,8 @@
 #include "tools/DraftingTools.h"
 
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
@@ -227,4 +229,39 @@ TEST_F(DraftingTest, TextZoomWarningAtTheLimits)
     EXPECT_TRUE(tool.warningForView(100.0, QSize(0, 100)).isEmpty());
     EXPECT_DOUBLE_EQ(TextScale::suPerPtForContainer(nullptr), 254.0);
     EXPECT_DOUBLE_EQ(TextScale::suPerPtForContainer(paper), 254.0) << "only a space can be a sheet";
+}
+
+TEST_F(DraftingTest, PlaceActorPlacesOnlyAssetsOfItsDocumentUnderACross)
+{
+    PlaceActorTool &tool = use(*new PlaceActorTool(t.view.get()));
+    t.doc.openTransaction(QStringLiteral("Asset"));
+    auto *chair = t.doc.addObject<Asset>();
+    t.doc.commitTransaction();
+    Document other;
+    other.openTransaction(QStringLiteral("Asset"));
+    auto *foreign = other.addObject<Asset>();
+    other.commitTransaction();
+
+    // Nothing set, an asset of another document: a click places nothing.
+    for (Asset *asset : {static_cast<Asset *>(nullptr), foreign}) {
+        tool.setAsset(asset);
+        expectSteps({}, [&] { click(*t.view, {10, 10}); });
+    }
+    EXPECT_TRUE(objectsOf<Actor>().isEmpty());
+    tool.setAsset(chair);
+    expectSteps({QStringLiteral("Place Actor")}, [&] { click(*t.view, {40, 30}); });
+    ASSERT_EQ(objectsOf<Actor>().size(), 1);
+    EXPECT_EQ(objectsOf<Actor>().front()->assetDef().linkedObject(), chair);
+    EXPECT_EQ(planOf(objectsOf<Actor>().front()->location()), QPointF(40, 30));
+
+    hover(*t.view, {100, 300});
+    const QPainterPath cross = tool.previewPath();
+    ASSERT_EQ(cross.elementCount(), 4);
+    const QPointF centre = (QPointF(cross.elementAt(0)) + QPointF(cross.elementAt(1))) / 2;
+    const QPointF expected[] = {centre + QPointF(-500, 0), centre + QPointF(500, 0), centre + QPointF(0, -500),
+                                centre + QPointF(0, 500)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QPointF(cross.elementAt(i)), expected[i]) << i;
+    EXPECT_TRUE(cross.elementAt(2).isMoveTo()) << "two strokes, not one line";
+    EXPECT_NE(centre, QPointF(40, 30)) << "the cross follows the cursor";
 }

@@ -9,6 +9,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tools/DesignerTools.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/mesh/soup/GlbTestData.h"
@@ -19,6 +20,8 @@
 #include <glm/geometric.hpp>
 
 #include <QSet>
+
+#include <cstring>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -206,4 +209,81 @@ TEST_F(Viewport3DBooleanTest, AModelOperandTakesPartAsAnOutwardSolid)
     const Viewport3D::Boolean3DPlan plan = view.computeBoolean3DPlan();
     ASSERT_TRUE(plan.valid) << plan.message.toStdString();
     EXPECT_NEAR(signedVolume(plan.triangles), 150.0 * 100.0 * 100.0, 1.0) << "the union of two overlapping boxes";
+}
+
+// The plan is drawn in the view's face chrome while the tool is active: its
+// triangles washed, its edges outlined, its message in the readout; a plan
+// without a solid, an applied one and another tool leave no chrome.
+TEST_F(Viewport3DBooleanTest, ThePreviewFollowsTheSelectionAndTheOperation)
+{
+    SceneObject3D *a = nullptr, *b = nullptr, *far = nullptr;
+    setUpStep([&] {
+        a = meshBox({0, 0, 0}, {100, 100, 100});
+        b = meshBox({50, 0, 0}, {150, 100, 100});
+        far = meshBox({500, 0, 0}, {600, 100, 100});
+    });
+    view.resize(200, 120);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.faceHighlight && view.faceOutline; }));
+    const auto vertices = [](const SceneGeometry3D *g) {
+        return g->hasData() ? int(g->vertexData().size() / SceneGeometry3D::kMeshStride) : 0;
+    };
+    const auto alphaOf = [](const SceneGeometry3D *g) {
+        float alpha = 0;
+        std::memcpy(&alpha, g->vertexData().constData() + 9 * sizeof(float), sizeof alpha);
+        return alpha;
+    };
+
+    const struct
+    {
+        const char *name;
+        int mode;
+        QList<DocumentObject *> selection;
+        bool shown;
+    } cases[] = {
+        {"two overlapping boxes united", 0, {a, b}, true},
+        {"their intersection", 2, {a, b}, true},
+        {"disjoint boxes intersected", 2, {a, far}, false},
+        {"one solid", 0, {a}, false},
+        {"and two again", 1, {a, b}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.setInsertionMode(c.mode);
+        select(c.selection);
+        const Viewport3D::Boolean3DPlan plan = view.computeBoolean3DPlan();
+        EXPECT_EQ(view.readoutText(), plan.message);
+        ASSERT_EQ(vertices(view.faceHighlight), c.shown ? int(plan.triangles.size()) : 0);
+        EXPECT_EQ(vertices(view.faceOutline), c.shown ? int(plan.edges.size()) : 0);
+        if (c.shown) {
+            EXPECT_FLOAT_EQ(alphaOf(view.faceHighlight), 0.22f);
+            EXPECT_FLOAT_EQ(alphaOf(view.faceOutline), 0.9f);
+        }
+    }
+
+    // A mode change alone redraws it.
+    tool.setInsertionMode(2);
+    select({a, far});
+    ASSERT_FALSE(view.faceHighlight->hasData());
+    select({a, b});
+    tool.setInsertionMode(0);
+    EXPECT_EQ(vertices(view.faceHighlight), int(view.computeBoolean3DPlan().triangles.size()));
+
+    expectStep("Boolean 3D", [&] { view.applyBoolean3D(); });
+    EXPECT_FALSE(view.faceHighlight->hasData()) << "applied, the preview goes";
+    EXPECT_FALSE(view.faceOutline->hasData());
+
+    select({far, doc.objects().back().get()});
+    ASSERT_TRUE(view.faceHighlight->hasData()) << "the result and the far box";
+    view.setActiveTool(nullptr);
+    EXPECT_FALSE(view.faceHighlight->hasData()) << "another tool clears the face chrome";
+    view.faceHoverId = far->id();
+    view.faceHoverKind = 2;
+    view.faceHoverRunKey = 3;
+    view.mirrorKeyValid = true;
+    view.clearFaceChrome();
+    EXPECT_TRUE(view.faceHoverId.isNull());
+    EXPECT_EQ(view.faceHoverKind, 0);
+    EXPECT_EQ(view.faceHoverRunKey, -1);
+    EXPECT_FALSE(view.mirrorKeyValid);
 }

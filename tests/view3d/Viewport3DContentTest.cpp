@@ -15,6 +15,7 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "tools/MoveNudgeTool.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtMessageHandler>
@@ -603,3 +606,47 @@ TEST(Viewport3DModelsPure, BakedRotationsTurnAboutTheBakedAxes)
 }
 
 } // namespace
+
+// A selected model highlights itself through its row; a copy left behind by
+// the duplicate toggle in the middle of a drag is not selected.
+TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDrag)
+{
+    const QString id = model();
+    SceneObject3D *a = meshObject(id);
+    SceneObject3D *b = meshObject(id);
+    b->setLocation({2000, 0, 0});
+    auto view = s.makeView();
+    convert(*view);
+    ASSERT_EQ(view->meshModelList()->rowCount(), 2);
+    const auto selectedRows = [&] {
+        QStringList ids;
+        for (const MeshModelList::Row &row : view->meshModelList()->rows())
+            if (row.selected)
+                ids << row.objectId;
+        return ids;
+    };
+    view->onSourceSelectionChanged({a});
+    EXPECT_EQ(selectedRows(), QStringList{a->id().toString()});
+    view->onSourceSelectionChanged({a, b});
+    EXPECT_EQ(selectedRows().size(), 2);
+    view->onSourceSelectionChanged({});
+    EXPECT_TRUE(selectedRows().isEmpty());
+
+    MoveNudgeTool move;
+    move.setSelection({b});
+    view->setActiveTool(&move);
+    view->onSourceSelectionChanged({b});
+    view->resize(120, 80);
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->quickWindow() != nullptr; }));
+    ASSERT_TRUE(view->beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), {2000, -1000, 0}, {0, 1, 0}, {}));
+    view->gizmoDrag(2300, 0, -1000, 0, 0, 1, 1.0, 5, 5);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(view->quickWindow(), &alt);
+    ASSERT_EQ(s.h.doc.objects().size(), 3) << "the toggle left a copy";
+    view->rebuildMeshModels();
+    ASSERT_EQ(view->meshModelList()->rowCount(), 3);
+    EXPECT_EQ(selectedRows(), QStringList{b->id().toString()}) << "the moving original, not its copy";
+    view->gizmoCancel();
+    view->setActiveTool(nullptr);
+}

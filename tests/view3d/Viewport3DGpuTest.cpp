@@ -501,3 +501,52 @@ TEST(Viewport3DGpu, ASourceDestroyedFirstLeavesTheViewSafe)
 }
 
 } // namespace
+
+// A snap guide is chrome: the solid between it and the eye never hides it.
+TEST(Viewport3DGpu, ASnapGuideInsideASolidStillShows)
+{
+    qputenv("VRO_3D_TEST_EXTRUDE", "300");
+    Fixture f;
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    QQuickItem *root = f.view->quickWindow()->rootObject();
+    ASSERT_TRUE(root);
+    root->setProperty("ortho", true);
+    root->setProperty("pitch", -89.99);
+    root->setProperty("yaw", 0.0);
+    root->setProperty("dist", 6000.0);
+    root->setProperty("target", f.view->bakedFromDoc(500, 500, 0));
+    SceneGeometry3D *guide = f.view->previewGeometry();
+    ASSERT_TRUE(guide);
+    // One orange line across the red prism, halfway up inside it.
+    const QColor orange(255, 190, 60);
+    std::vector<float> v;
+    for (double x : {-500.0, 1500.0}) {
+        const QVector3D p = f.view->bakedFromDoc(x, 500, 150);
+        v.insert(v.end(), {p.x(), p.y(), p.z(), 0, 1, 0, float(orange.redF()), float(orange.greenF()),
+                           float(orange.blueF()), 1});
+    }
+    const uint32_t idx[2] = {0, 1};
+    guide->setMeshData(QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(float))),
+                       QByteArray(reinterpret_cast<const char *>(idx), sizeof idx), true,
+                       f.view->bakedFromDoc(-500, 500, 150), f.view->bakedFromDoc(1500, 500, 150));
+    const QSize size = f.view->quickWindow()->size();
+    // Looking down at yaw 0 the camera's up is the document's -y: the
+    // target sits in the middle of the window.
+    const auto orangeNear = [&](const QImage &image, const QPoint &c) {
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy)
+                if (near(image.pixel(c + QPoint(dx, dy)), orange, 50))
+                    return true;
+        return false;
+    };
+    const double unitsPerPixel = 0.828 * 6000 / size.height();
+    const QPoint inside(size.width() / 2, size.height() / 2);
+    const QPoint beside(int(size.width() / 2 + 800 / unitsPerPixel), size.height() / 2);
+    QImage image;
+    ASSERT_TRUE(test::waitUntil([&] {
+        image = f.view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        return !image.isNull() && orangeNear(image, beside);
+    })) << "the guide shows where nothing covers it";
+    EXPECT_TRUE(near(image.pixel(inside + QPoint(0, 20)), QColor(220, 30, 30))) << "the prism's top is drawn";
+    EXPECT_TRUE(orangeNear(image, inside)) << "and the guide shows through it";
+}

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QWindow>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -89,6 +90,14 @@ protected:
         return static_cast<QObject &>(view).eventFilter(view.quickWindow(), &event);
     }
     QQuickItem *root() { return view.quickWindow()->rootObject(); }
+    // Pointer tests need the scene laid out over the whole view first.
+    bool laidOut()
+    {
+        return test::waitUntil([&] {
+            return root()->width() == view.quickWindow()->width() && root()->height() == view.quickWindow()->height()
+                   && root()->height() >= 150;
+        });
+    }
 
     Source source;
     Viewport3D view;
@@ -193,6 +202,21 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysClaimTheirShortcutsWhileFlying)
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), true);
     QCoreApplication::sendEvent(view.quickWindow(), &repeat);
     EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
+    view.setFlyActive(false, 0);
+}
+
+TEST_F(Viewport3DInputGpuTest, FlyKeysTypedIntoAnotherWindowDoNotMoveTheCamera)
+{
+    view.setFlyActive(true, 1000);
+    QWindow elsewhere;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+        key.setAccepted(false);
+        QCoreApplication::sendEvent(&elsewhere, &key);
+        EXPECT_TRUE(view.heldFlyKeys().isEmpty());
+    }
+    press(Qt::Key_W, {}, QStringLiteral("w"));
+    EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "typed into the view it flies";
     view.setFlyActive(false, 0);
 }
 
@@ -309,8 +333,8 @@ TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown
         return std::any_of(hints.begin(), hints.end(),
                            [&](const InputHint &h) { return h.label == QLatin1String(label); });
     };
-    EXPECT_TRUE(named("Lock X")) << "the gizmo shows: its axis locks";
-    EXPECT_TRUE(named("Copy")) << "a transform tool: the duplicate toggle";
+    EXPECT_TRUE(named("Move/Rotate/Scale")) << "the gizmo shows: its drags";
+    EXPECT_TRUE(named("Context menu")) << "something is selected";
 
     hub.publish(&other, {});
     view.hide();
@@ -321,4 +345,217 @@ TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown
     EXPECT_EQ(hub.currentOwner(), &view);
     hub.withdraw(&view);
     hub.withdraw(&other);
+}
+
+TEST_F(Viewport3DInputGpuTest, ADuplicateToggleMidDragLeavesACopyAndTheChromeFollowsTheMovingObjects)
+{
+    CanvasSource canvas;
+    view.setSceneSource(&canvas);
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    canvas.selection = {r};
+    move.setSelection({r});
+    view.setActiveTool(&move);
+    view.onSourceSelectionChanged({r});
+    ASSERT_TRUE(view.beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), {0, -1000, 0}, {0, 1, 0}, {}));
+    view.gizmoDrag(300, 0, -1000, 0, 0, 1, 1.0, 5, 5);
+    ASSERT_EQ(r->location().x, 300);
+    const qsizetype before = doc.objects().size();
+
+    press(Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(doc.objects().size(), before + 1) << "the toggle leaves a copy behind";
+    EXPECT_EQ(r->location().x, 300) << "the original keeps moving";
+    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_TRUE(view.gizmoDuplicate());
+    press(Qt::Key_Alt, {}, {}, QEvent::KeyRelease);
+
+    press(Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(doc.objects().size(), before) << "toggled back, the copy goes";
+    EXPECT_EQ(r->location().x, 300);
+    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_FALSE(view.gizmoDuplicate());
+    view.gizmoRelease();
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));
+}
+
+TEST_F(Viewport3DInputGpuTest, TheInputMapTellsPansFromOrbitsAndFlightsAndHeldSelectionModifiers)
+{
+    const struct
+    {
+        const char *name;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        bool pan, orbit, fly;
+    } cases[] = {
+        {"middle orbits", Qt::MiddleButton, {}, false, true, false},
+        {"shift middle pans", Qt::MiddleButton, Qt::ShiftModifier, true, false, false},
+        {"shift control middle pans too", Qt::MiddleButton, Qt::ShiftModifier | Qt::ControlModifier, true, false, false},
+        {"control middle is no pan", Qt::MiddleButton, Qt::ControlModifier, false, false, false},
+        {"alt middle is no pan", Qt::MiddleButton, Qt::AltModifier, false, false, false},
+        {"right flies", Qt::RightButton, {}, false, false, true},
+        {"right flies with any modifiers", Qt::RightButton, Qt::ShiftModifier | Qt::AltModifier, false, false, true},
+        {"left does none", Qt::LeftButton, Qt::ShiftModifier, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view.navMatchesPan(c.button, int(c.modifiers)), c.pan);
+        EXPECT_EQ(view.navMatchesOrbit(c.button, int(c.modifiers)), c.orbit);
+        EXPECT_EQ(view.navMatchesFly(c.button, int(c.modifiers)), c.fly);
+    }
+    EXPECT_FALSE(view.selectHasModifier(0));
+    EXPECT_FALSE(view.selectHasModifier(Qt::AltModifier));
+    EXPECT_TRUE(view.selectHasModifier(Qt::ShiftModifier));
+    EXPECT_TRUE(view.selectHasModifier(Qt::ControlModifier | Qt::AltModifier));
+}
+
+TEST_F(Viewport3DInputGpuTest, ShiftMiddleDragPansAndAPlainMiddleDragOrbits)
+{
+    QQuickView *window = view.quickWindow();
+    ASSERT_TRUE(laidOut());
+    root()->setProperty("yaw", 0.0);
+    root()->setProperty("pitch", 0.0);
+    root()->setProperty("target", QVector3D(0, 0, 0));
+    const double wpp = root()->property("wpp").toDouble();
+    const QPoint from(150, 100);
+    QTest::mousePress(window, Qt::MiddleButton, Qt::ShiftModifier, from);
+    QTest::mouseMove(window, from + QPoint(10, 0));
+    QTest::mouseMove(window, from + QPoint(20, -5));
+    QTest::mouseRelease(window, Qt::MiddleButton, Qt::ShiftModifier, from + QPoint(20, -5));
+    const QVector3D panned = root()->property("target").value<QVector3D>();
+    EXPECT_NEAR(panned.x(), -20 * wpp, 1e-3 * wpp) << "the scene follows the pointer to the right";
+    EXPECT_NEAR(panned.y(), -5 * wpp, 1e-3 * wpp) << "and up";
+    EXPECT_NEAR(panned.z(), 0, 1e-3 * wpp);
+    EXPECT_EQ(root()->property("yaw").toDouble(), 0.0) << "a pan does not turn";
+
+    QTest::mousePress(window, Qt::MiddleButton, Qt::ControlModifier, from);
+    QTest::mouseMove(window, from + QPoint(10, 0));
+    QTest::mouseMove(window, from + QPoint(20, 0));
+    QTest::mouseRelease(window, Qt::MiddleButton, Qt::ControlModifier, from + QPoint(20, 0));
+    EXPECT_NE(root()->property("yaw").toDouble(), 0.0) << "control middle orbits";
+    EXPECT_EQ(root()->property("target").value<QVector3D>(), panned);
+}
+
+// Counts the menus the view asks the canvas for.
+struct MenuCanvas : Source
+{
+    bool showSelectionContextMenu(const QPoint &at, const UniqueId &filtered)
+    {
+        menus.append(at);
+        filteredIds.append(filtered);
+        return true;
+    }
+    QList<QPoint> menus;
+    QList<UniqueId> filteredIds;
+};
+
+TEST_F(Viewport3DInputGpuTest, AQuickRightClickOpensTheSelectionMenuAndAHeldOneOnlyFlies)
+{
+    auto canvas = std::make_unique<MenuCanvas>();
+    view.setSceneSource(canvas.get());
+    QQuickView *window = view.quickWindow();
+    ASSERT_TRUE(laidOut());
+    const QPoint at(120, 90);
+
+    QTest::mousePress(window, Qt::RightButton, {}, at);
+    EXPECT_TRUE(view.flyActive());
+    // Holding the button is the gesture: the menu waits for none of it.
+    QTest::qWait(300);
+    QTest::mouseRelease(window, Qt::RightButton, {}, at);
+    EXPECT_FALSE(view.flyActive());
+    QTest::mousePress(window, Qt::RightButton, {}, at);
+    QTest::mouseMove(window, at + QPoint(30, 0));
+    QTest::mouseRelease(window, Qt::RightButton, {}, at + QPoint(30, 0));
+    QTest::mouseClick(window, Qt::RightButton, Qt::ShiftModifier, at);
+    // Each menu is posted: the quick click's comes after any earlier one.
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->menus.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas->menus.size(), 1) << "held or moved, the right button only flew";
+    EXPECT_TRUE(canvas->filteredIds.value(0).isNull()) << "the menu of the whole selection";
+
+    // A canvas gone before the posted call opens nothing, not even on the
+    // canvas that takes its place.
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    canvas.reset();
+    MenuCanvas next;
+    view.setSceneSource(&next);
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return !next.menus.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(next.menus.size(), 1);
+    view.setSceneSource(&source);
+}
+
+// The view's own hints after the tool's, by state: flying shows only its
+// keys, a live gesture its cancel and locks, idle what a click would do;
+// navigation closes every list but the flight's.
+TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
+{
+    InputHintHub &hub = InputHintHub::instance();
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    const auto labels = [&] {
+        view.publishInputHints();
+        QStringList out;
+        for (const InputHint &hint : hub.hintsOf(&view))
+            out << hint.label + (hint.active ? QStringLiteral("*") : QString());
+        return out;
+    };
+    const QStringList nav = {"Orbit", "Pan", "Zoom", "Hold + WASD to fly"};
+    const QStringList navSelected = nav + QStringList{"Context menu"};
+    const QStringList picks = {"Select", "Box select", "Add to selection", "Remove from selection"};
+
+    EXPECT_EQ(labels(), picks + nav) << "no tool, nothing selected";
+
+    move.setSelection({r});
+    view.setActiveTool(&move);
+    view.onSourceSelectionChanged({r});
+    EXPECT_EQ(labels(), QStringList{"Move/Rotate/Scale"} + picks + QStringList{"Delete"} + navSelected);
+
+    ASSERT_TRUE(view.beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), {0, -1000, 0}, {0, 1, 0}, {}));
+    QStringList live = labels();
+    ASSERT_GE(live.size(), 6);
+    EXPECT_EQ(live.mid(live.size() - 6), QStringList{"Axis lock"} + navSelected) << live.join(", ").toStdString();
+    EXPECT_FALSE(live.contains("Select")) << "a drag shows no picking";
+    const auto shown = [&](const char *label) {
+        const QList<InputHint> now = hub.hintsOf(&view);
+        return std::any_of(now.begin(), now.end(), [&](const InputHint &h) { return h.label == QLatin1String(label); });
+    };
+    view.gizmoCancel();
+    EXPECT_TRUE(shown("Select")) << "a cancelled drag republishes by itself";
+
+    view.setFlyActive(true, 1000);
+    EXPECT_TRUE(shown("Release to stop")) << "so does a flight that starts";
+    EXPECT_EQ(labels(), (QStringList{"Move", "Up/Down", "Faster", "Look", "Speed", "Release to stop"}))
+        << "flying: its six alone";
+    view.setFlyActive(false, 0);
+    EXPECT_FALSE(shown("Release to stop")) << "and one that ends";
+
+    DrawingTool drawing;
+    drawing.activate(&doc);
+    view.setActiveTool(&drawing);
+    const QStringList own = [&] {
+        QStringList out;
+        for (const InputHint &hint : drawing.inputHints({}))
+            out << hint.label;
+        return out;
+    }();
+    EXPECT_EQ(labels(), own + QStringList{"Axis lock"} + navSelected) << "drawing: no Delete even when selected";
+    const QList<InputHint> hints = hub.hintsOf(&view);
+    const auto lock = std::find_if(hints.begin(), hints.end(), [](const InputHint &h) { return h.label == "Axis lock"; });
+    ASSERT_NE(lock, hints.end());
+    ASSERT_EQ(lock->chords.size(), 4);
+    EXPECT_EQ(lock->chords[0].key, int(Qt::Key_Right));
+    EXPECT_EQ(lock->chords[3].key, int(Qt::Key_Down));
+    view.setActiveTool(nullptr);
+
+    // Held modifiers light their actions up; they come from real input.
+    view.onSourceSelectionChanged({});
+    QTest::keyPress(view.quickWindow(), Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(labels(), (QStringList{"Select", "Box select", "Add to selection*", "Remove from selection", "Orbit",
+                                     "Pan*", "Zoom", "Hold + WASD to fly"}));
+    QTest::keyRelease(view.quickWindow(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyPress(view.quickWindow(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(labels().contains("Remove from selection*"));
+    QTest::keyRelease(view.quickWindow(), Qt::Key_Control, Qt::ControlModifier);
+    hub.withdraw(&view);
 }

@@ -3,12 +3,16 @@
 // yields no image.
 #include "view3d/Viewport3D.h"
 
+#include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/SceneUnits.h"
+
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQuickView>
 #include <QtMessageHandler>
 
 #include <cmath>
@@ -95,11 +99,28 @@ TEST(Viewport3D, AppliedCamerasAreHeldToSaneValues)
     }
 }
 
-void sendKey(QEvent::Type type, int key, bool autoRepeat = false)
+// A view with its scene window made: fly keys count only when they are
+// typed into it.
+struct HostedView
 {
-    QObject anyReceiver;
+    struct Source : QObject
+    {
+        Scene2DRenderer renderer;
+    } source;
+    Viewport3D view;
+    HostedView()
+    {
+        view.setSceneSource(&source);
+        view.resize(120, 80);
+        view.show();
+    }
+    bool hosted() { return test::waitUntil([this] { return view.quickWindow() != nullptr; }); }
+};
+
+void sendKey(Viewport3D &view, QEvent::Type type, int key, bool autoRepeat = false)
+{
     QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
-    QCoreApplication::sendEvent(&anyReceiver, &event);
+    QCoreApplication::sendEvent(view.quickWindow(), &event);
 }
 
 TEST(Viewport3D, FlySpeedStartsFromTheOrbitDistanceAndStepsByAQuarterPerNotch)
@@ -169,11 +190,13 @@ TEST(Viewport3D, FlyKeysMoveTheTargetBySpeedAndStep)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Viewport3D view;
+        HostedView hosted;
+        ASSERT_TRUE(hosted.hosted());
+        Viewport3D &view = hosted.view;
         view.applyDocCamera(0, 0, d, {0, 0, 0}, c.ortho);
         view.setFlyActive(true, 1000);
         for (int key : c.keys)
-            sendKey(QEvent::KeyPress, key);
+            sendKey(view, QEvent::KeyPress, key);
         EXPECT_EQ(view.heldFlyKeys().size(), qsizetype(c.keys.size()));
         const QVector3D before = view.bakedTarget();
         view.flyStep(c.dt, c.fast);
@@ -188,17 +211,19 @@ TEST(Viewport3D, FlyKeysMoveTheTargetBySpeedAndStep)
 
 TEST(Viewport3D, OnlyARealReleaseLetsAFlyKeyGo)
 {
-    Viewport3D view;
-    sendKey(QEvent::KeyPress, Qt::Key_W);
+    HostedView hosted;
+    ASSERT_TRUE(hosted.hosted());
+    Viewport3D &view = hosted.view;
+    sendKey(view, QEvent::KeyPress, Qt::Key_W);
     EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "keys are only watched while flying";
     view.setFlyActive(true, 1000);
-    sendKey(QEvent::KeyPress, Qt::Key_W);
-    sendKey(QEvent::KeyPress, Qt::Key_X);
-    sendKey(QEvent::KeyRelease, Qt::Key_W, true);
+    sendKey(view, QEvent::KeyPress, Qt::Key_W);
+    sendKey(view, QEvent::KeyPress, Qt::Key_X);
+    sendKey(view, QEvent::KeyRelease, Qt::Key_W, true);
     EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps moving";
-    sendKey(QEvent::KeyRelease, Qt::Key_W);
+    sendKey(view, QEvent::KeyRelease, Qt::Key_W);
     EXPECT_TRUE(view.heldFlyKeys().isEmpty());
-    sendKey(QEvent::KeyPress, Qt::Key_D);
+    sendKey(view, QEvent::KeyPress, Qt::Key_D);
     view.setFlyActive(false, 0);
     view.setFlyActive(true, 1000);
     EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "a new flight starts with no key held";

@@ -321,6 +321,27 @@ TEST(LibraryPanelDrag, ADropOnAFolderTileMovesTheItemsAfterTheDragReturned)
     ASSERT_TRUE(test::waitUntil([&] { return !source->moves.isEmpty(); }, 2000));
     EXPECT_EQ(source->moves, QStringList{"b>Rig"});
     EXPECT_FALSE(panel.moveLibraryItem(QStringLiteral("nowhere"), {QStringLiteral("a")}, QString()));
+
+    // A collection node takes the items of any source as members, after the drag.
+    QSettings().setValue(QStringLiteral("Library/Collections/Kit"), QStringList());
+    panel.rebuildTree();
+    QTreeWidgetItem *kit = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, TreeRoles::Collection).toString() == QLatin1String("Kit"))
+            kit = *it;
+    ASSERT_TRUE(kit);
+    tree->scrollToItem(kit);
+    QCursor::setPos(tree->viewport()->mapToGlobal(tree->visualItemRect(kit).center()));
+    source->moves.clear();
+    panel.beginAssetDragHover(QStringLiteral("other"));
+    panel.finishAssetDrag(QStringLiteral("other"), {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(panel.collectionMembers(QStringLiteral("Kit")).isEmpty()) << "nothing is filed inside the drag";
+    const QChar unit(0x1f);
+    ASSERT_TRUE(test::waitUntil([&] { return panel.collectionMembers(QStringLiteral("Kit")).size() == 2; }, 2000));
+    EXPECT_EQ(panel.collectionMembers(QStringLiteral("Kit")),
+              (QStringList{QStringLiteral("other") + unit + "a", QStringLiteral("other") + unit + "b"}));
+    EXPECT_TRUE(source->moves.isEmpty());
+    QSettings().remove(QStringLiteral("Library/Collections"));
 }
 
 TEST(LibraryPanelDrag, ImportAsksAboutClashingNamesAndNeverAboutDefinitions)

@@ -1,0 +1,281 @@
+#include "devtools/bench/InteractionBench.h"
+
+#include "canvas/Canvas2DView.h"
+#include "canvas/SelectionModel.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SoftGoodsObject.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace VRO {
+
+namespace bench {
+
+double interactZoom(double width, double height)
+{
+    const double m = std::max(width, height);
+    if (m < 1.0)
+        return 100.0;
+    return std::clamp(200.0 / m, 1e-4, 100.0);
+}
+
+} // namespace bench
+
+namespace {
+
+void settle(int times, int maxMs)
+{
+    for (int i = 0; i < times; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+}
+
+void printStatus(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("PERF_INTERACT_READY ") + text + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void emitNotReady(const QString &scenario, const QString &reason)
+{
+    printStatus(QStringLiteral("status=NOTREADY scenario=%1 reason=%2").arg(scenario, reason));
+}
+
+// The hold's end is the run's end: nothing is saved, nothing torn down.
+void armHoldTimer(QWidget *window, int seconds)
+{
+    auto *timer = new QTimer(window);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        std::fputs("perf-interact: hold expired, exiting\n", stdout);
+        endBenchProcess(0);
+    });
+    timer->start(std::max(seconds, 5) * 1000);
+}
+
+bool ungrouped(const DocumentObject *object)
+{
+    const auto *scene = dynamic_cast<const SceneObject *>(object);
+    return scene && scene->parentGroupLink().linkedId().isNull();
+}
+
+bool isComposite(const DocumentObject *object)
+{
+    return (dynamic_cast<const RigMemberObject *>(object) || dynamic_cast<const LightingDevice *>(object)
+            || dynamic_cast<const SoftGoodsObject *>(object))
+           && ungrouped(object);
+}
+
+bool isTruss(const DocumentObject *object)
+{
+    const auto *member = dynamic_cast<const RigMemberObject *>(object);
+    return member && ungrouped(object) && member->kind() == RigMemberObject::Truss;
+}
+
+UniqueId firstOf(const Document &document, bool (*matches)(const DocumentObject *))
+{
+    for (const auto &object : document.objects())
+        if (matches(object.get()))
+            return object->id();
+    return UniqueId::createNull();
+}
+
+// A point on the object's drawn ink, found by the canvas's own hit test
+// at the outline's centre, then along the outline.
+QPointF pointOnInk(Canvas2DView *view, const UniqueId &id, bool &ok)
+{
+    ok = false;
+    const Renderable2D *record = view->renderer.renderable(id, false);
+    if (!record || record->worldPath.isEmpty())
+        return {};
+    ok = true;
+    const QPointF centre = record->worldPath.boundingRect().center();
+    if (!view->hitTest(centre).isNull())
+        return centre;
+    for (double percent : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+        const QPointF p = record->worldPath.pointAtPercent(percent);
+        if (!view->hitTest(p).isNull())
+            return p;
+    }
+    return centre;
+}
+
+QPointF globalOf(Canvas2DView *view, QPointF widgetPoint)
+{
+    return view->mapToGlobal(QPointF(std::round(widgetPoint.x()), std::round(widgetPoint.y())));
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Fills %1 and %2, then one value per remaining placeholder in order.
+QString readyLine(const QString &form, const QString &scenario, Canvas2DView *view, std::initializer_list<QPointF> points)
+{
+    const QPointF corner = view->mapToGlobal(QPointF(0, 0));
+    QString line = form.arg(scenario, QStringLiteral("VRO PERF-INTERACT %1").arg(scenario));
+    QList<double> values{view->devicePixelRatioF(), corner.x(), corner.y(), double(view->width()),
+                         double(view->height())};
+    for (const QPointF &p : points)
+        values << p.x() << p.y();
+    for (double v : values)
+        line = line.arg(number(v));
+    return line;
+}
+
+class Scenario
+{
+public:
+    Scenario(const BenchWindow &window, const PerfInteractOptions &options) : m_window(window), m_options(options) {}
+
+    void run()
+    {
+        QWidget *widget = m_window.widget;
+        if (!m_window.openFile(m_options.docPath))
+            return stop(QStringLiteral("open-failed"), 8);
+        widget->setWindowTitle(QStringLiteral("VRO PERF-INTERACT %1").arg(m_options.scenario));
+        widget->raise();
+        widget->activateWindow();
+        m_view = m_window.canvasView();
+        m_document = m_window.document();
+        if (!m_view || !m_document)
+            return stop(QStringLiteral("no-canvas"), 8);
+        settle(5, 50);
+        m_view->frameVisibleContent();
+
+        const QString &s = m_options.scenario;
+        if (s == QLatin1String("place"))
+            return place();
+        if (s == QLatin1String("move-leaf") || s == QLatin1String("drag-leaves") || s == QLatin1String("drag-mixed"))
+            return leaves();
+        if (s == QLatin1String("move-composite")) {
+            const UniqueId composite = firstOf(*m_document, isComposite);
+            if (composite.isNull())
+                return stop(QStringLiteral("no-composite"));
+            return drag({composite}, UniqueId::createNull());
+        }
+        if (s == QLatin1String("truss-drag")) {
+            const UniqueId truss = firstOf(*m_document, isTruss);
+            if (truss.isNull())
+                return stop(QStringLiteral("no-truss"));
+            return drag({truss}, UniqueId::createNull());
+        }
+        stop(QStringLiteral("unknown-scenario"));
+    }
+
+private:
+    void stop(const QString &reason, int hold = -1)
+    {
+        emitNotReady(m_options.scenario, reason);
+        armHoldTimer(m_window.widget, hold < 0 ? m_options.holdSeconds : hold);
+    }
+    void ready(const QString &line)
+    {
+        printStatus(line);
+        armHoldTimer(m_window.widget, m_options.holdSeconds);
+    }
+
+    void place()
+    {
+        if (m_options.fixtureSource.isEmpty() || m_options.fixtureItem.isEmpty())
+            return stop(QStringLiteral("no-fixture-id"));
+        if (!m_window.armLightingPlacement(m_options.fixtureSource, m_options.fixtureItem, QString()))
+            return stop(QStringLiteral("arm-failed"));
+        const QSizeF size = m_view->camera.viewportSize;
+        const QPointF grab = globalOf(m_view, QPointF(size.width() / 2, size.height() / 2));
+        ready(readyLine(QStringLiteral("status=READY scenario=%1 kind=click winTitle=%2 dpr=%3 "
+                                       "canvasLogical=%4,%5,%6,%7 grabLogical=%8,%9 dropLogical=%8,%9 steps=0 "
+                                       "selCount=0"),
+                        m_options.scenario, m_view, {grab}));
+    }
+
+    void leaves()
+    {
+        QList<UniqueId> leaves;
+        for (const auto &object : m_document->objects())
+            if (dynamic_cast<const SceneObject2D *>(object.get()) && ungrouped(object.get())
+                && m_view->renderer.renderable(object->id(), false))
+                leaves << object->id();
+        if (leaves.isEmpty())
+            return stop(QStringLiteral("no-leaf-objects"));
+        const qsizetype start = std::min(leaves.size() / 4, leaves.size() - 1);
+        const qsizetype take = m_options.scenario == QLatin1String("move-leaf") ? 1 : 40;
+        QList<UniqueId> chosen = leaves.mid(start, take);
+        if (m_options.scenario == QLatin1String("drag-mixed")) {
+            const UniqueId composite = firstOf(*m_document, isComposite);
+            if (!composite.isNull())
+                chosen << composite;
+        }
+        drag(chosen, leaves.at(start));
+    }
+
+    void drag(const QList<UniqueId> &ids, const UniqueId &anchor)
+    {
+        auto *selection = new SelectionModel(m_window.widget);
+        m_view->setSelectionModel(selection);
+        selection->selectedIds = QSet<UniqueId>(ids.begin(), ids.end());
+        emit selection->changed();
+        settle(4, 30);
+
+        QPointF grab;
+        QSizeF extent;
+        if (anchor.isNull()) {
+            const QRectF bounds = m_view->selectionWorldBounds();
+            grab = bounds.center();
+            extent = bounds.size();
+        } else {
+            bool ok = false;
+            grab = pointOnInk(m_view, anchor, ok);
+            if (!ok)
+                return stop(QStringLiteral("anchor-no-ink"));
+            const Renderable2D *record = m_view->renderer.renderable(anchor, false);
+            extent = record ? record->worldPath.boundingRect().size() : QSizeF();
+            if (extent.width() <= 0 || extent.height() <= 0)
+                extent = m_view->selectionWorldBounds().size();
+        }
+        const double zoom = bench::interactZoom(extent.width(), extent.height());
+        m_view->applyViewState(grab, zoom, m_view->camera.rotation);
+        settle(3, 30);
+        if (!anchor.isNull()) {
+            bool ok = false;
+            const QPointF again = pointOnInk(m_view, anchor, ok);
+            if (ok)
+                grab = again;
+            m_view->applyViewState(grab, m_view->camera.zoom, m_view->camera.rotation);
+            settle(2, 30);
+        }
+        const double z = m_view->camera.zoom;
+        const QPointF drop = grab + QPointF(180.0 / z, 110.0 / z);
+        ready(readyLine(QStringLiteral("status=READY scenario=%1 kind=drag winTitle=%2 dpr=%3 "
+                                       "canvasLogical=%4,%5,%6,%7 grabLogical=%8,%9 dropLogical=%10,%11 steps=24 "
+                                       "selCount=%12"),
+                        m_options.scenario, m_view,
+                        {globalOf(m_view, m_view->camera.worldToScreen(grab)),
+                         globalOf(m_view, m_view->camera.worldToScreen(drop))})
+                  .arg(selection->selectedIds.size()));
+    }
+
+    BenchWindow m_window;
+    PerfInteractOptions m_options;
+    Canvas2DView *m_view = nullptr;
+    Document *m_document = nullptr;
+};
+
+} // namespace
+
+void startPerfInteract(const BenchWindow &window, const PerfInteractOptions &options)
+{
+    QTimer::singleShot(200, window.widget, [window, options] { Scenario(window, options).run(); });
+}
+
+} // namespace VRO

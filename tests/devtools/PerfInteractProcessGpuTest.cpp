@@ -1,0 +1,397 @@
+// The interaction bench as its outside driver meets it: the built Tarnwick
+// prints one status line, xdotool presses, moves and releases the real
+// pointer where the line says, and the document (saved with Ctrl+S) shows
+// what landed there. xdotool moves this X server's pointer, so the suite
+// has a server of its own.
+#include "HeadlessRun.h"
+
+#include "exchange/ExchangeTestSupport.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <future>
+#include <memory>
+
+using namespace headlesstest;
+using namespace VRO;
+
+namespace {
+
+const QString kReady = QStringLiteral(
+    R"(^PERF_INTERACT_READY status=READY scenario=(\S+) kind=(click|drag) winTitle=VRO PERF-INTERACT \1 )"
+    R"(dpr=([0-9.]+) canvasLogical=(-?\d+),(-?\d+),(\d+),(\d+) grabLogical=(-?\d+),(-?\d+) )"
+    R"(dropLogical=(-?\d+),(-?\d+) steps=(\d+) selCount=(\d+)$)");
+
+struct Status
+{
+    QString kind;
+    QRect canvas;
+    QPoint grab, drop;
+    int steps = -1;
+    int selCount = -1;
+};
+
+std::optional<Status> parseReady(const QString &line)
+{
+    const QRegularExpressionMatch m = QRegularExpression(kReady).match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Status s;
+    s.kind = m.captured(2);
+    s.canvas = QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());
+    s.grab = QPoint(m.captured(8).toInt(), m.captured(9).toInt());
+    s.drop = QPoint(m.captured(10).toInt(), m.captured(11).toInt());
+    s.steps = m.captured(12).toInt();
+    s.selCount = m.captured(13).toInt();
+    return s;
+}
+
+QStringList statusLines(const QString &out)
+{
+    QStringList lines;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("PERF_INTERACT_READY ")))
+            lines << line;
+    return lines;
+}
+
+bool xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// What a saved document holds: its 2D objects by id at the centre of their
+// bounds, the union of those bounds, and its fixtures.
+struct Saved
+{
+    QMap<UniqueId, QPointF> centres;
+    QRectF bounds;
+    int fixtures = 0;
+    QPointF fixtureAt;
+};
+
+Saved saved(const QString &file)
+{
+    Document doc(nullptr);
+    DocumentStore store;
+    Saved out;
+    if (!store.open(file) || !store.load(&doc, false, true))
+        return out;
+    for (const auto &object : doc.objects()) {
+        if (auto *device = dynamic_cast<LightingDevice *>(object.get())) {
+            ++out.fixtures;
+            const Transform3D at = device->worldTransform();
+            out.fixtureAt = QPointF(at.location.x, at.location.y);
+        }
+        if (auto *plan = dynamic_cast<SceneObject2D *>(object.get())) {
+            out.centres.insert(plan->id(), plan->worldBounds().center());
+            out.bounds |= plan->worldBounds();
+        }
+    }
+    return out;
+}
+
+// A running bench that the test drives, stopped when the test ends.
+class DrivenBench
+{
+public:
+    DrivenBench(const QStringList &args, const QMap<QString, QString> &env)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (auto it = env.cbegin(); it != env.cend(); ++it)
+            e.insert(it.key(), it.value());
+        e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_process.setProcessEnvironment(e);
+        m_process.start(QStringLiteral(VRO_TARNWICK), args);
+    }
+    ~DrivenBench()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    std::optional<Status> waitForStatus()
+    {
+        test::waitUntil(
+            [this] {
+                m_out += m_process.readAllStandardOutput();
+                return m_out.contains("PERF_INTERACT_READY ") && m_out.indexOf('\n', m_out.indexOf("PERF_INTERACT_READY ")) > 0;
+            },
+            120000);
+        const QStringList lines = statusLines(QString::fromUtf8(m_out));
+        return lines.size() == 1 ? parseReady(lines[0]) : std::nullopt;
+    }
+    QByteArray output() const { return m_out; }
+    // What the program wrote so far, both streams.
+    std::string log()
+    {
+        m_out += m_process.readAllStandardOutput();
+        m_err += m_process.readAllStandardError();
+        return (m_out + m_err).toStdString();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+// Ctrl+S over the window saves the bench's document in place; done once the
+// file changed.
+bool saveThroughTheWindow(const QString &file, const QPoint &over)
+{
+    const QDateTime before = QFileInfo(file).lastModified();
+    const QByteArray bytes = contents(file);
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                  QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("ctrl+s")}))
+        return false;
+    return test::waitUntil([&] { return contents(file) != bytes || QFileInfo(file).lastModified() != before; }, 30000)
+           && test::waitUntil([&] { return !saved(file).centres.isEmpty(); }, 10000);
+}
+
+class PerfInteract : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        doc = dir.filePath(QStringLiteral("leaves.VRO"));
+        const RunResult made = tarnwick({QStringLiteral("--perf-gen"), doc, QStringLiteral("--count"),
+                                         QStringLiteral("200")},
+                                        {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+        ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    }
+    QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir dir;
+    QString doc;
+};
+
+} // namespace
+
+TEST_F(PerfInteract, UsageErrorsEndBeforeAnyWindow)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("--perf-interact"), QStringLiteral("--doc"), dir.filePath(QStringLiteral("none.VRO")),
+         QStringLiteral("--scenario"), QStringLiteral("place")},
+        {QStringLiteral("--perf-interact"), QStringLiteral("--doc"), QStringLiteral("--scenario"),
+         QStringLiteral("place")},
+        {QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const RunResult run = tarnwick(args);
+        EXPECT_EQ(run.code, 64);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Usage: Tarnwick --perf-interact --doc <test.VRO> --scenario "
+                                                      "<place|move-leaf|move-composite|drag-leaves|drag-mixed|"
+                                                      "truss-drag>")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("(the test document must exist -- create one with --perf-gen* )")));
+        EXPECT_TRUE(statusLines(run.out).isEmpty());
+    }
+}
+
+TEST_F(PerfInteract, AScenarioThatCannotBePreparedSaysWhyAndStillEndsWithZero)
+{
+    const QString broken = dir.filePath(QStringLiteral("broken.VRO"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a document");
+    }
+    const QStringList before = filesInDir();
+    struct Case
+    {
+        QString docPath;
+        const char *scenario;
+        QStringList extra;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {doc, "Place", {}, "unknown-scenario"},
+        {doc, "truss-drag", {}, "no-truss"},
+        {doc, "move-composite", {}, "no-composite"},
+        {doc, "place", {QStringLiteral("--fixture-source"), QStringLiteral("global")}, "no-fixture-id"},
+        // The open failure holds 8 seconds, whatever the hold option says.
+        {broken, "move-leaf", {QStringLiteral("--hold-seconds"), QStringLiteral("600")}, "open-failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const RunResult run = tarnwick(QStringList{QStringLiteral("--perf-interact"), QStringLiteral("--doc"),
+                                                   c.docPath, QStringLiteral("--scenario"),
+                                                   QString::fromLatin1(c.scenario), QStringLiteral("--hold-seconds"),
+                                                   QStringLiteral("5")}
+                                       + c.extra);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        const QStringList lines = statusLines(run.out);
+        ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("PERF_INTERACT_READY status=NOTREADY scenario=%1 reason=%2")
+                                .arg(QString::fromLatin1(c.scenario), QString::fromLatin1(c.reason)));
+        EXPECT_TRUE(run.out.endsWith(QStringLiteral("perf-interact: hold expired, exiting\n"))) << run.out.toStdString();
+    }
+    EXPECT_EQ(filesInDir(), before) << "the bench writes no file";
+}
+
+TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
+{
+    const QString rig = dir.filePath(QStringLiteral("rig.VRO"));
+    const RunResult made = tarnwick({QStringLiteral("--perf-gen-rig"), rig, QStringLiteral("--count"),
+                                     QStringLiteral("30"), QStringLiteral("--fixtures"), QStringLiteral("3"),
+                                     QStringLiteral("--gdtf-dir"), vro_test::gdtfFixtures()},
+                                    {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString empty = dir.filePath(QStringLiteral("empty.VRO"));
+    {
+        Document document(nullptr);
+        DocumentStore store;
+        ASSERT_TRUE(store.create(empty) && store.save(&document));
+    }
+    const auto run = [](const QString &docPath, const char *scenario) {
+        return std::async(std::launch::async, [docPath, scenario] {
+            return tarnwick({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), docPath,
+                             QStringLiteral("--scenario"), QString::fromLatin1(scenario),
+                             QStringLiteral("--hold-seconds"), QStringLiteral("5")});
+        });
+    };
+    auto truss = run(rig, "truss-drag");
+    auto composite = run(rig, "move-composite");
+    auto leaves = run(rig, "drag-leaves");
+    auto mixed = run(rig, "drag-mixed");
+    auto nothing = run(empty, "drag-mixed");
+    const auto status = [](const RunResult &r) {
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList lines = statusLines(r.out);
+        EXPECT_EQ(lines.size(), 1) << r.out.toStdString();
+        return lines.isEmpty() ? std::nullopt : parseReady(lines[0]);
+    };
+    for (auto *one : {&truss, &composite}) {
+        const std::optional<Status> s = status(one->get());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->kind, QStringLiteral("drag"));
+        EXPECT_EQ(s->selCount, 1);
+        EXPECT_EQ(s->drop - s->grab, QPoint(180, 110));
+    }
+    const std::optional<Status> leafOnly = status(leaves.get());
+    const std::optional<Status> withComposite = status(mixed.get());
+    ASSERT_TRUE(leafOnly && withComposite);
+    EXPECT_GT(leafOnly->selCount, 1);
+    EXPECT_LE(leafOnly->selCount, 40);
+    EXPECT_EQ(withComposite->selCount, leafOnly->selCount + 1) << "the first composite joins the leaves";
+    const RunResult none = nothing.get();
+    EXPECT_EQ(statusLines(none.out),
+              QStringList{QStringLiteral("PERF_INTERACT_READY status=NOTREADY scenario=drag-mixed reason=no-leaf-objects")});
+}
+
+TEST_F(PerfInteract, TheDriversDragMovesTheSelectedLeavesByTheLinesDistance)
+{
+    const QMap<UniqueId, QPointF> before = saved(doc).centres;
+    ASSERT_GT(before.size(), 100);
+    DrivenBench bench({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc, QStringLiteral("--scenario"),
+                       QStringLiteral("drag-leaves"), QStringLiteral("--hold-seconds"), QStringLiteral("120")},
+                      {});
+    const std::optional<Status> status = bench.waitForStatus();
+    ASSERT_TRUE(status) << bench.output().toStdString();
+    EXPECT_EQ(status->kind, QStringLiteral("drag"));
+    EXPECT_EQ(status->steps, 24);
+    EXPECT_EQ(status->selCount, 40);
+    EXPECT_TRUE(status->canvas.contains(status->grab));
+    EXPECT_EQ(status->drop - status->grab, QPoint(180, 110));
+
+    QStringList drag{QStringLiteral("mousemove"), QString::number(status->grab.x()), QString::number(status->grab.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                     QStringLiteral("sleep"), QStringLiteral("0.2")};
+    for (int s = 1; s <= status->steps; ++s) {
+        const QPoint p = status->grab + (status->drop - status->grab) * s / status->steps;
+        drag << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
+             << QStringLiteral("sleep") << QStringLiteral("0.03");
+    }
+    drag << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1")
+         << QStringLiteral("sleep") << QStringLiteral("0.3");
+    ASSERT_TRUE(xdotool(drag));
+    ASSERT_TRUE(saveThroughTheWindow(doc, status->drop));
+
+    const QMap<UniqueId, QPointF> after = saved(doc).centres;
+    ASSERT_EQ(after.size(), before.size());
+    QList<QPointF> moves;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QPointF d = after.value(it.key()) - it.value();
+        if (std::hypot(d.x(), d.y()) > 1e-6)
+            moves << d;
+    }
+    ASSERT_EQ(moves.size(), status->selCount) << "exactly the selection moved";
+    // 180 by 110 pixels at the bench's zoom: one world offset for all, in
+    // the line's direction.
+    for (const QPointF &d : moves) {
+        EXPECT_NEAR(d.x(), moves[0].x(), 1e-6);
+        EXPECT_NEAR(d.y(), moves[0].y(), 1e-6);
+    }
+    EXPECT_GT(moves[0].x(), 0);
+    EXPECT_GT(moves[0].y(), 0);
+    EXPECT_NEAR(moves[0].x() / moves[0].y(), 180.0 / 110.0, 0.05);
+}
+
+TEST_F(PerfInteract, TheDriversClickPlacesTheArmedFixtureAtTheCanvasCentre)
+{
+    QTemporaryDir data;
+    const QMap<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data.path()}};
+    // A run that opens the user library makes it; the fixture goes in.
+    tarnwick({QStringLiteral("--alt-dup-3d-perf"), QStringLiteral("no-such-item")}, env);
+    QDirIterator it(data.path(), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    QString fixture;
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(it.next()));
+        const GdtfLibraryImporter::Result imported =
+            GdtfLibraryImporter::importToLibrary(vro_test::gdtfFixture("head.gdtf"), &store, nullptr);
+        ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+        fixture = imported.assetId;
+    }
+    const Saved before = saved(doc);
+    const QRectF content = before.bounds;
+    ASSERT_FALSE(content.isEmpty());
+
+    DrivenBench bench({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc, QStringLiteral("--scenario"),
+                       QStringLiteral("place"), QStringLiteral("--fixture-source"), QStringLiteral("global"),
+                       QStringLiteral("--fixture-item"), fixture, QStringLiteral("--hold-seconds"),
+                       QStringLiteral("120")},
+                      env);
+    const std::optional<Status> status = bench.waitForStatus();
+    ASSERT_TRUE(status) << bench.output().toStdString();
+    EXPECT_EQ(status->kind, QStringLiteral("click"));
+    EXPECT_EQ(status->grab, status->drop);
+    EXPECT_EQ(std::vector<int>({status->steps, status->selCount}), std::vector<int>({0, 0}));
+    const QPoint centre = status->canvas.topLeft() + QPoint(status->canvas.width() / 2, status->canvas.height() / 2);
+    EXPECT_LE((status->grab - centre).manhattanLength(), 2);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(status->grab.x() - 20),
+                         QString::number(status->grab.y()), QStringLiteral("sleep"), QStringLiteral("0.5"),
+                         QStringLiteral("mousemove"), QString::number(status->grab.x()),
+                         QString::number(status->grab.y()), QStringLiteral("sleep"), QStringLiteral("0.5"),
+                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("sleep"),
+                         QStringLiteral("0.5")}));
+    ASSERT_TRUE(saveThroughTheWindow(doc, status->grab));
+    const Saved after = saved(doc);
+    EXPECT_EQ(after.fixtures, before.fixtures + 1) << bench.log();
+    const QPointF at = after.fixtureAt;
+    // The framed content's centre lies under the canvas centre.
+    EXPECT_NEAR(at.x(), content.center().x(), 0.05 * content.width()) << at.x() << "," << at.y();
+    EXPECT_NEAR(at.y(), content.center().y(), 0.05 * content.height()) << at.x() << "," << at.y();
+}
