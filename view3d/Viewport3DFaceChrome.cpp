@@ -228,7 +228,7 @@ void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D 
         }
         faceHoverId = UniqueId::createNull();
         faceHighlight ? faceHighlight->clearMeshData() : void();
-        v3d_detail::uploadAccum(faceOutline, lines, true);
+        v3d_detail::loadAccum(faceOutline, lines, true);
         mirrorKeyValid = true;
         m_mirrorKeyNormal = m;
         m_mirrorKeyOffset = c;
@@ -341,8 +341,8 @@ void Viewport3D::updateFaceHover(const FaceHit *f)
             }
         }
     }
-    v3d_detail::uploadAccum(faceHighlight, tint, false);
-    v3d_detail::uploadAccum(faceOutline, lines, true);
+    v3d_detail::loadAccum(faceHighlight, tint, false);
+    v3d_detail::loadAccum(faceOutline, lines, true);
 }
 
 } // namespace VRO

@@ -12,20 +12,14 @@
 
 namespace VRO {
 
-class SceneGeometry3D;
 class SceneObject;
 struct SolidFillMesh;
 
 namespace v3d_detail {
 
-struct Accum;
-
 // The base and top of a record's 3D box: its object's height, plus the
 // extrusion of a 2D object; 0 and 0 without an object.
 void recordHeights(const SceneObject *object, double &zb, double &zt);
-
-// Replaces the geometry's buffers with the accumulator's, or empties it.
-void uploadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines);
 
 // The ray against the box over `plan` between the heights z0 and z1 (in
 // either order); `t` is where it enters, 0 from inside.

@@ -29,24 +29,6 @@
 
 namespace VRO {
 
-namespace v3d_detail {
-
-void uploadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines)
-{
-    if (!geometry)
-        return;
-    if (acc.empty()) {
-        geometry->clearMeshData();
-        return;
-    }
-    geometry->setMeshData(
-        QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
-        QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
-        lines, acc.bounds.minimum(), acc.bounds.maximum());
-}
-
-} // namespace v3d_detail
-
 namespace {
 
 struct Plane
@@ -411,8 +393,8 @@ void Viewport3D::rebuildSelectionMask()
                 fill.idx.push_back(
                     addDocV(fill, glm::dvec3(w * glm::dvec4(v[i + k] - pivot, 1.0)), origin, upBaked, 1, 1, 1, 1));
     }
-    uploadAccum(m_selMaskFill, fill, false);
-    uploadAccum(m_selMaskLine, line, true);
+    v3d_detail::loadAccum(m_selMaskFill, fill, false);
+    v3d_detail::loadAccum(m_selMaskLine, line, true);
     if (hadSelection != m_hasSelection)
         Q_EMIT selectionMaskChanged();
 }
