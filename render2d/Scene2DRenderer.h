@@ -540,6 +540,16 @@ public:
     bool quickNeedsClear = false;
     QSet<UniqueId> bake3dDirtyIds;
     bool bake3dNeedsFullRebuild = true;
+    // For the 3D views' pick indexes, each reading at its own pace: a
+    // generation that changes with the table itself, and the records
+    // changed in place since it last did.
+    quint64 pick3dGeneration = 0;
+    std::vector<UniqueId> pick3dChanged;
+    void notePick3dTableChange()
+    {
+        ++pick3dGeneration;
+        pick3dChanged.clear();
+    }
 
     // Frame.
     double framePixelRatio = 1.0;

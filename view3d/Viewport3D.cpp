@@ -167,6 +167,7 @@ void Viewport3D::setDocument(Document *document)
     setFlyActive(false, 0.0);
     endTextEdit3D(false);
     gizmoCancel();
+    clearFaceChrome();
     if (m_reshape.kind != ReshapeKind::None)
         reshapeCancel();
     m_dragSnapCandidates.clear();
@@ -222,6 +223,9 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
         if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
             m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
                                            SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
+        if (object->metaObject()->indexOfSignal("containerEditModeChanged()") >= 0)
+            m_sourceConnections << connect(object, SIGNAL(containerEditModeChanged()), this,
+                                           SIGNAL(containerEditChanged()));
         // The canvas may go first: its renderer goes with it.
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
@@ -669,6 +673,8 @@ void Viewport3D::bindSceneExtras(QQuickItem *root)
     faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
     faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
+    m_selMaskFill = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskFill"));
+    m_selMaskLine = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskLine"));
     rebuildGrid();
 }
 
@@ -712,6 +718,7 @@ void Viewport3D::scheduleRebuild()
 
 void Viewport3D::scheduleStructuralRebuild()
 {
+    invalidatePickIndex();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;

@@ -53,6 +53,7 @@ class SceneObject;
 class SceneObject3D;
 class SnapEngine;
 class SceneObject2D;
+class SceneGroup;
 class SoftGoodsObject;
 class TextObject;
 class RigMemberCache;
@@ -116,6 +117,10 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool workingPlaneVisible READ workingPlaneVisible NOTIFY environmentChanged)
     Q_PROPERTY(double workingPlaneY READ workingPlaneY NOTIFY environmentChanged)
     Q_PROPERTY(int workingPlaneAxis READ workingPlaneAxisInt NOTIFY environmentChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionMaskChanged)
+    Q_PROPERTY(bool containerEditActive READ containerEditActive NOTIFY containerEditChanged)
+    Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
+    Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
 
 public:
     static constexpr int kChunks = 16;
@@ -185,6 +190,27 @@ public:
                                 [source] { source->popEditContext(); }, [source] { source->exitContainerEdit(); },
                                 [source] { return bool(source->deleteSelection()); }};
         }
+        // Picks and selections in 3D follow the canvas's own rules.
+        m_sourcePick = {};
+        constexpr bool picksOnSource = requires {
+            source->selectionTargetFor(static_cast<DocumentObject *>(nullptr));
+            source->isBandUnselectable(UniqueId());
+            source->editScopeIds.get();
+            source->reportViewModeBlockedClick(UniqueId());
+            source->handleContainerDoubleClick(static_cast<DocumentObject *>(nullptr));
+            source->finishEditSession();
+            source->containerEditBreadcrumb();
+        };
+        if constexpr (picksOnSource) {
+            if (source)
+                m_sourcePick = {[source](DocumentObject *o) { return source->selectionTargetFor(o); },
+                                [source](const UniqueId &id) { return source->isBandUnselectable(id); },
+                                [source]() -> const QSet<UniqueId> * { return source->editScopeIds.get(); },
+                                [source](const UniqueId &id) { source->reportViewModeBlockedClick(id); },
+                                [source](DocumentObject *o) { return source->handleContainerDoubleClick(o); },
+                                [source] { source->finishEditSession(); },
+                                [source] { return source->containerEditBreadcrumb(); }};
+        }
         // A quick right click opens the canvas's selection menu; the canvas
         // may be gone by the time the posted call runs.
         m_sourceContextMenu = nullptr;
@@ -222,6 +248,73 @@ public:
     void faceCancel();
     // Leaves every entered group of the source canvas.
     void exitContainerEdit();
+    // Picking: the document object under a ray in document space (unit
+    // direction), the leaf that owns the hit geometry or what a click
+    // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
+    DocumentObject *resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
+                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
+    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
+                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
+    // The object the last pick refused because its category is greyed out.
+    UniqueId blockedPickId() const { return m_blockedPickId; }
+    // The records' plan bounds, held together so that a pick walks them
+    // fast; records edited in place are refreshed, anything else makes it
+    // again.
+    struct PickIndexEntry
+    {
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+        double strokeHalfPx = 0.0;
+        double zb = 0.0, zt = 0.0;
+        bool quad = false;
+        bool chrome = false;
+        Renderable2D *record = nullptr;
+        UniqueId id;
+    };
+    const std::vector<PickIndexEntry> &pickIndex(bool heights) const;
+    // The entry's record while it is still the canvas's, else null.
+    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const;
+    void invalidatePickIndex() { m_pickIndexDirty = true; }
+    // Selection from the scene; rays in baked space, direction not
+    // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
+    // top-left, top-right, bottom-right, bottom-left.
+    Q_INVOKABLE void pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
+                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {});
+    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
+    Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
+                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {});
+    Q_INVOKABLE void popContainerLevel();
+    Q_INVOKABLE void leaveContainerEdit() { exitContainerEdit(); }
+    bool hasSelection() const { return m_hasSelection; }
+    bool containerEditActive() const;
+    QString containerEditBreadcrumb() const;
+    SceneGeometry3D *selectionMaskFill() const { return m_selMaskFill; }
+    SceneGeometry3D *selectionMaskLine() const { return m_selMaskLine; }
+
+    // Face picking and the hover chrome of the face tools.
+    struct FaceHit
+    {
+        SceneObject2D *object = nullptr;
+        int kind = 0;
+        int edgeIndex = -1;
+        QPointF edgeLocalA, edgeLocalB;
+        QPointF edgePlanA, edgePlanB;
+        QPointF localStep;
+        QList<int> run;
+        int runFirst = -1;
+        glm::dvec3 normal{0.0, 0.0, 1.0};
+        glm::dvec3 point{0.0};
+    };
+    bool resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,
+                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const;
+    Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
+    void updateFaceHover(const FaceHit *hit);
+    // The chrome's distance off its face: never below 2 scene units.
+    double faceChromeLift() const;
+    int faceChromeBakes() const { return m_faceChromeBakes; }
+    bool faceGestureActive = false;
+
     // The tool's hints and the view's own, while the view is shown.
     Q_INVOKABLE void publishInputHints();
     // What the scene asks of the view's input map: whether a press with
@@ -232,6 +325,10 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
+    // A click or box with these modifiers toggles in, or takes out of, the
+    // selection instead of replacing it.
+    bool selectAdds(int modifiers) const;
+    bool selectRemoves(int modifiers) const;
     // The canvas's selection menu at the cursor, posted so the scene ends
     // its release first.
     Q_INVOKABLE void showContextMenu();
@@ -285,7 +382,7 @@ public:
     void clearFaceChrome();
     SceneGeometry3D *faceHighlight = nullptr;
     SceneGeometry3D *faceOutline = nullptr;
-    UniqueId faceHoverId;
+    UniqueId faceHoverId = UniqueId::createNull();
     int faceHoverKind = 0;
     int faceHoverRunKey = -1;
     bool mirrorKeyValid = false;
@@ -367,8 +464,10 @@ public:
     SoftGoodsObject *reshapeSoftGoodsTarget() const;
     void updateReshapeHandles();
     // The selection's chrome after the selection or the scene changed: the
-    // converted model rows it highlights, then the reshape grips.
+    // converted model rows it highlights, the reshape grips and the
+    // highlight's mask geometries.
     void rebuildSelection();
+    void rebuildSelectionMask();
     Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy);
@@ -443,6 +542,7 @@ public:
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
     glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
+    glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_document; }
     double yaw() const { return m_yaw; }
@@ -625,6 +725,8 @@ Q_SIGNALS:
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
     void gizmoChanged();
+    void selectionMaskChanged();
+    void containerEditChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -666,6 +768,32 @@ private:
         std::function<bool()> deleteSelection;
     };
     SourceEditHooks m_sourceEdit;
+    struct SourcePickHooks
+    {
+        std::function<DocumentObject *(DocumentObject *)> selectionTarget;
+        std::function<bool(const UniqueId &)> bandUnselectable;
+        std::function<const QSet<UniqueId> *()> editScope;
+        std::function<void(const UniqueId &)> reportBlocked;
+        std::function<bool(DocumentObject *)> containerDoubleClick;
+        std::function<void()> finishEditSession;
+        std::function<QString()> breadcrumb;
+    };
+    SourcePickHooks m_sourcePick;
+    mutable UniqueId m_blockedPickId = UniqueId::createNull();
+    mutable std::vector<PickIndexEntry> m_pickIndex;
+    mutable bool m_pickIndexDirty = true;
+    // Where the pick index stands in the renderer's change log.
+    mutable quint64 m_pickGeneration = 0;
+    mutable size_t m_pickChangedSeen = 0;
+    mutable QHash<UniqueId, int> m_pickSlots;
+    mutable bool m_pickHeightsDirty = true;
+    bool m_hasSelection = false;
+    SceneGeometry3D *m_selMaskFill = nullptr;
+    SceneGeometry3D *m_selMaskLine = nullptr;
+    int m_faceChromeBakes = 0;
+    glm::dvec3 m_mirrorKeyNormal{0.0};
+    double m_mirrorKeyOffset = 0.0;
+    int m_mirrorKeyCount = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;

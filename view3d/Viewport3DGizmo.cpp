@@ -337,6 +337,7 @@ void Viewport3D::rebuildSelection()
         m_meshModels->setSelectedIds(ids);
     }
     updateReshapeHandles();
+    rebuildSelectionMask();
 }
 
 void Viewport3D::updateGizmo()

@@ -251,9 +251,17 @@ bool Viewport3D::navMatchesFly(int button, int modifiers) const
 
 bool Viewport3D::selectHasModifier(int modifiers) const
 {
-    const InputMap &inputs = viewInputs();
-    const auto mods = Qt::KeyboardModifiers(modifiers);
-    return inputs.held(AddSelectAction, mods) || inputs.held(RemoveSelectAction, mods);
+    return selectAdds(modifiers) || selectRemoves(modifiers);
+}
+
+bool Viewport3D::selectAdds(int modifiers) const
+{
+    return viewInputs().held(AddSelectAction, Qt::KeyboardModifiers(modifiers));
+}
+
+bool Viewport3D::selectRemoves(int modifiers) const
+{
+    return viewInputs().held(RemoveSelectAction, Qt::KeyboardModifiers(modifiers));
 }
 
 void Viewport3D::showContextMenu()

@@ -3,9 +3,11 @@
 #include "render2d/PathTessellator.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/Transform3D.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "view3d/SceneGeometry3D.h"
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -241,6 +243,30 @@ glm::dvec3 TiltedXf::docPoint(const QPointF &plan, double height) const
 {
     const QPointF local = planInverse.map(plan);
     return glm::dvec3(M * glm::dvec4(local.x(), local.y(), 0.0, 1.0)) + height * n;
+}
+
+RecordFrame::RecordFrame(const SceneObject *object)
+{
+    if (!object)
+        return;
+    const Transform3D t = object->worldTransform();
+    base = t.location.z;
+    if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
+        h = shape->extrudeHeight();
+    rotatedOut = t.rotation.x != 0.0 || t.rotation.y != 0.0;
+    if (rotatedOut) {
+        xf = TiltedXf::from(object);
+        tilted = xf.valid;
+        invertible = tilted && std::abs(glm::determinant(xf.M)) > 1e-300;
+        if (invertible)
+            plan = xf.planInverse.inverted();
+    }
+}
+
+QPointF RecordFrame::planOf(const glm::dvec3 &world, double z) const
+{
+    const glm::dvec4 local = glm::inverse(xf.M) * glm::dvec4(world - z * xf.n, 1.0);
+    return plan.map(QPointF(local.x, local.y));
 }
 
 void addRingTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf, double height,

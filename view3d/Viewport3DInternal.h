@@ -123,6 +123,29 @@ struct TiltedXf
     glm::dvec3 docPoint(const QPointF &plan, double height) const;
 };
 
+// How a record's plan outline stands in 3D: its object's elevation, its
+// extrusion height and, for an object turned out of the plan, its tilt.
+struct RecordFrame
+{
+    double base = 0.0;
+    double h = 0.0;
+    bool rotatedOut = false;
+    bool tilted = false;
+    // A tilted frame whose points can be carried back onto its plan.
+    bool invertible = false;
+    TiltedXf xf;
+    QTransform plan;
+
+    explicit RecordFrame(const SceneObject *object);
+    glm::dvec3 at(const QPointF &p, double z) const
+    {
+        return tilted ? xf.docPoint(p, z) : glm::dvec3(p.x(), p.y(), base + z);
+    }
+    // The plan point of a document point `z` along the object's up axis;
+    // only for an invertible frame.
+    QPointF planOf(const glm::dvec3 &world, double z) const;
+};
+
 // The same shapes on a tilted object; heights run along its up axis from
 // its plan.
 void addRingTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf, double height,

@@ -59,34 +59,6 @@ struct Scorer
     }
 };
 
-// How a record's plan outline stands in 3D: its object's elevation, its
-// extrusion height and, for an object turned out of the plan, its tilt.
-struct RecordFrame
-{
-    double base = 0.0;
-    double h = 0.0;
-    bool tilted = false;
-    v3d_detail::TiltedXf xf;
-
-    explicit RecordFrame(const SceneObject *object)
-    {
-        if (!object)
-            return;
-        const Transform3D t = object->worldTransform();
-        base = t.location.z;
-        if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
-            h = shape->extrudeHeight();
-        if (!(t.rotation.x == 0.0 && t.rotation.y == 0.0)) {
-            xf = v3d_detail::TiltedXf::from(object);
-            tilted = xf.valid;
-        }
-    }
-    glm::dvec3 at(const QPointF &p, double z) const
-    {
-        return tilted ? xf.docPoint(p, z) : glm::dvec3(p.x(), p.y(), base + z);
-    }
-};
-
 // Polygons of at least three points whose ends meet.
 bool isClosed(const QPolygonF &poly)
 {
@@ -125,7 +97,7 @@ void Viewport3D::collectSnapGeometry3D(const UniqueId &id, const Renderable2D &r
 {
     if (!contributes(record))
         return;
-    const RecordFrame frame(sceneObjectForRecord(id, record));
+    const v3d_detail::RecordFrame frame(sceneObjectForRecord(id, record));
     const double h = frame.h;
     const auto at = [&frame](const QPointF &p, double z) { return frame.at(p, z); };
     const bool raised = h != 0.0;
@@ -463,7 +435,7 @@ void Viewport3D::buildFacePlaneSnapCache()
         const QRectF b = record.worldBounds;
         if (vertical && oneSide(b, 0.0, 0.0))
             continue;
-        const RecordFrame frame(sceneObjectForRecord(it.key(), record));
+        const v3d_detail::RecordFrame frame(sceneObjectForRecord(it.key(), record));
         double zmin = std::min(frame.base, frame.base + frame.h), zmax = std::max(frame.base, frame.base + frame.h);
         if (frame.tilted) {
             const double widen = std::abs(frame.h) + 0.5 * std::hypot(b.width(), b.height());

@@ -194,6 +194,28 @@ Item {
             diffuseColor: "#b4b4b4"
         }
 
+        // The selection mask and the face tools' chrome: unlit, blended and
+        // never picked, so that they hide nothing from a pick.
+        Model {
+            geometry: SceneGeometry3D { id: selMaskFill; objectName: "geomSelMaskFill" }
+            visible: selMaskFill.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [selectionMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: selMaskLine; objectName: "geomSelMaskLine" }
+            visible: selMaskLine.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [selectionMaterial]
+        }
+        DefaultMaterial {
+            id: selectionMaterial
+            lighting: DefaultMaterial.NoLighting
+            diffuseColor: Qt.rgba(0, 174 / 255, 1, 0.25)
+            cullMode: Material.NoCulling
+            blendMode: DefaultMaterial.SourceOver
+            depthDrawMode: Material.NeverDepthDraw
+        }
         // Face chrome: the face under the pointer, or the Boolean 3D tool's
         // planned result.
         Model {
@@ -545,6 +567,36 @@ Item {
         }
     }
 
+    // The id of the converted model a Qt pick hit, from the node that
+    // carries it; empty for anything else.
+    function meshIdOf(node) {
+        for (var i = 0; node && i < 64; ++i, node = node.parent)
+            if (node.objectId !== undefined && node.objectId !== "")
+                return node.objectId
+        return ""
+    }
+    function pickAt(x, y) {
+        var hit = view.pick(x, y)
+        return { hit: hit.objectHit !== null, pos: hit.scenePosition, normal: hit.sceneNormal,
+                 mesh: hit.objectHit ? root.meshIdOf(hit.objectHit) : "", ray: root.rayAt(x, y) }
+    }
+
+    // The box of a selection drag: right to left selects by crossing.
+    Rectangle {
+        id: selectionBox
+        property point from
+        property point to
+        readonly property bool crossing: to.x < from.x
+        visible: false
+        x: Math.min(from.x, to.x)
+        y: Math.min(from.y, to.y)
+        width: Math.abs(to.x - from.x)
+        height: Math.abs(to.y - from.y)
+        color: crossing ? Qt.rgba(0.2, 0.8, 0.3, 0.12) : Qt.rgba(0, 174 / 255, 1, 0.12)
+        border.color: crossing ? Qt.rgba(0.2, 0.8, 0.3, 0.9) : Qt.rgba(0, 174 / 255, 1, 0.9)
+        border.width: 1
+    }
+
     function gripAt(x, y) {
         if (!viewport || !viewport.reshapeActive)
             return ""
@@ -593,9 +645,13 @@ Item {
             }
             if (grip !== "" || root.gizmoHandleAt(mouse.x, mouse.y) !== "")
                 return
-            // A text under the pointer opens in place.
-            var hit = view.pick(mouse.x, mouse.y)
-            viewport.textDoubleClick(hit.objectHit !== null, hit.scenePosition)
+            // A group under the pointer is entered, a text opens in place.
+            var p = root.pickAt(mouse.x, mouse.y)
+            if (!viewport.cameraEditMode && !viewport.faceToolActive
+                    && viewport.objectDoubleClick(p.hit, p.pos, p.ray[0], p.ray[1], p.ray[2], p.ray[3], p.ray[4],
+                                                  p.ray[5], root.wpp, p.mesh))
+                return
+            viewport.textDoubleClick(p.hit, p.pos)
         }
         property point last
         property string dragMode: ""
@@ -620,11 +676,17 @@ Item {
                     return
                 }
                 var grip = root.gripAt(mouse.x, mouse.y)
-                if (grip !== "" && mouse.modifiers === Qt.NoModifier) {
+                if (grip !== "" && !viewport.selectHasModifier(mouse.modifiers)) {
                     var gripRay = root.rayAt(mouse.x, mouse.y)
                     viewport.reshapePress(grip, gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4],
                                           gripRay[5], mouse.x, mouse.y)
                     dragMode = "reshape"
+                    return
+                }
+                if (!viewport.faceToolActive) {
+                    selectionBox.from = Qt.point(mouse.x, mouse.y)
+                    selectionBox.to = selectionBox.from
+                    dragMode = "select"
                     return
                 }
             }
@@ -649,6 +711,21 @@ Item {
                 viewport.reshapeRelease()
                 return
             }
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "select") {
+                dragMode = ""
+                if (selectionBox.visible) {
+                    selectionBox.visible = false
+                    var x0 = selectionBox.x, y0 = selectionBox.y
+                    var x1 = x0 + selectionBox.width, y1 = y0 + selectionBox.height
+                    viewport.marqueeSelect([root.rayAt(x0, y0), root.rayAt(x1, y0), root.rayAt(x1, y1),
+                                            root.rayAt(x0, y1)], selectionBox.crossing, mouse.modifiers)
+                } else {
+                    var p = root.pickAt(mouse.x, mouse.y)
+                    viewport.pickSelect(p.hit, p.pos, p.ray[0], p.ray[1], p.ray[2], p.ray[3], p.ray[4], p.ray[5],
+                                        root.wpp, mouse.modifiers, p.mesh)
+                }
+                return
+            }
             if (viewport && mouse.button === Qt.RightButton) {
                 var quick = root.flying && Date.now() - flyPressTime < 250
                         && Math.hypot(mouse.x - flyPressAt.x, mouse.y - flyPressAt.y)
@@ -664,6 +741,7 @@ Item {
             if (viewport && dragMode === "reshape")
                 viewport.reshapeCancel()
             dragMode = ""
+            selectionBox.visible = false
             if (viewport)
                 viewport.setFlyActive(false, root.dist)
         }
@@ -683,8 +761,24 @@ Item {
                                      mouse.x, mouse.y)
                 return
             }
+            if (viewport && dragMode === "select") {
+                if (!(mouse.buttons & Qt.LeftButton))
+                    return
+                selectionBox.to = Qt.point(mouse.x, mouse.y)
+                if (!selectionBox.visible
+                        && Math.max(Math.abs(mouse.x - selectionBox.from.x), Math.abs(mouse.y - selectionBox.from.y))
+                           >= Qt.styleHints.startDragDistance)
+                    selectionBox.visible = true
+                return
+            }
             if (viewport && mouse.buttons === Qt.NoButton) {
                 viewport.publishInputHints()
+                if (viewport.faceToolActive) {
+                    var f = root.pickAt(mouse.x, mouse.y)
+                    var origin = Qt.vector3d(f.ray[0], f.ray[1], f.ray[2])
+                    viewport.faceHover(f.hit, f.pos, f.normal, origin, Qt.vector3d(f.ray[3], f.ray[4], f.ray[5]),
+                                       root.wpp)
+                }
                 if (viewport.gizmoVisible)
                     viewport.gizmoHover(root.gizmoHandleAt(mouse.x, mouse.y))
                 if (viewport.reshapeActive)
@@ -722,6 +816,11 @@ Item {
             root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
         }
+        onExited: {
+            if (viewport && viewport.faceToolActive)
+                viewport.faceHover(false, Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0),
+                                   Qt.vector3d(0, 0, 0), 0)
+        }
         onWheel: function(wheel) {
             if (!viewport)
                 return
@@ -732,6 +831,38 @@ Item {
             viewport.cancelPendingCameraRestore()
             root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+        }
+    }
+
+    // The entered groups, over the view, with the way out.
+    Rectangle {
+        objectName: "containerBanner"
+        visible: viewport ? viewport.containerEditActive && !root.captureMode : false
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: bannerRow.width + 16
+        height: bannerRow.height + 10
+        radius: 6
+        color: Qt.rgba(0.1, 0.1, 0.12, 0.85)
+        Row {
+            id: bannerRow
+            anchors.centerIn: parent
+            spacing: 10
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: viewport ? viewport.containerEditBreadcrumb : ""
+                color: "white"
+                font.pixelSize: 12
+            }
+            Rectangle {
+                width: doneLabel.width + 14
+                height: doneLabel.height + 6
+                radius: 4
+                color: doneArea.pressed ? "#0a7fc0" : "#00aeff"
+                Text { id: doneLabel; anchors.centerIn: parent; text: qsTr("Done"); color: "white"; font.pixelSize: 12 }
+                MouseArea { id: doneArea; anchors.fill: parent; onClicked: if (viewport) viewport.leaveContainerEdit() }
+            }
         }
     }
 

@@ -1,0 +1,224 @@
+// Picking and selecting in 3D on a plan of 20 000 objects shown by a real
+// canvas: one click, one box drag, and the face resolve that the push/pull
+// tool's hover runs on every pointer move.
+#include "BenchApplication.h"
+
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "tools/PushPullTool.h"
+#include "view3d/Viewport3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <glm/geometric.hpp>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+// 141 columns 1000 apart: squares of 400, every third one extruded by 500,
+// every seventh crossed by a line; 20 000 objects in all.
+struct Plan
+{
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<Canvas2DView> canvas;
+    std::unique_ptr<Viewport3D> view;
+    RectangleObject *edited = nullptr;
+
+    Plan()
+    {
+        ensureBenchApplication();
+        registerDocumentTypes();
+        doc = std::make_unique<Document>();
+        auto *space =
+            static_cast<GeneralSceneDescription *>(doc->addObject(std::make_unique<GeneralSceneDescription>()));
+        doc->setActiveContainer(space);
+        canvas = std::make_unique<Canvas2DView>();
+        canvas->resize(800, 600);
+        canvas->setDocument(doc.get());
+        canvas->setContentContainer(space);
+        int made = 0;
+        for (int i = 0; made < 20000; ++i) {
+            const double x = (i % 141) * 1000.0, y = (i / 141) * 1000.0;
+            auto r = std::make_unique<RectangleObject>();
+            r->setLocation({x, y, 0});
+            r->setCorner2({400, 400, 0});
+            if (i % 3 == 0)
+                r->setExtrudeHeight(500);
+            if (i == 141 * 70 + 72)
+                edited = r.get();
+            space->addMember(r.get());
+            doc->addObject(std::move(r));
+            ++made;
+            if (i % 7 == 0 && made < 20000) {
+                auto l = std::make_unique<LineObject>();
+                l->setStartPoint({x, y + 200, 0});
+                l->setEndPoint({x + 400, y + 200, 0});
+                space->addMember(l.get());
+                doc->addObject(std::move(l));
+                ++made;
+            }
+        }
+        QCoreApplication::processEvents();
+        view = std::make_unique<Viewport3D>();
+        view->setDocument(doc.get());
+        view->setSceneSource(canvas.get());
+    }
+    ~Plan() = delete; // kept to the end of the process, like the application
+};
+
+Plan &plan()
+{
+    static Plan *p = new Plan;
+    return *p;
+}
+
+// A perspective eye 30 000 units up and back, looking at the middle of
+// the plan; the direction through a plan point at height 0.
+struct Eye
+{
+    glm::dvec3 at{70000, 40000, 30000};
+    glm::dvec3 towards(double x, double y) const { return glm::normalize(glm::dvec3(x, y, 0) - at); }
+};
+
+// The corner rays of a box over about 30 x 30 objects' worth of plan at the
+// frustum's far end, in baked space.
+QVariantList boxRays(const Eye &eye)
+{
+    const QRectF box(55000, 55000, 30000, 30000);
+    QVariantList rays;
+    for (const QPointF &c : {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()}) {
+        const glm::dvec3 d = eye.towards(c.x(), c.y()) * 50000.0;
+        rays << QVariant(QVariantList{eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y});
+    }
+    return rays;
+}
+
+void BM_ClickPick3D(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    int step = 0;
+    for (auto _ : state) {
+        const double x = 70000.0 + 97.0 * (step % 50), y = 70000.0 + 83.0 * (step % 40);
+        ++step;
+        const glm::dvec3 d = eye.towards(x, y);
+        // The scene's ray in baked space: x, z, y.
+        p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
+    }
+    state.counters["selected"] = double(p.canvas->selectedObjects().size());
+}
+BENCHMARK(BM_ClickPick3D)->Unit(benchmark::kMillisecond);
+
+// One square changes height in place, as a drag or the Object Info does,
+// and the canvas hands the change to its records; untimed.
+void editOne(benchmark::State &state, Plan &p, int step)
+{
+    state.PauseTiming();
+    p.edited->setExtrudeHeight(step % 2 ? 600 : 500);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// The first click after an edit: the edited record's entry is refreshed.
+void BM_ClickPick3DAfterEdit(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const glm::dvec3 d = eye.towards(72200, 70200);
+    int step = 0;
+    for (auto _ : state) {
+        editOne(state, p, ++step);
+        p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
+    }
+}
+BENCHMARK(BM_ClickPick3DAfterEdit)->Unit(benchmark::kMillisecond);
+
+// The first click after records were added or removed: the index is made
+// again.
+void BM_ClickPick3DAfterReorder(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const glm::dvec3 d = eye.towards(72200, 70200);
+    for (auto _ : state) {
+        p.view->invalidatePickIndex();
+        p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
+    }
+}
+BENCHMARK(BM_ClickPick3DAfterReorder)->Unit(benchmark::kMillisecond);
+
+void BM_BoxSelect3D(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    bool crossing = false;
+    for (auto _ : state) {
+        p.view->marqueeSelect(rays, crossing, 0);
+        crossing = !crossing;
+    }
+    state.counters["selected"] = double(p.canvas->selectedObjects().size());
+}
+BENCHMARK(BM_BoxSelect3D)->Unit(benchmark::kMillisecond);
+
+// The first box after an edit: the edited record's bounds and heights.
+void BM_BoxSelect3DAfterEdit(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    int step = 0;
+    for (auto _ : state) {
+        editOne(state, p, ++step);
+        p.view->marqueeSelect(rays, false, 0);
+    }
+}
+BENCHMARK(BM_BoxSelect3DAfterEdit)->Unit(benchmark::kMillisecond);
+
+// The first box after records were added or removed: the index and its
+// heights made again.
+void BM_BoxSelect3DAfterReorder(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    for (auto _ : state) {
+        p.view->invalidatePickIndex();
+        p.view->marqueeSelect(rays, false, 0);
+    }
+}
+BENCHMARK(BM_BoxSelect3DAfterReorder)->Unit(benchmark::kMillisecond);
+
+void BM_FaceHoverResolve(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    int step = 0;
+    int resolved = 0;
+    for (auto _ : state) {
+        // Over the top of the extruded square at (72000, 70000), or its
+        // near wall.
+        const double x = 72100.0 + (step % 2 ? 0.0 : 150.0), y = 70100.0 + 3.0 * (step % 50);
+        const bool wall = step % 3 == 0;
+        ++step;
+        const glm::dvec3 target = wall ? glm::dvec3(72200, 70000, 250) : glm::dvec3(x, y, 500);
+        const glm::dvec3 d = glm::normalize(target - eye.at);
+        const QVector3D pos = p.view->bakedFromDoc(target);
+        const QVector3D normal = wall ? QVector3D(0, 0, -1) : QVector3D(0, 1, 0);
+        Viewport3D::FaceHit face;
+        resolved += p.view->resolveFaceHit(pos, normal, eye.at, d, true, 20.0, face) ? 1 : 0;
+    }
+    state.counters["resolved"] = benchmark::Counter(double(resolved), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FaceHoverResolve)->Unit(benchmark::kMillisecond);
+
+} // namespace

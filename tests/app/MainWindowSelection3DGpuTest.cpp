@@ -1,0 +1,166 @@
+// Selecting in the window's 3D view as a user does: clicks, Shift-clicks and
+// box drags on the hosted scene change the document's one selection, and
+// the plan highlights what the 3D view selected; the 3D view draws a mask
+// of it; a double-click enters a group.
+#include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3D.h"
+
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace VRO;
+
+namespace {
+
+// Top down and orthographic over the plan point (1000, 0): a pixel is
+// 0.828 × distance ÷ height scene units, plan y grows down the view.
+struct SelectScene
+{
+    static constexpr double kDistance = 6000;
+    MainWindow window;
+    Document *doc = nullptr;
+    Viewport3D *view = nullptr;
+    Canvas2DView *canvas = nullptr;
+
+    void open()
+    {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        doc = window.document();
+        canvas = window.designCanvasView();
+        ASSERT_TRUE(doc && canvas);
+    }
+    void show3D()
+    {
+        auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
+        ASSERT_NE(toggle, nullptr);
+        toggle->trigger();
+        view = window.primaryViewport3D();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return view && view->isVisible() && view->quickWindow() && view->quickWindow()->isExposed()
+                   && root()->height() > 100;
+        }));
+        view->forceRebuildNow();
+        view->applyDocCamera(0, -89.99, kDistance, {1000, 0, 0}, true);
+        ASSERT_TRUE(test::waitUntil([&] { return std::abs(root()->property("dist").toDouble() - kDistance) < 1e-6; }));
+        settle();
+    }
+    QQuickItem *root() const { return view->quickWindow()->rootObject(); }
+    void settle()
+    {
+        QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
+        view->quickWindow()->update();
+        ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
+    }
+    QPoint pixelOf(double x, double y) const
+    {
+        const double w = root()->width(), h = root()->height();
+        const double upp = 0.828 * kDistance / h;
+        return QPoint(qRound(w / 2 + (x - 1000) / upp), qRound(h / 2 + y / upp));
+    }
+    // The panels beside the view follow the selection: the view's size is
+    // read once they have settled.
+    void click(double x, double y, Qt::KeyboardModifiers modifiers = {})
+    {
+        settle();
+        const QPoint at = pixelOf(x, y);
+        QTest::mouseMove(view->quickWindow(), at);
+        QTest::mouseClick(view->quickWindow(), Qt::LeftButton, modifiers, at);
+    }
+    void drag(QPointF from, QPointF to)
+    {
+        settle();
+        const QPoint a = pixelOf(from.x(), from.y()), b = pixelOf(to.x(), to.y());
+        QQuickView *quick = view->quickWindow();
+        QTest::mouseMove(quick, a);
+        QTest::mousePress(quick, Qt::LeftButton, {}, a);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(quick, a + (b - a) * step / 4);
+        QTest::mouseRelease(quick, Qt::LeftButton, {}, b);
+    }
+    QSet<UniqueId> highlighted() const { return canvas->renderer.highlightIds; }
+};
+
+} // namespace
+
+TEST(MainWindowSelection3D, ClicksAndBoxesInTheSceneSelectOnThePlanToo)
+{
+    SelectScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    RectangleObject *a = Ops::drawRectangle(s.doc, QPointF(0, -300), QPointF(600, 300));
+    RectangleObject *b = Ops::drawRectangle(s.doc, QPointF(1400, -300), QPointF(2000, 300));
+    ASSERT_TRUE(a && b);
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    using List = QList<DocumentObject *>;
+
+    s.click(300, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == List{a}; }));
+    EXPECT_TRUE(s.highlighted().contains(a->id())) << "the plan shows the 3D view's selection";
+    EXPECT_TRUE(s.view->hasSelection());
+    ASSERT_NE(s.view->selectionMaskFill(), nullptr);
+    EXPECT_TRUE(s.view->selectionMaskFill()->hasData()) << "the selected fill is in the mask";
+
+    s.click(1700, 0, Qt::ShiftModifier);
+    // The canvas keeps its selection in an order of its own.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const List now = s.canvas->selectedObjects();
+        return now.size() == 2 && now.contains(a) && now.contains(b);
+    }));
+    s.click(300, 0, Qt::ShiftModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == List{b}; }));
+
+    s.click(1000, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects().isEmpty(); }));
+    EXPECT_FALSE(s.view->hasSelection());
+    EXPECT_FALSE(s.view->selectionMaskFill()->hasData());
+
+    // Left to right over all of a and half of b: a alone.
+    s.drag(QPointF(-100, -400), QPointF(1700, 400));
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == List{a}; }));
+    EXPECT_TRUE(s.highlighted().contains(a->id()) && !s.highlighted().contains(b->id()));
+    // Right to left over nearly the same box (not from where the last one
+    // ended, which would make its press a double-click): crossing takes both.
+    s.drag(QPointF(1750, 450), QPointF(-150, -450));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const List now = s.canvas->selectedObjects();
+        return now.size() == 2 && now.contains(a) && now.contains(b);
+    }));
+}
+
+TEST(MainWindowSelection3D, DoubleClickEntersAGroup)
+{
+    SelectScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    RectangleObject *a = Ops::drawRectangle(s.doc, QPointF(0, -300), QPointF(600, 300));
+    RectangleObject *b = Ops::drawRectangle(s.doc, QPointF(1400, -300), QPointF(2000, 300));
+    s.canvas->setSelectedObjects({a, b});
+    s.canvas->groupSelection();
+    auto *group = qobject_cast<SceneGroup *>(s.canvas->selectedObjects().value(0));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    s.click(300, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == QList<DocumentObject *>{group}; }))
+        << "a click selects the group";
+    const QPoint at = s.pixelOf(300, 0);
+    QTest::mouseDClick(s.view->quickWindow(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.canvas->editStack.isEmpty(); }));
+    EXPECT_TRUE(s.view->containerEditActive());
+    s.click(300, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == QList<DocumentObject *>{a}; }))
+        << "inside the group a click selects the member";
+}

@@ -1,0 +1,545 @@
+// Ray picking: the document object under a cursor ray, found by testing the
+// ray in doubles against every drawn record lifted into its 3D shape, the
+// pick boxes and meshes of 3D objects, and what Qt Quick 3D's own pick saw.
+// Qt's pick alone sees only merged geometry and skips back faces.
+#include "view3d/Viewport3DPick.h"
+
+#include "render2d/PathTessellator.h"
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SphereObject.h"
+#include "mesh/model/GlbMesh.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace VRO {
+
+namespace v3d_detail {
+
+namespace {
+
+constexpr double kParallel = 1e-12;
+
+// Narrows [t0, t1] by one slab; an axis the ray runs along needs the origin
+// within the slab, edges included.
+bool slab(double o, double d, double lo, double hi, double &t0, double &t1)
+{
+    if (std::abs(d) < kParallel)
+        return o >= lo && o <= hi;
+    double a = (lo - o) / d, b = (hi - o) / d;
+    if (a > b)
+        std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+}
+
+double cross2(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+bool triangleContains(double x, double y, double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const double d1 = cross2(bx - ax, by - ay, x - ax, y - ay);
+    const double d2 = cross2(cx - bx, cy - by, x - bx, y - by);
+    const double d3 = cross2(ax - cx, ay - cy, x - cx, y - cy);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+} // namespace
+
+void recordHeights(const SceneObject *object, double &zb, double &zt)
+{
+    zb = zt = 0.0;
+    if (!object)
+        return;
+    zb = zt = object->worldTransform().location.z;
+    if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
+        zt = zb + shape->extrudeHeight();
+}
+
+bool rayHitBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &lo, const glm::dvec3 &hi, double &t)
+{
+    double t0 = 0.0, t1 = std::numeric_limits<double>::max();
+    for (int a = 0; a < 3; ++a)
+        if (!slab(origin[a], dir[a], std::min(lo[a], hi[a]), std::max(lo[a], hi[a]), t0, t1))
+            return false;
+    t = t0;
+    return true;
+}
+
+bool rayHitDocBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const QRectF &plan, double z0, double z1, double &t)
+{
+    const QRectF r = plan.normalized();
+    return rayHitBox(origin, dir, {r.left(), r.top(), z0}, {r.right(), r.bottom(), z1}, t);
+}
+
+double raySegDistance(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &a, const glm::dvec3 &b,
+                      double &t)
+{
+    const glm::dvec3 s = b - a;
+    const double m = glm::dot(dir, s);
+    const double w = glm::dot(s, s) - m * m;
+    const glm::dvec3 ao = a - origin;
+    double u = 0.0;
+    if (w > 1e-12)
+        u = std::clamp((glm::dot(ao, dir) * m - glm::dot(ao, s)) / w, 0.0, 1.0);
+    const glm::dvec3 q = a + u * s;
+    t = glm::dot(q - origin, dir);
+    return glm::length(q - (origin + t * dir));
+}
+
+bool meshContains2D(const SolidFillMesh &mesh, double x, double y)
+{
+    const auto &v = mesh.vertices;
+    const auto &idx = mesh.indices;
+    if (idx.size() < 3)
+        return false;
+    const qsizetype points = v.size() / 2;
+    for (qsizetype i = 0; i + 2 < idx.size(); i += 3) {
+        const quint32 a = idx[i], b = idx[i + 1], c = idx[i + 2];
+        if (a >= quint32(points) || b >= quint32(points) || c >= quint32(points))
+            continue;
+        if (triangleContains(x, y, v[2 * a], v[2 * a + 1], v[2 * b], v[2 * b + 1], v[2 * c], v[2 * c + 1]))
+            return true;
+    }
+    return false;
+}
+
+double rayHitMeshTriangles(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::vector<glm::dvec3> &vertices,
+                           const glm::dmat4 &world, const glm::dvec3 &pivot)
+{
+    double best = -1.0;
+    const auto place = [&](const glm::dvec3 &p) { return glm::dvec3(world * glm::dvec4(p - pivot, 1.0)); };
+    for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const glm::dvec3 A = place(vertices[i]), B = place(vertices[i + 1]), C = place(vertices[i + 2]);
+        const glm::dvec3 e1 = B - A, e2 = C - A;
+        const glm::dvec3 pv = glm::cross(dir, e2);
+        const double det = glm::dot(e1, pv);
+        if (std::abs(det) < kParallel)
+            continue;
+        const glm::dvec3 s = origin - A;
+        const double u = glm::dot(s, pv) / det;
+        const glm::dvec3 q = glm::cross(s, e1);
+        const double v = glm::dot(dir, q) / det;
+        const double t = glm::dot(e2, q) / det;
+        if (u >= 0.0 && v >= 0.0 && u + v <= 1.0 && t > 0.0 && (best < 0.0 || t < best))
+            best = t;
+    }
+    return best;
+}
+
+} // namespace v3d_detail
+
+namespace {
+
+using v3d_detail::TiltedXf;
+
+constexpr double kFar = std::numeric_limits<double>::max();
+constexpr double kParallel = 1e-12;
+
+SceneGroup *parentGroupOf(const SceneObject *object)
+{
+    return object ? qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()) : nullptr;
+}
+
+double rayHitGroupMeshParts(const SceneGroup *group, const glm::dvec3 &origin, const glm::dvec3 &dir, int depth)
+{
+    if (!group || depth > 4)
+        return -1.0;
+    double best = -1.0;
+    for (DocumentObject *member : group->childrenLink().linkedObjects()) {
+        double t = -1.0;
+        if (auto *mesh = qobject_cast<SceneObject3D *>(member); mesh && !mesh->meshVertices().empty())
+            t = v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(),
+                                                mesh->pivotOffset());
+        else if (auto *inner = qobject_cast<SceneGroup *>(member))
+            t = rayHitGroupMeshParts(inner, origin, dir, depth + 1);
+        if (t > 0.0 && (best < 0.0 || t < best))
+            best = t;
+    }
+    return best;
+}
+
+// Distance to the plane through p with normal n; false when parallel or behind.
+bool rayPlane(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &p, const glm::dvec3 &n, double &t)
+{
+    const double d = glm::dot(dir, n);
+    if (std::abs(d) <= kParallel)
+        return false;
+    t = glm::dot(p - origin, n) / d;
+    return t >= 0.0;
+}
+
+bool hasTiltOrParent(const SceneObject *object)
+{
+    const glm::dvec3 &r = object->rotation();
+    return r.x != 0.0 || r.y != 0.0 || object->attachParentLink().linkedObject()
+        || object->parentGroupLink().linkedObject();
+}
+
+} // namespace
+
+namespace {
+
+void fillPickEntry(Viewport3D::PickIndexEntry &e, Renderable2D *rec)
+{
+    const QRectF b = rec->worldBounds.normalized();
+    e.x0 = b.left();
+    e.y0 = b.top();
+    e.x1 = b.right();
+    e.y1 = b.bottom();
+    e.strokeHalfPx = rec->hasStroke ? std::max(0.0, rec->strokeWidthPx / 2.0) : 0.0;
+    e.quad = rec->hasTextureQuad;
+    e.chrome = rec->isChrome;
+    e.record = rec;
+    e.id = rec->id;
+}
+
+} // namespace
+
+const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool heights) const
+{
+    if (!m_sourceRenderer || !m_sourceObject) {
+        m_pickIndex.clear();
+        m_pickSlots.clear();
+        return m_pickIndex;
+    }
+    const Scene2DRenderer &renderer = *m_sourceRenderer;
+    // Records changed in place keep their slot, so the first pick after an
+    // edit refreshes only them; an added or removed record reorders the
+    // table and makes the index again.
+    const auto refresh = [&](const UniqueId &id) {
+        const auto slot = m_pickSlots.constFind(id);
+        Renderable2D *rec = renderer.records.value(id, nullptr);
+        if (slot == m_pickSlots.cend() || !rec || m_pickIndex[size_t(*slot)].record != rec)
+            return false;
+        PickIndexEntry &e = m_pickIndex[size_t(*slot)];
+        fillPickEntry(e, rec);
+        if (!m_pickHeightsDirty)
+            v3d_detail::recordHeights(sceneObjectForRecord(e.id, *rec), e.zb, e.zt);
+        return true;
+    };
+    if (m_pickGeneration != renderer.pick3dGeneration || m_pickChangedSeen > renderer.pick3dChanged.size())
+        m_pickIndexDirty = true;
+    if (!m_pickIndexDirty && m_pickIndex.size() == size_t(renderer.records.size()))
+        m_pickIndexDirty = !std::all_of(renderer.pick3dChanged.cbegin() + qsizetype(m_pickChangedSeen),
+                                        renderer.pick3dChanged.cend(), refresh);
+    m_pickGeneration = renderer.pick3dGeneration;
+    m_pickChangedSeen = renderer.pick3dChanged.size();
+    if (m_pickIndexDirty || m_pickIndex.size() != size_t(renderer.records.size())) {
+        m_pickIndex.clear();
+        m_pickIndex.reserve(size_t(renderer.records.size()));
+        m_pickSlots.clear();
+        m_pickSlots.reserve(renderer.records.size());
+        renderer.forEachRecord([](const Renderable2D *next) { Scene2DRenderer::prefetchRecord(next); },
+                               [&](Renderable2D *rec) {
+                                   m_pickSlots.insert(rec->id, int(m_pickIndex.size()));
+                                   fillPickEntry(m_pickIndex.emplace_back(), rec);
+                               });
+        m_pickIndexDirty = false;
+        m_pickHeightsDirty = true;
+    }
+    if (heights && m_pickHeightsDirty) {
+        for (PickIndexEntry &e : m_pickIndex) {
+            v3d_detail::recordHeights(sceneObjectForRecord(e.id, *e.record), e.zb, e.zt);
+        }
+        m_pickHeightsDirty = false;
+    }
+    return m_pickIndex;
+}
+
+Renderable2D *Viewport3D::pickIndexRecord(const PickIndexEntry &entry) const
+{
+    // Records removed since the index was made are gone from the table.
+    return m_sourceRenderer && m_sourceRenderer->records.value(entry.id, nullptr) == entry.record ? entry.record
+                                                                                                  : nullptr;
+}
+
+bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const
+{
+    if (!group || depth > 16)
+        return false;
+    for (DocumentObject *member : group->childrenLink().linkedObjects()) {
+        if (auto *mesh = qobject_cast<SceneObject3D *>(member))
+            if (!mesh->meshVertices().empty() || m_meshModelObjectIds.contains(mesh->id()))
+                return true;
+        if (member && m_meshModelObjectIds.contains(member->id()))
+            return true;
+        if (auto *inner = qobject_cast<SceneGroup *>(member); inner && groupOwnsRenderable3D(inner, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
+                                              const glm::dvec3 &dir, double wpp, const QString &meshObjectId) const
+{
+    m_blockedPickId = UniqueId::createNull();
+    if (!m_document || !m_sourceObject || !m_sourceRenderer)
+        return nullptr;
+    Scene2DRenderer &renderer = *m_sourceRenderer;
+    const double p = wpp < 1e-9 || !std::isfinite(wpp) ? 1e-9 : wpp;
+    const double slack = 2.0 * p;
+
+    UniqueId bestId = UniqueId::createNull();
+    const Renderable2D *bestRecord = nullptr;
+    double best = kFar;
+    // Records are visited in table order, which is fast to walk; among equal
+    // distances the one drawn first wins, as if they were walked in draw
+    // order. Later passes replace only on a strictly nearer hit.
+    const Renderable2DRankLess drawnBefore;
+    const auto offer = [&](const UniqueId &id, const Renderable2D *record, double t) {
+        if (t < best || (t == best && record && bestRecord && drawnBefore(record, bestRecord))) {
+            best = t;
+            bestId = id;
+            bestRecord = record;
+        }
+    };
+
+    const auto testRecord = [&](const PickIndexEntry &entry) {
+        const double tol = (4.0 + entry.strokeHalfPx) * p;
+        double f0 = 0.0, f1 = kFar;
+        const bool inFoot = v3d_detail::slab(origin.x, dir.x, entry.x0 - tol, entry.x1 + tol, f0, f1)
+            && v3d_detail::slab(origin.y, dir.y, entry.y0 - tol, entry.y1 + tol, f0, f1) && f1 >= 0.0
+            && f0 <= best + slack;
+        if (!inFoot && !entry.quad)
+            return;
+        Renderable2D *live = pickIndexRecord(entry);
+        if (!live)
+            return;
+        Renderable2D &rec = *live;
+        if (!rec.isShown() || rec.snapExcluded || rec.projected)
+            return;
+        const SceneObject *object = nullptr;
+        if (inFoot) {
+            object = sceneObjectForRecord(rec.id, rec);
+        } else {
+            if (!rec.hasTextureQuad)
+                return;
+            object = sceneObjectForRecord(rec.id, rec);
+            if (!object || !hasTiltOrParent(object))
+                return;
+        }
+        const v3d_detail::RecordFrame frame(object);
+        if (!inFoot && !frame.invertible)
+            return;
+        // The fill is tessellated when the plan is drawn; a plan never shown
+        // has none yet.
+        if (rec.geometryDirty && rec.fillKind == Renderable2D::FillSolid)
+            renderer.ensureMesh(rec);
+        const double zt = frame.base + frame.h;
+        const auto text = qobject_cast<const TextObject *>(object);
+        const auto sameRecordAt = [&](const QPointF &plan) {
+            if (!m_sourceHitTest)
+                return false;
+            const UniqueId there = m_sourceHitTest(plan);
+            return !there.isNull() && (there == rec.id || there == rec.hitOwnerId);
+        };
+        double t = 0.0;
+
+        if (frame.invertible && (rec.hasTextureQuad || text)) {
+            if (rayPlane(origin, dir, frame.xf.docPoint(frame.plan.map(QPointF(0, 0)), 0.0), frame.xf.n, t)
+                && sameRecordAt(frame.planOf(origin + t * dir, 0.0)))
+                offer(rec.id, &rec, t);
+        } else if (!frame.invertible && text && std::abs(dir.z) >= kParallel) {
+            t = (frame.base - origin.z) / dir.z;
+            if (t >= 0.0) {
+                const glm::dvec3 h = origin + t * dir;
+                if (sameRecordAt(QPointF(h.x, h.y)))
+                    offer(rec.id, &rec, t);
+            }
+        }
+
+        if (qobject_cast<const SphereObject *>(object)) {
+            const QRectF b = rec.worldBounds.normalized();
+            const double r = std::max(b.width(), b.height()) / 2.0;
+            if (r > 1e-9) {
+                const glm::dvec3 c(b.center().x(), b.center().y(), frame.base + r);
+                const glm::dvec3 L = c - origin;
+                const double tca = glm::dot(L, dir);
+                const double d2 = glm::dot(L, L) - tca * tca;
+                if (d2 <= r * r && tca >= 0.0)
+                    offer(rec.id, &rec, std::max(0.0, tca - std::sqrt(r * r - d2)));
+            }
+            return;
+        }
+
+        if (const auto *equipment = qobject_cast<const EquipmentObject *>(object)) {
+            const auto model = m_glbMeshCache.constFind(equipment->model3DAssetId());
+            if (model != m_glbMeshCache.constEnd() && *model && (*model)->ok) {
+                const double sz = object->worldTransform().scale.z * 10000.0;
+                if (v3d_detail::rayHitDocBox(origin, dir, rec.worldBounds, frame.base + (*model)->boundsMin.y() * sz,
+                                             frame.base + (*model)->boundsMax.y() * sz, t))
+                    offer(rec.id, &rec, t);
+            }
+        }
+
+        if (const SceneGroup *group = parentGroupOf(object)) {
+            t = rayHitGroupMeshParts(group, origin, dir, 0);
+            if (t > 0.0)
+                offer(rec.id, &rec, t);
+        }
+        // A truss is hit on its braces as well as its chords.
+        const auto *member = qobject_cast<const RigMemberObject *>(object);
+        if (!member && object)
+            member = qobject_cast<const RigMemberObject *>(object->parentGroupLink().linkedObject());
+        if (member && member->kind() == RigMemberObject::Truss) {
+            for (const RigMesh::BraceInstance &brace : member->braceInstancesWorld())
+                if (v3d_detail::raySegDistance(origin, dir, brace.from, brace.to, t) <= brace.radius && t >= 0.0)
+                    offer(rec.id, &rec, t);
+        }
+
+        const bool fillable = rec.fillKind == Renderable2D::FillSolid && !rec.solidFill.indices.isEmpty()
+            && rec.fillColor.alpha() > 0 && rec.fillOpacity > 0.0;
+        const bool stroked = rec.hasStroke && rec.strokeColor.alpha() >= 1;
+        QList<QPolygonF> outlines;
+        if (stroked || frame.h != 0.0)
+            outlines = rec.worldPath.toSubpathPolygons();
+
+        if (!frame.invertible) {
+            if (fillable && std::abs(dir.z) >= kParallel) {
+                for (const double z : {zt, frame.base}) {
+                    t = (z - origin.z) / dir.z;
+                    const glm::dvec3 h = origin + t * dir;
+                    if (t >= 0.0 && v3d_detail::meshContains2D(rec.solidFill, h.x, h.y))
+                        offer(rec.id, &rec, t);
+                    if (frame.h == 0.0)
+                        break;
+                }
+            }
+            if (frame.h != 0.0) {
+                const double lo = std::min(frame.base, zt) - 1e-7, hi = std::max(frame.base, zt) + 1e-7;
+                for (const QPolygonF &poly : std::as_const(outlines))
+                    for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+                        const double sx = poly[i + 1].x() - poly[i].x(), sy = poly[i + 1].y() - poly[i].y();
+                        if (sx * sx + sy * sy < 1e-18)
+                            continue;
+                        const double c = v3d_detail::cross2(dir.x, dir.y, sx, sy);
+                        if (std::abs(c) < kParallel)
+                            continue;
+                        const double wx = poly[i].x() - origin.x, wy = poly[i].y() - origin.y;
+                        const double tw = v3d_detail::cross2(wx, wy, sx, sy) / c;
+                        const double s = v3d_detail::cross2(wx, wy, dir.x, dir.y) / c;
+                        const double z = origin.z + tw * dir.z;
+                        if (tw >= 0.0 && s >= -1e-9 && s <= 1.000000001 && z >= lo && z <= hi)
+                            offer(rec.id, &rec, tw);
+                    }
+            }
+        } else if (fillable && rec.solidFill.vertices.size() >= 2) {
+            const QPointF first(rec.solidFill.vertices[0], rec.solidFill.vertices[1]);
+            for (const double h : {frame.h, 0.0}) {
+                if (rayPlane(origin, dir, frame.xf.docPoint(first, h), frame.xf.n, t)) {
+                    const QPointF at = frame.planOf(origin + t * dir, h);
+                    if (v3d_detail::meshContains2D(rec.solidFill, at.x(), at.y()))
+                        offer(rec.id, &rec, t);
+                }
+                if (frame.h == 0.0)
+                    break;
+            }
+        }
+
+        if (stroked) {
+            const double reach = rec.strokeWidthPx / 2.0 + 4.0;
+            for (const double h : {0.0, frame.h}) {
+                for (const QPolygonF &poly : std::as_const(outlines))
+                    for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+                        const glm::dvec3 a = frame.at(poly[i], h), b = frame.at(poly[i + 1], h);
+                        if (v3d_detail::raySegDistance(origin, dir, a, b, t) / p <= reach && t >= 0.0)
+                            offer(rec.id, &rec, t - slack);
+                    }
+                if (frame.h == 0.0)
+                    break;
+            }
+        }
+    };
+
+    for (const PickIndexEntry &entry : pickIndex(false))
+        testRecord(entry);
+
+    for (const MeshPickBox &box : m_meshPickBoxes) {
+        double t = 0.0;
+        if (!v3d_detail::rayHitBox(origin, dir, box.min, box.max, t))
+            continue;
+        DocumentObject *object = m_document->objectById(box.id);
+        const SceneObject3D *mesh = qobject_cast<SceneObject3D *>(object);
+        if (!mesh)
+            if (auto *computed = qobject_cast<ComputedGeometryObject *>(object))
+                mesh = computed->threeD();
+        if (mesh && mesh->meshAssetId().isEmpty() && !mesh->meshVertices().empty()) {
+            const double exact =
+                v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(), mesh->pivotOffset());
+            if (exact > 0.0)
+                offer(box.id, nullptr, exact);
+            continue;
+        }
+        offer(box.id, nullptr, t);
+    }
+
+    if (hit) {
+        const glm::dvec3 P = docFromBakedPoint(scenePos);
+        const double t = std::max(0.0, glm::dot(P - origin, dir));
+        if (!meshObjectId.isEmpty()) {
+            const UniqueId id = UniqueId::fromString(meshObjectId);
+            if (!id.isNull() && m_document->objectById(id))
+                offer(id, nullptr, t);
+        }
+        if (m_sourceHitTest) {
+            const UniqueId there = m_sourceHitTest(QPointF(P.x, P.y));
+            const Renderable2D *rec = there.isNull() ? nullptr : renderer.records.value(there, nullptr);
+            if (rec) {
+                const SceneObject *object = sceneObjectForRecord(there, *rec);
+                const bool rotatedOut = object && v3d_detail::RecordFrame(object).rotatedOut;
+                if (!rec->textureImage.isNull() || rec->fillKind == Renderable2D::FillTexture || rec->fillKind == 2
+                    || rotatedOut || bestId.isNull())
+                    offer(there, rec, t);
+            }
+        }
+    }
+
+    if (bestId.isNull())
+        return nullptr;
+    DocumentObject *object = m_document->objectById(bestId);
+    if (!object && bestRecord && !bestRecord->hitOwnerId.isNull())
+        object = m_document->objectById(bestRecord->hitOwnerId);
+    if (!object)
+        return nullptr;
+    if (m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen()) {
+        const QSet<UniqueId> *scope = m_sourcePick.editScope ? m_sourcePick.editScope() : nullptr;
+        if (!scope || !scope->contains(object->id()))
+            return nullptr;
+    }
+    if (m_sourcePick.bandUnselectable && m_sourcePick.bandUnselectable(object->id())) {
+        m_blockedPickId = object->id();
+        return nullptr;
+    }
+    return object;
+}
+
+DocumentObject *Viewport3D::resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
+                                                const glm::dvec3 &dir, double wpp, const QString &meshObjectId) const
+{
+    DocumentObject *leaf = resolvePickedLeaf(hit, scenePos, origin, dir, wpp, meshObjectId);
+    if (!leaf || !m_sourcePick.selectionTarget)
+        return leaf;
+    return m_sourcePick.selectionTarget(leaf);
+}
+
+} // namespace VRO
