@@ -226,18 +226,6 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
     // The bend across each manifold edge, kept for classifying it below.
     std::vector<double> edgeBend;
     if (withBendLines) {
-        std::vector<std::uint32_t> offsets(triCount + 1, 0);
-        for (const EdgeFaces& ef : edgeFaces) {
-            if (ef.count == 2) {
-                ++offsets[std::size_t(ef.first) + 1];
-                ++offsets[std::size_t(ef.second) + 1];
-            }
-        }
-        for (std::size_t t = 0; t < triCount; ++t)
-            offsets[t + 1] += offsets[t];
-        std::vector<std::int32_t> neighbour(offsets[triCount]);
-        std::vector<double> neighbourBend(offsets[triCount]);
-        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         faceMaxBend.assign(triCount, 0.0);
         edgeBend.resize(edgeFaces.size());
         for (std::size_t e = 0; e < edgeFaces.size(); ++e) {
@@ -249,10 +237,6 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
             edgeBend[e] = bend;
             const auto a = std::size_t(ef.first);
             const auto b = std::size_t(ef.second);
-            neighbour[fill[a]] = ef.second;
-            neighbourBend[fill[a]++] = bend;
-            neighbour[fill[b]] = ef.first;
-            neighbourBend[fill[b]++] = bend;
             faceMaxBend[a] = std::max(faceMaxBend[a], bend);
             faceMaxBend[b] = std::max(faceMaxBend[b], bend);
         }
@@ -270,12 +254,18 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
             queue.push_back(std::int32_t(start));
             for (std::size_t head = 0; head < queue.size(); ++head) {
                 const auto f = std::size_t(queue[head]);
-                for (std::uint32_t k = offsets[f]; k < offsets[f + 1]; ++k) {
-                    const auto g = std::size_t(neighbour[k]);
+                // Neighbours in edge order: the walk order decides the bend values.
+                std::uint32_t edges[3] = {faceEdges[3 * f], faceEdges[3 * f + 1], faceEdges[3 * f + 2]};
+                std::sort(std::begin(edges), std::end(edges));
+                for (const std::uint32_t e : edges) {
+                    const EdgeFaces& ef = edgeFaces[e];
+                    if (ef.count != 2)
+                        continue;
+                    const auto g = std::size_t(ef.first == std::int32_t(f) ? ef.second : ef.first);
                     if (reached[g])
                         continue;
                     reached[g] = 1;
-                    faceBendValue[g] = faceBendValue[f] + neighbourBend[k];
+                    faceBendValue[g] = faceBendValue[f] + edgeBend[e];
                     queue.push_back(std::int32_t(g));
                 }
             }
