@@ -64,8 +64,7 @@ WeldCounts probeWeld(const Soup &soup, double eps)
     const double quantum = std::max(eps, 1e-12);
     weld::DenseIndex<weld::Key, weld::KeyHash> grid(soup.size());
     std::vector<std::uint32_t> numbers(soup.size());
-    for (std::size_t i = 0; i < soup.size(); ++i)
-        numbers[i] = grid.findOrInsert(weld::keyOf(soup[i], quantum)).first;
+    weld::weldPoints(soup, quantum, grid, [&](std::size_t i, std::uint32_t index, bool) { numbers[i] = index; });
     WeldCounts counts;
     counts.distinctVerts = grid.keys().size();
     for (std::size_t t = 0; t + 2 < soup.size(); t += 3) {

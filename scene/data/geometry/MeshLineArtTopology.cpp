@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 #include <utility>
 
 namespace VRO::MeshLineArt {
@@ -29,13 +28,6 @@ struct EdgeKey
 {
     std::uint32_t lo = 0;
     std::uint32_t hi = 0;
-    bool operator==(const EdgeKey&) const = default;
-    std::uint64_t value() const { return (std::uint64_t(lo) << 32) | hi; }
-};
-
-struct EdgeHash
-{
-    std::uint64_t operator()(const EdgeKey& k) const { return weld::mix64(k.value()); }
 };
 
 struct EdgeFaces
@@ -43,22 +35,6 @@ struct EdgeFaces
     std::int32_t first = -1;
     std::int32_t second = -1;
     std::int32_t count = 0;
-};
-
-struct CrossKey
-{
-    std::uint64_t edge = 0;
-    int level = 0;
-    bool operator==(const CrossKey&) const = default;
-};
-
-struct CrossHash
-{
-    std::size_t operator()(const CrossKey& k) const
-    {
-        return std::size_t((k.edge * 0x9e3779b97f4a7c15ull)
-                           ^ (std::uint64_t(std::uint32_t(k.level)) * 0xc2b2ae3d27d4eb4full));
-    }
 };
 
 inline bool finitePoint(const glm::dvec3& p)
@@ -131,35 +107,19 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
     topo.vertices.reserve(soup.size());
     {
         weld::DenseIndex<weld::Key, weld::KeyHash> grid(soup.size());
-        for (std::size_t i = 0; i < soup.size(); ++i) {
+        weld::weldPoints(soup, eps, grid, [&](std::size_t i, std::uint32_t index, bool inserted) {
             const glm::dvec3& p = soup[i];
-            const weld::Key key = weld::keyOf(p, eps);
-            const auto [index, inserted] = grid.findOrInsert(key);
             if (inserted)
                 topo.vertices.push_back(p);
             else if (!finitePoint(topo.vertices[index]) && finitePoint(p))
                 topo.vertices[index] = p; // a stray NaN must not swallow a real vertex
             topo.indices[i] = index;
-        }
+        });
     }
 
-    // Faces and the edges they use. Only valid faces take part, so a sliver
-    // next to a good face never hides that face's edge.
-    weld::DenseIndex<EdgeKey, EdgeHash> edgeIndex(3 * triCount);
-    std::vector<EdgeFaces> edgeFaces;
-    edgeFaces.reserve(3 * triCount / 2 + 16);
-    auto addEdge = [&](std::uint32_t a, std::uint32_t b, std::int32_t face) {
-        const EdgeKey key = a < b ? EdgeKey{a, b} : EdgeKey{b, a};
-        const auto [index, inserted] = edgeIndex.findOrInsert(key);
-        if (inserted)
-            edgeFaces.emplace_back();
-        EdgeFaces& ef = edgeFaces[index];
-        if (ef.count == 0)
-            ef.first = face;
-        else if (ef.count == 1)
-            ef.second = face;
-        ++ef.count;
-    };
+    // Faces first; only valid faces give edges, so a sliver next to a good
+    // face never hides that face's edge.
+    std::size_t validCount = 0;
     for (std::size_t t = 0; t < triCount; ++t) {
         const std::uint32_t i0 = topo.indices[3 * t];
         const std::uint32_t i1 = topo.indices[3 * t + 1];
@@ -178,12 +138,66 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
             continue;
         topo.faceNormals[t] = n / len;
         topo.faceValid[t] = 1;
-        const auto face = std::int32_t(t);
-        addEdge(i0, i1, face);
-        addEdge(i1, i2, face);
-        addEdge(i2, i0, face);
+        ++validCount;
     }
-    const std::vector<EdgeKey>& edgeKeys = edgeIndex.keys();
+
+    // Edges number in order of first use. Each is filed under its lower
+    // vertex, whose few edges are searched directly: welded vertices number
+    // in soup order, so neighbouring faces touch neighbouring buckets where
+    // a hash table would scatter every probe.
+    const std::size_t weldedCount = topo.vertices.size();
+    std::vector<std::uint32_t> bucketStart(weldedCount + 1, 0);
+    auto forEachFaceEdge = [&](auto&& fn) {
+        for (std::size_t t = 0; t < triCount; ++t) {
+            if (!topo.faceValid[t])
+                continue;
+            const std::uint32_t* idx = &topo.indices[3 * t];
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t a = idx[k];
+                const std::uint32_t b = idx[(k + 1) % 3];
+                fn(t, k, a < b ? EdgeKey{a, b} : EdgeKey{b, a});
+            }
+        }
+    };
+    forEachFaceEdge([&](std::size_t, int, EdgeKey key) { ++bucketStart[key.lo + 1]; });
+    for (std::size_t v = 0; v < weldedCount; ++v)
+        bucketStart[v + 1] += bucketStart[v];
+    struct BucketEntry
+    {
+        std::uint32_t hi;
+        std::uint32_t edge;
+    };
+    std::vector<BucketEntry> buckets(bucketStart[weldedCount]);
+    std::vector<std::uint32_t> bucketUsed(weldedCount, 0);
+    std::vector<EdgeKey> edgeKeys;
+    std::vector<EdgeFaces> edgeFaces;
+    edgeKeys.reserve(3 * validCount / 2 + 16);
+    edgeFaces.reserve(3 * validCount / 2 + 16);
+    // The edge each valid face's corner k starts, for the bend-line pass.
+    std::vector<std::uint32_t> faceEdges(options.bendLineSpacingDeg > 0.0 ? 3 * triCount : 0);
+    forEachFaceEdge([&](std::size_t t, int k, EdgeKey key) {
+        BucketEntry* first = &buckets[bucketStart[key.lo]];
+        BucketEntry* last = first + bucketUsed[key.lo];
+        BucketEntry* it = first;
+        while (it != last && it->hi != key.hi)
+            ++it;
+        if (it == last) {
+            *it = {key.hi, std::uint32_t(edgeKeys.size())};
+            ++bucketUsed[key.lo];
+            edgeKeys.push_back(key);
+            edgeFaces.emplace_back();
+        }
+        EdgeFaces& ef = edgeFaces[it->edge];
+        const auto face = std::int32_t(t);
+        if (ef.count == 0)
+            ef.first = face;
+        else if (ef.count == 1)
+            ef.second = face;
+        ++ef.count;
+        if (!faceEdges.empty())
+            faceEdges[3 * t + std::size_t(k)] = it->edge;
+    });
+    std::vector<BucketEntry>().swap(buckets);
 
     if (options.smoothSilhouettes) {
         topo.vertexNormals.assign(topo.vertices.size(), glm::dvec3(0.0));
@@ -209,31 +223,20 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
     const bool withBendLines = spacing > 0.0 && triCount > 0;
     std::vector<double> faceBendValue;
     std::vector<double> faceMaxBend;
+    // The bend across each manifold edge, kept for classifying it below.
+    std::vector<double> edgeBend;
     if (withBendLines) {
-        std::vector<std::uint32_t> offsets(triCount + 1, 0);
-        for (const EdgeFaces& ef : edgeFaces) {
-            if (ef.count == 2) {
-                ++offsets[std::size_t(ef.first) + 1];
-                ++offsets[std::size_t(ef.second) + 1];
-            }
-        }
-        for (std::size_t t = 0; t < triCount; ++t)
-            offsets[t + 1] += offsets[t];
-        std::vector<std::int32_t> neighbour(offsets[triCount]);
-        std::vector<double> neighbourBend(offsets[triCount]);
-        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         faceMaxBend.assign(triCount, 0.0);
-        for (const EdgeFaces& ef : edgeFaces) {
+        edgeBend.resize(edgeFaces.size());
+        for (std::size_t e = 0; e < edgeFaces.size(); ++e) {
+            const EdgeFaces& ef = edgeFaces[e];
             if (ef.count != 2)
                 continue;
             const double bend = clampedAngleDeg(
                 glm::dot(topo.faceNormals[std::size_t(ef.first)], topo.faceNormals[std::size_t(ef.second)]));
+            edgeBend[e] = bend;
             const auto a = std::size_t(ef.first);
             const auto b = std::size_t(ef.second);
-            neighbour[fill[a]] = ef.second;
-            neighbourBend[fill[a]++] = bend;
-            neighbour[fill[b]] = ef.first;
-            neighbourBend[fill[b]++] = bend;
             faceMaxBend[a] = std::max(faceMaxBend[a], bend);
             faceMaxBend[b] = std::max(faceMaxBend[b], bend);
         }
@@ -251,12 +254,18 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
             queue.push_back(std::int32_t(start));
             for (std::size_t head = 0; head < queue.size(); ++head) {
                 const auto f = std::size_t(queue[head]);
-                for (std::uint32_t k = offsets[f]; k < offsets[f + 1]; ++k) {
-                    const auto g = std::size_t(neighbour[k]);
+                // Neighbours in edge order: the walk order decides the bend values.
+                std::uint32_t edges[3] = {faceEdges[3 * f], faceEdges[3 * f + 1], faceEdges[3 * f + 2]};
+                std::sort(std::begin(edges), std::end(edges));
+                for (const std::uint32_t e : edges) {
+                    const EdgeFaces& ef = edgeFaces[e];
+                    if (ef.count != 2)
+                        continue;
+                    const auto g = std::size_t(ef.first == std::int32_t(f) ? ef.second : ef.first);
                     if (reached[g])
                         continue;
                     reached[g] = 1;
-                    faceBendValue[g] = faceBendValue[f] + neighbourBend[k];
+                    faceBendValue[g] = faceBendValue[f] + edgeBend[e];
                     queue.push_back(std::int32_t(g));
                 }
             }
@@ -290,7 +299,7 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
                 edge.kind = EdgeClass::Silhouette;
                 edge.smooth = true;
             } else {
-                edge.angleDeg = float(clampedAngleDeg(d));
+                edge.angleDeg = float(edgeBend.empty() ? clampedAngleDeg(d) : edgeBend[i]);
                 edge.kind = edge.angleDeg >= contourThreshold ? EdgeClass::Contour : EdgeClass::Crease;
             }
         }
@@ -315,7 +324,27 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
                 vertexValue[v] /= double(vertexUses[v]);
         }
 
-        std::unordered_map<CrossKey, std::uint32_t, CrossHash> crossings;
+        // Crossing points are shared by the faces on either side of an edge.
+        // Each edge crossed gets a block of slots, one per level its two
+        // values can straddle (with a level of margin either side), so a
+        // crossing is found by index rather than by hashing.
+        constexpr std::uint32_t kNoCrossing = 0xffffffffu;
+        std::vector<std::uint32_t> crossBlock(edgeFaces.size(), kNoCrossing);
+        std::vector<long long> crossFirstLevel(edgeFaces.size(), 0);
+        std::vector<std::uint32_t> crossings;
+        auto crossingSlot = [&](std::uint32_t edge, std::uint32_t small, std::uint32_t large,
+                                long long k) -> std::uint32_t& {
+            if (crossBlock[edge] == kNoCrossing) {
+                const double a = vertexValue[small] / spacing;
+                const double b = vertexValue[large] / spacing;
+                const auto first = (long long)std::floor(std::min(a, b)) - 1;
+                const auto last = (long long)std::ceil(std::max(a, b)) + 1;
+                crossBlock[edge] = std::uint32_t(crossings.size());
+                crossFirstLevel[edge] = first;
+                crossings.resize(crossings.size() + std::size_t(last - first + 1), kNoCrossing);
+            }
+            return crossings[crossBlock[edge] + std::size_t(k - crossFirstLevel[edge])];
+        };
         const auto bendLineAngle = float(options.contourThresholdDeg);
         for (std::size_t j = 0; j < triCount; ++j) {
             if (!topo.faceValid[j] || faceMaxBend[j] > 0.5 * spacing || faceMaxBend[j] < kFlatFaceBendDeg)
@@ -347,18 +376,17 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
                     const bool firstIsSmall = idx[c0] < idx[c1];
                     const std::uint32_t small = firstIsSmall ? idx[c0] : idx[c1];
                     const std::uint32_t large = firstIsSmall ? idx[c1] : idx[c0];
-                    const CrossKey key{EdgeKey{small, large}.value(), int(k)};
-                    auto it = crossings.find(key);
-                    if (it == crossings.end()) {
+                    std::uint32_t& slot = crossingSlot(faceEdges[3 * j + std::size_t(pair)], small, large, k);
+                    if (slot == kNoCrossing) {
                         const double vs = vertexValue[small];
                         const double vl = vertexValue[large];
                         const double t = std::clamp((level - vs) / (vl - vs), 0.0, 1.0);
                         const glm::dvec3 ps = topo.vertices[small];
                         const glm::dvec3 pl = topo.vertices[large];
                         topo.vertices.push_back(ps + (pl - ps) * t);
-                        it = crossings.emplace(key, std::uint32_t(topo.vertices.size() - 1)).first;
+                        slot = std::uint32_t(topo.vertices.size() - 1);
                     }
-                    found[foundCount++] = it->second;
+                    found[foundCount++] = slot;
                 }
                 if (foundCount != 2 || found[0] == found[1])
                     continue;

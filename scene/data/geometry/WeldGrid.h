@@ -77,11 +77,18 @@ public:
             capacity <<= 1;
         m_slots.assign(capacity, kEmptySlot);
         m_mask = capacity - 1;
+        m_keys.reserve(maxKeys);
     }
 
-    std::pair<std::uint32_t, bool> findOrInsert(const K &key)
+    std::pair<std::uint32_t, bool> findOrInsert(const K &key) { return findOrInsert(key, Hash{}(key)); }
+
+    // With the hash computed ahead, a caller walking many keys can prefetch
+    // the slot it will probe a few keys later and hide the cache miss.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[std::size_t(hash) & m_mask]); }
+
+    std::pair<std::uint32_t, bool> findOrInsert(const K &key, std::uint64_t hash)
     {
-        std::size_t i = std::size_t(Hash{}(key)) & m_mask;
+        std::size_t i = std::size_t(hash) & m_mask;
         for (;;) {
             const std::uint32_t slot = m_slots[i];
             if (slot == kEmptySlot) {
@@ -104,5 +111,33 @@ private:
     std::vector<K> m_keys;
     std::size_t m_mask = 0;
 };
+
+// Welds the points in order, calling visit(i, index, inserted) for each.
+// Keys are made a few points ahead so that the slot each will probe is
+// already being fetched when its turn comes.
+template <class Visit>
+void weldPoints(const std::vector<glm::dvec3> &points, double step, DenseIndex<Key, KeyHash> &grid, Visit &&visit)
+{
+    constexpr std::size_t kAhead = 16;
+    Key keys[kAhead];
+    std::uint64_t hashes[kAhead];
+    const std::size_t count = points.size();
+    auto stage = [&](std::size_t i) {
+        const std::size_t r = i % kAhead;
+        keys[r] = keyOf(points[i], step);
+        hashes[r] = KeyHash{}(keys[r]);
+        grid.prefetch(hashes[r]);
+    };
+    for (std::size_t i = 0; i < count && i < kAhead; ++i)
+        stage(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Key key = keys[i % kAhead];
+        const std::uint64_t hash = hashes[i % kAhead];
+        if (i + kAhead < count)
+            stage(i + kAhead);
+        const auto [index, inserted] = grid.findOrInsert(key, hash);
+        visit(i, index, inserted);
+    }
+}
 
 } // namespace VRO::weld

@@ -397,6 +397,48 @@ TEST(MeshLineArtTopology, BendLinesFollowCurvedRegions)
     EXPECT_EQ(countKinds(buildTopology(cylinder(1, height, 48, true), o)).bendLines, 0);
 }
 
+// A bend line crossing an edge between two faces meets itself there: both
+// faces take the one crossing point, so only points at the tube's open ends
+// belong to a single bend-line segment.
+TEST(MeshLineArtTopology, BendLinesShareTheirCrossingsAcrossEdges)
+{
+    const double height = 3.0;
+    struct Case
+    {
+        int segments;
+        double spacingDeg;
+    };
+    for (const Case c : {Case{48, 20.0}, Case{192, 5.0}}) {
+        SCOPED_TRACE(c.segments);
+        Options o;
+        o.bendLineSpacingDeg = c.spacingDeg;
+        const Topology tube = buildTopology(cylinder(1, height, c.segments, false), o);
+        std::vector<int> uses(tube.vertices.size(), 0);
+        int lines = 0;
+        for (const Edge& e : tube.edges) {
+            if (e.bendLine) {
+                ++uses[e.vertexA];
+                ++uses[e.vertexB];
+                ++lines;
+            }
+        }
+        ASSERT_GT(lines, 0);
+        int ends = 0;
+        for (std::size_t v = 0; v < uses.size(); ++v) {
+            if (uses[v] == 0)
+                continue;
+            const double z = tube.vertices[v].z;
+            // A segment shorter than the weld step is dropped, so a line
+            // may stop a hair short of the rim.
+            const double nearRim = 10 * tube.weldEps;
+            const bool atEnd = std::abs(z) < nearRim || std::abs(z - height) < nearRim;
+            EXPECT_EQ(uses[v], atEnd ? 1 : 2) << "point " << v << " at z " << z;
+            ends += atEnd ? 1 : 0;
+        }
+        EXPECT_GT(ends, 0);
+    }
+}
+
 TEST(MeshLineArtTopology, FlatFacesGetNoBendLines)
 {
     // A box whose faces are split into 2 x 2 quads: faces away from the cube
