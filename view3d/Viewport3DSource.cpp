@@ -30,15 +30,9 @@ constexpr double kFallbackDistance = 100000.0;
 constexpr double kOrthoHeightPerDistance = 0.828;
 constexpr double kTanHalfFov = 0.414213562373095;
 
-QVariant attributeValue(const DocumentObject *object, const char *name)
-{
-    const Attribute *attribute = object ? object->attributeByName(QLatin1String(name)) : nullptr;
-    return attribute ? attribute->toVariant() : QVariant();
-}
-
 bool isPerspective(const Viewport *viewport)
 {
-    return attributeValue(viewport, "Projection").toString() == QLatin1String("perspective");
+    return viewportAttribute(viewport, "Projection").toString() == QLatin1String("perspective");
 }
 
 // Document points to the viewport's local paper frame, through the stored
@@ -166,9 +160,9 @@ Viewport3DSource::StoredCamera Viewport3DSource::storedCamera(const Viewport *vi
     StoredCamera camera;
     if (!viewport)
         return camera;
-    camera.yaw = attributeValue(viewport, "CameraYaw").toDouble();
-    camera.pitch = attributeValue(viewport, "CameraPitch").toDouble();
-    camera.distance = attributeValue(viewport, "CameraDistance").toDouble();
+    camera.yaw = viewportAttribute(viewport, "CameraYaw").toDouble();
+    camera.pitch = viewportAttribute(viewport, "CameraPitch").toDouble();
+    camera.distance = viewportAttribute(viewport, "CameraDistance").toDouble();
     if (const auto *target = dynamic_cast<const AttributeVector *>(viewport->attributeByName(QStringLiteral("CameraTarget"))))
         camera.target = target->value();
     // Anything but exactly "perspective" is drawn orthographically.
@@ -301,9 +295,9 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
 
     snapshot.version = 3;
     snapshot.sourceKind = QStringLiteral("3d");
-    snapshot.projection = attributeValue(viewport, "Projection").toString();
-    snapshot.cameraRevision = attributeValue(viewport, "CameraRevision").toLongLong();
-    snapshot.cropRevision = attributeValue(viewport, "CropRevision").toLongLong();
+    snapshot.projection = viewportAttribute(viewport, "Projection").toString();
+    snapshot.cameraRevision = viewportAttribute(viewport, "CameraRevision").toLongLong();
+    snapshot.cropRevision = viewportAttribute(viewport, "CropRevision").toLongLong();
     const QRectF crop = viewport->cropLocalBoundingRect();
     for (auto it = contributions.cbegin(); it != contributions.cend(); ++it) {
         Viewport::ScopeRecord record;

@@ -32,12 +32,6 @@ constexpr int kIndexClimbLimit = 64;
 constexpr int kDependencyClimbLimit = 32;
 constexpr int kDependencyDepthLimit = 8;
 
-QVariant attributeValue(const DocumentObject *o, const char *name)
-{
-    const Attribute *a = o ? o->attributeByName(QLatin1String(name)) : nullptr;
-    return a ? a->toVariant() : QVariant();
-}
-
 QString numberText(double value)
 {
     return QString::number(value, 'g', 17);
@@ -140,23 +134,23 @@ QString ViewportViewProvider::renderStateKey(const Viewport *v)
 {
     if (!v)
         return QString();
-    auto d = [v](const char *name) { return numberText(attributeValue(v, name).toDouble()); };
-    auto t = [v](const char *name) { return attributeValue(v, name).toString(); };
-    auto i = [v](const char *name) { return QString::number(attributeValue(v, name).toLongLong()); };
+    auto d = [v](const char *name) { return numberText(viewportAttribute(v, name).toDouble()); };
+    auto t = [v](const char *name) { return viewportAttribute(v, name).toString(); };
+    auto i = [v](const char *name) { return QString::number(viewportAttribute(v, name).toLongLong()); };
     const QStringList parts{d("Width"),
                             d("Height"),
                             d("SourceScale"),
                             d("DPI"),
-                            vectorText(attributeValue(v, "SourceCenter")),
+                            vectorText(viewportAttribute(v, "SourceCenter")),
                             t("SourceKind"),
                             t("Projection"),
-                            vectorText(attributeValue(v, "CameraTarget")),
+                            vectorText(viewportAttribute(v, "CameraTarget")),
                             d("CameraYaw"),
                             d("CameraPitch"),
                             d("CameraDistance"),
                             i("CameraRevision"),
                             i("CropRevision"),
-                            QString::number(qint32(attributeValue(v, "BackgroundColor").toInt())),
+                            QString::number(qint32(viewportAttribute(v, "BackgroundColor").toInt())),
                             t("DesignLayerVisibility"),
                             t("ObjectTypeVisibility"),
                             t("DepartmentVisibility"),
@@ -531,7 +525,7 @@ void ViewportViewProvider::updateVisibleObjectIndex()
     if (!v || !document || !container || !source)
         return;
 
-    const double s = attributeValue(v, "SourceScale").toDouble() > 0.0 ? attributeValue(v, "SourceScale").toDouble()
+    const double s = viewportAttribute(v, "SourceScale").toDouble() > 0.0 ? viewportAttribute(v, "SourceScale").toDouble()
                                                                       : 1.0;
     const glm::dvec3 &c = v->sourceCenter();
     QTransform toSource;
@@ -600,9 +594,9 @@ void ViewportViewProvider::updateVisibleObjectIndex()
     Viewport::ScopeSnapshot snapshot;
     snapshot.version = 2;
     snapshot.sourceKind = v->sourceKind();
-    snapshot.projection = attributeValue(v, "Projection").toString();
-    snapshot.cameraRevision = attributeValue(v, "CameraRevision").toLongLong();
-    snapshot.cropRevision = attributeValue(v, "CropRevision").toLongLong();
+    snapshot.projection = viewportAttribute(v, "Projection").toString();
+    snapshot.cameraRevision = viewportAttribute(v, "CameraRevision").toLongLong();
+    snapshot.cropRevision = viewportAttribute(v, "CropRevision").toLongLong();
     QList<UniqueId> visible;
     for (const UniqueId &id : std::as_const(order)) {
         SceneObject *object = candidates.value(id);

@@ -8,6 +8,12 @@
 
 namespace VRO {
 
+QVariant viewportAttribute(const DocumentObject *viewport, const char *name)
+{
+    const Attribute *attribute = viewport ? viewport->attributeByName(QLatin1String(name)) : nullptr;
+    return attribute ? attribute->toVariant() : QVariant();
+}
+
 QHash<QString, double> parseViewportVisibilityMap(const QString &text)
 {
     QHash<QString, double> map;
