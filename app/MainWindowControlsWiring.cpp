@@ -4,6 +4,7 @@
 
 #include "app/Canvas2DPanel.h"
 #include "app/StatusOverlay.h"
+#include "app/UnifiedViewport.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
@@ -21,8 +22,11 @@ void MainWindow::connectDocumentControls()
             paperCanvas->setGuidesVisible(visible);
     });
     connect(documentControls, &DocumentControlsPanel::viewEverythingRequested, this, [this] {
+        // The 3D warm-up covers the plan for a moment without leaving 2D.
+        const bool planShown = primaryFrame && primaryFrame->isVisible()
+                               && primaryFrame->mode() == UnifiedViewport::Mode2D;
         for (Canvas2DPanel *panel : {designPanel, paperPanel})
-            if (panel && panel->isVisible())
+            if (panel && (panel->isVisible() || (panel == designPanel && planShown)))
                 panel->frameContent();
     });
     connect(documentControls, &DocumentControlsPanel::viewSelectionRequested, this, [this] {
