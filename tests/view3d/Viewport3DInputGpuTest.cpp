@@ -456,10 +456,16 @@ TEST_F(Viewport3DInputGpuTest, AQuickRightClickOpensTheSelectionMenuAndAHeldOneO
     ASSERT_TRUE(laidOut());
     const QPoint at(120, 90);
 
+    // The scene times the hold from its own press time: moved 300 ms back,
+    // the press counts as held past the quick click's 250 ms.
+    QObject *pointerArea = nullptr;
+    for (QObject *child : root()->findChildren<QObject *>())
+        if (child->property("flyPressTime").isValid())
+            pointerArea = child;
+    ASSERT_NE(pointerArea, nullptr);
     QTest::mousePress(window, Qt::RightButton, {}, at);
     EXPECT_TRUE(view.flyActive());
-    // Holding the button is the gesture: the menu waits for none of it.
-    QTest::qWait(300);
+    pointerArea->setProperty("flyPressTime", pointerArea->property("flyPressTime").toDouble() - 300.0);
     QTest::mouseRelease(window, Qt::RightButton, {}, at);
     EXPECT_FALSE(view.flyActive());
     QTest::mousePress(window, Qt::RightButton, {}, at);
