@@ -188,13 +188,24 @@ BenchWindow benchWindow(MainWindow *window)
     return bench;
 }
 
-void registerBenches()
+// The window benches end the process themselves; without a window there is
+// nothing to drive.
+template <typename Start>
+void registerWindowBench(const QString &option, Start start)
 {
-    registerBuiltIn(QStringLiteral("--perf-bench"), [](const cli::Call &call) {
+    registerBuiltIn(option, [start](const cli::Call &call) {
         auto *window = qobject_cast<MainWindow *>(call.window);
         if (!window)
             return 70;
-        const QVariantMap &v = call.values;
+        start(call, call.values, benchWindow(window));
+        return 0;
+    });
+}
+
+void registerBenches()
+{
+    registerWindowBench(QStringLiteral("--perf-bench"),
+                        [](const cli::Call &call, const QVariantMap &v, const BenchWindow &bench) {
         PerfBenchOptions options;
         options.csvPath = text(call, "output");
         options.docPath = text(call, "doc");
@@ -204,14 +215,10 @@ void registerBenches()
         options.maxFrames = v.value(QStringLiteral("maxFrames")).toInt();
         options.view3d = v.value(QStringLiteral("view3d")).toBool();
         options.hiddenLine = v.value(QStringLiteral("hiddenLine")).toBool();
-        startPerfBench(benchWindow(window), options);
-        return 0;
+        startPerfBench(bench, options);
     });
-    registerBuiltIn(QStringLiteral("--perf-transform"), [](const cli::Call &call) {
-        auto *window = qobject_cast<MainWindow *>(call.window);
-        if (!window)
-            return 70;
-        const QVariantMap &v = call.values;
+    registerWindowBench(QStringLiteral("--perf-transform"),
+                        [](const cli::Call &call, const QVariantMap &v, const BenchWindow &bench) {
         PerfTransformOptions options;
         options.csvPath = text(call, "output");
         options.docPath = text(call, "doc");
@@ -223,28 +230,20 @@ void registerBenches()
         options.delta = v.value(QStringLiteral("delta")).toDouble();
         options.fraction = v.value(QStringLiteral("fraction")).toDouble();
         options.live = v.value(QStringLiteral("live")).toBool();
-        startPerfTransform(benchWindow(window), options);
-        return 0;
+        startPerfTransform(bench, options);
     });
-    registerBuiltIn(QStringLiteral("--perf-lifecycle"), [](const cli::Call &call) {
-        auto *window = qobject_cast<MainWindow *>(call.window);
-        if (!window)
-            return 70;
-        const QVariantMap &v = call.values;
+    registerWindowBench(QStringLiteral("--perf-lifecycle"),
+                        [](const cli::Call &call, const QVariantMap &v, const BenchWindow &bench) {
         LifecycleOptions options;
         options.csvPath = text(call, "output");
         options.docPath = text(call, "doc");
         options.config = text(call, "config");
         options.repeats = v.value(QStringLiteral("repeats")).toInt();
         options.warmup = v.value(QStringLiteral("warmup")).toInt();
-        startPerfLifecycle(benchWindow(window), options);
-        return 0;
+        startPerfLifecycle(bench, options);
     });
-    registerBuiltIn(QStringLiteral("--perf-interact"), [](const cli::Call &call) {
-        auto *window = qobject_cast<MainWindow *>(call.window);
-        if (!window)
-            return 70;
-        const QVariantMap &v = call.values;
+    registerWindowBench(QStringLiteral("--perf-interact"),
+                        [](const cli::Call &call, const QVariantMap &v, const BenchWindow &bench) {
         PerfInteractOptions options;
         options.docPath = text(call, "doc");
         options.scenario = text(call, "scenario");
@@ -252,8 +251,7 @@ void registerBenches()
         options.fixtureSource = text(call, "fixtureSource");
         options.fixtureItem = text(call, "fixtureItem");
         options.holdSeconds = v.value(QStringLiteral("holdSeconds")).toInt();
-        startPerfInteract(benchWindow(window), options);
-        return 0;
+        startPerfInteract(bench, options);
     });
 }
 
