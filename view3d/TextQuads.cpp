@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +15,23 @@ std::unique_ptr<QHash<QString, QImage>> &registry()
 {
     static std::unique_ptr<QHash<QString, QImage>> images;
     return images;
+}
+
+// The scene decodes a material's picture from sRGB and writes the result
+// without encoding it again (no tone mapping, so vertex colours show as
+// given); encoding the picture first makes it show as the plan shows it.
+const std::array<quint8, 256> &srgbEncoded()
+{
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            const double e = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+            t[size_t(i)] = quint8(std::clamp(int(std::lround(e * 255.0)), 0, 255));
+        }
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
@@ -36,7 +54,8 @@ void TexQuadGeometry::rebuild()
 {
     const QVector3D n = QVector3D::crossProduct(m_tr - m_tl, m_bl - m_tl).normalized();
     const QVector3D corners[4] = {m_tl, m_tr, m_bl, m_br};
-    static constexpr float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    // Texture data starts at its top row, which the scene samples at v = 0.
+    static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     float v[4 * 8];
     QVector3D lo = corners[0], hi = corners[0];
     for (int i = 0; i < 4; ++i) {
@@ -93,8 +112,17 @@ void TextQuadTexture::apply()
     QByteArray bytes;
     const qsizetype row = qsizetype(rgba.width()) * 4;
     bytes.resize(row * rgba.height());
-    for (int y = 0; y < rgba.height(); ++y)
-        std::copy_n(reinterpret_cast<const char *>(rgba.constScanLine(y)), row, bytes.data() + row * y);
+    const std::array<quint8, 256> &encode = srgbEncoded();
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar *in = rgba.constScanLine(y);
+        auto *out = reinterpret_cast<uchar *>(bytes.data() + row * y);
+        for (qsizetype i = 0; i < row; i += 4) {
+            out[i] = encode[in[i]];
+            out[i + 1] = encode[in[i + 1]];
+            out[i + 2] = encode[in[i + 2]];
+            out[i + 3] = in[i + 3];
+        }
+    }
     setSize(rgba.size());
     setFormat(Format::RGBA8);
     setHasTransparency(true);

@@ -104,7 +104,7 @@ TEST(TextQuads, AQuadCarriesItsCornersNormalAndTextureCoordinates)
     EXPECT_EQ(quad.stride(), 32);
     const std::vector<float> v = floatsOf(quad.vertexData());
     ASSERT_EQ(v.size(), 32u);
-    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(QVector3D(v[size_t(i * 8 + 3)], v[size_t(i * 8 + 4)], v[size_t(i * 8 + 5)]), QVector3D(0, 0, 1));

@@ -11,6 +11,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -193,6 +194,39 @@ TEST(Viewport3DContentGpu, InstancedSymbolsLookAsTheBakedOnes)
     EXPECT_GT(blue, 150) << "the symbols are in the picture";
     EXPECT_NEAR(pixelsNear(a, QColor(0x20, 0x80, 0xe0)), blue, blue / 50 + 5);
     EXPECT_LE(differingPixels(a, b, 40), a.width() * a.height() / 200);
+}
+
+// A text paints its glyphs when a plan frame first asks; the 3D view can
+// bake before any plan frame has drawn (its start-up warm-up does), and must
+// still show the glyphs, not a blank box.
+TEST(Viewport3DContentGpu, TextShowsItsGlyphsWhenNoPlanFrameHasDrawnYet)
+{
+    World w;
+    auto *text = w.h.add<TextObject>();
+    text->setRichText(QStringLiteral("<p>MMMM MMMM</p>"));
+    text->setTextColor(int(0xff000000u));
+    text->setLocation({0, 0, 0});
+    ProviderHarness::processEvents();
+    Renderable2D *record = w.h.record(text);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->textureImage.isNull()) << "no plan frame has painted it";
+    auto view = w.show();
+    const QRectF box = record->worldBounds;
+    ASSERT_GT(box.width(), 0.0);
+    const auto darkPixels = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90;
+            }
+        return n;
+    };
+    QImage image;
+    EXPECT_TRUE(test::waitUntil([&] {
+        image = topDown(*view, {box.center().x(), box.center().y(), 0}, box.width() * 1.6);
+        return darkPixels(image) > 200;
+    }, 5000)) << darkPixels(image) << " dark pixels";
 }
 
 TEST(Viewport3DContentGpu, TheGridStaysWhileTheCameraStaysWithinTwoCells)

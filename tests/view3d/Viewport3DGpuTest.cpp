@@ -126,6 +126,56 @@ TEST(Viewport3DGpu, AGrabShowsEachObjectWhereTheCameraProjectsIt)
     }
 }
 
+// Texts and pictures reach the scene as textured quads: each corner of the
+// picture must land on its corner of the plan, not a blank box.
+TEST(Viewport3DGpu, ATexturedQuadShowsItsPictureTheWayRoundThePlanDoes)
+{
+    Fixture f;
+    QImage picture(2, 2, QImage::Format_RGBA8888);
+    const QColor tl(230, 40, 40), tr(40, 40, 230), bl(40, 200, 40), br(20, 20, 20);
+    picture.setPixelColor(0, 0, tl);
+    picture.setPixelColor(1, 0, tr);
+    picture.setPixelColor(0, 1, bl);
+    picture.setPixelColor(1, 1, br);
+    const QRectF rect(1500, 1500, 1000, 1000);
+    const UniqueId id;
+    Renderable2D *r = f.source.renderer.renderable(id, true);
+    RecordSource::place(r, rect);
+    r->hasTextureQuad = true;
+    r->textureQuad[0] = rect.topLeft();
+    r->textureQuad[1] = rect.topRight();
+    r->textureQuad[2] = rect.bottomLeft();
+    r->textureQuad[3] = rect.bottomRight();
+    r->fillKind = Renderable2D::FillTexture;
+    r->setTextureImage(picture);
+    f.source.renderer.touch(id);
+    f.view->forceRebuildNow();
+    QImage image;
+    struct Probe
+    {
+        const char *what;
+        double x, y;
+        QColor expected;
+    };
+    const Probe probes[] = {
+        {"top left", 1750, 1750, tl},
+        {"top right", 2250, 1750, tr},
+        {"bottom left", 1750, 2250, bl},
+        {"bottom right", 2250, 2250, br},
+    };
+    // The texture reaches the GPU a frame or two after its quad.
+    const bool shown = test::waitUntil([&] {
+        image = f.grab();
+        return near(image.pixel(Fixture::pixelOf(probes[0].x, probes[0].y)), tl);
+    }, 5000);
+    EXPECT_TRUE(shown);
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_TRUE(near(image.pixel(Fixture::pixelOf(p.x, p.y)), p.expected)) << std::hex
+                                                                             << image.pixel(Fixture::pixelOf(p.x, p.y));
+    }
+}
+
 TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
 {
     Fixture f;
