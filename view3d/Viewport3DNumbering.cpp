@@ -49,6 +49,9 @@ std::vector<glm::dvec3> Viewport3D::numberingRoutePoints() const
         const QPointF c = rect.center();
         points.emplace_back(c.x(), c.y(), scene ? scene->worldTransform().location.z : 0.0);
     }
+    // One point is no route.
+    if (points.size() < 2)
+        points.clear();
     return points;
 }
 
