@@ -905,7 +905,9 @@ Item {
     Rectangle {
         id: originPanel
         objectName: "originPanel"
-        visible: viewport ? viewport.originToolActive && !root.captureMode && !viewport.cameraEditMode : false
+        // Never in an off-screen render of the scene.
+        visible: viewport && !captureScene ? viewport.originToolActive && !root.captureMode && !viewport.cameraEditMode
+                                          : false
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 10

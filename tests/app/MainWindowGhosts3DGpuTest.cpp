@@ -402,6 +402,9 @@ TEST(MainWindowGhosts3D, SetOriginClicksPickTheTargetThenMoveItsOrigin)
                  {});
     RectangleObject *flat = Ops::drawRectangle(s.doc, QPointF(-6000, 0), QPointF(-4000, 2000));
     ASSERT_NO_FATAL_FAILURE(s.show3D());
+    s.canvas->setSelectedObjects({});
+    const QImage exportBefore = s.view->grabHeadless(QSize(320, 240), nullptr);
+    ASSERT_FALSE(exportBefore.isNull());
     const auto [set, tool] = firstToolOf<SetOriginTool>(s.window.currentWorkbench());
     ASSERT_TRUE(set && tool);
     tool->trigger();
@@ -409,6 +412,7 @@ TEST(MainWindowGhosts3D, SetOriginClicksPickTheTargetThenMoveItsOrigin)
     auto *panel = s.root()->findChild<QQuickItem *>(QStringLiteral("originPanel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible()) << "the panel shows with the tool";
+    EXPECT_EQ(s.view->grabHeadless(QSize(320, 240), nullptr), exportBefore) << "but never in an off-screen render";
 
     s.canvas->setSelectedObjects({});
     s.doc->clearUndos();
