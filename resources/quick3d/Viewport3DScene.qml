@@ -844,6 +844,8 @@ Item {
         id: ghostOverlayView
         objectName: "ghostOverlayView"
         anchors.fill: parent
+        // Chrome only: presses go on to the scene below.
+        enabled: false
         visible: (alignFillGeom.hasData || alignLineGeom.hasData || numberingGeom.hasData) && !root.captureMode
                  && !(viewport && viewport.cameraEditMode)
         camera: root.ortho ? ghostOrtho : ghostPerspective

@@ -340,6 +340,11 @@ TEST(MainWindowGhosts3D, TheNumberingRouteShowsOverTheScene)
     s.doc->removeObjects({f2->id()});
     s.view->rebuildNumberingPreview();
     EXPECT_EQ(indexCount(route), 2 * (1 + 2 + 2));
+    // The route is chrome: a click on a fixture under it still picks.
+    s.canvas->setNumberingPreview({f1, f3});
+    ASSERT_TRUE(test::waitUntil([&] { return indexCount(route) == 10; }));
+    s.click(4000, 2000);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == List{f3}; })) << "clicks go through the route";
     s.canvas->setNumberingPreview({});
     EXPECT_FALSE(route->hasData());
 }
