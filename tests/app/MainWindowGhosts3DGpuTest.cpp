@@ -449,6 +449,23 @@ TEST(MainWindowGhosts3D, SetOriginClicksPickTheTargetThenMoveItsOrigin)
         }
         s.doc->undo();
         EXPECT_LT(glm::distance(cornerNow(), corner), 1e-6);
+        // Picks read the bake the undo asks for.
+        s.view->forceRebuildNow();
+    }
+
+    // About 13 pixels off: the origin goes to the surface point under the
+    // pointer, on the top face.
+    {
+        s.view->setOriginMode(0);
+        s.doc->clearUndos();
+        const QPoint pixel = s.pixelOf(2000 - 9.5 * upp, 9.5 * upp);
+        const glm::dvec3 under((pixel.x() - s.root()->width() / 2) * upp, (pixel.y() - s.root()->height() / 2) * upp,
+                               1000);
+        s.click(2000 - 9.5 * upp, 9.5 * upp);
+        ASSERT_TRUE(test::waitUntil([&] { return s.doc->canUndo(); }));
+        EXPECT_LT(glm::distance(box->location(), under), 0.6 * upp) << "not snapped onto the corner";
+        EXPECT_GT(glm::distance(box->location(), glm::dvec3(2000, 0, 1000)), 12 * upp);
+        s.doc->undo();
     }
 
     // The panel's buttons: "Move pivot", then "Base" puts the origin on the
