@@ -355,6 +355,8 @@ TEST(MainWindowGhosts3D, GhostPreviewsStandWhereTheObjectsWouldEndUp)
     ASSERT_NO_FATAL_FAILURE(s.open());
     RectangleObject *r = Ops::drawRectangle(s.doc, QPointF(0, 0), QPointF(1000, 1000));
     r->setLocation(r->location() + glm::dvec3(0, 0, 500));
+    // Filled and outlined: a ghost of each ink.
+    r->appearance().strokeWidth.setValue(2.0);
     ASSERT_NO_FATAL_FAILURE(s.show3D());
     SceneGeometry3D *lines = s.geometry("geomAlignPreview");
     SceneGeometry3D *fills = s.geometry("geomAlignPreviewFill");
@@ -373,11 +375,13 @@ TEST(MainWindowGhosts3D, GhostPreviewsStandWhereTheObjectsWouldEndUp)
     };
 
     DuplicateArrayPreview::instance().set(s.doc, {{r->id(), QTransform::fromTranslate(3000, 0), 1000.0}});
-    ASSERT_TRUE(test::waitUntil([&] { return fills->hasData(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return fills->hasData() && lines->hasData(); }));
     EXPECT_EQ(heights(), QSet<int>{1500}) << "an array copy 1000 above an object at 500";
     const QVector3D low = fills->boundsMin(), high = fills->boundsMax();
     EXPECT_NEAR(low.x(), s.view->bakedFromDoc(3000, 0, 0).x(), 1.0) << "shifted by the ghost's transform";
     EXPECT_NEAR(high.x() - low.x(), 1000.0, 1.0);
+    EXPECT_NEAR(lines->boundsMin().x(), low.x(), 1.0) << "the outline over the fill";
+    EXPECT_EQ(indexCount(lines), 2 * 4) << "four outline segments";
 
     // Both at once, into the same two geometries; align changes only z.
     const glm::dvec3 target = r->location() + glm::dvec3(0, 0, -300);
