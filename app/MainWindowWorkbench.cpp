@@ -2,6 +2,8 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "tools/Tool.h"
@@ -14,6 +16,7 @@
 #include "app/panels/WindowPanels.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
+#include "view3d/Viewport3D.h"
 
 #include <QAction>
 
@@ -183,6 +186,13 @@ void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
     // pointer, never a fresh activation.
     if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool) {
         tool->setChecked(true);
+        // While the 3D view shows, the selection is copied at once there.
+        UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : nullptr;
+        Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : primary3D;
+        if (shown3D && shown3D->isVisible()) {
+            shown3D->startQuickDuplicate3D();
+            return;
+        }
         Canvas2DView *view = activeCanvas();
         if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
             if (!startPlacementDuplicate(view, source))

@@ -137,6 +137,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Ghost previews and the numbering route.
+    connectGhostPreviews();
 }
 
 Viewport3D::~Viewport3D()
@@ -233,6 +235,10 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
             m_snapEngine = nullptr;
             m_selectOnSource = nullptr;
         });
+        // Numbering preview: the route follows the canvas's order.
+        if (object->metaObject()->indexOfSignal("numberingPreviewChanged()") >= 0)
+            m_sourceConnections << connect(object, SIGNAL(numberingPreviewChanged()), this,
+                                           SLOT(rebuildNumberingPreview()));
     }
     scheduleStructuralRebuild();
 }

@@ -224,6 +224,12 @@ public:
         // The 3D snapping has no settings of its own: the canvas's engine's.
         if constexpr (requires { source->snapEngine; })
             m_snapEngine = source ? &source->snapEngine : nullptr;
+        // The numbering route the canvas previews.
+        m_sourceNumberingIds = nullptr;
+        if constexpr (requires { source->numberingPreviewIds; }) {
+            if (source)
+                m_sourceNumberingIds = [source] { return source->numberingPreviewIds; };
+        }
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
     void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
@@ -245,6 +251,32 @@ public:
     SceneObject *currentOriginTarget() const;
     bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
     Q_SIGNAL void originStateChanged();
+    // Set Origin click, ghost previews, quick duplicate and the numbering
+    // route in 3D. The click chooses the target, or moves the target's
+    // origin to the point hit, onto a mesh corner within 12 pixels.
+    Q_INVOKABLE void originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                const QVector3D &rayDir, double wpp, const QString &meshObjectId);
+    // Where the ray meets the target when the scene's own pick found nothing.
+    bool originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
+                        glm::dvec3 &point) const;
+    // The plan's align/distribute and duplicate-array ghosts, translucent, at
+    // the heights the objects would end up at.
+    Q_SLOT void updateGhostPreviews();
+    // The selection copied at once, diagonally off by 15 % of the largest
+    // plan extent (at least 500), in one "Duplicate" step.
+    void startQuickDuplicate3D();
+    // The canvas's numbering order as a route with arrowheads and a cross
+    // on the first fixture.
+    Q_SLOT void rebuildNumberingPreview();
+    std::vector<glm::dvec3> numberingRoutePoints() const;
+    // The overlay geometry of that name in the loaded scene, else null.
+    SceneGeometry3D *overlayGeometry(const QString &name) const;
+
+private:
+    void connectGhostPreviews();
+    std::function<QList<UniqueId>()> m_sourceNumberingIds;
+
+public:
     void faceCancel();
     // Leaves every entered group of the source canvas.
     void exitContainerEdit();

@@ -3,8 +3,11 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/DesignerTools.h"
+#include "view3d/Viewport3DPick.h"
 
 #include <QSet>
+
+#include <cmath>
 
 #include <vector>
 
@@ -38,15 +41,13 @@ SceneObject *Viewport3D::currentOriginTarget() const
     return selected.size() == 1 ? qobject_cast<SceneObject *>(selected.first()) : nullptr;
 }
 
-bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
+namespace {
+
+// Depth first over the object and, for a group, its members through nested
+// groups: every 3D object met.
+template<typename Mesh>
+void walkMeshes(SceneObject *object, Mesh &&visit)
 {
-    bool any = false;
-    glm::dvec3 lo(0.0), hi(0.0);
-    const auto include = [&](const glm::dvec3 &p) {
-        lo = any ? glm::min(lo, p) : p;
-        hi = any ? glm::max(hi, p) : p;
-        any = true;
-    };
     std::vector<SceneObject *> stack;
     if (object)
         stack.push_back(object);
@@ -64,14 +65,35 @@ bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec
                     stack.push_back(scene);
             continue;
         }
-        auto *mesh = qobject_cast<SceneObject3D *>(at);
-        if (!mesh)
-            continue;
+        if (auto *mesh = qobject_cast<SceneObject3D *>(at))
+            visit(mesh);
+    }
+}
+
+// Each mesh vertex in document space.
+template<typename Vertex>
+void forEachWorldVertex(const SceneObject3D *mesh, Vertex &&vertex)
+{
+    const glm::dmat4 world = mesh->worldMatrix();
+    for (const glm::dvec3 &v : mesh->meshVertices())
+        vertex(glm::dvec3(world * glm::dvec4(v - mesh->pivotOffset(), 1.0)));
+}
+
+} // namespace
+
+bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
+{
+    bool any = false;
+    glm::dvec3 lo(0.0), hi(0.0);
+    const auto include = [&](const glm::dvec3 &p) {
+        lo = any ? glm::min(lo, p) : p;
+        hi = any ? glm::max(hi, p) : p;
+        any = true;
+    };
+    walkMeshes(object, [&](const SceneObject3D *mesh) {
         if (!mesh->meshVertices().empty()) {
-            const glm::dmat4 world = mesh->worldMatrix();
-            for (const glm::dvec3 &v : mesh->meshVertices())
-                include(glm::dvec3(world * glm::dvec4(v - mesh->pivotOffset(), 1.0)));
-            continue;
+            forEachWorldVertex(mesh, include);
+            return;
         }
         // An imported model: the boxes the scene reported for it.
         for (const MeshPickBox &box : m_meshPickBoxes)
@@ -79,12 +101,84 @@ bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec
                 include(box.min);
                 include(box.max);
             }
-    }
+    });
     if (!any)
         return false;
     min = lo;
     max = hi;
     return true;
+}
+
+bool Viewport3D::originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
+                                glm::dvec3 &point) const
+{
+    // The baked meshes are not pickable in the scene: its pick finds only
+    // converted models, so the ray meets the target's own geometry here.
+    double best = -1.0;
+    walkMeshes(target, [&](const SceneObject3D *mesh) {
+        double t = -1.0;
+        if (!mesh->meshVertices().empty()) {
+            t = v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(),
+                                                mesh->pivotOffset());
+        } else {
+            for (const MeshPickBox &box : m_meshPickBoxes) {
+                double enter = 0.0;
+                if (box.id == mesh->id() && v3d_detail::rayHitBox(origin, dir, box.min, box.max, enter)
+                    && (t < 0.0 || enter < t))
+                    t = enter;
+            }
+        }
+        if (t > 0.0 && (best < 0.0 || t < best))
+            best = t;
+    });
+    if (best < 0.0 && std::abs(dir.z) >= 1e-12) {
+        // Nothing solid (a 2D object): its plane.
+        const double t = (target->worldTransform().location.z - origin.z) / dir.z;
+        if (t > 0.0)
+            best = t;
+    }
+    if (best < 0.0)
+        return false;
+    point = origin + best * dir;
+    return true;
+}
+
+void Viewport3D::originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
+                            double wpp, const QString &meshObjectId)
+{
+    auto *tool = qobject_cast<SetOriginTool *>(m_activeTool);
+    if (!tool || !m_document || !m_sourceObject || !m_selectOnSource)
+        return;
+    glm::dvec3 direction = docFromBakedDir(rayDir);
+    const double length = glm::length(direction);
+    if (!(length >= 1e-12))
+        return;
+    direction /= length;
+    const glm::dvec3 origin = docFromBakedPoint(rayOrigin);
+    DocumentObject *picked = resolvePickedObject(hit, scenePos, origin, direction, wpp, meshObjectId);
+    SceneObject *target = currentOriginTarget();
+    glm::dvec3 point(0.0);
+    const bool onTarget = target && picked == target
+        && (hit ? (point = docFromBakedPoint(scenePos), true) : originRayPoint(target, origin, direction, point));
+    // Without a target the click only chooses what the next one moves the
+    // origin of; with one, a click elsewhere chooses again.
+    if (!onTarget) {
+        m_selectOnSource(picked ? QList<DocumentObject *>{picked} : QList<DocumentObject *>{});
+        return;
+    }
+    double best = wpp < 1e-9 ? 1.2e-8 : 12.0 * wpp;
+    glm::dvec3 snapped = point;
+    walkMeshes(target, [&](const SceneObject3D *mesh) {
+        forEachWorldVertex(mesh, [&](const glm::dvec3 &v) {
+            const double d = glm::distance(v, point);
+            if (d < best) {
+                best = d;
+                snapped = v;
+            }
+        });
+    });
+    tool->applyOriginAtWorldPoint(target, snapped, m_document);
+    scheduleRebuild();
 }
 
 void Viewport3D::applyOriginPreset(int preset)

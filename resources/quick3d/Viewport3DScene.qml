@@ -683,6 +683,10 @@ Item {
                     dragMode = "reshape"
                     return
                 }
+                if (viewport.originToolActive) {
+                    root.originPress(mouse.x, mouse.y)
+                    return
+                }
                 if (!viewport.faceToolActive) {
                     selectionBox.from = Qt.point(mouse.x, mouse.y)
                     selectionBox.to = selectionBox.from
@@ -831,6 +835,135 @@ Item {
             viewport.cancelPendingCameraRestore()
             root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+        }
+    }
+
+    // Ghost previews, the numbering route and the Set Origin panel. The
+    // ghosts and the route are drawn over the scene with the main camera.
+    View3D {
+        id: ghostOverlayView
+        objectName: "ghostOverlayView"
+        anchors.fill: parent
+        // Chrome only: presses go on to the scene below.
+        enabled: false
+        visible: (alignFillGeom.hasData || alignLineGeom.hasData || numberingGeom.hasData) && !root.captureMode
+                 && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? ghostOrtho : ghostPerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: ghostPerspective
+                z: perspectiveCamera.z
+                fieldOfView: perspectiveCamera.fieldOfView
+                clipNear: perspectiveCamera.clipNear
+                clipFar: perspectiveCamera.clipFar
+            }
+            OrthographicCamera {
+                id: ghostOrtho
+                z: orthoCamera.z
+                horizontalMagnification: orthoCamera.horizontalMagnification
+                verticalMagnification: orthoCamera.verticalMagnification
+                clipNear: orthoCamera.clipNear
+                clipFar: orthoCamera.clipFar
+            }
+        }
+        DefaultMaterial {
+            id: overlayMaterial
+            lighting: DefaultMaterial.NoLighting
+            vertexColorsEnabled: true
+            cullMode: Material.NoCulling
+            blendMode: DefaultMaterial.SourceOver
+        }
+        Model {
+            geometry: SceneGeometry3D { id: alignFillGeom; objectName: "geomAlignPreviewFill" }
+            visible: alignFillGeom.hasData
+            pickable: false
+            materials: [overlayMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: alignLineGeom; objectName: "geomAlignPreview" }
+            visible: alignLineGeom.hasData
+            pickable: false
+            materials: [overlayMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: numberingGeom; objectName: "geomNumberingPreview" }
+            visible: numberingGeom.hasData
+            pickable: false
+            materials: [overlayMaterial]
+        }
+    }
+    function originPress(x, y) {
+        var p = root.pickAt(x, y)
+        viewport.originPick(p.hit, p.pos, Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]),
+                            Qt.vector3d(p.ray[3], p.ray[4], p.ray[5]), root.wpp, p.mesh)
+    }
+    Rectangle {
+        id: originPanel
+        objectName: "originPanel"
+        // Never in an off-screen render of the scene.
+        visible: viewport && !captureScene ? viewport.originToolActive && !root.captureMode && !viewport.cameraEditMode
+                                          : false
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 10
+        width: originColumn.width + 16
+        height: originColumn.height + 16
+        radius: 6
+        color: Qt.rgba(0.1, 0.1, 0.12, 0.85)
+        // Clicks on the panel never reach the scene.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+        component OriginButton: Rectangle {
+            property alias label: buttonLabel.text
+            property bool checked: false
+            signal clicked()
+            width: buttonLabel.width + 14
+            height: buttonLabel.height + 6
+            radius: 4
+            color: checked || buttonArea.pressed ? "#00aeff" : Qt.rgba(1, 1, 1, 0.12)
+            Text { id: buttonLabel; anchors.centerIn: parent; color: "white"; font.pixelSize: 12 }
+            MouseArea { id: buttonArea; anchors.fill: parent; onClicked: parent.clicked() }
+        }
+        Column {
+            id: originColumn
+            x: 8
+            y: 8
+            spacing: 6
+            Text { text: qsTr("Set Origin"); color: "white"; font.pixelSize: 13; font.bold: true }
+            Row {
+                spacing: 6
+                OriginButton {
+                    objectName: "originModePivot"
+                    label: qsTr("Move pivot")
+                    checked: viewport ? viewport.originMode === 0 : false
+                    onClicked: viewport.setOriginMode(0)
+                }
+                OriginButton {
+                    objectName: "originModeMesh"
+                    label: qsTr("Move mesh")
+                    checked: viewport ? viewport.originMode === 1 : false
+                    onClicked: viewport.setOriginMode(1)
+                }
+            }
+            Text { text: qsTr("Origin to:"); color: "white"; font.pixelSize: 12 }
+            Row {
+                spacing: 6
+                Repeater {
+                    model: [qsTr("Center"), qsTr("Base"), qsTr("Top"), qsTr("Min"), qsTr("Max")]
+                    OriginButton {
+                        objectName: "originPreset" + index
+                        label: modelData
+                        onClicked: viewport.applyOriginPreset(index)
+                    }
+                }
+            }
+            Text { text: qsTr("…or click the model"); color: "#c8c8c8"; font.pixelSize: 11 }
         }
     }
 
