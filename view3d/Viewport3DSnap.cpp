@@ -70,6 +70,10 @@ bool contributes(const Renderable2D &record)
     return record.isShown() && !record.projected;
 }
 
+} // namespace
+
+namespace v3d_detail {
+
 void addDashes(v3d_detail::Accum &acc, const QPointF &bakeOrigin, const glm::dvec3 &a, const glm::dvec3 &b,
                double dash, const float colour[4], int &segments)
 {
@@ -90,7 +94,7 @@ void addDashes(v3d_detail::Accum &acc, const QPointF &bakeOrigin, const glm::dve
     }
 }
 
-} // namespace
+} // namespace v3d_detail
 
 void Viewport3D::collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
                                        std::vector<glm::dvec3> &centres) const
