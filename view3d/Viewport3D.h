@@ -480,6 +480,7 @@ public:
     double cameraYawRad() const;
     bool surfaceUnderRay(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, QVector3D &scenePos,
                          QVector3D &sceneNormal) const;
+    void rebuildDrawPreview();
     // Ends the latch and the hover chrome and follows the new tool's insertions.
     void followDrawTool3D(Tool *tool);
     struct DrawHoverStash

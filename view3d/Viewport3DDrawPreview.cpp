@@ -64,6 +64,12 @@ struct ChromeLines
 
 void Viewport3D::updateDrawPreview()
 {
+    rebuildDrawPreview();
+    Q_EMIT drawPreviewChanged();
+}
+
+void Viewport3D::rebuildDrawPreview()
+{
     if (!drawToolActive()) {
         // A gizmo or move drag draws its own snap guide here.
         if (!m_gizmo.live()) {

@@ -11,11 +11,11 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DraftingTools.h"
 #include "tools/snapping/SnapControls.h"
-#include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "support/WaitUntil.h"
+#include "support/WorkingPlaneGuard.h"
 #include "support/WorkbenchTools.h"
 
 #include <gtest/gtest.h>
@@ -128,22 +128,6 @@ struct DrawScene
     bool previewShown() const { return view->previewGeometry() && view->previewGeometry()->hasData(); }
 };
 
-// The working plane is a setting of the whole program: each case puts it
-// back as it found it.
-struct WorkingPlane
-{
-    Environment3D *env = Environment3D::instance();
-    bool enabled = env->workingPlaneEnabled();
-    double height = env->workingPlaneHeight();
-    Environment3D::WorkPlane axis = env->workingPlaneAxis();
-    ~WorkingPlane()
-    {
-        env->setWorkingPlaneEnabled(enabled);
-        env->setWorkingPlaneHeight(height);
-        env->setWorkingPlaneAxis(axis);
-    }
-};
-
 } // namespace
 
 TEST(MainWindowDraw3D, ARectangleClickedOnTheLatchedPlaneLandsThereInOneStep)
@@ -162,7 +146,7 @@ TEST(MainWindowDraw3D, ARectangleClickedOnTheLatchedPlaneLandsThereInOneStep)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        WorkingPlane keep;
+        test::WorkingPlaneGuard keep;
         keep.env->setWorkingPlaneAxis(Environment3D::XY);
         keep.env->setWorkingPlaneEnabled(c.workingHeight >= 0);
         keep.env->setWorkingPlaneHeight(std::max(0.0, c.workingHeight));
@@ -317,7 +301,7 @@ TEST(MainWindowDraw3D, SnapChromeFollowsTheHoverAndASettingChangeReplaysIt)
 
 TEST(MainWindowDraw3D, ARayAlongThePlaneSendsNothing)
 {
-    WorkingPlane keep;
+    test::WorkingPlaneGuard keep;
     keep.env->setWorkingPlaneEnabled(false);
     keep.env->setWorkingPlaneAxis(Environment3D::XY);
     DrawScene s;

@@ -7,11 +7,11 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DraftingTools.h"
 #include "tools/SnapEngine.h"
-#include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WorkingPlaneGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +44,6 @@ struct Source : QObject
         path.addRect(plan);
         r->setWorldPath(path);
         renderer.touch(id);
-    }
-};
-
-struct WorkingPlane
-{
-    Environment3D *env = Environment3D::instance();
-    bool enabled = env->workingPlaneEnabled();
-    double height = env->workingPlaneHeight();
-    Environment3D::WorkPlane axis = env->workingPlaneAxis();
-    ~WorkingPlane()
-    {
-        env->setWorkingPlaneEnabled(enabled);
-        env->setWorkingPlaneHeight(height);
-        env->setWorkingPlaneAxis(axis);
     }
 };
 
@@ -106,7 +92,7 @@ protected:
         return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
     }
 
-    WorkingPlane keep;
+    test::WorkingPlaneGuard keep;
     Document doc;
     Source source;
     RectangleTool tool;
@@ -286,4 +272,41 @@ TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSi
     view.drawHoverShown = true;
     view.updateDrawPreview();
     EXPECT_FALSE(geometry->hasData());
+}
+
+namespace {
+
+// Announces what it draws while its own step is still open.
+struct InsideStepTool : DrawingTool
+{
+    void onPointPlaced(const QPointF &point, Document *document) override
+    {
+        document->openTransaction(QStringLiteral("Draw Inside"));
+        auto *shape = document->addObject<RectangleObject>();
+        shape->setCorner1({0, 0, 0});
+        shape->setCorner2({100, 100, 0});
+        shape->setLocation({point.x(), point.y(), 0});
+        Q_EMIT objectInserted(shape);
+        document->commitTransaction();
+    }
+};
+
+} // namespace
+
+TEST_F(Viewport3DDrawGpuTest, AShapeAnnouncedInsideItsStepIsPlacedInThatStep)
+{
+    keep.env->setWorkingPlaneEnabled(true);
+    keep.env->setWorkingPlaneHeight(700);
+    InsideStepTool inside;
+    view.setActiveTool(&inside);
+    QSignalSpy inserted(&inside, &Tool::objectInserted);
+    const QStringList before = doc.undoStackNames();
+    clickAt({300, 400, 5000}, {0, 0, -1});
+    ASSERT_EQ(inserted.count(), 1);
+    auto *shape = qobject_cast<RectangleObject *>(inserted.first().first().value<DocumentObject *>());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NEAR(shape->location().z, 700, 1e-9) << "on the working plane";
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    EXPECT_EQ(doc.undoStackNames(), before + QStringList{QStringLiteral("Draw Inside")}) << "no step of its own";
+    view.setActiveTool(nullptr);
 }
