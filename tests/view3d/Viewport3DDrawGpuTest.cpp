@@ -310,3 +310,32 @@ TEST_F(Viewport3DDrawGpuTest, AShapeAnnouncedInsideItsStepIsPlacedInThatStep)
     EXPECT_EQ(doc.undoStackNames(), before + QStringList{QStringLiteral("Draw Inside")}) << "no step of its own";
     view.setActiveTool(nullptr);
 }
+
+TEST_F(Viewport3DDrawGpuTest, ARigToolsChordIsDrawnWhereTheMemberWouldHang)
+{
+    LinearMemberPlacementTool rig(QStringLiteral("No Such Member"));
+    view.setActiveTool(&rig);
+    view.drawPlane = DrawPlane3D();
+    view.drawRayDir = {0, 0, -1};
+    view.drawPxPerUnit = 1.0;
+    view.drawHoverShown = true;
+    view.drawLocalPoint = QPointF(500, 0);
+    view.updateDrawPreview();
+    EXPECT_FALSE(view.previewGeometry()->hasData()) << "no chord, no chrome";
+
+    ChordSnap chord;
+    chord.point = {500, 0, 0};
+    chord.chordStart = {460, 0, 0};
+    chord.chordEnd = {540, 0, 0};
+    chord.radius = 25;
+    chord.outline = QPolygonF({{490, -10}, {510, -10}, {510, 10}, {490, 10}});
+    rig.chordSnap = chord;
+    view.updateDrawPreview();
+    EXPECT_EQ(view.previewSegmentCount(), 4 + 1 + 24) << "outline, chord and ring; the cursor is on the snap";
+    EXPECT_NEAR(previewPlanBounds().width(), 2 * 1.5 * 50, 1e-3) << "the ring is 1.5 diameters across each way";
+
+    view.drawLocalPoint = QPointF(500, 100);
+    view.updateDrawPreview();
+    EXPECT_GT(view.previewSegmentCount(), 4 + 1 + 24) << "a dashed link from the cursor";
+    view.setActiveTool(nullptr);
+}
