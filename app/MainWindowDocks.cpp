@@ -8,6 +8,7 @@
 #include "app/Canvas2DPanel.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
+#include "view3d/Viewport3D.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "app/panels/WindowPanels.h"
@@ -228,6 +229,12 @@ void MainWindow::setupDockWidgets(QWidget *host)
     connect(documentControls->snapControls(), &SnapControlsWidget::snapSettingsChanged, this, [this] {
         if (Canvas2DView *canvas = activeCanvas())
             canvas->refreshSnapPreviewAfterSettingChange();
+    });
+    // A 3D view that is being drawn in shows the new settings where the pointer rests.
+    connect(documentControls->snapControls(), &SnapControlsWidget::snapSettingsChanged, this, [this] {
+        for (Viewport3D *view : allViewports3D())
+            if (view->isVisible())
+                view->refreshSnapPreviewAfterSettingChange();
     });
     defaultDockState = dockManager->saveState(0);
     dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));

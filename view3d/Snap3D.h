@@ -53,6 +53,9 @@ struct DrawPlane3D
     bool ground = true;
 
     glm::dvec3 localToDoc(double pu, double pv, double offset) const { return origin + pu * u + pv * v + offset * n; }
+    // A plane through `point` across `normal`; plane x follows document x,
+    // or document z when the normal runs along x.
+    static DrawPlane3D face(const glm::dvec3 &point, const glm::dvec3 &normal);
 };
 
 } // namespace VRO

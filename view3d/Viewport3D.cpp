@@ -253,6 +253,8 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
+    // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
+    followDrawTool3D(tool);
     emit originStateChanged();
     disconnect(m_toolHintsConnection);
     if (tool)

@@ -5,6 +5,7 @@
 #include "view3d/Snap3D.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
@@ -465,7 +466,7 @@ public:
     void invalidateAcquired3DSource(const UniqueId &source);
     bool acquireArmed() const { return m_acquireArmed; }
     // Redraws the drawing preview with a marker for each acquired point.
-    void updateDrawPreview() { Q_EMIT drawPreviewChanged(); }
+    void updateDrawPreview();
     // The current draw plane, and the edges of the drawn objects that lie
     // in it, in its own coordinates, for drawing on faces.
     DrawPlane3D drawPlane;
@@ -483,6 +484,76 @@ public:
     double gesturePixelSize() const { return m_gestureWpp; }
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
+
+    // Drawing tools in 3D: the scene's pointer events as rays, put on a
+    // plane latched by the press (ground, working plane or the face under
+    // the cursor), snapped, and handed to the tool in plane coordinates;
+    // what the tool inserts is carried onto the plane in its own step.
+    Q_PROPERTY(bool drawToolActive READ drawToolActive NOTIFY gizmoChanged)
+    Q_INVOKABLE void drawPress(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                               const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
+                               double screenX, double screenY);
+    Q_INVOKABLE void drawMove(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                              const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons, int modifiers,
+                              double wpp, double screenX, double screenY);
+    Q_INVOKABLE void drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                 const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY);
+    Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
+                                     double screenX, double screenY);
+    Q_INVOKABLE void drawHoverEnd();
+    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers);
+    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale);
+    Q_SLOT void refreshSnapPreviewAfterSettingChange();
+    void onToolObjectInserted3D(VRO::DocumentObject *object);
+    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
+    void feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons,
+                       int modifiers, double wpp, double screenX, double screenY, bool hit,
+                       const QVector3D &scenePos, const QVector3D &sceneNormal);
+    double cameraYawRad() const;
+    bool surfaceUnderRay(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, QVector3D &scenePos,
+                         QVector3D &sceneNormal) const;
+    void rebuildDrawPreview();
+    // Ends the latch and the hover chrome and follows the new tool's insertions.
+    void followDrawTool3D(Tool *tool);
+    struct DrawHoverStash
+    {
+        bool valid = false;
+        int buttons = 0;
+        int modifiers = 0;
+        bool hit = false;
+        QVector3D scenePos, sceneNormal, rayOrigin, rayDir;
+        double wpp = 0.0;
+        double screenX = 0.0, screenY = 0.0;
+    };
+    struct AxisGuide2D
+    {
+        int index = -1;
+        QPointF origin;
+    };
+    struct AxisGuide3D
+    {
+        int index = -1;
+        glm::dvec3 anchor{0.0};
+    };
+    struct OffPlaneSnap
+    {
+        bool set = false;
+        glm::dvec3 point{0.0};
+        glm::dvec3 foot{0.0};
+    };
+    bool drawPlaneLatched = false;
+    bool drawFirstPress = false;
+    bool drawHoverShown = false;
+    glm::dvec3 drawRayDir{0.0, 0.0, -1.0};
+    double drawPxPerUnit = 1.0;
+    QPointF drawLocalPoint;
+    bool drawSnapShown = false;
+    AxisGuide2D axisGuide2D;
+    AxisGuide3D axisGuide3D;
+    OffPlaneSnap offPlaneSnap;
+    DrawHoverStash drawHoverStash;
+    QPointF lastDrawViewPos;
+    QMetaObject::Connection drawInsertConnection;
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.

@@ -3,6 +3,7 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
+#include "tools/DraftingTools.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/InputMap.h"
@@ -120,6 +121,9 @@ const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 bool Viewport3D::drawToolActive() const
 {
+    // Freehand strokes draw on the plane too.
+    if (qobject_cast<FreehandTool *>(m_activeTool))
+        return true;
     return qobject_cast<DrawingTool *>(m_activeTool) != nullptr;
 }
 
@@ -381,6 +385,11 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
                 m_axisLock = lock;
                 showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_lastGestureScreenPos);
             }
+            // A drawing hover shows the new lock at once, where the pointer rests.
+            if (drawToolActive() && drawHoverStash.valid) {
+                refreshSnapPreviewAfterSettingChange();
+                return true;
+            }
             updateDrawPreview();
             return true;
         }
@@ -422,6 +431,11 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         }
     }
     if (drawToolActive() && m_document && m_activeTool->keyPressEvent(event, m_document)) {
+        // A cancelled drawing lets go of its plane: the next press latches afresh.
+        if (matchesCancel(event)) {
+            drawPlaneLatched = false;
+            drawFirstPress = false;
+        }
         if (matchesCancel(event))
             updateDrawPreview();
         return true;

@@ -177,5 +177,10 @@ struct ObjBound
 // bulk of the scene (more than 4 times the 90th-percentile reach).
 void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius);
 
+// Drawing chrome in 3D: dashes of `dash` with gaps of `dash` from a to b,
+// at most 600 of them (longer dashes beyond that), counted in `segments`.
+void addDashes(Accum &acc, const QPointF &bakeOrigin, const glm::dvec3 &a, const glm::dvec3 &b, double dash,
+               const float colour[4], int &segments);
+
 } // namespace v3d_detail
 } // namespace VRO

@@ -70,6 +70,10 @@ bool contributes(const Renderable2D &record)
     return record.isShown() && !record.projected;
 }
 
+} // namespace
+
+namespace v3d_detail {
+
 void addDashes(v3d_detail::Accum &acc, const QPointF &bakeOrigin, const glm::dvec3 &a, const glm::dvec3 &b,
                double dash, const float colour[4], int &segments)
 {
@@ -83,14 +87,17 @@ void addDashes(v3d_detail::Accum &acc, const QPointF &bakeOrigin, const glm::dve
     const glm::dvec3 e = (b - a) / length;
     if (length / (2.0 * dash) > kMaxDashPairs)
         dash = length / (2.0 * kMaxDashPairs);
-    for (double s = 0.0; s < length; s += 2.0 * dash) {
+    // Counted, not stepped: rounding must not add a dash past the cap.
+    const int dashes = int(std::ceil(length / (2.0 * dash) - 1e-9));
+    for (int k = 0; k < dashes; ++k) {
+        const double s = 2.0 * dash * k;
         acc.idx.push_back(vertex(a + s * e));
         acc.idx.push_back(vertex(a + std::min(length, s + dash) * e));
         ++segments;
     }
 }
 
-} // namespace
+} // namespace v3d_detail
 
 void Viewport3D::collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
                                        std::vector<glm::dvec3> &centres) const

@@ -605,6 +605,37 @@ Item {
         return name.indexOf("reshape:") === 0 ? name : ""
     }
 
+    // Drawing tools: the pointer's ray and pick go to the view, which puts
+    // them on its drawing plane for the tool; the chrome follows the camera.
+    property point drawLastAt: Qt.point(-1, -1)
+    function drawFeed(kind, mouse) {
+        if (!viewport || !viewport.drawToolActive || viewport.cameraEditMode || root.flying)
+            return false
+        if (kind === "move" && mouse.buttons === Qt.NoButton
+                && (viewport.gizmoVisible || (mouse.x === drawLastAt.x && mouse.y === drawLastAt.y)))
+            return false
+        drawLastAt = Qt.point(mouse.x, mouse.y)
+        var p = root.pickAt(mouse.x, mouse.y)
+        var o = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2])
+        var d = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
+        if (kind === "press")
+            viewport.drawPress(p.hit, p.pos, p.normal, o, d, mouse.modifiers, root.wpp, mouse.x, mouse.y)
+        else if (kind === "move")
+            viewport.drawMove(p.hit, p.pos, p.normal, o, d, mouse.buttons, mouse.modifiers, root.wpp, mouse.x, mouse.y)
+        else if (kind === "release")
+            viewport.drawRelease(p.hit, p.pos, o, d, mouse.modifiers, root.wpp, mouse.x, mouse.y)
+        else
+            viewport.drawDoubleClick(o, d, mouse.modifiers, root.wpp, mouse.x, mouse.y)
+        return true
+    }
+    function drawCameraMoved() {
+        if (viewport && viewport.drawToolActive)
+            viewport.refreshDrawChromeForCamera(root.viewDirB, 1 / Math.max(root.wpp, 1e-12))
+    }
+    // Changes with any of the camera's target, distance, yaw and pitch.
+    readonly property var drawCameraKey: [root.yaw, root.pitch, root.dist, root.target]
+    onDrawCameraKeyChanged: drawCameraMoved()
+
     Connections {
         target: viewport
         ignoreUnknownSignals: true
@@ -643,6 +674,8 @@ Item {
                 viewport.reshapeInsert(grip, ray[0], ray[1], ray[2], ray[3], ray[4], ray[5])
                 return
             }
+            if (mouse.button === Qt.LeftButton && root.drawFeed("double", mouse))
+                return
             if (grip !== "" || root.gizmoHandleAt(mouse.x, mouse.y) !== "")
                 return
             // A group under the pointer is entered, a text opens in place.
@@ -687,6 +720,10 @@ Item {
                     root.originPress(mouse.x, mouse.y)
                     return
                 }
+                if (root.drawFeed("press", mouse)) {
+                    dragMode = "draw"
+                    return
+                }
                 if (!viewport.faceToolActive) {
                     selectionBox.from = Qt.point(mouse.x, mouse.y)
                     selectionBox.to = selectionBox.from
@@ -713,6 +750,11 @@ Item {
             if (viewport && mouse.button === Qt.LeftButton && dragMode === "reshape") {
                 dragMode = ""
                 viewport.reshapeRelease()
+                return
+            }
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "draw") {
+                dragMode = ""
+                root.drawFeed("release", mouse)
                 return
             }
             if (viewport && mouse.button === Qt.LeftButton && dragMode === "select") {
@@ -765,6 +807,10 @@ Item {
                                      mouse.x, mouse.y)
                 return
             }
+            if (viewport && dragMode === "draw") {
+                root.drawFeed("move", mouse)
+                return
+            }
             if (viewport && dragMode === "select") {
                 if (!(mouse.buttons & Qt.LeftButton))
                     return
@@ -787,6 +833,7 @@ Item {
                     viewport.gizmoHover(root.gizmoHandleAt(mouse.x, mouse.y))
                 if (viewport.reshapeActive)
                     viewport.reshapeHover(root.gripAt(mouse.x, mouse.y))
+                root.drawFeed("move", mouse)
                 return
             }
             if (viewport && root.flying) {
@@ -821,6 +868,8 @@ Item {
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
         }
         onExited: {
+            if (viewport)
+                viewport.drawHoverEnd()
             if (viewport && viewport.faceToolActive)
                 viewport.faceHover(false, Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0),
                                    Qt.vector3d(0, 0, 0), 0)
@@ -832,6 +881,8 @@ Item {
                 viewport.adjustFlySpeed(wheel.angleDelta.y / 120)
                 return
             }
+            if (viewport.toolWheel(wheel.angleDelta.y, wheel.angleDelta.x, wheel.modifiers))
+                return
             viewport.cancelPendingCameraRestore()
             root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)

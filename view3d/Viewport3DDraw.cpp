@@ -1,0 +1,587 @@
+// Drawing tools in the 3D view: the scene's pointer rays land on a drawing
+// plane, are snapped there and handed to the tool as plan points of that
+// plane; what the tool inserts is then carried onto the plane.
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/document/Transform3D.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/drawing/TextObject.h"
+#include "tools/DraftingTools.h"
+#include "tools/DrawingTool.h"
+#include "tools/SnapEngine.h"
+#include "view3d/Environment3D.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DPick.h"
+
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+
+#include <cmath>
+#include <optional>
+
+namespace VRO {
+
+namespace {
+
+const glm::dvec3 kWorldAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+constexpr int kSnapRadiusPx = 12;
+constexpr double kSnapBudgetMs = 6.0;
+
+// Where the ray meets the plane in front of its origin; nothing for a ray
+// along the plane or away from it.
+std::optional<glm::dvec3> meetPlane(const DrawPlane3D &plane, const glm::dvec3 &o, const glm::dvec3 &d)
+{
+    const double denominator = glm::dot(d, plane.n);
+    if (std::abs(denominator) < 1e-9)
+        return std::nullopt;
+    const double t = glm::dot(plane.origin - o, plane.n) / denominator;
+    if (!(t >= 0.0))
+        return std::nullopt;
+    return o + t * d;
+}
+
+QPointF planeCoords(const DrawPlane3D &plane, const glm::dvec3 &p)
+{
+    return {glm::dot(p - plane.origin, plane.u), glm::dot(p - plane.origin, plane.v)};
+}
+
+// The 2D engine's score of a snap, as the canvas weighs its kinds.
+double weightOf2DKind(const SnapEngine &engine, int kind)
+{
+    switch (kind) {
+    case SnapEngine::Endpoint:
+    case SnapEngine::Center:
+        return engine.endpointStrength;
+    case SnapEngine::Midpoint:
+        return engine.midpointStrength;
+    case SnapEngine::Intersection:
+        return engine.intersectionStrength;
+    case SnapEngine::AxisExtension:
+    case SnapEngine::AxisCrossing:
+        return 2.0 * engine.onLineStrength;
+    default:
+        return engine.onLineStrength;
+    }
+}
+
+bool acquirable2D(int kind)
+{
+    return kind == SnapEngine::Endpoint || kind == SnapEngine::Midpoint || kind == SnapEngine::Center
+           || kind == SnapEngine::Intersection;
+}
+
+glm::dmat3 rotationOf(const glm::dvec3 &angles)
+{
+    Transform3D t;
+    t.rotation = angles;
+    return glm::dmat3(t.toMatrix());
+}
+
+} // namespace
+
+DrawPlane3D DrawPlane3D::face(const glm::dvec3 &point, const glm::dvec3 &normal)
+{
+    DrawPlane3D plane;
+    plane.origin = point;
+    plane.n = glm::normalize(normal);
+    glm::dvec3 u = kWorldAxes[0] - glm::dot(kWorldAxes[0], plane.n) * plane.n;
+    if (glm::length(u) < 1e-6)
+        u = kWorldAxes[2] - glm::dot(kWorldAxes[2], plane.n) * plane.n;
+    plane.u = glm::normalize(u);
+    plane.v = glm::cross(plane.n, plane.u);
+    plane.ground = false;
+    return plane;
+}
+
+double Viewport3D::cameraYawRad() const
+{
+    QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
+    const double degrees = root ? root->property("yaw").toDouble() : m_yaw;
+    return degrees * M_PI / 180.0;
+}
+
+DrawPlane3D Viewport3D::resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const
+{
+    if (hit) {
+        const glm::dvec3 p = docFromBakedPoint(scenePos);
+        const glm::dvec3 n = docFromBakedDir(sceneNormal);
+        if (glm::length(n) > 0.5)
+            return DrawPlane3D::face(p, n);
+        if (m_sourceObject && m_sourceHitTest && m_document) {
+            const UniqueId id = m_sourceHitTest(QPointF(p.x, p.y));
+            if (auto *object = qobject_cast<SceneObject *>(id.isNull() ? nullptr : m_document->objectById(id)))
+                return DrawPlane3D::face(p, rotationOf(object->worldTransform().rotation) * kWorldAxes[2]);
+        }
+    }
+    const Environment3D *environment = Environment3D::instance();
+    const double h = environment->workingPlaneEnabled() ? environment->workingPlaneHeight() : 0.0;
+    const double yaw = cameraYawRad();
+    DrawPlane3D plane;
+    switch (environment->workingPlaneAxis()) {
+    case Environment3D::XZ: {
+        const double s = std::cos(yaw) < 0.0 ? -1.0 : 1.0;
+        plane = {{0, h, 0}, {s, 0, 0}, {0, 0, 1}, {0, -s, 0}, false};
+        break;
+    }
+    case Environment3D::YZ: {
+        const double t = std::sin(yaw) <= 0.0 ? 1.0 : -1.0;
+        plane = {{h, 0, 0}, {0, t, 0}, {0, 0, 1}, {t, 0, 0}, false};
+        break;
+    }
+    default:
+        plane = {{0, 0, h}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, true};
+        break;
+    }
+    return plane;
+}
+
+// The scene's own pick sees only converted models and text quads; the
+// document's baked geometry is found by the view's ray pick, so a face of
+// an extruded shape still latches its plane. Baked space in and out.
+bool Viewport3D::surfaceUnderRay(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, QVector3D &scenePos,
+                                 QVector3D &sceneNormal) const
+{
+    glm::dvec3 d = docFromBakedDir(rayDir);
+    if (!(glm::length(d) > 1e-12))
+        return false;
+    d = glm::normalize(d);
+    const glm::dvec3 o = docFromBakedPoint(rayOrigin);
+    auto *object = qobject_cast<SceneObject *>(resolvePickedLeaf(false, QVector3D(), o, d, wpp));
+    const Renderable2D *record = object && m_sourceRenderer ? m_sourceRenderer->records.value(object->id()) : nullptr;
+    if (!record)
+        return false;
+    double zb = 0.0, zt = 0.0, t = 0.0;
+    v3d_detail::recordHeights(object, zb, zt);
+    // Flat drawings lie on the working plane: drawing over them stays on it,
+    // with the plan's own snapping.
+    if (zb == zt)
+        return false;
+    const glm::dvec3 r = object->worldTransform().rotation;
+    // A shape turned out of the plan has no upright box: its plane comes
+    // from its own up axis.
+    const bool upright = std::abs(r.x) < 1e-12 && std::abs(r.y) < 1e-12;
+    if (!v3d_detail::rayHitDocBox(o, d, record->worldBounds, zb, zt, t) || !(t > 0.0))
+        return false;
+    const glm::dvec3 point = o + t * d;
+    scenePos = bakedFromDoc(point);
+    const auto facing = [&sceneNormal](const glm::dvec3 &n) {
+        sceneNormal = QVector3D(float(n.x), float(n.z), float(n.y));
+        return true;
+    };
+    if (!upright)
+        return facing(glm::dvec3(0.0));
+    // The box face the ray came in through, facing out of the box.
+    const QRectF b = record->worldBounds.normalized();
+    const double scale = std::max({1.0, b.width(), b.height(), std::abs(zt - zb)}) * 1e-9;
+    if (std::abs(point.z - std::max(zb, zt)) <= scale)
+        return facing({0, 0, 1});
+    if (std::abs(point.z - std::min(zb, zt)) <= scale)
+        return facing({0, 0, -1});
+    const double gaps[4] = {std::abs(point.x - b.left()), std::abs(point.x - b.right()), std::abs(point.y - b.top()),
+                            std::abs(point.y - b.bottom())};
+    const glm::dvec3 outs[4] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+    int side = 0;
+    for (int k = 1; k < 4; ++k)
+        if (gaps[k] < gaps[side])
+            side = k;
+    return facing(outs[side]);
+}
+
+void Viewport3D::drawPress(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                           const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
+                           double screenX, double screenY)
+{
+    if (!drawToolActive() || !m_document)
+        return;
+    QVector3D pos = scenePos, normal = sceneNormal;
+    const bool surface = hit || surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal);
+    if (!drawPlaneLatched) {
+        drawPlane = resolveDrawPlaneFor(surface, pos, normal);
+        drawPlaneLatched = true;
+        drawFirstPress = true;
+        drawHoverShown = false;
+        if (!drawPlane.ground)
+            buildFacePlaneSnapCache();
+    }
+    feedDrawEvent(QEvent::MouseButtonPress, rayOrigin, rayDir, Qt::LeftButton, modifiers, wpp, screenX, screenY,
+                  surface, pos, normal);
+}
+
+void Viewport3D::drawMove(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                          const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons, int modifiers, double wpp,
+                          double screenX, double screenY)
+{
+    QVector3D pos = scenePos, normal = sceneNormal;
+    // Only a hover resolves a plane of its own; the pick is for that.
+    const bool hover = !drawPlaneLatched && buttons == 0 && drawToolActive() && m_document;
+    const bool surface = hit || (hover && surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal));
+    feedDrawEvent(QEvent::MouseMove, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, surface, pos,
+                  normal);
+}
+
+void Viewport3D::drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
+                             int modifiers, double wpp, double screenX, double screenY)
+{
+    feedDrawEvent(QEvent::MouseButtonRelease, rayOrigin, rayDir, 0, modifiers, wpp, screenX, screenY, hit, scenePos,
+                  QVector3D());
+}
+
+void Viewport3D::drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
+                                 double screenX, double screenY)
+{
+    feedDrawEvent(QEvent::MouseButtonDblClick, rayOrigin, rayDir, Qt::LeftButton, modifiers, wpp, screenX, screenY,
+                  false, QVector3D(), QVector3D());
+}
+
+void Viewport3D::drawHoverEnd()
+{
+    disarmAcquire3D();
+    if (!drawHoverShown)
+        return;
+    drawHoverShown = false;
+    updateDrawPreview();
+}
+
+bool Viewport3D::toolWheel(double angleDeltaY, double angleDeltaX, int modifiers)
+{
+    if (!m_activeTool || !m_document)
+        return false;
+    const double delta = angleDeltaY != 0.0 ? angleDeltaY : angleDeltaX;
+    const double steps = delta / 120.0;
+    if (steps == 0.0)
+        return false;
+    if (!m_activeTool->toolWheelEvent(steps, Qt::KeyboardModifiers(modifiers), m_document))
+        return false;
+    // A turned placement follows at once, where the pointer is.
+    if (drawHoverStash.valid && drawToolActive())
+        refreshSnapPreviewAfterSettingChange();
+    updateDrawPreview();
+    return true;
+}
+
+void Viewport3D::refreshSnapPreviewAfterSettingChange()
+{
+    if (!drawHoverStash.valid || !drawToolActive())
+        return;
+    const DrawHoverStash s = drawHoverStash;
+    feedDrawEvent(QEvent::MouseMove, s.rayOrigin, s.rayDir, s.buttons, s.modifiers, s.wpp, s.screenX, s.screenY,
+                  s.hit, s.scenePos, s.sceneNormal);
+}
+
+void Viewport3D::followDrawTool3D(Tool *tool)
+{
+    disconnect(drawInsertConnection);
+    if (tool)
+        drawInsertConnection = connect(tool, &Tool::objectInserted, this, &Viewport3D::onToolObjectInserted3D);
+    drawPlaneLatched = false;
+    drawFirstPress = false;
+    drawHoverShown = false;
+    m_axisLock = -1;
+    axisGuide3D.index = -1;
+    updateDrawPreview();
+}
+
+void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons,
+                               int modifiers, double wpp, double screenX, double screenY, bool hit,
+                               const QVector3D &scenePos, const QVector3D &sceneNormal)
+{
+    if (!m_activeTool || !drawToolActive() || !m_document)
+        return;
+    lastDrawViewPos = QPointF(screenX, screenY);
+    // The axis-lock readout shows where the drawing is.
+    m_lastGestureScreenPos = lastDrawViewPos;
+    const bool move = type == QEvent::MouseMove;
+    const bool press = type == QEvent::MouseButtonPress;
+    if (move)
+        drawHoverStash = {true, buttons, modifiers, hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp, screenX, screenY};
+    const bool inGesture = drawPlaneLatched;
+    if (!inGesture) {
+        if (!move || buttons != 0)
+            return;
+        drawPlane = resolveDrawPlaneFor(hit, scenePos, sceneNormal);
+    }
+
+    const glm::dvec3 o = docFromBakedPoint(rayOrigin);
+    glm::dvec3 d = docFromBakedDir(rayDir);
+    if (!(glm::length(d) >= 1e-12))
+        return;
+    d = glm::normalize(d);
+    drawRayDir = d;
+    const std::optional<glm::dvec3> meet = meetPlane(drawPlane, o, d);
+    if (!meet) {
+        if (!inGesture && drawHoverShown) {
+            drawHoverShown = false;
+            updateDrawPreview();
+        }
+        return;
+    }
+    const QPointF raw = planeCoords(drawPlane, *meet);
+    drawSnapShown = false;
+    offPlaneSnap = {};
+    axisGuide2D = {};
+    axisGuide3D = {};
+    const double pxPerUnit = wpp > 1e-12 ? 1.0 / wpp : 1.0;
+
+    const SnapEngine *engine = m_sourceObject ? m_snapEngine : nullptr;
+    const bool snapping = engine && engine->enabled;
+    const bool axisExtensions = snapping && engine->axisExtensions;
+
+    std::optional<QPointF> anchor;
+    if (inGesture) {
+        const QLineF line = m_activeTool->previewLine();
+        if (line.p1() != line.p2())
+            anchor = line.p1();
+    }
+
+    // A world axis lock pulls the point onto the axis through the anchor,
+    // swinging the plane upright when the axis stands across it.
+    bool lockApplies = false;
+    QPointF constrained = raw;
+    glm::dvec3 lockOrigin(0.0), lockDir(0.0);
+    if (inGesture && anchor && m_axisLock >= 0 && m_axisLock <= 2) {
+        const glm::dvec3 &a = kWorldAxes[m_axisLock];
+        const QPointF A = *anchor;
+        QPointF e(glm::dot(a, drawPlane.u), glm::dot(a, drawPlane.v));
+        QPointF onPlane = raw;
+        bool usable = true;
+        if (QPointF::dotProduct(e, e) <= 1e-9) {
+            const glm::dvec3 w = d - glm::dot(d, a) * a;
+            if (glm::length(w) <= 1e-9) {
+                usable = false;
+            } else {
+                const glm::dvec3 anchorDoc = drawPlane.localToDoc(A.x(), A.y(), 0.0);
+                DrawPlane3D upright;
+                upright.v = a;
+                upright.u = glm::normalize(glm::cross(a, w));
+                upright.n = glm::cross(upright.u, upright.v);
+                upright.origin = anchorDoc - A.x() * upright.u - A.y() * upright.v;
+                upright.ground = false;
+                drawPlane = upright;
+                buildFacePlaneSnapCache();
+                const std::optional<glm::dvec3> again = meetPlane(drawPlane, o, d);
+                if (!again)
+                    return;
+                onPlane = planeCoords(drawPlane, *again);
+                e = QPointF(glm::dot(a, drawPlane.u), glm::dot(a, drawPlane.v));
+            }
+        }
+        if (usable) {
+            constrained = A + (QPointF::dotProduct(onPlane - A, e) / QPointF::dotProduct(e, e)) * e;
+            lockApplies = true;
+            lockOrigin = drawPlane.localToDoc(A.x(), A.y(), 0.0);
+            lockDir = glm::normalize(e.x() * drawPlane.u + e.y() * drawPlane.v);
+            axisGuide3D = {m_axisLock, lockOrigin};
+        }
+    }
+
+    // The plan engine on the ground, the face's own edges on any other plane.
+    bool found2D = false;
+    double score2D = 0.0;
+    QPointF point2D = raw;
+    int guide2D = -1;
+    QPointF guide2DOrigin;
+    bool canAcquire2D = false;
+    UniqueId source2D = UniqueId::createNull();
+    if (snapping && !lockApplies) {
+        if (drawPlane.ground) {
+            if (m_sourceRenderer) {
+                SnapEngine query = *engine;
+                query.axisFromActive = axisExtensions && anchor.has_value();
+                if (query.axisFromActive) {
+                    query.axisFrom = *anchor;
+                    query.axisFromWeight = engine->endpointStrength;
+                }
+                const SnapEngine::SnapResult r = query.snap(m_sourceRenderer, raw, pxPerUnit, kSnapRadiusPx, nullptr,
+                                                            nullptr, kSnapBudgetMs, nullptr, false, nullptr);
+                if (r.kind != SnapEngine::None) {
+                    const QPointF gap = r.point - raw;
+                    const double px = std::hypot(gap.x(), gap.y()) * pxPerUnit;
+                    found2D = true;
+                    point2D = r.point;
+                    score2D = weightOf2DKind(*engine, r.kind) / std::max(px, 0.75);
+                    canAcquire2D = acquirable2D(r.kind);
+                    source2D = r.sourceId;
+                    if (r.kind == SnapEngine::AxisExtension) {
+                        guide2D = r.axisIndexA;
+                        guide2DOrigin = r.axisOriginA;
+                    }
+                }
+            }
+        } else if (inGesture) {
+            int axisKind = -1;
+            const QPointF anchorPoint = anchor.value_or(QPointF());
+            point2D = snapOnFacePlane(raw, pxPerUnit, found2D, axisKind, &score2D, anchor ? &anchorPoint : nullptr);
+            guide2D = axisKind;
+            guide2DOrigin = anchorPoint;
+        }
+    }
+
+    Snap3DResult r3;
+    if (snapping) {
+        const QPointF at = lockApplies ? constrained : raw;
+        const glm::dvec3 cursor = drawPlane.localToDoc(at.x(), at.y(), 0.0);
+        const glm::dvec3 hitDoc = docFromBakedPoint(scenePos);
+        const QPointF hover(hitDoc.x, hitDoc.y);
+        const glm::dvec3 anchorDoc = anchor ? drawPlane.localToDoc(anchor->x(), anchor->y(), 0.0) : glm::dvec3(0.0);
+        r3 = snap3DQuery(o, d, std::max(wpp, 1e-9), &cursor, hit ? &hover : nullptr, anchor ? &anchorDoc : nullptr);
+    }
+
+    QPointF point;
+    if (r3.snapped && (r3.score > score2D || lockApplies)) {
+        glm::dvec3 U = r3.point;
+        if (lockApplies)
+            U = lockOrigin + glm::dot(U - lockOrigin, lockDir) * lockDir;
+        const double dist = glm::dot(U - drawPlane.origin, drawPlane.n);
+        glm::dvec3 F = U - dist * drawPlane.n;
+        if (m_axisLock >= 0 && m_axisLock <= 2 && !lockApplies) {
+            const glm::dvec3 &axis = kWorldAxes[m_axisLock];
+            const double along = glm::dot(axis, drawPlane.n);
+            if (std::abs(along) > 1e-6)
+                F = U - (dist / along) * axis;
+        }
+        point = planeCoords(drawPlane, F);
+        drawSnapShown = true;
+        if (std::abs(dist) > 1.0)
+            offPlaneSnap = {true, U, F};
+        const int kind = int(r3.kind);
+        if (!lockApplies && (kind == 5 || kind == 6))
+            axisGuide3D = {r3.axis, r3.guideOrigin};
+        if (press && drawFirstPress) {
+            // A first click on a point off the plane carries the plane there.
+            if (!lockApplies && offPlaneSnap.set) {
+                drawPlane.origin += glm::dot(U - drawPlane.origin, drawPlane.n) * drawPlane.n;
+                point = planeCoords(drawPlane, U);
+                offPlaneSnap = {};
+                if (!drawPlane.ground)
+                    buildFacePlaneSnapCache();
+            }
+        }
+        if (press)
+            drawFirstPress = false;
+        if (move && axisExtensions) {
+            if (kind == 1 || kind == 2 || kind == 4 || kind == 6)
+                armAcquire3D(QPoint(int(screenX), int(screenY)), r3.point, engine->endpointStrength, r3.source);
+            else
+                disarmAcquire3D();
+        }
+    } else {
+        if (press)
+            drawFirstPress = false;
+        if (found2D) {
+            point = point2D;
+            drawSnapShown = true;
+            axisGuide2D = {guide2D, guide2DOrigin};
+        } else {
+            point = lockApplies ? constrained : raw;
+        }
+        if (move && axisExtensions) {
+            if (drawPlane.ground && found2D && canAcquire2D)
+                armAcquire3D(QPoint(int(screenX), int(screenY)), drawPlane.localToDoc(point.x(), point.y(), 0.0),
+                             engine->endpointStrength, source2D);
+            else
+                disarmAcquire3D();
+        }
+    }
+
+    drawPxPerUnit = pxPerUnit;
+    drawLocalPoint = point;
+    Tool *tool = m_activeTool;
+    if (pxPerUnit > 0.0)
+        tool->viewScale = pxPerUnit;
+    tool->snappingEnabled = snapping;
+    tool->rawPoint = raw;
+    tool->cursorPoint = raw;
+    Tool::PlacementFrame frame;
+    if (drawPlane.n.z >= 0.999) {
+        frame.origin = QPointF(drawPlane.origin.x, drawPlane.origin.y);
+        frame.xAxis = QPointF(drawPlane.u.x, drawPlane.u.y);
+        frame.yAxis = QPointF(drawPlane.v.x, drawPlane.v.y);
+        frame.planar = true;
+    } else {
+        frame.planar = false;
+    }
+    tool->placementFrame = frame;
+    const QPointF at(screenX, screenY);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    if (!inGesture) {
+        drawHoverShown = true;
+        if (tool->wantsPlacementHover()) {
+            QMouseEvent event(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, mods,
+                              QPointingDevice::primaryPointingDevice());
+            tool->mouseMoveEvent(&event, point, m_document);
+        }
+    } else {
+        const Qt::MouseButton button = move ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, at, button, Qt::MouseButtons(buttons), mods,
+                          QPointingDevice::primaryPointingDevice());
+        // The tool may insert (and so end the latch) inside the call.
+        switch (type) {
+        case QEvent::MouseButtonPress:
+            tool->mousePressEvent(&event, point, m_document);
+            break;
+        case QEvent::MouseButtonRelease:
+            tool->mouseReleaseEvent(&event, point, m_document);
+            break;
+        case QEvent::MouseButtonDblClick:
+            tool->mouseDoubleClickEvent(&event, point, m_document);
+            break;
+        default:
+            tool->mouseMoveEvent(&event, point, m_document);
+            break;
+        }
+    }
+    // The tool may have gone with the call (a tool switch from its signal).
+    if (m_activeTool == tool)
+        tool->placementFrame = Tool::PlacementFrame();
+    updateDrawPreview();
+}
+
+void Viewport3D::onToolObjectInserted3D(DocumentObject *object)
+{
+    if (!drawPlaneLatched)
+        return;
+    const DrawPlane3D plane = drawPlane;
+    drawPlaneLatched = false;
+    drawFirstPress = false;
+    if (m_axisLock >= 0) {
+        m_axisLock = -1;
+        axisGuide3D.index = -1;
+        hideReadout();
+    }
+    updateDrawPreview();
+    auto *placed = qobject_cast<SceneObject *>(object);
+    if (!placed || !m_document)
+        return;
+    if (!(plane.ground && plane.origin.z == 0.0)) {
+        // The placement joins the tool's own step; a tool that is still
+        // inside its transaction gets the edit in that one.
+        const bool inOpen = m_document->hasActiveTransaction();
+        bool opened = false;
+        if (!inOpen && !m_document->reopenLastTransaction()) {
+            m_document->openTransaction(tr("Place on Work Plane"));
+            opened = true;
+        }
+        const glm::dvec3 p = placed->location();
+        placed->setLocation(plane.origin + p.x * plane.u + p.y * plane.v + p.z * plane.n);
+        if (!plane.ground) {
+            const glm::dmat3 B(plane.u, plane.v, plane.n);
+            const glm::dmat3 M = B * rotationOf(placed->rotation());
+            const double z = std::atan2(M[0][1], M[0][0]);
+            const double y = std::atan2(-M[0][2], std::sqrt(M[1][2] * M[1][2] + M[2][2] * M[2][2]));
+            const double x = std::atan2(std::sin(z) * M[2][0] - std::cos(z) * M[2][1],
+                                        std::cos(z) * M[1][1] - std::sin(z) * M[1][0]);
+            placed->setRotation({x, y, z});
+        }
+        if (!inOpen || opened)
+            m_document->commitTransaction();
+    }
+    if (auto *text = qobject_cast<TextObject *>(placed))
+        beginTextEdit3D(text);
+}
+
+} // namespace VRO
