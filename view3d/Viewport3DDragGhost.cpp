@@ -141,6 +141,9 @@ QList<glm::dvec3> fixtureGhostTriangles(const GdtfImporter::GdtfFixture &fixture
 void appendFixtureGhost(Accum &fill, const QList<glm::dvec3> &triangles, const glm::dvec3 &at, const QPointF &origin)
 {
     constexpr float kBase[3] = {185.0f / 255.0f, 190.0f / 255.0f, 200.0f / 255.0f};
+    // Every drag move lays the whole ghost again: no regrowth on the way.
+    fill.v.reserve(fill.v.size() + size_t(triangles.size()) * v3d_detail::Accum::kFloats);
+    fill.idx.reserve(fill.idx.size() + size_t(triangles.size()));
     for (qsizetype k = 0; k + 2 < triangles.size(); k += 3) {
         const glm::dvec3 c0 = triangles[k] + at, c1 = triangles[k + 1] + at, c2 = triangles[k + 2] + at;
         glm::dvec3 n = glm::cross(c1 - c0, c2 - c0);
