@@ -43,9 +43,9 @@ int countOf(Document &doc, const QMetaObject &type)
     return n;
 }
 
-struct Drops : ::testing::Test
+struct Viewport3DDrops : ::testing::Test
 {
-    Drops()
+    Viewport3DDrops()
         : failed(&view, &Viewport3D::dropFailed)
         , requests(&view, &Viewport3D::libraryItemPlaceRequested)
     {
@@ -76,7 +76,7 @@ struct Drops : ::testing::Test
 
 } // namespace
 
-TEST_F(Drops, ADropLandsOnTheSurfaceHitOrOnTheGroundAlongTheRay)
+TEST_F(Viewport3DDrops, ADropLandsOnTheSurfaceHitOrOnTheGroundAlongTheRay)
 {
     const struct
     {
@@ -106,7 +106,7 @@ TEST_F(Drops, ADropLandsOnTheSurfaceHitOrOnTheGroundAlongTheRay)
     }
 }
 
-TEST_F(Drops, ASymbolBecomesOneActorAtTheHitPoint)
+TEST_F(Viewport3DDrops, ASymbolBecomesOneActorAtTheHitPoint)
 {
     Asset *asset = symbol();
     doc.clearUndos();
@@ -135,7 +135,7 @@ TEST_F(Drops, ASymbolBecomesOneActorAtTheHitPoint)
 
 // Every payload that names nothing placeable creates nothing and leaves no
 // step; those that got as far as a lookup say so.
-TEST_F(Drops, HostileSymbolAndPlacePayloadsCreateNothing)
+TEST_F(Viewport3DDrops, HostileSymbolAndPlacePayloadsCreateNothing)
 {
     view.setAssetStore(&store);
     const QString huge(1 << 20, QLatin1Char('a'));
@@ -186,7 +186,7 @@ TEST_F(Drops, HostileSymbolAndPlacePayloadsCreateNothing)
     EXPECT_EQ(failed.count(), 0);
 }
 
-TEST_F(Drops, LibraryPayloadsSplitAtTheFirstLineFeed)
+TEST_F(Viewport3DDrops, LibraryPayloadsSplitAtTheFirstLineFeed)
 {
     const struct
     {
@@ -213,7 +213,7 @@ TEST_F(Drops, LibraryPayloadsSplitAtTheFirstLineFeed)
     EXPECT_TRUE(failures().isEmpty());
 }
 
-TEST_F(Drops, AFixtureIsPlacedOnTheNextTurnAndAVanishedOneIsReported)
+TEST_F(Viewport3DDrops, AFixtureIsPlacedOnTheNextTurnAndAVanishedOneIsReported)
 {
     view.setAssetStore(&store);
     Asset *spot = GdtfLibraryImporter::ensureDocumentResource(
@@ -275,7 +275,7 @@ TEST_F(Drops, AFixtureIsPlacedOnTheNextTurnAndAVanishedOneIsReported)
     EXPECT_TRUE(doc.undoStackNames().isEmpty());
 }
 
-TEST_F(Drops, AStoredModelIsPlacedAtTheHitsPlanPoint)
+TEST_F(Viewport3DDrops, AStoredModelIsPlacedAtTheHitsPlanPoint)
 {
     view.setAssetStore(&store);
     QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
@@ -294,7 +294,7 @@ TEST_F(Drops, AStoredModelIsPlacedAtTheHitsPlanPoint)
     EXPECT_LT(group->location().z, 800 - 1);
 }
 
-TEST_F(Drops, TheGhostIsBuiltOncePerPayloadAndClearedWhenTheDragEnds)
+TEST_F(Viewport3DDrops, TheGhostIsBuiltOncePerPayloadAndClearedWhenTheDragEnds)
 {
     view.setAssetStore(&store);
     Asset *riser = symbol();
