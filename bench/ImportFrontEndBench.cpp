@@ -7,7 +7,7 @@
 #include "app/ImportProgress.h"
 #include "app/StatusProgressBar.h"
 #include "app/drop/FileDropRouter.h"
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 #include "exchange/import/ImporterRegistry.h"
 
 #include <benchmark/benchmark.h>

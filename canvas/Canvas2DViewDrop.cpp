@@ -1,7 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "canvas/CanvasNewObjects.h"
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -222,11 +222,7 @@ void Canvas2DView::dropEvent(QDropEvent *event)
                         kSurface, QStringLiteral("gdtf-fixture"),
                         QStringLiteral("placeFixtureFromResource returned null (missing/invalid .gdtf archive blob, "
                                        "or buildFixtureInDocument failed) \u2014 NOTHING placed"));
-                    Q_EMIT dropFailed(
-                        tr("Couldn't add the fixture \"%1\" to the scene \u2014 its source data is missing. This can "
-                           "happen if the fixture's file was removed by Purge Unused; undo the purge, or re-import "
-                           "the fixture from the Library.")
-                            .arg(guardedAsset->name()));
+                    Q_EMIT dropFailed(GdtfLibraryImporter::missingSourceNote(guardedAsset->name()));
                 }
                 DragDropLog::createdOne(QStringLiteral("gdtf-fixture"), fixture);
                 if (fixture)

@@ -1,6 +1,6 @@
 #include "library/GlobalLibrarySource.h"
 
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/LibraryOps.h"

@@ -1119,6 +1119,33 @@ private:
     double m_lastCameraPitch = 0.0;
     double m_lastCameraYaw = 0.0;
     int m_gridBuilds = 0;
+
+    // Drag placement of library items and its ghost.
+public:
+    struct DragPlaceState;
+    // The drop area's calls: the scene's pick at the cursor and the cursor
+    // ray, both in baked space, then the drag's payload.
+    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                      const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                     const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                          const QVector3D &rayDir, const QString &payload);
+    Q_INVOKABLE void dragPlaceEnd();
+    // The surface hit, else the ray's meet with z = 0, else the ray's origin.
+    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                              const QVector3D &rayDir) const;
+    void updateDragGhost();
+    void buildFixtureGhostMesh(const QString &symbolId);
+    // Made on first use; the reference stays valid for the view's life.
+    const DragPlaceState &dragPlaceState() const;
+    // Told of each object a drop made; the window has the plan warn when the
+    // object's type hides it there.
+    std::function<void(DocumentObject *)> droppedObjectNotice;
+
+private:
+    DragPlaceState &dragPlace() const;
+    mutable std::unique_ptr<DragPlaceState, void (*)(DragPlaceState *)> m_dragPlace{nullptr, nullptr};
 };
 
 } // namespace VRO

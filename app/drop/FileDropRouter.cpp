@@ -1,7 +1,7 @@
 #include "app/drop/FileDropRouter.h"
 
 #include "canvas/Canvas2DView.h"
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "app/panels/LibraryPanel.h"
 
 #include "app/panels/LibraryPanelWidgets.h"
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 #include "library/LibraryItemDelegate.h"
 #include "library/LibrarySource.h"
 #include "widgets/theme/ThemeManager.h"

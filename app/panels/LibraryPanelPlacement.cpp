@@ -2,7 +2,7 @@
 // drag is prepared, and the catalogue downloads the placing waits for.
 #include "app/panels/LibraryPanel.h"
 
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 #include "library/CloudCatalogSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibrarySource.h"

@@ -170,6 +170,14 @@ QString GdtfLibraryImporter::cutShortNote(const QString &fixtureName)
         .arg(fixtureName);
 }
 
+QString GdtfLibraryImporter::missingSourceNote(const QString &fixtureName)
+{
+    return QStringLiteral("Couldn't add the fixture \"%1\" to the scene \u2014 its source data is missing. This can "
+                          "happen if the fixture's file was removed by Purge Unused; undo the purge, or re-import "
+                          "the fixture from the Library.")
+        .arg(fixtureName);
+}
+
 GdtfLibraryImporter::BuildResult GdtfLibraryImporter::buildFixtureInDocument(
     Document *document, const GdtfImporter::GdtfFixture &fixture, const QPointF &point, DocumentAssetStore *store,
     bool buildParts, Asset *symbolAsset, const PreconvertedMeshes *preconverted, int modeIndex)

@@ -62,6 +62,8 @@ public:
 
     // The import message for a build that was cut short.
     static QString cutShortNote(const QString &fixtureName);
+    // What a dropped fixture whose archive is gone tells the user.
+    static QString missingSourceNote(const QString &fixtureName);
 
     // --- GDTF resources of a document
     static Asset *findDocumentResource(Document *document, const QString &key);

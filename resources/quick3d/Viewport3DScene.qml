@@ -483,6 +483,94 @@ Item {
         }
     }
 
+    // Library drags: the dragged item's ghost in a view of its own over the
+    // scene, and the drop area that places it. The area takes no mouse
+    // event, so navigation goes on as before, and only library payloads.
+    View3D {
+        id: dragGhostView
+        objectName: "dragGhostView"
+        anchors.fill: parent
+        visible: (dragGhostFillGeom.hasData || dragGhostLineGeom.hasData) && !root.captureMode
+                 && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? ghostOrtho : ghostPerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: ghostPerspective
+                z: perspectiveCamera.z
+                fieldOfView: perspectiveCamera.fieldOfView
+                clipNear: perspectiveCamera.clipNear
+                clipFar: perspectiveCamera.clipFar
+            }
+            OrthographicCamera {
+                id: ghostOrtho
+                z: orthoCamera.z
+                horizontalMagnification: orthoCamera.horizontalMagnification
+                verticalMagnification: orthoCamera.verticalMagnification
+                clipNear: orthoCamera.clipNear
+                clipFar: orthoCamera.clipFar
+            }
+        }
+        DefaultMaterial {
+            id: dragGhostMaterial
+            lighting: DefaultMaterial.NoLighting
+            vertexColorsEnabled: true
+            cullMode: Material.NoCulling
+            blendMode: DefaultMaterial.SourceOver
+        }
+        Model {
+            geometry: SceneGeometry3D { id: dragGhostFillGeom; objectName: "geomDragGhostFill" }
+            pickable: false
+            materials: [dragGhostMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: dragGhostLineGeom; objectName: "geomDragGhost" }
+            pickable: false
+            materials: [dragGhostMaterial]
+        }
+    }
+    DropArea {
+        objectName: "libraryDropArea"
+        anchors.fill: parent
+        readonly property string symbolMime: "application/x-vro-symbol-id"
+        readonly property string placeMime: "application/x-vro-library-place"
+        keys: [symbolMime, placeMime]
+        function payload(drag, mime) {
+            return drag.formats.indexOf(mime) >= 0 ? drag.getDataAsString(mime) : ""
+        }
+        function follow(drag, dropping) {
+            if (!viewport || viewport.cameraEditMode)
+                return
+            var p = root.pickAt(drag.x, drag.y)
+            var pos = p.hit ? p.pos : Qt.vector3d(0, 0, 0)
+            var o = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2])
+            var d = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
+            var place = payload(drag, placeMime)
+            if (dropping && place.length > 0)
+                viewport.dragPlaceLibraryItem(p.hit, pos, o, d, place)
+            else if (dropping)
+                viewport.dragPlaceCommit(p.hit, pos, o, d, payload(drag, symbolMime))
+            else if (place.length === 0)
+                viewport.dragPlacePreview(p.hit, pos, o, d, payload(drag, symbolMime))
+        }
+        onEntered: function(drag) {
+            drag.accept()
+            follow(drag, false)
+        }
+        onPositionChanged: function(drag) { follow(drag, false) }
+        onDropped: function(drop) {
+            follow(drop, true)
+            drop.accept()
+        }
+        onExited: if (viewport) viewport.dragPlaceEnd()
+    }
+
     // The gizmo in a view of its own, drawn over the scene: its camera has
     // the main one's heading but orbits the origin at a fixed distance, so
     // the handles keep their size and stay pickable at any zoom. Made only

@@ -11,6 +11,7 @@
 #include "scene/data/rig/Actor.h"
 #include "storage/UserLibraryStore.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/app/UserLibraryRow.h"
 
 #include "RegisteredTypes.h"
 
@@ -23,19 +24,6 @@
 #include <QTest>
 
 using namespace VRO;
-
-namespace {
-
-QList<Actor *> actorsOf(Document &doc)
-{
-    QList<Actor *> list;
-    for (const auto &object : doc.objects())
-        if (auto *actor = qobject_cast<Actor *>(object.get()))
-            list << actor;
-    return list;
-}
-
-} // namespace
 
 TEST(MainWindowLibraryDrop, AUserLibrarySymbolLandsAtTheDropPointAsOneStep)
 {
@@ -56,25 +44,16 @@ TEST(MainWindowLibraryDrop, AUserLibrarySymbolLandsAtTheDropPointAsOneStep)
     shape->parentAssetLink().setLink(riser);
     riser->childObjects().addLink(shape);
     doc->commitTransaction();
-    ASSERT_TRUE(window.userLibraryStore()->exportAsset(QStringLiteral("riser-row"), QStringLiteral("Riser Row"),
-                                                       LibraryAssetCodec::encodeAsset(riser), {},
-                                                       QStringLiteral("2d-object"), QString(), {}, {}));
-    LibraryPanel *panel = window.libraryPanel();
-    panel->refreshUserLibrary();
-    panel->navigateToFolder(QStringLiteral("global"), QString());
-    QListWidgetItem *tile = nullptr;
-    for (int i = 0; i < panel->itemList()->count(); ++i)
-        if (panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString() == QLatin1String("riser-row"))
-            tile = panel->itemList()->item(i);
-    ASSERT_TRUE(tile) << "the user library lists the row";
-    std::unique_ptr<QMimeData> mime(static_cast<LibraryGridWidget *>(panel->itemList())->mimeData({tile}));
+    std::unique_ptr<QMimeData> mime =
+        test::userLibraryRowDrag(window, riser, QStringLiteral("riser-row"), QStringLiteral("Riser Row"));
+    ASSERT_TRUE(mime);
     ASSERT_EQ(mime->data(LibraryMime::Place), QByteArray("global\nriser-row"));
 
     Canvas2DView *canvas = window.designCanvasView();
     ASSERT_TRUE(canvas);
     QSignalSpy requests(canvas, &Canvas2DView::libraryItemPlaceRequested);
     const int steps = int(doc->undoStackNames().size());
-    const QList<Actor *> before = actorsOf(*doc);
+    const QList<Actor *> before = test::actorsOf(*doc);
     const QPoint at(canvas->width() / 3, canvas->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &enter);
@@ -83,15 +62,15 @@ TEST(MainWindowLibraryDrop, AUserLibrarySymbolLandsAtTheDropPointAsOneStep)
     QCoreApplication::sendEvent(canvas, &move);
     QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &drop);
-    ASSERT_TRUE(test::waitUntil([&] { return actorsOf(*doc).size() == before.size() + 1; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return test::actorsOf(*doc).size() == before.size() + 1; }, 10000));
 
     ASSERT_EQ(requests.count(), 1);
     const QPointF point = requests[0][2].toPointF();
-    Actor *placed = actorsOf(*doc).constLast();
+    Actor *placed = test::actorsOf(*doc).constLast();
     EXPECT_DOUBLE_EQ(placed->location().x, point.x());
     EXPECT_DOUBLE_EQ(placed->location().y, point.y());
     EXPECT_EQ(int(doc->undoStackNames().size()), steps + 1);
     EXPECT_EQ(doc->undoText(), QStringLiteral("Import Asset"));
     doc->undo();
-    EXPECT_EQ(actorsOf(*doc).size(), before.size());
+    EXPECT_EQ(test::actorsOf(*doc).size(), before.size());
 }

@@ -1,4 +1,4 @@
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "canvas/DragDropLog.h"
+#include "exchange/import/DragDropLog.h"
 
 #include "scene/data/document/DocumentObject.h"
 
