@@ -28,6 +28,8 @@ void dropDrawnState(Scene2DRenderer &r)
     r.oversizedDirty = false;
     r.releaseSelectionBatch();
     r.releaseProjectionBatch();
+    // Places in the released projection buffers; the full rebuild refills it.
+    r.projCache.clear();
     r.deleteRetiredRecords();
 }
 
@@ -35,6 +37,8 @@ void dropDrawnState(Scene2DRenderer &r)
 void markAllChanged(Scene2DRenderer &r)
 {
     r.highlightDirty = true;
+    // The device's depth table holds the other records' depths.
+    r.depthTableDirty = true;
     r.projDirtyAll = true;
     r.projDirtyIds.clear();
     r.quickNeedsFullRebuild = true;
@@ -70,7 +74,6 @@ void Scene2DRenderer::swapContent(Scene2DRenderer &other)
     std::swap(highlightIds, other.highlightIds);
     std::swap(highlightColor, other.highlightColor);
     std::swap(highlightWidth, other.highlightWidth);
-    std::swap(projCache, other.projCache);
     std::swap(projRecordCount, other.projRecordCount);
     std::swap(projPayloadCount, other.projPayloadCount);
     std::swap(projectedSeen, other.projectedSeen);

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,4 +205,29 @@ TEST_F(TabParking, ClosingAParkedTabAndTheWindowLeaveNothingBehind)
     ASSERT_TRUE(window.openFile(dir.filePath(QStringLiteral("b.VRO")), false));
     EXPECT_EQ(window.documentSessions().size(), 2u);
     // The window goes with a tab parked; sanitizers see what it leaves.
+}
+
+TEST_F(TabParking, TheFrameAfterComingBackIsTheFrameBefore)
+{
+    // What the device kept of the other tab (tiles, depths, batches) must
+    // not show in the frame of the tab that comes back.
+    window.activateSession(0);
+    ASSERT_TRUE(design->frameVisibleContent());
+    design->setSelectedObjects({firstLine(docA)});
+    QImage before;
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        before = design->grabFramebuffer();
+        return !before.isNull() && before == design->grabFramebuffer();
+    }));
+    window.activateSession(1);
+    ASSERT_TRUE(design->frameVisibleContent());
+    const QImage other = design->grabFramebuffer();
+    EXPECT_NE(other, before);
+
+    window.activateSession(0);
+    QImage after;
+    EXPECT_TRUE(VRO::test::waitUntil([&] {
+        after = design->grabFramebuffer();
+        return after == before;
+    })) << "the frame differs after coming back";
 }

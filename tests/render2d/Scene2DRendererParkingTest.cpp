@@ -51,6 +51,9 @@ TEST(Scene2DRendererParking, RecordsIndexesAndRanksChangeHandsTogether)
     const QList<UniqueId> b = addRects(parked, 7, 5000.0);
     shown.rebuildTiles(nullptr, 1.0, QRectF());
     const Renderable2D *kept = shown.renderable(a.first(), false);
+    // As after both depth tables went to the device.
+    shown.depthTableDirty = false;
+    parked.depthTableDirty = false;
 
     shown.swapContent(parked);
 
@@ -67,6 +70,7 @@ TEST(Scene2DRendererParking, RecordsIndexesAndRanksChangeHandsTogether)
         EXPECT_TRUE(s->tilesNeedFullRebuild);
         EXPECT_TRUE(s->quickNeedsFullRebuild);
         EXPECT_TRUE(s->bake3dNeedsFullRebuild);
+        EXPECT_TRUE(s->depthTableDirty);
         EXPECT_TRUE(s->dirtyTiles.isEmpty());
         EXPECT_TRUE(s->visibleRecords.isEmpty());
     }
