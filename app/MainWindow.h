@@ -84,6 +84,7 @@ struct ImportContext;
 struct ImportReport;
 class FramelessTitleBar;
 class Canvas2DView;
+struct ParkedCanvasView;
 class DesignWorkbench;
 class GeneralSceneDescription;
 class PaperProperties;
@@ -118,6 +119,8 @@ public:
     {
         std::unique_ptr<Document> parkedDocument;
         std::unique_ptr<DocumentStore> parkedStore;
+        // What each canvas kept of the parked tab; goes before the document.
+        std::vector<std::pair<QPointer<Canvas2DView>, std::shared_ptr<ParkedCanvasView>>> parkedViews;
         QString filePath;
         QString tabTitle;
         QString scratchPath;

@@ -137,8 +137,20 @@ void MainWindow::parkActiveSession()
     if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
         return;
     flushPostOpenInit();
+    // Gestures and previews end while the canvases still show the document.
+    settleTransientState();
     syncCanvasViewToDocument();
     DocumentSession &session = *sessions[activeSessionIndex];
+    // The canvases keep their providers, so that coming back builds none.
+    session.parkedViews.clear();
+    std::vector<Canvas2DView *> canvases{designCanvas, paperCanvas};
+    if (splitHost)
+        for (Canvas2DView *secondary : splitHost->secondaryCanvases())
+            canvases.push_back(secondary);
+    for (Canvas2DView *canvas : canvases)
+        if (canvas && canvas->document == activeDocument.get())
+            if (std::shared_ptr<ParkedCanvasView> parked = canvas->parkDocument())
+                session.parkedViews.emplace_back(canvas, std::move(parked));
     session.parkedDocument = std::move(activeDocument);
     session.parkedStore = std::move(documentStore);
 }
@@ -173,7 +185,24 @@ void MainWindow::activateSession(int index)
     std::unique_ptr<Document> doc = std::move(session.parkedDocument);
     if (!doc)
         doc = std::make_unique<Document>();
+    Document *shown = doc.get();
+    std::vector<std::pair<QPointer<Canvas2DView>, QList<UniqueId>>> selections;
+    for (auto &[canvas, parked] : session.parkedViews)
+        if (canvas && parked) {
+            selections.emplace_back(canvas, Canvas2DView::parkedSelection(*parked));
+            canvas->resumeDocument(std::move(parked));
+        }
+    session.parkedViews.clear();
     applyNewDocument(std::move(doc));
+    for (const auto &[canvas, ids] : selections) {
+        if (!canvas || ids.isEmpty() || canvas->document != shown)
+            continue;
+        QList<DocumentObject *> objects;
+        for (const UniqueId &id : ids)
+            if (DocumentObject *object = shown->objectById(id))
+                objects.append(object);
+        canvas->setSelectedObjects(objects);
+    }
     updateWindowTitleForActiveSession();
     if (saveAction)
         saveAction->setEnabled(true);

@@ -156,6 +156,8 @@ void Canvas2DView::clearSharedModel()
 
 void Canvas2DView::setDocument(Document *newDocument)
 {
+    // Armed across the unbinding before it; the next document takes or drops it.
+    const bool resuming = resumePending && newDocument;
     cancelQuickDuplicate();
     if (isTextEditing())
         textEditor->finish(false);
@@ -194,8 +196,9 @@ void Canvas2DView::setDocument(Document *newDocument)
         invalidateViewportRenders(true);
 
     if (document) {
-        for (const auto &object : document->objects())
-            onObjectAdded(object.get());
+        if (!(resuming && takeParkedView(document)))
+            for (const auto &object : document->objects())
+                onObjectAdded(object.get());
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
         connect(document, &Document::aboutToRemoveObject, this, &Canvas2DView::onObjectAboutToBeRemoved);
@@ -212,6 +215,8 @@ void Canvas2DView::setDocument(Document *newDocument)
         connect(document, &Document::activeDepartmentChanged, this,
                 [onActive] { onActive(CategoryFilterSettings::Departments); });
     }
+    if (newDocument)
+        resumePending.reset();
     update();
 }
 

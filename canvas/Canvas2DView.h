@@ -59,6 +59,7 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+struct ParkedCanvasView;
 class ViewportCapture3D;
 class ViewportSourceCanvas;
 class ViewportViewProvider;
@@ -128,6 +129,14 @@ public:
     void updatePaperBoundary();
     QRectF paperSceneRect() const;
     void setAssetStore(DocumentAssetStore *store);
+    // Tab parking: a parked tab keeps its providers and records, so showing
+    // it again builds none. parkDocument lets go of the document as
+    // setDocument(nullptr) does and hands back what it showed (null when
+    // that cannot be kept); resumeDocument makes the next setDocument of the
+    // same document take it back, unless objects came or went meanwhile.
+    std::shared_ptr<ParkedCanvasView> parkDocument();
+    void resumeDocument(std::shared_ptr<ParkedCanvasView> parked);
+    static QList<UniqueId> parkedSelection(const ParkedCanvasView &parked);
 
     // Providers.
     virtual bool shouldSkipObject(const DocumentObject *object) const;
@@ -651,6 +660,9 @@ private:
     QList<UniqueId> highlightIds(bool honourLift) const;
 
     QList<QMetaObject::Connection> m_toolConnections;
+    // Tab parking.
+    bool takeParkedView(Document *newDocument);
+    std::shared_ptr<ParkedCanvasView> resumePending;
 };
 
 } // namespace VRO

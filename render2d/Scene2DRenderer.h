@@ -230,6 +230,11 @@ public:
     void rerank();
     // The depth of the record ranked n of count, and its depth-table pair.
     void setRankDepth(Renderable2D *r, qint32 n, qint32 count, float step);
+
+    // Tab parking: trades the records and their indexes with `other`; what
+    // the device held of either is let go, so both draw anew from their
+    // records. Neither may be inside a bulk index.
+    void swapContent(Scene2DRenderer &other);
     // Starts fetching the fields a walk over the records reads.
     static void prefetchRecord(const Renderable2D *next)
     {

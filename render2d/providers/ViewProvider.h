@@ -27,6 +27,8 @@ public:
     const UniqueId &objectId() const { return m_objectId; }
     Scene2DRenderer *renderer() const { return m_renderer; }
     GroupViewProvider *parentGroup() const { return m_parentGroup; }
+    // A parked tab's providers draw into the renderer that keeps its records.
+    void moveToRenderer(Scene2DRenderer *renderer) { m_renderer = renderer; }
 
     virtual void setVisibilityOverride(double opacity);
     virtual void setZBias(double bias);
