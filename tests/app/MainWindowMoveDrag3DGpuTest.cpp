@@ -301,3 +301,74 @@ TEST(MainWindowMoveDrag3D, HoverHighlightToolsWashTheObjectUnderTheCursor)
         EXPECT_FALSE(s.view->hoverOutline->hasData());
     }
 }
+
+// A middle-button orbit turns rigidly about the point under the cursor (on
+// the ground where the plan shows nothing pickable), kept within 20 m of
+// the nearest object; looking up into empty sky there is no pivot and the
+// orbit turns about the camera's target.
+TEST(MainWindowMoveDrag3D, OrbitTurnsAboutAPivotNearTheContent)
+{
+    MoveScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    QObject *marker = s.root()->findChild<QObject *>(QStringLiteral("orbitPivotMarker"));
+    ASSERT_NE(marker, nullptr);
+    // The pivot in the camera's own frame: the same there, the same pixel.
+    const auto inCamera = [&](const QVector3D &p) {
+        const double yaw = s.root()->property("yaw").toDouble() * M_PI / 180;
+        const double pitch = s.root()->property("pitch").toDouble() * M_PI / 180;
+        const QVector3D f(float(-std::sin(yaw) * std::cos(pitch)), float(std::sin(pitch)),
+                          float(-std::cos(yaw) * std::cos(pitch)));
+        const QVector3D r(float(std::cos(yaw)), 0, float(-std::sin(yaw)));
+        const QVector3D u = QVector3D::crossProduct(r, f);
+        const QVector3D eye = s.root()->property("target").value<QVector3D>()
+                              - f * float(s.root()->property("dist").toDouble());
+        const QVector3D rel = p - eye;
+        return QVector3D(QVector3D::dotProduct(rel, r), QVector3D::dotProduct(rel, u), QVector3D::dotProduct(rel, f));
+    };
+    const struct
+    {
+        const char *name;
+        double pitch;
+        bool ortho;
+        glm::dvec3 target;
+        QPointF pressAt; // in view fractions
+        bool pivot;
+        glm::dvec3 expected;
+    } cases[] = {
+        {"over the plan, on the ground under the cursor", -89.99, true, {1000, 0, 0}, {0.5, 0.5}, true, {1000, 0, 0}},
+        {"far out, pulled to 20 m from b", -89.99, true, {1000000, 0, 0}, {0.5, 0.5}, true, {202000, 0, 0}},
+        {"looking up into the sky", 30, false, {1000, 0, 10000}, {0.5, 0.1}, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.view->applyDocCamera(0, c.pitch, MoveScene::kDistance, c.target, c.ortho);
+        ASSERT_TRUE(test::waitUntil([&] { return std::abs(s.root()->property("pitch").toDouble() - c.pitch) < 1e-6; }));
+        s.settle();
+        QQuickView *quick = s.view->quickWindow();
+        const QPoint at(qRound(c.pressAt.x() * s.root()->width()), qRound(c.pressAt.y() * s.root()->height()));
+        QTest::mouseMove(quick, at);
+        QTest::mousePress(quick, Qt::MiddleButton, {}, at);
+        EXPECT_EQ(marker->property("shown").toBool(), c.pivot);
+        const QVector3D pivot = marker->property("position").value<QVector3D>();
+        if (c.pivot) {
+            const glm::dvec3 doc = s.view->docFromBakedPoint(pivot);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(doc[a], c.expected[a], 2 * s.unitsPerPixel()) << "axis " << a;
+        }
+        const QVector3D before = inCamera(pivot);
+        const QVector3D targetBefore = s.root()->property("target").value<QVector3D>();
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(quick, at + QPoint(10 * step, -8 * step));
+        const QVector3D targetAfter = s.root()->property("target").value<QVector3D>();
+        if (c.pivot) {
+            const QVector3D after = inCamera(pivot);
+            EXPECT_LT((after - before).length(), 1e-3f * float(MoveScene::kDistance)) << "the pivot holds its place";
+            EXPECT_GT((targetAfter - targetBefore).length(), 1.0f) << "the camera swings about the pivot";
+        } else {
+            EXPECT_EQ(targetAfter, targetBefore) << "the camera turns about its target";
+        }
+        QTest::mouseRelease(quick, Qt::MiddleButton, {}, at + QPoint(40, -32));
+        EXPECT_FALSE(marker->property("shown").toBool()) << "the marker goes with the button";
+    }
+}
