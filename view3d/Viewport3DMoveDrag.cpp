@@ -6,6 +6,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/SnapEngine.h"
 #include "tools/TransformTool.h"
@@ -14,6 +15,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -89,8 +91,16 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     glm::dvec3 viewNormal;
     if (!unitOf(docFromBakedDir(viewDirBaked), viewNormal))
         return false;
-    if (!m_gizmo.press(tool, QStringLiteral("move:plane"), Gizmo3DController::MovePlane, viewNormal, m_gizmoCenterDoc,
-                       origin, dir, tr("Move"), m_document, -1, Qt::KeyboardModifiers(modifiers)))
+    // A tool without a gizmo (Select) leaves no pivot placed: the plane
+    // then runs through what was grabbed, so the selection keeps pace with
+    // the cursor in perspective too.
+    glm::dvec3 pivot = m_gizmoCenterDoc;
+    if (!m_gizmoVisible) {
+        const auto *object = qobject_cast<const SceneObject *>(target);
+        pivot = hit ? docFromBakedPoint(scenePos) : object ? object->worldTransform().location : origin;
+    }
+    if (!m_gizmo.press(tool, QStringLiteral("move:plane"), Gizmo3DController::MovePlane, viewNormal, pivot, origin,
+                       dir, tr("Move"), m_document, -1, Qt::KeyboardModifiers(modifiers)))
         return false;
     m_gizmoActiveHandle.clear();
     m_dragSnapCandidates.clear();
@@ -98,7 +108,7 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     // Without a surface point the grabbed point is where the press ray
     // meets the move plane: the offsets are measured from there, so an axis
     // lock through it never makes the selection jump.
-    glm::dvec3 grabbed = m_gizmoCenterDoc;
+    glm::dvec3 grabbed = pivot;
     if (!hit)
         m_gizmo.planeHit(origin, dir, grabbed);
     moveStartPoint = hit ? docFromBakedPoint(scenePos) : grabbed;
@@ -209,10 +219,16 @@ glm::dvec3 Viewport3D::clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) c
             const Renderable2D *record = renderer->records.value(id);
             if (!record || !record->visible || !(record->opacityScale * record->opacity > 0.0))
                 continue;
+            // The plan distance alone bounds the 3D one: a box no nearer in
+            // plan needs no look-up of its heights.
+            const QRectF &plan = record->worldBounds;
+            const double dx = pivot.x - std::clamp(pivot.x, plan.left(), plan.right());
+            const double dy = pivot.y - std::clamp(pivot.y, plan.top(), plan.bottom());
+            if (found && dx * dx + dy * dy >= bestSquared)
+                continue;
             double zb = 0.0, zt = 0.0;
             v3d_detail::recordHeights(sceneObjectForRecord(id, *record), zb, zt);
-            const QRectF &b = record->worldBounds;
-            offer({b.left(), b.top(), zb}, {b.right(), b.bottom(), zt});
+            offer({plan.left(), plan.top(), zb}, {plan.right(), plan.bottom(), zt});
         }
     }
     for (const MeshPickBox &box : m_meshPickBoxes)

@@ -279,7 +279,10 @@ Item {
         // from once the pointer has travelled the drag distance. The view's
         // own ray pick decides what lies there, so every press arms.
         function moveArmPress(mouse) {
-            if (!viewport.transformToolActive || viewport.selectHasModifier(mouse.modifiers))
+            // Push/Pull and Mirror are transform tools too, but their faces
+            // come first.
+            if (!viewport.transformToolActive || viewport.faceToolActive
+                    || viewport.selectHasModifier(mouse.modifiers))
                 return false
             view.movePick = root.pickAt(mouse.x, mouse.y)
             view.movePressAt = Qt.point(mouse.x, mouse.y)

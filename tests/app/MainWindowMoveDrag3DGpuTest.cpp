@@ -11,6 +11,7 @@
 #include "tools/DesignerTools.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/PlacementTools.h"
+#include "tools/SelectTool.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -143,6 +144,41 @@ TEST(MainWindowMoveDrag3D, ADragMovesWhatItGrabsInOneStep)
         EXPECT_NEAR(MoveScene::centreOf(s.a).y(), aBefore.y(), 1e-6);
         EXPECT_NEAR(MoveScene::centreOf(s.b).x(), bBefore.x(), 1e-6);
     }
+}
+
+// The Select tool shows no gizmo: the move plane runs through what was
+// grabbed, so in perspective the object keeps pace with the cursor however
+// far it lies from the origin.
+TEST(MainWindowMoveDrag3D, WithTheSelectToolTheGrabbedObjectKeepsPace)
+{
+    MoveScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    // 80 m down the plan: far from the origin along the view's depth.
+    auto *far = Ops::drawRectangle(s.doc, QPointF(300, 79700), QPointF(900, 80300));
+    ASSERT_NE(far, nullptr);
+    ASSERT_NO_FATAL_FAILURE(s.activate<SelectTool>());
+    s.canvas->snapEngine.enabled = false;
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    // Looking down at 60 degrees onto its middle.
+    s.view->applyDocCamera(0, -60, MoveScene::kDistance, {600, 80000, 0}, false);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(s.root()->property("pitch").toDouble() + 60) < 1e-6; }));
+    s.settle();
+    const QPointF before = far->worldBounds().center();
+    const QPoint centre(qRound(s.root()->width() / 2), qRound(s.root()->height() / 2));
+    QQuickView *quick = s.view->quickWindow();
+    QTest::mouseMove(quick, centre);
+    QTest::mousePress(quick, Qt::LeftButton, {}, centre);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(quick, centre + QPoint(15 * step, 0));
+    ASSERT_TRUE(s.view->gizmoController().live());
+    QTest::mouseRelease(quick, Qt::LeftButton, {}, centre + QPoint(60, 0));
+    // Sideways in a plane facing the camera through the object: a pixel at
+    // the view's centre is 0.828 x distance / height units.
+    const double wpp = 0.828 * MoveScene::kDistance / s.root()->height();
+    const QPointF moved = far->worldBounds().center() - before;
+    EXPECT_NEAR(moved.x(), 60 * wpp, 0.1 * 60 * wpp);
+    EXPECT_NEAR(moved.y(), 0.0, 0.1 * 60 * wpp);
+    EXPECT_EQ(s.canvas->selectedObjects(), QList<DocumentObject *>{far});
 }
 
 // Near the line of a world axis through the grabbed point the move locks

@@ -174,6 +174,23 @@ TEST_F(Viewport3DHoverTest, TheProbeHandsTheToolWhatLiesUnderTheCursor)
     EXPECT_EQ(tool.hovered, nullptr);
     EXPECT_FALSE(wash.hasData()) << "the probe bakes nothing itself";
 
+    // The baked plan is no pick target of the scene: with no scene hit the
+    // view's own ray pick finds the record under the ray.
+    Renderable2D *record = source.renderer.renderable(rect->id(), true);
+    QPainterPath square;
+    square.addRect(QRectF(0, 0, 400, 300));
+    record->setWorldPath(square);
+    record->fillKind = Renderable2D::FillSolid;
+    record->fillColor = Qt::white;
+    record->fillOpacity = 1.0;
+    record->geometryDirty = true;
+    source.renderer.touch(rect->id());
+    const QVector3D down(0, -1, 0);
+    view.toolHoverProbe(false, {}, view.bakedFromDoc(200, 150, 5000), down, 1.0);
+    EXPECT_EQ(tool.hovered, rect) << "under the ray";
+    view.toolHoverProbe(false, {}, view.bakedFromDoc(2000, 150, 5000), down, 1.0);
+    EXPECT_EQ(tool.hovered, nullptr) << "beside it";
+
     // Without a document there is nobody to ask.
     const int calls = tool.hoverCalls;
     view.setDocument(nullptr);
