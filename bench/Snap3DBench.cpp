@@ -1,6 +1,7 @@
 // 3D snapping on a large plan: one snap query per pointer move over 20 000
 // records, and one drag-snap step once the press has gathered candidates.
 #include "BenchApplication.h"
+#include "BenchGridPlan.h"
 
 #include "render2d/Scene2DRenderer.h"
 #include "tools/SnapEngine.h"
@@ -32,14 +33,7 @@ struct Plan
     {
         ensureBenchApplication();
         source->snapEngine.enabled = true;
-        for (int i = 0; i < 20000; ++i) {
-            const UniqueId id;
-            Renderable2D *r = source->renderer.renderable(id, true);
-            QPainterPath p;
-            p.addRect(QRectF((i % 141) * 1000.0, (i / 141) * 1000.0, 400, 400));
-            r->setWorldPath(p);
-            source->renderer.touch(id);
-        }
+        bench::addGridSquares(source->renderer, 20000);
         view = std::make_unique<Viewport3D>();
         view->setSceneSource(source.get());
     }

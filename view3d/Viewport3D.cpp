@@ -261,6 +261,8 @@ void Viewport3D::setActiveTool(Tool *tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
     m_gizmoActiveHandle.clear();
     followBoolean3DTool(tool);
+    // Tool hover highlight.
+    followHoverHighlightTool(tool);
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();

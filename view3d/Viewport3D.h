@@ -789,6 +789,50 @@ public:
     int gridBuildCount() const { return m_gridBuilds; }
     SceneGeometry3D *gridGeometry() const { return m_gridGeometry; }
 
+    // Tool hover highlight, move drag and orbit pivot. A tool that is a
+    // HoverHighlightProvider is told the object under the cursor and its
+    // highlight is baked into "geomHoverHighlight" and "geomHoverOutline".
+    Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
+    Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
+    bool toolHoverHighlightActive() const;
+    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                    const QVector3D &rayDir, double wpp);
+    void bakeToolHoverHighlight();
+    void clearToolHoverHighlight();
+    // Bakes the highlight whenever the new tool reports a change.
+    void followHoverHighlightTool(Tool *tool);
+    SceneGeometry3D *hoverHighlight = nullptr;
+    SceneGeometry3D *hoverOutline = nullptr;
+    // A left drag on an object with a transform tool moves the selection in
+    // the plane facing the camera, through the gizmo's controller; rays in
+    // baked space, not normalised. False leaves the press to box selection.
+    bool transformToolActive() const;
+    Q_INVOKABLE bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                               const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
+                               const QString &meshObjectId, double screenX, double screenY);
+    Q_INVOKABLE void moveDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
+                              double wpp, double screenX, double screenY);
+    // Set at the press: the move snaps onto world axes through
+    // moveStartPoint (canvas snapping and its axis extensions both on).
+    bool moveAxisSnapEnabled = false;
+    // The orbit pivot when the scene's own pick found nothing: the nearest
+    // pick box under the ray (baked), or an invalid value.
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    // A pivot pulled to within 20 m of the nearest object; baked, and in
+    // document space.
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
+
+private:
+    void bindHoverGeometries();
+    // One pointer step of a running gizmo or move gesture: keeps the pixel
+    // size and cursor for its chrome and turns the baked ray into a unit
+    // document ray; false for a degenerate ray.
+    bool gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double screenX,
+                        double screenY, glm::dvec3 &origin, glm::dvec3 &dir);
+    QMetaObject::Connection m_hoverPreviewConnection;
+    QElapsedTimer m_moveRebuildClock;
+
 public Q_SLOTS:
     void scheduleRebuild();
     void scheduleStructuralRebuild();

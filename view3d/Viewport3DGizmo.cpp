@@ -191,15 +191,19 @@ void Viewport3D::liveRebuild()
     m_liveRebuildClock.restart();
 }
 
+bool Viewport3D::gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp,
+                                double screenX, double screenY, glm::dvec3 &origin, glm::dvec3 &dir)
+{
+    m_gestureWpp = wpp;
+    m_lastGestureScreenPos = QPointF(screenX, screenY);
+    return rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir);
+}
+
 void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp,
                            double screenX, double screenY)
 {
-    if (!m_gizmo.live())
-        return;
-    m_gestureWpp = wpp;
-    m_lastGestureScreenPos = QPointF(screenX, screenY);
     glm::dvec3 origin, dir;
-    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir))
+    if (!m_gizmo.live() || !gestureStepRay(ox, oy, oz, dx, dy, dz, wpp, screenX, screenY, origin, dir))
         return;
     m_gizmo.drag(origin, dir, [this](double d) {
         bool snapped = false;
@@ -220,6 +224,8 @@ void Viewport3D::resetAfterGizmo(bool keepAxisLock)
     m_gizmoActiveHandle.clear();
     m_dragSnapCandidates.clear();
     renderGestureSnapChrome(false);
+    moveAxisSnapEnabled = false;
+    m_moveAxisSnap = -1;
     if (!keepAxisLock)
         m_axisLock = -1;
     hideReadout();

@@ -231,6 +231,160 @@ Item {
             materials: [gridMaterial]
         }
 
+        // Tool hover highlight, move drag and orbit pivot: the chrome of a
+        // hover-highlight tool, the pivot marker, and the calls the mouse
+        // handlers make for them.
+        Model {
+            geometry: SceneGeometry3D { id: hoverHighlightGeom; objectName: "geomHoverHighlight" }
+            visible: hoverHighlightGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [gridMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: hoverOutlineGeom; objectName: "geomHoverOutline" }
+            visible: hoverOutlineGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [gridMaterial]
+        }
+        Model {
+            id: orbitPivotMarker
+            objectName: "orbitPivotMarker"
+            property bool shown: false
+            visible: shown && !root.captureMode
+            source: "#Sphere"
+            pickable: false
+            // About six pixels across wherever it lies.
+            scale: Qt.vector3d(0.06 * root.wpp, 0.06 * root.wpp, 0.06 * root.wpp)
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                diffuseColor: "#00aeff"
+                depthDrawMode: Material.NeverDepthDraw
+            }
+        }
+        property var movePick: null
+        property point movePressAt
+        function toolHoverFeed(mouse) {
+            if (!viewport || !viewport.toolHoverHighlightActive || viewport.gizmoVisible || viewport.faceToolActive
+                    || viewport.reshapeActive)
+                return
+            var p = root.pickAt(mouse.x, mouse.y)
+            viewport.toolHoverProbe(p.hit, p.pos, Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]),
+                                    Qt.vector3d(p.ray[3], p.ray[4], p.ray[5]), root.wpp)
+        }
+        function toolHoverLeave() {
+            if (viewport && viewport.toolHoverHighlightActive)
+                viewport.toolHoverProbe(false, Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), 0)
+        }
+        // Arms a move: the press-time pick and ray are what the move starts
+        // from once the pointer has travelled the drag distance. The view's
+        // own ray pick decides what lies there, so every press arms.
+        function moveArmPress(mouse) {
+            // Push/Pull and Mirror are transform tools too, but their faces
+            // come first.
+            if (!viewport.transformToolActive || viewport.faceToolActive
+                    || viewport.selectHasModifier(mouse.modifiers))
+                return false
+            view.movePick = root.pickAt(mouse.x, mouse.y)
+            view.movePressAt = Qt.point(mouse.x, mouse.y)
+            selectionBox.from = view.movePressAt
+            selectionBox.to = selectionBox.from
+            return true
+        }
+        // The next drag mode: the armed move starts or turns into a box.
+        function moveStep(mode, mouse) {
+            if (!(mouse.buttons & Qt.LeftButton))
+                return mode
+            if (mode === "move") {
+                var ray = root.rayAt(mouse.x, mouse.y)
+                viewport.moveDrag(ray[0], ray[1], ray[2], ray[3], ray[4], ray[5], root.wpp, mouse.x, mouse.y)
+                return mode
+            }
+            if (Math.max(Math.abs(mouse.x - view.movePressAt.x), Math.abs(mouse.y - view.movePressAt.y))
+                    < Qt.styleHints.startDragDistance)
+                return mode
+            var p = view.movePick
+            var centre = root.rayAt(root.width / 2, root.height / 2)
+            if (viewport.movePress(p.hit, p.pos, Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]),
+                                   Qt.vector3d(p.ray[3], p.ray[4], p.ray[5]), root.wpp,
+                                   Qt.vector3d(centre[3], centre[4], centre[5]), mouse.modifiers, p.mesh,
+                                   mouse.x, mouse.y)) {
+                return moveStep("move", mouse)
+            }
+            selectionBox.to = Qt.point(mouse.x, mouse.y)
+            selectionBox.visible = true
+            return "select"
+        }
+        // True when the release belonged to a move: a started one commits,
+        // an armed one that never moved is a click selection.
+        function moveRelease(mode, mouse) {
+            if (mode === "move") {
+                viewport.gizmoRelease()
+                return true
+            }
+            if (mode !== "movearm")
+                return false
+            var p = view.movePick
+            viewport.pickSelect(p.hit, p.pos, p.ray[0], p.ray[1], p.ray[2], p.ray[3], p.ray[4], p.ray[5], root.wpp,
+                                mouse.modifiers, p.mesh)
+            return true
+        }
+        function moveCancel(mode) {
+            if (viewport && mode === "move")
+                viewport.gizmoCancel()
+        }
+        // An orbiting middle press turns about what lies under the cursor:
+        // the pick, else the nearest pick box, else the ground; no pivot
+        // when the ground lies behind the camera or along the ray.
+        function orbitPivotPress(mouse, panning) {
+            orbitPivotMarker.shown = false
+            if (!viewport || panning || mouse.button !== Qt.MiddleButton || viewport.cameraEditMode)
+                return
+            var p = root.pickAt(mouse.x, mouse.y)
+            var o = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]), d = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
+            var pivot = null
+            if (p.hit) {
+                pivot = p.pos
+            } else {
+                var fallback = viewport.orbitPivotFallback(o, d)
+                if (fallback !== undefined && fallback !== null)
+                    pivot = fallback
+                else if (Math.abs(d.y) > 1e-9 && -o.y / d.y > 0)
+                    pivot = Qt.vector3d(o.x - d.x * o.y / d.y, 0, o.z - d.z * o.y / d.y)
+            }
+            if (pivot === null)
+                return
+            orbitPivotMarker.position = viewport.clampOrbitPivot(pivot)
+            orbitPivotMarker.shown = true
+        }
+        function orbitPivotRelease(mouse) {
+            if (!mouse || mouse.button === Qt.MiddleButton)
+                orbitPivotMarker.shown = false
+        }
+        function cameraFrame(yawDeg, pitchDeg) {
+            var yr = yawDeg * Math.PI / 180, pr = pitchDeg * Math.PI / 180
+            return { f: Qt.vector3d(-Math.sin(yr) * Math.cos(pr), Math.sin(pr), -Math.cos(yr) * Math.cos(pr)),
+                     r: Qt.vector3d(Math.cos(yr), 0, -Math.sin(yr)),
+                     u: Qt.vector3d(Math.sin(pr) * Math.sin(yr), Math.cos(pr), Math.sin(pr) * Math.cos(yr)) }
+        }
+        // The camera turns rigidly about the pivot: the pivot keeps its
+        // place in the camera's own frame, so it stays under the cursor.
+        function orbitAboutPivot(dx, dy) {
+            if (!orbitPivotMarker.shown || !viewport)
+                return false
+            var pivot = orbitPivotMarker.position
+            var before = view.cameraFrame(root.yaw, root.pitch)
+            var eye = root.camPosB
+            var rel = pivot.minus(eye)
+            var c = Qt.vector3d(rel.dotProduct(before.r), rel.dotProduct(before.u), rel.dotProduct(before.f))
+            root.yaw = (root.yaw - dx * 0.4) % 360
+            root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
+            var after = view.cameraFrame(root.yaw, root.pitch)
+            var newEye = pivot.minus(after.r.times(c.x)).minus(after.u.times(c.y)).minus(after.f.times(c.z))
+            root.target = newEye.plus(after.f.times(root.dist))
+            viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+            return true
+        }
+
         Model {
             geometry: SceneGeometry3D { id: gridGeom; objectName: "geomGrid" }
             visible: gridGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
@@ -785,6 +939,7 @@ Item {
             last = Qt.point(mouse.x, mouse.y)
             if (mouse.button === Qt.MiddleButton)
                 panning = viewport ? viewport.navMatchesPan(mouse.button, mouse.modifiers) : false
+            view.orbitPivotPress(mouse, panning)
             root.forceActiveFocus()
             if (viewport && mouse.button === Qt.LeftButton && !viewport.cameraEditMode) {
                 var handle = root.gizmoHandleAt(mouse.x, mouse.y)
@@ -812,6 +967,10 @@ Item {
                     dragMode = "draw"
                     return
                 }
+                if (view.moveArmPress(mouse)) {
+                    dragMode = "movearm"
+                    return
+                }
                 if (!viewport.faceToolActive) {
                     selectionBox.from = Qt.point(mouse.x, mouse.y)
                     selectionBox.to = selectionBox.from
@@ -830,6 +989,11 @@ Item {
             }
         }
         onReleased: function(mouse) {
+            view.orbitPivotRelease(mouse)
+            if (viewport && mouse.button === Qt.LeftButton && view.moveRelease(dragMode, mouse)) {
+                dragMode = ""
+                return
+            }
             if (viewport && mouse.button === Qt.LeftButton && dragMode === "gizmo") {
                 dragMode = ""
                 viewport.gizmoRelease()
@@ -870,6 +1034,8 @@ Item {
             }
         }
         onCanceled: {
+            view.moveCancel(dragMode)
+            view.orbitPivotRelease(null)
             if (viewport && dragMode === "gizmo")
                 viewport.gizmoCancel()
             if (viewport && dragMode === "reshape")
@@ -887,6 +1053,10 @@ Item {
                     return
                 var ray = root.rayAt(mouse.x, mouse.y)
                 viewport.gizmoDrag(ray[0], ray[1], ray[2], ray[3], ray[4], ray[5], root.wpp, mouse.x, mouse.y)
+                return
+            }
+            if (viewport && (dragMode === "movearm" || dragMode === "move")) {
+                dragMode = view.moveStep(dragMode, mouse)
                 return
             }
             if (viewport && dragMode === "reshape") {
@@ -922,6 +1092,7 @@ Item {
                 if (viewport.reshapeActive)
                     viewport.reshapeHover(root.gripAt(mouse.x, mouse.y))
                 root.drawFeed("move", mouse)
+                view.toolHoverFeed(mouse)
                 return
             }
             if (viewport && root.flying) {
@@ -951,6 +1122,8 @@ Item {
                 viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
                 return
             }
+            if (view.orbitAboutPivot(dx, dy))
+                return
             root.yaw = (root.yaw - dx * 0.4) % 360
             root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
@@ -958,6 +1131,7 @@ Item {
         onExited: {
             if (viewport)
                 viewport.drawHoverEnd()
+            view.toolHoverLeave()
             if (viewport && viewport.faceToolActive)
                 viewport.faceHover(false, Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0),
                                    Qt.vector3d(0, 0, 0), 0)

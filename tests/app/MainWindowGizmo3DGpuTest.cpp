@@ -16,7 +16,7 @@
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
 
-#include "support/WaitUntil.h"
+#include "tests/app/Window3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +34,7 @@ using namespace VRO;
 
 namespace {
 
-template <typename T>
-std::pair<ToolSet *, T *> findTool(MainWindow &window)
-{
-    for (ToolSet *set : window.currentWorkbench()->toolSets())
-        for (Tool *tool : set->tools())
-            if (auto *found = qobject_cast<T *>(tool))
-                return {set, found};
-    return {nullptr, nullptr};
-}
+using test::findTool;
 
 struct GizmoScene
 {
@@ -62,14 +54,7 @@ struct GizmoScene
         ASSERT_NE(rect, nullptr);
         window.designCanvasView()->setSelectedObjects({rect});
         window.onToolActivated(set, tool);
-        auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
-        ASSERT_NE(toggle, nullptr);
-        toggle->trigger();
-        view = window.primaryViewport3D();
-        ASSERT_TRUE(test::waitUntil([&] {
-            return view->isVisible() && view->quickWindow() && view->quickWindow()->isExposed()
-                   && view->quickWindow()->height() > 100 && root()->height() > 100;
-        }));
+        ASSERT_NO_FATAL_FAILURE(test::showWindow3D(window, view));
         ASSERT_EQ(view->activeTool(), tool);
         view->forceRebuildNow();
         ASSERT_EQ(view->gizmoVisible(), tool->gizmoMode() != 0);
@@ -82,12 +67,7 @@ struct GizmoScene
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
 
     // Picking sees the gizmo where the last frame drew it.
-    void settle()
-    {
-        QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
-        view->quickWindow()->update();
-        ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
-    }
+    void settle() { test::settleFrames(view->quickWindow()); }
 
     // Where a point of a handle's own frame lands in the view, in pixels.
     QPoint handlePixel(const char *handle, const QVector3D &local = {}) const

@@ -12,7 +12,7 @@
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
-#include "support/WaitUntil.h"
+#include "tests/app/Window3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,53 +26,9 @@ using namespace VRO;
 
 namespace {
 
-// Top down and orthographic over the plan point (1000, 0): a pixel is
-// 0.828 × distance ÷ height scene units, plan y grows down the view.
-struct SelectScene
+// The window's 3D view looking down over the plan point (1000, 0).
+struct SelectScene : test::TopDownWindow3D
 {
-    static constexpr double kDistance = 6000;
-    MainWindow window;
-    Document *doc = nullptr;
-    Viewport3D *view = nullptr;
-    Canvas2DView *canvas = nullptr;
-
-    void open()
-    {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        doc = window.document();
-        canvas = window.designCanvasView();
-        ASSERT_TRUE(doc && canvas);
-    }
-    void show3D()
-    {
-        auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
-        ASSERT_NE(toggle, nullptr);
-        toggle->trigger();
-        view = window.primaryViewport3D();
-        ASSERT_TRUE(test::waitUntil([&] {
-            return view && view->isVisible() && view->quickWindow() && view->quickWindow()->isExposed()
-                   && root()->height() > 100;
-        }));
-        view->forceRebuildNow();
-        view->applyDocCamera(0, -89.99, kDistance, {1000, 0, 0}, true);
-        ASSERT_TRUE(test::waitUntil([&] { return std::abs(root()->property("dist").toDouble() - kDistance) < 1e-6; }));
-        settle();
-    }
-    QQuickItem *root() const { return view->quickWindow()->rootObject(); }
-    void settle()
-    {
-        QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
-        view->quickWindow()->update();
-        ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
-    }
-    QPoint pixelOf(double x, double y) const
-    {
-        const double w = root()->width(), h = root()->height();
-        const double upp = 0.828 * kDistance / h;
-        return QPoint(qRound(w / 2 + (x - 1000) / upp), qRound(h / 2 + y / upp));
-    }
     // The panels beside the view follow the selection: the view's size is
     // read once they have settled.
     void click(double x, double y, Qt::KeyboardModifiers modifiers = {})
