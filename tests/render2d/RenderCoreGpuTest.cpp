@@ -126,6 +126,14 @@ struct Canvas
         return r;
     }
     QImage frame() { return target.frame(renderer, camera); }
+    // Draws the scene until its deferred tiles are baked too.
+    void drawScene()
+    {
+        addScene();
+        frame();
+        for (int i = 0; i < 3 && renderer.deferredTilesPending; ++i)
+            frame();
+    }
     // Copies every record of `s` in rank order and draws them in one full
     // rebuild, deferred tiles included.
     QImage drawWholeCopyOf(const Scene2DRenderer &s)
@@ -195,11 +203,7 @@ TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
 
         Canvas incremental;
         ASSERT_TRUE(incremental.init(m_rhi->rhi()));
-        incremental.addScene();
-        incremental.frame();
-        // Let deferred tiles bake.
-        for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
-            incremental.frame();
+        incremental.drawScene();
         // The tiles of the full rebuild share buffers; the patches and
         // partial rebuilds below reach each tile's part of them.
         QSet<const void *> fillBuffers;
@@ -285,10 +289,7 @@ TEST_P(RenderCoreGpu, RestylesPatchInPlaceOnlyWhileTheBakeKeepsItsShape)
         SCOPED_TRACE(c.name);
         Canvas incremental;
         ASSERT_TRUE(incremental.init(m_rhi->rhi()));
-        incremental.addScene();
-        incremental.frame();
-        for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
-            incremental.frame();
+        incremental.drawScene();
         auto &s = incremental.renderer;
         Renderable2D *r = s.renderable(incremental.ids[size_t(c.record)], false);
         ASSERT_NE(r, nullptr);
