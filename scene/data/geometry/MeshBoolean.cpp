@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -36,9 +38,13 @@ struct Plane
     }
 };
 
+// Faces are triangles, and the pieces splits cut from them have a few more
+// corners: held inline, splitting allocates nothing for most of them.
+using Corners = QVarLengthArray<glm::dvec3, 6>;
+
 struct Polygon
 {
-    std::vector<glm::dvec3> vertices;
+    Corners vertices;
     Plane plane;
 
     void flip()
@@ -459,7 +465,7 @@ private:
     static double polygonArea(const Polygon &p)
     {
         glm::dvec3 sum(0.0);
-        for (std::size_t i = 2; i < p.vertices.size(); ++i)
+        for (qsizetype i = 2; i < p.vertices.size(); ++i)
             sum += glm::cross(p.vertices[i - 1] - p.vertices[0], p.vertices[i] - p.vertices[0]);
         return glm::length(sum) / 2.0;
     }
@@ -673,7 +679,7 @@ void appendTriangles(std::vector<glm::dvec3> &out, const PolygonList &polygons)
 {
     for (const Polygon &p : polygons) {
         const auto &q = p.vertices;
-        for (std::size_t i = 2; i < q.size(); ++i) {
+        for (qsizetype i = 2; i < q.size(); ++i) {
             out.push_back(q[0]);
             out.push_back(q[i - 1]);
             out.push_back(q[i]);
@@ -716,7 +722,7 @@ std::vector<glm::dvec3> toTriangles(const Tree &tree)
     std::vector<glm::dvec3> out;
     tree.visitPolygons([&out](const Polygon &p) {
         const auto &q = p.vertices;
-        for (std::size_t i = 2; i < q.size(); ++i) {
+        for (qsizetype i = 2; i < q.size(); ++i) {
             out.push_back(q[0]);
             out.push_back(q[i - 1]);
             out.push_back(q[i]);
