@@ -368,6 +368,7 @@ public:
         m_cells.resize(std::size_t(m_count[0]) * m_count[1] * m_count[2]);
 
         std::vector<PolygonList> near(m_cells.size());
+        PolygonList kept, dropped;
         for (const Polygon &p : solid) {
             const Box b = boundsOf(p);
             int lo[3], hi[3];
@@ -378,7 +379,7 @@ public:
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j)
                     for (int i = lo[0]; i <= hi[0]; ++i) {
-                        Polygon clipped = clipToReach(p, b, i, j, k);
+                        Polygon clipped = clipToReach(p, b, i, j, k, kept, dropped);
                         if (clipped.vertices.size() >= 3)
                             near[cellOf(i, j, k)].push_back(std::move(clipped));
                     }
@@ -485,11 +486,13 @@ private:
 
     double cellLo(int axis, int index) const { return m_origin[axis] + index * m_size; }
 
-    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k) const
+    // `kept` and `dropped` are the caller's scratch lists, reused from face
+    // to face.
+    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k, PolygonList &kept,
+                        PolygonList &dropped) const
     {
         const int idx[3] = {i, j, k};
         Polygon current = p;
-        PolygonList kept, dropped;
         for (int a = 0; a < 3 && current.vertices.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
