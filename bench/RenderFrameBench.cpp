@@ -316,17 +316,29 @@ void writeSvg(const Scene2DRenderer &s, const QRectF &world, const QSize &size, 
     for (const Renderable2D *r : ordered) {
         out << "<path d=\"";
         const QPainterPath &p = r->worldPath;
+        // A subpath that ends where it starts is closed here, and joined
+        // there; SVG joins only what Z closes.
+        QPointF start;
+        auto closeIfBack = [&](int end) {
+            if (end > 0 && p.elementAt(end - 1).type != QPainterPath::MoveToElement
+                && QPointF(p.elementAt(end - 1)) == start)
+                out << 'Z';
+        };
         for (int i = 0; i < p.elementCount(); ++i) {
             const QPainterPath::Element e = p.elementAt(i);
-            if (e.type == QPainterPath::MoveToElement)
+            if (e.type == QPainterPath::MoveToElement) {
+                closeIfBack(i);
+                start = QPointF(e);
                 out << 'M' << e.x << ' ' << e.y;
-            else if (e.type == QPainterPath::LineToElement)
+            } else if (e.type == QPainterPath::LineToElement) {
                 out << 'L' << e.x << ' ' << e.y;
-            else if (e.type == QPainterPath::CurveToElement)
+            } else if (e.type == QPainterPath::CurveToElement) {
                 out << 'C' << e.x << ' ' << e.y;
-            else
+            } else {
                 out << ' ' << e.x << ' ' << e.y;
+            }
         }
+        closeIfBack(p.elementCount());
         out << "\" fill=\"";
         if (r->fillKind == Renderable2D::FillSolid)
             out << r->fillColor.name() << "\" fill-opacity=\"" << r->fillColor.alphaF() << "\"";

@@ -5,6 +5,7 @@
 #include "scene/data/document/ThreadHandover.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QPolygonF>
 #include <QThreadPool>
@@ -165,9 +166,21 @@ void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &p
     }
 
     if (r.hasStroke && r.strokeWidthPx > 0.0) {
-        QPen pen(r.strokeColor, r.strokeWidthPx, penStyleForDash(r.strokeDash), Qt::FlatCap, Qt::RoundJoin);
-        pen.setCosmetic(true);
-        painter.strokePath(path, pen);
+        // Stroked in device pixels as an outline filled with its exact
+        // coverage, as SVG renderers do: a pen of a pixel or less would be
+        // drawn with a line algorithm of its own that leaves it lighter.
+        // Curves are followed to a fiftieth of a pixel; the stroker's own
+        // quarter pixel shows along round shapes.
+        QPainterPathStroker stroker;
+        stroker.setWidth(r.strokeWidthPx);
+        stroker.setCapStyle(Qt::FlatCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCurveThreshold(0.02);
+        stroker.setDashPattern(penStyleForDash(r.strokeDash));
+        const QTransform world = painter.worldTransform();
+        painter.resetTransform();
+        painter.fillPath(stroker.createStroke(world.map(path)), r.strokeColor);
+        painter.setWorldTransform(world);
     }
 }
 

@@ -313,7 +313,8 @@ void Scene2DRenderer::touch(const UniqueId &id)
             projDirtyAll = true;
         return;
     }
-    if (!(r->z == r->rankZ)) {
+    const bool rankChanged = !(r->z == r->rankZ);
+    if (rankChanged) {
         rankTree.erase(r->rankPos);
         r->rankZ = r->z;
         r->rankPos = rankTree.insert(r).first;
@@ -343,6 +344,14 @@ void Scene2DRenderer::touch(const UniqueId &id)
             oversizedInPlaceQueue.push_back(r);
         } else if (!oversized && !wasOversized) {
             const qint64 k = tileKeyFor(*r);
+            // A restyle that keeps the record's shape and its place among the
+            // tile's batches patches its vertices instead of rebaking the tile.
+            ensureKnobs();
+            if (k == old && !rankChanged && !r->geometryDirty && !knobNoInplace && tiles.contains(old)
+                && inPlaceBakeStateMatches(*r)) {
+                inPlaceQueue.push_back(r);
+                return;
+            }
             if (k != old) {
                 markTileDirty(old);
                 setTileKey(*r, k);

@@ -70,6 +70,16 @@ QRhiBuffer *createAndUpload(QRhi *rhi, QRhiResourceUpdateBatch *batch, QRhiBuffe
     return b;
 }
 
+// A range of a tile buffer written again. Buffers filled through a mapping
+// are dynamic, and a dynamic buffer takes its changes as updates.
+void patchBuffer(QRhiResourceUpdateBatch *batch, QRhiBuffer *buffer, quint32 offset, quint32 size, const void *data)
+{
+    if (buffer->type() == QRhiBuffer::Dynamic)
+        batch->updateDynamicBuffer(buffer, offset, size, data);
+    else
+        batch->uploadStaticBuffer(buffer, offset, size, data);
+}
+
 // Reserving exactly the next size on every append would copy the whole
 // batch per record; grow geometrically instead.
 template <typename T>
@@ -255,6 +265,19 @@ void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vec
         tile.streamRecords = builds[i].streamRecords;
     }
     if (rhi && batch) {
+        // On OpenGL each shared buffer is mapped and the pool copies the
+        // tiles straight into the driver's storage: the calling thread
+        // neither copies the batches twice more nor first-touches their
+        // pages. One buffer is mapped at a time: the unmap goes through the
+        // buffer bound last.
+        const bool mapped = rhi->backend() == QRhi::OpenGLES2;
+        struct Copy
+        {
+            char *to;
+            const void *from;
+            size_t bytes;
+        };
+        std::vector<Copy> copies;
         QByteArray staging;
         for (const Part &part : parts) {
             size_t begin = 0;
@@ -264,17 +287,39 @@ void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vec
                 while (end < builds.size() && (end == begin || total + part.bytes(builds[end]) <= kPackBytes))
                     total += part.bytes(builds[end++]);
                 if (total > 0) {
-                    staging.resize(qsizetype(total));
+                    QRhiBuffer *shared = nullptr;
+                    char *to = nullptr;
+                    if (mapped) {
+                        shared = rhi->newBuffer(QRhiBuffer::Dynamic, part.usage, quint32(total));
+                        to = shared->create() ? shared->beginFullDynamicBufferUpdateForCurrentFrame() : nullptr;
+                        if (!to) {
+                            delete shared;
+                            shared = nullptr;
+                        }
+                    }
+                    if (!to)
+                        staging.resize(qsizetype(total));
+                    copies.clear();
                     qint64 at = 0;
                     for (size_t i = begin; i < end; ++i) {
                         const qint64 n = part.bytes(builds[i]);
                         if (n > 0)
-                            std::memcpy(staging.data() + at, part.data(builds[i]), size_t(n));
+                            copies.push_back({(to ? to : staging.data()) + at, part.data(builds[i]), size_t(n)});
                         made[i].*part.offset = quint32(at);
                         at += n;
                     }
-                    QRhiBuffer *shared = createAndUpload(rhi, batch, part.type, part.usage, quint32(total),
-                                                         staging.constData(), frameStats.uploadBytes);
+                    auto copy = [](Copy &c) { std::memcpy(c.to, c.from, c.bytes); };
+                    if (!to || copies.size() < 2)
+                        std::for_each(copies.begin(), copies.end(), copy);
+                    else
+                        blockingMapHandedOver(QThreadPool::globalInstance(), copies, copy);
+                    if (to) {
+                        shared->endFullDynamicBufferUpdateForCurrentFrame();
+                        frameStats.uploadBytes += total;
+                    } else {
+                        shared = createAndUpload(rhi, batch, part.type, part.usage, quint32(total),
+                                                 staging.constData(), frameStats.uploadBytes);
+                    }
                     qint32 users = 0;
                     for (size_t i = begin; i < end; ++i) {
                         if (shared && part.bytes(builds[i]) > 0) {
@@ -344,14 +389,14 @@ void Scene2DRenderer::degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch 
         return;
     if (r.fillCount > 0 && r.fillInTile && tile->fillVertexBuffer) {
         const QByteArray zeros(int(r.fillCount * sizeof(BatchedFillVertex)), '\0');
-        batch->uploadStaticBuffer(tile->fillVertexBuffer,
+        patchBuffer(batch, tile->fillVertexBuffer,
                                   tile->fillVertexOffset + quint32(r.fillStart * sizeof(BatchedFillVertex)),
                                   quint32(zeros.size()), zeros.constData());
         frameStats.uploadBytes += zeros.size();
     }
     if (r.strokeCount > 0 && r.strokeInTile && tile->strokeVertexBuffer) {
         const QByteArray zeros(int(r.strokeCount * sizeof(BatchedStrokeVertex)), '\0');
-        batch->uploadStaticBuffer(tile->strokeVertexBuffer,
+        patchBuffer(batch, tile->strokeVertexBuffer,
                                   tile->strokeVertexOffset + quint32(r.strokeStart * sizeof(BatchedStrokeVertex)),
                                   quint32(zeros.size()), zeros.constData());
         frameStats.uploadBytes += zeros.size();
@@ -806,7 +851,7 @@ void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double
                     bakeFillVerts(*r, s.fillVerts, s.indices, depth);
                     if (s.fillVerts.size() == r->fillCount) {
                         const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
-                        batch->uploadStaticBuffer(tile->fillVertexBuffer,
+                        patchBuffer(batch, tile->fillVertexBuffer,
                                                   tile->fillVertexOffset + quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
                                                   s.fillVerts.constData());
                         frameStats.uploadBytes += bytes;
@@ -828,7 +873,7 @@ void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double
                     bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
                     if (s.strokeVerts.size() == r->strokeCount) {
                         const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
-                        batch->uploadStaticBuffer(tile->strokeVertexBuffer,
+                        patchBuffer(batch, tile->strokeVertexBuffer,
                                                   tile->strokeVertexOffset + quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
                                                   s.strokeVerts.constData());
                         frameStats.uploadBytes += bytes;
@@ -880,7 +925,7 @@ void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, doub
                     bakeFillVerts(*r, s.fillVerts, s.indices, depth);
                     if (s.fillVerts.size() == r->fillCount) {
                         const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
-                        batch->uploadStaticBuffer(tile.fillVertexBuffer,
+                        patchBuffer(batch, tile.fillVertexBuffer,
                                                   tile.fillVertexOffset + quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
                                                   s.fillVerts.constData());
                         frameStats.uploadBytes += bytes;
@@ -899,7 +944,7 @@ void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, doub
                     bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
                     if (s.strokeVerts.size() == r->strokeCount) {
                         const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
-                        batch->uploadStaticBuffer(tile.strokeVertexBuffer,
+                        patchBuffer(batch, tile.strokeVertexBuffer,
                                                   tile.strokeVertexOffset + quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
                                                   s.strokeVerts.constData());
                         frameStats.uploadBytes += bytes;

@@ -119,8 +119,18 @@ TEST_F(NullDevice, FrameStatisticsCountStagesAndDraws)
     EXPECT_EQ(s.frameStats.partialRebuild, 0);
     EXPECT_EQ(s.frameStats.uploadBytes, 0);
 
-    // Touching one record rebakes its tile only.
-    s.touch(s.rankTree.begin().operator*()->id);
+    // A restyle patches the record's vertices in place.
+    Renderable2D *first = *s.rankTree.begin();
+    first->fillColor = QColor(Qt::green);
+    s.touch(first->id);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.partialRebuild, 0);
+    EXPECT_EQ(s.frameStats.inPlacePatches, 1);
+    EXPECT_EQ(s.frameStats.tessellated, 0);
+
+    // A new shape rebakes its tile only.
+    first->setWorldPath(QPainterPath(first->worldPath));
+    s.touch(first->id);
     m_target.frame(s, camera, false);
     EXPECT_EQ(s.frameStats.partialRebuild, 1);
     EXPECT_EQ(s.frameStats.partialDirtyTiles, 1);

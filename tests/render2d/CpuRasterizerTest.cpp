@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -519,4 +520,92 @@ TEST(CpuRasterizerBands, BandedImageEqualsTheOnePassImage)
     pool->setMaxThreadCount(before);
     ASSERT_EQ(banded.size(), whole.size());
     EXPECT_EQ(VRO::test::pixelsDifferingBy(banded, whole, 0), 0);
+}
+
+// A black stroke of `widthPx` along `path`, unfilled.
+static void addStroke(Scene2DRenderer &s, const QPainterPath &path, double widthPx)
+{
+    const UniqueId id;
+    Renderable2D *r = s.renderable(id, true);
+    r->setWorldPath(path);
+    r->fillKind = Renderable2D::FillNone;
+    r->hasStroke = true;
+    r->strokeColor = Qt::black;
+    r->strokeWidthPx = widthPx;
+    s.touch(id);
+}
+
+TEST_F(CpuRasterizerTest, StrokesCarryTheirExactInk)
+{
+    // Black strokes across the image: a column away from the ends holds as
+    // much ink as the stroke's width across it, w · √(1 + slope²), whether
+    // the stroke is a pixel wide or wider, straight or slanted.
+    struct Case
+    {
+        double widthPx;
+        double slope;
+    };
+    for (const Case c : {Case{1.0, 0.0}, Case{1.0, 0.6}, Case{1.0, 1.0}, Case{2.0, 0.6}, Case{3.0, 0.25}}) {
+        SCOPED_TRACE(testing::Message() << c.widthPx << " px at slope " << c.slope);
+        Scene2DRenderer s;
+        QPainterPath p;
+        p.moveTo(0, 203);
+        p.lineTo(1000, 203 + 1000 * c.slope);
+        addStroke(s, p, c.widthPx);
+        const QImage image = s.rasterize(kWorld, kImage, kBackground, nullptr);
+        for (int x : {30, 50, 70}) {
+            double ink = 0.0;
+            for (int y = 0; y < image.height(); ++y)
+                ink += (255 - qRed(image.pixel(x, y))) / 255.0;
+            EXPECT_NEAR(ink, c.widthPx * std::sqrt(1.0 + c.slope * c.slope), 0.04) << "column " << x;
+        }
+    }
+}
+
+TEST_F(CpuRasterizerTest, CurvedStrokesFollowTheCurve)
+{
+    // A ring stroked 2 px wide about a circle of radius 30 px: every pixel
+    // all round it holds the ring's share of its area, within the reference
+    // scene's tolerance (the share counted on a 16 × 16 grid in the pixel).
+    Scene2DRenderer s;
+    QPainterPath p;
+    p.addEllipse(QPointF(500, 500), 300, 300);
+    addStroke(s, p, 2.0);
+    const QImage image = s.rasterize(kWorld, kImage, kBackground, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 16; ++sy) {
+                for (int sx = 0; sx < 16; ++sx) {
+                    const double d = std::hypot(x + (sx + 0.5) / 16 - 50.0, y + (sy + 0.5) / 16 - 50.0);
+                    inside += std::abs(d - 30.0) <= 1.0 ? 1 : 0;
+                }
+            }
+            const int expected = 255 - int(std::lround(255.0 * inside / 256.0));
+            wrong += std::abs(qRed(image.pixel(x, y)) - expected) > 24 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(CpuRasterizerTest, HugeStrokedCurvesCrossingTheImageAreDrawnWhereTheyShow)
+{
+    // Circles far larger than the image, zoomed in on a piece of their rim:
+    // the piece in view is drawn, and nothing of the rest is worked out to
+    // the pixel (this would take minutes and gigabytes).
+    for (double radiusPx : {1e4, 1e6, 1e8}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radiusPx << " px");
+        Scene2DRenderer s;
+        QPainterPath p;
+        const double radius = radiusPx * 10.0;
+        // The rim passes through the image's centre, running across it.
+        p.addEllipse(QPointF(500, 500 + radius), radius, radius);
+        addStroke(s, p, 2.0);
+        const QImage image = s.rasterize(kWorld, kImage, kBackground, nullptr);
+        EXPECT_EQ(qRed(image.pixel(50, 50)), 0);
+        EXPECT_EQ(qRed(image.pixel(50, 49)), 0);
+        EXPECT_EQ(qRed(image.pixel(50, 45)), 255);
+        EXPECT_EQ(qRed(image.pixel(50, 55)), 255);
+    }
 }

@@ -126,6 +126,36 @@ struct Canvas
         return r;
     }
     QImage frame() { return target.frame(renderer, camera); }
+    // Draws the scene until its deferred tiles are baked too.
+    void drawScene()
+    {
+        addScene();
+        frame();
+        for (int i = 0; i < 3 && renderer.deferredTilesPending; ++i)
+            frame();
+    }
+    // Copies every record of `s` in rank order and draws them in one full
+    // rebuild, deferred tiles included.
+    QImage drawWholeCopyOf(const Scene2DRenderer &s)
+    {
+        std::vector<Renderable2D *> ordered(s.rankTree.begin(), s.rankTree.end());
+        for (const Renderable2D *src : ordered) {
+            Renderable2D *dst = renderer.renderable(UniqueId{}, true);
+            dst->setWorldPath(src->worldPath);
+            dst->fillKind = src->fillKind;
+            dst->fillColor = src->fillColor;
+            dst->hasStroke = src->hasStroke;
+            dst->strokeColor = src->strokeColor;
+            dst->strokeWidthPx = src->strokeWidthPx;
+            dst->opacity = src->opacity;
+            dst->z = src->z;
+            renderer.touch(dst->id);
+        }
+        QImage image = frame();
+        for (int i = 0; i < 3 && renderer.deferredTilesPending; ++i)
+            image = frame();
+        return image;
+    }
 };
 
 int differingPixels(const QImage &a, const QImage &b)
@@ -173,11 +203,7 @@ TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
 
         Canvas incremental;
         ASSERT_TRUE(incremental.init(m_rhi->rhi()));
-        incremental.addScene();
-        incremental.frame();
-        // Let deferred tiles bake.
-        for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
-            incremental.frame();
+        incremental.drawScene();
         // The tiles of the full rebuild share buffers; the patches and
         // partial rebuilds below reach each tile's part of them.
         QSet<const void *> fillBuffers;
@@ -219,21 +245,7 @@ TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
         // The same scene state rendered by a fresh renderer through a full rebuild.
         Canvas full;
         ASSERT_TRUE(full.init(m_rhi->rhi()));
-        std::vector<Renderable2D *> ordered(s.rankTree.begin(), s.rankTree.end());
-        for (const Renderable2D *src : ordered) {
-            Renderable2D *dst = full.renderer.renderable(UniqueId{}, true);
-            dst->setWorldPath(src->worldPath);
-            dst->fillKind = src->fillKind;
-            dst->fillColor = src->fillColor;
-            dst->hasStroke = src->hasStroke;
-            dst->strokeColor = src->strokeColor;
-            dst->strokeWidthPx = src->strokeWidthPx;
-            dst->z = src->z;
-            full.renderer.touch(dst->id);
-        }
-        QImage reference = full.frame();
-        for (int i = 0; i < 3 && full.renderer.deferredTilesPending; ++i)
-            reference = full.frame();
+        const QImage reference = full.drawWholeCopyOf(s);
         EXPECT_EQ(full.renderer.frameStats.fullRebuild + full.renderer.frameStats.partialRebuild, 1);
         ASSERT_FALSE(reference.isNull());
         EXPECT_EQ(differingPixels(afterEdits, reference), 0);
@@ -241,6 +253,59 @@ TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
             EXPECT_EQ(differingPixels(afterEdits, patchedImage), 0);
         else
             patchedImage = afterEdits;
+    }
+}
+
+TEST_P(RenderCoreGpu, RestylesPatchInPlaceOnlyWhileTheBakeKeepsItsShape)
+{
+    // Each restyle on a fresh drawing of the scene, and whether it may patch
+    // the record's vertices where they are (otherwise its tile is rebaked).
+    struct Case
+    {
+        const char *name;
+        int record;
+        bool patches;
+        std::function<void(Renderable2D &)> restyle;
+    };
+    const std::vector<Case> cases = {
+        {"opaque fill to another opaque fill", 3, true, [](Renderable2D &r) { r.fillColor = QColor(10, 200, 30); }},
+        {"stroke colour and width", 3, true,
+         [](Renderable2D &r) {
+             r.strokeColor = QColor(200, 0, 0);
+             r.strokeWidthPx = 7.0;
+         }},
+        {"translucent fill and stroke stay translucent", 5, true,
+         [](Renderable2D &r) {
+             r.fillColor = QColor(0, 90, 200, 90);
+             r.strokeColor = QColor(0, 160, 0, 60);
+         }},
+        {"opaque fill turns translucent", 3, false, [](Renderable2D &r) { r.fillColor = QColor(10, 200, 30, 100); }},
+        {"translucent fill turns opaque", 5, false, [](Renderable2D &r) { r.fillColor = QColor(10, 200, 30); }},
+        {"stroke switched off", 3, false, [](Renderable2D &r) { r.hasStroke = false; }},
+        {"record made half transparent", 4, false, [](Renderable2D &r) { r.opacity = 0.5; }},
+        {"fill switched off", 4, false, [](Renderable2D &r) { r.fillKind = Renderable2D::FillNone; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas incremental;
+        ASSERT_TRUE(incremental.init(m_rhi->rhi()));
+        incremental.drawScene();
+        auto &s = incremental.renderer;
+        Renderable2D *r = s.renderable(incremental.ids[size_t(c.record)], false);
+        ASSERT_NE(r, nullptr);
+        c.restyle(*r);
+        s.touch(r->id);
+        const QImage afterRestyle = incremental.frame();
+        EXPECT_EQ(s.frameStats.fullRebuild, 0);
+        EXPECT_EQ(s.frameStats.inPlacePatches, c.patches ? 1 : 0);
+        EXPECT_EQ(s.frameStats.partialRebuild, c.patches ? 0 : 1);
+        EXPECT_EQ(s.frameStats.tessellated, 0);
+
+        Canvas full;
+        ASSERT_TRUE(full.init(m_rhi->rhi()));
+        const QImage reference = full.drawWholeCopyOf(s);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(differingPixels(afterRestyle, reference), 0);
     }
 }
 

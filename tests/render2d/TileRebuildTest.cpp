@@ -190,6 +190,7 @@ TEST_F(TileRebuild, LiftedRecordsStayOutOfRebakes)
     EXPECT_GT(s.liftTile.fillIndexCount, 0);
     EXPECT_EQ(a->fillStart, -1);
     // Rebaking the tile leaves the lifted record alone.
+    b->setWorldPath(QPainterPath(b->worldPath));
     s.touch(b->id);
     s.touch(a->id);
     frame();

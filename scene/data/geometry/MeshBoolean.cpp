@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -36,9 +38,13 @@ struct Plane
     }
 };
 
+// Faces are triangles, and the pieces splits cut from them have a few more
+// corners: held inline, splitting allocates nothing for most of them.
+using Corners = QVarLengthArray<glm::dvec3, 6>;
+
 struct Polygon
 {
-    std::vector<glm::dvec3> vertices;
+    Corners vertices;
     Plane plane;
 
     void flip()
@@ -362,6 +368,7 @@ public:
         m_cells.resize(std::size_t(m_count[0]) * m_count[1] * m_count[2]);
 
         std::vector<PolygonList> near(m_cells.size());
+        PolygonList kept, dropped;
         for (const Polygon &p : solid) {
             const Box b = boundsOf(p);
             int lo[3], hi[3];
@@ -372,7 +379,7 @@ public:
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j)
                     for (int i = lo[0]; i <= hi[0]; ++i) {
-                        Polygon clipped = clipToReach(p, b, i, j, k);
+                        Polygon clipped = clipToReach(p, b, i, j, k, kept, dropped);
                         if (clipped.vertices.size() >= 3)
                             near[cellOf(i, j, k)].push_back(std::move(clipped));
                     }
@@ -459,7 +466,7 @@ private:
     static double polygonArea(const Polygon &p)
     {
         glm::dvec3 sum(0.0);
-        for (std::size_t i = 2; i < p.vertices.size(); ++i)
+        for (qsizetype i = 2; i < p.vertices.size(); ++i)
             sum += glm::cross(p.vertices[i - 1] - p.vertices[0], p.vertices[i] - p.vertices[0]);
         return glm::length(sum) / 2.0;
     }
@@ -479,11 +486,13 @@ private:
 
     double cellLo(int axis, int index) const { return m_origin[axis] + index * m_size; }
 
-    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k) const
+    // `kept` and `dropped` are the caller's scratch lists, reused from face
+    // to face.
+    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k, PolygonList &kept,
+                        PolygonList &dropped) const
     {
         const int idx[3] = {i, j, k};
         Polygon current = p;
-        PolygonList kept, dropped;
         for (int a = 0; a < 3 && current.vertices.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
@@ -673,7 +682,7 @@ void appendTriangles(std::vector<glm::dvec3> &out, const PolygonList &polygons)
 {
     for (const Polygon &p : polygons) {
         const auto &q = p.vertices;
-        for (std::size_t i = 2; i < q.size(); ++i) {
+        for (qsizetype i = 2; i < q.size(); ++i) {
             out.push_back(q[0]);
             out.push_back(q[i - 1]);
             out.push_back(q[i]);
@@ -716,7 +725,7 @@ std::vector<glm::dvec3> toTriangles(const Tree &tree)
     std::vector<glm::dvec3> out;
     tree.visitPolygons([&out](const Polygon &p) {
         const auto &q = p.vertices;
-        for (std::size_t i = 2; i < q.size(); ++i) {
+        for (qsizetype i = 2; i < q.size(); ++i) {
             out.push_back(q[0]);
             out.push_back(q[i - 1]);
             out.push_back(q[i]);
