@@ -147,6 +147,9 @@ void PushPullTool::cancelFaceDrag(Document *doc)
 {
     if (!dragging())
         return;
+    // The whole step goes, with anything it made, and leaves no entry.
+    if (Document *open = doc ? doc : document3D; open && open->hasActiveTransaction())
+        open->rollbackTransaction();
     cancel3D(doc);
     resetDrag();
 }

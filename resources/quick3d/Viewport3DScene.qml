@@ -580,6 +580,21 @@ Item {
         return { hit: hit.objectHit !== null, pos: hit.scenePosition, normal: hit.sceneNormal,
                  mesh: hit.objectHit ? root.meshIdOf(hit.objectHit) : "", ray: root.rayAt(x, y) }
     }
+    // Face gestures: a press that hits a surface is the face tool's; one
+    // that hits nothing falls back to the scene's own handling.
+    function facePressAt(mouse) {
+        var p = root.pickAt(mouse.x, mouse.y)
+        if (!p.hit)
+            return false
+        viewport.facePress(p.pos, p.normal, Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]),
+                           Qt.vector3d(p.ray[3], p.ray[4], p.ray[5]), root.wpp, mouse.modifiers, mouse.x, mouse.y)
+        return true
+    }
+    function faceDragAt(mouse) {
+        var ray = root.rayAt(mouse.x, mouse.y)
+        viewport.faceDrag(Qt.vector3d(ray[0], ray[1], ray[2]), Qt.vector3d(ray[3], ray[4], ray[5]), root.wpp,
+                          mouse.x, mouse.y)
+    }
 
     // The box of a selection drag: right to left selects by crossing.
     Rectangle {
@@ -645,6 +660,13 @@ Item {
             }
             if (grip !== "" || root.gizmoHandleAt(mouse.x, mouse.y) !== "")
                 return
+            if (viewport.faceToolActive && mouse.button === Qt.LeftButton) {
+                if (dragMode === "face") {
+                    dragMode = ""
+                    viewport.faceRelease()
+                }
+                viewport.faceDoubleClick()
+            }
             // A group under the pointer is entered, a text opens in place.
             var p = root.pickAt(mouse.x, mouse.y)
             if (!viewport.cameraEditMode && !viewport.faceToolActive
@@ -683,6 +705,10 @@ Item {
                     dragMode = "reshape"
                     return
                 }
+                if (viewport.faceToolActive && root.facePressAt(mouse)) {
+                    dragMode = "face"
+                    return
+                }
                 if (!viewport.faceToolActive) {
                     selectionBox.from = Qt.point(mouse.x, mouse.y)
                     selectionBox.to = selectionBox.from
@@ -709,6 +735,11 @@ Item {
             if (viewport && mouse.button === Qt.LeftButton && dragMode === "reshape") {
                 dragMode = ""
                 viewport.reshapeRelease()
+                return
+            }
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "face") {
+                dragMode = ""
+                viewport.faceRelease()
                 return
             }
             if (viewport && mouse.button === Qt.LeftButton && dragMode === "select") {
@@ -740,6 +771,8 @@ Item {
                 viewport.gizmoCancel()
             if (viewport && dragMode === "reshape")
                 viewport.reshapeCancel()
+            if (viewport && dragMode === "face")
+                viewport.faceCancel()
             dragMode = ""
             selectionBox.visible = false
             if (viewport)
@@ -759,6 +792,11 @@ Item {
                 var gripRay = root.rayAt(mouse.x, mouse.y)
                 viewport.reshapeDrag(gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4], gripRay[5], root.wpp,
                                      mouse.x, mouse.y)
+                return
+            }
+            if (viewport && dragMode === "face") {
+                if (mouse.buttons & Qt.LeftButton)
+                    root.faceDragAt(mouse)
                 return
             }
             if (viewport && dragMode === "select") {
