@@ -324,6 +324,15 @@ public:
     Q_INVOKABLE void faceRelease();
     Q_INVOKABLE void faceCancel();
     Q_INVOKABLE void faceDoubleClick();
+    // The scene's pick, or the nearer face of an extruded 2D object along the
+    // ray when that is in front: the baked plan geometry takes no Qt pick.
+    // Keys "hit", "pos" and "normal", in baked space.
+    Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const;
+    // The nearest face of the extruded 2D object under a unit ray, and its
+    // normal towards the ray's origin; document space.
+    bool rayHitFace(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, glm::dvec3 &point,
+                    glm::dvec3 &normal) const;
     // The outline of the object as the press found it, beside the live shape.
     void bakeFaceGhost(SceneObject2D *object);
     // A ray that leans less than this (sine of its angle) off a drag axis

@@ -581,13 +581,15 @@ Item {
                  mesh: hit.objectHit ? root.meshIdOf(hit.objectHit) : "", ray: root.rayAt(x, y) }
     }
     // Face gestures: a press that hits a surface is the face tool's; one
-    // that hits nothing falls back to the scene's own handling.
+    // that hits nothing falls back to the scene's own handling. The plan's
+    // own prisms are found by the viewport, which Qt's pick does not see.
     function facePressAt(mouse) {
         var p = root.pickAt(mouse.x, mouse.y)
-        if (!p.hit)
+        var origin = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]), dir = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
+        var f = viewport.facePick(p.hit, p.pos, p.normal, origin, dir, root.wpp)
+        if (!f.hit)
             return false
-        viewport.facePress(p.pos, p.normal, Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]),
-                           Qt.vector3d(p.ray[3], p.ray[4], p.ray[5]), root.wpp, mouse.modifiers, mouse.x, mouse.y)
+        viewport.facePress(f.pos, f.normal, origin, dir, root.wpp, mouse.modifiers, mouse.x, mouse.y)
         return true
     }
     function faceDragAt(mouse) {

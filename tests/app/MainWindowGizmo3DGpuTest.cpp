@@ -16,6 +16,7 @@
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
 
+#include "Shown3DScene.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -82,12 +83,7 @@ struct GizmoScene
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
 
     // Picking sees the gizmo where the last frame drew it.
-    void settle()
-    {
-        QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
-        view->quickWindow()->update();
-        ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
-    }
+    void settle() { test::settleFrames(view); }
 
     // Where a point of a handle's own frame lands in the view, in pixels.
     QPoint handlePixel(const char *handle, const QVector3D &local = {}) const

@@ -12,6 +12,7 @@
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
+#include "Shown3DScene.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,7 @@ struct SelectScene
         settle();
     }
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
-    void settle()
-    {
-        QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
-        view->quickWindow()->update();
-        ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
-    }
+    void settle() { test::settleFrames(view); }
     QPoint pixelOf(double x, double y) const
     {
         const double w = root()->width(), h = root()->height();

@@ -363,3 +363,41 @@ TEST(Canvas3DFaceGesture, PushPullSnapsWrapsAndSurvivesItsObjectGoing)
     ASSERT_NE(back, nullptr) << "the rollback takes the deletion back with the drag";
     EXPECT_NEAR(back->extrudeHeight(), 300, 1e-6);
 }
+
+TEST(Canvas3DFaceGesture, FacePickFindsThePlanPrismsQtsPickMisses)
+{
+    Gestures t;
+    t.box(QRectF(0, 0, 1000, 1000), 500);
+    const struct
+    {
+        const char *name;
+        glm::dvec3 aim;
+        glm::dvec3 look;
+        bool qtHit;
+        glm::dvec3 qtPoint;
+        bool hit;
+        glm::dvec3 point;
+        glm::dvec3 normal;
+    } cases[] = {
+        {"the top cap", {500, 500, 500}, kDownAt45, false, {}, true, {500, 500, 500}, {0, 0, 1}},
+        {"a wall, its normal towards the viewer", {500, 0, 250}, {0, 1, 0}, false, {}, true, {500, 0, 250}, {0, -1, 0}},
+        {"the base seen from below", {500, 500, 0}, {0, 0, 1}, false, {}, true, {500, 500, 0}, {0, 0, -1}},
+        {"empty space", {2000, 5000, 0}, kDownAt45, false, {}, false, {}, {}},
+        {"a Qt hit behind the prism gives way", {500, 500, 500}, kDownAt45, true, {500, 1500, -500}, true,
+         {500, 500, 500}, {0, 0, 1}},
+        {"a Qt hit in front stays", {500, 500, 500}, kDownAt45, true, {500, 300, 700}, true, {500, 300, 700}, {0, 0, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::dvec3 eye = c.aim - 2000.0 * c.look;
+        const QVariantMap pick = t.view3d.facePick(c.qtHit, t.view3d.bakedFromDoc(c.qtPoint), bakedDir({0, 0, 1}),
+                                                   t.view3d.bakedFromDoc(eye), bakedDir(c.look), 1.0);
+        ASSERT_EQ(pick.value(QStringLiteral("hit")).toBool(), c.hit);
+        if (!c.hit)
+            continue;
+        const glm::dvec3 at = t.view3d.docFromBakedPoint(pick.value(QStringLiteral("pos")).value<QVector3D>());
+        EXPECT_LT(glm::length(at - c.point), 0.05) << at.x << " " << at.y << " " << at.z;
+        const glm::dvec3 n = Viewport3D::docFromBakedDir(pick.value(QStringLiteral("normal")).value<QVector3D>());
+        EXPECT_LT(glm::length(n - c.normal), 1e-4) << n.x << " " << n.y << " " << n.z;
+    }
+}
