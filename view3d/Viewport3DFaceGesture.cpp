@@ -264,10 +264,10 @@ void Viewport3D::faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, d
     }
 
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    if (!pushPull || !pushPull->dragging())
+    if (!pushPull || !pushPull->dragging() || !m_document)
         return;
     // The dragged object went away under the drag: nothing of it may stay.
-    if (!m_document || !m_document->objectById(faceDragId)) {
+    if (!m_document->objectById(faceDragId)) {
         faceCancel();
         return;
     }

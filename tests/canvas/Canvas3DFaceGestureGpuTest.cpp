@@ -259,12 +259,14 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
         const char *name;
         std::function<void(Gestures &)> end;
         bool kept;
+        // The axis lock afterwards; -2: not for this ending to say.
+        int lock;
     } endings[] = {
-        {"release", [](Gestures &t) { t.view3d.faceRelease(); }, true},
-        {"cancel key", [](Gestures &t) { QTest::keyClick(t.view3d.quickWindow(), Qt::Key_Escape); }, false},
-        {"grab loss", [](Gestures &t) { t.view3d.faceCancel(); }, false},
-        {"tool change", [](Gestures &t) { t.view3d.setActiveTool(nullptr); }, false},
-        {"undo asked for", [](Gestures &t) { t.view3d.cancelLiveGesture(); }, false},
+        {"release", [](Gestures &t) { t.view3d.faceRelease(); }, true, -1},
+        {"cancel key", [](Gestures &t) { QTest::keyClick(t.view3d.quickWindow(), Qt::Key_Escape); }, false, -1},
+        {"grab loss", [](Gestures &t) { t.view3d.faceCancel(); }, false, 0},
+        {"tool change", [](Gestures &t) { t.view3d.setActiveTool(nullptr); }, false, -2},
+        {"undo asked for", [](Gestures &t) { t.view3d.cancelLiveGesture(); }, false, -2},
     };
     for (const auto &c : endings) {
         SCOPED_TRACE(c.name);
@@ -284,7 +286,11 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
         t.dragThrough({500, 500, 1234}, kDownAt45);
         EXPECT_NEAR(b->extrudeHeight(), 1234, 0.01) << "the top follows the pointer";
         EXPECT_FALSE(t.view3d.readoutText().isEmpty()) << "the tool's readout";
+        QTest::keyClick(t.view3d.quickWindow(), Qt::Key_Right);
+        ASSERT_EQ(t.view3d.axisLock(), 0);
         c.end(t);
+        if (c.lock != -2)
+            EXPECT_EQ(t.view3d.axisLock(), c.lock) << "a release clears the axis lock, a lost grab keeps it";
         EXPECT_FALSE(t.view3d.faceGestureActive);
         EXPECT_FALSE(tool.dragging());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
