@@ -47,10 +47,7 @@ bool PushPullTool::beginFaceDrag(SceneObject2D *shape, Face which, Document *doc
 {
     if (!doc || !shape || which == Face::None)
         return false;
-    if (dragging()) {
-        cancel3D(doc);
-        resetDrag();
-    }
+    cancelFaceDrag(doc);
     begin3D(QStringLiteral("Push/Pull"), doc, Qt::NoModifier);
     if (!transforming || !gesture3D)
         return false;
