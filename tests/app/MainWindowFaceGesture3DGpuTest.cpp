@@ -10,9 +10,11 @@
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "tools/DesignerTools.h"
 #include "tools/PushPullTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "view3d/Environment3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "Shown3DScene.h"
@@ -40,6 +42,8 @@ struct PushPullScene
     Viewport3D *view = nullptr;
     PushPullTool *tool = nullptr;
 
+    // With the Push/Pull tool, or the tool of type T.
+    template<typename T = PushPullTool>
     void open(double pitch, bool ortho)
     {
         window.resize(1200, 800);
@@ -53,19 +57,21 @@ struct PushPullScene
         rect->setExtrudeHeight(500);
         doc->commitTransaction();
         ToolSet *set = nullptr;
+        Tool *wanted = nullptr;
         for (ToolSet *s : window.currentWorkbench()->toolSets())
             for (Tool *t : s->tools())
-                if (auto *found = qobject_cast<PushPullTool *>(t))
-                    std::tie(set, tool) = std::pair{s, found};
-        ASSERT_NE(tool, nullptr);
+                if (qobject_cast<T *>(t))
+                    std::tie(set, wanted) = std::pair{s, t};
+        ASSERT_NE(wanted, nullptr);
+        tool = qobject_cast<PushPullTool *>(wanted);
         // A tool that works only in 3D takes the frame there itself.
-        window.onToolActivated(set, tool);
+        window.onToolActivated(set, wanted);
         auto *frame = window.findChild<UnifiedViewport *>();
         ASSERT_NE(frame, nullptr);
         ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);
         view = window.primaryViewport3D();
         ASSERT_NO_FATAL_FAILURE(test::waitForShownScene(view));
-        ASSERT_EQ(view->activeTool(), tool);
+        ASSERT_EQ(view->activeTool(), wanted);
         ASSERT_TRUE(view->faceToolActive());
         view->forceRebuildNow();
         ASSERT_NO_FATAL_FAILURE(test::placeCamera(view, 30, pitch, 12000, {500, 200, 0}, ortho));
@@ -194,4 +200,32 @@ TEST(MainWindowFaceGesture3D, InTheTopViewAPressStartsNoDrag)
     s.release();
     EXPECT_NEAR(s.rect->extrudeHeight(), 500, 1e-9);
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore);
+}
+
+// The working plane from the deck top: a drag lifts it, a double-click on
+// the deck switches it off.
+TEST(MainWindowFaceGesture3D, TheWorkingPlaneRisesWithADragAndADoubleClickEndsIt)
+{
+    PushPullScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open<WorkingPlanesTool>(-35, false));
+    Environment3D *environment = Environment3D::instance();
+    environment->setWorkingPlaneAxis(Environment3D::XZ);
+    const QStringList stackBefore = s.doc->undoStackNames();
+    s.dragUp(60);
+    EXPECT_TRUE(s.view->faceGestureActive);
+    EXPECT_TRUE(environment->workingPlaneEnabled());
+    EXPECT_EQ(environment->workingPlaneAxis(), Environment3D::XY) << "levelled at the press";
+    EXPECT_GT(environment->workingPlaneHeight(), 600) << "lifted by the drag";
+    s.release();
+    EXPECT_FALSE(s.view->faceGestureActive);
+    EXPECT_TRUE(environment->workingPlaneEnabled()) << "the release leaves it";
+    EXPECT_TRUE(s.view->readoutText().startsWith(QStringLiteral("plane ")));
+    EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "the plane is no document edit";
+
+    s.settle();
+    const QPoint deck = s.pixelOf({500, 200, 500});
+    QTest::mouseDClick(s.view->quickWindow(), Qt::LeftButton, {}, deck);
+    EXPECT_FALSE(environment->workingPlaneEnabled());
+    EXPECT_FALSE(s.view->faceGestureActive) << "the second press's drag was released";
+    EXPECT_TRUE(s.view->readoutText().isEmpty());
 }
