@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 
 using namespace VRO;
 
@@ -281,7 +282,22 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
         ASSERT_TRUE(t.view3d.faceGestureActive);
         ASSERT_TRUE(tool.dragging());
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{b}) << "the pushed object is selected";
-        EXPECT_TRUE(t.view3d.faceOutline->hasData()) << "the press-time ghost";
+        ASSERT_TRUE(t.view3d.faceOutline->hasData()) << "the press-time ghost";
+        {
+            // Grey lines at the base and the top of the shape at the press.
+            const QByteArray v = t.view3d.faceOutline->vertexData();
+            std::set<int> heights;
+            for (qsizetype i = 0; i + SceneGeometry3D::kMeshStride <= v.size(); i += SceneGeometry3D::kMeshStride) {
+                float y = 0, rgba[4] = {};
+                std::memcpy(&y, v.constData() + i + 4, sizeof y);
+                std::memcpy(rgba, v.constData() + i + 24, sizeof rgba);
+                heights.insert(int(std::lround(y)));
+                EXPECT_NEAR(rgba[0], 200 / 255.0, 1e-3);
+                EXPECT_NEAR(rgba[2], 205 / 255.0, 1e-3);
+                EXPECT_NEAR(rgba[3], 0.6, 1e-3);
+            }
+            EXPECT_EQ(heights, (std::set<int>{0, 500}));
+        }
         EXPECT_FALSE(t.view3d.faceHighlight->hasData());
         t.dragThrough({500, 500, 1234}, kDownAt45);
         EXPECT_NEAR(b->extrudeHeight(), 1234, 0.01) << "the top follows the pointer";
