@@ -2,13 +2,12 @@
 // canvas: one click, one box drag, and the face resolve that the push/pull
 // tool's hover runs on every pointer move.
 #include "BenchApplication.h"
+#include "BenchPlanOfSquares.h"
 
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
-#include "scene/data/drawing/LineObject.h"
-#include "scene/data/drawing/RectangleObject.h"
 #include "tools/PushPullTool.h"
 #include "view3d/Viewport3D.h"
 
@@ -24,8 +23,6 @@ using namespace VRO;
 
 namespace {
 
-// 141 columns 1000 apart: squares of 400, every third one extruded by 500,
-// every seventh crossed by a line; 20 000 objects in all.
 struct Plan
 {
     std::unique_ptr<Document> doc;
@@ -45,28 +42,7 @@ struct Plan
         canvas->resize(800, 600);
         canvas->setDocument(doc.get());
         canvas->setContentContainer(space);
-        int made = 0;
-        for (int i = 0; made < 20000; ++i) {
-            const double x = (i % 141) * 1000.0, y = (i / 141) * 1000.0;
-            auto r = std::make_unique<RectangleObject>();
-            r->setLocation({x, y, 0});
-            r->setCorner2({400, 400, 0});
-            if (i % 3 == 0)
-                r->setExtrudeHeight(500);
-            if (i == 141 * 70 + 72)
-                edited = r.get();
-            space->addMember(r.get());
-            doc->addObject(std::move(r));
-            ++made;
-            if (i % 7 == 0 && made < 20000) {
-                auto l = std::make_unique<LineObject>();
-                l->setStartPoint({x, y + 200, 0});
-                l->setEndPoint({x + 400, y + 200, 0});
-                space->addMember(l.get());
-                doc->addObject(std::move(l));
-                ++made;
-            }
-        }
+        edited = fillPlanOfSquares(*doc, space);
         QCoreApplication::processEvents();
         view = std::make_unique<Viewport3D>();
         view->setDocument(doc.get());

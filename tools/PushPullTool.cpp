@@ -47,10 +47,7 @@ bool PushPullTool::beginFaceDrag(SceneObject2D *shape, Face which, Document *doc
 {
     if (!doc || !shape || which == Face::None)
         return false;
-    if (dragging()) {
-        cancel3D(doc);
-        resetDrag();
-    }
+    cancelFaceDrag(doc);
     begin3D(QStringLiteral("Push/Pull"), doc, Qt::NoModifier);
     if (!transforming || !gesture3D)
         return false;
@@ -147,6 +144,9 @@ void PushPullTool::cancelFaceDrag(Document *doc)
 {
     if (!dragging())
         return;
+    // The whole step goes, with anything it made, and leaves no entry.
+    if (Document *open = doc ? doc : document3D; open && open->hasActiveTransaction())
+        open->rollbackTransaction();
     cancel3D(doc);
     resetDrag();
 }

@@ -166,6 +166,9 @@ Viewport3D::~Viewport3D()
 
 void Viewport3D::setDocument(Document *document)
 {
+    // A face gesture ends on the document it began on.
+    if (faceGestureActive)
+        faceCancel();
     setFlyActive(false, 0.0);
     endTextEdit3D(false);
     gizmoCancel();
@@ -245,6 +248,9 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
+    // A face gesture belongs to the tool that began it.
+    if (faceGestureActive)
+        faceCancel();
     if (tool != m_activeTool) {
         gizmoCancel();
         clearAcquired3D();
@@ -437,6 +443,8 @@ void Viewport3D::emitCameraEdited()
 
 void Viewport3D::cancelLiveGesture()
 {
+    if (faceGestureActive)
+        faceCancel();
     clearAcquired3D();
     gizmoCancel();
 }

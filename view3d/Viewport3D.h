@@ -231,6 +231,7 @@ public:
             if (source)
                 m_sourceNumberingIds = [source] { return source->numberingPreviewIds; };
         }
+        bindFaceGestureSource(source);
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
     void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
@@ -278,7 +279,6 @@ private:
     std::function<QList<UniqueId>()> m_sourceNumberingIds;
 
 public:
-    void faceCancel();
     // Leaves every entered group of the source canvas.
     void exitContainerEdit();
     // Picking: the document object under a ray in document space (unit
@@ -347,6 +347,48 @@ public:
     double faceChromeLift() const;
     int faceChromeBakes() const { return m_faceChromeBakes; }
     bool faceGestureActive = false;
+    // Face gestures: what a press, drag, release, cancel and double-click on
+    // a surface do while a face tool is active. Rays and points come in baked
+    // space, as the scene has them.
+    Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
+                               const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY);
+    Q_INVOKABLE void faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, double screenX,
+                              double screenY);
+    Q_INVOKABLE void faceRelease();
+    Q_INVOKABLE void faceCancel();
+    Q_INVOKABLE void faceDoubleClick();
+    // The scene's pick, or the nearer face of an extruded 2D object along the
+    // ray when that is in front: the baked plan geometry takes no Qt pick.
+    // Keys "hit", "pos" and "normal", in baked space.
+    Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const;
+    // The nearest face of the extruded 2D object under a unit ray, and its
+    // normal towards the ray's origin; document space.
+    bool rayHitFace(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, glm::dvec3 &point,
+                    glm::dvec3 &normal) const;
+    // The outline of the object as the press found it, beside the live shape.
+    void bakeFaceGhost(SceneObject2D *object);
+    // A ray that leans less than this (sine of its angle) off a drag axis
+    // measures no drag along it: the view's top view leans 0.01 degrees.
+    static constexpr double kFaceAxisMinSine = 0.01;
+    static bool faceAxisParam(const glm::dvec3 &axisOrigin, const glm::dvec3 &axisDir, const glm::dvec3 &rayOrigin,
+                              const glm::dvec3 &rayDir, double &t);
+    glm::dvec3 faceAxisOrigin{0.0};
+    glm::dvec3 faceAxisDir{0.0, 0.0, 1.0};
+    double faceStartParam = 0.0;
+    double planeStartHeight = 0.0;
+    UniqueId faceDragId = UniqueId::createNull();
+    // A pair the push/pull made joins the canvas as one group.
+    std::function<void(const QList<SceneGroup *> &)> m_faceAdoptGroups;
+    template<typename View>
+    void bindFaceGestureSource(View *source)
+    {
+        m_faceAdoptGroups = nullptr;
+        if constexpr (requires { source->adoptGroupChildren(QList<SceneGroup *>()); }) {
+            if (source)
+                m_faceAdoptGroups = [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); };
+        }
+    }
 
     // The tool's hints and the view's own, while the view is shown.
     Q_INVOKABLE void publishInputHints();

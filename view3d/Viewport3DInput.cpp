@@ -129,15 +129,8 @@ bool Viewport3D::drawToolActive() const
 
 bool Viewport3D::faceToolActive() const
 {
-    return qobject_cast<PushPullTool *>(m_activeTool) || qobject_cast<MirrorTool *>(m_activeTool);
-}
-
-void Viewport3D::faceCancel()
-{
-    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    if (pushPull && pushPull->dragging())
-        pushPull->cancelFaceDrag(m_document);
-    hideReadout();
+    return qobject_cast<PushPullTool *>(m_activeTool) || qobject_cast<WorkingPlanesTool *>(m_activeTool)
+           || qobject_cast<ConnectionsTool *>(m_activeTool) || qobject_cast<MirrorTool *>(m_activeTool);
 }
 
 void Viewport3D::exitContainerEdit()

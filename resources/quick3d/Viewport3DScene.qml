@@ -822,6 +822,23 @@ Item {
         return { hit: hit.objectHit !== null, pos: hit.scenePosition, normal: hit.sceneNormal,
                  mesh: hit.objectHit ? root.meshIdOf(hit.objectHit) : "", ray: root.rayAt(x, y) }
     }
+    // Face gestures: a press that hits a surface is the face tool's; one
+    // that hits nothing falls back to the scene's own handling. The plan's
+    // own prisms are found by the viewport, which Qt's pick does not see.
+    function facePressAt(mouse) {
+        var p = root.pickAt(mouse.x, mouse.y)
+        var origin = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]), dir = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
+        var f = viewport.facePick(p.hit, p.pos, p.normal, origin, dir, root.wpp)
+        if (!f.hit)
+            return false
+        viewport.facePress(f.pos, f.normal, origin, dir, root.wpp, mouse.modifiers, mouse.x, mouse.y)
+        return true
+    }
+    function faceDragAt(mouse) {
+        var ray = root.rayAt(mouse.x, mouse.y)
+        viewport.faceDrag(Qt.vector3d(ray[0], ray[1], ray[2]), Qt.vector3d(ray[3], ray[4], ray[5]), root.wpp,
+                          mouse.x, mouse.y)
+    }
 
     // The box of a selection drag: right to left selects by crossing.
     Rectangle {
@@ -920,6 +937,13 @@ Item {
                 return
             if (grip !== "" || root.gizmoHandleAt(mouse.x, mouse.y) !== "")
                 return
+            if (viewport.faceToolActive && mouse.button === Qt.LeftButton) {
+                if (dragMode === "face") {
+                    dragMode = ""
+                    viewport.faceRelease()
+                }
+                viewport.faceDoubleClick()
+            }
             // A group under the pointer is entered, a text opens in place.
             var p = root.pickAt(mouse.x, mouse.y)
             if (!viewport.cameraEditMode && !viewport.faceToolActive
@@ -961,6 +985,10 @@ Item {
                 }
                 if (viewport.originToolActive) {
                     root.originPress(mouse.x, mouse.y)
+                    return
+                }
+                if (viewport.faceToolActive && root.facePressAt(mouse)) {
+                    dragMode = "face"
                     return
                 }
                 if (root.drawFeed("press", mouse)) {
@@ -1009,6 +1037,11 @@ Item {
                 root.drawFeed("release", mouse)
                 return
             }
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "face") {
+                dragMode = ""
+                viewport.faceRelease()
+                return
+            }
             if (viewport && mouse.button === Qt.LeftButton && dragMode === "select") {
                 dragMode = ""
                 if (selectionBox.visible) {
@@ -1040,6 +1073,8 @@ Item {
                 viewport.gizmoCancel()
             if (viewport && dragMode === "reshape")
                 viewport.reshapeCancel()
+            if (viewport && dragMode === "face")
+                viewport.faceCancel()
             dragMode = ""
             selectionBox.visible = false
             if (viewport)
@@ -1067,6 +1102,11 @@ Item {
             }
             if (viewport && dragMode === "draw") {
                 root.drawFeed("move", mouse)
+                return
+            }
+            if (viewport && dragMode === "face") {
+                if (mouse.buttons & Qt.LeftButton)
+                    root.faceDragAt(mouse)
                 return
             }
             if (viewport && dragMode === "select") {

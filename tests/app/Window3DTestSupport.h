@@ -31,7 +31,27 @@ inline void settleFrames(QQuickView *quick)
     ASSERT_TRUE(waitUntil([&] { return frames.count() >= 2 || (quick->update(), false); }));
 }
 
+inline void settleFrames(Viewport3D *view) { settleFrames(view->quickWindow()); }
 inline void settleScene(Viewport3D *view) { settleFrames(view->quickWindow()); }
+
+// The view shown with its scene laid out.
+inline void waitForShownScene(Viewport3D *view)
+{
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickView *quick = view->quickWindow();
+        return view->isVisible() && quick && quick->isExposed() && quick->height() > 100 && quick->rootObject()
+               && quick->rootObject()->height() > 100;
+    }));
+}
+
+// The scene's camera at a document camera.
+inline void placeCamera(Viewport3D *view, double yaw, double pitch, double distance, const glm::dvec3 &target,
+                        bool ortho)
+{
+    view->applyDocCamera(yaw, pitch, distance, target, ortho);
+    QQuickItem *root = view->quickWindow()->rootObject();
+    ASSERT_TRUE(waitUntil([&] { return std::abs(root->property("dist").toDouble() - distance) < 1e-6; }));
+}
 
 // The window shown at a size that leaves the view room beside its panels.
 inline void openWindow(MainWindow &window, Document *&document, Canvas2DView *&canvas)
@@ -54,10 +74,8 @@ inline void showWindow3D(MainWindow &window, Viewport3D *&view)
         toggle->trigger();
     }
     view = window.primaryViewport3D();
-    ASSERT_TRUE(waitUntil([&] {
-        return view && view->isVisible() && view->quickWindow() && view->quickWindow()->isExposed()
-               && view->quickWindow()->rootObject() && view->quickWindow()->rootObject()->height() > 100;
-    }));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(waitForShownScene(view));
 }
 
 // The camera waits for the first bake: the document must show something.
@@ -66,9 +84,7 @@ inline void showPrimary3D(MainWindow &window, Viewport3D *&view, double yaw, dou
 {
     ASSERT_NO_FATAL_FAILURE(showWindow3D(window, view));
     view->forceRebuildNow();
-    view->applyDocCamera(yaw, pitch, distance, target, orthographic);
-    QQuickItem *root = view->quickWindow()->rootObject();
-    ASSERT_TRUE(waitUntil([&] { return std::abs(root->property("dist").toDouble() - distance) < 1e-6; }));
+    ASSERT_NO_FATAL_FAILURE(placeCamera(view, yaw, pitch, distance, target, orthographic));
     settleScene(view);
 }
 

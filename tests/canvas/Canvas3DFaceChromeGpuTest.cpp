@@ -3,7 +3,7 @@
 // hovered face changes, lifted off its face; a circle's wall is one band
 // without end lines; the mirror tool's reflected selection, rebuilt only
 // when its plane moves; leaving the view clears both.
-#include "CanvasTestSupport.h"
+#include "Shown3DView.h"
 
 #include "scene/data/drawing/PolylineObject.h"
 #include "tools/MirrorTool.h"
@@ -26,24 +26,8 @@ using VRO::test::CanvasDoc;
 
 namespace {
 
-struct Chrome : CanvasDoc
+struct Chrome : VRO::test::Shown3DView
 {
-    Chrome()
-    {
-        doc.setActiveContainer(space);
-        view3d.setDocument(&doc);
-        view3d.setSceneSource(view.get());
-        view3d.resize(400, 300);
-        view3d.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view3d));
-        EXPECT_TRUE(test::waitUntil([&] { return view3d.quickWindow() && view3d.quickWindow()->rootObject(); }));
-    }
-    ~Chrome()
-    {
-        view3d.setActiveTool(nullptr);
-        view3d.setSceneSource(nullptr);
-    }
-
     RectangleObject *box(const QRectF &r, double h)
     {
         RectangleObject *o = rect(r);
@@ -75,8 +59,6 @@ struct Chrome : CanvasDoc
         return out;
     }
     static int indexCount(const SceneGeometry3D *g) { return int(g->indexData().size() / 4); }
-
-    Viewport3D view3d;
 };
 
 } // namespace

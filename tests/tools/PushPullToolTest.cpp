@@ -160,6 +160,33 @@ TEST_F(PushPullToolTest, AbandonedDragsRestoreTheShapeAndLeaveNoStep)
     }
 }
 
+// A cancel takes back the whole step, not only the values it changed: an
+// object made inside it, as a script's edit would be, goes with it.
+TEST_F(PushPullToolTest, ACancelledDragTakesBackWhatItsStepMade)
+{
+    RectangleObject *r = shape(10000);
+    setSnap(false);
+    const std::function<void()> cancels[] = {
+        [&] { tool.cancelFaceDrag(&doc); },
+        [&] {
+            ASSERT_TRUE(tool.beginFaceDrag(r, PushPullTool::Face::Base, &doc, {0, 0, 1}));
+            tool.cancelFaceDrag(&doc);
+        },
+    };
+    for (const auto &cancel : cancels) {
+        const size_t objects = doc.objects().size();
+        expectStep(nullptr, [&] {
+            ASSERT_TRUE(tool.beginFaceDrag(r, PushPullTool::Face::Top, &doc, {0, 0, 1}));
+            tool.updateFaceDrag(2500);
+            doc.addObject<RectangleObject>();
+            cancel();
+        });
+        EXPECT_FALSE(doc.hasActiveTransaction());
+        EXPECT_EQ(doc.objects().size(), objects);
+        EXPECT_DOUBLE_EQ(r->extrudeHeight(), 10000);
+    }
+}
+
 TEST_F(PushPullToolTest, RefusedBeginsAndIdleCallsDoNothing)
 {
     RectangleObject *r = shape(10000);
