@@ -194,30 +194,9 @@ Item {
             diffuseColor: "#b4b4b4"
         }
 
-        // The selection mask and the face tools' chrome: unlit, blended and
-        // never picked, so that they hide nothing from a pick.
-        Model {
-            geometry: SceneGeometry3D { id: selMaskFill; objectName: "geomSelMaskFill" }
-            visible: selMaskFill.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-            pickable: false
-            materials: [selectionMaterial]
-        }
-        Model {
-            geometry: SceneGeometry3D { id: selMaskLine; objectName: "geomSelMaskLine" }
-            visible: selMaskLine.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-            pickable: false
-            materials: [selectionMaterial]
-        }
-        DefaultMaterial {
-            id: selectionMaterial
-            lighting: DefaultMaterial.NoLighting
-            diffuseColor: Qt.rgba(0, 174 / 255, 1, 0.25)
-            cullMode: Material.NoCulling
-            blendMode: DefaultMaterial.SourceOver
-            depthDrawMode: Material.NeverDepthDraw
-        }
         // Face chrome: the face under the pointer, or the Boolean 3D tool's
-        // planned result.
+        // planned result; unlit, blended and never picked, so that it hides
+        // nothing from a pick.
         Model {
             geometry: SceneGeometry3D { id: faceHighlightGeom; objectName: "geomFaceHighlight" }
             visible: faceHighlightGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
@@ -437,6 +416,107 @@ Item {
         }
     }
 
+
+    // Selection outline: the selected geometry and the selected model rows
+    // are drawn alone, with the main camera, into a mask holding coverage
+    // and depth; the view's effect turns the mask into a glowing ring round
+    // every silhouette and leaves the objects themselves as they are. It
+    // renders only while something is selected.
+    View3D {
+        id: selectionOutlineView
+        objectName: "selectionOutlineView"
+        anchors.fill: parent
+        visible: (selMaskFill.hasData || selMaskLine.hasData || (viewport !== null && viewport.hasSelection))
+                 && !root.captureMode && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? outlineOrtho : outlinePerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            clearColor: "transparent"
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+            effects: [selectionRing]
+        }
+        Effect {
+            id: selectionRing
+            property color ringColor: Qt.rgba(0, 174 / 255, 1, 1)
+            passes: Pass {
+                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/selection_outline.frag" }
+            }
+        }
+        CustomMaterial {
+            id: selectionMaskMaterial
+            shadingMode: CustomMaterial.Unshaded
+            cullMode: Material.NoCulling
+            vertexShader: "qrc:/vro_quick3d/selection_mask.vert"
+            fragmentShader: "qrc:/vro_quick3d/selection_mask.frag"
+            property real depthNear: root.ortho ? orthoCamera.clipNear : 0
+            property real depthFar: root.ortho ? orthoCamera.clipFar : perspectiveCamera.clipFar
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: outlinePerspective
+                z: perspectiveCamera.z
+                fieldOfView: perspectiveCamera.fieldOfView
+                clipNear: perspectiveCamera.clipNear
+                clipFar: perspectiveCamera.clipFar
+            }
+            OrthographicCamera {
+                id: outlineOrtho
+                z: orthoCamera.z
+                horizontalMagnification: orthoCamera.horizontalMagnification
+                verticalMagnification: orthoCamera.verticalMagnification
+                clipNear: orthoCamera.clipNear
+                clipFar: orthoCamera.clipFar
+            }
+        }
+        Model {
+            geometry: SceneGeometry3D { id: selMaskFill; objectName: "geomSelMaskFill" }
+            visible: selMaskFill.hasData
+            pickable: false
+            materials: [selectionMaskMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: selMaskLine; objectName: "geomSelMaskLine" }
+            visible: selMaskLine.hasData
+            pickable: false
+            materials: [selectionMaskMaterial]
+        }
+        // A selected model highlights itself: its row's file again, every
+        // part in the mask material.
+        Repeater3D {
+            model: viewport ? viewport.meshModels : null
+            delegate: Node {
+                id: maskRow
+                visible: model.selected && !root.hiddenLine
+                position: model.position
+                rotation: model.rotation
+                scale: model.scale
+                readonly property string url: visible ? model.url : ""
+                readonly property bool plainMesh: url.endsWith(".mesh")
+                function mask(node) {
+                    if (!node)
+                        return
+                    if (node.materials !== undefined && node.geometry !== undefined)
+                        node.materials = [selectionMaskMaterial]
+                    for (var k = 0; k < node.children.length; ++k)
+                        mask(node.children[k])
+                }
+                Model {
+                    visible: maskRow.plainMesh
+                    source: maskRow.plainMesh ? maskRow.url : ""
+                    pickable: false
+                    materials: [selectionMaskMaterial]
+                }
+                Loader3D {
+                    active: !maskRow.plainMesh && maskRow.url !== ""
+                    source: active ? maskRow.url : ""
+                    onLoaded: maskRow.mask(item)
+                }
+            }
+        }
+    }
 
     // Snap guides in a view of their own, drawn over the scene with the main
     // camera: geometry in front of a guide never hides it. It renders only
