@@ -395,11 +395,15 @@ Item {
                 Model {
                     geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
                     visible: opaqueGeom.hasData
+                    // The face tools' hover and press need the pick to hit fills.
+                    pickable: true
                     materials: [vertexColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
                     visible: blendGeom.hasData
+                    // The face tools' hover and press need the pick to hit fills.
+                    pickable: true
                     materials: [vertexColoursBlend]
                 }
                 Model {
@@ -661,6 +665,31 @@ Item {
                  mesh: hit.objectHit ? root.meshIdOf(hit.objectHit) : "", ray: root.rayAt(x, y) }
     }
 
+    // Hover: every pointer move without buttons over the view, and the
+    // hover that overlays over the view hand on by their global position,
+    // feed the same handlers; a move to where the last one was is dropped.
+    property point hoverLast: Qt.point(-1e9, -1e9)
+    function hoverFeed(x, y) {
+        if (!viewport || (x === hoverLast.x && y === hoverLast.y))
+            return
+        hoverLast = Qt.point(x, y)
+        viewport.publishInputHints()
+        if (viewport.faceToolActive) {
+            var f = root.pickAt(x, y)
+            var origin = Qt.vector3d(f.ray[0], f.ray[1], f.ray[2])
+            viewport.faceHover(f.hit, f.pos, f.normal, origin, Qt.vector3d(f.ray[3], f.ray[4], f.ray[5]), root.wpp)
+        }
+        if (viewport.gizmoVisible)
+            viewport.gizmoHover(root.gizmoHandleAt(x, y))
+        if (viewport.reshapeActive)
+            viewport.reshapeHover(root.gripAt(x, y))
+    }
+    function externalHoverGlobal(gx, gy) {
+        var p = root.mapFromGlobal(gx, gy)
+        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height)
+            hoverFeed(p.x, p.y)
+    }
+
     // The box of a selection drag: right to left selects by crossing.
     Rectangle {
         id: selectionBox
@@ -852,17 +881,7 @@ Item {
                 return
             }
             if (viewport && mouse.buttons === Qt.NoButton) {
-                viewport.publishInputHints()
-                if (viewport.faceToolActive) {
-                    var f = root.pickAt(mouse.x, mouse.y)
-                    var origin = Qt.vector3d(f.ray[0], f.ray[1], f.ray[2])
-                    viewport.faceHover(f.hit, f.pos, f.normal, origin, Qt.vector3d(f.ray[3], f.ray[4], f.ray[5]),
-                                       root.wpp)
-                }
-                if (viewport.gizmoVisible)
-                    viewport.gizmoHover(root.gizmoHandleAt(mouse.x, mouse.y))
-                if (viewport.reshapeActive)
-                    viewport.reshapeHover(root.gripAt(mouse.x, mouse.y))
+                root.hoverFeed(mouse.x, mouse.y)
                 return
             }
             if (viewport && root.flying) {
@@ -897,6 +916,7 @@ Item {
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
         }
         onExited: {
+            root.hoverLast = Qt.point(-1e9, -1e9)
             if (viewport && viewport.faceToolActive)
                 viewport.faceHover(false, Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0),
                                    Qt.vector3d(0, 0, 0), 0)
