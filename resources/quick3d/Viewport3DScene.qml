@@ -934,6 +934,36 @@ Item {
         }
     }
 
+    // Back to the plan, in the corner where the plan has its "3D" button.
+    Rectangle {
+        objectName: "view3d-to2d"
+        visible: viewport ? viewport.exitTo2DOffered && !root.captureMode && !viewport.cameraEditMode : false
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: to2DLabel.width + 28
+        height: 26
+        radius: 13
+        color: Qt.rgba(30 / 255, 32 / 255, 34 / 255, 0.78)
+        border.width: 1
+        border.color: to2DArea.containsMouse ? "#3b82c4" : Qt.rgba(232 / 255, 234 / 255, 237 / 255, 0.16)
+        Text {
+            id: to2DLabel
+            anchors.centerIn: parent
+            text: qsTr("2D")
+            color: to2DArea.containsMouse ? "#e8eaed" : "#c9cdd2"
+            font.pixelSize: 11
+            font.bold: true
+        }
+        MouseArea {
+            id: to2DArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: if (viewport) viewport.requestExitTo2D()
+        }
+    }
+
     // The entered groups, over the view, with the way out.
     Rectangle {
         objectName: "containerBanner"
