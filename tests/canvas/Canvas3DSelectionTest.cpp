@@ -17,6 +17,7 @@
 
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QVariantList>
 
 #include <algorithm>
@@ -285,6 +286,30 @@ TEST(Canvas3DSelection, DoubleClickEntersAGroupOnlyWithTheSelectTool)
     t.view3d.popContainerLevel();
     EXPECT_TRUE(t.view->editStack.isEmpty());
     EXPECT_FALSE(t.view3d.containerEditActive());
+}
+
+// The banner's "Done" ends the canvas's edit session: every level at once,
+// told to whoever waits for the session to end; with nothing entered it
+// does nothing.
+TEST(Canvas3DSelection, TheBannersDoneEndsTheWholeEditSession)
+{
+    Scene3D t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 100, 100));
+    SceneGroup *inner = t.group({a});
+    t.group({inner});
+    test::processEvents();
+    const QPointF o = t.view3d.bakeOrigin;
+    const auto dbl = [&] { return t.view3d.objectDoubleClick(false, {}, 50 - o.x(), 1000, 50 - o.y(), 0, -1, 0, 1.0); };
+    QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
+    t.view3d.leaveContainerEdit();
+    EXPECT_EQ(done.count(), 0) << "no session to end";
+    ASSERT_TRUE(dbl());
+    ASSERT_TRUE(dbl());
+    ASSERT_EQ(t.view->editStack.size(), 2) << "outer, then inner";
+    t.view3d.leaveContainerEdit();
+    EXPECT_TRUE(t.view->editStack.isEmpty());
+    EXPECT_FALSE(t.view3d.containerEditActive());
+    EXPECT_EQ(done.count(), 1);
 }
 
 TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
