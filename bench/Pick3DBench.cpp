@@ -156,6 +156,43 @@ void BM_ClickPick3DAfterReorder(benchmark::State &state)
 }
 BENCHMARK(BM_ClickPick3DAfterReorder)->Unit(benchmark::kMillisecond);
 
+// One square is added to the plan, or the one added before is removed, as
+// drawing or deleting does; untimed. The canvas makes or drops its record.
+void addOrRemoveOne(benchmark::State &state, Plan &p, int step)
+{
+    state.PauseTiming();
+    static RectangleObject *added = nullptr;
+    auto *space = static_cast<GeneralSceneDescription *>(p.doc->activeContainer());
+    if (added) {
+        space->removeMember(added);
+        p.doc->removeObject(added->id());
+        added = nullptr;
+    } else {
+        auto r = std::make_unique<RectangleObject>();
+        r->setLocation({72000.0 + 10.0 * (step % 30), 70000.0, 0});
+        r->setCorner2({150, 150, 0});
+        added = r.get();
+        space->addMember(added);
+        p.doc->addObject(std::move(r));
+    }
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// The first click after a record was added or removed.
+void BM_ClickPick3DAfterAddRemove(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const glm::dvec3 d = eye.towards(72200, 70200);
+    int step = 0;
+    for (auto _ : state) {
+        addOrRemoveOne(state, p, ++step);
+        p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
+    }
+}
+BENCHMARK(BM_ClickPick3DAfterAddRemove)->Unit(benchmark::kMillisecond);
+
 void BM_BoxSelect3D(benchmark::State &state)
 {
     Plan &p = plan();
@@ -197,6 +234,20 @@ void BM_BoxSelect3DAfterReorder(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BoxSelect3DAfterReorder)->Unit(benchmark::kMillisecond);
+
+// The first box after a record was added or removed.
+void BM_BoxSelect3DAfterAddRemove(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    int step = 0;
+    for (auto _ : state) {
+        addOrRemoveOne(state, p, ++step);
+        p.view->marqueeSelect(rays, false, 0);
+    }
+}
+BENCHMARK(BM_BoxSelect3DAfterAddRemove)->Unit(benchmark::kMillisecond);
 
 void BM_FaceHoverResolve(benchmark::State &state)
 {

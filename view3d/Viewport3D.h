@@ -276,8 +276,8 @@ public:
     // The object the last pick refused because its category is greyed out.
     UniqueId blockedPickId() const { return m_blockedPickId; }
     // The records' plan bounds, held together so that a pick walks them
-    // fast; records edited in place are refreshed, anything else makes it
-    // again.
+    // fast; records the renderer logs as made, edited or removed are
+    // refreshed, appended or dropped, a replaced table makes it again.
     struct PickIndexEntry
     {
         double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
@@ -799,7 +799,10 @@ private:
     mutable UniqueId m_blockedPickId = UniqueId::createNull();
     mutable std::vector<PickIndexEntry> m_pickIndex;
     mutable bool m_pickIndexDirty = true;
-    // Where the pick index stands in the renderer's change log.
+    // Where the pick index stands in the renderer's change log, and whose
+    // log and objects it read.
+    mutable const Scene2DRenderer *m_pickRenderer = nullptr;
+    mutable const Document *m_pickDocument = nullptr;
     mutable quint64 m_pickGeneration = 0;
     mutable size_t m_pickChangedSeen = 0;
     mutable QHash<UniqueId, int> m_pickSlots;
