@@ -128,22 +128,41 @@ void editOne(benchmark::State &state, Plan &p, int step)
     state.ResumeTiming();
 }
 
-// The first click after an edit: the edited record's entry is refreshed.
-void BM_ClickPick3DAfterEdit(benchmark::State &state)
+// The first click after an untimed change of the plan.
+void clickAfter(benchmark::State &state, void (*change)(benchmark::State &, Plan &, int))
 {
     Plan &p = plan();
     const Eye eye;
     const glm::dvec3 d = eye.towards(72200, 70200);
     int step = 0;
     for (auto _ : state) {
-        editOne(state, p, ++step);
+        change(state, p, ++step);
         p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
     }
 }
+
+// The first box after an untimed change of the plan.
+void boxAfter(benchmark::State &state, void (*change)(benchmark::State &, Plan &, int))
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    int step = 0;
+    for (auto _ : state) {
+        change(state, p, ++step);
+        p.view->marqueeSelect(rays, false, 0);
+    }
+}
+
+// The first click after an edit: the edited record's entry is refreshed.
+void BM_ClickPick3DAfterEdit(benchmark::State &state)
+{
+    clickAfter(state, editOne);
+}
 BENCHMARK(BM_ClickPick3DAfterEdit)->Unit(benchmark::kMillisecond);
 
-// The first click after records were added or removed: the index is made
-// again.
+// The first click after the canvas's whole table was replaced (a plan
+// opened or reset): the index is made again.
 void BM_ClickPick3DAfterReorder(benchmark::State &state)
 {
     Plan &p = plan();
@@ -182,14 +201,7 @@ void addOrRemoveOne(benchmark::State &state, Plan &p, int step)
 // The first click after a record was added or removed.
 void BM_ClickPick3DAfterAddRemove(benchmark::State &state)
 {
-    Plan &p = plan();
-    const Eye eye;
-    const glm::dvec3 d = eye.towards(72200, 70200);
-    int step = 0;
-    for (auto _ : state) {
-        addOrRemoveOne(state, p, ++step);
-        p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
-    }
+    clickAfter(state, addOrRemoveOne);
 }
 BENCHMARK(BM_ClickPick3DAfterAddRemove)->Unit(benchmark::kMillisecond);
 
@@ -210,19 +222,12 @@ BENCHMARK(BM_BoxSelect3D)->Unit(benchmark::kMillisecond);
 // The first box after an edit: the edited record's bounds and heights.
 void BM_BoxSelect3DAfterEdit(benchmark::State &state)
 {
-    Plan &p = plan();
-    const Eye eye;
-    const QVariantList rays = boxRays(eye);
-    int step = 0;
-    for (auto _ : state) {
-        editOne(state, p, ++step);
-        p.view->marqueeSelect(rays, false, 0);
-    }
+    boxAfter(state, editOne);
 }
 BENCHMARK(BM_BoxSelect3DAfterEdit)->Unit(benchmark::kMillisecond);
 
-// The first box after records were added or removed: the index and its
-// heights made again.
+// The first box after the canvas's whole table was replaced: the index and
+// its heights made again.
 void BM_BoxSelect3DAfterReorder(benchmark::State &state)
 {
     Plan &p = plan();
@@ -238,14 +243,7 @@ BENCHMARK(BM_BoxSelect3DAfterReorder)->Unit(benchmark::kMillisecond);
 // The first box after a record was added or removed.
 void BM_BoxSelect3DAfterAddRemove(benchmark::State &state)
 {
-    Plan &p = plan();
-    const Eye eye;
-    const QVariantList rays = boxRays(eye);
-    int step = 0;
-    for (auto _ : state) {
-        addOrRemoveOne(state, p, ++step);
-        p.view->marqueeSelect(rays, false, 0);
-    }
+    boxAfter(state, addOrRemoveOne);
 }
 BENCHMARK(BM_BoxSelect3DAfterAddRemove)->Unit(benchmark::kMillisecond);
 
