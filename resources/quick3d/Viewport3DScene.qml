@@ -395,15 +395,19 @@ Item {
                 Model {
                     geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
                     visible: opaqueGeom.hasData
-                    // The face tools' hover and press need the pick to hit fills.
-                    pickable: true
+                    // The face tools' hover and press need the pick to hit
+                    // fills; the selection's own pick does not, and skips
+                    // the merged chunks' cost.
+                    pickable: viewport ? viewport.faceToolActive : false
                     materials: [vertexColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
                     visible: blendGeom.hasData
-                    // The face tools' hover and press need the pick to hit fills.
-                    pickable: true
+                    // The face tools' hover and press need the pick to hit
+                    // fills; the selection's own pick does not, and skips
+                    // the merged chunks' cost.
+                    pickable: viewport ? viewport.faceToolActive : false
                     materials: [vertexColoursBlend]
                 }
                 Model {
@@ -431,7 +435,7 @@ Item {
         objectName: "selectionOutlineView"
         anchors.fill: parent
         visible: (selMaskFill.hasData || selMaskLine.hasData || (viewport !== null && viewport.hasSelection))
-                 && !root.captureMode && !(viewport && viewport.cameraEditMode)
+                 && !root.captureMode && !captureScene && !(viewport && viewport.cameraEditMode)
         camera: root.ortho ? outlineOrtho : outlinePerspective
         environment: SceneEnvironment {
             backgroundMode: SceneEnvironment.Transparent
@@ -937,7 +941,8 @@ Item {
     // Back to the plan, in the corner where the plan has its "3D" button.
     Rectangle {
         objectName: "view3d-to2d"
-        visible: viewport ? viewport.exitTo2DOffered && !root.captureMode && !viewport.cameraEditMode : false
+        visible: viewport ? viewport.exitTo2DOffered && !root.captureMode && !captureScene && !viewport.cameraEditMode
+                          : false
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8
@@ -946,19 +951,20 @@ Item {
         radius: 13
         color: Qt.rgba(30 / 255, 32 / 255, 34 / 255, 0.78)
         border.width: 1
-        border.color: to2DArea.containsMouse ? "#3b82c4" : Qt.rgba(232 / 255, 234 / 255, 237 / 255, 0.16)
+        border.color: to2DArea.pressed ? "#3b82c4" : Qt.rgba(232 / 255, 234 / 255, 237 / 255, 0.16)
         Text {
             id: to2DLabel
             anchors.centerIn: parent
             text: qsTr("2D")
-            color: to2DArea.containsMouse ? "#e8eaed" : "#c9cdd2"
+            color: to2DArea.pressed ? "#e8eaed" : "#c9cdd2"
             font.pixelSize: 11
             font.bold: true
         }
+        // No hover of its own: the view's hover feed and its leaving stay
+        // with the view under the button.
         MouseArea {
             id: to2DArea
             anchors.fill: parent
-            hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: if (viewport) viewport.requestExitTo2D()
         }
