@@ -118,6 +118,7 @@ void UnifiedViewport::attachView3D(Viewport3D *view)
     view3D = view;
     stack->addWidget(view);
     connect(view, &Viewport3D::exitTo2DRequested, this, &UnifiedViewport::showMode2D);
+    view->setExitTo2DOffered(true);
     if (Canvas2DView *canvas = canvasOf(panel)) {
         QPointer<Viewport3D> guarded(view);
         canvas->setSnapOverlayHoverRedirect([guarded](const QPoint &global) {

@@ -104,22 +104,41 @@ void editOne(benchmark::State &state, Plan &p, int step)
     state.ResumeTiming();
 }
 
-// The first click after an edit: the edited record's entry is refreshed.
-void BM_ClickPick3DAfterEdit(benchmark::State &state)
+// The first click after an untimed change of the plan.
+void clickAfter(benchmark::State &state, void (*change)(benchmark::State &, Plan &, int))
 {
     Plan &p = plan();
     const Eye eye;
     const glm::dvec3 d = eye.towards(72200, 70200);
     int step = 0;
     for (auto _ : state) {
-        editOne(state, p, ++step);
+        change(state, p, ++step);
         p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
     }
 }
+
+// The first box after an untimed change of the plan.
+void boxAfter(benchmark::State &state, void (*change)(benchmark::State &, Plan &, int))
+{
+    Plan &p = plan();
+    const Eye eye;
+    const QVariantList rays = boxRays(eye);
+    int step = 0;
+    for (auto _ : state) {
+        change(state, p, ++step);
+        p.view->marqueeSelect(rays, false, 0);
+    }
+}
+
+// The first click after an edit: the edited record's entry is refreshed.
+void BM_ClickPick3DAfterEdit(benchmark::State &state)
+{
+    clickAfter(state, editOne);
+}
 BENCHMARK(BM_ClickPick3DAfterEdit)->Unit(benchmark::kMillisecond);
 
-// The first click after records were added or removed: the index is made
-// again.
+// The first click after the canvas's whole table was replaced (a plan
+// opened or reset): the index is made again.
 void BM_ClickPick3DAfterReorder(benchmark::State &state)
 {
     Plan &p = plan();
@@ -131,6 +150,36 @@ void BM_ClickPick3DAfterReorder(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ClickPick3DAfterReorder)->Unit(benchmark::kMillisecond);
+
+// One square is added to the plan, or the one added before is removed, as
+// drawing or deleting does; untimed. The canvas makes or drops its record.
+void addOrRemoveOne(benchmark::State &state, Plan &p, int step)
+{
+    state.PauseTiming();
+    static RectangleObject *added = nullptr;
+    auto *space = static_cast<GeneralSceneDescription *>(p.doc->activeContainer());
+    if (added) {
+        space->removeMember(added);
+        p.doc->removeObject(added->id());
+        added = nullptr;
+    } else {
+        auto r = std::make_unique<RectangleObject>();
+        r->setLocation({72000.0 + 10.0 * (step % 30), 70000.0, 0});
+        r->setCorner2({150, 150, 0});
+        added = r.get();
+        space->addMember(added);
+        p.doc->addObject(std::move(r));
+    }
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// The first click after a record was added or removed.
+void BM_ClickPick3DAfterAddRemove(benchmark::State &state)
+{
+    clickAfter(state, addOrRemoveOne);
+}
+BENCHMARK(BM_ClickPick3DAfterAddRemove)->Unit(benchmark::kMillisecond);
 
 void BM_BoxSelect3D(benchmark::State &state)
 {
@@ -149,19 +198,12 @@ BENCHMARK(BM_BoxSelect3D)->Unit(benchmark::kMillisecond);
 // The first box after an edit: the edited record's bounds and heights.
 void BM_BoxSelect3DAfterEdit(benchmark::State &state)
 {
-    Plan &p = plan();
-    const Eye eye;
-    const QVariantList rays = boxRays(eye);
-    int step = 0;
-    for (auto _ : state) {
-        editOne(state, p, ++step);
-        p.view->marqueeSelect(rays, false, 0);
-    }
+    boxAfter(state, editOne);
 }
 BENCHMARK(BM_BoxSelect3DAfterEdit)->Unit(benchmark::kMillisecond);
 
-// The first box after records were added or removed: the index and its
-// heights made again.
+// The first box after the canvas's whole table was replaced: the index and
+// its heights made again.
 void BM_BoxSelect3DAfterReorder(benchmark::State &state)
 {
     Plan &p = plan();
@@ -173,6 +215,13 @@ void BM_BoxSelect3DAfterReorder(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BoxSelect3DAfterReorder)->Unit(benchmark::kMillisecond);
+
+// The first box after a record was added or removed.
+void BM_BoxSelect3DAfterAddRemove(benchmark::State &state)
+{
+    boxAfter(state, addOrRemoveOne);
+}
+BENCHMARK(BM_BoxSelect3DAfterAddRemove)->Unit(benchmark::kMillisecond);
 
 void BM_FaceHoverResolve(benchmark::State &state)
 {

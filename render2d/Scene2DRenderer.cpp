@@ -183,7 +183,7 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
         projDirtyAll = true;
     quickNeedsFullRebuild = true;
     bake3dNeedsFullRebuild = true;
-    notePick3dTableChange();
+    notePick3dChange(id);
     return r;
 }
 
@@ -291,11 +291,7 @@ void Scene2DRenderer::touch(const UniqueId &id)
     if (!quickNeedsClear)
         quickDirtyIds.insert(id);
     bake3dDirtyIds.insert(id);
-    // Past a table's worth of changes a fresh index is cheaper to make.
-    if (pick3dChanged.size() > size_t(records.size()) + 1024)
-        notePick3dTableChange();
-    else
-        pick3dChanged.push_back(id);
+    notePick3dChange(id);
     if (bulkIndexDepth <= 0)
         spatialIndex.update(id, r->worldBounds);
     else
@@ -435,7 +431,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
     quickDirtyIds.remove(id);
     bake3dNeedsFullRebuild = true;
     bake3dDirtyIds.remove(id);
-    notePick3dTableChange();
+    notePick3dChange(id);
 
     Renderable2D *r = records.value(id, nullptr);
     if (r && (r->hasProjectedContent() || r->inProjectionBatch))

@@ -546,14 +546,22 @@ public:
     QSet<UniqueId> bake3dDirtyIds;
     bool bake3dNeedsFullRebuild = true;
     // For the 3D views' pick indexes, each reading at its own pace: a
-    // generation that changes with the table itself, and the records
-    // changed in place since it last did.
+    // generation that changes when the whole table is replaced, and the
+    // records made, changed or removed since it last did.
     quint64 pick3dGeneration = 0;
     std::vector<UniqueId> pick3dChanged;
     void notePick3dTableChange()
     {
         ++pick3dGeneration;
         pick3dChanged.clear();
+    }
+    void notePick3dChange(const UniqueId &id)
+    {
+        // Past a table's worth of changes a fresh index is cheaper to make.
+        if (pick3dChanged.size() > size_t(records.size()) + 1024)
+            notePick3dTableChange();
+        else
+            pick3dChanged.push_back(id);
     }
 
     // Frame.

@@ -736,7 +736,6 @@ void Viewport3D::scheduleRebuild()
 
 void Viewport3D::scheduleStructuralRebuild()
 {
-    invalidatePickIndex();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;

@@ -122,6 +122,23 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool containerEditActive READ containerEditActive NOTIFY containerEditChanged)
     Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
+    // Back to the plan: the scene's "2D" button asks, shown only while a
+    // frame that can switch takes the request.
+    Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
+    bool m_exitTo2DOffered = false;
+
+public:
+    bool exitTo2DOffered() const { return m_exitTo2DOffered; }
+    void setExitTo2DOffered(bool offered)
+    {
+        if (offered == m_exitTo2DOffered)
+            return;
+        m_exitTo2DOffered = offered;
+        Q_EMIT exitTo2DOfferedChanged();
+    }
+    Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
+Q_SIGNALS:
+    void exitTo2DOfferedChanged();
 
 public:
     static constexpr int kChunks = 16;
@@ -292,8 +309,8 @@ public:
     // The object the last pick refused because its category is greyed out.
     UniqueId blockedPickId() const { return m_blockedPickId; }
     // The records' plan bounds, held together so that a pick walks them
-    // fast; records edited in place are refreshed, anything else makes it
-    // again.
+    // fast; records the renderer logs as made, edited or removed are
+    // refreshed, appended or dropped, a replaced table makes it again.
     struct PickIndexEntry
     {
         double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
@@ -971,7 +988,10 @@ private:
     mutable UniqueId m_blockedPickId = UniqueId::createNull();
     mutable std::vector<PickIndexEntry> m_pickIndex;
     mutable bool m_pickIndexDirty = true;
-    // Where the pick index stands in the renderer's change log.
+    // Where the pick index stands in the renderer's change log, and whose
+    // log and objects it read.
+    mutable const Scene2DRenderer *m_pickRenderer = nullptr;
+    mutable const Document *m_pickDocument = nullptr;
     mutable quint64 m_pickGeneration = 0;
     mutable size_t m_pickChangedSeen = 0;
     mutable QHash<UniqueId, int> m_pickSlots;

@@ -112,12 +112,12 @@ void Viewport3D::beginOrbitHandoff(const QPointF &viewPos)
 
 void Viewport3D::forwardHoverFromGlobal(const QPoint &globalPos)
 {
+    // The scene's own hover feed, not a made-up move: a synthetic event
+    // would reach whatever grabbed the pointer and end a gesture there.
     if (!isVisible() || !m_quickView || !m_quickView->rootObject())
         return;
-    const QPointF local = m_quickView->mapFromGlobal(QPointF(globalPos));
-    QMouseEvent move(QEvent::MouseMove, local, QPointF(globalPos), Qt::NoButton, Qt::NoButton,
-                     QGuiApplication::keyboardModifiers(), QPointingDevice::primaryPointingDevice());
-    QCoreApplication::sendEvent(m_quickView, &move);
+    QMetaObject::invokeMethod(m_quickView->rootObject(), "externalHoverGlobal", Q_ARG(QVariant, globalPos.x()),
+                              Q_ARG(QVariant, globalPos.y()));
 }
 
 } // namespace VRO

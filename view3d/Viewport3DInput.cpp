@@ -135,7 +135,10 @@ bool Viewport3D::faceToolActive() const
 
 void Viewport3D::exitContainerEdit()
 {
-    if (m_sourceObject && m_sourceEdit.exitContainerEdit)
+    // The canvas's whole edit session ends, as its own "Done" ends it.
+    if (m_sourceObject && m_sourcePick.finishEditSession)
+        m_sourcePick.finishEditSession();
+    else if (m_sourceObject && m_sourceEdit.exitContainerEdit)
         m_sourceEdit.exitContainerEdit();
 }
 

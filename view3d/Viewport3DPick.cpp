@@ -220,31 +220,54 @@ const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool height
     if (!m_sourceRenderer || !m_sourceObject) {
         m_pickIndex.clear();
         m_pickSlots.clear();
+        m_pickRenderer = nullptr;
         return m_pickIndex;
     }
     const Scene2DRenderer &renderer = *m_sourceRenderer;
-    // Records changed in place keep their slot, so the first pick after an
-    // edit refreshes only them; an added or removed record reorders the
-    // table and makes the index again.
-    const auto refresh = [&](const UniqueId &id) {
-        const auto slot = m_pickSlots.constFind(id);
+    // The pick and the box do not depend on the index's order (ties go by
+    // draw order), so every record the renderer logged since the last pick
+    // is refreshed, appended or dropped in place: the first pick after an
+    // edit, an added or a removed record costs what changed, not the plan.
+    const auto apply = [&](const UniqueId &id) {
         Renderable2D *rec = renderer.records.value(id, nullptr);
-        if (slot == m_pickSlots.cend() || !rec || m_pickIndex[size_t(*slot)].record != rec)
-            return false;
-        PickIndexEntry &e = m_pickIndex[size_t(*slot)];
-        fillPickEntry(e, rec);
+        const auto slot = m_pickSlots.constFind(id);
+        if (!rec) {
+            if (slot == m_pickSlots.cend())
+                return;
+            const size_t at = size_t(*slot);
+            m_pickSlots.erase(slot);
+            if (at + 1 != m_pickIndex.size()) {
+                m_pickIndex[at] = std::move(m_pickIndex.back());
+                m_pickSlots[m_pickIndex[at].id] = int(at);
+            }
+            m_pickIndex.pop_back();
+            return;
+        }
+        PickIndexEntry *e = nullptr;
+        if (slot != m_pickSlots.cend()) {
+            e = &m_pickIndex[size_t(*slot)];
+        } else {
+            m_pickSlots.insert(id, int(m_pickIndex.size()));
+            e = &m_pickIndex.emplace_back();
+        }
+        fillPickEntry(*e, rec);
         if (!m_pickHeightsDirty)
-            v3d_detail::recordHeights(sceneObjectForRecord(e.id, *rec), e.zb, e.zt);
-        return true;
+            v3d_detail::recordHeights(sceneObjectForRecord(e->id, *rec), e->zb, e->zt);
     };
-    if (m_pickGeneration != renderer.pick3dGeneration || m_pickChangedSeen > renderer.pick3dChanged.size())
+    if (m_pickRenderer != &renderer || m_pickDocument != m_document || m_pickGeneration != renderer.pick3dGeneration
+        || m_pickChangedSeen > renderer.pick3dChanged.size())
         m_pickIndexDirty = true;
-    if (!m_pickIndexDirty && m_pickIndex.size() == size_t(renderer.records.size()))
-        m_pickIndexDirty = !std::all_of(renderer.pick3dChanged.cbegin() + qsizetype(m_pickChangedSeen),
-                                        renderer.pick3dChanged.cend(), refresh);
+    if (!m_pickIndexDirty) {
+        std::for_each(renderer.pick3dChanged.cbegin() + qsizetype(m_pickChangedSeen), renderer.pick3dChanged.cend(),
+                      apply);
+        // A log that missed a record would leave the index short or long.
+        m_pickIndexDirty = m_pickIndex.size() != size_t(renderer.records.size());
+    }
+    m_pickRenderer = &renderer;
+    m_pickDocument = m_document;
     m_pickGeneration = renderer.pick3dGeneration;
     m_pickChangedSeen = renderer.pick3dChanged.size();
-    if (m_pickIndexDirty || m_pickIndex.size() != size_t(renderer.records.size())) {
+    if (m_pickIndexDirty) {
         m_pickIndex.clear();
         m_pickIndex.reserve(size_t(renderer.records.size()));
         m_pickSlots.clear();

@@ -194,30 +194,9 @@ Item {
             diffuseColor: "#b4b4b4"
         }
 
-        // The selection mask and the face tools' chrome: unlit, blended and
-        // never picked, so that they hide nothing from a pick.
-        Model {
-            geometry: SceneGeometry3D { id: selMaskFill; objectName: "geomSelMaskFill" }
-            visible: selMaskFill.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-            pickable: false
-            materials: [selectionMaterial]
-        }
-        Model {
-            geometry: SceneGeometry3D { id: selMaskLine; objectName: "geomSelMaskLine" }
-            visible: selMaskLine.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-            pickable: false
-            materials: [selectionMaterial]
-        }
-        DefaultMaterial {
-            id: selectionMaterial
-            lighting: DefaultMaterial.NoLighting
-            diffuseColor: Qt.rgba(0, 174 / 255, 1, 0.25)
-            cullMode: Material.NoCulling
-            blendMode: DefaultMaterial.SourceOver
-            depthDrawMode: Material.NeverDepthDraw
-        }
         // Face chrome: the face under the pointer, or the Boolean 3D tool's
-        // planned result.
+        // planned result; unlit, blended and never picked, so that it hides
+        // nothing from a pick.
         Model {
             geometry: SceneGeometry3D { id: faceHighlightGeom; objectName: "geomFaceHighlight" }
             visible: faceHighlightGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
@@ -570,11 +549,19 @@ Item {
                 Model {
                     geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
                     visible: opaqueGeom.hasData
+                    // The face tools' hover and press need the pick to hit
+                    // fills; the selection's own pick does not, and skips
+                    // the merged chunks' cost.
+                    pickable: viewport ? viewport.faceToolActive : false
                     materials: [vertexColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
                     visible: blendGeom.hasData
+                    // The face tools' hover and press need the pick to hit
+                    // fills; the selection's own pick does not, and skips
+                    // the merged chunks' cost.
+                    pickable: viewport ? viewport.faceToolActive : false
                     materials: [vertexColoursBlend]
                 }
                 Model {
@@ -591,6 +578,107 @@ Item {
         }
     }
 
+
+    // Selection outline: the selected geometry and the selected model rows
+    // are drawn alone, with the main camera, into a mask holding coverage
+    // and depth; the view's effect turns the mask into a glowing ring round
+    // every silhouette and leaves the objects themselves as they are. It
+    // renders only while something is selected.
+    View3D {
+        id: selectionOutlineView
+        objectName: "selectionOutlineView"
+        anchors.fill: parent
+        visible: (selMaskFill.hasData || selMaskLine.hasData || (viewport !== null && viewport.hasSelection))
+                 && !root.captureMode && !captureScene && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? outlineOrtho : outlinePerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            clearColor: "transparent"
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+            effects: [selectionRing]
+        }
+        Effect {
+            id: selectionRing
+            property color ringColor: Qt.rgba(0, 174 / 255, 1, 1)
+            passes: Pass {
+                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/selection_outline.frag" }
+            }
+        }
+        CustomMaterial {
+            id: selectionMaskMaterial
+            shadingMode: CustomMaterial.Unshaded
+            cullMode: Material.NoCulling
+            vertexShader: "qrc:/vro_quick3d/selection_mask.vert"
+            fragmentShader: "qrc:/vro_quick3d/selection_mask.frag"
+            property real depthNear: root.ortho ? orthoCamera.clipNear : 0
+            property real depthFar: root.ortho ? orthoCamera.clipFar : perspectiveCamera.clipFar
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: outlinePerspective
+                z: perspectiveCamera.z
+                fieldOfView: perspectiveCamera.fieldOfView
+                clipNear: perspectiveCamera.clipNear
+                clipFar: perspectiveCamera.clipFar
+            }
+            OrthographicCamera {
+                id: outlineOrtho
+                z: orthoCamera.z
+                horizontalMagnification: orthoCamera.horizontalMagnification
+                verticalMagnification: orthoCamera.verticalMagnification
+                clipNear: orthoCamera.clipNear
+                clipFar: orthoCamera.clipFar
+            }
+        }
+        Model {
+            geometry: SceneGeometry3D { id: selMaskFill; objectName: "geomSelMaskFill" }
+            visible: selMaskFill.hasData
+            pickable: false
+            materials: [selectionMaskMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: selMaskLine; objectName: "geomSelMaskLine" }
+            visible: selMaskLine.hasData
+            pickable: false
+            materials: [selectionMaskMaterial]
+        }
+        // A selected model highlights itself: its row's file again, every
+        // part in the mask material.
+        Repeater3D {
+            model: viewport ? viewport.meshModels : null
+            delegate: Node {
+                id: maskRow
+                visible: model.selected && !root.hiddenLine
+                position: model.position
+                rotation: model.rotation
+                scale: model.scale
+                readonly property string url: visible ? model.url : ""
+                readonly property bool plainMesh: url.endsWith(".mesh")
+                function mask(node) {
+                    if (!node)
+                        return
+                    if (node.materials !== undefined && node.geometry !== undefined)
+                        node.materials = [selectionMaskMaterial]
+                    for (var k = 0; k < node.children.length; ++k)
+                        mask(node.children[k])
+                }
+                Model {
+                    visible: maskRow.plainMesh
+                    source: maskRow.plainMesh ? maskRow.url : ""
+                    pickable: false
+                    materials: [selectionMaskMaterial]
+                }
+                Loader3D {
+                    active: !maskRow.plainMesh && maskRow.url !== ""
+                    source: active ? maskRow.url : ""
+                    onLoaded: maskRow.mask(item)
+                }
+            }
+        }
+    }
 
     // Snap guides in a view of their own, drawn over the scene with the main
     // camera: geometry in front of a guide never hides it. It renders only
@@ -838,6 +926,35 @@ Item {
         var ray = root.rayAt(mouse.x, mouse.y)
         viewport.faceDrag(Qt.vector3d(ray[0], ray[1], ray[2]), Qt.vector3d(ray[3], ray[4], ray[5]), root.wpp,
                           mouse.x, mouse.y)
+    }
+
+    // Hover: every pointer move without buttons over the view, and the
+    // hover that overlays over the view hand on by their global position,
+    // feed the same handlers; a move to where the last one was is dropped.
+    property point hoverLast: Qt.point(-1e9, -1e9)
+    function hoverFeed(x, y, modifiers) {
+        if (!viewport || (x === hoverLast.x && y === hoverLast.y))
+            return
+        hoverLast = Qt.point(x, y)
+        viewport.publishInputHints()
+        if (viewport.faceToolActive) {
+            var f = root.pickAt(x, y)
+            var origin = Qt.vector3d(f.ray[0], f.ray[1], f.ray[2])
+            viewport.faceHover(f.hit, f.pos, f.normal, origin, Qt.vector3d(f.ray[3], f.ray[4], f.ray[5]), root.wpp)
+        }
+        if (viewport.gizmoVisible)
+            viewport.gizmoHover(root.gizmoHandleAt(x, y))
+        if (viewport.reshapeActive)
+            viewport.reshapeHover(root.gripAt(x, y))
+        // A forwarded hover carries no keys.
+        var m = { x: x, y: y, buttons: Qt.NoButton, modifiers: modifiers === undefined ? Qt.NoModifier : modifiers }
+        root.drawFeed("move", m)
+        view.toolHoverFeed(m)
+    }
+    function externalHoverGlobal(gx, gy) {
+        var p = root.mapFromGlobal(gx, gy)
+        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height)
+            hoverFeed(p.x, p.y)
     }
 
     // The box of a selection drag: right to left selects by crossing.
@@ -1120,19 +1237,7 @@ Item {
                 return
             }
             if (viewport && mouse.buttons === Qt.NoButton) {
-                viewport.publishInputHints()
-                if (viewport.faceToolActive) {
-                    var f = root.pickAt(mouse.x, mouse.y)
-                    var origin = Qt.vector3d(f.ray[0], f.ray[1], f.ray[2])
-                    viewport.faceHover(f.hit, f.pos, f.normal, origin, Qt.vector3d(f.ray[3], f.ray[4], f.ray[5]),
-                                       root.wpp)
-                }
-                if (viewport.gizmoVisible)
-                    viewport.gizmoHover(root.gizmoHandleAt(mouse.x, mouse.y))
-                if (viewport.reshapeActive)
-                    viewport.reshapeHover(root.gripAt(mouse.x, mouse.y))
-                root.drawFeed("move", mouse)
-                view.toolHoverFeed(mouse)
+                root.hoverFeed(mouse.x, mouse.y, mouse.modifiers)
                 return
             }
             if (viewport && root.flying) {
@@ -1172,6 +1277,7 @@ Item {
             if (viewport)
                 viewport.drawHoverEnd()
             view.toolHoverLeave()
+            root.hoverLast = Qt.point(-1e9, -1e9)
             if (viewport && viewport.faceToolActive)
                 viewport.faceHover(false, Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0), Qt.vector3d(0, 0, 0),
                                    Qt.vector3d(0, 0, 0), 0)
@@ -1317,6 +1423,35 @@ Item {
                 }
             }
             Text { text: qsTr("…or click the model"); color: "#c8c8c8"; font.pixelSize: 11 }
+    // Back to the plan, in the corner where the plan has its "3D" button.
+    Rectangle {
+        objectName: "view3d-to2d"
+        visible: viewport ? viewport.exitTo2DOffered && !root.captureMode && !captureScene && !viewport.cameraEditMode
+                          : false
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: to2DLabel.width + 28
+        height: 26
+        radius: 13
+        color: Qt.rgba(30 / 255, 32 / 255, 34 / 255, 0.78)
+        border.width: 1
+        border.color: to2DArea.pressed ? "#3b82c4" : Qt.rgba(232 / 255, 234 / 255, 237 / 255, 0.16)
+        Text {
+            id: to2DLabel
+            anchors.centerIn: parent
+            text: qsTr("2D")
+            color: to2DArea.pressed ? "#e8eaed" : "#c9cdd2"
+            font.pixelSize: 11
+            font.bold: true
+        }
+        // No hover of its own: the view's hover feed and its leaving stay
+        // with the view under the button.
+        MouseArea {
+            id: to2DArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: if (viewport) viewport.requestExitTo2D()
         }
     }
 

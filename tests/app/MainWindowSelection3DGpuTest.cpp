@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace VRO;
 
 namespace {
@@ -119,4 +121,86 @@ TEST(MainWindowSelection3D, DoubleClickEntersAGroup)
     s.click(300, 0);
     ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == QList<DocumentObject *>{a}; }))
         << "inside the group a click selects the member";
+}
+
+namespace {
+
+bool accentLike(QRgb c)
+{
+    return qBlue(c) >= 150 && qBlue(c) - qRed(c) >= 90 && qGreen(c) >= 80;
+}
+bool sameColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6
+        && std::abs(qBlue(a) - qBlue(b)) <= 6;
+}
+
+} // namespace
+
+// The selection shows as a ring round the object's outline: the object
+// keeps its own colours inside, the ring stays close to the edge, and it
+// goes with the selection. The panels beside the view follow the selection,
+// so every grab places its probes by the view's size at that time; probes
+// keep off the plan's axes and the reshape grips at the edges' middles.
+TEST(MainWindowSelection3D, TheSelectionIsARingRoundTheOutlineAndNotAWash)
+{
+    SelectScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    RectangleObject *a = Ops::drawRectangle(s.doc, QPointF(0, -300), QPointF(600, 300));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    struct Probe
+    {
+        const char *what;
+        QPointF plan;
+        QPoint offset;
+        bool ring;
+    };
+    const Probe probes[] = {
+        {"inside, centre", {300, -150}, {0, 0}, false},
+        {"inside, near the left edge", {0, -150}, {6, 0}, false},
+        {"just left of the left edge", {0, -150}, {-1, 0}, true},
+        {"just right of the right edge", {600, -150}, {1, 0}, true},
+        {"just above the top edge", {150, -300}, {0, -1}, true},
+        {"well outside", {0, -150}, {-20, 0}, false},
+    };
+    const auto grab = [&] {
+        s.settle();
+        const QImage image = s.view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        QList<QRgb> seen;
+        // A ring probe takes the bluest of the three pixels beyond the
+        // edge, which lands on a pixel boundary only to within one pixel.
+        for (const Probe &p : probes) {
+            const QPoint at = s.pixelOf(p.plan.x(), p.plan.y());
+            QRgb best = image.pixel(at + p.offset);
+            for (int k = 2; p.ring && k <= 3; ++k) {
+                const QRgb c = image.pixel(at + p.offset * k);
+                if (qBlue(c) - qRed(c) > qBlue(best) - qRed(best))
+                    best = c;
+            }
+            seen.append(best);
+        }
+        return seen;
+    };
+    const QList<QRgb> before = grab();
+    for (int i = 0; i < before.size(); ++i)
+        ASSERT_FALSE(accentLike(before[i])) << probes[i].what << " before any selection";
+
+    s.click(300, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == QList<DocumentObject *>{a}; }));
+    ASSERT_TRUE(s.view->selectionMaskFill()->hasData());
+    const QList<QRgb> selected = grab();
+    for (int i = 0; i < selected.size(); ++i) {
+        SCOPED_TRACE(probes[i].what);
+        if (probes[i].ring)
+            EXPECT_TRUE(accentLike(selected[i])) << std::hex << selected[i];
+        else
+            EXPECT_TRUE(sameColour(selected[i], before[i])) << std::hex << selected[i] << " was " << before[i];
+    }
+
+    s.click(1500, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects().isEmpty(); }));
+    const QList<QRgb> cleared = grab();
+    for (int i = 0; i < cleared.size(); ++i)
+        EXPECT_TRUE(sameColour(cleared[i], before[i])) << probes[i].what << " after deselecting";
 }

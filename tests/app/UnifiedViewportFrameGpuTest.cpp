@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
@@ -270,6 +271,33 @@ TEST(UnifiedViewportFrame, AttachesOneViewOnce)
     f.frame->showMode3D();
     emit made->exitTo2DRequested();
     EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+}
+
+// The 3D view's "2D" button takes the frame back to the plan; a 3D view no
+// frame holds has nowhere to go back to and shows none.
+TEST(UnifiedViewportFrame, TheSceneButtonGoesBackToThePlan)
+{
+    FrameFixture f;
+    f.frame->showMode3D();
+    Viewport3D *view = f.frame->viewport3D();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->quickWindow() && view->quickWindow()->rootObject(); }));
+    QQuickItem *root = view->quickWindow()->rootObject();
+    auto *button = root->findChild<QQuickItem *>(QStringLiteral("view3d-to2d"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible() && button->width() > 0 && root->width() > 100; }));
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return f.frame->mode() == UnifiedViewport::Mode2D; }));
+    EXPECT_TRUE(f.panel->isVisible());
+
+    Viewport3D alone;
+    alone.resize(300, 200);
+    alone.show();
+    ASSERT_TRUE(test::waitUntil([&] { return alone.quickWindow() && alone.quickWindow()->rootObject(); }));
+    auto *none = alone.quickWindow()->rootObject()->findChild<QQuickItem *>(QStringLiteral("view3d-to2d"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isVisible());
 }
 
 TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)

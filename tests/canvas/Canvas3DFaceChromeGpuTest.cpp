@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -165,4 +167,68 @@ TEST(Canvas3DFaceChrome, MirrorPreviewReflectsTheSelectionAcrossThePlane)
     EXPECT_TRUE(found) << "across y = 500 the corner (0, 0) lands at (0, 1000)";
     t.leave();
     EXPECT_FALSE(outline->hasData());
+}
+
+namespace {
+
+// Counts the pointer moves the scene's window is sent.
+struct MoveCounter : QObject
+{
+    int moves = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        moves += event->type() == QEvent::MouseMove;
+        return false;
+    }
+};
+
+} // namespace
+
+// Hover handed on from an overlay by its global position goes through the
+// scene's hover feed, not as a pointer move to its window; a hidden view,
+// or a point off the view, takes none.
+TEST(Canvas3DFaceChrome, ForwardedHoverFeedsTheFaceChromeWithoutAPointerMove)
+{
+    Chrome t;
+    RectangleObject *b = t.box(QRectF(0, 0, 1000, 1000), 500);
+    PushPullTool tool;
+    t.view3d.setActiveTool(&tool);
+    QQuickView *quick = t.view3d.quickWindow();
+    QQuickItem *root = quick->rootObject();
+    ASSERT_TRUE(test::waitUntil([&] { return root->height() >= 150; }));
+    t.view3d.applyDocCamera(0, -89.99, 6000, {500, 500, 0}, true);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(root->property("dist").toDouble() - 6000) < 1e-6; }));
+    MoveCounter counter;
+    quick->installEventFilter(&counter);
+    const QPoint centre = quick->mapToGlobal(QPoint(int(root->width() / 2), int(root->height() / 2)));
+
+    const struct
+    {
+        const char *what;
+        bool shown;
+        QPoint at;
+        bool chrome;
+    } cases[] = {
+        {"a hidden view", false, centre, false},
+        {"off the view", true, centre + QPoint(int(root->width()), 0), false},
+        {"over the box's top", true, centre, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.view3d.setVisible(c.shown);
+        if (c.shown) {
+            // The scene's pick needs the box drawn.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view3d));
+            t.view3d.forceRebuildNow();
+            QSignalSpy frames(quick, &QQuickWindow::frameSwapped);
+            ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (quick->update(), false); }));
+        }
+        t.leave();
+        t.view3d.forwardHoverFromGlobal(c.at);
+        EXPECT_EQ(t.view3d.faceHoverId == b->id(), c.chrome);
+        if (c.chrome)
+            EXPECT_EQ(t.view3d.faceHoverKind, 1);
+    }
+    EXPECT_EQ(counter.moves, 0) << "no pointer move was made up";
+    quick->removeEventFilter(&counter);
 }

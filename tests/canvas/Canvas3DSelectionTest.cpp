@@ -17,10 +17,13 @@
 
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QVariantList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <tuple>
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
@@ -287,6 +290,30 @@ TEST(Canvas3DSelection, DoubleClickEntersAGroupOnlyWithTheSelectTool)
     EXPECT_FALSE(t.view3d.containerEditActive());
 }
 
+// The banner's "Done" ends the canvas's edit session: every level at once,
+// told to whoever waits for the session to end; with nothing entered it
+// does nothing.
+TEST(Canvas3DSelection, TheBannersDoneEndsTheWholeEditSession)
+{
+    Scene3D t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 100, 100));
+    SceneGroup *inner = t.group({a});
+    t.group({inner});
+    test::processEvents();
+    const QPointF o = t.view3d.bakeOrigin;
+    const auto dbl = [&] { return t.view3d.objectDoubleClick(false, {}, 50 - o.x(), 1000, 50 - o.y(), 0, -1, 0, 1.0); };
+    QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
+    t.view3d.leaveContainerEdit();
+    EXPECT_EQ(done.count(), 0) << "no session to end";
+    ASSERT_TRUE(dbl());
+    ASSERT_TRUE(dbl());
+    ASSERT_EQ(t.view->editStack.size(), 2) << "outer, then inner";
+    t.view3d.leaveContainerEdit();
+    EXPECT_TRUE(t.view->editStack.isEmpty());
+    EXPECT_FALSE(t.view3d.containerEditActive());
+    EXPECT_EQ(done.count(), 1);
+}
+
 TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
 {
     Scene3D t;
@@ -460,4 +487,102 @@ TEST(Canvas3DSelection, TheNextPickSeesEditsSinceTheLast)
     EXPECT_EQ(t.leafAt(1250, 50), added) << "added";
     t.box(QRectF(-10, -10, 120, 120), false);
     EXPECT_EQ(sorted(t.selected()), sorted({a, b})) << "the box walks the same index";
+}
+
+namespace {
+
+// What an index holds, by id, in a fixed order: the order of the index
+// itself is free.
+std::vector<std::tuple<std::string, double, double, double, double, double, double, bool>>
+indexContents(const std::vector<Viewport3D::PickIndexEntry> &index)
+{
+    std::vector<std::tuple<std::string, double, double, double, double, double, double, bool>> out;
+    for (const Viewport3D::PickIndexEntry &e : index)
+        out.emplace_back(e.id.toString().toStdString(), e.x0, e.y0, e.x1, e.y1, e.zb, e.zt, e.quad);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// The index kept up from the renderer's log of added, edited and removed
+// records picks and boxes exactly as one made afresh from the whole table,
+// after every kind of edit; a second view over the same canvas makes its
+// index again before each question.
+TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
+{
+    Scene3D t;
+    Viewport3D fresh;
+    fresh.setDocument(&t.doc);
+    fresh.setSceneSource(t.view.get());
+    const auto cleanup = qScopeGuard([&] { fresh.setSceneSource(nullptr); });
+    std::vector<RectangleObject *> grid;
+    for (int i = 0; i < 36; ++i) {
+        RectangleObject *r = t.rect(QRectF((i % 6) * 300.0, (i / 6) * 300.0, 200, 200));
+        if (i % 4 == 0)
+            r->setExtrudeHeight(150);
+        grid.push_back(r);
+    }
+    t.line(QPointF(0, 100), QPointF(1700, 100));
+    test::processEvents();
+
+    std::vector<RectangleObject *> made;
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"nothing changed", [] {}},
+        {"one added", [&] { made.push_back(t.rect(QRectF(50, 50, 100, 100))); }},
+        {"one removed", [&] { t.doc.removeObject(grid[7]->id()); }},
+        {"the last in the table removed", [&] {
+             t.doc.removeObject(made.back()->id());
+             made.pop_back();
+         }},
+        {"moved and lifted", [&] {
+             grid[3]->setLocation({950, 20, 400});
+             grid[14]->setExtrudeHeight(600);
+         }},
+        {"added then removed before a pick", [&] {
+             RectangleObject *r = t.rect(QRectF(400, 400, 50, 50));
+             test::processEvents();
+             t.doc.removeObject(r->id());
+         }},
+        {"several added and one removed", [&] {
+             for (int k = 0; k < 5; ++k)
+                 made.push_back(t.rect(QRectF(100.0 * k, 1900, 80, 80 + 10.0 * k)));
+             t.doc.removeObject(grid[20]->id());
+         }},
+        {"removed and added at once", [&] {
+             t.doc.removeObject(grid[0]->id());
+             t.doc.removeObject(grid[35]->id());
+             made.push_back(t.rect(QRectF(0, 0, 250, 250)));
+         }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        e.edit();
+        test::processEvents();
+        fresh.invalidatePickIndex();
+        ASSERT_EQ(indexContents(t.view3d.pickIndex(true)), indexContents(fresh.pickIndex(true)));
+        for (double y = 25; y < 2100; y += 75)
+            for (double x = 25; x < 1800; x += 75) {
+                fresh.invalidatePickIndex();
+                const glm::dvec3 o{x, y, 100000}, down{0, 0, -1};
+                ASSERT_EQ(t.view3d.resolvePickedLeaf(false, {}, o, down, 1.0), fresh.resolvePickedLeaf(false, {}, o, down, 1.0))
+                    << x << ", " << y;
+            }
+        for (const QRectF &r : {QRectF(-10, -10, 520, 520), QRectF(280, 280, 700, 1800), QRectF(-50, -50, 2000, 2200)})
+            for (bool crossing : {false, true}) {
+                t.box(r, crossing);
+                const QList<DocumentObject *> kept = t.selected();
+                fresh.invalidatePickIndex();
+                QVariantList rays;
+                const QPointF o = fresh.bakeOrigin;
+                for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()})
+                    rays << QVariant(QVariantList{p.x() - o.x(), 100000, p.y() - o.y(), 0, -1, 0});
+                fresh.marqueeSelect(rays, crossing, 0);
+                EXPECT_EQ(kept, t.selected()) << "box " << r.x() << ", " << r.y() << (crossing ? " crossing" : "");
+            }
+    }
 }

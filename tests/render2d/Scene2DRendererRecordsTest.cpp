@@ -4,6 +4,7 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <numeric>
 
 using VRO::Renderable2D;
@@ -439,4 +440,36 @@ TEST(Scene2DRendererRecords, FullRebuildRanksMovedRecords)
             EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot + 1)], expected + 0.4f / float(count));
         }
     }
+}
+
+// The 3D picks' log names every record made, changed or removed in place
+// of the table; only replacing the whole table, or more changes than a
+// fresh index costs, starts a new generation.
+TEST(Scene2DRendererRecords, ThePickLogNamesMadeChangedAndRemovedRecords)
+{
+    Scene2DRenderer s;
+    Renderable2D *a = addRect(s, QRectF(0, 0, 10, 10));
+    const UniqueId aId = a->id;
+    const quint64 generation = s.pick3dGeneration;
+    const auto logged = [&](const UniqueId &id) {
+        return std::count(s.pick3dChanged.cbegin(), s.pick3dChanged.cend(), id);
+    };
+    EXPECT_GE(logged(aId), 1) << "made";
+    s.pick3dChanged.clear();
+    Renderable2D *b = addRect(s, QRectF(20, 0, 10, 10));
+    const UniqueId bId = b->id;
+    s.touch(aId);
+    s.remove(bId);
+    EXPECT_EQ(s.pick3dGeneration, generation) << "the table was edited, not replaced";
+    EXPECT_GE(logged(aId), 1) << "changed";
+    EXPECT_GE(logged(bId), 2) << "made, then removed";
+
+    for (int k = 0; k < 1100; ++k)
+        s.touch(aId);
+    EXPECT_GT(s.pick3dGeneration, generation) << "past a table's worth of changes";
+    EXPECT_LT(s.pick3dChanged.size(), size_t(1100));
+    const quint64 before = s.pick3dGeneration;
+    s.clear();
+    EXPECT_GT(s.pick3dGeneration, before) << "a cleared table is a new one";
+    EXPECT_TRUE(s.pick3dChanged.empty());
 }

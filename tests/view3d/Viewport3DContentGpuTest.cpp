@@ -443,8 +443,10 @@ QHash<QString, QObject *> modelNodes(Viewport3D &view)
 {
     QHash<QString, QObject *> nodes;
     const QHash<QObject *, QObject *> objects = sceneObjects(view);
+    // The selection outline repeats the rows too, without an object id.
     for (auto it = objects.begin(); it != objects.end(); ++it)
-        if (it.value() && it.value()->property("model").value<QObject *>() == view.meshModels())
+        if (it.value() && it.value()->property("model").value<QObject *>() == view.meshModels()
+            && it.key()->property("objectId").isValid())
             nodes.insert(it.key()->property("objectId").toString(), it.key());
     return nodes;
 }
