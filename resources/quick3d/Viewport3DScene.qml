@@ -1423,6 +1423,9 @@ Item {
                 }
             }
             Text { text: qsTr("…or click the model"); color: "#c8c8c8"; font.pixelSize: 11 }
+        }
+    }
+
     // Back to the plan, in the corner where the plan has its "3D" button.
     Rectangle {
         objectName: "view3d-to2d"
