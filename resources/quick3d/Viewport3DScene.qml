@@ -734,7 +734,7 @@ Item {
         anchors.fill: parent
         visible: (dragGhostFillGeom.hasData || dragGhostLineGeom.hasData) && !root.captureMode
                  && !(viewport && viewport.cameraEditMode)
-        camera: root.ortho ? ghostOrtho : ghostPerspective
+        camera: root.ortho ? dragGhostOrtho : dragGhostPerspective
         environment: SceneEnvironment {
             backgroundMode: SceneEnvironment.Transparent
             antialiasingMode: SceneEnvironment.NoAA
@@ -744,14 +744,14 @@ Item {
             position: root.target
             eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
             PerspectiveCamera {
-                id: ghostPerspective
+                id: dragGhostPerspective
                 z: perspectiveCamera.z
                 fieldOfView: perspectiveCamera.fieldOfView
                 clipNear: perspectiveCamera.clipNear
                 clipFar: perspectiveCamera.clipFar
             }
             OrthographicCamera {
-                id: ghostOrtho
+                id: dragGhostOrtho
                 z: orthoCamera.z
                 horizontalMagnification: orthoCamera.horizontalMagnification
                 verticalMagnification: orthoCamera.verticalMagnification
