@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -82,6 +83,23 @@ int classify(const Plane &plane, const glm::dvec3 &v)
     return t < -kPlaneTolerance ? Back : (t > kPlaneTolerance ? Front : Coplanar);
 }
 
+// The part of a convex polygon on the back side of a spanning plane (with
+// its cut points), as the back piece of a split.
+template<typename Out>
+void backPart(const Plane &plane, const glm::dvec3 *vertices, std::size_t count, Out &back)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const glm::dvec3 &vi = vertices[i];
+        const glm::dvec3 &vj = vertices[(i + 1) % count];
+        const int ti = classify(plane, vi);
+        const int tj = classify(plane, vj);
+        if (ti != Front)
+            back.push_back(vi);
+        if ((ti | tj) == Spanning)
+            back.push_back(vi + (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi) * (vj - vi));
+    }
+}
+
 // The output lists may alias one another.
 void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFront, PolygonList &coplanarBack,
                   PolygonList &front, PolygonList &back)
@@ -114,23 +132,12 @@ void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFr
     b.plane = polygon.plane;
     f.vertices.reserve(count + 1);
     b.vertices.reserve(count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t j = (i + 1) % count;
-        const glm::dvec3 &vi = polygon.vertices[i];
-        const glm::dvec3 &vj = polygon.vertices[j];
-        const int ti = classify(plane, vi);
-        const int tj = classify(plane, vj);
-        if (ti != Back)
-            f.vertices.push_back(vi);
-        if (ti != Front)
-            b.vertices.push_back(vi);
-        if ((ti | tj) == Spanning) {
-            const double s = (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi);
-            const glm::dvec3 p = vi + s * (vj - vi);
-            f.vertices.push_back(p);
-            b.vertices.push_back(p);
-        }
-    }
+    Plane flippedPlane = plane;
+    flippedPlane.flip();
+    // The front piece is the back piece of the flipped plane; the cut points
+    // are computed the same way so that both pieces share them exactly.
+    backPart(plane, polygon.vertices.data(), count, b.vertices);
+    backPart(flippedPlane, polygon.vertices.data(), count, f.vertices);
     if (f.vertices.size() >= 3)
         front.push_back(std::move(f));
     if (b.vertices.size() >= 3)
@@ -361,29 +368,44 @@ public:
         m_origin = bounds.lo - glm::dvec3(kPadding * m_size);
         m_cells.resize(std::size_t(m_count[0]) * m_count[1] * m_count[2]);
 
-        std::vector<PolygonList> near(m_cells.size());
+        // Which faces reach which cell, as runs of face indices per cell; the
+        // clipped faces themselves are made only for the trees a clip asks for.
+        m_solid.reserve(solid.size());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> reach; // cell, face
         for (const Polygon &p : solid) {
-            const Box b = boundsOf(p);
+            const std::uint32_t face = std::uint32_t(m_solid.size());
+            m_solid.push_back(Face{boundsOf(p), p.plane, std::uint32_t(m_corners.size()), std::uint32_t(p.vertices.size())});
+            m_corners.insert(m_corners.end(), p.vertices.begin(), p.vertices.end());
+            const Box &bb = m_solid.back().bounds;
             int lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = cellIndex(a, b.lo[a] - m_margin);
-                hi[a] = cellIndex(a, b.hi[a] + m_margin);
+            for (int axis = 0; axis < 3; ++axis) {
+                lo[axis] = cellIndex(axis, bb.lo[axis] - m_margin);
+                hi[axis] = cellIndex(axis, bb.hi[axis] + m_margin);
             }
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j)
-                    for (int i = lo[0]; i <= hi[0]; ++i) {
-                        Polygon clipped = clipToReach(p, b, i, j, k);
-                        if (clipped.vertices.size() >= 3)
-                            near[cellOf(i, j, k)].push_back(std::move(clipped));
-                    }
+                    for (int i = lo[0]; i <= hi[0]; ++i)
+                        if (clipToReach(face, i, j, k, m_scratch) >= 3)
+                            reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
         }
+        // Counting sort by cell keeps each cell's faces in solid order.
+        std::vector<std::uint32_t> start(m_cells.size() + 1, 0);
+        for (const auto &[cell, face] : reach)
+            ++start[cell + 1];
         for (std::size_t c = 0; c < m_cells.size(); ++c) {
-            if (near[c].empty())
-                continue;
-            m_cells[c].tree = int(m_faces.size());
-            m_faces.push_back(std::move(near[c]));
+            if (start[c + 1] > 0) {
+                m_cells[c].tree = int(m_runs.size());
+                m_runs.push_back({start[c], start[c] + start[c + 1], std::uint32_t(c)});
+            }
+            start[c + 1] += start[c];
         }
-        m_trees.resize(m_faces.size());
+        m_reachFaces.resize(reach.size());
+        {
+            std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+            for (const auto &[cell, face] : reach)
+                m_reachFaces[next[cell]++] = face;
+        }
+        m_trees.resize(m_runs.size());
         classifyEmptyCells();
     }
 
@@ -479,36 +501,35 @@ private:
 
     double cellLo(int axis, int index) const { return m_origin[axis] + index * m_size; }
 
-    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k) const
+    // Leaves in out the part of a face within half a cell of cell (i, j, k)
+    // and gives its vertex count (below 3: nothing).
+    std::size_t clipToReach(std::uint32_t face, int i, int j, int k, std::vector<glm::dvec3> &out)
     {
+        const Face &f = m_solid[face];
         const int idx[3] = {i, j, k};
-        Polygon current = p;
-        PolygonList kept, dropped;
-        for (int a = 0; a < 3 && current.vertices.size() >= 3; ++a) {
+        out.assign(m_corners.begin() + f.first, m_corners.begin() + f.first + f.count);
+        for (int a = 0; a < 3 && out.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
-            if (bounds.lo[a] >= lo && bounds.hi[a] <= hi)
+            if (f.bounds.lo[a] >= lo && f.bounds.hi[a] <= hi)
                 continue;
             for (const Plane &bound : {axisPlane(a, hi, 1.0), axisPlane(a, lo, -1.0)}) {
-                // Most faces lie wholly on one side of a bound (its front is
-                // beyond the reach): those are kept or dropped as the split
-                // would, without moving them through lists.
+                // The front of a bound is beyond the reach.
                 int type = Coplanar;
-                for (const glm::dvec3 &v : current.vertices)
+                for (const glm::dvec3 &v : out)
                     type |= classify(bound, v);
                 if (type == Front)
-                    return {};
+                    return 0;
                 if (!(type & Front))
                     continue;
-                kept.clear();
-                dropped.clear();
-                splitPolygon(bound, std::move(current), kept, kept, dropped, kept);
-                if (kept.empty())
-                    return {};
-                current = std::move(kept.front());
+                m_cut.clear();
+                backPart(bound, out.data(), out.size(), m_cut);
+                if (m_cut.size() < 3)
+                    return 0;
+                std::swap(out, m_cut);
             }
         }
-        return current;
+        return out.size();
     }
 
     // The axis to cut along, or −1 when the polygon fits the reach of the
@@ -634,7 +655,21 @@ private:
     {
         auto &slot = m_trees[std::size_t(index)];
         if (!slot) {
-            slot = std::make_unique<Tree>(std::move(m_faces[std::size_t(index)]));
+            const auto [first, last, cell] = m_runs[std::size_t(index)];
+            const int i = int(cell % std::size_t(m_count[0]));
+            const int j = int(cell / std::size_t(m_count[0]) % std::size_t(m_count[1]));
+            const int k = int(cell / (std::size_t(m_count[0]) * std::size_t(m_count[1])));
+            PolygonList faces;
+            faces.reserve(last - first);
+            for (std::uint32_t r = first; r < last; ++r) {
+                const std::uint32_t face = m_reachFaces[r];
+                clipToReach(face, i, j, k, m_scratch);
+                Polygon p;
+                p.vertices = m_scratch;
+                p.plane = m_solid[face].plane;
+                faces.push_back(std::move(p));
+            }
+            slot = std::make_unique<Tree>(std::move(faces));
             if (m_inverted)
                 slot->invert();
         }
@@ -647,8 +682,24 @@ private:
     int m_count[3] = {1, 1, 1};
     bool m_inverted = false;
     std::vector<Cell> m_cells;
-    std::vector<PolygonList> m_faces;
+    struct Face
+    {
+        Box bounds;
+        Plane plane;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<Face> m_solid;
+    std::vector<glm::dvec3> m_corners;
+    struct Run
+    {
+        std::uint32_t first, last; // into m_reachFaces
+        std::uint32_t cell;
+    };
+    std::vector<Run> m_runs;
+    std::vector<std::uint32_t> m_reachFaces;
     std::vector<std::unique_ptr<Tree>> m_trees;
+    std::vector<glm::dvec3> m_scratch, m_cut;
 };
 
 // Cell arithmetic needs spans that stay finite.
