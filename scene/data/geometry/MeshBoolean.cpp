@@ -144,6 +144,118 @@ void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFr
         back.push_back(std::move(b));
 }
 
+// The two pieces of a polygon that the plane crosses (a piece of fewer than
+// three vertices is empty).
+void splitSpanning(const Plane &plane, const Polygon &polygon, Polygon &front, Polygon &back)
+{
+    Plane flippedPlane = plane;
+    flippedPlane.flip();
+    for (Polygon *piece : {&front, &back}) {
+        piece->plane = polygon.plane;
+        piece->vertices.clear();
+        piece->vertices.reserve(polygon.vertices.size() + 1);
+    }
+    backPart(plane, polygon.vertices.data(), polygon.vertices.size(), back.vertices);
+    backPart(flippedPlane, polygon.vertices.data(), polygon.vertices.size(), front.vertices);
+}
+
+// Clips both pieces of a split polygon; when no part of either is dropped,
+// the polygon goes back whole in their place, so that a needless cut leaves
+// no extra vertices or triangles.
+template<typename ClipPiece>
+bool keepWholeOrPieces(Polygon &&polygon, Polygon (&pieces)[2], PolygonList &result, ClipPiece clipPiece)
+{
+    const std::size_t mark = result.size();
+    bool whole = true;
+    for (Polygon &piece : pieces)
+        if (piece.vertices.size() >= 3)
+            whole = clipPiece(std::move(piece)) && whole;
+    if (whole) {
+        result.resize(mark);
+        result.push_back(std::move(polygon));
+    }
+    return whole;
+}
+
+// Fragments of one convex polygon, cut by planes that never reach the
+// kept region, come back as far fewer convex polygons: two that share an
+// edge (the same cut points) are joined where their union stays convex, and
+// vertices left on a straight line are dropped.
+class FragmentMerger
+{
+public:
+    void merge(PolygonList &polygons, std::size_t first)
+    {
+        bool joined = true;
+        while (joined) {
+            joined = false;
+            for (std::size_t i = first; i < polygons.size() && !joined; ++i)
+                for (std::size_t j = i + 1; j < polygons.size() && !joined; ++j)
+                    if (join(polygons[i], polygons[j])) {
+                        polygons[j] = std::move(polygons.back());
+                        polygons.pop_back();
+                        joined = true;
+                    }
+        }
+    }
+
+private:
+    static constexpr double kStraight = 1e-10;
+
+    // The turn at b, relative to the lengths around it: positive for a convex
+    // corner, near zero on a straight line.
+    static double turn(const glm::dvec3 &normal, const glm::dvec3 &a, const glm::dvec3 &b, const glm::dvec3 &c)
+    {
+        const glm::dvec3 u = b - a, v = c - b;
+        const double scale = glm::length(u) * glm::length(v);
+        return scale > 0.0 ? glm::dot(normal, glm::cross(u, v)) / scale : 0.0;
+    }
+
+    bool join(Polygon &p, Polygon &q)
+    {
+        const std::size_t n = p.vertices.size(), m = q.vertices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::dvec3 &a = p.vertices[i], &b = p.vertices[(i + 1) % n];
+            for (std::size_t j = 0; j < m; ++j) {
+                if (q.vertices[j] != b || q.vertices[(j + 1) % m] != a)
+                    continue;
+                // p from b round to a, then q from a round to b.
+                m_joined.clear();
+                for (std::size_t k = 1; k <= n - 1; ++k)
+                    m_joined.push_back(p.vertices[(i + k) % n]);
+                for (std::size_t k = 1; k <= m - 1; ++k)
+                    m_joined.push_back(q.vertices[(j + k) % m]);
+                // m_joined now runs b … a … (q's side) … back before b.
+                if (!simplifyConvex(p.plane.normal))
+                    return false;
+                p.vertices.assign(m_joined.begin(), m_joined.end());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Drops straight-line vertices; false when a corner turns the wrong way.
+    bool simplifyConvex(const glm::dvec3 &normal)
+    {
+        m_kept.clear();
+        const std::size_t n = m_joined.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double t = turn(normal, m_joined[(k + n - 1) % n], m_joined[k], m_joined[(k + 1) % n]);
+            if (t < -kStraight)
+                return false;
+            if (t > kStraight)
+                m_kept.push_back(m_joined[k]);
+        }
+        if (m_kept.size() < 3)
+            return false;
+        std::swap(m_joined, m_kept);
+        return true;
+    }
+
+    std::vector<glm::dvec3> m_joined, m_kept;
+};
+
 // A BSP tree whose nodes live in one arena, so that trees as deep as the
 // polygon count are walked and destroyed without recursion.
 class Tree
@@ -192,11 +304,16 @@ public:
     // everything reaching the front subtree's result, then the back's.
     PolygonList clipPolygons(PolygonList polygons) const
     {
-        PolygonList result;
         if (!m_nodes.front().plane.valid)
             return polygons;
+        return clipPolygonsFrom(0, std::move(polygons));
+    }
+
+    PolygonList clipPolygonsFrom(int start, PolygonList polygons) const
+    {
+        PolygonList result;
         std::vector<std::pair<int, PolygonList>> work;
-        work.emplace_back(0, std::move(polygons));
+        work.emplace_back(start, std::move(polygons));
         while (!work.empty()) {
             auto [index, list] = std::move(work.back());
             work.pop_back();
@@ -220,6 +337,17 @@ public:
             }
         }
         return result;
+    }
+
+    // Appends the parts of the polygon outside this solid and tells whether
+    // that is all of it; a split whose pieces all stay is undone.
+    bool clipOne(Polygon &&polygon, PolygonList &result) const
+    {
+        if (!m_nodes.front().plane.valid) {
+            result.push_back(std::move(polygon));
+            return true;
+        }
+        return clipAt(0, std::move(polygon), result, 0);
     }
 
     void clipTo(const Tree &other)
@@ -287,6 +415,46 @@ private:
         int back = -1;
         PolygonList polygons;
     };
+
+    // Trees of thousands of faces in one cell are chains that deep; below
+    // this depth the rest is clipped without undoing splits.
+    static constexpr int kMaxUnsplitDepth = 256;
+
+    bool clipAt(int index, Polygon &&polygon, PolygonList &result, int depth) const
+    {
+        const Node &node = m_nodes[std::size_t(index)];
+        if (depth >= kMaxUnsplitDepth) {
+            PolygonList kept = clipPolygonsFrom(index, PolygonList{std::move(polygon)});
+            std::move(kept.begin(), kept.end(), std::back_inserter(result));
+            return false;
+        }
+        int type = Coplanar;
+        for (const glm::dvec3 &v : polygon.vertices)
+            type |= classify(node.plane, v);
+        auto toSide = [&](bool front, Polygon &&p) {
+            const int next = front ? node.front : node.back;
+            if (next >= 0)
+                return clipAt(next, std::move(p), result, depth + 1);
+            if (front)
+                result.push_back(std::move(p));
+            return front;
+        };
+        switch (type) {
+        case Coplanar:
+            return toSide(glm::dot(node.plane.normal, polygon.plane.normal) > 0.0, std::move(polygon));
+        case Front:
+            return toSide(true, std::move(polygon));
+        case Back:
+            return toSide(false, std::move(polygon));
+        default:
+            break;
+        }
+        Polygon pieces[2];
+        splitSpanning(node.plane, polygon, pieces[0], pieces[1]);
+        int side = 0;
+        return keepWholeOrPieces(std::move(polygon), pieces, result,
+                                 [&](Polygon &&piece) { return toSide(side++ == 0, std::move(piece)); });
+    }
 
     int child(int index, bool front)
     {
@@ -382,11 +550,20 @@ public:
                 lo[axis] = cellIndex(axis, bb.lo[axis] - m_margin);
                 hi[axis] = cellIndex(axis, bb.hi[axis] + m_margin);
             }
+            // A reach (half extent one cell) that the face's plane misses by
+            // more than the tolerance and rounding holds nothing of it.
+            const glm::dvec3 &n = p.plane.normal;
+            const double across = (std::abs(n.x) + std::abs(n.y) + std::abs(n.z)) * m_size
+                                  + 8 * kPlaneTolerance + 1e-9 * (glm::length(bb.hi - m_origin) + glm::length(m_origin));
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j)
-                    for (int i = lo[0]; i <= hi[0]; ++i)
+                    for (int i = lo[0]; i <= hi[0]; ++i) {
+                        const glm::dvec3 centre = m_origin + (glm::dvec3(i, j, k) + 0.5) * m_size;
+                        if (std::abs(glm::dot(n, centre) - p.plane.w) > across)
+                            continue;
                         if (clipToReach(face, i, j, k, m_scratch) >= 3)
                             reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
+                    }
         }
         // Counting sort by cell keeps each cell's faces in solid order.
         std::vector<std::uint32_t> start(m_cells.size() + 1, 0);
@@ -421,43 +598,12 @@ public:
     // clipPolygons would give them (up to where they are cut).
     PolygonList clip(PolygonList polygons)
     {
-        std::vector<PolygonList> byTree(m_trees.size());
         PolygonList result;
-        std::vector<std::pair<Polygon, int>> work;
-        for (Polygon &p : polygons)
-            work.emplace_back(std::move(p), 0);
-        while (!work.empty()) {
-            auto [polygon, depth] = std::move(work.back());
-            work.pop_back();
-            const Box b = boundsOf(polygon);
-            const glm::dvec3 centre = (b.lo + b.hi) / 2.0;
-            int c[3];
-            for (int a = 0; a < 3; ++a)
-                c[a] = cellIndex(a, centre[a]);
-            const int split = depth < kMaxSplitDepth ? splitAxis(b, c) : -1;
-            if (split < 0) {
-                const Cell &cell = m_cells[cellOf(c[0], c[1], c[2])];
-                if (cell.tree >= 0)
-                    byTree[std::size_t(cell.tree)].push_back(std::move(polygon));
-                else if (cell.inside == m_inverted)
-                    result.push_back(std::move(polygon));
-                continue;
-            }
-            if (uniformRange(b, result, polygon))
-                continue;
-            const double line = cutLine(split, b);
-            PolygonList front, back;
-            splitPolygon(axisPlane(split, line, 1.0), std::move(polygon), front, back, front, back);
-            for (Polygon &piece : front)
-                work.emplace_back(std::move(piece), depth + 1);
-            for (Polygon &piece : back)
-                work.emplace_back(std::move(piece), depth + 1);
-        }
-        for (std::size_t t = 0; t < byTree.size(); ++t) {
-            if (byTree[t].empty())
-                continue;
-            PolygonList kept = tree(int(t)).clipPolygons(std::move(byTree[t]));
-            std::move(kept.begin(), kept.end(), std::back_inserter(result));
+        result.reserve(polygons.size());
+        for (Polygon &p : polygons) {
+            const std::size_t mark = result.size();
+            if (!clipOne(std::move(p), 0, result) && result.size() - mark > 1)
+                m_merger.merge(result, mark);
         }
         return result;
     }
@@ -565,9 +711,40 @@ private:
         return m_origin[axis] + m_size * std::clamp(std::round(middle), 0.0, double(m_count[axis]));
     }
 
-    // A polygon over cells that no face reaches, all inside or all outside,
-    // is kept or dropped whole.
-    bool uniformRange(const Box &b, PolygonList &result, Polygon &polygon) const
+    // Appends the parts of the polygon outside the solid and tells whether
+    // that is all of it. Pieces cut at grid lines that all stay whole are
+    // put back as the one polygon they came from.
+    bool clipOne(Polygon &&polygon, int depth, PolygonList &result)
+    {
+        const Box b = boundsOf(polygon);
+        const glm::dvec3 centre = (b.lo + b.hi) / 2.0;
+        int c[3];
+        for (int a = 0; a < 3; ++a)
+            c[a] = cellIndex(a, centre[a]);
+        const int split = depth < kMaxSplitDepth ? splitAxis(b, c) : -1;
+        int outside = -1;
+        if (split < 0) {
+            const Cell &cell = m_cells[cellOf(c[0], c[1], c[2])];
+            if (cell.tree >= 0)
+                return tree(cell.tree).clipOne(std::move(polygon), result);
+            outside = cell.inside == m_inverted;
+        } else {
+            outside = uniformRange(b);
+        }
+        if (outside >= 0) {
+            if (outside)
+                result.push_back(std::move(polygon));
+            return outside;
+        }
+        Polygon pieces[2];
+        splitSpanning(axisPlane(split, cutLine(split, b), 1.0), polygon, pieces[0], pieces[1]);
+        return keepWholeOrPieces(std::move(polygon), pieces, result,
+                                 [&](Polygon &&piece) { return clipOne(std::move(piece), depth + 1, result); });
+    }
+
+    // Whether the polygon over cells that no face reaches is outside (1) or
+    // inside (0) the solid; −1 when those cells differ or a face reaches one.
+    int uniformRange(const Box &b) const
     {
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
@@ -575,20 +752,18 @@ private:
             hi[a] = cellIndex(a, b.hi[a]);
         }
         if (double(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1) > 4096)
-            return false;
+            return -1;
         bool first = true, inside = false;
         for (int k = lo[2]; k <= hi[2]; ++k)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const Cell &cell = m_cells[cellOf(i, j, k)];
                     if (cell.tree >= 0 || (!first && cell.inside != inside))
-                        return false;
+                        return -1;
                     inside = cell.inside;
                     first = false;
                 }
-        if (inside == m_inverted)
-            result.push_back(std::move(polygon));
-        return true;
+        return inside == m_inverted;
     }
 
     void classifyEmptyCells()
@@ -700,6 +875,7 @@ private:
     std::vector<std::uint32_t> m_reachFaces;
     std::vector<std::unique_ptr<Tree>> m_trees;
     std::vector<glm::dvec3> m_scratch, m_cut;
+    FragmentMerger m_merger;
 };
 
 // Cell arithmetic needs spans that stay finite.
