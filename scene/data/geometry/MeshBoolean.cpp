@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace VRO::MeshBoolean {
@@ -83,32 +85,79 @@ int classify(const Plane &plane, const glm::dvec3 &v)
     return t < -kPlaneTolerance ? Back : (t > kPlaneTolerance ? Front : Coplanar);
 }
 
-// The part of a convex polygon on the back side of a spanning plane (with
-// its cut points), as the back piece of a split.
+// The side of each vertex of a polygon and of the whole polygon; most
+// polygons are small enough for the buffer on the stack.
+class Sides
+{
+public:
+    Sides(const Plane &plane, const glm::dvec3 *vertices, std::size_t count)
+    {
+        signed char *sides = m_small;
+        if (count > sizeof m_small) {
+            m_large.resize(count);
+            sides = m_large.data();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            sides[i] = static_cast<signed char>(classify(plane, vertices[i]));
+            m_type |= sides[i];
+        }
+        m_sides = sides;
+    }
+
+    int type() const { return m_type; }
+    const signed char *data() const { return m_sides; }
+
+private:
+    signed char m_small[32];
+    std::vector<signed char> m_large;
+    const signed char *m_sides = nullptr;
+    int m_type = Coplanar;
+};
+
+// One piece of a convex polygon that the plane crosses: the vertices not on
+// the dropped side, and the cut points, which both pieces share exactly.
 template<typename Out>
-void backPart(const Plane &plane, const glm::dvec3 *vertices, std::size_t count, Out &back)
+void keepSide(const Plane &plane, const glm::dvec3 *vertices, const signed char *sides, std::size_t count, int drop,
+              Out &out)
 {
     for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = i + 1 == count ? 0 : i + 1;
         const glm::dvec3 &vi = vertices[i];
-        const glm::dvec3 &vj = vertices[(i + 1) % count];
-        const int ti = classify(plane, vi);
-        const int tj = classify(plane, vj);
-        if (ti != Front)
-            back.push_back(vi);
-        if ((ti | tj) == Spanning)
-            back.push_back(vi + (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi) * (vj - vi));
+        const glm::dvec3 &vj = vertices[j];
+        if (sides[i] != drop)
+            out.push_back(vi);
+        if ((sides[i] | sides[j]) == Spanning) {
+            const double t = (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi);
+            out.push_back(vi + t * (vj - vi));
+        }
     }
+}
+
+// The two pieces of a polygon that the plane crosses (a piece of fewer than
+// three vertices is empty).
+void splitSpanning(const Plane &plane, const Polygon &polygon, const signed char *sides, Polygon &front, Polygon &back)
+{
+    for (Polygon *piece : {&front, &back}) {
+        piece->plane = polygon.plane;
+        piece->vertices.clear();
+        piece->vertices.reserve(polygon.vertices.size() + 1);
+    }
+    keepSide(plane, polygon.vertices.data(), sides, polygon.vertices.size(), Back, front.vertices);
+    keepSide(plane, polygon.vertices.data(), sides, polygon.vertices.size(), Front, back.vertices);
+}
+
+void splitSpanning(const Plane &plane, const Polygon &polygon, Polygon &front, Polygon &back)
+{
+    const Sides sides(plane, polygon.vertices.data(), polygon.vertices.size());
+    splitSpanning(plane, polygon, sides.data(), front, back);
 }
 
 // The output lists may alias one another.
 void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFront, PolygonList &coplanarBack,
                   PolygonList &front, PolygonList &back)
 {
-    int type = Coplanar;
-    for (const glm::dvec3 &v : polygon.vertices)
-        type |= classify(plane, v);
-
-    switch (type) {
+    const Sides sides(plane, polygon.vertices.data(), polygon.vertices.size());
+    switch (sides.type()) {
     case Coplanar:
         if (glm::dot(plane.normal, polygon.plane.normal) > 0.0)
             coplanarFront.push_back(std::move(polygon));
@@ -124,39 +173,13 @@ void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFr
     default:
         break;
     }
-
-    const std::size_t count = polygon.vertices.size();
     Polygon f;
     Polygon b;
-    f.plane = polygon.plane;
-    b.plane = polygon.plane;
-    f.vertices.reserve(count + 1);
-    b.vertices.reserve(count + 1);
-    Plane flippedPlane = plane;
-    flippedPlane.flip();
-    // The front piece is the back piece of the flipped plane; the cut points
-    // are computed the same way so that both pieces share them exactly.
-    backPart(plane, polygon.vertices.data(), count, b.vertices);
-    backPart(flippedPlane, polygon.vertices.data(), count, f.vertices);
+    splitSpanning(plane, polygon, sides.data(), f, b);
     if (f.vertices.size() >= 3)
         front.push_back(std::move(f));
     if (b.vertices.size() >= 3)
         back.push_back(std::move(b));
-}
-
-// The two pieces of a polygon that the plane crosses (a piece of fewer than
-// three vertices is empty).
-void splitSpanning(const Plane &plane, const Polygon &polygon, Polygon &front, Polygon &back)
-{
-    Plane flippedPlane = plane;
-    flippedPlane.flip();
-    for (Polygon *piece : {&front, &back}) {
-        piece->plane = polygon.plane;
-        piece->vertices.clear();
-        piece->vertices.reserve(polygon.vertices.size() + 1);
-    }
-    backPart(plane, polygon.vertices.data(), polygon.vertices.size(), back.vertices);
-    backPart(flippedPlane, polygon.vertices.data(), polygon.vertices.size(), front.vertices);
 }
 
 // Clips both pieces of a split polygon; when no part of either is dropped,
@@ -288,6 +311,8 @@ public:
             }
             PolygonList front;
             PolygonList back;
+            front.reserve(list.size() - first);
+            back.reserve(list.size() - first);
             {
                 Node &node = m_nodes[std::size_t(index)];
                 for (std::size_t i = first; i < list.size(); ++i)
@@ -428,9 +453,8 @@ private:
             std::move(kept.begin(), kept.end(), std::back_inserter(result));
             return false;
         }
-        int type = Coplanar;
-        for (const glm::dvec3 &v : polygon.vertices)
-            type |= classify(node.plane, v);
+        const Sides sides(node.plane, polygon.vertices.data(), polygon.vertices.size());
+        const int type = sides.type();
         auto toSide = [&](bool front, Polygon &&p) {
             const int next = front ? node.front : node.back;
             if (next >= 0)
@@ -450,7 +474,7 @@ private:
             break;
         }
         Polygon pieces[2];
-        splitSpanning(node.plane, polygon, pieces[0], pieces[1]);
+        splitSpanning(node.plane, polygon, sides.data(), pieces[0], pieces[1]);
         int side = 0;
         return keepWholeOrPieces(std::move(polygon), pieces, result,
                                  [&](Polygon &&piece) { return toSide(side++ == 0, std::move(piece)); });
@@ -561,7 +585,7 @@ public:
                         const glm::dvec3 centre = m_origin + (glm::dvec3(i, j, k) + 0.5) * m_size;
                         if (std::abs(glm::dot(n, centre) - p.plane.w) > across)
                             continue;
-                        if (clipToReach(face, i, j, k, m_scratch) >= 3)
+                        if (clipToReach(face, i, j, k, m_scratch, false) >= 3)
                             reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
                     }
         }
@@ -647,13 +671,31 @@ private:
 
     double cellLo(int axis, int index) const { return m_origin[axis] + index * m_size; }
 
+    // A vertex behind every bound of the reach stays in each cut, with two
+    // neighbours or cut points beside it: the clip keeps at least three.
+    bool hasVertexWithin(const std::vector<glm::dvec3> &vertices, const int *idx) const
+    {
+        for (const glm::dvec3 &v : vertices) {
+            bool within = true;
+            for (int a = 0; a < 3 && within; ++a)
+                within = classify(axisPlane(a, cellLo(a, idx[a] + 1) + m_margin, 1.0), v) == Back
+                         && classify(axisPlane(a, cellLo(a, idx[a]) - m_margin, -1.0), v) == Back;
+            if (within)
+                return true;
+        }
+        return false;
+    }
+
     // Leaves in out the part of a face within half a cell of cell (i, j, k)
-    // and gives its vertex count (below 3: nothing).
-    std::size_t clipToReach(std::uint32_t face, int i, int j, int k, std::vector<glm::dvec3> &out)
+    // and gives its vertex count (below 3: nothing); when the piece itself is
+    // not wanted, out may hold the whole face instead.
+    std::size_t clipToReach(std::uint32_t face, int i, int j, int k, std::vector<glm::dvec3> &out, bool wantPiece)
     {
         const Face &f = m_solid[face];
         const int idx[3] = {i, j, k};
         out.assign(m_corners.begin() + f.first, m_corners.begin() + f.first + f.count);
+        if (!wantPiece && hasVertexWithin(out, idx))
+            return out.size();
         for (int a = 0; a < 3 && out.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
@@ -661,15 +703,13 @@ private:
                 continue;
             for (const Plane &bound : {axisPlane(a, hi, 1.0), axisPlane(a, lo, -1.0)}) {
                 // The front of a bound is beyond the reach.
-                int type = Coplanar;
-                for (const glm::dvec3 &v : out)
-                    type |= classify(bound, v);
-                if (type == Front)
+                const Sides sides(bound, out.data(), out.size());
+                if (sides.type() == Front)
                     return 0;
-                if (!(type & Front))
+                if (!(sides.type() & Front))
                     continue;
                 m_cut.clear();
-                backPart(bound, out.data(), out.size(), m_cut);
+                keepSide(bound, out.data(), sides.data(), out.size(), Front, m_cut);
                 if (m_cut.size() < 3)
                     return 0;
                 std::swap(out, m_cut);
@@ -838,7 +878,7 @@ private:
             faces.reserve(last - first);
             for (std::uint32_t r = first; r < last; ++r) {
                 const std::uint32_t face = m_reachFaces[r];
-                clipToReach(face, i, j, k, m_scratch);
+                clipToReach(face, i, j, k, m_scratch, true);
                 Polygon p;
                 p.vertices = m_scratch;
                 p.plane = m_solid[face].plane;
@@ -912,26 +952,29 @@ void appendTriangles(std::vector<glm::dvec3> &out, const PolygonList &polygons)
 // classified through its grid instead of one tree of all its faces.
 std::vector<glm::dvec3> applyByGrid(Op op, PolygonList a, PolygonList b)
 {
-    GridClassifier ca(a);
-    GridClassifier cb(b);
-    PolygonList keepA, keepB;
-    switch (op) {
-    case Op::Union:
-        keepA = cb.clip(std::move(a));
-        keepB = flipped(ca.clip(flipped(ca.clip(std::move(b)))));
-        break;
-    case Op::Difference:
-        ca.invert();
-        keepA = flipped(cb.clip(flipped(std::move(a))));
-        keepB = ca.clip(flipped(ca.clip(std::move(b))));
-        break;
-    case Op::Intersection:
-        ca.invert();
-        cb.invert();
-        keepA = flipped(cb.clip(flipped(std::move(a))));
-        keepB = flipped(ca.clip(flipped(ca.clip(std::move(b)))));
-        break;
+    // Each solid's classifier serves only the other solid's faces, so the
+    // two halves run side by side; each is the same as in sequence. Both
+    // policies let the call run inline where no thread can be started.
+    constexpr auto kPolicy = std::launch::async | std::launch::deferred;
+    std::optional<GridClassifier> ca, cb;
+    {
+        auto buildB = std::async(kPolicy, [&] { cb.emplace(b); });
+        ca.emplace(a);
+        buildB.get();
     }
+    auto clipA = std::async(kPolicy, [&] {
+        if (op == Op::Union)
+            return cb->clip(std::move(a));
+        if (op == Op::Intersection)
+            cb->invert();
+        return flipped(cb->clip(flipped(std::move(a))));
+    });
+    if (op != Op::Union)
+        ca->invert();
+    PolygonList keepB = ca->clip(flipped(ca->clip(std::move(b))));
+    if (op != Op::Difference)
+        keepB = flipped(std::move(keepB));
+    const PolygonList keepA = clipA.get();
     std::vector<glm::dvec3> out;
     appendTriangles(out, keepA);
     appendTriangles(out, keepB);
