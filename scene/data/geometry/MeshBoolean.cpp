@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -292,36 +293,62 @@ public:
 
     void build(PolygonList polygons)
     {
-        std::vector<std::pair<int, PolygonList>> work;
-        work.emplace_back(0, std::move(polygons));
+        // The polygons stay in one pool and move down the tree as indices;
+        // pieces of split ones join the pool.
+        PolygonList pool = std::move(polygons);
+        std::vector<std::pair<int, std::vector<std::uint32_t>>> work;
+        work.emplace_back(0, std::vector<std::uint32_t>(pool.size()));
+        std::iota(work.back().second.begin(), work.back().second.end(), 0u);
         while (!work.empty()) {
             auto [index, list] = std::move(work.back());
             work.pop_back();
             if (list.empty())
                 continue;
             std::size_t first = 0;
-            if (!m_nodes[std::size_t(index)].plane.valid) {
+            Node &node = m_nodes[std::size_t(index)];
+            if (!node.plane.valid) {
                 // The polygon that gives the node its plane lies in it by
                 // definition; testing it against its own plane could, with
                 // rounding on large coordinates, split it and never shrink
                 // the list.
-                m_nodes[std::size_t(index)].plane = list.front().plane;
-                m_nodes[std::size_t(index)].polygons.push_back(std::move(list.front()));
+                node.plane = pool[list.front()].plane;
+                node.polygons.push_back(std::move(pool[list.front()]));
                 first = 1;
             }
-            PolygonList front;
-            PolygonList back;
+            std::vector<std::uint32_t> front, back;
             front.reserve(list.size() - first);
             back.reserve(list.size() - first);
-            {
-                Node &node = m_nodes[std::size_t(index)];
-                for (std::size_t i = first; i < list.size(); ++i)
-                    splitPolygon(node.plane, std::move(list[i]), node.polygons, node.polygons, front, back);
+            for (std::size_t i = first; i < list.size(); ++i) {
+                Polygon &polygon = pool[list[i]];
+                const Sides sides(node.plane, polygon.vertices.data(), polygon.vertices.size());
+                switch (sides.type()) {
+                case Coplanar:
+                    node.polygons.push_back(std::move(polygon));
+                    break;
+                case Front:
+                    front.push_back(list[i]);
+                    break;
+                case Back:
+                    back.push_back(list[i]);
+                    break;
+                default: {
+                    Polygon pieces[2];
+                    splitSpanning(node.plane, polygon, sides.data(), pieces[0], pieces[1]);
+                    for (int side = 0; side < 2; ++side) {
+                        if (pieces[side].vertices.size() < 3)
+                            continue;
+                        (side == 0 ? front : back).push_back(std::uint32_t(pool.size()));
+                        pool.push_back(std::move(pieces[side]));
+                    }
+                }
+                }
             }
-            if (!front.empty())
-                work.emplace_back(child(index, true), std::move(front));
-            if (!back.empty())
-                work.emplace_back(child(index, false), std::move(back));
+            const int frontChild = front.empty() ? -1 : child(index, true);
+            const int backChild = back.empty() ? -1 : child(index, false);
+            if (frontChild >= 0)
+                work.emplace_back(frontChild, std::move(front));
+            if (backChild >= 0)
+                work.emplace_back(backChild, std::move(back));
         }
     }
 
