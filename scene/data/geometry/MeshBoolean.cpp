@@ -700,16 +700,17 @@ private:
 
     // A vertex behind every bound of the reach stays in each cut, with two
     // neighbours or cut points beside it: the clip keeps at least three.
-    bool hasVertexWithin(const std::vector<glm::dvec3> &vertices, const int *idx) const
+    bool hasVertexWithin(const glm::dvec3 *vertices, std::size_t count, const int *idx) const
     {
-        for (const glm::dvec3 &v : vertices) {
-            bool within = true;
-            for (int a = 0; a < 3 && within; ++a)
-                within = classify(axisPlane(a, cellLo(a, idx[a] + 1) + m_margin, 1.0), v) == Back
-                         && classify(axisPlane(a, cellLo(a, idx[a]) - m_margin, -1.0), v) == Back;
-            if (within)
-                return true;
+        Plane bounds[6];
+        for (int a = 0; a < 3; ++a) {
+            bounds[2 * a] = axisPlane(a, cellLo(a, idx[a] + 1) + m_margin, 1.0);
+            bounds[2 * a + 1] = axisPlane(a, cellLo(a, idx[a]) - m_margin, -1.0);
         }
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::all_of(std::begin(bounds), std::end(bounds),
+                            [&](const Plane &bound) { return classify(bound, vertices[i]) == Back; }))
+                return true;
         return false;
     }
 
@@ -720,9 +721,9 @@ private:
     {
         const Face &f = m_solid[face];
         const int idx[3] = {i, j, k};
+        if (!wantPiece && hasVertexWithin(&m_corners[f.first], f.count, idx))
+            return f.count;
         out.assign(m_corners.begin() + f.first, m_corners.begin() + f.first + f.count);
-        if (!wantPiece && hasVertexWithin(out, idx))
-            return out.size();
         for (int a = 0; a < 3 && out.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
