@@ -299,6 +299,7 @@ public:
         std::vector<std::pair<int, std::vector<std::uint32_t>>> work;
         work.emplace_back(0, std::vector<std::uint32_t>(pool.size()));
         std::iota(work.back().second.begin(), work.back().second.end(), 0u);
+        std::vector<signed char> types;
         while (!work.empty()) {
             auto [index, list] = std::move(work.back());
             work.pop_back();
@@ -315,13 +316,23 @@ public:
                 node.polygons.push_back(std::move(pool[list.front()]));
                 first = 1;
             }
+            // Sides first, so that each child's list is allocated once and
+            // an empty one not at all.
+            types.resize(list.size());
+            std::size_t toFront = 0, toBack = 0;
+            for (std::size_t i = first; i < list.size(); ++i) {
+                const Polygon &polygon = pool[list[i]];
+                types[i] = static_cast<signed char>(
+                    Sides(node.plane, polygon.vertices.data(), polygon.vertices.size()).type());
+                toFront += types[i] & Front ? 1 : 0;
+                toBack += types[i] & Back ? 1 : 0;
+            }
             std::vector<std::uint32_t> front, back;
-            front.reserve(list.size() - first);
-            back.reserve(list.size() - first);
+            front.reserve(toFront);
+            back.reserve(toBack);
             for (std::size_t i = first; i < list.size(); ++i) {
                 Polygon &polygon = pool[list[i]];
-                const Sides sides(node.plane, polygon.vertices.data(), polygon.vertices.size());
-                switch (sides.type()) {
+                switch (types[i]) {
                 case Coplanar:
                     node.polygons.push_back(std::move(polygon));
                     break;
@@ -333,7 +344,7 @@ public:
                     break;
                 default: {
                     Polygon pieces[2];
-                    splitSpanning(node.plane, polygon, sides.data(), pieces[0], pieces[1]);
+                    splitSpanning(node.plane, polygon, pieces[0], pieces[1]);
                     for (int side = 0; side < 2; ++side) {
                         if (pieces[side].vertices.size() < 3)
                             continue;
@@ -591,6 +602,7 @@ public:
         // clipped faces themselves are made only for the trees a clip asks for.
         m_solid.reserve(solid.size());
         std::vector<std::pair<std::uint32_t, std::uint32_t>> reach; // cell, face
+        reach.reserve(16 * solid.size());
         for (const Polygon &p : solid) {
             const std::uint32_t face = std::uint32_t(m_solid.size());
             m_solid.push_back(Face{boundsOf(p), p.plane, std::uint32_t(m_corners.size()), std::uint32_t(p.vertices.size())});
