@@ -672,7 +672,7 @@ public:
     }
 
 private:
-    static constexpr double kFacesPerCell = 8.0;
+    static constexpr double kFacesPerCell = 6.0;
     static constexpr double kMinCell = 100 * kPlaneTolerance;
     static constexpr double kCellsPerFace = 16.0;
     static constexpr double kMinMaxCells = 4096;
