@@ -2,13 +2,15 @@
 
 #include <glm/geometric.hpp>
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <utility>
 
 namespace VRO::MeshBoolean {
@@ -38,13 +40,9 @@ struct Plane
     }
 };
 
-// Faces are triangles, and the pieces splits cut from them have a few more
-// corners: held inline, splitting allocates nothing for most of them.
-using Corners = QVarLengthArray<glm::dvec3, 6>;
-
 struct Polygon
 {
-    Corners vertices;
+    std::vector<glm::dvec3> vertices;
     Plane plane;
 
     void flip()
@@ -88,15 +86,79 @@ int classify(const Plane &plane, const glm::dvec3 &v)
     return t < -kPlaneTolerance ? Back : (t > kPlaneTolerance ? Front : Coplanar);
 }
 
+// The side of each vertex of a polygon and of the whole polygon; most
+// polygons are small enough for the buffer on the stack.
+class Sides
+{
+public:
+    Sides(const Plane &plane, const glm::dvec3 *vertices, std::size_t count)
+    {
+        signed char *sides = m_small;
+        if (count > sizeof m_small) {
+            m_large.resize(count);
+            sides = m_large.data();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            sides[i] = static_cast<signed char>(classify(plane, vertices[i]));
+            m_type |= sides[i];
+        }
+        m_sides = sides;
+    }
+
+    int type() const { return m_type; }
+    const signed char *data() const { return m_sides; }
+
+private:
+    signed char m_small[32];
+    std::vector<signed char> m_large;
+    const signed char *m_sides = nullptr;
+    int m_type = Coplanar;
+};
+
+// One piece of a convex polygon that the plane crosses: the vertices not on
+// the dropped side, and the cut points, which both pieces share exactly.
+template<typename Out>
+void keepSide(const Plane &plane, const glm::dvec3 *vertices, const signed char *sides, std::size_t count, int drop,
+              Out &out)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = i + 1 == count ? 0 : i + 1;
+        const glm::dvec3 &vi = vertices[i];
+        const glm::dvec3 &vj = vertices[j];
+        if (sides[i] != drop)
+            out.push_back(vi);
+        if ((sides[i] | sides[j]) == Spanning) {
+            const double t = (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi);
+            out.push_back(vi + t * (vj - vi));
+        }
+    }
+}
+
+// The two pieces of a polygon that the plane crosses (a piece of fewer than
+// three vertices is empty).
+void splitSpanning(const Plane &plane, const Polygon &polygon, const signed char *sides, Polygon &front, Polygon &back)
+{
+    for (Polygon *piece : {&front, &back}) {
+        piece->plane = polygon.plane;
+        piece->vertices.clear();
+        piece->vertices.reserve(polygon.vertices.size() + 1);
+    }
+    keepSide(plane, polygon.vertices.data(), sides, polygon.vertices.size(), Back, front.vertices);
+    keepSide(plane, polygon.vertices.data(), sides, polygon.vertices.size(), Front, back.vertices);
+}
+
+void splitSpanning(const Plane &plane, const Polygon &polygon, Polygon &front, Polygon &back)
+{
+    const Sides sides(plane, polygon.vertices.data(), polygon.vertices.size());
+    splitSpanning(plane, polygon, sides.data(), front, back);
+}
+
 // The output lists may alias one another.
 void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFront, PolygonList &coplanarBack,
                   PolygonList &front, PolygonList &back)
 {
-    int type = Coplanar;
-    for (const glm::dvec3 &v : polygon.vertices)
-        type |= classify(plane, v);
-
-    switch (type) {
+    const Sides sides(plane, polygon.vertices.data(), polygon.vertices.size());
+    switch (sides.type()) {
     case Coplanar:
         if (glm::dot(plane.normal, polygon.plane.normal) > 0.0)
             coplanarFront.push_back(std::move(polygon));
@@ -112,36 +174,111 @@ void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFr
     default:
         break;
     }
-
-    const std::size_t count = polygon.vertices.size();
     Polygon f;
     Polygon b;
-    f.plane = polygon.plane;
-    b.plane = polygon.plane;
-    f.vertices.reserve(count + 1);
-    b.vertices.reserve(count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t j = (i + 1) % count;
-        const glm::dvec3 &vi = polygon.vertices[i];
-        const glm::dvec3 &vj = polygon.vertices[j];
-        const int ti = classify(plane, vi);
-        const int tj = classify(plane, vj);
-        if (ti != Back)
-            f.vertices.push_back(vi);
-        if (ti != Front)
-            b.vertices.push_back(vi);
-        if ((ti | tj) == Spanning) {
-            const double s = (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi);
-            const glm::dvec3 p = vi + s * (vj - vi);
-            f.vertices.push_back(p);
-            b.vertices.push_back(p);
-        }
-    }
+    splitSpanning(plane, polygon, sides.data(), f, b);
     if (f.vertices.size() >= 3)
         front.push_back(std::move(f));
     if (b.vertices.size() >= 3)
         back.push_back(std::move(b));
 }
+
+// Clips both pieces of a split polygon; when no part of either is dropped,
+// the polygon goes back whole in their place, so that a needless cut leaves
+// no extra vertices or triangles.
+template<typename ClipPiece>
+bool keepWholeOrPieces(Polygon &&polygon, Polygon (&pieces)[2], PolygonList &result, ClipPiece clipPiece)
+{
+    const std::size_t mark = result.size();
+    bool whole = true;
+    for (Polygon &piece : pieces)
+        if (piece.vertices.size() >= 3)
+            whole = clipPiece(std::move(piece)) && whole;
+    if (whole) {
+        result.resize(mark);
+        result.push_back(std::move(polygon));
+    }
+    return whole;
+}
+
+// Fragments of one convex polygon, cut by planes that never reach the
+// kept region, come back as far fewer convex polygons: two that share an
+// edge (the same cut points) are joined where their union stays convex, and
+// vertices left on a straight line are dropped.
+class FragmentMerger
+{
+public:
+    void merge(PolygonList &polygons, std::size_t first)
+    {
+        bool joined = true;
+        while (joined) {
+            joined = false;
+            for (std::size_t i = first; i < polygons.size() && !joined; ++i)
+                for (std::size_t j = i + 1; j < polygons.size() && !joined; ++j)
+                    if (join(polygons[i], polygons[j])) {
+                        polygons[j] = std::move(polygons.back());
+                        polygons.pop_back();
+                        joined = true;
+                    }
+        }
+    }
+
+private:
+    static constexpr double kStraight = 1e-10;
+
+    // The turn at b, relative to the lengths around it: positive for a convex
+    // corner, near zero on a straight line.
+    static double turn(const glm::dvec3 &normal, const glm::dvec3 &a, const glm::dvec3 &b, const glm::dvec3 &c)
+    {
+        const glm::dvec3 u = b - a, v = c - b;
+        const double scale = glm::length(u) * glm::length(v);
+        return scale > 0.0 ? glm::dot(normal, glm::cross(u, v)) / scale : 0.0;
+    }
+
+    bool join(Polygon &p, Polygon &q)
+    {
+        const std::size_t n = p.vertices.size(), m = q.vertices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::dvec3 &a = p.vertices[i], &b = p.vertices[(i + 1) % n];
+            for (std::size_t j = 0; j < m; ++j) {
+                if (q.vertices[j] != b || q.vertices[(j + 1) % m] != a)
+                    continue;
+                // p from b round to a, then q from a round to b.
+                m_joined.clear();
+                for (std::size_t k = 1; k <= n - 1; ++k)
+                    m_joined.push_back(p.vertices[(i + k) % n]);
+                for (std::size_t k = 1; k <= m - 1; ++k)
+                    m_joined.push_back(q.vertices[(j + k) % m]);
+                // m_joined now runs b … a … (q's side) … back before b.
+                if (!simplifyConvex(p.plane.normal))
+                    return false;
+                p.vertices.assign(m_joined.begin(), m_joined.end());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Drops straight-line vertices; false when a corner turns the wrong way.
+    bool simplifyConvex(const glm::dvec3 &normal)
+    {
+        m_kept.clear();
+        const std::size_t n = m_joined.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double t = turn(normal, m_joined[(k + n - 1) % n], m_joined[k], m_joined[(k + 1) % n]);
+            if (t < -kStraight)
+                return false;
+            if (t > kStraight)
+                m_kept.push_back(m_joined[k]);
+        }
+        if (m_kept.size() < 3)
+            return false;
+        std::swap(m_joined, m_kept);
+        return true;
+    }
+
+    std::vector<glm::dvec3> m_joined, m_kept;
+};
 
 // A BSP tree whose nodes live in one arena, so that trees as deep as the
 // polygon count are walked and destroyed without recursion.
@@ -156,34 +293,73 @@ public:
 
     void build(PolygonList polygons)
     {
-        std::vector<std::pair<int, PolygonList>> work;
-        work.emplace_back(0, std::move(polygons));
+        // The polygons stay in one pool and move down the tree as indices;
+        // pieces of split ones join the pool.
+        PolygonList pool = std::move(polygons);
+        std::vector<std::pair<int, std::vector<std::uint32_t>>> work;
+        work.emplace_back(0, std::vector<std::uint32_t>(pool.size()));
+        std::iota(work.back().second.begin(), work.back().second.end(), 0u);
+        std::vector<signed char> types;
         while (!work.empty()) {
             auto [index, list] = std::move(work.back());
             work.pop_back();
             if (list.empty())
                 continue;
             std::size_t first = 0;
-            if (!m_nodes[std::size_t(index)].plane.valid) {
+            Node &node = m_nodes[std::size_t(index)];
+            if (!node.plane.valid) {
                 // The polygon that gives the node its plane lies in it by
                 // definition; testing it against its own plane could, with
                 // rounding on large coordinates, split it and never shrink
                 // the list.
-                m_nodes[std::size_t(index)].plane = list.front().plane;
-                m_nodes[std::size_t(index)].polygons.push_back(std::move(list.front()));
+                node.plane = pool[list.front()].plane;
+                node.polygons.push_back(std::move(pool[list.front()]));
                 first = 1;
             }
-            PolygonList front;
-            PolygonList back;
-            {
-                Node &node = m_nodes[std::size_t(index)];
-                for (std::size_t i = first; i < list.size(); ++i)
-                    splitPolygon(node.plane, std::move(list[i]), node.polygons, node.polygons, front, back);
+            // Sides first, so that each child's list is allocated once and
+            // an empty one not at all.
+            types.resize(list.size());
+            std::size_t toFront = 0, toBack = 0;
+            for (std::size_t i = first; i < list.size(); ++i) {
+                const Polygon &polygon = pool[list[i]];
+                types[i] = static_cast<signed char>(
+                    Sides(node.plane, polygon.vertices.data(), polygon.vertices.size()).type());
+                toFront += types[i] & Front ? 1 : 0;
+                toBack += types[i] & Back ? 1 : 0;
             }
-            if (!front.empty())
-                work.emplace_back(child(index, true), std::move(front));
-            if (!back.empty())
-                work.emplace_back(child(index, false), std::move(back));
+            std::vector<std::uint32_t> front, back;
+            front.reserve(toFront);
+            back.reserve(toBack);
+            for (std::size_t i = first; i < list.size(); ++i) {
+                Polygon &polygon = pool[list[i]];
+                switch (types[i]) {
+                case Coplanar:
+                    node.polygons.push_back(std::move(polygon));
+                    break;
+                case Front:
+                    front.push_back(list[i]);
+                    break;
+                case Back:
+                    back.push_back(list[i]);
+                    break;
+                default: {
+                    Polygon pieces[2];
+                    splitSpanning(node.plane, polygon, pieces[0], pieces[1]);
+                    for (int side = 0; side < 2; ++side) {
+                        if (pieces[side].vertices.size() < 3)
+                            continue;
+                        (side == 0 ? front : back).push_back(std::uint32_t(pool.size()));
+                        pool.push_back(std::move(pieces[side]));
+                    }
+                }
+                }
+            }
+            const int frontChild = front.empty() ? -1 : child(index, true);
+            const int backChild = back.empty() ? -1 : child(index, false);
+            if (frontChild >= 0)
+                work.emplace_back(frontChild, std::move(front));
+            if (backChild >= 0)
+                work.emplace_back(backChild, std::move(back));
         }
     }
 
@@ -191,11 +367,16 @@ public:
     // everything reaching the front subtree's result, then the back's.
     PolygonList clipPolygons(PolygonList polygons) const
     {
-        PolygonList result;
         if (!m_nodes.front().plane.valid)
             return polygons;
+        return clipPolygonsFrom(0, std::move(polygons));
+    }
+
+    PolygonList clipPolygonsFrom(int start, PolygonList polygons) const
+    {
+        PolygonList result;
         std::vector<std::pair<int, PolygonList>> work;
-        work.emplace_back(0, std::move(polygons));
+        work.emplace_back(start, std::move(polygons));
         while (!work.empty()) {
             auto [index, list] = std::move(work.back());
             work.pop_back();
@@ -219,6 +400,17 @@ public:
             }
         }
         return result;
+    }
+
+    // Appends the parts of the polygon outside this solid and tells whether
+    // that is all of it; a split whose pieces all stay is undone.
+    bool clipOne(Polygon &&polygon, PolygonList &result) const
+    {
+        if (!m_nodes.front().plane.valid) {
+            result.push_back(std::move(polygon));
+            return true;
+        }
+        return clipAt(0, std::move(polygon), result, 0);
     }
 
     void clipTo(const Tree &other)
@@ -286,6 +478,45 @@ private:
         int back = -1;
         PolygonList polygons;
     };
+
+    // Trees of thousands of faces in one cell are chains that deep; below
+    // this depth the rest is clipped without undoing splits.
+    static constexpr int kMaxUnsplitDepth = 256;
+
+    bool clipAt(int index, Polygon &&polygon, PolygonList &result, int depth) const
+    {
+        const Node &node = m_nodes[std::size_t(index)];
+        if (depth >= kMaxUnsplitDepth) {
+            PolygonList kept = clipPolygonsFrom(index, PolygonList{std::move(polygon)});
+            std::move(kept.begin(), kept.end(), std::back_inserter(result));
+            return false;
+        }
+        const Sides sides(node.plane, polygon.vertices.data(), polygon.vertices.size());
+        const int type = sides.type();
+        auto toSide = [&](bool front, Polygon &&p) {
+            const int next = front ? node.front : node.back;
+            if (next >= 0)
+                return clipAt(next, std::move(p), result, depth + 1);
+            if (front)
+                result.push_back(std::move(p));
+            return front;
+        };
+        switch (type) {
+        case Coplanar:
+            return toSide(glm::dot(node.plane.normal, polygon.plane.normal) > 0.0, std::move(polygon));
+        case Front:
+            return toSide(true, std::move(polygon));
+        case Back:
+            return toSide(false, std::move(polygon));
+        default:
+            break;
+        }
+        Polygon pieces[2];
+        splitSpanning(node.plane, polygon, sides.data(), pieces[0], pieces[1]);
+        int side = 0;
+        return keepWholeOrPieces(std::move(polygon), pieces, result,
+                                 [&](Polygon &&piece) { return toSide(side++ == 0, std::move(piece)); });
+    }
 
     int child(int index, bool front)
     {
@@ -367,30 +598,54 @@ public:
         m_origin = bounds.lo - glm::dvec3(kPadding * m_size);
         m_cells.resize(std::size_t(m_count[0]) * m_count[1] * m_count[2]);
 
-        std::vector<PolygonList> near(m_cells.size());
-        PolygonList kept, dropped;
+        // Which faces reach which cell, as runs of face indices per cell; the
+        // clipped faces themselves are made only for the trees a clip asks for.
+        m_solid.reserve(solid.size());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> reach; // cell, face
+        reach.reserve(16 * solid.size());
         for (const Polygon &p : solid) {
-            const Box b = boundsOf(p);
+            const std::uint32_t face = std::uint32_t(m_solid.size());
+            m_solid.push_back(Face{boundsOf(p), p.plane, std::uint32_t(m_corners.size()), std::uint32_t(p.vertices.size())});
+            m_corners.insert(m_corners.end(), p.vertices.begin(), p.vertices.end());
+            const Box &bb = m_solid.back().bounds;
             int lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = cellIndex(a, b.lo[a] - m_margin);
-                hi[a] = cellIndex(a, b.hi[a] + m_margin);
+            for (int axis = 0; axis < 3; ++axis) {
+                lo[axis] = cellIndex(axis, bb.lo[axis] - m_margin);
+                hi[axis] = cellIndex(axis, bb.hi[axis] + m_margin);
             }
+            // A reach (half extent one cell) that the face's plane misses by
+            // more than the tolerance and rounding holds nothing of it.
+            const glm::dvec3 &n = p.plane.normal;
+            const double across = (std::abs(n.x) + std::abs(n.y) + std::abs(n.z)) * m_size
+                                  + 8 * kPlaneTolerance + 1e-9 * (glm::length(bb.hi - m_origin) + glm::length(m_origin));
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j)
                     for (int i = lo[0]; i <= hi[0]; ++i) {
-                        Polygon clipped = clipToReach(p, b, i, j, k, kept, dropped);
-                        if (clipped.vertices.size() >= 3)
-                            near[cellOf(i, j, k)].push_back(std::move(clipped));
+                        const glm::dvec3 centre = m_origin + (glm::dvec3(i, j, k) + 0.5) * m_size;
+                        if (std::abs(glm::dot(n, centre) - p.plane.w) > across)
+                            continue;
+                        if (clipToReach(face, i, j, k, m_scratch, false) >= 3)
+                            reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
                     }
         }
+        // Counting sort by cell keeps each cell's faces in solid order.
+        std::vector<std::uint32_t> start(m_cells.size() + 1, 0);
+        for (const auto &[cell, face] : reach)
+            ++start[cell + 1];
         for (std::size_t c = 0; c < m_cells.size(); ++c) {
-            if (near[c].empty())
-                continue;
-            m_cells[c].tree = int(m_faces.size());
-            m_faces.push_back(std::move(near[c]));
+            if (start[c + 1] > 0) {
+                m_cells[c].tree = int(m_runs.size());
+                m_runs.push_back({start[c], start[c] + start[c + 1], std::uint32_t(c)});
+            }
+            start[c + 1] += start[c];
         }
-        m_trees.resize(m_faces.size());
+        m_reachFaces.resize(reach.size());
+        {
+            std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+            for (const auto &[cell, face] : reach)
+                m_reachFaces[next[cell]++] = face;
+        }
+        m_trees.resize(m_runs.size());
         classifyEmptyCells();
     }
 
@@ -406,49 +661,18 @@ public:
     // clipPolygons would give them (up to where they are cut).
     PolygonList clip(PolygonList polygons)
     {
-        std::vector<PolygonList> byTree(m_trees.size());
         PolygonList result;
-        std::vector<std::pair<Polygon, int>> work;
-        for (Polygon &p : polygons)
-            work.emplace_back(std::move(p), 0);
-        while (!work.empty()) {
-            auto [polygon, depth] = std::move(work.back());
-            work.pop_back();
-            const Box b = boundsOf(polygon);
-            const glm::dvec3 centre = (b.lo + b.hi) / 2.0;
-            int c[3];
-            for (int a = 0; a < 3; ++a)
-                c[a] = cellIndex(a, centre[a]);
-            const int split = depth < kMaxSplitDepth ? splitAxis(b, c) : -1;
-            if (split < 0) {
-                const Cell &cell = m_cells[cellOf(c[0], c[1], c[2])];
-                if (cell.tree >= 0)
-                    byTree[std::size_t(cell.tree)].push_back(std::move(polygon));
-                else if (cell.inside == m_inverted)
-                    result.push_back(std::move(polygon));
-                continue;
-            }
-            if (uniformRange(b, result, polygon))
-                continue;
-            const double line = cutLine(split, b);
-            PolygonList front, back;
-            splitPolygon(axisPlane(split, line, 1.0), std::move(polygon), front, back, front, back);
-            for (Polygon &piece : front)
-                work.emplace_back(std::move(piece), depth + 1);
-            for (Polygon &piece : back)
-                work.emplace_back(std::move(piece), depth + 1);
-        }
-        for (std::size_t t = 0; t < byTree.size(); ++t) {
-            if (byTree[t].empty())
-                continue;
-            PolygonList kept = tree(int(t)).clipPolygons(std::move(byTree[t]));
-            std::move(kept.begin(), kept.end(), std::back_inserter(result));
+        result.reserve(polygons.size());
+        for (Polygon &p : polygons) {
+            const std::size_t mark = result.size();
+            if (!clipOne(std::move(p), 0, result) && result.size() - mark > 1)
+                m_merger.merge(result, mark);
         }
         return result;
     }
 
 private:
-    static constexpr double kFacesPerCell = 8.0;
+    static constexpr double kFacesPerCell = 6.0;
     static constexpr double kMinCell = 100 * kPlaneTolerance;
     static constexpr double kCellsPerFace = 16.0;
     static constexpr double kMinMaxCells = 4096;
@@ -466,7 +690,7 @@ private:
     static double polygonArea(const Polygon &p)
     {
         glm::dvec3 sum(0.0);
-        for (qsizetype i = 2; i < p.vertices.size(); ++i)
+        for (std::size_t i = 2; i < p.vertices.size(); ++i)
             sum += glm::cross(p.vertices[i - 1] - p.vertices[0], p.vertices[i] - p.vertices[0]);
         return glm::length(sum) / 2.0;
     }
@@ -486,38 +710,52 @@ private:
 
     double cellLo(int axis, int index) const { return m_origin[axis] + index * m_size; }
 
-    // `kept` and `dropped` are the caller's scratch lists, reused from face
-    // to face.
-    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k, PolygonList &kept,
-                        PolygonList &dropped) const
+    // A vertex behind every bound of the reach stays in each cut, with two
+    // neighbours or cut points beside it: the clip keeps at least three.
+    bool hasVertexWithin(const glm::dvec3 *vertices, std::size_t count, const int *idx) const
     {
+        Plane bounds[6];
+        for (int a = 0; a < 3; ++a) {
+            bounds[2 * a] = axisPlane(a, cellLo(a, idx[a] + 1) + m_margin, 1.0);
+            bounds[2 * a + 1] = axisPlane(a, cellLo(a, idx[a]) - m_margin, -1.0);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::all_of(std::begin(bounds), std::end(bounds),
+                            [&](const Plane &bound) { return classify(bound, vertices[i]) == Back; }))
+                return true;
+        return false;
+    }
+
+    // Leaves in out the part of a face within half a cell of cell (i, j, k)
+    // and gives its vertex count (below 3: nothing); when the piece itself is
+    // not wanted, out may hold the whole face instead.
+    std::size_t clipToReach(std::uint32_t face, int i, int j, int k, std::vector<glm::dvec3> &out, bool wantPiece)
+    {
+        const Face &f = m_solid[face];
         const int idx[3] = {i, j, k};
-        Polygon current = p;
-        for (int a = 0; a < 3 && current.vertices.size() >= 3; ++a) {
+        if (!wantPiece && hasVertexWithin(&m_corners[f.first], f.count, idx))
+            return f.count;
+        out.assign(m_corners.begin() + f.first, m_corners.begin() + f.first + f.count);
+        for (int a = 0; a < 3 && out.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
-            if (bounds.lo[a] >= lo && bounds.hi[a] <= hi)
+            if (f.bounds.lo[a] >= lo && f.bounds.hi[a] <= hi)
                 continue;
             for (const Plane &bound : {axisPlane(a, hi, 1.0), axisPlane(a, lo, -1.0)}) {
-                // Most faces lie wholly on one side of a bound (its front is
-                // beyond the reach): those are kept or dropped as the split
-                // would, without moving them through lists.
-                int type = Coplanar;
-                for (const glm::dvec3 &v : current.vertices)
-                    type |= classify(bound, v);
-                if (type == Front)
-                    return {};
-                if (!(type & Front))
+                // The front of a bound is beyond the reach.
+                const Sides sides(bound, out.data(), out.size());
+                if (sides.type() == Front)
+                    return 0;
+                if (!(sides.type() & Front))
                     continue;
-                kept.clear();
-                dropped.clear();
-                splitPolygon(bound, std::move(current), kept, kept, dropped, kept);
-                if (kept.empty())
-                    return {};
-                current = std::move(kept.front());
+                m_cut.clear();
+                keepSide(bound, out.data(), sides.data(), out.size(), Front, m_cut);
+                if (m_cut.size() < 3)
+                    return 0;
+                std::swap(out, m_cut);
             }
         }
-        return current;
+        return out.size();
     }
 
     // The axis to cut along, or −1 when the polygon fits the reach of the
@@ -553,9 +791,40 @@ private:
         return m_origin[axis] + m_size * std::clamp(std::round(middle), 0.0, double(m_count[axis]));
     }
 
-    // A polygon over cells that no face reaches, all inside or all outside,
-    // is kept or dropped whole.
-    bool uniformRange(const Box &b, PolygonList &result, Polygon &polygon) const
+    // Appends the parts of the polygon outside the solid and tells whether
+    // that is all of it. Pieces cut at grid lines that all stay whole are
+    // put back as the one polygon they came from.
+    bool clipOne(Polygon &&polygon, int depth, PolygonList &result)
+    {
+        const Box b = boundsOf(polygon);
+        const glm::dvec3 centre = (b.lo + b.hi) / 2.0;
+        int c[3];
+        for (int a = 0; a < 3; ++a)
+            c[a] = cellIndex(a, centre[a]);
+        const int split = depth < kMaxSplitDepth ? splitAxis(b, c) : -1;
+        int outside = -1;
+        if (split < 0) {
+            const Cell &cell = m_cells[cellOf(c[0], c[1], c[2])];
+            if (cell.tree >= 0)
+                return tree(cell.tree).clipOne(std::move(polygon), result);
+            outside = cell.inside == m_inverted;
+        } else {
+            outside = uniformRange(b);
+        }
+        if (outside >= 0) {
+            if (outside)
+                result.push_back(std::move(polygon));
+            return outside;
+        }
+        Polygon pieces[2];
+        splitSpanning(axisPlane(split, cutLine(split, b), 1.0), polygon, pieces[0], pieces[1]);
+        return keepWholeOrPieces(std::move(polygon), pieces, result,
+                                 [&](Polygon &&piece) { return clipOne(std::move(piece), depth + 1, result); });
+    }
+
+    // Whether the polygon over cells that no face reaches is outside (1) or
+    // inside (0) the solid; −1 when those cells differ or a face reaches one.
+    int uniformRange(const Box &b) const
     {
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
@@ -563,20 +832,18 @@ private:
             hi[a] = cellIndex(a, b.hi[a]);
         }
         if (double(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1) > 4096)
-            return false;
+            return -1;
         bool first = true, inside = false;
         for (int k = lo[2]; k <= hi[2]; ++k)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const Cell &cell = m_cells[cellOf(i, j, k)];
                     if (cell.tree >= 0 || (!first && cell.inside != inside))
-                        return false;
+                        return -1;
                     inside = cell.inside;
                     first = false;
                 }
-        if (inside == m_inverted)
-            result.push_back(std::move(polygon));
-        return true;
+        return inside == m_inverted;
     }
 
     void classifyEmptyCells()
@@ -643,7 +910,21 @@ private:
     {
         auto &slot = m_trees[std::size_t(index)];
         if (!slot) {
-            slot = std::make_unique<Tree>(std::move(m_faces[std::size_t(index)]));
+            const auto [first, last, cell] = m_runs[std::size_t(index)];
+            const int i = int(cell % std::size_t(m_count[0]));
+            const int j = int(cell / std::size_t(m_count[0]) % std::size_t(m_count[1]));
+            const int k = int(cell / (std::size_t(m_count[0]) * std::size_t(m_count[1])));
+            PolygonList faces;
+            faces.reserve(last - first);
+            for (std::uint32_t r = first; r < last; ++r) {
+                const std::uint32_t face = m_reachFaces[r];
+                clipToReach(face, i, j, k, m_scratch, true);
+                Polygon p;
+                p.vertices = m_scratch;
+                p.plane = m_solid[face].plane;
+                faces.push_back(std::move(p));
+            }
+            slot = std::make_unique<Tree>(std::move(faces));
             if (m_inverted)
                 slot->invert();
         }
@@ -656,8 +937,25 @@ private:
     int m_count[3] = {1, 1, 1};
     bool m_inverted = false;
     std::vector<Cell> m_cells;
-    std::vector<PolygonList> m_faces;
+    struct Face
+    {
+        Box bounds;
+        Plane plane;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<Face> m_solid;
+    std::vector<glm::dvec3> m_corners;
+    struct Run
+    {
+        std::uint32_t first, last; // into m_reachFaces
+        std::uint32_t cell;
+    };
+    std::vector<Run> m_runs;
+    std::vector<std::uint32_t> m_reachFaces;
     std::vector<std::unique_ptr<Tree>> m_trees;
+    std::vector<glm::dvec3> m_scratch, m_cut;
+    FragmentMerger m_merger;
 };
 
 // Cell arithmetic needs spans that stay finite.
@@ -682,7 +980,7 @@ void appendTriangles(std::vector<glm::dvec3> &out, const PolygonList &polygons)
 {
     for (const Polygon &p : polygons) {
         const auto &q = p.vertices;
-        for (qsizetype i = 2; i < q.size(); ++i) {
+        for (std::size_t i = 2; i < q.size(); ++i) {
             out.push_back(q[0]);
             out.push_back(q[i - 1]);
             out.push_back(q[i]);
@@ -694,26 +992,29 @@ void appendTriangles(std::vector<glm::dvec3> &out, const PolygonList &polygons)
 // classified through its grid instead of one tree of all its faces.
 std::vector<glm::dvec3> applyByGrid(Op op, PolygonList a, PolygonList b)
 {
-    GridClassifier ca(a);
-    GridClassifier cb(b);
-    PolygonList keepA, keepB;
-    switch (op) {
-    case Op::Union:
-        keepA = cb.clip(std::move(a));
-        keepB = flipped(ca.clip(flipped(ca.clip(std::move(b)))));
-        break;
-    case Op::Difference:
-        ca.invert();
-        keepA = flipped(cb.clip(flipped(std::move(a))));
-        keepB = ca.clip(flipped(ca.clip(std::move(b))));
-        break;
-    case Op::Intersection:
-        ca.invert();
-        cb.invert();
-        keepA = flipped(cb.clip(flipped(std::move(a))));
-        keepB = flipped(ca.clip(flipped(ca.clip(std::move(b)))));
-        break;
+    // Each solid's classifier serves only the other solid's faces, so the
+    // two halves run side by side; each is the same as in sequence. Both
+    // policies let the call run inline where no thread can be started.
+    constexpr auto kPolicy = std::launch::async | std::launch::deferred;
+    std::optional<GridClassifier> ca, cb;
+    {
+        auto buildB = std::async(kPolicy, [&] { cb.emplace(b); });
+        ca.emplace(a);
+        buildB.get();
     }
+    auto clipA = std::async(kPolicy, [&] {
+        if (op == Op::Union)
+            return cb->clip(std::move(a));
+        if (op == Op::Intersection)
+            cb->invert();
+        return flipped(cb->clip(flipped(std::move(a))));
+    });
+    if (op != Op::Union)
+        ca->invert();
+    PolygonList keepB = ca->clip(flipped(ca->clip(std::move(b))));
+    if (op != Op::Difference)
+        keepB = flipped(std::move(keepB));
+    const PolygonList keepA = clipA.get();
     std::vector<glm::dvec3> out;
     appendTriangles(out, keepA);
     appendTriangles(out, keepB);
@@ -725,7 +1026,7 @@ std::vector<glm::dvec3> toTriangles(const Tree &tree)
     std::vector<glm::dvec3> out;
     tree.visitPolygons([&out](const Polygon &p) {
         const auto &q = p.vertices;
-        for (qsizetype i = 2; i < q.size(); ++i) {
+        for (std::size_t i = 2; i < q.size(); ++i) {
             out.push_back(q[0]);
             out.push_back(q[i - 1]);
             out.push_back(q[i]);

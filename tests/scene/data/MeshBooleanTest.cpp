@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
+#include <array>
 #include <tuple>
 
 namespace MB = VRO::MeshBoolean;
@@ -255,6 +257,57 @@ TEST(MeshBoolean, LargeOperandsGiveTheSameSolids)
     EXPECT_NEAR(area(joined.triangles), 2 * 16 + 4 * 24, 1e-8);
     // A subject swallowed whole leaves nothing.
     EXPECT_FALSE(MB::apply(Op::Difference, finelyMeshedBox({1, 1, 1}, {2, 2, 2}, 8), big).ok);
+}
+
+TEST(MeshBoolean, LargeOperandsKeepWholeTheFacesTheOtherSolidMisses)
+{
+    // Faces far larger than the grid's cells are cut at its lines on the way
+    // to the cells' trees; where the other solid leaves a face alone, the
+    // face must still come out as the very triangle it went in as.
+    const Soup big = finelyMeshedBox({0, 0, 0}, {4, 4, 4}, 8);
+    struct Case
+    {
+        const char *name;
+        Soup b;
+    };
+    const std::vector<Case> cases{
+        {"small box piercing the top", box({1.5, 1.5, 3}, {2.5, 2.5, 5})},
+        {"slab across a corner", box({-3.3, -3.1, 2.2}, {1.7, 1.9, 7.9})},
+        {"sphere over an edge", sphere({4, 2, 4}, 1.7, 12, 20)},
+    };
+    auto strictlyOutside = [](const glm::dvec3 *t, const Soup &solid) {
+        glm::dvec3 lo(std::numeric_limits<double>::max()), hi(std::numeric_limits<double>::lowest());
+        for (const glm::dvec3 &p : solid) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            if (std::max({t[0][axis], t[1][axis], t[2][axis]}) < lo[axis] - 1e-3
+                || std::min({t[0][axis], t[1][axis], t[2][axis]}) > hi[axis] + 1e-3)
+                return true;
+        return false;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MB::Result joined = MB::apply(Op::Union, big, c.b);
+        ASSERT_TRUE(joined.ok);
+        std::set<std::array<double, 9>> out;
+        for (std::size_t i = 0; i < joined.triangles.size(); i += 3)
+            out.insert({joined.triangles[i].x, joined.triangles[i].y, joined.triangles[i].z,
+                        joined.triangles[i + 1].x, joined.triangles[i + 1].y, joined.triangles[i + 1].z,
+                        joined.triangles[i + 2].x, joined.triangles[i + 2].y, joined.triangles[i + 2].z});
+        int untouched = 0, whole = 0;
+        for (const auto &[mesh, other] : {std::pair{&big, &c.b}, std::pair{&c.b, &big}})
+            for (std::size_t i = 0; i < mesh->size(); i += 3) {
+                const glm::dvec3 *t = &(*mesh)[i];
+                if (!strictlyOutside(t, *other))
+                    continue;
+                ++untouched;
+                whole += int(out.count({t[0].x, t[0].y, t[0].z, t[1].x, t[1].y, t[1].z, t[2].x, t[2].y, t[2].z}));
+            }
+        EXPECT_GT(untouched, 0);
+        EXPECT_EQ(whole, untouched);
+    }
 }
 
 TEST(MeshBoolean, CurvedSolidsKeepTheVolumeIdentities)
