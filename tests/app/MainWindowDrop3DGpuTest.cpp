@@ -13,6 +13,7 @@
 
 #include "support/WaitUntil.h"
 #include "tests/app/UserLibraryRow.h"
+#include "tests/app/Window3DTestSupport.h"
 #include "tests/view3d/DragGhostFixtures.h"
 
 #include "RegisteredTypes.h"
@@ -48,20 +49,7 @@ struct DropScene
         ASSERT_TRUE(doc);
     }
     // Looking down at 45 degrees at the deck's middle.
-    void show3D()
-    {
-        auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
-        ASSERT_NE(toggle, nullptr);
-        toggle->trigger();
-        view = window.primaryViewport3D();
-        ASSERT_TRUE(test::waitUntil([&] {
-            return view && view->isVisible() && view->quickWindow() && view->quickWindow()->isExposed()
-                   && root()->height() > 100;
-        }));
-        view->forceRebuildNow();
-        view->applyDocCamera(0, -45, 8000, {1000, 0, 0}, false);
-        ASSERT_TRUE(test::waitUntil([&] { return std::abs(root()->property("dist").toDouble() - 8000) < 1e-6; }));
-    }
+    void show3D() { ASSERT_NO_FATAL_FAILURE(test::showPrimary3D(window, view, 0, -45, 8000, {1000, 0, 0}, false)); }
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
     QPoint centre() const { return QPoint(int(root()->width() / 2), int(root()->height() / 2)); }
     // Where the cursor's ray, as the scene makes it, meets the height z.
