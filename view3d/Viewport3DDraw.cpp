@@ -217,9 +217,11 @@ void Viewport3D::drawMove(bool hit, const QVector3D &scenePos, const QVector3D &
                           double screenX, double screenY)
 {
     QVector3D pos = scenePos, normal = sceneNormal;
-    // Only a hover resolves a plane of its own; the pick is for that.
-    const bool hover = !drawPlaneLatched && buttons == 0 && drawToolActive() && m_document;
-    const bool surface = hit || (hover && surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal));
+    // A hover resolves a plane from the surface; in a gesture the surface
+    // still tells the snap query where a raised point under the pointer
+    // stands in plan. A held move without a latch is dropped anyway.
+    const bool fed = (drawPlaneLatched || buttons == 0) && drawToolActive() && m_document;
+    const bool surface = hit || (fed && surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal));
     feedDrawEvent(QEvent::MouseMove, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, surface, pos,
                   normal);
 }
@@ -227,7 +229,10 @@ void Viewport3D::drawMove(bool hit, const QVector3D &scenePos, const QVector3D &
 void Viewport3D::drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
                              int modifiers, double wpp, double screenX, double screenY)
 {
-    feedDrawEvent(QEvent::MouseButtonRelease, rayOrigin, rayDir, 0, modifiers, wpp, screenX, screenY, hit, scenePos,
+    QVector3D pos = scenePos, normal;
+    const bool fed = drawPlaneLatched && drawToolActive() && m_document;
+    const bool surface = hit || (fed && surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal));
+    feedDrawEvent(QEvent::MouseButtonRelease, rayOrigin, rayDir, 0, modifiers, wpp, screenX, screenY, surface, pos,
                   QVector3D());
 }
 

@@ -983,10 +983,14 @@ Item {
 
     // Drawing tools: the pointer's ray and pick go to the view, which puts
     // them on its drawing plane for the tool; the chrome follows the camera.
-    property point drawLastAt: Qt.point(-1, -1)
+    property point drawLastAt: Qt.point(-1e9, -1e9)
     function drawFeed(kind, mouse) {
         if (!viewport || !viewport.drawToolActive || viewport.cameraEditMode || root.flying)
             return false
+        // The second press of a double-click reaches the tool as the
+        // double-click alone, as on the plan; the drag is still the draw's.
+        if (kind === "press" && (mouse.flags & Qt.MouseEventCreatedDoubleClick))
+            return true
         if (kind === "move" && mouse.buttons === Qt.NoButton
                 && (viewport.gizmoVisible || (mouse.x === drawLastAt.x && mouse.y === drawLastAt.y)))
             return false
@@ -1003,6 +1007,13 @@ Item {
         else
             viewport.drawDoubleClick(o, d, mouse.modifiers, root.wpp, mouse.x, mouse.y)
         return true
+    }
+    // Leaving for chrome inside the view: the chrome's own hover feed may
+    // come back at the very point the last move was at.
+    function drawLeave() {
+        drawLastAt = Qt.point(-1e9, -1e9)
+        if (viewport)
+            viewport.drawHoverEnd()
     }
     function drawCameraMoved() {
         if (viewport && viewport.drawToolActive)
@@ -1274,8 +1285,7 @@ Item {
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
         }
         onExited: {
-            if (viewport)
-                viewport.drawHoverEnd()
+            root.drawLeave()
             view.toolHoverLeave()
             root.hoverLast = Qt.point(-1e9, -1e9)
             if (viewport && viewport.faceToolActive)

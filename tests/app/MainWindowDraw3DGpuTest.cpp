@@ -8,6 +8,7 @@
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DraftingTools.h"
 #include "tools/snapping/SnapControls.h"
@@ -331,4 +332,88 @@ TEST(MainWindowDraw3D, ARayAlongThePlaneSendsNothing)
     s.view->drawMove(false, {}, {}, s.view->bakedFromDoc(500, 500, 3000), {1, 0, 0}, 0, 0, 10, 301, 300);
     EXPECT_FALSE(s.view->drawHoverShown);
     EXPECT_EQ(s.doc->undoStackNames(), before);
+}
+
+TEST(MainWindowDraw3D, ADoubleClickReachesTheToolAsOnThePlan)
+{
+    DrawScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    auto *tool = s.activate<PolylineTool>();
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    QSignalSpy inserted(s.doc, &Document::objectAdded);
+    s.click({0, 0, 0});
+    s.click({1500, 0, 0});
+    ASSERT_TRUE(test::waitUntil([&] { return inserted.count() == 1; }));
+    auto *line = qobject_cast<PolylineObject *>(inserted.first().first().value<DocumentObject *>());
+    ASSERT_NE(line, nullptr);
+    s.settle();
+    const QPoint end = s.pixelOf({1500, 1200, 0});
+    QTest::mouseMove(s.view->quickWindow(), end);
+    QTest::mouseDClick(s.view->quickWindow(), Qt::LeftButton, {}, end);
+    // The plan's polyline sees press, release, double-click, release: the
+    // double-click ends it at the point it placed, with no second copy.
+    ASSERT_TRUE(test::waitUntil([&] { return tool->state == DrawingTool::Idle; }));
+    ASSERT_EQ(line->points().size(), 3u);
+    const glm::dvec3 last = worldOf(line, line->points().back());
+    const glm::dvec3 before = worldOf(line, line->points()[1]);
+    EXPECT_GT(glm::length(last - before), 1000.0) << "the last corner is not doubled";
+}
+
+TEST(MainWindowDraw3D, HoverHandedOnByChromeOverTheViewKeepsTheDrawingChrome)
+{
+    DrawScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    s.activate<RectangleTool>();
+    ASSERT_NO_FATAL_FAILURE(s.show3D());
+    const glm::dvec3 rest(1500, 800, 0);
+    s.moveTo(rest);
+    ASSERT_TRUE(test::waitUntil([&] { return s.view->drawHoverShown; }));
+    QQuickWindow *quick = s.view->quickWindow();
+    // Chrome comes up under the resting pointer: the scene sees it leave,
+    // and the chrome hands on its hover from that very point.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(quick, &leave);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.view->drawHoverShown; }));
+    const double pixel = 0.828 * DrawScene::kDistance / s.root()->height();
+    const struct
+    {
+        const char *what;
+        glm::dvec3 at;
+    } hovers[] = {{"where the pointer rests", rest}, {"moving on over the chrome", {2500, 300, 0}}};
+    for (const auto &h : hovers) {
+        SCOPED_TRACE(h.what);
+        s.view->forwardHoverFromGlobal(quick->mapToGlobal(s.pixelOf(h.at)));
+        EXPECT_TRUE(s.view->drawHoverShown);
+        EXPECT_NEAR(s.view->drawLocalPoint.x(), h.at.x, pixel);
+        EXPECT_NEAR(s.view->drawLocalPoint.y(), h.at.y, pixel);
+    }
+}
+
+TEST(MainWindowDraw3D, WhileDrawingARaisedPointUnderThePointerStillSnaps)
+{
+    test::WorkingPlaneGuard keep;
+    keep.env->setWorkingPlaneEnabled(false);
+    keep.env->setWorkingPlaneAxis(Environment3D::XY);
+    DrawScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    // A tall, narrow post seen at a slant: the ground under its top lies far
+    // off it in plan, so only the surface under the pointer finds it.
+    RectangleObject *post = Ops::drawRectangle(s.doc, QPointF(0, 0), QPointF(200, 200));
+    ASSERT_NE(post, nullptr);
+    post->setExtrudeHeight(2000);
+    s.activate<RectangleTool>();
+    ASSERT_NO_FATAL_FAILURE(s.show3D(-45));
+    s.canvas->snapEngine.enabled = true;
+    s.canvas->snapEngine.axisExtensions = false;
+    s.click({1800, -800, 0});
+    ASSERT_TRUE(s.view->drawPlaneLatched);
+    ASSERT_TRUE(s.view->drawPlane.ground);
+
+    const glm::dvec3 topCentre(100, 100, 2000);
+    s.moveTo(topCentre);
+    ASSERT_TRUE(test::waitUntil([&] { return s.view->drawSnapShown; }));
+    EXPECT_TRUE(s.view->offPlaneSnap.set);
+    EXPECT_NEAR(s.view->offPlaneSnap.point.z, 2000, 1e-6);
+    EXPECT_NEAR(s.view->drawLocalPoint.x(), 100, 1e-6) << "the top's centre, carried down onto the plane";
+    EXPECT_NEAR(s.view->drawLocalPoint.y(), 100, 1e-6);
 }
