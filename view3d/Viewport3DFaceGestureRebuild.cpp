@@ -22,11 +22,21 @@ bool Viewport3D::rebuildChangedOnly()
     if (!faceGestureActive || !pushPull || !pushPull->dragging())
         return false;
     Scene2DRenderer *renderer = m_sourceRenderer;
-    if (!renderer || renderer->bake3dNeedsFullRebuild || !m_bakeCache->chunksBuilt
-        || !m_bakeOriginValid || renderer->bake3dDirtyIds.isEmpty())
+    if (!renderer || renderer->bake3dNeedsFullRebuild || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
+        || m_cameraRestorePending)
         return false;
     Viewport3DBakeCache &cache = *m_bakeCache;
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
+    // A full walk leaves exactly the entries it listed; a drop of the cache
+    // (a render mode change) leaves fewer.
+    if (cache.entries.size() + cache.meshItems.size() != scratch.all.size())
+        return false;
+    // Only the drag edits the document meanwhile, and the release rebuilds
+    // in full: with nothing touched there is nothing to redo.
+    if (renderer->bake3dDirtyIds.isEmpty()) {
+        ++m_changedOnlyRebuilds;
+        return true;
+    }
 
     struct Touched
     {

@@ -463,6 +463,26 @@ TEST(Canvas3DFaceGesture, LiveRebuildBakesOnlyTheDraggedRecordAndMatchesAFullOne
         EXPECT_EQ(t.view3d.sceneCenter(), liveCenter);
         EXPECT_EQ(t.view3d.sceneRadius(), liveRadius);
     }
+    {
+        SCOPED_TRACE("nothing touched since");
+        const int liveBefore = t.view3d.changedOnlyRebuilds();
+        const QStringList before = t.view3d.debugChunkDigests();
+        t.view3d.rebuildNow();
+        EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore + 1);
+        EXPECT_EQ(t.view3d.lastBakedEntries(), 0);
+        EXPECT_EQ(t.view3d.lastUploadedChunks(), 0);
+        EXPECT_EQ(t.view3d.debugChunkDigests(), before);
+    }
+    {
+        SCOPED_TRACE("a render mode change meanwhile");
+        const int liveBefore = t.view3d.changedOnlyRebuilds();
+        t.view3d.setRenderMode3D(1);
+        t.view3d.rebuildNow();
+        EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore) << "the dropped cache is baked anew in full";
+        EXPECT_GT(t.view3d.lastBakedEntries(), 60);
+        t.view3d.setRenderMode3D(0);
+        t.view3d.rebuildNow();
+    }
     const int liveBefore = t.view3d.changedOnlyRebuilds();
     t.view3d.faceRelease();
     EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore) << "the release rebuilds in full";
