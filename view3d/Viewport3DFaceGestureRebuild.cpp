@@ -99,7 +99,12 @@ bool Viewport3D::rebuildChangedOnly()
         entry.edgeQuads.idx.shrink_to_fit();
         cache.signatures[size_t(t.chunk)][t.slot].second = entry.generation;
         dirtyChunk[size_t(t.chunk)] = true;
-        textChanged = textChanged || entry.hasTexQuad;
+        if (entry.hasTexQuad) {
+            // A label appeared on the record: touched again, it sends the
+            // next rebuild on the full walk, which gathers the labels.
+            renderer->bake3dDirtyIds.insert(t.record->id);
+            textChanged = true;
+        }
         // Records lead the walk's list, so a record's place in it is its
         // place among the bounds.
         const auto pos = std::find(scratch.all.begin(), scratch.all.end(), &entry);
@@ -114,7 +119,6 @@ bool Viewport3D::rebuildChangedOnly()
         ++m_lastUploadedChunks;
     }
     if (textChanged) {
-        // A label appeared on the dragged record: the full walk gathers it.
         m_rebuildPending = true;
         QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
     }
