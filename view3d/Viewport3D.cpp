@@ -863,6 +863,9 @@ void Viewport3D::rebuildNow()
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
+    // Face gestures: a live push/pull re-bakes only what it touched.
+    if (!forcePush && rebuildChangedOnly())
+        return;
     if (forcePush) {
         // The lost scene graph took every uploaded buffer with it.
         rebuildGrid();

@@ -395,6 +395,15 @@ public:
     double faceStartParam = 0.0;
     double planeStartHeight = 0.0;
     UniqueId faceDragId = UniqueId::createNull();
+    // During a live push/pull: bakes only the records the source touched and
+    // merges only their chunks; false when the full rebuild is needed.
+    bool rebuildChangedOnly();
+    int changedOnlyRebuilds() const { return m_changedOnlyRebuilds; }
+    int m_changedOnlyRebuilds = 0;
+    // A digest of each merged chunk's arrays, to compare two rebuilds.
+    QStringList debugChunkDigests() const;
+    // Forgets every baked entry and chunk: the next rebuild bakes all anew.
+    void debugDropBakeCache();
     // A pair the push/pull made joins the canvas as one group.
     std::function<void(const QList<SceneGroup *> &)> m_faceAdoptGroups;
     template<typename View>

@@ -11,10 +11,12 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DesignerTools.h"
+#include "tools/MirrorTool.h"
 #include "tools/PushPullTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "view3d/Environment3D.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"
@@ -68,6 +70,9 @@ struct PushPullScene
         window.onToolActivated(set, wanted);
         auto *frame = window.findChild<UnifiedViewport *>();
         ASSERT_NE(frame, nullptr);
+        // A tool that also works in 2D leaves the frame where it was.
+        if (!tool)
+            frame->showMode3D();
         ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);
         view = window.primaryViewport3D();
         ASSERT_NO_FATAL_FAILURE(test::waitForShownScene(view));
@@ -228,4 +233,37 @@ TEST(MainWindowFaceGesture3D, TheWorkingPlaneRisesWithADragAndADoubleClickEndsIt
     EXPECT_FALSE(environment->workingPlaneEnabled());
     EXPECT_FALSE(s.view->faceGestureActive) << "the second press's drag was released";
     EXPECT_TRUE(s.view->readoutText().isEmpty());
+}
+
+TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
+{
+    // The pointer moves over the top with no button down, as a user aims.
+    const auto hoverTop = [](PushPullScene &s) {
+        s.settle();
+        const QPoint at = s.pixelOf({500, 200, 500});
+        QTest::mouseMove(s.view->quickWindow(), at + QPoint(4, 0));
+        QTest::mouseMove(s.view->quickWindow(), at);
+    };
+    {
+        SCOPED_TRACE("push/pull");
+        PushPullScene s;
+        ASSERT_NO_FATAL_FAILURE(s.open(-35, false));
+        ASSERT_FALSE(s.view->faceHighlight->hasData());
+        hoverTop(s);
+        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceHighlight->hasData(); }, 3000))
+            << "the hovered top is highlighted";
+        QTest::mouseMove(s.view->quickWindow(), QPoint(5, 5));
+        EXPECT_TRUE(test::waitUntil([&] { return !s.view->faceHighlight->hasData(); }, 3000))
+            << "off the shape the highlight goes";
+    }
+    {
+        SCOPED_TRACE("mirror");
+        PushPullScene s;
+        ASSERT_NO_FATAL_FAILURE(s.open<MirrorTool>(-35, false));
+        s.window.designCanvasView()->setSelectedObjects({s.rect});
+        ASSERT_FALSE(s.view->faceOutline->hasData());
+        hoverTop(s);
+        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceOutline->hasData(); }, 3000))
+            << "the mirrored selection previews across the hovered face";
+    }
 }

@@ -423,3 +423,68 @@ TEST(Canvas3DFaceGesture, FacePickFindsThePlanPrismsQtsPickMisses)
         EXPECT_LT(glm::length(n - c.normal), 1e-4) << n.x << " " << n.y << " " << n.z;
     }
 }
+
+TEST(Canvas3DFaceGesture, LiveRebuildBakesOnlyTheDraggedRecordAndMatchesAFullOne)
+{
+    PushPullTool tool;
+    Gestures t; // after the tool: the view lets go of it first
+    tool.snapEnabled = false;
+    // Enough shapes to fill every chunk, and a dragged one among them.
+    for (int i = 0; i < 60; ++i)
+        t.box(QRectF(1500.0 * (i % 10), 1500.0 * (i / 10), 1000, 1000), 300 + 10 * i);
+    RectangleObject *b = t.box(QRectF(-3000, 0, 1000, 1000), 500);
+    t.view3d.setActiveTool(&tool);
+    t.view3d.forceRebuildNow();
+    t.press({-2500, 500, 500}, {0, 0, 1}, kDownAt45);
+    ASSERT_TRUE(tool.dragging());
+
+    const struct
+    {
+        const char *name;
+        double top;
+    } steps[] = {{"up", 1234}, {"further up", 4321}, {"back down", 200}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        t.dragThrough({-2500, 500, s.top}, kDownAt45);
+        ASSERT_NEAR(b->extrudeHeight(), s.top, 0.01);
+        const int liveBefore = t.view3d.changedOnlyRebuilds();
+        t.view3d.rebuildNow();
+        EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore + 1) << "the rebuild walked only what changed";
+        EXPECT_EQ(t.view3d.lastBakedEntries(), 1) << "only the dragged record is baked again";
+        EXPECT_EQ(t.view3d.lastUploadedChunks(), 1) << "only its chunk is pushed";
+        const QStringList live = t.view3d.debugChunkDigests();
+        const QVector3D liveCenter = t.view3d.sceneCenter();
+        const float liveRadius = t.view3d.sceneRadius();
+
+        t.view3d.debugDropBakeCache();
+        t.view3d.rebuildNow();
+        EXPECT_GT(t.view3d.lastBakedEntries(), 60) << "the control bakes everything";
+        EXPECT_EQ(t.view3d.debugChunkDigests(), live) << "the live chunks equal a full rebuild's";
+        EXPECT_EQ(t.view3d.sceneCenter(), liveCenter);
+        EXPECT_EQ(t.view3d.sceneRadius(), liveRadius);
+    }
+    {
+        SCOPED_TRACE("nothing touched since");
+        const int liveBefore = t.view3d.changedOnlyRebuilds();
+        const QStringList before = t.view3d.debugChunkDigests();
+        t.view3d.rebuildNow();
+        EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore + 1);
+        EXPECT_EQ(t.view3d.lastBakedEntries(), 0);
+        EXPECT_EQ(t.view3d.lastUploadedChunks(), 0);
+        EXPECT_EQ(t.view3d.debugChunkDigests(), before);
+    }
+    {
+        SCOPED_TRACE("a render mode change meanwhile");
+        const int liveBefore = t.view3d.changedOnlyRebuilds();
+        t.view3d.setRenderMode3D(1);
+        t.view3d.rebuildNow();
+        EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore) << "the dropped cache is baked anew in full";
+        EXPECT_GT(t.view3d.lastBakedEntries(), 60);
+        t.view3d.setRenderMode3D(0);
+        t.view3d.rebuildNow();
+    }
+    const int liveBefore = t.view3d.changedOnlyRebuilds();
+    t.view3d.faceRelease();
+    EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore) << "the release rebuilds in full";
+    EXPECT_NEAR(b->extrudeHeight(), 200, 0.01);
+}

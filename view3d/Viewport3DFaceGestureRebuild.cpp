@@ -1,0 +1,156 @@
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "tools/PushPullTool.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DInternal.h"
+#include <QCryptographicHash>
+#include <algorithm>
+#include <cmath>
+
+namespace VRO {
+
+using namespace v3d_detail;
+
+bool Viewport3D::rebuildChangedOnly()
+{
+    // A live push/pull changes one or two records many times a second; the
+    // last full walk's per-chunk lists still name every other entry, so only
+    // the touched entries are baked again and only their chunks merged. Any
+    // change the lists cannot express takes the full rebuild.
+    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
+    if (!faceGestureActive || !pushPull || !pushPull->dragging())
+        return false;
+    Scene2DRenderer *renderer = m_sourceRenderer;
+    if (!renderer || renderer->bake3dNeedsFullRebuild || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
+        || m_cameraRestorePending)
+        return false;
+    Viewport3DBakeCache &cache = *m_bakeCache;
+    Viewport3DBakeCache::Scratch &scratch = cache.scratch;
+    // A full walk leaves exactly the entries it listed; a drop of the cache
+    // (a render mode change) leaves fewer.
+    if (cache.entries.size() + cache.meshItems.size() != scratch.all.size())
+        return false;
+    // Only the drag edits the document meanwhile, and the release rebuilds
+    // in full: with nothing touched there is nothing to redo.
+    if (renderer->bake3dDirtyIds.isEmpty()) {
+        ++m_changedOnlyRebuilds;
+        return true;
+    }
+
+    struct Touched
+    {
+        Renderable2D *record;
+        Viewport3DBakeEntry *entry;
+        int chunk;
+        size_t slot;
+    };
+    std::vector<Touched> touched;
+    touched.reserve(size_t(renderer->bake3dDirtyIds.size()));
+    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
+        Renderable2D *rec = renderer->records.value(id);
+        if (!rec || !rec->isShown() || isSuppressedRecord(*rec))
+            return false;
+        if (SceneObject *object = sceneObjectForRecord(id, *rec); object && isHiddenForCapture(object))
+            return false;
+        const auto it = cache.entries.find(id);
+        if (it == cache.entries.end() || it->second.hasTexQuad)
+            return false;
+        const int k = Viewport3DBakeCache::chunkOf(id);
+        const Viewport3DBakeCache::Signature &sig = cache.signatures[size_t(k)];
+        const auto &list = scratch.lists[size_t(k)];
+        if (list.size() != sig.size())
+            return false;
+        const auto at = std::find_if(sig.begin(), sig.end(), [&](const auto &s) { return s.first == id; });
+        if (at == sig.end())
+            return false;
+        const size_t slot = size_t(at - sig.begin());
+        // The list must still point at this very entry, not at one a drop
+        // of the cache since left behind.
+        if (list[slot] != &it->second)
+            return false;
+        touched.push_back({rec, &it->second, k, slot});
+    }
+
+    renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
+    const QRectF content = renderer->contentBounds();
+    if (content.width() == 0 && content.height() == 0)
+        return false;
+    const QPointF c = content.center();
+    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
+    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
+    if (std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) > limit)
+        return false;
+
+    ++m_changedOnlyRebuilds;
+    renderer->bake3dDirtyIds.clear();
+
+    std::array<bool, kChunks> dirtyChunk{};
+    bool textChanged = false;
+    for (const Touched &t : touched) {
+        Viewport3DBakeEntry &entry = *t.entry;
+        entry = Viewport3DBakeEntry();
+        bakeRecord3D(t.record->id, *t.record, entry);
+        entry.generation = cache.nextGeneration();
+        ++m_lastBakedEntries;
+        for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
+            emitHiddenLineEdgeQuads(source, entry.edgeQuads);
+        entry.edgeQuads.v.shrink_to_fit();
+        entry.edgeQuads.idx.shrink_to_fit();
+        cache.signatures[size_t(t.chunk)][t.slot].second = entry.generation;
+        dirtyChunk[size_t(t.chunk)] = true;
+        if (entry.hasTexQuad) {
+            // A label appeared on the record: touched again, it sends the
+            // next rebuild on the full walk, which gathers the labels.
+            renderer->bake3dDirtyIds.insert(t.record->id);
+            textChanged = true;
+        }
+        // Records lead the walk's list, so a record's place in it is its
+        // place among the bounds.
+        const auto pos = std::find(scratch.all.begin(), scratch.all.end(), &entry);
+        if (pos != scratch.all.end() && size_t(pos - scratch.all.begin()) < scratch.bounds.size())
+            scratch.bounds[size_t(pos - scratch.all.begin())] = {entry.boundsCenter, entry.boundsHalf};
+    }
+    for (int k = 0; k < kChunks; ++k) {
+        if (!dirtyChunk[size_t(k)])
+            continue;
+        cache.mergeChunk(k, scratch.lists[size_t(k)]);
+        pushChunk(k, m_chunkGeoms);
+        ++m_lastUploadedChunks;
+    }
+    if (textChanged) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+    }
+    robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
+    Q_EMIT sceneMetricsChanged();
+    return true;
+}
+
+QStringList Viewport3D::debugChunkDigests() const
+{
+    QStringList out;
+    const auto add = [](QCryptographicHash &h, const auto &vec) {
+        h.addData(QByteArrayView(reinterpret_cast<const char *>(vec.data()),
+                                 qsizetype(vec.size() * sizeof(vec.front()))));
+    };
+    for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (const Accum *a : {&chunk.fillsOpaque, &chunk.fillsBlend, &chunk.edges}) {
+            add(h, a->v);
+            add(h, a->idx);
+        }
+        add(h, chunk.edgeQuads.v);
+        add(h, chunk.edgeQuads.idx);
+        out.append(QString::fromLatin1(h.result().toHex()));
+    }
+    return out;
+}
+
+void Viewport3D::debugDropBakeCache()
+{
+    m_bakeCache->dropAll();
+    m_bakeCache->invalidateChunks();
+}
+
+} // namespace VRO
