@@ -35,7 +35,9 @@ void ensureApplication()
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     qputenv("VRO_NO_LEARNED_PROGRESS", "1");
-    static QApplication app(argc, argv);
+    // Never destroyed: as a static it went after Qt's own globals and crashed
+    // the bench at exit, once its results were printed.
+    new QApplication(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
     registerDocumentTypes();
 }

@@ -494,6 +494,16 @@ void Canvas2DView::hideEvent(QHideEvent *event)
     QRhiWidget::hideEvent(event);
     // A full-view multisampled image per open tab adds up; a hidden view
     // draws nothing, so it gives the image back until it is shown again.
+    // A handler of this view's own frame (framePainted) may hide it while
+    // the frame's commands, which still use the image, wait to run: give it
+    // back once the frame has ended.
+    if (rhi() && rhi()->isRecordingFrame()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                renderer.releaseKeptImageWhileHidden();
+        });
+        return;
+    }
     renderer.releaseKeptImageWhileHidden();
 }
 

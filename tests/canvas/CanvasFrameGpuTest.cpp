@@ -3,6 +3,7 @@
 #include "tools/DrawingTool.h"
 
 #include "platform/rhi/Rhi.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -34,6 +35,17 @@ QImage settledFrame(Canvas2DView &view)
     return img;
 }
 
+// The view on white in the first of two tabs, shown.
+bool showInFirstOfTwoTabs(QTabWidget &tabs, Canvas2DView &view)
+{
+    view.backgroundColor = Qt::white;
+    tabs.resize(480, 360);
+    tabs.addTab(&view, QStringLiteral("plan"));
+    tabs.addTab(new QWidget, QStringLiteral("other"));
+    tabs.show();
+    return QTest::qWaitForWindowExposed(&tabs);
+}
+
 } // namespace
 
 // A view in an inactive tab gives up the kept image of its records, and the
@@ -49,12 +61,7 @@ TEST(CanvasFrame, HiddenTabGivesUpItsKeptImageAndDrawsTheSameFrameAgain)
         else
             t.line(QPointF((i % 20) * 18, (i / 20) * 14), QPointF((i % 20) * 18 + 15, (i / 20) * 14 + 11));
     }
-    t.view->backgroundColor = Qt::white;
-    tabs.resize(480, 360);
-    tabs.addTab(t.view.get(), QStringLiteral("plan"));
-    tabs.addTab(new QWidget, QStringLiteral("other"));
-    tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
     const QImage before = settledFrame(*t.view);
     ASSERT_FALSE(before.isNull());
     ASSERT_NE(t.view->rhi(), nullptr);
@@ -71,6 +78,40 @@ TEST(CanvasFrame, HiddenTabGivesUpItsKeptImageAndDrawsTheSameFrameAgain)
     EXPECT_EQ(t.view->renderer.frameStats.keptImageFull, keeps ? 1 : 0);
     EXPECT_EQ(t.view->renderer.holdsKeptImage(), keeps);
     EXPECT_TRUE(after == before) << "the frame after showing again differs";
+}
+
+// A handler of the view's own frame that hides it (the window's first
+// frame brings up another view) must not take the kept image away from
+// commands of that frame still waiting to run; it goes once the frame ended.
+TEST(CanvasFrame, HiddenByItsOwnFrameKeepsTheImageUntilTheFrameEnds)
+{
+    QTabWidget tabs;
+    CanvasDoc t;
+    for (int i = 0; i < 60; ++i)
+        t.rect(QRectF((i % 10) * 18, (i / 10) * 14, 12, 9));
+    ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
+    ASSERT_FALSE(settledFrame(*t.view).isNull());
+    ASSERT_NE(t.view->rhi(), nullptr);
+    if (t.view->rhi()->backend() != QRhi::OpenGLES2)
+        GTEST_SKIP() << "only OpenGL keeps an image of the records";
+    ASSERT_TRUE(t.view->renderer.holdsKeptImage());
+
+    bool hidden = false;
+    bool heldInFrame = false;
+    const auto c = QObject::connect(t.view.get(), &Canvas2DView::framePainted, t.view.get(), [&] {
+        if (hidden)
+            return;
+        hidden = true;
+        tabs.setCurrentIndex(1);
+        heldInFrame = t.view->renderer.holdsKeptImage();
+    });
+    const QImage frame = t.view->grabFramebuffer();
+    QObject::disconnect(c);
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(frame.isNull()) << "the frame that hid the view was not completed";
+    EXPECT_TRUE(heldInFrame) << "the kept image went while its frame still used it";
+    EXPECT_TRUE(test::waitUntil([&] { return !t.view->renderer.holdsKeptImage(); }))
+        << "the hidden view kept its image after the frame";
 }
 
 TEST(CanvasFrame, TenThousandObjectsRenderThroughTheCanvas)
