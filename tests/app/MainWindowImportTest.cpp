@@ -207,8 +207,9 @@ TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
     EXPECT_EQ(busy->labelText(), QString::fromUtf8("Reading slow.sti…"));
     EXPECT_FALSE(busy->isVisible());
     ASSERT_TRUE(waitFor([&] { return busy->isVisible(); }, 700));
-    // Late, however slow the machine: never before its minimum duration.
-    EXPECT_GE(sinceStart.elapsed(), busy->minimumDuration());
+    // Late, however slow the machine: never before its minimum duration,
+    // less the 5 % a coarse Qt timer may fire early (249 ms was seen).
+    EXPECT_GE(sinceStart.elapsed(), busy->minimumDuration() * 95 / 100);
     EXPECT_FALSE(state.scannedOnGuiThread);
 
     ModalAnswer review;
