@@ -4,10 +4,17 @@
 // of 400, every third one extruded by 500, every seventh crossed by a line;
 // 20 000 objects in all, in the space given.
 
+#include "BenchApplication.h"
+
+#include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "view3d/Viewport3D.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -39,3 +46,32 @@ inline VRO::RectangleObject *fillPlanOfSquares(VRO::Document &doc, VRO::GeneralS
     }
     return middle;
 }
+
+// That plan in a document a real canvas shows, and a 3D view over the
+// canvas (not yet shown): what the 3D interaction benches run on.
+struct PlanOfSquaresViews
+{
+    std::unique_ptr<VRO::Document> doc;
+    std::unique_ptr<VRO::Canvas2DView> canvas;
+    std::unique_ptr<VRO::Viewport3D> view;
+    VRO::RectangleObject *middle = nullptr;
+
+    explicit PlanOfSquaresViews(const char *platform = "offscreen")
+    {
+        ensureBenchApplication(platform);
+        VRO::registerDocumentTypes();
+        doc = std::make_unique<VRO::Document>();
+        auto *space = static_cast<VRO::GeneralSceneDescription *>(
+            doc->addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+        doc->setActiveContainer(space);
+        canvas = std::make_unique<VRO::Canvas2DView>();
+        canvas->resize(800, 600);
+        canvas->setDocument(doc.get());
+        canvas->setContentContainer(space);
+        middle = fillPlanOfSquares(*doc, space);
+        QCoreApplication::processEvents();
+        view = std::make_unique<VRO::Viewport3D>();
+        view->setDocument(doc.get());
+        view->setSceneSource(canvas.get());
+    }
+};

@@ -28,10 +28,11 @@ GdtfImporter::GdtfFixture fixtureOf(qsizetype bytes)
     return fixture;
 }
 
-void BM_BuildGhostMeshesAtTheBudget(benchmark::State &state)
+// Building the ghost of a fixture whose meshes come to the budget plus `over`
+// bytes (four distinct files: every mesh is parsed).
+void buildGhost(benchmark::State &state, qsizetype over)
 {
-    // Four distinct files just under 4 MiB together: every mesh is parsed.
-    const GdtfImporter::GdtfFixture fixture = fixtureOf(v3d_detail::kGhostMeshBudget - 4096);
+    const GdtfImporter::GdtfFixture fixture = fixtureOf(v3d_detail::kGhostMeshBudget + over);
     qsizetype corners = 0;
     for (auto _ : state) {
         const QList<glm::dvec3> triangles = v3d_detail::fixtureGhostTriangles(fixture);
@@ -40,19 +41,11 @@ void BM_BuildGhostMeshesAtTheBudget(benchmark::State &state)
     }
     state.counters["triangles"] = double(corners / 3);
 }
+
+void BM_BuildGhostMeshesAtTheBudget(benchmark::State &state) { buildGhost(state, -4096); }
 BENCHMARK(BM_BuildGhostMeshesAtTheBudget)->Unit(benchmark::kMillisecond);
 
-void BM_BuildGhostBoxesAboveTheBudget(benchmark::State &state)
-{
-    const GdtfImporter::GdtfFixture fixture = fixtureOf(v3d_detail::kGhostMeshBudget + 4096);
-    qsizetype corners = 0;
-    for (auto _ : state) {
-        const QList<glm::dvec3> triangles = v3d_detail::fixtureGhostTriangles(fixture);
-        corners = triangles.size();
-        benchmark::DoNotOptimize(triangles.constData());
-    }
-    state.counters["triangles"] = double(corners / 3);
-}
+void BM_BuildGhostBoxesAboveTheBudget(benchmark::State &state) { buildGhost(state, 4096); }
 BENCHMARK(BM_BuildGhostBoxesAboveTheBudget)->Unit(benchmark::kMillisecond);
 
 // One drag move: the built triangles shaded and laid at a new drop point.

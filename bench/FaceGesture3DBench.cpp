@@ -25,32 +25,15 @@ using namespace VRO;
 
 namespace {
 
-struct Plan
+struct Plan : PlanOfSquaresViews
 {
-    std::unique_ptr<Document> doc;
-    std::unique_ptr<Canvas2DView> canvas;
-    std::unique_ptr<Viewport3D> view;
     std::unique_ptr<PushPullTool> tool;
-    RectangleObject *pushed = nullptr;
+    RectangleObject *pushed = middle;
 
     Plan()
+        : PlanOfSquaresViews(qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb")
     {
-        ensureBenchApplication(qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-        registerDocumentTypes();
-        doc = std::make_unique<Document>();
-        auto *space =
-            static_cast<GeneralSceneDescription *>(doc->addObject(std::make_unique<GeneralSceneDescription>()));
-        doc->setActiveContainer(space);
-        canvas = std::make_unique<Canvas2DView>();
-        canvas->resize(800, 600);
-        canvas->setDocument(doc.get());
-        canvas->setContentContainer(space);
-        pushed = fillPlanOfSquares(*doc, space);
-        QCoreApplication::processEvents();
-        view = std::make_unique<Viewport3D>();
         view->resize(1280, 720);
-        view->setDocument(doc.get());
-        view->setSceneSource(canvas.get());
         view->show();
         QCoreApplication::processEvents();
         view->forceRebuildNow();

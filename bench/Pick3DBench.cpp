@@ -23,31 +23,9 @@ using namespace VRO;
 
 namespace {
 
-struct Plan
+struct Plan : PlanOfSquaresViews
 {
-    std::unique_ptr<Document> doc;
-    std::unique_ptr<Canvas2DView> canvas;
-    std::unique_ptr<Viewport3D> view;
-    RectangleObject *edited = nullptr;
-
-    Plan()
-    {
-        ensureBenchApplication();
-        registerDocumentTypes();
-        doc = std::make_unique<Document>();
-        auto *space =
-            static_cast<GeneralSceneDescription *>(doc->addObject(std::make_unique<GeneralSceneDescription>()));
-        doc->setActiveContainer(space);
-        canvas = std::make_unique<Canvas2DView>();
-        canvas->resize(800, 600);
-        canvas->setDocument(doc.get());
-        canvas->setContentContainer(space);
-        edited = fillPlanOfSquares(*doc, space);
-        QCoreApplication::processEvents();
-        view = std::make_unique<Viewport3D>();
-        view->setDocument(doc.get());
-        view->setSceneSource(canvas.get());
-    }
+    RectangleObject *edited = middle;
     ~Plan() = delete; // kept to the end of the process, like the application
 };
 

@@ -92,8 +92,8 @@ TEST(CanvasFrame, HiddenByItsOwnFrameKeepsTheImageUntilTheFrameEnds)
     ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
     ASSERT_FALSE(settledFrame(*t.view).isNull());
     ASSERT_NE(t.view->rhi(), nullptr);
-    if (t.view->rhi()->backend() != QRhi::OpenGLES2)
-        GTEST_SKIP() << "only OpenGL keeps an image of the records";
+    // The canvas suites run on OpenGL, the one backend that keeps an image.
+    ASSERT_EQ(t.view->rhi()->backend(), QRhi::OpenGLES2);
     ASSERT_TRUE(t.view->renderer.holdsKeptImage());
 
     bool hidden = false;

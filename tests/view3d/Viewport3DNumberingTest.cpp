@@ -2,6 +2,7 @@
 // route's points from the canvas's order, and quick duplicate's refusals,
 // which leave no object and no step.
 #include "tests/render2d/providers/ProviderTestSupport.h"
+#include "tests/view3d/CanvasStandIn.h"
 
 #include "ops/DrawingOps.h"
 #include "scene/data/document/SceneGroup.h"
@@ -17,22 +18,7 @@ using VRO::test::ProviderHarness;
 
 namespace {
 
-struct Source : QObject
-{
-    explicit Source(Scene2DRenderer &r)
-        : renderer(r)
-    {
-    }
-    QList<DocumentObject *> selectedObjects() const { return selection; }
-    void setSelectedObjects(const QList<DocumentObject *> &objects) { selection = objects; }
-    void popEditContext() {}
-    void exitContainerEdit() {}
-    bool deleteSelection() { return false; }
-    Scene2DRenderer &renderer;
-    QList<DocumentObject *> selection;
-    QList<int> editStack;
-    QList<UniqueId> numberingPreviewIds;
-};
+using Source = VRO::test::CanvasStandIn;
 
 // A scene object the document cannot make a copy of: no factory knows it.
 class Uncopyable : public SceneObject

@@ -1,6 +1,7 @@
 // Set Origin's side of the 3D view: the target, the mode the scene's panel
 // switches and the presets that put the origin on the target's mesh box.
 #include "tests/render2d/providers/ProviderTestSupport.h"
+#include "tests/view3d/CanvasStandIn.h"
 
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -17,20 +18,7 @@ using VRO::test::ProviderHarness;
 
 namespace {
 
-struct Source : QObject
-{
-    explicit Source(Scene2DRenderer &r)
-        : renderer(r)
-    {
-    }
-    QList<DocumentObject *> selectedObjects() const { return selection; }
-    void popEditContext() {}
-    void exitContainerEdit() {}
-    bool deleteSelection() { return false; }
-    Scene2DRenderer &renderer;
-    QList<DocumentObject *> selection;
-    QList<int> editStack;
-};
+using Source = VRO::test::CanvasStandIn;
 
 struct Origin
 {
