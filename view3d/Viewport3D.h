@@ -379,10 +379,38 @@ public:
     // Keys "hit", "pos" and "normal", in baked space.
     Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                                      const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const;
-    // The nearest face of the extruded 2D object under a unit ray, and its
-    // normal towards the ray's origin; document space.
-    bool rayHitFace(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, glm::dvec3 &point,
-                    glm::dvec3 &normal) const;
+    // Where a unit ray first enters what the view shows under it, document
+    // space: the scene's own hit (converted models, text quads) or, since
+    // baked plan geometry takes no Qt pick, the object the view's ray pick
+    // finds, met on its exact prism where it is a 2D shape and on its
+    // record's box where it is not. Every press that needs a surface point
+    // asks here and keeps its own rules about what it does with it.
+    struct SceneHit
+    {
+        bool hit = false;
+        QVector3D pos;
+        QVector3D normal;
+        QString meshObjectId;
+    };
+    struct RayEntry
+    {
+        // What the pick found, also where no surface is entered (a stroke
+        // met within its pixel reach).
+        DocumentObject *leaf = nullptr;
+        bool entered = false;
+        glm::dvec3 point{0.0};
+        // Towards the ray's origin; zero where no face is known (the box
+        // of an object turned out of the plan).
+        glm::dvec3 normal{0.0};
+        // Entered on the faces of a 2D shape's prism.
+        bool prism = false;
+        // Entered on a surface without height (a flat drawing).
+        bool flat = false;
+        // The scene's own hit was nearer.
+        bool scene = false;
+    };
+    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const;
+    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const;
     // The outline of the object as the press found it, beside the live shape.
     void bakeFaceGhost(SceneObject2D *object);
     // A ray that leans less than this (sine of its angle) off a drag axis
@@ -578,8 +606,11 @@ public:
                        int modifiers, double wpp, double screenX, double screenY, bool hit,
                        const QVector3D &scenePos, const QVector3D &sceneNormal);
     double cameraYawRad() const;
-    bool surfaceUnderRay(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, QVector3D &scenePos,
-                         QVector3D &sceneNormal) const;
+    // The surface a drawing tool meets under the pointer: the scene's hit
+    // or the entry into a raised object in front of it; false over flat
+    // drawings and empty space, which leave the working plane.
+    bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
+                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const;
     void rebuildDrawPreview();
     // Ends the latch and the hover chrome and follows the new tool's insertions.
     void followDrawTool3D(Tool *tool);

@@ -140,56 +140,28 @@ DrawPlane3D Viewport3D::resolveDrawPlaneFor(bool hit, const QVector3D &scenePos,
     return plane;
 }
 
-// The scene's own pick sees only converted models and text quads; the
-// document's baked geometry is found by the view's ray pick, so a face of
-// an extruded shape still latches its plane. Baked space in and out.
-bool Viewport3D::surfaceUnderRay(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, QVector3D &scenePos,
+// A face of an extruded shape latches its plane though the scene's own
+// pick never meets the baked plan. Baked space in and out.
+bool Viewport3D::surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal,
+                                 const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, QVector3D &scenePos,
                                  QVector3D &sceneNormal) const
 {
-    glm::dvec3 d = docFromBakedDir(rayDir);
-    if (!(glm::length(d) > 1e-12))
-        return false;
-    d = glm::normalize(d);
-    const glm::dvec3 o = docFromBakedPoint(rayOrigin);
-    auto *object = qobject_cast<SceneObject *>(resolvePickedLeaf(false, QVector3D(), o, d, wpp));
-    const Renderable2D *record = object && m_sourceRenderer ? m_sourceRenderer->records.value(object->id()) : nullptr;
-    if (!record)
-        return false;
-    double zb = 0.0, zt = 0.0, t = 0.0;
-    v3d_detail::recordHeights(object, zb, zt);
+    glm::dvec3 o, d;
+    if (!rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), o, d))
+        return hit;
+    const RayEntry entry = rayEntry(o, d, wpp, {hit, hitPos, hitNormal, {}});
+    if (entry.scene) {
+        scenePos = hitPos;
+        sceneNormal = hitNormal;
+        return true;
+    }
     // Flat drawings lie on the working plane: drawing over them stays on it,
     // with the plan's own snapping.
-    if (zb == zt)
+    if (!entry.entered || entry.flat)
         return false;
-    const glm::dvec3 r = object->worldTransform().rotation;
-    // A shape turned out of the plan has no upright box: its plane comes
-    // from its own up axis.
-    const bool upright = std::abs(r.x) < 1e-12 && std::abs(r.y) < 1e-12;
-    if (!v3d_detail::rayHitDocBox(o, d, record->worldBounds, zb, zt, t) || !(t > 0.0))
-        return false;
-    const glm::dvec3 point = o + t * d;
-    scenePos = bakedFromDoc(point);
-    const auto facing = [&sceneNormal](const glm::dvec3 &n) {
-        sceneNormal = QVector3D(float(n.x), float(n.z), float(n.y));
-        return true;
-    };
-    if (!upright)
-        return facing(glm::dvec3(0.0));
-    // The box face the ray came in through, facing out of the box.
-    const QRectF b = record->worldBounds.normalized();
-    const double scale = std::max({1.0, b.width(), b.height(), std::abs(zt - zb)}) * 1e-9;
-    if (std::abs(point.z - std::max(zb, zt)) <= scale)
-        return facing({0, 0, 1});
-    if (std::abs(point.z - std::min(zb, zt)) <= scale)
-        return facing({0, 0, -1});
-    const double gaps[4] = {std::abs(point.x - b.left()), std::abs(point.x - b.right()), std::abs(point.y - b.top()),
-                            std::abs(point.y - b.bottom())};
-    const glm::dvec3 outs[4] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
-    int side = 0;
-    for (int k = 1; k < 4; ++k)
-        if (gaps[k] < gaps[side])
-            side = k;
-    return facing(outs[side]);
+    scenePos = bakedFromDoc(entry.point);
+    sceneNormal = QVector3D(float(entry.normal.x), float(entry.normal.z), float(entry.normal.y));
+    return true;
 }
 
 void Viewport3D::drawPress(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
@@ -199,7 +171,7 @@ void Viewport3D::drawPress(bool hit, const QVector3D &scenePos, const QVector3D 
     if (!drawToolActive() || !m_document)
         return;
     QVector3D pos = scenePos, normal = sceneNormal;
-    const bool surface = hit || surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal);
+    const bool surface = surfaceUnderRay(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp, pos, normal);
     if (!drawPlaneLatched) {
         drawPlane = resolveDrawPlaneFor(surface, pos, normal);
         drawPlaneLatched = true;
@@ -221,7 +193,7 @@ void Viewport3D::drawMove(bool hit, const QVector3D &scenePos, const QVector3D &
     // still tells the snap query where a raised point under the pointer
     // stands in plan. A held move without a latch is dropped anyway.
     const bool fed = (drawPlaneLatched || buttons == 0) && drawToolActive() && m_document;
-    const bool surface = hit || (fed && surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal));
+    const bool surface = fed ? surfaceUnderRay(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp, pos, normal) : hit;
     feedDrawEvent(QEvent::MouseMove, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, surface, pos,
                   normal);
 }
@@ -231,7 +203,7 @@ void Viewport3D::drawRelease(bool hit, const QVector3D &scenePos, const QVector3
 {
     QVector3D pos = scenePos, normal;
     const bool fed = drawPlaneLatched && drawToolActive() && m_document;
-    const bool surface = hit || (fed && surfaceUnderRay(rayOrigin, rayDir, wpp, pos, normal));
+    const bool surface = fed ? surfaceUnderRay(hit, scenePos, QVector3D(), rayOrigin, rayDir, wpp, pos, normal) : hit;
     feedDrawEvent(QEvent::MouseButtonRelease, rayOrigin, rayDir, 0, modifiers, wpp, screenX, screenY, surface, pos,
                   QVector3D());
 }

@@ -7,16 +7,12 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
-#include "view3d/Viewport3DPick.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace VRO {
 
@@ -40,30 +36,6 @@ QPointF planOf(const glm::dvec3 &p)
     return {p.x, p.y};
 }
 
-// Qt's own pick meets converted models and text quads only, never the baked
-// plan records (a deck, a riser): those are found by the view's ray pick,
-// and the ray enters the found object's box where it lands.
-bool recordSurfaceHit(const Viewport3D &view, const glm::dvec3 &origin, const glm::dvec3 &dir, glm::dvec3 &out)
-{
-    const double wpp = 0.828 * view.distance() / std::max(view.height(), 1);
-    const DocumentObject *leaf = view.resolvePickedLeaf(false, QVector3D(), origin, dir, wpp);
-    if (!leaf)
-        return false;
-    double best = std::numeric_limits<double>::infinity();
-    for (const Viewport3D::PickIndexEntry &entry : view.pickIndex(true)) {
-        double t = 0.0;
-        if (entry.id == leaf->id() && !entry.chrome
-            && v3d_detail::rayHitDocBox(origin, dir, QRectF(QPointF(entry.x0, entry.y0), QPointF(entry.x1, entry.y1)),
-                                        entry.zb, entry.zt, t)
-            && t < best)
-            best = t;
-    }
-    if (!std::isfinite(best))
-        return false;
-    out = origin + best * dir;
-    return true;
-}
-
 } // namespace
 
 const Viewport3D::DragPlaceState &Viewport3D::dragPlaceState() const
@@ -81,15 +53,18 @@ Viewport3D::DragPlaceState &Viewport3D::dragPlace() const
 glm::dvec3 Viewport3D::resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                       const QVector3D &rayDir) const
 {
+    glm::dvec3 o, d;
+    if (rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), o, d)) {
+        // A drag carries no pixel size: the one a click at the view's
+        // centre would have.
+        const double wpp = 0.828 * distance() / std::max(height(), 1);
+        if (const RayEntry entry = rayEntry(o, d, wpp, {hit, scenePos, {}, {}}); entry.entered)
+            return entry.point;
+    } else if (hit) {
+        return docFromBakedPoint(scenePos);
+    }
     QVector3D baked = rayOrigin;
-    const glm::dvec3 docDir = docFromBakedDir(rayDir);
-    glm::dvec3 surface(0.0);
-    if (hit) {
-        baked = scenePos;
-    } else if (glm::length(docDir) > 1e-12
-               && recordSurfaceHit(*this, docFromBakedPoint(rayOrigin), glm::normalize(docDir), surface)) {
-        return surface;
-    } else if (std::abs(rayDir.y()) > 1e-6) {
+    if (std::abs(rayDir.y()) > 1e-6) {
         const double t = -double(rayOrigin.y()) / double(rayDir.y());
         if (t > 0)
             baked = rayOrigin + float(t) * rayDir;

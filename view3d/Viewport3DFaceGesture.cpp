@@ -56,88 +56,17 @@ QVariantMap Viewport3D::facePick(bool hit, const QVector3D &scenePos, const QVec
 {
     QVariantMap out{{QStringLiteral("hit"), hit}, {QStringLiteral("pos"), scenePos},
                     {QStringLiteral("normal"), sceneNormal}};
-    glm::dvec3 o, d, point, normal;
-    if (!rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), o, d)
-        || !rayHitFace(o, d, wpp, point, normal))
+    glm::dvec3 o, d;
+    if (!rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), o, d))
         return out;
-    if (hit && glm::dot(docFromBakedPoint(scenePos) - o, d) <= glm::dot(point - o, d))
+    // Faces are those of 2D shapes' prisms; anything else is the scene's.
+    const RayEntry entry = rayEntry(o, d, wpp, {hit, scenePos, sceneNormal, {}});
+    if (!entry.prism)
         return out;
     out[QStringLiteral("hit")] = true;
-    out[QStringLiteral("pos")] = bakedFromDoc(point);
-    out[QStringLiteral("normal")] = QVector3D(float(normal.x), float(normal.z), float(normal.y));
+    out[QStringLiteral("pos")] = bakedFromDoc(entry.point);
+    out[QStringLiteral("normal")] = QVector3D(float(entry.normal.x), float(entry.normal.z), float(entry.normal.y));
     return out;
-}
-
-bool Viewport3D::rayHitFace(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, glm::dvec3 &point,
-                            glm::dvec3 &normal) const
-{
-    DocumentObject *leaf = resolvePickedLeaf(false, QVector3D(), origin, dir, wpp);
-    auto *shape = qobject_cast<SceneObject2D *>(leaf);
-    if (!shape)
-        if (auto *computed = qobject_cast<ComputedGeometryObject *>(leaf))
-            shape = computed->twoD();
-    if (!shape || !m_sourceRenderer)
-        return false;
-    const v3d_detail::TiltedXf xf = v3d_detail::TiltedXf::from(shape);
-    if (!xf.valid)
-        return false;
-    // The prism's own frame: plan axes of the object, heights along its up
-    // axis in scene units, as the bake lays it out.
-    const glm::dmat3 frame(glm::dvec3(xf.M[0]), glm::dvec3(xf.M[1]), xf.n);
-    if (!(std::abs(glm::determinant(frame)) >= 1e-300))
-        return false;
-    const glm::dmat3 toLocal = glm::inverse(frame);
-    const glm::dvec3 o = toLocal * (origin - glm::dvec3(xf.M[3])), d = toLocal * dir;
-    QList<QPolygonF> outlines;
-    if (const QList<QPointF> footprint = shape->extrusionFootprintLocal(48); footprint.size() >= 3) {
-        QPolygonF ring(footprint);
-        ring << footprint.first();
-        outlines << ring;
-    } else if (const Renderable2D *record = m_sourceRenderer->records.value(shape->id(), nullptr)) {
-        for (const QPolygonF &polygon : record->worldPath.toSubpathPolygons())
-            outlines << xf.planInverse.map(polygon);
-    }
-    const double h = shape->extrudeHeight();
-    const double lo = std::min(0.0, h), hi = std::max(0.0, h);
-    double best = -1.0;
-    glm::dvec3 bestNormal(0.0);
-    const auto offer = [&](double t, const glm::dvec3 &n) {
-        if (t >= 0.0 && (best < 0.0 || t < best)) {
-            best = t;
-            bestNormal = n;
-        }
-    };
-    if (std::abs(d.z) > 1e-12)
-        for (const double z : {0.0, h}) {
-            const double t = (z - o.z) / d.z;
-            const QPointF at(o.x + t * d.x, o.y + t * d.y);
-            for (const QPolygonF &ring : std::as_const(outlines))
-                if (ring.containsPoint(at, Qt::OddEvenFill))
-                    offer(t, xf.n);
-            if (h == 0.0)
-                break;
-        }
-    if (h != 0.0)
-        for (const QPolygonF &ring : std::as_const(outlines))
-            for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
-                const QPointF a = ring[i], e = ring[i + 1] - ring[i];
-                const double c = d.x * e.y() - d.y * e.x();
-                if (std::abs(c) < 1e-12)
-                    continue;
-                const double wx = a.x() - o.x, wy = a.y() - o.y;
-                const double t = (wx * e.y() - wy * e.x()) / c, s = (wx * d.y - wy * d.x) / c;
-                const double z = o.z + t * d.z;
-                if (s < 0.0 || s > 1.0 || z < lo || z > hi)
-                    continue;
-                const glm::dvec3 wall = glm::cross(frame * glm::dvec3(e.x(), e.y(), 0.0), xf.n);
-                if (glm::length(wall) > 1e-12)
-                    offer(t, glm::normalize(wall));
-            }
-    if (best < 0.0)
-        return false;
-    point = origin + best * dir;
-    normal = glm::dot(bestNormal, dir) > 0.0 ? -bestNormal : bestNormal;
-    return true;
 }
 
 void Viewport3D::facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,

@@ -58,7 +58,7 @@ void Viewport3D::toolHoverProbe(bool hit, const QVector3D &scenePos, const QVect
                             dir)) {
         // The baked plan geometry is not pickable by the scene: the view's
         // own ray pick finds what lies under the cursor there.
-        object = resolvePickedLeaf(false, scenePos, origin, dir, wpp);
+        object = rayEntry(origin, dir, wpp).leaf;
     }
     provider->setHoverObject(object);
 }

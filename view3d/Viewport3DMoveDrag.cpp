@@ -76,7 +76,8 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     glm::dvec3 origin, dir;
     if (!rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), origin, dir))
         return false;
-    DocumentObject *leaf = resolvePickedLeaf(hit, scenePos, origin, dir, wpp, meshObjectId);
+    const RayEntry entry = rayEntry(origin, dir, wpp, {hit, scenePos, {}, meshObjectId});
+    DocumentObject *leaf = entry.leaf;
     if (!leaf)
         return false;
     DocumentObject *target = m_sourcePick.selectionTarget ? m_sourcePick.selectionTarget(leaf) : leaf;
@@ -97,7 +98,7 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     glm::dvec3 pivot = m_gizmoCenterDoc;
     if (!m_gizmoVisible) {
         const auto *object = qobject_cast<const SceneObject *>(target);
-        pivot = hit ? docFromBakedPoint(scenePos) : object ? object->worldTransform().location : origin;
+        pivot = entry.entered ? entry.point : object ? object->worldTransform().location : origin;
     }
     if (!m_gizmo.press(tool, QStringLiteral("move:plane"), Gizmo3DController::MovePlane, viewNormal, pivot, origin,
                        dir, tr("Move"), m_document, -1, Qt::KeyboardModifiers(modifiers)))
@@ -109,9 +110,9 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     // meets the move plane: the offsets are measured from there, so an axis
     // lock through it never makes the selection jump.
     glm::dvec3 grabbed = pivot;
-    if (!hit)
+    if (!entry.entered)
         m_gizmo.planeHit(origin, dir, grabbed);
-    moveStartPoint = hit ? docFromBakedPoint(scenePos) : grabbed;
+    moveStartPoint = entry.entered ? entry.point : grabbed;
     m_moveAxisSnap = -1;
     m_moveRebuildClock.invalidate();
     Q_EMIT gizmoChanged();

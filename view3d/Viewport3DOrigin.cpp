@@ -155,11 +155,15 @@ void Viewport3D::originPick(bool hit, const QVector3D &scenePos, const QVector3D
         return;
     direction /= length;
     const glm::dvec3 origin = docFromBakedPoint(rayOrigin);
-    DocumentObject *picked = resolvePickedObject(hit, scenePos, origin, direction, wpp, meshObjectId);
+    const RayEntry entry = rayEntry(origin, direction, wpp, {hit, scenePos, {}, meshObjectId});
+    DocumentObject *picked =
+        entry.leaf && m_sourcePick.selectionTarget ? m_sourcePick.selectionTarget(entry.leaf) : entry.leaf;
     SceneObject *target = currentOriginTarget();
-    glm::dvec3 point(0.0);
+    glm::dvec3 point = entry.point;
+    // A shape's prism is what the ray met; a mesh is met on its own
+    // triangles, which the origin then snaps to.
     const bool onTarget = target && picked == target
-        && (hit ? (point = docFromBakedPoint(scenePos), true) : originRayPoint(target, origin, direction, point));
+        && (entry.scene || entry.prism || originRayPoint(target, origin, direction, point));
     // Without a target the click only chooses what the next one moves the
     // origin of; with one, a click elsewhere chooses again.
     if (!onTarget) {
