@@ -149,7 +149,9 @@ Viewport3D::RayEntry Viewport3D::rayEntry(const glm::dvec3 &origin, const glm::d
     RayEntry out;
     if (!(glm::length(dir) > kParallel))
         return out;
-    out.leaf = resolvePickedLeaf(sceneHit.hit, sceneHit.pos, origin, dir, wpp, sceneHit.meshObjectId);
+    // The plan's own pick first: one that weighs the scene's hit may name
+    // the shape under the scene's point in plan, which the ray never meets.
+    out.leaf = resolvePickedLeaf(false, QVector3D(), origin, dir, wpp);
     const auto recordOf = [this](const DocumentObject *object) -> const Renderable2D * {
         return object && m_sourceRenderer ? m_sourceRenderer->records.value(object->id(), nullptr) : nullptr;
     };
@@ -173,8 +175,9 @@ Viewport3D::RayEntry Viewport3D::rayEntry(const glm::dvec3 &origin, const glm::d
     if (sceneHit.hit) {
         const glm::dvec3 P = docFromBakedPoint(sceneHit.pos);
         if (!out.entered || glm::dot(P - origin, dir) <= glm::dot(out.point - origin, dir)) {
+            out = RayEntry();
+            out.leaf = resolvePickedLeaf(true, sceneHit.pos, origin, dir, wpp, sceneHit.meshObjectId);
             out.entered = true;
-            out.prism = out.flat = false;
             out.scene = true;
             out.point = P;
             out.normal = docFromBakedDir(sceneHit.normal);

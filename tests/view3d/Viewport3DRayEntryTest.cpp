@@ -254,6 +254,35 @@ TEST(Viewport3DRayEntry, TheNearerOfTheScenesHitAndAPlanShapeWins)
     }
 }
 
+TEST(Viewport3DRayEntry, AShapeOnlyUnderTheScenesPointInPlanIsNotEntered)
+{
+    // A flat shape 2 m up over a model: the plan's hit test names it at the
+    // model's point, but the slanting ray passes beside it.
+    struct HitTesting : test::CanvasStandIn
+    {
+        using CanvasStandIn::CanvasStandIn;
+        UniqueId hitTest(const QPointF &) const { return named; }
+        UniqueId named;
+    };
+    Plan p;
+    HitTesting source(p.h.renderer);
+    RectangleObject *high = p.rectangle(QRectF(0, 0, 1000, 1000), 0);
+    high->setLocation({0, 0, 2000});
+    p.settle();
+    source.named = high->id();
+    p.view.setSceneSource(&source);
+    const glm::dvec3 eye(6000, 500, 6000), dir = glm::normalize(glm::dvec3(-1, 0, -1)), model(500, 500, 500);
+    const QVector3D at = p.baked(model), up = Plan::bakedDir({0, 0, 1});
+    const Viewport3D::RayEntry entry = p.view.rayEntry(eye, dir, kWpp, {true, at, up, {}});
+    EXPECT_TRUE(entry.scene);
+    expectNear(entry.point, model, kBakedTolerance, "the entry");
+    const QVector3D o = p.baked(eye), d = Plan::bakedDir(dir);
+    const QVariantMap face = p.view.facePick(true, at, up, o, d, kWpp);
+    expectNear(p.view.docFromBakedPoint(face.value(QStringLiteral("pos")).value<QVector3D>()), model, kBakedTolerance,
+               "the face gesture");
+    expectNear(p.view.resolveDropDoc(true, at, o, d), model, kBakedTolerance, "the drop");
+}
+
 TEST(Viewport3DRayEntry, DegenerateRaysAndAMissingCanvasEnterNothing)
 {
     Plan p;
