@@ -1,6 +1,6 @@
 // Picking and selecting in 3D on a plan of 20 000 objects shown by a real
-// canvas: one click, one box drag, and the face resolve that the push/pull
-// tool's hover runs on every pointer move.
+// canvas: one click, one box drag, the face resolve that the push/pull
+// tool's hover runs on every pointer move, and a press's surface entry.
 #include "BenchApplication.h"
 #include "BenchPlanOfSquares.h"
 
@@ -223,5 +223,23 @@ void BM_FaceHoverResolve(benchmark::State &state)
     state.counters["resolved"] = benchmark::Counter(double(resolved), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FaceHoverResolve)->Unit(benchmark::kMillisecond);
+
+// Where a press enters the plan when the scene's own pick found nothing:
+// the pick, then the entry into the found square's prism, over the pixels
+// of the click bench.
+void BM_PressRayEntry3D(benchmark::State &state)
+{
+    Plan &p = plan();
+    const Eye eye;
+    int step = 0;
+    int entered = 0;
+    for (auto _ : state) {
+        const double x = 70000.0 + 97.0 * (step % 50), y = 70000.0 + 83.0 * (step % 40);
+        ++step;
+        entered += p.view->rayEntry(eye.at, eye.towards(x, y), 20.0).entered ? 1 : 0;
+    }
+    state.counters["entered"] = benchmark::Counter(double(entered), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PressRayEntry3D)->Unit(benchmark::kMillisecond);
 
 } // namespace
