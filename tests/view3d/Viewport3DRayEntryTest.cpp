@@ -1,12 +1,15 @@
 // Where a press's ray enters the surface the 3D view shows, over the shapes
 // of a plan: the one entry point and every press that asks it (drawing,
 // drops, face gestures, the move drag and the hover probe) land on the same
-// point for the same ray, each keeping its own rules about what it takes.
+// point for the same ray, each keeping its own rules about what it takes;
+// Set Origin moves a group's origin there.
 #include "tests/render2d/providers/ProviderTestSupport.h"
 #include "tests/view3d/CanvasStandIn.h"
 
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "tools/DesignerTools.h"
 #include "tools/MoveNudgeTool.h"
 #include "view3d/Viewport3D.h"
 
@@ -281,6 +284,54 @@ TEST(Viewport3DRayEntry, AShapeOnlyUnderTheScenesPointInPlanIsNotEntered)
     expectNear(p.view.docFromBakedPoint(face.value(QStringLiteral("pos")).value<QVector3D>()), model, kBakedTolerance,
                "the face gesture");
     expectNear(p.view.resolveDropDoc(true, at, o, d), model, kBakedTolerance, "the drop");
+}
+
+TEST(Viewport3DRayEntry, SetOriginPutsAGroupsOriginWhereTheRayEntersItsDeck)
+{
+    // A click selects the group a deck belongs to, as on the canvas.
+    struct Grouping : test::CanvasStandIn
+    {
+        using CanvasStandIn::CanvasStandIn;
+        DocumentObject *selectionTargetFor(DocumentObject *o) const { return group ? group : o; }
+        bool isBandUnselectable(const UniqueId &) const { return false; }
+        std::unique_ptr<QSet<UniqueId>> editScopeIds;
+        void reportViewModeBlockedClick(const UniqueId &) {}
+        bool handleContainerDoubleClick(DocumentObject *) { return false; }
+        void finishEditSession() {}
+        QString containerEditBreadcrumb() const { return {}; }
+        SceneGroup *group = nullptr;
+    };
+    const struct
+    {
+        const char *name;
+        glm::dvec3 eye, dir, origin;
+    } cases[] = {
+        {"on the deck's top", {1000, 1000, 10000}, {0, 0, -1}, {1000, 1000, 500}},
+        {"on its side wall", {-5000, 1500, 250}, {1, 0, 0}, {0, 1500, 250}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Plan p;
+        Grouping source(p.h.renderer);
+        auto *group = p.h.add<SceneGroup>();
+        RectangleObject *deck = p.rectangle(QRectF(0, 0, 4000, 2000), 500);
+        group->childrenLink().addLink(deck);
+        deck->parentGroupLink().setLink(group);
+        p.h.adoptMembers(group);
+        p.settle();
+        source.group = group;
+        source.selection = {group};
+        p.view.setSceneSource(&source);
+        SetOriginTool tool;
+        p.view.setActiveTool(&tool);
+        ASSERT_EQ(p.view.currentOriginTarget(), group);
+        const glm::dvec3 entered = p.view.rayEntry(c.eye, c.dir, kWpp).point;
+        expectNear(entered, c.origin, 1e-6, "the entry");
+        p.view.originPick(false, {}, p.baked(c.eye), Plan::bakedDir(c.dir), kWpp, {});
+        expectNear(group->location(), entered, kBakedTolerance, "the group's new origin");
+        expectNear(deck->worldTransform().location, {0, 0, 0}, kBakedTolerance, "the deck stays where it was");
+        p.view.setActiveTool(nullptr);
+    }
 }
 
 TEST(Viewport3DRayEntry, DegenerateRaysAndAMissingCanvasEnterNothing)
