@@ -12,7 +12,6 @@
 #include "tools/SnapEngine.h"
 #include "view3d/Environment3D.h"
 #include "view3d/Viewport3D.h"
-#include "view3d/Viewport3DPick.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>
