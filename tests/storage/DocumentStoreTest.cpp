@@ -14,6 +14,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -471,6 +472,29 @@ TEST_F(DocumentStoreTest, SaveAndReopenKeepsEverything)
         ASSERT_TRUE(again.create(path(QStringLiteral("again.VRO"))));
         ASSERT_TRUE(again.save(&back));
     }
+}
+
+TEST_F(DocumentStoreTest, SavePhasesAddUpToTheSavesWallTime)
+{
+    // Enough rows for several chunks encoded on the pool while this thread
+    // inserts the one before: the encoders' CPU time overlaps the writes.
+    Document doc;
+    for (int i = 0; i < 12000; ++i)
+        addNew<TestNote>(doc);
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path()));
+    QElapsedTimer wall;
+    wall.start();
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    const qint64 total = wall.nsecsElapsed();
+    const DocumentStore::SaveStats &s = store.saveStats();
+    const qint64 phases = s.deleteNs + s.serializeNs + s.writeNs + s.assetNs + s.stackNs + s.commitNs;
+    EXPECT_LE(phases, total) << "serialize " << s.serializeNs << " write " << s.writeNs << " of " << total;
+    EXPECT_GE(double(phases), 0.8 * double(total)) << "the phases leave part of the save out";
+    EXPECT_GT(s.serializeNs, 0);
+    EXPECT_GT(s.writeNs, 0);
+    EXPECT_GT(s.mapBuildNs, 0);
+    EXPECT_GT(s.encodeNs, 0);
 }
 
 TEST_F(DocumentStoreTest, ClosedStoreAndBadPaths)
