@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -557,6 +558,10 @@ TEST_F(DocumentStoreTest, LinksRegisteredOnOpenMatchTheGraphOfAWalk)
     }
     walked.registerLinkDependencies();
     ASSERT_EQ(registered.objects().size(), ids.size());
+    // Objects made on the pool belong to the loading thread, or their
+    // signals would wait for a pool thread's event loop.
+    EXPECT_TRUE(std::all_of(registered.objects().begin(), registered.objects().end(),
+                            [](const auto &object) { return object->thread() == QThread::currentThread(); }));
     ids.push_back(missing);
     auto counted = [](const DependencyGraph &graph, const UniqueId &id, bool dependents) {
         std::vector<std::pair<QString, int>> out;
