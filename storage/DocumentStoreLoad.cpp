@@ -329,6 +329,7 @@ private:
 struct FillItem
 {
     Row *row;
+    QThread *home; // the loading thread, which will own the object
     std::unique_ptr<DocumentObject> object;
 };
 
@@ -352,9 +353,9 @@ void fillOne(DocumentObject &object, Row &row)
 }
 
 // Makes and fills the row's object where its row is decoded, then hands it
-// to `home`, the loading thread: an object made on the pool would otherwise
-// keep a pool thread as its own, and its signals would be queued there.
-void makeAndFill(FillItem &item, QThread *home)
+// to the loading thread: an object made on the pool would otherwise keep a
+// pool thread as its own, and its signals would be queued there.
+void makeAndFill(FillItem &item)
 {
     Row &row = *item.row;
     if (!row.textType)
@@ -363,8 +364,8 @@ void makeAndFill(FillItem &item, QThread *home)
     if (!item.object)
         return;
     fillOne(*item.object, row);
-    if (item.object->thread() != home)
-        item.object->moveToThread(home);
+    if (item.object->thread() != item.home)
+        item.object->moveToThread(item.home);
 }
 
 // k of "report after every k-th item" for loops of n items.
@@ -493,20 +494,20 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             fill->begin = begin;
             fill->items.reserve(size_t(end - begin));
             for (qsizetype i = begin; i < end; ++i)
-                fill->items.push_back({&rows[size_t(i)], nullptr});
+                fill->items.push_back({&rows[size_t(i)], home, nullptr});
             if (fill->items.size() > 255) {
                 // The pool's copy of the function is made after this mark:
                 // it carries nothing, all it needs is in the items.
                 handOver(&PoolTokens::started);
-                fill->filling = QtConcurrent::map(fill->items, [home](FillItem &item) {
+                fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
                     takeOver(&PoolTokens::started);
-                    makeAndFill(item, home);
+                    makeAndFill(item);
                     handOver(&PoolTokens::done);
                 });
             } else {
                 const qint64 createStart = timer.nsecsElapsed();
                 for (FillItem &item : fill->items)
-                    makeAndFill(item, home);
+                    makeAndFill(item);
                 createNs += timer.nsecsElapsed() - createStart;
             }
             fills.push_back(std::move(fill));
