@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -351,12 +352,26 @@ double loadAverage()
     return load;
 }
 
-double elapsedMs(const std::function<bool()> &run, bool *ok)
+// CPU time of every thread of the process so far, in milliseconds.
+double processCpuMs()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall time of one run; its CPU time over all threads goes to `cpuMs`,
+// which a loaded machine changes less than the wall time of parallel work.
+double elapsedMs(const std::function<bool()> &run, bool *ok, std::vector<double> &cpuMs)
+{
+    const double cpuStart = processCpuMs();
     QElapsedTimer timer;
     timer.start();
     *ok = run() && *ok;
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    cpuMs.push_back(processCpuMs() - cpuStart);
+    return wall;
 }
 
 // Times `bare` and `store` one after the other, kPairs times, and reports
@@ -367,11 +382,13 @@ void runPairs(benchmark::State &state, const std::function<bool()> &bare, const 
     std::vector<double> storeMs;
     std::vector<double> bareMs;
     std::vector<double> ratios;
+    std::vector<double> storeCpuMs;
+    std::vector<double> bareCpuMs;
     bool ok = true;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs && ok; ++pair) {
-            bareMs.push_back(elapsedMs(bare, &ok));
-            storeMs.push_back(elapsedMs(store, &ok));
+            bareMs.push_back(elapsedMs(bare, &ok, bareCpuMs));
+            storeMs.push_back(elapsedMs(store, &ok, storeCpuMs));
             ratios.push_back(storeMs.back() / bareMs.back());
             afterStore();
         }
@@ -381,6 +398,8 @@ void runPairs(benchmark::State &state, const std::function<bool()> &bare, const 
     state.counters["store_ms"] = median(storeMs);
     state.counters["bare_ms"] = median(bareMs);
     state.counters["ratio"] = median(ratios);
+    state.counters["store_cpu_ms"] = median(storeCpuMs);
+    state.counters["bare_cpu_ms"] = median(bareCpuMs);
     state.counters["pairs"] = double(ratios.size());
     state.counters["load1"] = loadAverage();
 }
@@ -408,6 +427,10 @@ void BM_OpenAgainstBareSqlite(benchmark::State &state)
         state.counters["link_ms"] = double(s.linkNs) / 1e6;
         state.counters["parse_ms"] = double(s.parseNs) / 1e6;
         state.counters["build_ms"] = double(s.buildNs) / 1e6;
+        state.counters["sql_ms"] = double(s.sqlNs) / 1e6;
+        state.counters["create_ms"] = double(s.createNs) / 1e6;
+        state.counters["add_ms"] = double(s.addNs) / 1e6;
+        state.counters["sortKey_ms"] = double(s.sortKeyNs) / 1e6;
         return true;
     };
     runPairs(state, bare, open, [&] {

@@ -379,25 +379,37 @@ bool DocumentStore::save(const Document *doc)
     stats.deleteNs = timer.nsecsElapsed();
 
     {
+        const qint64 prepareStart = timer.nsecsElapsed();
         Stmt insert(m_db, QStringLiteral("INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)"));
         if (!insert.isPrepared())
             return fail(insert.lastError());
+        stats.writeNs += timer.nsecsElapsed() - prepareStart;
         // Rows are built and encoded on the pool, one chunk ahead of the
         // inserts on this thread; the document is only read meanwhile.
         RowEncoder encoder(objects, timer);
         const qsizetype count = qsizetype(objects.size());
         const qsizetype chunk = saveChunkSize(count);
         RowEncoder::Batch batches[2];
+        // The encoders' CPU time overlaps the inserts and each other; this
+        // thread's share of the rows besides inserting them is starting the
+        // batches (small ones are encoded right there) and waiting for them.
+        auto serializing = [&](auto step) {
+            const qint64 mark = timer.nsecsElapsed();
+            step();
+            stats.serializeNs += timer.nsecsElapsed() - mark;
+        };
         if (count > 0)
-            encoder.start(batches[0], 0, std::min(count, chunk));
+            serializing([&] { encoder.start(batches[0], 0, std::min(count, chunk)); });
         int current = 0;
         for (qsizetype begin = 0; begin < count; begin += chunk) {
             RowEncoder::Batch &batch = batches[current];
-            batch.encoding.waitForFinished();
-            encoder.joined();
             const qsizetype next = begin + chunk;
-            if (next < count)
-                encoder.start(batches[1 - current], next, std::min(count, next + chunk));
+            serializing([&] {
+                batch.encoding.waitForFinished();
+                encoder.joined();
+                if (next < count)
+                    encoder.start(batches[1 - current], next, std::min(count, next + chunk));
+            });
             const qint64 t0 = timer.nsecsElapsed();
             for (const EncodedRow &row : batch.rows) {
                 insert.reset();
@@ -415,9 +427,10 @@ bool DocumentStore::save(const Document *doc)
         stats.mapBuildNs = encoder.mapBuildNs();
         stats.encodeNs = encoder.encodeNs();
     }
-    stats.serializeNs = stats.mapBuildNs + stats.encodeNs;
+    const qint64 unreadStart = timer.nsecsElapsed();
     if (!saveUnreadRows(doc))
         return fail(m_lastError);
+    stats.writeNs += timer.nsecsElapsed() - unreadStart;
 
     qint64 mark = timer.nsecsElapsed();
     if (!m_assetStore.save(m_db))

@@ -28,13 +28,15 @@ struct LoadFeatures
 class DocumentStore
 {
 public:
-    // Durations in nanoseconds of the last successful save.
+    // Durations in nanoseconds of the last successful save. The phases are
+    // wall time on the saving thread and add up to the save; mapBuildNs and
+    // encodeNs are the row encoders' CPU time summed over the pool threads.
     struct SaveStats
     {
         qint64 deleteNs = 0;
         qint64 mapBuildNs = 0;
         qint64 encodeNs = 0;
-        qint64 serializeNs = 0;
+        qint64 serializeNs = 0; // waiting for (or doing) the encoding
         qint64 writeNs = 0;
         qint64 assetNs = 0;
         qint64 stackNs = 0;

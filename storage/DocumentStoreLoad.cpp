@@ -1,6 +1,6 @@
-// Reading a document file back into a Document: rows are decoded, objects
-// filled and links resolved in parallel; everything touching the document
-// itself stays on the calling thread.
+// Reading a document file back into a Document: objects are made from their
+// decoded rows and their links resolved in parallel; everything touching the
+// document itself stays on the calling thread.
 #include "storage/DocumentStore.h"
 
 #include "scene/data/document/ComputedGeometryObject.h"
@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -83,22 +84,6 @@ Document::UnreadObject unreadObject(const Row &row)
 qsizetype chunkSize(qsizetype n)
 {
     return n > 32783 ? n / 16 : 2048;
-}
-
-// Runs fn(i) for every i in [begin, end): on the pool for chunks of more
-// than 255 items, otherwise on the calling thread.
-template <typename Fn>
-void runChunk(qsizetype begin, qsizetype end, Fn fn)
-{
-    if (end - begin > 255) {
-        std::vector<qsizetype> indices(size_t(end - begin));
-        for (qsizetype i = begin; i < end; ++i)
-            indices[size_t(i - begin)] = i;
-        blockingMapHandedOver(QThreadPool::globalInstance(), indices, [&](qsizetype i) { fn(i); });
-    } else {
-        for (qsizetype i = begin; i < end; ++i)
-            fn(i);
-    }
 }
 
 QVariantMap decodeMap(const QByteArray &data)
@@ -191,12 +176,34 @@ bool isAscii(const QVarLengthArray<char, 64> &key)
     return std::all_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// The next value as QCborValue::toVariant() gives it; plain values are read
-// without building a QCborValue. `ok` turns false on damage.
-QVariant readValue(QCborStreamReader &reader, bool &ok)
+// Arrays nested deeper than this are read through a QCborValue.
+constexpr int kMaxDirectDepth = 4;
+
+// The next value as QCborValue::toVariant() gives it; plain values, and
+// arrays of them as most vectors and point lists are, are read without
+// building a QCborValue. `ok` turns false on damage.
+QVariant readValue(QCborStreamReader &reader, bool &ok, int depth = 0)
 {
     QVariant value;
     switch (reader.type()) {
+    case QCborStreamReader::Array: {
+        if (depth >= kMaxDirectDepth)
+            break;
+        // A declared length is not trusted for a reservation: the items
+        // are counted as they are read.
+        QVariantList items;
+        if (!reader.enterContainer()) {
+            ok = false;
+            return {};
+        }
+        while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+            items.append(readValue(reader, ok, depth + 1));
+            if (!ok)
+                return {};
+        }
+        ok = reader.lastError() == QCborError::NoError && reader.leaveContainer();
+        return ok ? QVariant(std::move(items)) : QVariant();
+    }
     case QCborStreamReader::UnsignedInteger:
         if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
             break;
@@ -317,17 +324,17 @@ private:
     size_t m_last = 0;
 };
 
-// One object and its row, filled on the pool.
+// One row and the object made from it on the pool: null for a row whose
+// type name is not text or names no registered type.
 struct FillItem
 {
-    DocumentObject *object;
     Row *row;
+    QThread *home; // the loading thread, which will own the object
+    std::unique_ptr<DocumentObject> object;
 };
 
-void fillOne(FillItem &item)
+void fillOne(DocumentObject &object, Row &row)
 {
-    DocumentObject &object = *item.object;
-    Row &row = *item.row;
     // Parsed here, off the creating thread; collisions are settled when the
     // objects are added, in row order.
     object.setId(row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull());
@@ -343,6 +350,22 @@ void fillOne(FillItem &item)
     // go, so the pool does not contend for its lock meanwhile.
     row.props = QVariantMap();
     row.ptimes = QVariantMap();
+}
+
+// Makes and fills the row's object where its row is decoded, then hands it
+// to the loading thread: an object made on the pool would otherwise keep a
+// pool thread as its own, and its signals would be queued there.
+void makeAndFill(FillItem &item)
+{
+    Row &row = *item.row;
+    if (!row.textType)
+        return;
+    item.object.reset(DocumentObjectFactory::createQuietly(row.typeName));
+    if (!item.object)
+        return;
+    fillOne(*item.object, row);
+    if (item.object->thread() != item.home)
+        item.object->moveToThread(item.home);
 }
 
 // k of "report after every k-th item" for loops of n items.
@@ -438,12 +461,12 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const QString readingObjects = QStringLiteral("Reading objects\u2026");
     report(1, 0.0, readingObjects);
 
-    // This thread creates the objects chunk by chunk; each chunk is then
-    // decoded and filled on the pool while the next one is created. A row's
-    // decoded map is freed by the thread that built it, right after filling,
-    // so the maps never pile up and their memory is reused by the next row.
-    // The objects are in no document yet: nothing is recorded or signalled,
-    // and each object and row is touched by one thread at a time.
+    // The objects are made, decoded and filled on the pool chunk by chunk,
+    // each where its row is decoded, while this thread hands out the next
+    // chunk. A row's decoded map is freed by the thread that built it, right
+    // after filling, so the maps never pile up and their memory is reused by
+    // the next row. The objects are in no document yet: nothing is recorded
+    // or signalled, and each object and row is touched by one thread at a time.
     struct Created
     {
         std::unique_ptr<DocumentObject> object;
@@ -451,49 +474,41 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     };
     struct FillChunk
     {
+        qsizetype begin = 0;
         std::vector<FillItem> items;
         QFuture<void> filling;
     };
     const qsizetype n = qsizetype(rows.size());
     std::vector<Created> created;
-    created.reserve(size_t(n)); // never reallocated while the pool reads it
+    created.reserve(size_t(n));
     std::vector<qsizetype> unread;
     std::vector<std::unique_ptr<FillChunk>> fills;
     qint64 createNs = 0;
     const qint64 objectsStart = timer.nsecsElapsed();
+    QThread *const home = QThread::currentThread();
     {
         const qsizetype chunk = chunkSize(n);
         for (qsizetype begin = 0; begin < n; begin += chunk) {
             const qsizetype end = std::min(n, begin + chunk);
-            const qint64 createStart = timer.nsecsElapsed();
-            const qsizetype firstCreated = qsizetype(created.size());
-            for (qsizetype i = begin; i < end; ++i) {
-                const Row &row = rows[size_t(i)];
-                std::unique_ptr<DocumentObject> object(
-                    row.textType ? DocumentObjectFactory::create(row.typeName) : nullptr);
-                if (!object) {
-                    qWarning() << "DocumentStore::load: keeping a row of unknown type" << row.typeName;
-                    unread.push_back(i);
-                    continue;
-                }
-                created.push_back({std::move(object), i});
-            }
-            createNs += timer.nsecsElapsed() - createStart;
             auto fill = std::make_unique<FillChunk>();
-            for (qsizetype i = firstCreated; i < qsizetype(created.size()); ++i)
-                fill->items.push_back({created[size_t(i)].object.get(), &rows[size_t(created[size_t(i)].row)]});
+            fill->begin = begin;
+            fill->items.reserve(size_t(end - begin));
+            for (qsizetype i = begin; i < end; ++i)
+                fill->items.push_back({&rows[size_t(i)], home, nullptr});
             if (fill->items.size() > 255) {
                 // The pool's copy of the function is made after this mark:
                 // it carries nothing, all it needs is in the items.
                 handOver(&PoolTokens::started);
                 fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
                     takeOver(&PoolTokens::started);
-                    fillOne(item);
+                    makeAndFill(item);
                     handOver(&PoolTokens::done);
                 });
             } else {
+                const qint64 createStart = timer.nsecsElapsed();
                 for (FillItem &item : fill->items)
-                    fillOne(item);
+                    makeAndFill(item);
+                createNs += timer.nsecsElapsed() - createStart;
             }
             fills.push_back(std::move(fill));
             if (end < n)
@@ -502,18 +517,31 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     }
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
-    const qsizetype m = qsizetype(created.size());
     {
         qsizetype filled = 0;
         for (const auto &fill : fills) {
             fill->filling.waitForFinished();
             takeOver(&PoolTokens::done);
+            for (size_t k = 0; k < fill->items.size(); ++k) {
+                FillItem &item = fill->items[k];
+                const qsizetype i = fill->begin + qsizetype(k);
+                if (!item.object) {
+                    // Said here, in row order, as a failed creation says it.
+                    if (item.row->textType)
+                        DocumentObjectFactory::create(item.row->typeName);
+                    qWarning() << "DocumentStore::load: keeping a row of unknown type" << item.row->typeName;
+                    unread.push_back(i);
+                    continue;
+                }
+                created.push_back({std::move(item.object), i});
+            }
             filled += qsizetype(fill->items.size());
-            report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, m)), rebuilding);
+            report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, n)), rebuilding);
         }
         fills.clear();
     }
-    // Creation time counts as building, not decoding.
+    const qsizetype m = qsizetype(created.size());
+    // Creation on this thread counts as building, not decoding.
     stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
 
     stats.createNs = createNs;
@@ -595,6 +623,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     doc->setLinkDependenciesDeferred(true);
 
     // Resolving link pointers: only look-ups by id while nothing is added.
+    // Each block of objects also lists the links it resolved, so that their
+    // registration on this thread reads no object.
     {
         std::vector<DocumentObject *> objects;
         objects.reserve(doc->objects().size());
@@ -602,17 +632,48 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             objects.push_back(object.get());
         const qsizetype count = qsizetype(objects.size());
         const qsizetype chunk = chunkSize(count);
+        constexpr qsizetype kBlock = 256;
+        struct Block
+        {
+            qsizetype begin;
+            qsizetype end;
+            std::vector<Document::LinkEdge> *edges;
+        };
+        // One list per block, in object order. Blocks point into it, so it
+        // is reserved for every block at once: at most one partial per chunk.
+        std::vector<std::vector<Document::LinkEdge>> edges;
+        const qsizetype chunks = count > 0 ? (count + chunk - 1) / chunk : 0;
+        edges.reserve(size_t(count / kBlock + chunks));
+        const auto resolveBlock = [&objects, doc, registerLinks](Block &block) {
+            std::vector<UniqueId> targets;
+            for (qsizetype i = block.begin; i < block.end; ++i) {
+                DocumentObject *object = objects[size_t(i)];
+                object->forEachLinkAttribute([&](Attribute *link) {
+                    link->resolveLinkPointers(doc);
+                    if (registerLinks)
+                        link->appendLinkTargets(targets);
+                });
+                for (const UniqueId &target : targets)
+                    block.edges->emplace_back(object->id(), target);
+                targets.clear();
+            }
+        };
+        std::vector<Block> blocks;
         for (qsizetype begin = 0; begin < count; begin += chunk) {
             const qsizetype end = std::min(count, begin + chunk);
-            runChunk(begin, end, [&objects, doc](qsizetype i) {
-                objects[size_t(i)]->forEachLinkAttribute([doc](Attribute *link) { link->resolveLinkPointers(doc); });
-            });
+            blocks.clear();
+            for (qsizetype b = begin; b < end; b += kBlock)
+                blocks.push_back({b, std::min(end, b + kBlock), &edges.emplace_back()});
+            if (end - begin > 255)
+                blockingMapHandedOver(QThreadPool::globalInstance(), blocks, resolveBlock);
+            else
+                std::for_each(blocks.begin(), blocks.end(), resolveBlock);
             if (end < count)
                 report(3, double(end) / double(count), linking);
         }
+        if (registerLinks)
+            doc->registerLinkEdges(edges);
     }
-    if (registerLinks)
-        doc->registerLinkDependencies();
     stats.linkNs = timer.nsecsElapsed() - mark;
     mark = timer.nsecsElapsed();
 

@@ -140,10 +140,10 @@ void printOpTree(QTextStream &out, const OpRow &row)
     } else if (row.op == QLatin1String("save")) {
         phaseLine(out, "  +- ", "delete", row.saveDeleteMs);
         phaseLine(out, "  +- ", "serialize", row.saveSerializeMs);
-        phaseLine(out, "  |    +- ", "mapbuild", row.saveMapbuildMs);
-        phaseLine(out, "  |    +- ", "jsonenc", row.saveJsonencMs);
-        phaseLine(out, "  |    -- ", "residual", row.saveSerializeMs - row.saveMapbuildMs - row.saveJsonencMs,
-                  row.saveSerializeMs);
+        // CPU time summed over the pool's encoders, which overlap the writes:
+        // no part of the serialize wait, so no residual against it.
+        phaseLine(out, "  |    .. ", "mapbuild", row.saveMapbuildMs);
+        phaseLine(out, "  |    .. ", "jsonenc", row.saveJsonencMs);
         const std::pair<const char *, double> rest[] = {
             {"write", row.saveWriteMs}, {"asset", row.saveAssetMs}, {"stack", row.saveStackMs}, {"commit", row.saveCommitMs}};
         for (const auto &[label, value] : rest)

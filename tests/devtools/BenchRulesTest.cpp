@@ -227,15 +227,19 @@ TEST(LifecycleRules, TreesShowEachOperationsPhasesAndCounters)
     bench::printOpTree(out, fresh);
     out.flush();
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 16) << text.toStdString();
+    ASSERT_EQ(lines.size(), 15) << text.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("save  30.0 ms  (12 objects)"));
-    EXPECT_EQ(lines[5], QStringLiteral("  |    -- residual       11.0 ms   <-- UNEXPLAINED"));
-    EXPECT_EQ(lines[10], QStringLiteral("  -- residual       10.0 ms   <-- UNEXPLAINED"));
-    EXPECT_EQ(lines[11], QStringLiteral("  counters:"));
-    EXPECT_EQ(lines[12], QStringLiteral("    a.very.long.counter.name.beyond.28 x3  4.5 ms  (1.50 ms/unit)"));
-    EXPECT_EQ(lines[13], QStringLiteral("    short                        x0  2.0 ms"));
-    EXPECT_EQ(lines[14], QStringLiteral("    units                        x2"));
-    EXPECT_EQ(lines[15], QStringLiteral("new  1.2 ms")) << "a new document has no phases";
+    // The encoders' CPU sums overlap the writes: shown beside the serialize
+    // wait, never subtracted from it.
+    EXPECT_EQ(lines[2], QStringLiteral("  +- serialize      20.0 ms"));
+    EXPECT_EQ(lines[3], QStringLiteral("  |    .. mapbuild        4.0 ms"));
+    EXPECT_EQ(lines[4], QStringLiteral("  |    .. jsonenc         5.0 ms"));
+    EXPECT_EQ(lines[9], QStringLiteral("  -- residual       10.0 ms   <-- UNEXPLAINED"));
+    EXPECT_EQ(lines[10], QStringLiteral("  counters:"));
+    EXPECT_EQ(lines[11], QStringLiteral("    a.very.long.counter.name.beyond.28 x3  4.5 ms  (1.50 ms/unit)"));
+    EXPECT_EQ(lines[12], QStringLiteral("    short                        x0  2.0 ms"));
+    EXPECT_EQ(lines[13], QStringLiteral("    units                        x2"));
+    EXPECT_EQ(lines[14], QStringLiteral("new  1.2 ms")) << "a new document has no phases";
 }
 
 TEST(LifecycleRules, CountersAreAttributedByTheirChangesAndFileNamesFollowTheResults)

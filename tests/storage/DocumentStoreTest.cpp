@@ -14,12 +14,14 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -81,6 +83,27 @@ public:
     QString typeName() const override { return QStringLiteral("TestNote"); }
     AttributeString body;
 };
+
+// A loaded row must fill its object as its decoded map would, or, where the
+// row does not decode to a map, leave the defaults.
+void expectFilledAsDecoded(const DocumentObject &loaded, const QByteArray &row)
+{
+    QCborParserError error;
+    const QCborValue decoded = QCborValue::fromCbor(row, &error);
+    QVariantMap props;
+    if (error.error == QCborError::NoError && decoded.isMap() && !row.startsWith('{'))
+        props = decoded.toVariant().toMap();
+    const QVariantMap times = props.take(QStringLiteral("@ptimes")).toMap();
+    TestShape expected;
+    expected.attributesFromVariantMap(props);
+    expected.attributeModifiedTimesFromMap(times);
+    for (const Attribute *attribute : expected.attributes()) {
+        const Attribute *got = loaded.attributeByName(attribute->name());
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->toVariant(), attribute->toVariant()) << attribute->name().toStdString();
+        EXPECT_EQ(got->modifiedTime(), attribute->modifiedTime()) << attribute->name().toStdString();
+    }
+}
 
 // Stand-ins under the stored names whose keys older files wrote differently.
 class LegacyDataTag : public DocumentObject
@@ -473,6 +496,98 @@ TEST_F(DocumentStoreTest, SaveAndReopenKeepsEverything)
     }
 }
 
+TEST_F(DocumentStoreTest, SavePhasesAddUpToTheSavesWallTime)
+{
+    // Enough rows for several chunks encoded on the pool while this thread
+    // inserts the one before: the encoders' CPU time overlaps the writes.
+    Document doc;
+    for (int i = 0; i < 12000; ++i)
+        addNew<TestNote>(doc);
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path()));
+    QElapsedTimer wall;
+    wall.start();
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    const qint64 total = wall.nsecsElapsed();
+    const DocumentStore::SaveStats &s = store.saveStats();
+    const qint64 phases = s.deleteNs + s.serializeNs + s.writeNs + s.assetNs + s.stackNs + s.commitNs;
+    EXPECT_LE(phases, total) << "serialize " << s.serializeNs << " write " << s.writeNs << " of " << total;
+    EXPECT_GE(double(phases), 0.8 * double(total)) << "the phases leave part of the save out";
+    EXPECT_GT(s.serializeNs, 0);
+    EXPECT_GT(s.writeNs, 0);
+    EXPECT_GT(s.mapBuildNs, 0);
+    EXPECT_GT(s.encodeNs, 0);
+}
+
+TEST_F(DocumentStoreTest, LinksRegisteredOnOpenMatchTheGraphOfAWalk)
+{
+    // Enough objects for the links to be gathered on the pool, with single
+    // and list links, a member named twice, a link to itself and one to an
+    // object the file lacks.
+    const UniqueId missing;
+    std::vector<UniqueId> ids;
+    {
+        Document doc;
+        auto *layer = addNew<TestShape>(doc);
+        for (int i = 0; i < 3000; ++i) {
+            auto *shape = addNew<TestShape>(doc);
+            if (i % 3 != 2)
+                shape->parent.setLink(layer);
+            if (i % 5 == 0) {
+                layer->children.addLink(shape);
+                shape->children.addLink(layer);
+                shape->children.addLink(layer);
+                shape->children.addLink(shape);
+            }
+            if (i % 7 == 0)
+                shape->parent.fromVariant(missing.toString());
+        }
+        for (const auto &object : doc.objects())
+            ids.push_back(object->id());
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path()));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    Document registered;
+    Document walked;
+    for (auto [doc, links] : {std::pair{&registered, true}, std::pair{&walked, false}}) {
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(path()));
+        ASSERT_TRUE(reader.load(doc, false, links)) << reader.lastError().toStdString();
+        EXPECT_EQ(doc->linkDependenciesDeferred(), !links);
+    }
+    walked.registerLinkDependencies();
+    ASSERT_EQ(registered.objects().size(), ids.size());
+    // Objects made on the pool belong to the loading thread, or their
+    // signals would wait for a pool thread's event loop.
+    EXPECT_TRUE(std::all_of(registered.objects().begin(), registered.objects().end(),
+                            [](const auto &object) { return object->thread() == QThread::currentThread(); }));
+    ids.push_back(missing);
+    auto counted = [](const DependencyGraph &graph, const UniqueId &id, bool dependents) {
+        std::vector<std::pair<QString, int>> out;
+        for (const UniqueId &other : dependents ? graph.dependents(id) : graph.dependencies(id))
+            out.emplace_back(other.toString(), dependents ? graph.referenceCount(other, id)
+                                                          : graph.referenceCount(id, other));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    size_t edges = 0;
+    for (const UniqueId &id : ids) {
+        for (bool dependents : {true, false}) {
+            const auto got = counted(registered.dependencyGraph(), id, dependents);
+            EXPECT_EQ(got, counted(walked.dependencyGraph(), id, dependents)) << id.toString().toStdString();
+            edges += got.size();
+        }
+    }
+    // Each edge shows from both ends: 1971 objects name the layer (1714 as
+    // parent, 600 as members, some both), it names 600, and 600 name
+    // themselves; the missing object has none.
+    EXPECT_EQ(edges, 2u * (1971 + 600 + 600));
+    EXPECT_TRUE(registered.dependencyGraph().dependents(missing).empty());
+    // The tenth shape names the layer as parent and twice as a member.
+    EXPECT_EQ(registered.dependencyGraph().referenceCount(ids[11], ids[0]), 3);
+}
+
 TEST_F(DocumentStoreTest, ClosedStoreAndBadPaths)
 {
     DocumentStore store;
@@ -599,6 +714,14 @@ TEST_F(DocumentStoreTest, UndecodableRowsLoadWithDefaultsAndUnknownTypesAreSkipp
         EXPECT_TRUE(cut->text.value().isEmpty()) << i;
         EXPECT_TRUE(cut->weights.value().empty()) << i;
     }
+    // Whatever a damaged row still decodes to is what its object holds,
+    // however the row was read.
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "damaged row " << i);
+        const DocumentObject *loaded = back.objectById(UniqueId::fromString(ids[i]));
+        ASSERT_NE(loaded, nullptr);
+        expectFilledAsDecoded(*loaded, damaged[i]);
+    }
 }
 
 TEST_F(DocumentStoreTest, BinaryRowsOfEveryShapeFillAsTheirDecodedMap)
@@ -644,6 +767,29 @@ TEST_F(DocumentStoreTest, BinaryRowsOfEveryShapeFillAsTheirDecodedMap)
          -5},
         {"an unknown name", map({key(QStringLiteral("Nope")), value(QCborArray{1, 2}), key(QStringLiteral("Count")), value(8)}),
          8},
+        {"lists of numbers and texts, a vector, a list of vectors",
+         map({key(QStringLiteral("Weights")), value(QCborArray{1.5, 2, -3, 0.25}), key(QStringLiteral("Indices")),
+              value(QCborArray{1, -2, 3}), key(QStringLiteral("Names")), value(QCborArray{QStringLiteral("a"), QString()}),
+              key(QStringLiteral("Location")), value(QCborArray{1.0, 2.0, 3.0}), key(QStringLiteral("Points")),
+              value(QCborArray{QCborArray{0.0, 0.0, 0.0}, QCborArray{1.0, 2.0, 3.0}}), key(QStringLiteral("Count")),
+              value(1)}),
+         1},
+        {"arrays of indefinite length, chunked text and half floats inside",
+         map({key(QStringLiteral("Weights")), QByteArray("\x9f\x01", 2) + float16OneAndHalf + QByteArray("\xff", 1),
+              key(QStringLiteral("Names")), QByteArray("\x81", 1) + chunkedText, key(QStringLiteral("Count")),
+              value(2)}),
+         2},
+        {"arrays nested deeper than vectors, with maps, null and a tag inside",
+         map({key(QStringLiteral("Points")),
+              value(QCborArray{QCborArray{QCborArray{QCborArray{QCborArray{QCborArray{1.0}}}}}}),
+              key(QStringLiteral("Weights")),
+              value(QCborArray{1.0, QCborValue(nullptr), QCborMap{{1, 2}}, QCborValue(QCborTag(1), 5)}),
+              key(QStringLiteral("Indices")), QByteArray("\x81\x1b\xff\xff\xff\xff\xff\xff\xff\xff", 10),
+              key(QStringLiteral("Count")), value(3)}),
+         3},
+        {"empty arrays", map({key(QStringLiteral("Weights")), value(QCborArray{}), key(QStringLiteral("Points")),
+                              value(QCborArray{QCborArray{}}), key(QStringLiteral("Count")), value(4)}),
+         4},
     };
     Document doc;
     DocumentStore store;
@@ -668,20 +814,10 @@ TEST_F(DocumentStoreTest, BinaryRowsOfEveryShapeFillAsTheirDecodedMap)
         const auto *loaded = static_cast<TestShape *>(back.objectById(UniqueId::fromString(ids[i])));
         ASSERT_NE(loaded, nullptr);
         QCborParserError error;
-        const QCborValue decoded = QCborValue::fromCbor(cases[i].row, &error);
+        QCborValue::fromCbor(cases[i].row, &error);
         ASSERT_EQ(error.error, QCborError::NoError);
-        QVariantMap props = decoded.toVariant().toMap();
-        const QVariantMap times = props.take(QStringLiteral("@ptimes")).toMap();
-        TestShape expected;
-        expected.attributesFromVariantMap(props);
-        expected.attributeModifiedTimesFromMap(times);
         EXPECT_EQ(loaded->count.value(), cases[i].count);
-        for (const Attribute *attribute : expected.attributes()) {
-            const Attribute *got = loaded->attributeByName(attribute->name());
-            ASSERT_NE(got, nullptr);
-            EXPECT_EQ(got->toVariant(), attribute->toVariant()) << attribute->name().toStdString();
-            EXPECT_EQ(got->modifiedTime(), attribute->modifiedTime()) << attribute->name().toStdString();
-        }
+        expectFilledAsDecoded(*loaded, cases[i].row);
     }
 }
 

@@ -12,6 +12,7 @@ void Attribute::resolveLinks(Document *) {}
 void Attribute::resolveLinkPointers(Document *) {}
 void Attribute::registerLinkDependencies(Document *) {}
 void Attribute::registerLinkDependenciesOf(Document *, const UniqueId &) {}
+void Attribute::appendLinkTargets(std::vector<UniqueId> &) const {}
 
 DocumentObject *Attribute::owningObject() const
 {

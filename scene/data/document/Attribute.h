@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <vector>
+
 namespace VRO {
 
 class AttributeContainer;
@@ -33,6 +35,9 @@ public:
     // As registerLinkDependencies, for a caller that knows the owner's id:
     // finding the owner from the container is a cross cast per link.
     virtual void registerLinkDependenciesOf(Document *document, const UniqueId &owner);
+    // The ids registerLinkDependenciesOf would add edges to, in its order;
+    // reads only this attribute, so it may run off the document's thread.
+    virtual void appendLinkTargets(std::vector<UniqueId> &targets) const;
     // True for the kinds that refer to other objects.
     virtual bool isLinkAttribute() const { return false; }
 

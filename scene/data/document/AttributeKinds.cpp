@@ -444,6 +444,11 @@ void AttributeLink::registerLinkDependenciesOf(Document *document, const UniqueI
     if (document && m_object)
         document->dependencyGraph().addDependency(owner, m_id);
 }
+void AttributeLink::appendLinkTargets(std::vector<UniqueId> &targets) const
+{
+    if (m_object)
+        targets.push_back(m_id);
+}
 void AttributeLink::setLink(DocumentObject *object)
 {
     if (object == m_object)
@@ -545,6 +550,13 @@ void AttributeLinkList::registerLinkDependenciesOf(Document *document, const Uni
     for (size_t i = 0; i < n; ++i)
         if (m_objects[i])
             document->dependencyGraph().addDependency(owner, m_ids[i]);
+}
+void AttributeLinkList::appendLinkTargets(std::vector<UniqueId> &targets) const
+{
+    const size_t n = std::min(m_ids.size(), m_objects.size());
+    for (size_t i = 0; i < n; ++i)
+        if (m_objects[i])
+            targets.push_back(m_ids[i]);
 }
 void AttributeLinkList::addLink(DocumentObject *object)
 {

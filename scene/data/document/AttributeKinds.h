@@ -180,6 +180,7 @@ public:
     void resolveLinkPointers(Document *document) override;
     void registerLinkDependencies(Document *document) override;
     void registerLinkDependenciesOf(Document *document, const UniqueId &owner) override;
+    void appendLinkTargets(std::vector<UniqueId> &targets) const override;
     bool isLinkAttribute() const override { return true; }
 
     DocumentObject *linkedObject() const { return m_object; }
@@ -207,6 +208,7 @@ public:
     void resolveLinkPointers(Document *document) override;
     void registerLinkDependencies(Document *document) override;
     void registerLinkDependenciesOf(Document *document, const UniqueId &owner) override;
+    void appendLinkTargets(std::vector<UniqueId> &targets) const override;
     bool isLinkAttribute() const override { return true; }
 
     const std::vector<DocumentObject *> &linkedObjects() const { return m_objects; }

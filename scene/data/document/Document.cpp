@@ -279,6 +279,18 @@ void Document::registerLinkDependencies()
     }
 }
 
+void Document::registerLinkEdges(const std::vector<std::vector<LinkEdge>> &blocks)
+{
+    if (!m_linkDependenciesDeferred)
+        return;
+    m_linkDependenciesDeferred = false;
+    m_graph.clear();
+    m_graph.reserve(m_objects.size());
+    for (const std::vector<LinkEdge> &block : blocks)
+        for (const auto &[owner, target] : block)
+            m_graph.addDependency(owner, target);
+}
+
 void Document::recomputeFrom(DocumentObject *object)
 {
     if (!object)

@@ -92,6 +92,12 @@ public:
     DependencyGraph &dependencyGraph() { return m_graph; }
     const DependencyGraph &dependencyGraph() const { return m_graph; }
     void registerLinkDependencies();
+    // Ends a deferred registration with the links of every object gathered
+    // elsewhere as (owner, target) pairs, blocks and pairs in the order
+    // registerLinkDependencies() walks them (see Attribute::appendLinkTargets):
+    // the same graph, with no object read.
+    using LinkEdge = std::pair<UniqueId, UniqueId>;
+    void registerLinkEdges(const std::vector<std::vector<LinkEdge>> &blocks);
     void recomputeFrom(DocumentObject *object);
     const std::vector<UnreadObject> &unreadObjects() const { return m_unreadObjects; }
     void setUnreadObjects(std::vector<UnreadObject> rows) { m_unreadObjects = std::move(rows); }

@@ -21,12 +21,18 @@ void DocumentObjectFactory::registerType(const QString &typeName, Creator creato
 
 DocumentObject *DocumentObjectFactory::create(const QString &typeName)
 {
+    DocumentObject *object = createQuietly(typeName);
+    if (!object)
+        qWarning().noquote() << QStringLiteral("DocumentObjectFactory: unknown type \"%1\"").arg(typeName);
+    return object;
+}
+
+DocumentObject *DocumentObjectFactory::createQuietly(const QString &typeName)
+{
     const auto &map = registry();
     auto it = map.constFind(typeName);
-    if (it == map.cend() || !*it) {
-        qWarning().noquote() << QStringLiteral("DocumentObjectFactory: unknown type \"%1\"").arg(typeName);
+    if (it == map.cend() || !*it)
         return nullptr;
-    }
     // Each type's attribute count, learnt from the last object made, lets
     // the next one lay out its attribute list in one allocation.
     thread_local QHash<QString, size_t> attributeCounts;

@@ -19,6 +19,10 @@ public:
     static void registerType(const QString &typeName, Creator creator);
     // A new object the caller owns, or null (with a warning) for unknown names.
     static DocumentObject *create(const QString &typeName);
+    // The same without the warning, for callers that report unknown names
+    // themselves. Safe on any thread once the types are registered; the
+    // object belongs to the calling thread.
+    static DocumentObject *createQuietly(const QString &typeName);
     // Every registered name, in ascending case-sensitive order.
     static QStringList registeredTypes();
 
