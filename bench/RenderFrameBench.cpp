@@ -213,6 +213,14 @@ void BM_FirstFrameFullBake(benchmark::State &state)
     state.counters["driver_ms"] = (wallNs - cpuNs) / 1e6 / n;
     state.counters["tiles"] = double(rig.renderer.tiles.size());
     state.counters["upload_MB"] = double(rig.renderer.frameStats.uploadBytes) / 1e6;
+    qint64 fillTriangles = 0;
+    qint64 strokeTriangles = 0;
+    for (const VRO::Tile &t : std::as_const(rig.renderer.tiles)) {
+        fillTriangles += t.fillIndexCount / 3;
+        strokeTriangles += t.strokeIndexCount / 3;
+    }
+    state.counters["fill_Mtri"] = double(fillTriangles) / 1e6;
+    state.counters["stroke_Mtri"] = double(strokeTriangles) / 1e6;
 }
 BENCHMARK(BM_FirstFrameFullBake)
     ->Args({100000, 1})

@@ -9,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -88,6 +90,34 @@ void reserveFor(QList<T> &list, qsizetype extra)
     const qsizetype needed = list.size() + extra;
     if (list.capacity() < needed)
         list.reserve(std::max(needed, list.capacity() * 2));
+}
+
+// glibc grows a thread's heap by what each allocation lacks, making every
+// step writable with mprotect under the process-wide mmap lock: sixteen
+// threads keeping the meshes of a large plot spent most of their time
+// queued on it. Allocating a thread's expected share once, in blocks just
+// below the mmap threshold, grows its heap in few large steps; the range
+// stays writable after free trims it, so the meshes then fill it without a
+// system call.
+constexpr size_t kMeshBytesPerRecord = 4096;
+constexpr size_t kHeapReserveCap = size_t(48) << 20;
+constexpr size_t kHeapReserveBlock = size_t(120) << 10;
+std::atomic<quint64> heapReserveGeneration{0};
+
+void reserveThreadHeap(size_t bytes, quint64 generation)
+{
+    thread_local quint64 reservedFor = 0;
+    if (reservedFor == generation)
+        return;
+    reservedFor = generation;
+    const size_t count = bytes / kHeapReserveBlock;
+    if (count < 2)
+        return;
+    std::vector<void *> blocks(count, nullptr);
+    for (void *&b : blocks)
+        b = std::malloc(kHeapReserveBlock);
+    for (void *b : blocks)
+        std::free(b);
 }
 
 void widenDirty(qint64 &begin, qint64 &end, qint64 start, qint64 count)
@@ -650,7 +680,13 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         for (Renderable2D *r : dirty)
             tessellateMesh(*r);
     } else {
-        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
+        const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        const size_t perThread = std::min(kHeapReserveCap, dirty.size() * kMeshBytesPerRecord / size_t(threads));
+        const quint64 generation = ++heapReserveGeneration;
+        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [perThread, generation](Renderable2D *r) {
+            reserveThreadHeap(perThread, generation);
+            tessellateMesh(*r);
+        });
     }
     frameStats.tessellated += qint32(dirty.size());
     const qint64 tessNs = phase.nsecsElapsed();
