@@ -260,28 +260,49 @@ void Scene2DRenderer::uploadStyleTable(QRhiResourceUpdateBatch *batch)
 {
     using namespace StyleTable;
     ensureStyleTableSize();
-    const int rows = int(styleTable.size() / (size_t(kWidth) * 4));
+    const qint64 tableTexels = qint64(styleTable.size() / 4);
+    const int rows = int(tableTexels / kWidth);
     if (!batch || !pipelines.ensureStyleTableRows(rows))
         return;
-    qint64 firstRow;
-    qint64 lastRow;
+    // The texels to send, [first, end): all of them to a new texture.
+    qint64 first;
+    qint64 end;
     if (pipelines.styleTableGeneration != styleTableUploadedGeneration) {
-        // A new texture knows nothing yet.
-        firstRow = 0;
-        lastRow = rows - 1;
+        first = 0;
+        end = tableTexels;
     } else if (styleDirtyBegin >= 0 && styleDirtyBegin < styleDirtyEnd) {
-        firstRow = styleDirtyBegin * kTexelsPerSlot / kWidth;
-        lastRow = std::min<qint64>((styleDirtyEnd * kTexelsPerSlot - 1) / kWidth, rows - 1);
+        first = styleDirtyBegin * kTexelsPerSlot;
+        end = std::min(styleDirtyEnd * kTexelsPerSlot, tableTexels);
     } else {
         return;
     }
-    const size_t rowFloats = size_t(kWidth) * 4;
-    const quint32 bytes = quint32((lastRow - firstRow + 1) * qint64(rowFloats) * qint64(sizeof(float)));
-    QRhiTextureSubresourceUploadDescription desc(styleTable.data() + size_t(firstRow) * rowFloats, bytes);
-    desc.setDestinationTopLeft(QPoint(0, int(firstRow)));
-    desc.setSourceSize(QSize(kWidth, int(lastRow - firstRow + 1)));
-    batch->uploadTexture(pipelines.styleTableTexture, QRhiTextureUploadDescription(QRhiTextureUploadEntry(0, 0, desc)));
-    frameStats.uploadBytes += bytes;
+    // A partial first row, whole rows, a partial last row: a restyle sends
+    // just its own texels, even where they cross the end of a row.
+    QList<QRhiTextureUploadEntry> entries;
+    auto send = [&](qint64 from, qint64 texels, int rowCount) {
+        const quint32 bytes = quint32(texels * rowCount * 4 * qint64(sizeof(float)));
+        QRhiTextureSubresourceUploadDescription desc(styleTable.data() + size_t(from) * 4, bytes);
+        desc.setDestinationTopLeft(QPoint(int(from % kWidth), int(from / kWidth)));
+        desc.setSourceSize(QSize(int(texels), rowCount));
+        entries.append(QRhiTextureUploadEntry(0, 0, desc));
+        frameStats.uploadBytes += bytes;
+    };
+    qint64 at = first;
+    if (at % kWidth != 0) {
+        const qint64 head = std::min(end, (at / kWidth + 1) * kWidth) - at;
+        send(at, head, 1);
+        at += head;
+    }
+    const qint64 wholeRows = (end - at) / kWidth;
+    if (wholeRows > 0) {
+        send(at, kWidth, int(wholeRows));
+        at += wholeRows * kWidth;
+    }
+    if (at < end)
+        send(at, end - at, 1);
+    QRhiTextureUploadDescription description;
+    description.setEntries(entries.cbegin(), entries.cend());
+    batch->uploadTexture(pipelines.styleTableTexture, description);
     styleTableUploadedGeneration = pipelines.styleTableGeneration;
     styleDirtyBegin = styleDirtyEnd = -1;
 }
