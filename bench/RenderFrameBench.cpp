@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -183,6 +184,9 @@ void BM_FirstFrameFullBake(benchmark::State &state)
     addMixedRecords(rig.renderer, count, nullptr);
     const CanvasCamera camera = rig.camera(sceneRect(count));
     double bakeNs = 0.0;
+    double tessNs = 0.0;
+    double cpuNs = 0.0;
+    double wallNs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         rig.renderer.releaseTiles();
@@ -190,14 +194,33 @@ void BM_FirstFrameFullBake(benchmark::State &state)
         for (Renderable2D *r : std::as_const(rig.renderer.records))
             r->geometryDirty = true;
         state.ResumeTiming();
+        QElapsedTimer wall;
+        wall.start();
         rig.frame(camera);
+        wallNs += double(wall.nsecsElapsed());
         bakeNs += double(rig.renderer.frameStats.tileRebuildNs);
+        tessNs += double(rig.renderer.frameStats.tessellateNs);
+        cpuNs += double(rig.renderer.frameStats.cpuTotalNs);
     }
     pool->setMaxThreadCount(threadsBefore);
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["threads"] = double(state.range(1));
-    state.counters["bake_ms"] = bakeNs / 1e6 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bake_ms"] = bakeNs / 1e6 / n;
+    state.counters["tess_ms"] = tessNs / 1e6 / n;
+    // What the frame spends after the renderer has recorded it: the driver
+    // drawing every tile.
+    state.counters["driver_ms"] = (wallNs - cpuNs) / 1e6 / n;
     state.counters["tiles"] = double(rig.renderer.tiles.size());
+    state.counters["upload_MB"] = double(rig.renderer.frameStats.uploadBytes) / 1e6;
+    qint64 fillTriangles = 0;
+    qint64 strokeTriangles = 0;
+    for (const VRO::Tile &t : std::as_const(rig.renderer.tiles)) {
+        fillTriangles += t.fillIndexCount / 3;
+        strokeTriangles += t.strokeIndexCount / 3;
+    }
+    state.counters["fill_Mtri"] = double(fillTriangles) / 1e6;
+    state.counters["stroke_Mtri"] = double(strokeTriangles) / 1e6;
 }
 BENCHMARK(BM_FirstFrameFullBake)
     ->Args({100000, 1})

@@ -1,6 +1,7 @@
 #include "render2d/CanvasPipelines.h"
 
 #include "platform/rhi/Rhi.h"
+#include "render2d/TileBatch.h"
 
 #include <QFile>
 
@@ -102,6 +103,19 @@ QRhiGraphicsPipeline *makePipeline(QRhi *rhi, QRhiRenderPassDescriptor *rp, int 
     return ps;
 }
 
+// A StrokeVertex at the start of each vertex, then the given attributes.
+QRhiVertexInputLayout strokeRibbonLayout(quint32 stride, std::initializer_list<QRhiVertexInputAttribute> extra)
+{
+    using A = QRhiVertexInputAttribute;
+    QRhiVertexInputLayout layout;
+    layout.setBindings({{stride}});
+    QList<A> attributes = {{0, 0, A::Float2, 0}, {0, 1, A::Float2, 8}, {0, 2, A::Float, 16}, {0, 3, A::Float, 20},
+                           {0, 4, A::Float, 24}};
+    attributes.append(QList<A>(extra));
+    layout.setAttributes(attributes.cbegin(), attributes.cend());
+    return layout;
+}
+
 template <typename T>
 void deleteAndNull(T *&p)
 {
@@ -156,6 +170,10 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
         reset();
         return false;
     }
+    if (!ensureStyleTableRows(1)) {
+        reset();
+        return false;
+    }
     sharedBindings = rhi->newShaderResourceBindings();
     depthBindings = rhi->newShaderResourceBindings();
     if (!applySharedBindings()) {
@@ -165,9 +183,10 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
 
     static const char *const names[] = {"fill_stencil.vert", "fill_stencil.frag", "cover.vert", "cover.frag",
                                         "stroke.vert", "stroke.frag", "stroke_batched.vert", "stroke_batched.frag",
-                                        "fill_batched.vert", "fill_batched.frag"};
-    QShader shaders[10];
-    for (int i = 0; i < 10; ++i) {
+                                        "fill_batched.vert", "fill_batched.frag", "fill_tile.vert",
+                                        "stroke_tile.vert"};
+    QShader shaders[12];
+    for (int i = 0; i < 12; ++i) {
         shaders[i] = loadShader(QString::fromLatin1(names[i]));
         if (!shaders[i].isValid()) {
             reset();
@@ -179,29 +198,22 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
     positionLayout.setBindings({{8}});
     positionLayout.setAttributes({{0, 0, QRhiVertexInputAttribute::Float2, 0}});
 
-    QRhiVertexInputLayout strokeLayout;
-    strokeLayout.setBindings({{28}});
-    strokeLayout.setAttributes({{0, 0, QRhiVertexInputAttribute::Float2, 0},
-                                {0, 1, QRhiVertexInputAttribute::Float2, 8},
-                                {0, 2, QRhiVertexInputAttribute::Float, 16},
-                                {0, 3, QRhiVertexInputAttribute::Float, 20},
-                                {0, 4, QRhiVertexInputAttribute::Float, 24}});
+    using A = QRhiVertexInputAttribute;
+    const QRhiVertexInputLayout strokeLayout = strokeRibbonLayout(28, {});
 
     QRhiVertexInputLayout batchedFillLayout;
     batchedFillLayout.setBindings({{28}});
-    batchedFillLayout.setAttributes({{0, 0, QRhiVertexInputAttribute::Float3, 0},
-                                     {0, 1, QRhiVertexInputAttribute::Float4, 12}});
+    batchedFillLayout.setAttributes({{0, 0, A::Float3, 0}, {0, 1, A::Float4, 12}});
 
-    QRhiVertexInputLayout batchedStrokeLayout;
-    batchedStrokeLayout.setBindings({{52}});
-    batchedStrokeLayout.setAttributes({{0, 0, QRhiVertexInputAttribute::Float2, 0},
-                                       {0, 1, QRhiVertexInputAttribute::Float2, 8},
-                                       {0, 2, QRhiVertexInputAttribute::Float, 16},
-                                       {0, 3, QRhiVertexInputAttribute::Float, 20},
-                                       {0, 4, QRhiVertexInputAttribute::Float, 24},
-                                       {0, 5, QRhiVertexInputAttribute::Float4, 28},
-                                       {0, 6, QRhiVertexInputAttribute::Float, 44},
-                                       {0, 7, QRhiVertexInputAttribute::Float, 48}});
+    const QRhiVertexInputLayout batchedStrokeLayout =
+        strokeRibbonLayout(52, {{0, 5, A::Float4, 28}, {0, 6, A::Float, 44}, {0, 7, A::Float, 48}});
+
+    QRhiVertexInputLayout tileFillLayout;
+    tileFillLayout.setBindings({{12}});
+    tileFillLayout.setAttributes({{0, 0, A::Float3, 0}});
+
+    const QRhiVertexInputLayout tileStrokeLayout = strokeRibbonLayout(32, {{0, 5, A::Float, 28}});
+    const QShader &ftV = shaders[10], &stTileV = shaders[11];
 
     const QShader &fsV = shaders[0], &fsF = shaders[1], &cvV = shaders[2], &cvF = shaders[3];
     const QShader &stV = shaders[4], &stF = shaders[5], &sbV = shaders[6], &sbF = shaders[7];
@@ -214,8 +226,9 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
         {&cvV, &cvF, &positionLayout, P::TriangleStrip, Colour::Premultiplied, false, false, P::Less,
          {true, P::StencilZero, P::Keep, P::NotEqual}, sharedBindings},
         {&stV, &stF, &strokeLayout, P::Triangles, Colour::Premultiplied, false, false, P::Less, noStencil, sharedBindings},
-        {&fbV, &fbF, &batchedFillLayout, P::Triangles, Colour::Opaque, true, true, P::Less, noStencil, depthBindings},
-        {&sbV, &sbF, &batchedStrokeLayout, P::Triangles, Colour::Opaque, true, true, P::Less, noStencil, depthBindings},
+        {&ftV, &fbF, &tileFillLayout, P::Triangles, Colour::Opaque, true, true, P::Less, noStencil, depthBindings},
+        {&stTileV, &sbF, &tileStrokeLayout, P::Triangles, Colour::Opaque, true, true, P::Less, noStencil,
+         depthBindings},
         {&fbV, &fbF, &batchedFillLayout, P::Triangles, Colour::Premultiplied, true, false, P::LessOrEqual, noStencil,
          depthBindings},
         {&sbV, &sbF, &batchedStrokeLayout, P::Triangles, Colour::Premultiplied, true, false, P::LessOrEqual, noStencil,
@@ -301,7 +314,9 @@ void CanvasPipelines::reset()
     deleteAndNull(uniformBuffer);
     deleteAndNull(depthTableTexture);
     deleteAndNull(depthSampler);
+    deleteAndNull(styleTableTexture);
     depthTableRows = 0;
+    styleTableRows = 0;
     uniformGeneration = 0;
     uniformStride = 0;
     uniformCapacity = 0;
@@ -329,37 +344,67 @@ bool CanvasPipelines::ensureUniformCapacity(int blocks)
     return applySharedBindings();
 }
 
-bool CanvasPipelines::ensureDepthTableRows(int rows)
+namespace {
+
+// Grows a table texture to at least rows rows of width texels; false when the
+// device refuses the new one, which leaves the old one in place.
+bool growTable(QRhi *rhi, QRhiTexture::Format format, int width, int rows, QRhiTexture *&texture, qint32 &haveRows)
 {
-    if (!rhi || !sharedBindings)
-        return false;
     const int n = rows <= 0 ? 1 : rows;
-    if (depthTableTexture && depthTableRows >= n)
+    if (texture && haveRows >= n)
         return true;
-    const int grown = std::max(depthTableRows + depthTableRows / 2 + 1, n);
-    QRhiTexture *tex = rhi->newTexture(QRhiTexture::R32F, QSize(kDepthTableWidth, grown), 1, {});
+    const int grown = texture ? std::max(haveRows + haveRows / 2 + 1, n) : n;
+    QRhiTexture *tex = rhi->newTexture(format, QSize(width, grown), 1, {});
     if (!tex->create()) {
         delete tex;
         return false;
     }
     // Frames in flight may still sample the old table.
-    if (depthTableTexture)
-        depthTableTexture->deleteLater();
-    depthTableTexture = tex;
-    depthTableRows = grown;
-    return applySharedBindings();
+    if (texture)
+        texture->deleteLater();
+    texture = tex;
+    haveRows = grown;
+    return true;
+}
+
+} // namespace
+
+bool CanvasPipelines::ensureDepthTableRows(int rows)
+{
+    if (!rhi || !sharedBindings)
+        return false;
+    QRhiTexture *const before = depthTableTexture;
+    if (!growTable(rhi, QRhiTexture::R32F, kDepthTableWidth, rows, depthTableTexture, depthTableRows))
+        return false;
+    return depthTableTexture == before || applySharedBindings();
+}
+
+bool CanvasPipelines::ensureStyleTableRows(int rows)
+{
+    if (!rhi)
+        return false;
+    QRhiTexture *const before = styleTableTexture;
+    if (!growTable(rhi, QRhiTexture::RGBA32F, StyleTable::kWidth, rows, styleTableTexture, styleTableRows))
+        return false;
+    if (styleTableTexture == before)
+        return true;
+    ++styleTableGeneration;
+    return !sharedBindings || applySharedBindings();
 }
 
 bool CanvasPipelines::applySharedBindings()
 {
-    if (!sharedBindings || !depthBindings || !uniformBuffer || !depthTableTexture || !depthSampler)
+    if (!sharedBindings || !depthBindings || !uniformBuffer || !depthTableTexture || !depthSampler
+        || !styleTableTexture)
         return false;
     const auto stages = QRhiShaderResourceBinding::VertexStage | QRhiShaderResourceBinding::FragmentStage;
     const QRhiShaderResourceBinding ubuf =
         QRhiShaderResourceBinding::uniformBufferWithDynamicOffset(0, stages, uniformBuffer, kUbufSize);
     sharedBindings->setBindings({ubuf});
-    depthBindings->setBindings({ubuf, QRhiShaderResourceBinding::sampledTexture(
-                                          2, QRhiShaderResourceBinding::VertexStage, depthTableTexture, depthSampler)});
+    const auto vertex = QRhiShaderResourceBinding::VertexStage;
+    depthBindings->setBindings(
+        {ubuf, QRhiShaderResourceBinding::sampledTexture(2, vertex, depthTableTexture, depthSampler),
+         QRhiShaderResourceBinding::sampledTexture(3, vertex, styleTableTexture, depthSampler)});
     return sharedBindings->create() && depthBindings->create();
 }
 

@@ -40,6 +40,9 @@ public:
     void reset();
     bool ensureUniformCapacity(int blocks);
     bool ensureDepthTableRows(int rows);
+    // The tile batches' style table (RGBA32F, StyleTable::kWidth texels a
+    // row); a new texture takes a new generation.
+    bool ensureStyleTableRows(int rows);
     QRhiShaderResourceBindings *newTextureSrb(QRhiTexture *texture) const;
     QRhiShaderResourceBindings *newTextureSrb(QRhiTexture *texture, QRhiSampler *sampler) const;
     bool applySharedBindings();
@@ -58,6 +61,9 @@ public:
     QRhiTexture *depthTableTexture = nullptr;
     QRhiSampler *depthSampler = nullptr;
     qint32 depthTableRows = 0;
+    QRhiTexture *styleTableTexture = nullptr;
+    qint32 styleTableRows = 0;
+    quint64 styleTableGeneration = 0;
     QRhiGraphicsPipeline *fillStencil = nullptr;
     QRhiGraphicsPipeline *cover = nullptr;
     QRhiGraphicsPipeline *stroke = nullptr;

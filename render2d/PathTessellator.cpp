@@ -8,6 +8,8 @@
 #include <QtGui/private/qvectorpath_p.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 namespace VRO {
@@ -37,22 +39,27 @@ bool hasOnlyFiniteCoordinates(const QPainterPath &path)
     return true;
 }
 
-// Ramer–Douglas–Peucker with an explicit stack.
-QPolygonF simplifyPolyline(const QPolygonF &points)
+// Ramer–Douglas–Peucker with an explicit stack, in place. Its scratch is
+// kept per thread: the pool tessellates a large plot one record per call,
+// and allocating it afresh each time grew every thread's heap.
+void simplifyPolyline(QPolygonF &points)
 {
     const qsizetype n = points.size();
     if (n <= 2)
-        return points;
+        return;
 
-    QList<bool> keep(n, false);
-    keep[0] = true;
-    keep[n - 1] = true;
-    QList<std::pair<qsizetype, qsizetype>> stack;
-    stack.append({0, n - 1});
+    thread_local std::vector<char> keep;
+    thread_local std::vector<std::pair<qsizetype, qsizetype>> stack;
+    keep.assign(size_t(n), 0);
+    keep[0] = 1;
+    keep[size_t(n - 1)] = 1;
+    stack.clear();
+    stack.push_back({0, n - 1});
     const QPointF *p = points.constData();
 
-    while (!stack.isEmpty()) {
-        const auto [a, b] = stack.takeLast();
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
         if (a + 1 >= b)
             continue;
         const QPointF A = p[a];
@@ -70,22 +77,19 @@ QPolygonF simplifyPolyline(const QPolygonF &points)
             }
         }
         if (best > kSimplifyTolerance) {
-            keep[bestIndex] = true;
-            stack.append({a, bestIndex});
-            stack.append({bestIndex, b});
+            keep[size_t(bestIndex)] = 1;
+            stack.push_back({a, bestIndex});
+            stack.push_back({bestIndex, b});
         }
     }
 
-    QPolygonF result;
+    QPointF *q = points.data();
     qsizetype kept = 0;
-    for (bool k : std::as_const(keep))
-        kept += k ? 1 : 0;
-    result.reserve(kept);
     for (qsizetype i = 0; i < n; ++i) {
-        if (keep[i])
-            result.append(p[i]);
+        if (keep[size_t(i)])
+            q[kept++] = q[i];
     }
-    return result;
+    points.resize(kept);
 }
 
 inline StrokeVertex strokeVertex(const QPointF &a, const QPointF &b, float endSel, float side, double arc)
@@ -278,7 +282,7 @@ StrokeMesh PathTessellator::tessellateStroke(const QPainterPath &path)
     qsizetype quads = 0;
     qsizetype joins = 0;
     for (QPolygonF &polyline : polylines) {
-        polyline = simplifyPolyline(polyline);
+        simplifyPolyline(polyline);
         walkStroke(
             polyline, [&](const QPointF &, const QPointF &, double, double) { ++quads; },
             [&](const QPointF &, double) { ++joins; });

@@ -319,6 +319,20 @@ public:
                               float depth);
     static void bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices, QList<quint32> &indices,
                                 float depth, double dpr);
+    static void bakeFillVerts(const Renderable2D &r, QList<TileFillVertex> &vertices, QList<quint32> &indices,
+                              float depth);
+    static void bakeStrokeVerts(const Renderable2D &r, QList<TileStrokeVertex> &vertices, QList<quint32> &indices,
+                                float depth);
+    // The style table: one row of colours and half width per record slot,
+    // read by the opaque tile shaders.
+    void ensureStyleTableSize();
+    void writeStyleRow(const Renderable2D &r, double dpr);
+    void writeStyleRows(const TileBuild &build, double dpr);
+    void uploadStyleTable(QRhiResourceUpdateBatch *batch);
+    // Writes a record's vertices and style row where its bake put them; false
+    // when its vertex counts no longer fit there.
+    bool patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResourceUpdateBatch *batch, double dpr,
+                            TilePatchScratch &scratch);
     static void bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, double dpr);
     void finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr);
     // Finishes the tiles of a full rebuild, packing runs of them into shared
@@ -443,6 +457,12 @@ public:
     bool depthTableDirty = false;
     std::vector<qint32> freeDepthSlots;
     qint32 depthSlotCount = 0;
+    std::vector<float> styleTable;
+    // Slots whose rows the device has not yet seen; begin < 0: none.
+    qint64 styleDirtyBegin = -1;
+    qint64 styleDirtyEnd = -1;
+    // The table texture the rows went to last; another one gets them all.
+    quint64 styleTableUploadedGeneration = 0;
 
     // Spatial index.
     SpatialIndex2D spatialIndex;

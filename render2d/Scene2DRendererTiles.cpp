@@ -9,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -90,6 +92,34 @@ void reserveFor(QList<T> &list, qsizetype extra)
         list.reserve(std::max(needed, list.capacity() * 2));
 }
 
+// glibc grows a thread's heap by what each allocation lacks, making every
+// step writable with mprotect under the process-wide mmap lock: sixteen
+// threads keeping the meshes of a large plot spent most of their time
+// queued on it. Allocating a thread's expected share once, in blocks just
+// below the mmap threshold, grows its heap in few large steps; the range
+// stays writable after free trims it, so the meshes then fill it without a
+// system call.
+constexpr size_t kMeshBytesPerRecord = 4096;
+constexpr size_t kHeapReserveCap = size_t(48) << 20;
+constexpr size_t kHeapReserveBlock = size_t(120) << 10;
+std::atomic<quint64> heapReserveGeneration{0};
+
+void reserveThreadHeap(size_t bytes, quint64 generation)
+{
+    thread_local quint64 reservedFor = 0;
+    if (reservedFor == generation)
+        return;
+    reservedFor = generation;
+    const size_t count = bytes / kHeapReserveBlock;
+    if (count < 2)
+        return;
+    std::vector<void *> blocks(count, nullptr);
+    for (void *&b : blocks)
+        b = std::malloc(kHeapReserveBlock);
+    for (void *b : blocks)
+        std::free(b);
+}
+
 void widenDirty(qint64 &begin, qint64 &end, qint64 start, qint64 count)
 {
     if (begin < 0 || end < 0) {
@@ -115,39 +145,166 @@ quint64 Scene2DRenderer::fillIndexHashOf(const QList<quint32> &indices)
     return h;
 }
 
+namespace {
+
+struct Rgba
+{
+    float r, g, b, a;
+};
+
+Rgba fillRgba(const Renderable2D &r)
+{
+    return {float(r.fillColor.redF()), float(r.fillColor.greenF()), float(r.fillColor.blueF()),
+            float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity))};
+}
+
+Rgba strokeRgba(const Renderable2D &r)
+{
+    return {float(r.strokeColor.redF()), float(r.strokeColor.greenF()), float(r.strokeColor.blueF()),
+            float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale))};
+}
+
+float strokeHalfWidth(const Renderable2D &r, double dpr)
+{
+    return float(r.strokeWidthPx * 0.5 * dpr);
+}
+
+void appendIndices(QList<quint32> &indices, const QList<quint32> &from, quint32 base)
+{
+    reserveFor(indices, from.size());
+    for (quint32 i : from)
+        indices.append(i + base);
+}
+
+} // namespace
+
 void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
                                     float depth)
 {
     const quint32 base = quint32(vertices.size());
     const qsizetype n = r.solidFill.vertices.size() / 2;
-    const float cr = float(r.fillColor.redF());
-    const float cg = float(r.fillColor.greenF());
-    const float cb = float(r.fillColor.blueF());
-    const float ca = float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity));
+    const Rgba c = fillRgba(r);
     const float *src = r.solidFill.vertices.constData();
     reserveFor(vertices, n);
     for (qsizetype k = 0; k < n; ++k)
-        vertices.append(BatchedFillVertex{src[2 * k], src[2 * k + 1], depth, cr, cg, cb, ca});
-    reserveFor(indices, r.solidFill.indices.size());
-    for (quint32 i : r.solidFill.indices)
-        indices.append(i + base);
+        vertices.append(BatchedFillVertex{src[2 * k], src[2 * k + 1], depth, c.r, c.g, c.b, c.a});
+    appendIndices(indices, r.solidFill.indices, base);
 }
 
 void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices,
                                       QList<quint32> &indices, float depth, double dpr)
 {
     const quint32 base = quint32(vertices.size());
-    const float cr = float(r.strokeColor.redF());
-    const float cg = float(r.strokeColor.greenF());
-    const float cb = float(r.strokeColor.blueF());
-    const float ca = float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale));
-    const float half = float(r.strokeWidthPx * 0.5 * dpr);
+    const Rgba c = strokeRgba(r);
+    const float half = strokeHalfWidth(r, dpr);
     reserveFor(vertices, r.strokeVertices.size());
     for (const StrokeVertex &sv : r.strokeVertices)
-        vertices.append(BatchedStrokeVertex{sv, cr, cg, cb, ca, half, depth});
-    reserveFor(indices, r.strokeIndices.size());
-    for (quint32 i : r.strokeIndices)
-        indices.append(i + base);
+        vertices.append(BatchedStrokeVertex{sv, c.r, c.g, c.b, c.a, half, depth});
+    appendIndices(indices, r.strokeIndices, base);
+}
+
+void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<TileFillVertex> &vertices, QList<quint32> &indices,
+                                    float depth)
+{
+    const quint32 base = quint32(vertices.size());
+    const qsizetype n = r.solidFill.vertices.size() / 2;
+    const float *src = r.solidFill.vertices.constData();
+    reserveFor(vertices, n);
+    for (qsizetype k = 0; k < n; ++k)
+        vertices.append(TileFillVertex{src[2 * k], src[2 * k + 1], depth});
+    appendIndices(indices, r.solidFill.indices, base);
+}
+
+void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<TileStrokeVertex> &vertices,
+                                      QList<quint32> &indices, float depth)
+{
+    const quint32 base = quint32(vertices.size());
+    reserveFor(vertices, r.strokeVertices.size());
+    for (const StrokeVertex &sv : r.strokeVertices)
+        vertices.append(TileStrokeVertex{sv, depth});
+    appendIndices(indices, r.strokeIndices, base);
+}
+
+// ---- Style table ----
+
+void Scene2DRenderer::ensureStyleTableSize()
+{
+    using namespace StyleTable;
+    const qint64 texels = qint64(std::max(depthSlotCount, 1)) * kTexelsPerSlot;
+    const size_t floats = size_t((texels + kWidth - 1) / kWidth) * kWidth * 4;
+    if (styleTable.size() < floats)
+        styleTable.resize(floats, 0.0f);
+}
+
+void Scene2DRenderer::writeStyleRow(const Renderable2D &r, double dpr)
+{
+    if (r.depthSlot < 0)
+        return;
+    ensureStyleTableSize();
+    const Rgba f = fillRgba(r);
+    const Rgba k = strokeRgba(r);
+    float *row = styleTable.data() + size_t(r.depthSlot) * StyleTable::kFloatsPerSlot;
+    const float values[StyleTable::kFloatsPerSlot] = {f.r, f.g, f.b, f.a, k.r, k.g, k.b, k.a,
+                                                      strokeHalfWidth(r, dpr), 0.0f, 0.0f, 0.0f};
+    std::memcpy(row, values, sizeof(values));
+    widenDirty(styleDirtyBegin, styleDirtyEnd, r.depthSlot, 1);
+}
+
+void Scene2DRenderer::writeStyleRows(const TileBuild &build, double dpr)
+{
+    for (const Renderable2D *r : build.styledRecords)
+        writeStyleRow(*r, dpr);
+}
+
+void Scene2DRenderer::uploadStyleTable(QRhiResourceUpdateBatch *batch)
+{
+    using namespace StyleTable;
+    ensureStyleTableSize();
+    const qint64 tableTexels = qint64(styleTable.size() / 4);
+    const int rows = int(tableTexels / kWidth);
+    if (!batch || !pipelines.ensureStyleTableRows(rows))
+        return;
+    // The texels to send, [first, end): all of them to a new texture.
+    qint64 first;
+    qint64 end;
+    if (pipelines.styleTableGeneration != styleTableUploadedGeneration) {
+        first = 0;
+        end = tableTexels;
+    } else if (styleDirtyBegin >= 0 && styleDirtyBegin < styleDirtyEnd) {
+        first = styleDirtyBegin * kTexelsPerSlot;
+        end = std::min(styleDirtyEnd * kTexelsPerSlot, tableTexels);
+    } else {
+        return;
+    }
+    // A partial first row, whole rows, a partial last row: a restyle sends
+    // just its own texels, even where they cross the end of a row.
+    QList<QRhiTextureUploadEntry> entries;
+    auto send = [&](qint64 from, qint64 texels, int rowCount) {
+        const quint32 bytes = quint32(texels * rowCount * 4 * qint64(sizeof(float)));
+        QRhiTextureSubresourceUploadDescription desc(styleTable.data() + size_t(from) * 4, bytes);
+        desc.setDestinationTopLeft(QPoint(int(from % kWidth), int(from / kWidth)));
+        desc.setSourceSize(QSize(int(texels), rowCount));
+        entries.append(QRhiTextureUploadEntry(0, 0, desc));
+        frameStats.uploadBytes += bytes;
+    };
+    qint64 at = first;
+    if (at % kWidth != 0) {
+        const qint64 head = std::min(end, (at / kWidth + 1) * kWidth) - at;
+        send(at, head, 1);
+        at += head;
+    }
+    const qint64 wholeRows = (end - at) / kWidth;
+    if (wholeRows > 0) {
+        send(at, kWidth, int(wholeRows));
+        at += wholeRows * kWidth;
+    }
+    if (at < end)
+        send(at, end - at, 1);
+    QRhiTextureUploadDescription description;
+    description.setEntries(entries.cbegin(), entries.cend());
+    batch->uploadTexture(pipelines.styleTableTexture, description);
+    styleTableUploadedGeneration = pipelines.styleTableGeneration;
+    styleDirtyBegin = styleDirtyEnd = -1;
 }
 
 void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, double dpr)
@@ -171,6 +328,7 @@ void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, dou
         if (r.fillInTile) {
             r.fillStart = qint32(build.fillVerts.size());
             bakeFillVerts(r, build.fillVerts, build.fillIdx, depth);
+            build.styledRecords.append(&r);
         } else {
             translucent = true;
         }
@@ -180,7 +338,9 @@ void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, dou
         if (strokeIsOpaque(r)) {
             r.strokeInTile = true;
             r.strokeStart = qint32(build.strokeVerts.size());
-            bakeStrokeVerts(r, build.strokeVerts, build.strokeIdx, depth, dpr);
+            bakeStrokeVerts(r, build.strokeVerts, build.strokeIdx, depth);
+            if (!r.fillInTile || !fillOk)
+                build.styledRecords.append(&r);
         } else {
             r.strokeInTile = false;
             translucent = true;
@@ -199,6 +359,7 @@ void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, dou
 void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr)
 {
     commitTransBuild(build, dpr);
+    writeStyleRows(build, dpr);
     tile.bounds = build.bounds;
     tile.transRecords = build.transRecords;
     tile.texturedRecords = build.texturedRecords;
@@ -207,7 +368,7 @@ void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &buil
         return;
     if (!build.fillIdx.isEmpty()) {
         tile.fillVertexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
-                                                quint32(build.fillVerts.size() * sizeof(BatchedFillVertex)),
+                                                quint32(build.fillVerts.size() * sizeof(TileFillVertex)),
                                                 build.fillVerts.constData(), frameStats.uploadBytes);
         tile.fillIndexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
                                                quint32(build.fillIdx.size() * 4), build.fillIdx.constData(),
@@ -216,7 +377,7 @@ void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &buil
     }
     if (!build.strokeIdx.isEmpty()) {
         tile.strokeVertexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
-                                                  quint32(build.strokeVerts.size() * sizeof(BatchedStrokeVertex)),
+                                                  quint32(build.strokeVerts.size() * sizeof(TileStrokeVertex)),
                                                   build.strokeVerts.constData(), frameStats.uploadBytes);
         tile.strokeIndexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
                                                  quint32(build.strokeIdx.size() * 4), build.strokeIdx.constData(),
@@ -241,14 +402,14 @@ void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vec
     };
     static const Part parts[4] = {
         {&Tile::fillVertexBuffer, &Tile::fillVertexOffset, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
-         [](const TileBuild &b) { return b.fillIdx.isEmpty() ? 0 : qint64(b.fillVerts.size() * sizeof(BatchedFillVertex)); },
+         [](const TileBuild &b) { return b.fillIdx.isEmpty() ? 0 : qint64(b.fillVerts.size() * sizeof(TileFillVertex)); },
          [](const TileBuild &b) { return static_cast<const void *>(b.fillVerts.constData()); }},
         {&Tile::fillIndexBuffer, &Tile::fillIndexOffset, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
          [](const TileBuild &b) { return qint64(b.fillIdx.size() * 4); },
          [](const TileBuild &b) { return static_cast<const void *>(b.fillIdx.constData()); }},
         {&Tile::strokeVertexBuffer, &Tile::strokeVertexOffset, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
          [](const TileBuild &b) {
-             return b.strokeIdx.isEmpty() ? 0 : qint64(b.strokeVerts.size() * sizeof(BatchedStrokeVertex));
+             return b.strokeIdx.isEmpty() ? 0 : qint64(b.strokeVerts.size() * sizeof(TileStrokeVertex));
          },
          [](const TileBuild &b) { return static_cast<const void *>(b.strokeVerts.constData()); }},
         {&Tile::strokeIndexBuffer, &Tile::strokeIndexOffset, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
@@ -258,6 +419,7 @@ void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vec
     std::vector<Tile> made(builds.size());
     for (size_t i = 0; i < builds.size(); ++i) {
         commitTransBuild(builds[i], dpr);
+        writeStyleRows(builds[i], dpr);
         Tile &tile = made[i];
         tile.bounds = builds[i].bounds;
         tile.transRecords = builds[i].transRecords;
@@ -388,16 +550,16 @@ void Scene2DRenderer::degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch 
     if (!tile || !batch)
         return;
     if (r.fillCount > 0 && r.fillInTile && tile->fillVertexBuffer) {
-        const QByteArray zeros(int(r.fillCount * sizeof(BatchedFillVertex)), '\0');
+        const QByteArray zeros(int(r.fillCount * sizeof(TileFillVertex)), '\0');
         patchBuffer(batch, tile->fillVertexBuffer,
-                                  tile->fillVertexOffset + quint32(r.fillStart * sizeof(BatchedFillVertex)),
+                                  tile->fillVertexOffset + quint32(r.fillStart * sizeof(TileFillVertex)),
                                   quint32(zeros.size()), zeros.constData());
         frameStats.uploadBytes += zeros.size();
     }
     if (r.strokeCount > 0 && r.strokeInTile && tile->strokeVertexBuffer) {
-        const QByteArray zeros(int(r.strokeCount * sizeof(BatchedStrokeVertex)), '\0');
+        const QByteArray zeros(int(r.strokeCount * sizeof(TileStrokeVertex)), '\0');
         patchBuffer(batch, tile->strokeVertexBuffer,
-                                  tile->strokeVertexOffset + quint32(r.strokeStart * sizeof(BatchedStrokeVertex)),
+                                  tile->strokeVertexOffset + quint32(r.strokeStart * sizeof(TileStrokeVertex)),
                                   quint32(zeros.size()), zeros.constData());
         frameStats.uploadBytes += zeros.size();
     }
@@ -419,6 +581,7 @@ void Scene2DRenderer::rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, c
         inPlaceQueue.clear();
         oversizedInPlaceQueue.clear();
         uploadDepthTable(batch);
+        uploadStyleTable(batch);
         return;
     }
     if (rankDirty)
@@ -440,6 +603,7 @@ void Scene2DRenderer::rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, c
         applyInPlacePatches(batch, dpr);
         inPlaceQueue.clear();
     }
+    uploadStyleTable(batch);
 }
 
 void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect)
@@ -537,7 +701,13 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         for (Renderable2D *r : dirty)
             tessellateMesh(*r);
     } else {
-        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
+        const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        const size_t perThread = std::min(kHeapReserveCap, dirty.size() * kMeshBytesPerRecord / size_t(threads));
+        const quint64 generation = ++heapReserveGeneration;
+        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [perThread, generation](Renderable2D *r) {
+            reserveThreadHeap(perThread, generation);
+            tessellateMesh(*r);
+        });
     }
     frameStats.tessellated += qint32(dirty.size());
     const qint64 tessNs = phase.nsecsElapsed();
@@ -816,20 +986,68 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
 
 namespace {
 
-struct PatchScratch
+// A record's run of tile vertices written again; false when its count no
+// longer matches the run its bake made.
+template <typename Vertex>
+bool patchTileVertices(QRhiResourceUpdateBatch *batch, QRhiBuffer *buffer, quint32 tileOffset, qint32 start,
+                       qint32 count, const QList<Vertex> &vertices, qint64 &uploadBytes)
 {
-    QList<BatchedFillVertex> fillVerts;
-    QList<BatchedStrokeVertex> strokeVerts;
-    QList<quint32> indices;
-};
+    if (vertices.size() != count)
+        return false;
+    const quint32 bytes = quint32(count * sizeof(Vertex));
+    patchBuffer(batch, buffer, tileOffset + quint32(start * sizeof(Vertex)), bytes, vertices.constData());
+    uploadBytes += bytes;
+    return true;
+}
 
 } // namespace
+
+bool Scene2DRenderer::patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResourceUpdateBatch *batch, double dpr,
+                                         TilePatchScratch &s)
+{
+    const float depth = slotDepth(r);
+    bool ok = true;
+    if ((r.fillCount > 0 && r.fillInTile) || (r.strokeCount > 0 && r.strokeInTile))
+        writeStyleRow(r, dpr);
+    if (r.fillCount > 0) {
+        s.indices.clear();
+        if (r.fillInTile) {
+            s.fillVerts.clear();
+            if (tile.fillVertexBuffer) {
+                bakeFillVerts(r, s.fillVerts, s.indices, depth);
+                ok = patchTileVertices(batch, tile.fillVertexBuffer, tile.fillVertexOffset, r.fillStart, r.fillCount,
+                                       s.fillVerts, frameStats.uploadBytes);
+            }
+        } else {
+            s.transFillVerts.clear();
+            bakeFillVerts(r, s.transFillVerts, s.indices, depth);
+            ok = patchTransFill(r, s.transFillVerts) && ok;
+        }
+    }
+    if (r.strokeCount > 0) {
+        s.indices.clear();
+        if (r.strokeInTile) {
+            s.strokeVerts.clear();
+            if (tile.strokeVertexBuffer) {
+                bakeStrokeVerts(r, s.strokeVerts, s.indices, depth);
+                ok = patchTileVertices(batch, tile.strokeVertexBuffer, tile.strokeVertexOffset, r.strokeStart,
+                                       r.strokeCount, s.strokeVerts, frameStats.uploadBytes) && ok;
+            }
+        } else {
+            s.transStrokeVerts.clear();
+            bakeStrokeVerts(r, s.transStrokeVerts, s.indices, depth, dpr);
+            ok = patchTransStroke(r, s.transStrokeVerts) && ok;
+        }
+    }
+    ++frameStats.inPlacePatches;
+    return ok;
+}
 
 void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double dpr)
 {
     QElapsedTimer timer;
     timer.start();
-    PatchScratch s;
+    TilePatchScratch s;
     for (Renderable2D *r : inPlaceQueue) {
         Tile *tile = nullptr;
         if (r->tileKey == TileKeys::kOversized) {
@@ -842,52 +1060,8 @@ void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double
         if (!tile)
             continue;
         growBounds(tile->bounds, r->worldBounds);
-        const float depth = slotDepth(*r);
-        if (r->fillCount > 0) {
-            s.fillVerts.clear();
-            s.indices.clear();
-            if (r->fillInTile) {
-                if (tile->fillVertexBuffer) {
-                    bakeFillVerts(*r, s.fillVerts, s.indices, depth);
-                    if (s.fillVerts.size() == r->fillCount) {
-                        const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
-                        patchBuffer(batch, tile->fillVertexBuffer,
-                                                  tile->fillVertexOffset + quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
-                                                  s.fillVerts.constData());
-                        frameStats.uploadBytes += bytes;
-                    } else {
-                        markTileDirty(r->tileKey);
-                    }
-                }
-            } else {
-                bakeFillVerts(*r, s.fillVerts, s.indices, depth);
-                if (!patchTransFill(*r, s.fillVerts))
-                    markTileDirty(r->tileKey);
-            }
-        }
-        if (r->strokeCount > 0) {
-            s.strokeVerts.clear();
-            s.indices.clear();
-            if (r->strokeInTile) {
-                if (tile->strokeVertexBuffer) {
-                    bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
-                    if (s.strokeVerts.size() == r->strokeCount) {
-                        const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
-                        patchBuffer(batch, tile->strokeVertexBuffer,
-                                                  tile->strokeVertexOffset + quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
-                                                  s.strokeVerts.constData());
-                        frameStats.uploadBytes += bytes;
-                    } else {
-                        markTileDirty(r->tileKey);
-                    }
-                }
-            } else {
-                bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
-                if (!patchTransStroke(*r, s.strokeVerts))
-                    markTileDirty(r->tileKey);
-            }
-        }
-        ++frameStats.inPlacePatches;
+        if (!patchRecordInPlace(*tile, *r, batch, dpr, s))
+            markTileDirty(r->tileKey);
     }
     frameStats.tileRebuildNs += timer.nsecsElapsed();
 }
@@ -913,50 +1087,9 @@ void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, doub
             return;
         }
     }
-    PatchScratch s;
-    Tile &tile = oversizedTile;
-    for (Renderable2D *r : oversizedInPlaceQueue) {
-        const float depth = slotDepth(*r);
-        if (r->fillCount > 0) {
-            s.fillVerts.clear();
-            s.indices.clear();
-            if (r->fillInTile) {
-                if (tile.fillVertexBuffer) {
-                    bakeFillVerts(*r, s.fillVerts, s.indices, depth);
-                    if (s.fillVerts.size() == r->fillCount) {
-                        const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
-                        patchBuffer(batch, tile.fillVertexBuffer,
-                                                  tile.fillVertexOffset + quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
-                                                  s.fillVerts.constData());
-                        frameStats.uploadBytes += bytes;
-                    }
-                }
-            } else {
-                bakeFillVerts(*r, s.fillVerts, s.indices, depth);
-                patchTransFill(*r, s.fillVerts);
-            }
-        }
-        if (r->strokeCount > 0) {
-            s.strokeVerts.clear();
-            s.indices.clear();
-            if (r->strokeInTile) {
-                if (tile.strokeVertexBuffer) {
-                    bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
-                    if (s.strokeVerts.size() == r->strokeCount) {
-                        const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
-                        patchBuffer(batch, tile.strokeVertexBuffer,
-                                                  tile.strokeVertexOffset + quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
-                                                  s.strokeVerts.constData());
-                        frameStats.uploadBytes += bytes;
-                    }
-                }
-            } else {
-                bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
-                patchTransStroke(*r, s.strokeVerts);
-            }
-        }
-        ++frameStats.inPlacePatches;
-    }
+    TilePatchScratch s;
+    for (Renderable2D *r : oversizedInPlaceQueue)
+        patchRecordInPlace(oversizedTile, *r, batch, dpr, s);
     oversizedInPlaceQueue.clear();
     frameStats.tileRebuildNs += timer.nsecsElapsed();
 }

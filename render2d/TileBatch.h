@@ -36,6 +36,31 @@ struct BatchedStrokeVertex
 };
 static_assert(sizeof(BatchedStrokeVertex) == 52, "BatchedStrokeVertex is a 52-byte GPU vertex");
 
+// Vertices of the opaque tile batches carry only their shape and the record's
+// slot, as a depth of -(slot + 1): colour and half width come from the slot's
+// row of the style table, so a restyle writes one row and a large first frame
+// moves far fewer bytes through the driver.
+struct TileFillVertex
+{
+    float x, y;
+    float depth;
+};
+static_assert(sizeof(TileFillVertex) == 12, "TileFillVertex is a 12-byte GPU vertex");
+
+struct TileStrokeVertex
+{
+    StrokeVertex stroke;
+    float depth;
+};
+static_assert(sizeof(TileStrokeVertex) == 32, "TileStrokeVertex is a 32-byte GPU vertex");
+
+// A style table row: texels of four floats per record slot.
+namespace StyleTable {
+constexpr int kWidth = 4096;        // texels a row
+constexpr int kTexelsPerSlot = 3;   // fill rgba, stroke rgba, (half width px, 0, 0, 0)
+constexpr int kFloatsPerSlot = 4 * kTexelsPerSlot;
+} // namespace StyleTable
+
 // The GPU side of one square world tile. Owns its four buffers, which only
 // Scene2DRenderer::releaseTileBuffers frees.
 struct Tile
@@ -75,14 +100,26 @@ inline void growBounds(QRectF &bounds, const QRectF &add)
 // The CPU side of one tile while it is baked.
 struct TileBuild
 {
-    QList<BatchedFillVertex> fillVerts;
+    QList<TileFillVertex> fillVerts;
     QList<quint32> fillIdx;
-    QList<BatchedStrokeVertex> strokeVerts;
+    QList<TileStrokeVertex> strokeVerts;
     QList<quint32> strokeIdx;
     QList<Renderable2D *> transRecords;
     QList<Renderable2D *> texturedRecords;
+    // Records with a part in the batches, whose style rows the finish writes.
+    QList<const Renderable2D *> styledRecords;
     qint32 streamRecords = 0;
     QRectF bounds{0.0, 0.0, 0.0, 0.0};
+};
+
+// Vertices of one record written again in place.
+struct TilePatchScratch
+{
+    QList<TileFillVertex> fillVerts;
+    QList<TileStrokeVertex> strokeVerts;
+    QList<BatchedFillVertex> transFillVerts;
+    QList<BatchedStrokeVertex> transStrokeVerts;
+    QList<quint32> indices;
 };
 
 namespace TileKeys {

@@ -7,9 +7,12 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 using VRO::FillMesh;
@@ -667,4 +670,46 @@ TEST(PathTessellator, ConvexOutlinesFillWithoutSlivers)
         const double snap = (path.boundingRect().width() + path.boundingRect().height()) * 2 / 32;
         ASSERT_NEAR(totalArea(mesh), hull, 1e-4 * hull + snap);
     }
+}
+
+// Strokes keep their thinning scratch per thread: threads tessellating long
+// and short paths in different orders give each path the mesh one thread
+// alone gives it.
+TEST(PathTessellator, StrokesOnManyThreadsMatchOneThread)
+{
+    std::vector<QPainterPath> paths;
+    QRandomGenerator rng(97);
+    for (int i = 0; i < 48; ++i) {
+        QPainterPath p;
+        const double r = 10.0 + rng.bounded(20000.0);
+        p.addEllipse(QPointF(rng.bounded(1000.0), rng.bounded(1000.0)), r, r * (0.2 + rng.bounded(1.0)));
+        if (i % 3 == 0)
+            p.lineTo(rng.bounded(500.0), rng.bounded(500.0));
+        paths.push_back(p);
+    }
+    auto same = [](const StrokeMesh &a, const StrokeMesh &b) {
+        return a.vertices.size() == b.vertices.size() && a.indices == b.indices
+            && std::memcmp(a.vertices.constData(), b.vertices.constData(),
+                           size_t(a.vertices.size()) * sizeof(StrokeVertex))
+            == 0;
+    };
+    std::vector<StrokeMesh> alone;
+    for (const QPainterPath &p : paths)
+        alone.push_back(PathTessellator::tessellateStroke(p));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t k = 0; k < paths.size(); ++k) {
+                    const size_t i = (k * size_t(2 * t + 1) + size_t(round)) % paths.size();
+                    if (!same(PathTessellator::tessellateStroke(paths[i]), alone[i]))
+                        ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

@@ -170,6 +170,16 @@ int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
+// What s drew equals a fresh renderer drawing copies of its records whole.
+void expectDrawnAsAWhole(QRhi *rhi, const Scene2DRenderer &s, const QImage &drawn)
+{
+    Canvas full;
+    ASSERT_TRUE(full.init(rhi));
+    const QImage reference = full.drawWholeCopyOf(s);
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_EQ(differingPixels(drawn, reference), 0);
+}
+
 } // namespace
 
 TEST_P(RenderCoreGpu, DrawsOpaqueFillAtTheRightPlace)
@@ -301,11 +311,63 @@ TEST_P(RenderCoreGpu, RestylesPatchInPlaceOnlyWhileTheBakeKeepsItsShape)
         EXPECT_EQ(s.frameStats.partialRebuild, c.patches ? 0 : 1);
         EXPECT_EQ(s.frameStats.tessellated, 0);
 
-        Canvas full;
-        ASSERT_TRUE(full.init(m_rhi->rhi()));
-        const QImage reference = full.drawWholeCopyOf(s);
-        ASSERT_FALSE(reference.isNull());
-        EXPECT_EQ(differingPixels(afterRestyle, reference), 0);
+        expectDrawnAsAWhole(m_rhi->rhi(), s, afterRestyle);
+    }
+}
+
+// Records whose style rows lie in later rows of the style table, or across
+// the end of one, restyle alone or together and draw as a whole drawing of
+// the same records does; a lone restyle sends only its own texels.
+TEST_P(RenderCoreGpu, RestylesAcrossStyleTableRowsDrawAsAWholeDrawing)
+{
+    Canvas incremental;
+    ASSERT_TRUE(incremental.init(m_rhi->rhi()));
+    auto &s = incremental.renderer;
+    constexpr int kColumns = 60;
+    constexpr int kRows = 50;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const UniqueId id;
+        const QRectF rect(-10800 + (i % kColumns) * 360.0, -8000 + (i / kColumns) * 320.0, 300, 250);
+        Renderable2D *r = incremental.addSolidRect(id, rect, QColor::fromHsv(i % 360, 200, 220));
+        r->hasStroke = true;
+        r->strokeColor = QColor(20, 20, 20);
+        r->strokeWidthPx = 1.0 + i % 2;
+        incremental.ids.push_back(id);
+    }
+    incremental.frame();
+    for (int i = 0; i < 3 && s.deferredTilesPending; ++i)
+        incremental.frame();
+    const int slotsPerRow = VRO::StyleTable::kWidth / VRO::StyleTable::kTexelsPerSlot;
+    struct Case
+    {
+        const char *name;
+        std::vector<int> records;
+    };
+    const std::vector<Case> cases = {
+        {"in the first row", {100}},
+        {"across the end of the first row", {slotsPerRow}},
+        {"in the third row", {2 * slotsPerRow + 7}},
+        {"in two rows at once", {5, slotsPerRow + 9}},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        for (int k : c.records) {
+            Renderable2D *r = s.renderable(incremental.ids[size_t(k)], false);
+            ASSERT_NE(r, nullptr);
+            r->fillColor = QColor(30 * round, 250 - 40 * round, 90);
+            r->strokeColor = QColor(200, 10 * round, 0);
+            r->strokeWidthPx = 2.0 + round;
+            s.touch(r->id);
+        }
+        const QImage afterRestyle = incremental.frame();
+        EXPECT_EQ(s.frameStats.fullRebuild, 0);
+        EXPECT_EQ(s.frameStats.inPlacePatches, qint32(c.records.size()));
+        if (c.records.size() == 1)
+            EXPECT_LT(s.frameStats.uploadBytes, 2048);
+
+        expectDrawnAsAWhole(m_rhi->rhi(), s, afterRestyle);
     }
 }
 

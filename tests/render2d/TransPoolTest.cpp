@@ -64,13 +64,25 @@ TEST(TransPool, BakeSplitsOpaqueAndTranslucentParts)
     EXPECT_EQ(two.fillIdx[o1->solidFill.indices.size()], n1 + o2->solidFill.indices[0]);
     EXPECT_EQ(two.bounds, QRectF(0, 0, 30, 10));
 
-    // Stroke half widths are baked in device pixels.
+    // Stroke half widths are kept in device pixels, in the slot's style row
+    // beside its colours; the tile vertices name the slot.
     o1->strokeWidthPx = 2.0;
+    o1->strokeColor = QColor(10, 20, 30);
     TileBuild hidpi;
     Scene2DRenderer::bakeObjectIntoBuild(*o1, hidpi, 1.5);
     ASSERT_FALSE(hidpi.strokeVerts.isEmpty());
-    EXPECT_FLOAT_EQ(hidpi.strokeVerts[0].halfWidthPx, 1.5f);
     EXPECT_FLOAT_EQ(hidpi.strokeVerts[0].depth, -float(o1->depthSlot + 1));
+    ASSERT_EQ(hidpi.styledRecords, QList<const Renderable2D *>{o1});
+    s.writeStyleRows(hidpi, 1.5);
+    const float *row = s.styleTable.data() + size_t(o1->depthSlot) * VRO::StyleTable::kFloatsPerSlot;
+    EXPECT_FLOAT_EQ(row[0], float(QColor(Qt::red).redF()));
+    EXPECT_FLOAT_EQ(row[3], 1.0f);
+    EXPECT_FLOAT_EQ(row[4], float(10 / 255.0));
+    EXPECT_FLOAT_EQ(row[6], float(30 / 255.0));
+    EXPECT_FLOAT_EQ(row[8], 1.5f);
+    EXPECT_GE(s.styleDirtyBegin, 0);
+    EXPECT_LE(s.styleDirtyBegin, o1->depthSlot);
+    EXPECT_GT(s.styleDirtyEnd, o1->depthSlot);
 }
 
 TEST(TransPool, SlotsAreReusedAbandonedAndCompacted)
