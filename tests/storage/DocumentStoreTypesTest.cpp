@@ -61,7 +61,9 @@ public:
 
 } // namespace
 
-TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
+// Saves `copies` objects of every registered type and loads them back from
+// CBOR and from JSON rows, comparing every attribute.
+static void roundTripEveryType(int copies)
 {
     registerDocumentTypes();
     const QStringList types = DocumentObjectFactory::registeredTypes();
@@ -72,7 +74,8 @@ TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
     const QString file = dir.filePath(QStringLiteral("types.VRO"));
 
     Document doc;
-    addEveryType(doc);
+    for (int i = 0; i < copies; ++i)
+        ASSERT_NO_FATAL_FAILURE(addEveryType(doc));
     {
         DocumentStore store;
         ASSERT_TRUE(store.create(file));
@@ -102,6 +105,19 @@ TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
             EXPECT_EQ(mapJson(x->attributeModifiedTimesToMap()), mapJson(y->attributeModifiedTimesToMap()));
         }
     }
+}
+
+TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
+{
+    roundTripEveryType(1);
+}
+
+// Enough rows that the load makes and fills the objects on the pool threads
+// rather than the loading thread: every constructor must give the same object
+// there (run under ThreadSanitizer too).
+TEST(DocumentStoreTypes, EveryRegisteredTypeMadeOnThePoolMatchesItsOriginal)
+{
+    roundTripEveryType(8);
 }
 
 TEST(DocumentStoreTypes, LoadRebuildsOnlyGeneratedMeshes)
