@@ -276,6 +276,9 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
         reset();
         return false;
     }
+    compositeReset = makePipeline(rhi, rp, samples,
+                                  {&tqV, &tqF, &quadLayout, P::TriangleStrip, Colour::Opaque, true, true, P::Always,
+                                   {true, P::StencilZero, P::StencilZero, P::Always}, texQuadBindings});
     ready = true;
     return true;
 }
@@ -292,6 +295,7 @@ void CanvasPipelines::reset()
     deleteAndNull(fillDepthPrepass);
     deleteAndNull(texQuad);
     deleteAndNull(composite);
+    deleteAndNull(compositeReset);
     deleteAndNull(nearestSampler);
     deleteAndNull(texQuadBindings);
     deleteAndNull(placeholderTexture);
