@@ -238,9 +238,12 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
 {
     FrameRig rig;
     rig.size = QSize(1920, 1080);
-    rig.samples = int(state.range(3));
     rig.renderer.ensureKnobs();
     rig.renderer.knobNoKeptImage = state.range(2) != 0;
+    // As the canvas: the renderer resolves its own samples where it keeps
+    // its image, else the target takes them.
+    rig.renderer.selfResolveSamples = int(state.range(3));
+    rig.samples = Scene2DRenderer::targetSamplesFor(int(state.range(3)), true, !rig.renderer.knobNoKeptImage);
     if (!rig.create()) {
         state.SkipWithError("no OpenGL device");
         return;
@@ -263,6 +266,7 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
     const int edit = int(state.range(1));
     double dx = 10.0;
     double rendererNs = 0.0;
+    double driverNs = 0.0;
     qint64 patches = 0;
     qint64 partials = 0;
     qint64 keptFull = 0;
@@ -277,6 +281,7 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
         }
         rig.frame(camera);
         rendererNs += double(rig.renderer.frameStats.cpuTotalNs);
+        driverNs += double(rig.renderer.frameStats.earlyDriverNs);
         patches += rig.renderer.frameStats.inPlacePatches;
         partials += rig.renderer.frameStats.partialRebuild;
         keptFull += rig.renderer.frameStats.keptImageFull;
@@ -284,11 +289,13 @@ void BM_NextFrameAfterOneEdit(benchmark::State &state)
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["render_cpu_ms"] = rendererNs / 1e6 / n;
+    state.counters["early_driver_ms"] = driverNs / 1e6 / n;
     state.counters["in_place"] = double(patches) / n;
     state.counters["partial"] = double(partials) / n;
     state.counters["visible_tiles"] = double(rig.renderer.frameStats.visibleTileCount);
     state.counters["kept_full"] = double(keptFull) / n;
     state.counters["tiles_redrawn"] = double(keptTiles) / n;
+    state.counters["target_samples"] = double(rig.samples);
 }
 BENCHMARK(BM_NextFrameAfterOneEdit)
     ->ArgsProduct({{10000}, {0, 1}, {0, 1}, {1}})

@@ -67,7 +67,13 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
     connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
-    setSampleCount(qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4);
+    // On OpenGL the renderer keeps the records multisampled and resolves only
+    // what a frame changed; the widget's own target then needs no samples.
+    const int antialias = qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4;
+    renderer.ensureKnobs();
+    renderer.selfResolveSamples = antialias;
+    const bool openGL = api() != Api::Direct3D12 && api() != Api::Vulkan && api() != Api::Null;
+    setSampleCount(Scene2DRenderer::targetSamplesFor(antialias, openGL, !renderer.knobNoKeptImage));
     traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -450,6 +456,9 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     }
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
+    // Where the renderer cannot resolve its samples itself, the target takes them.
+    if (renderer.passSamplesWanted() > sampleCount())
+        setSampleCount(renderer.passSamplesWanted());
     Q_EMIT framePainted(timer.nsecsElapsed());
     if (renderer.moreFramesWanted || renderer.deferredTilesPending || tileFadeAnimating)
         update();

@@ -289,6 +289,9 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
         reset();
         return false;
     }
+    compositeReset = makePipeline(rhi, rp, samples,
+                                  {&tqV, &tqF, &quadLayout, P::TriangleStrip, Colour::Opaque, true, true, P::Always,
+                                   {true, P::StencilZero, P::StencilZero, P::Always}, texQuadBindings});
     ready = true;
     return true;
 }
@@ -305,6 +308,7 @@ void CanvasPipelines::reset()
     deleteAndNull(fillDepthPrepass);
     deleteAndNull(texQuad);
     deleteAndNull(composite);
+    deleteAndNull(compositeReset);
     deleteAndNull(nearestSampler);
     deleteAndNull(texQuadBindings);
     deleteAndNull(placeholderTexture);

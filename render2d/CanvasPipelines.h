@@ -76,6 +76,9 @@ public:
     // A screen quad of a texture, copied as it is (texquad shaders).
     QRhiGraphicsPipeline *composite = nullptr;
     QRhiSampler *nearestSampler = nullptr;
+    // A composite that also sets depth to far and stencil to zero: clears
+    // only where the scissor lets it.
+    QRhiGraphicsPipeline *compositeReset = nullptr;
     QRhiSampler *textureSampler = nullptr;
     QRhiTexture *placeholderTexture = nullptr;
     QRhiShaderResourceBindings *texQuadBindings = nullptr;

@@ -96,6 +96,12 @@ public:
         // how many tiles it drew again into it (0 and 0: composited as kept).
         qint32 keptImageFull = 0;
         qint32 keptImageTiles = 0;
+        // Resolving its own samples: the pixels the chrome was drawn over
+        // multisampled.
+        qint64 chromePixels = 0;
+        // The driver's run of the frame's commands a region resolve starts
+        // early; not in cpuTotalNs, which counts the renderer's own work.
+        qint64 earlyDriverNs = 0;
         qint64 uploadBytes = 0;
         qint64 cullNs = 0;
         qint64 prepareNs = 0;
@@ -410,6 +416,17 @@ public:
         QRhiTexture *clearTexture = nullptr;    // one texel of the clear colour
         QRhiShaderResourceBindings *clearBindings = nullptr;
         QRhiBuffer *quad = nullptr;
+        // Resolving its own samples, the renderer resolves only what a frame
+        // changed of `samples` into `texture`, and draws the chrome
+        // multisampled over a copy of the region it covers in `layer`,
+        // resolved from there into the pass's target.
+        QRhiTextureRenderTarget *resolveTarget = nullptr;
+        QRhiRenderPassDescriptor *resolvePass = nullptr;
+        QRhiRenderBuffer *layer = nullptr;
+        QRhiTextureRenderTarget *layerTarget = nullptr;      // keeps its contents
+        QRhiTextureRenderTarget *layerClearTarget = nullptr; // clears them
+        QRhiRenderPassDescriptor *layerPass = nullptr;
+        QRhiRenderPassDescriptor *layerClearPass = nullptr;
         QSize size;
         QColor clearColor;
         QColor clearTextureColor;
@@ -422,6 +439,11 @@ public:
     };
     // Whether a frame can go through the kept image; makes it when needed.
     bool ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdateBatch *batch);
+    bool ensureOwnResolve(const QSize &pixelSize, int samples);
+    // The pixels (origin bottom left) the chrome of a frame may reach: the
+    // overlays through `vp`, the selection highlight through `highlightVp`.
+    QRect chromePixels(const QList<OverlayItem> &overlays, const QMatrix4x4 &vp, const QMatrix4x4 &highlightVp,
+                       bool highlight, const QSize &pixelSize, double dpr) const;
     void releaseKeptImage();
     // Gives the kept image's memory back while its view is not shown; the
     // next frame makes it again and draws it whole. A device that could not
@@ -533,6 +555,7 @@ public:
     QRhiBuffer *highlightVertexBuffer = nullptr;
     QRhiBuffer *highlightIndexBuffer = nullptr;
     qint32 highlightIndexCount = 0;
+    QRectF highlightBounds; // world, of the highlighted paths
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;
@@ -597,6 +620,14 @@ public:
     KeptImage keptImage;
     QRhiRenderPassDescriptor *passDescriptor = nullptr;
     qint32 passSampleCount = 1;
+    // Samples a pixel the records and chrome get when the pass target has
+    // fewer: the renderer then resolves them itself (OpenGL only; elsewhere,
+    // or when that fails, it asks for them in the target: passSamplesWanted).
+    qint32 selfResolveSamples = 0;
+    bool selfResolving() const;
+    qint32 passSamplesWanted() const;
+    // The samples a pass target needs for `antialias` samples a pixel.
+    static qint32 targetSamplesFor(qint32 antialias, bool openGL, bool keptImageAllowed);
     // The widest stroke any record was given: how far a tile's ink reaches
     // beyond its bounds.
     double widestStrokePx = 0.0;

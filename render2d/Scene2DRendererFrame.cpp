@@ -1,5 +1,6 @@
 #include "render2d/Scene2DRenderer.h"
 
+#include "platform/rhi/RegionResolve.h"
 #include "platform/rhi/Rhi.h"
 
 #include <QElapsedTimer>
@@ -251,6 +252,12 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
         return;
     highlightDirty = false;
     releaseSelectionBatch();
+    highlightBounds = QRectF(0.0, 0.0, 0.0, 0.0);
+    bool highlightBoundsSet = false;
+    auto growHighlight = [&](const QRectF &b) {
+        highlightBounds = highlightBoundsSet ? highlightBounds.united(b) : b;
+        highlightBoundsSet = true;
+    };
     if (highlightIds.isEmpty())
         return;
     QList<StrokeVertex> vertices;
@@ -277,9 +284,11 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
             own = PathTessellator::tessellateStroke(path);
             mv = &own.vertices;
             mi = &own.indices;
+            growHighlight(path.controlPointRect());
         } else {
             if (r->worldPath.isEmpty())
                 continue;
+            growHighlight(r->worldPath.controlPointRect());
             if (r->hasStroke) {
                 ensureMesh(*r);
                 mv = &r->strokeVertices;
@@ -689,8 +698,15 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // The kept image holds the records as last drawn; a frame draws into it
     // only the region its changes reach and copies it to the target.
     // A live drag moves its records every frame: those frames draw directly.
-    bool kept = !liftActive && clearColor.alpha() == 255 && ensureKeptImage(pixelSize, batch);
+    // Resolving its own samples, every frame goes through the kept image's
+    // targets; a drag or a see-through background only skips keeping it.
+    const bool ownResolve = selfResolving();
+    const bool keptOpen = !liftActive && clearColor.alpha() == 255;
+    const bool keptMade = (ownResolve || keptOpen) && ensureKeptImage(pixelSize, batch);
+    bool kept = keptOpen && keptMade;
+    const bool ownResolved = ownResolve && keptMade && keptImage.layer;
     QRhiScissor keptScissor(0, 0, int(w), int(h));
+    QRect keptPx(0, 0, int(w), int(h));
     QRectF keptRegion; // world rect a partial redraw covers; empty: all
     bool keptRedraw = false;
     if (kept) {
@@ -722,6 +738,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                 keptRedraw = true;
                 if (qint64(clipped.width()) * clipped.height() * 2 < qint64(w) * qint64(h)) {
                     keptScissor = QRhiScissor(clipped.x(), clipped.y(), clipped.width(), clipped.height());
+                    keptPx = clipped;
                     const double m = (marginPx + 1.0) / std::max(devicePixelRatio * zoom, 1e-12);
                     keptRegion = pixelsToWorld(plainVp, clipped, w, h).adjusted(-m, -m, m, m);
                 } else {
@@ -746,6 +763,13 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     }
     const int copySlot = kept ? writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f))
                               : -1;
+    // The chrome's pixels, where it is drawn multisampled over the records.
+    QRect chromePx;
+    int resetSlot = -1;
+    if (ownResolved) {
+        resetSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f));
+        chromePx = chromePixels(overlays, vp, liftVp, highlightDrawn, pixelSize, devicePixelRatio);
+    }
     frameStats.uniformSlots = nextSlot;
 
     // The render passes.
@@ -907,33 +931,26 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         pass.draw(keptImage.quad, 4);
     };
 
-    if (kept) {
-        if (keptRedraw) {
-            cb->beginPass(keptImage.target, clearColor, {1.0f, 0}, batch);
-            batch = nullptr;
-            pass.forget();
-            pass.setScissor(keptAll ? fullScissor : keptScissor);
-            // The colour is kept from the last frame: clear what is drawn again.
-            copyQuad(keptImage.clearBindings);
-            drawRecords(keptAll ? QRectF() : keptRegion);
-            cb->endPass();
-            keptImage.valid = true;
-            frameStats.keptImageFull = keptAll ? 1 : 0;
-            if (keptAll)
-                frameStats.keptImageTiles = qint32(visibleTileList.size());
-        }
-        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+    // A screen quad of `bindings`' texture that also resets depth and
+    // stencil, and the resolve of a multisampled target's region into the
+    // pass's target.
+    auto resetQuad = [&](QRhiShaderResourceBindings *bindings) {
+        pass.bindPipeline(pipelines.compositeReset);
+        pass.forceResources(bindings, offsetOf(resetSlot), true);
+        cb->setStencilRef(0);
+        pass.draw(keptImage.quad, 4);
+    };
+    // The resolve runs the frame's commands recorded so far: that is the
+    // driver's work, counted apart from the renderer's own.
+    qint64 driverNs = 0;
+    auto resolveFrom = [&](QRhiRenderTarget *from, QRhiRenderTarget *to, const QRect &px) {
+        QElapsedTimer dt;
+        dt.start();
+        platform::resolveRegion(rhi, cb, from, to, px);
         pass.forget();
-        pass.setScissor(fullScissor);
-        copyQuad(keptImage.bindings);
-    } else {
-        keptImage.valid = false;
-        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
-        pass.setScissor(fullScissor);
-        drawRecords(QRectF());
-    }
-
-    {
+        driverNs += dt.nsecsElapsed();
+    };
+    auto drawChrome = [&] {
         QElapsedTimer ct;
         ct.start();
         if (highlightSlot >= 0) {
@@ -943,12 +960,83 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             count(SelectionHighlight, highlightIndexCount / 3);
         }
         frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
+        drawOverlayList(overlayGpu, OverlayChrome);
+    };
+    auto beginPassOn = [&](QRhiRenderTarget *target, const QRhiScissor &scissor,
+                           QRhiCommandBuffer::BeginPassFlags flags = {}) {
+        cb->beginPass(target, clearColor, {1.0f, 0}, batch, flags);
+        batch = nullptr;
+        pass.forget();
+        pass.setScissor(scissor);
+    };
+    auto scissorOf = [](const QRect &px) { return QRhiScissor(px.x(), px.y(), px.width(), px.height()); };
+    const QRect fullPx(0, 0, int(w), int(h));
+    const auto external = QRhiCommandBuffer::ExternalContent;
+
+    if (kept) {
+        if (keptRedraw) {
+            const QRhiScissor redrawn = keptAll ? fullScissor : keptScissor;
+            beginPassOn(keptImage.target, redrawn);
+            // The colour is kept from the last frame: clear what is drawn again.
+            if (ownResolved)
+                resetQuad(keptImage.clearBindings);
+            else
+                copyQuad(keptImage.clearBindings);
+            drawRecords(keptAll ? QRectF() : keptRegion);
+            cb->endPass();
+            if (ownResolved) {
+                beginPassOn(keptImage.resolveTarget, redrawn, external);
+                resolveFrom(keptImage.target, keptImage.resolveTarget, keptAll ? fullPx : keptPx);
+                cb->endPass();
+            }
+            keptImage.valid = true;
+            frameStats.keptImageFull = keptAll ? 1 : 0;
+            if (keptAll)
+                frameStats.keptImageTiles = qint32(visibleTileList.size());
+        }
+        if (ownResolved) {
+            // The chrome over a copy of the records, multisampled as they
+            // were; everywhere else the target takes the resolved records.
+            if (!chromePx.isEmpty()) {
+                beginPassOn(keptImage.layerTarget, scissorOf(chromePx));
+                resetQuad(keptImage.bindings);
+                drawChrome();
+                cb->endPass();
+            }
+            beginPassOn(rt, fullScissor, external);
+            copyQuad(keptImage.bindings);
+            if (!chromePx.isEmpty())
+                resolveFrom(keptImage.layerTarget, rt, chromePx);
+            cb->endPass();
+            frameStats.chromePixels = qint64(chromePx.width()) * chromePx.height();
+        } else {
+            cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+            pass.forget();
+            pass.setScissor(fullScissor);
+            copyQuad(keptImage.bindings);
+            drawChrome();
+            cb->endPass();
+        }
+    } else if (ownResolved) {
+        keptImage.valid = false;
+        beginPassOn(keptImage.layerClearTarget, fullScissor);
+        drawRecords(QRectF());
+        drawChrome();
+        cb->endPass();
+        beginPassOn(rt, fullScissor, external);
+        resolveFrom(keptImage.layerClearTarget, rt, fullPx);
+        cb->endPass();
+    } else {
+        keptImage.valid = false;
+        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+        pass.setScissor(fullScissor);
+        drawRecords(QRectF());
+        drawChrome();
+        cb->endPass();
     }
 
-    drawOverlayList(overlayGpu, OverlayChrome);
-    cb->endPass();
-
-    const qint64 tEnd = timer.nsecsElapsed();
+    const qint64 tEnd = timer.nsecsElapsed() - driverNs;
+    frameStats.earlyDriverNs = driverNs;
     frameStats.recordNs = tEnd - t5;
     frameStats.cpuTotalNs = tEnd;
     // GPU timestamps are not available on this Qt version.

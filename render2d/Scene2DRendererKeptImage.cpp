@@ -2,6 +2,9 @@
 
 #include "platform/rhi/Rhi.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace VRO {
 
 namespace {
@@ -26,6 +29,13 @@ void Scene2DRenderer::releaseKeptImage()
     KeptImage &k = keptImage;
     deleteAndNull(k.bindings);
     deleteAndNull(k.clearBindings);
+    deleteAndNull(k.resolveTarget);
+    deleteAndNull(k.resolvePass);
+    deleteAndNull(k.layerTarget);
+    deleteAndNull(k.layerClearTarget);
+    deleteAndNull(k.layerPass);
+    deleteAndNull(k.layerClearPass);
+    deleteAndNull(k.layer);
     deleteAndNull(k.target);
     deleteAndNull(k.pass);
     deleteAndNull(k.samples);
@@ -54,6 +64,24 @@ void Scene2DRenderer::noteTexturedChange(const Renderable2D &r)
         keptImage.valid = false;
 }
 
+qint32 Scene2DRenderer::targetSamplesFor(qint32 antialias, bool openGL, bool keptImageAllowed)
+{
+    return openGL && keptImageAllowed ? 1 : std::max(antialias, 1);
+}
+
+bool Scene2DRenderer::selfResolving() const
+{
+    return selfResolveSamples > passSampleCount && rhi && rhi->backend() == QRhi::OpenGLES2 && !knobNoKeptImage
+        && pipelines.compositeReset;
+}
+
+qint32 Scene2DRenderer::passSamplesWanted() const
+{
+    if (selfResolveSamples <= passSampleCount || (selfResolving() && !keptImage.failed))
+        return passSampleCount;
+    return selfResolveSamples;
+}
+
 bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdateBatch *batch)
 {
     KeptImage &k = keptImage;
@@ -72,7 +100,8 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
         k.failed = true;
         return false;
     };
-    const int samples = std::max(1, passSampleCount);
+    const bool own = selfResolving();
+    const int samples = own ? selfResolveSamples : std::max(1, passSampleCount);
     k.texture = rhi->newTexture(QRhiTexture::RGBA8, pixelSize, 1, QRhiTexture::RenderTarget);
     if (!k.texture->create())
         return fail();
@@ -82,7 +111,8 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
         if (!k.samples->create())
             return fail();
         colour.setRenderBuffer(k.samples);
-        colour.setResolveTexture(k.texture);
+        if (!own)
+            colour.setResolveTexture(k.texture);
     } else {
         colour.setTexture(k.texture);
     }
@@ -91,10 +121,17 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
         return fail();
     QRhiTextureRenderTargetDescription desc(colour);
     desc.setDepthStencilBuffer(k.depthStencil);
-    k.target = rhi->newTextureRenderTarget(desc, QRhiTextureRenderTarget::PreserveColorContents);
+    // Resolving itself, the renderer clears only the region it draws (a
+    // composite that resets depth and stencil too): nothing is cleared whole.
+    const QRhiTextureRenderTarget::Flags keep = own
+        ? QRhiTextureRenderTarget::PreserveColorContents | QRhiTextureRenderTarget::PreserveDepthStencilContents
+        : QRhiTextureRenderTarget::PreserveColorContents;
+    k.target = rhi->newTextureRenderTarget(desc, keep);
     k.pass = k.target->newCompatibleRenderPassDescriptor();
     k.target->setRenderPassDescriptor(k.pass);
     if (!k.target->create() || !k.pass->isCompatible(passDescriptor))
+        return fail();
+    if (own && !ensureOwnResolve(pixelSize, samples))
         return fail();
     k.bindings = pipelines.newTextureSrb(k.texture, pipelines.nearestSampler);
     k.clearTexture = rhi->newTexture(QRhiTexture::RGBA8, QSize(1, 1), 1, {});
@@ -108,6 +145,60 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
     k.clearTextureColor = QColor();
     k.size = pixelSize;
     return true;
+}
+
+bool Scene2DRenderer::ensureOwnResolve(const QSize &pixelSize, int samples)
+{
+    KeptImage &k = keptImage;
+    const QRhiTextureRenderTarget::Flags keep =
+        QRhiTextureRenderTarget::PreserveColorContents | QRhiTextureRenderTarget::PreserveDepthStencilContents;
+    auto makeTarget = [&](QRhiTextureRenderTargetDescription desc, QRhiTextureRenderTarget::Flags flags,
+                          QRhiTextureRenderTarget *&target, QRhiRenderPassDescriptor *&pass) {
+        target = rhi->newTextureRenderTarget(desc, flags);
+        pass = target->newCompatibleRenderPassDescriptor();
+        target->setRenderPassDescriptor(pass);
+        return target->create();
+    };
+    if (!makeTarget(QRhiTextureRenderTargetDescription(QRhiColorAttachment(k.texture)),
+                    QRhiTextureRenderTarget::PreserveColorContents, k.resolveTarget, k.resolvePass))
+        return false;
+    k.layer = rhi->newRenderBuffer(QRhiRenderBuffer::Color, pixelSize, samples, {}, QRhiTexture::RGBA8);
+    if (!k.layer->create())
+        return false;
+    QRhiTextureRenderTargetDescription layerDesc{QRhiColorAttachment(k.layer)};
+    layerDesc.setDepthStencilBuffer(k.depthStencil);
+    if (!makeTarget(layerDesc, keep, k.layerTarget, k.layerPass)
+        || !makeTarget(layerDesc, {}, k.layerClearTarget, k.layerClearPass))
+        return false;
+    return true;
+}
+
+QRect Scene2DRenderer::chromePixels(const QList<OverlayItem> &overlays, const QMatrix4x4 &vp,
+                                    const QMatrix4x4 &highlightVp, bool highlight, const QSize &pixelSize,
+                                    double dpr) const
+{
+    const QRect screen(QPoint(0, 0), pixelSize);
+    QRect out;
+    auto add = [&](const QMatrix4x4 &m, const QRectF &world, double halfWidthPx) {
+        const QRectF n = m.mapRect(world);
+        // Antialiasing reaches a pixel past the ink, rounding one more.
+        const double margin = std::ceil(std::max(halfWidthPx, 0.5)) + 2.0;
+        const double lim = 1e7;
+        auto px = [lim](double v) { return std::clamp(v, -lim, lim); };
+        const QRect r(QPoint(int(std::floor(px((n.left() + 1.0) * 0.5 * pixelSize.width() - margin))),
+                             int(std::floor(px((n.top() + 1.0) * 0.5 * pixelSize.height() - margin)))),
+                      QPoint(int(std::ceil(px((n.right() + 1.0) * 0.5 * pixelSize.width() + margin))),
+                             int(std::ceil(px((n.bottom() + 1.0) * 0.5 * pixelSize.height() + margin)))));
+        out |= r.intersected(screen);
+    };
+    for (const OverlayItem &item : overlays) {
+        if (item.path.isEmpty() || (!item.fill && !(item.width > 0.0)))
+            continue;
+        add(vp, item.path.controlPointRect(), item.width * 0.5 * dpr);
+    }
+    if (highlight)
+        add(highlightVp, highlightBounds, highlightWidth * 0.5 * dpr);
+    return out;
 }
 
 } // namespace VRO

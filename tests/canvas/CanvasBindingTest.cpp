@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace VRO;
 using VRO::test::CanvasDoc;
 using VRO::test::processEvents;
@@ -400,15 +402,24 @@ TEST(CanvasBinding, MultisamplingFollowsTheEnvironment)
         const char *value;
         int samples;
     } cases[] = {{nullptr, 4}, {"0", 4}, {"1", 1}, {"yes", 4}};
-    for (const auto &c : cases) {
-        if (c.value)
-            qputenv("VRO_GPU_NO_MSAA", c.value);
-        else
-            qunsetenv("VRO_GPU_NO_MSAA");
-        Canvas2DView view;
-        EXPECT_EQ(view.sampleCount(), c.samples) << (c.value ? c.value : "unset");
+    // On OpenGL the renderer resolves the samples itself and the widget's
+    // target has one; without the kept image the target carries them.
+    for (const bool noKeptImage : {false, true}) {
+        if (noKeptImage)
+            qputenv("VRO_GPU_NO_KEPT_IMAGE", "1");
+        for (const auto &c : cases) {
+            if (c.value)
+                qputenv("VRO_GPU_NO_MSAA", c.value);
+            else
+                qunsetenv("VRO_GPU_NO_MSAA");
+            Canvas2DView view;
+            const char *what = c.value ? c.value : "unset";
+            EXPECT_EQ(std::max(view.sampleCount(), int(view.renderer.selfResolveSamples)), c.samples) << what;
+            EXPECT_EQ(view.sampleCount(), noKeptImage ? c.samples : 1) << what;
+        }
     }
     qunsetenv("VRO_GPU_NO_MSAA");
+    qunsetenv("VRO_GPU_NO_KEPT_IMAGE");
 }
 
 TEST(CanvasBinding, LateGroupMembershipOfA3DObject)

@@ -15,7 +15,9 @@ namespace VRO::test {
 class CanvasTestTarget
 {
 public:
-    bool create(QRhi *rhi, const QSize &size)
+    // With samples above one the target is multisampled and resolved into
+    // the colour texture that is read back, as the canvas widget's.
+    bool create(QRhi *rhi, const QSize &size, int samples = 1)
     {
         m_rhi = rhi;
         m_size = size;
@@ -23,10 +25,18 @@ public:
                                       QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
         if (!m_color->create())
             return false;
-        m_ds.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size));
+        m_ds.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size, samples));
         if (!m_ds->create())
             return false;
-        QRhiTextureRenderTargetDescription desc{QRhiColorAttachment(m_color.get())};
+        QRhiColorAttachment attachment(m_color.get());
+        if (samples > 1) {
+            m_samples.reset(rhi->newRenderBuffer(QRhiRenderBuffer::Color, size, samples, {}, QRhiTexture::RGBA8));
+            if (!m_samples->create())
+                return false;
+            attachment = QRhiColorAttachment(m_samples.get());
+            attachment.setResolveTexture(m_color.get());
+        }
+        QRhiTextureRenderTargetDescription desc{attachment};
         desc.setDepthStencilBuffer(m_ds.get());
         m_rt.reset(rhi->newTextureRenderTarget(desc));
         m_rp.reset(m_rt->newCompatibleRenderPassDescriptor());
@@ -74,6 +84,7 @@ private:
     QSize m_size;
     std::unique_ptr<QRhiTexture> m_color;
     std::unique_ptr<QRhiRenderBuffer> m_ds;
+    std::unique_ptr<QRhiRenderBuffer> m_samples;
     std::unique_ptr<QRhiTextureRenderTarget> m_rt;
     std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
 };

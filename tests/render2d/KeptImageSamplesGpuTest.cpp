@@ -1,0 +1,346 @@
+// A renderer that resolves its own samples (a single-sampled target, the
+// records kept multisampled, only changed regions resolved, the chrome drawn
+// multisampled where it lies) must give the frames a multisampled target
+// gives, after every kind of edit, and fall back where it cannot.
+#include "CanvasTestTarget.h"
+#include "ReferenceScene.h"
+
+#include "platform/rhi/OffscreenRhi.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+
+using VRO::CanvasCamera;
+using VRO::OverlayItem;
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::platform::OffscreenRhi;
+using VRO::test::CanvasTestTarget;
+
+namespace {
+
+constexpr int kSamples = 4;
+
+// One renderer on its own target: `targetSamples` in the target, and
+// `ownSamples` resolved by the renderer itself (0: none).
+struct View
+{
+    CanvasTestTarget target;
+    Scene2DRenderer renderer;
+    CanvasCamera camera;
+    std::vector<UniqueId> ids;
+
+    ~View() { renderer.releaseResources(); }
+
+    bool init(QRhi *rhi, int targetSamples, int ownSamples, bool noKeptImage = false)
+    {
+        if (!target.create(rhi, QSize(320, 240), targetSamples))
+            return false;
+        renderer.ensureKnobs();
+        renderer.knobNoKeptImage = noKeptImage;
+        renderer.selfResolveSamples = ownSamples;
+        renderer.spatialIndex.setCellSize(256); // tiles of 4096
+        renderer.initialize(rhi, target.renderPass(), targetSamples);
+        camera = target.camera(QPointF(0, 0), 320.0 / 22000.0);
+        return renderer.isInitialized();
+    }
+
+    // Slanted and round records over several tiles, some translucent, one
+    // across the tile border at x = 4096, all stroked.
+    void addScene()
+    {
+        for (int i = 0; i < 60; ++i) {
+            const double x = -10000 + (i % 10) * 2000.0 + (i % 3) * 150.0;
+            const double y = -7000 + (i / 10) * 2300.0;
+            QPainterPath p;
+            if (i % 3 == 0)
+                p.addEllipse(QRectF(x, y, 1500, 1100));
+            else {
+                p.moveTo(x, y);
+                p.lineTo(x + 1600, y + 400);
+                p.lineTo(x + 900, y + 1500);
+                p.closeSubpath();
+            }
+            add(p, QColor::fromHsv((i * 41) % 360, 200, 220, i % 5 == 0 ? 128 : 255), i % 4);
+        }
+        QPainterPath border;
+        border.addRect(QRectF(3600, -900, 1000, 700));
+        add(border, QColor(200, 60, 200), 5);
+    }
+    void add(const QPainterPath &p, const QColor &fill, int z)
+    {
+        const UniqueId id;
+        Renderable2D *r = renderer.renderable(id, true);
+        r->setWorldPath(p);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = fill;
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        r->strokeWidthPx = 1.0 + (ids.size() % 3);
+        r->z = z;
+        renderer.touch(id);
+        ids.push_back(id);
+    }
+    QImage frame(const QList<OverlayItem> &overlays = {}, const QList<OverlayItem> &underlays = {})
+    {
+        return target.frame(renderer, camera, true, overlays, underlays);
+    }
+    QImage settle(const QList<OverlayItem> &overlays = {}, const QList<OverlayItem> &underlays = {})
+    {
+        QImage image = frame(overlays, underlays);
+        for (int i = 0; i < 3 && renderer.deferredTilesPending; ++i)
+            image = frame(overlays, underlays);
+        return frame(overlays, underlays);
+    }
+};
+
+// Chrome over the records: a slanted line, a filled slanted shape and a
+// grid line underneath.
+QList<OverlayItem> chrome()
+{
+    OverlayItem line;
+    line.path.moveTo(-8000, -5000);
+    line.path.lineTo(-2000, -1000);
+    line.color = QColor(0, 120, 255);
+    line.width = 2.0;
+    OverlayItem handle;
+    handle.path.moveTo(5000, 3000);
+    handle.path.lineTo(7000, 3600);
+    handle.path.lineTo(6200, 5200);
+    handle.path.closeSubpath();
+    handle.fill = true;
+    handle.fillOpacity = 0.6;
+    handle.color = QColor(255, 80, 0);
+    handle.width = 1.0;
+    return {line, handle};
+}
+
+QList<OverlayItem> grid()
+{
+    OverlayItem g;
+    g.path.moveTo(-11000, 2500);
+    g.path.lineTo(11000, 2700);
+    g.color = QColor(120, 120, 120);
+    g.width = 1.0;
+    return {g};
+}
+
+// Pixels whose largest channel differs by more than 2: a resolve of the
+// same samples may round differently, a lost sample does not.
+int differing(const QImage &a, const QImage &b)
+{
+    return VRO::test::pixelsDifferingBy(a, b, 2);
+}
+
+// Pixels of neither colour: what antialiasing leaves along an edge.
+int blended(const QImage &image, const QRect &area, QRgb a, QRgb b)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y) | 0xff000000u;
+            n += p != (a | 0xff000000u) && p != (b | 0xff000000u) ? 1 : 0;
+        }
+    return n;
+}
+
+class KeptImageSamplesGpu : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        m_rhi = OffscreenRhi::create(OffscreenRhi::Backend::OpenGL, &error);
+        if (!m_rhi)
+            FAIL() << "no OpenGL: " << error.toStdString();
+    }
+    std::unique_ptr<OffscreenRhi> m_rhi;
+};
+
+} // namespace
+
+// Each edit's frame, drawn again only where it changed and resolved there,
+// equals the frame the multisampled target gives in the same state and the
+// frame drawn whole; the chrome keeps its antialiasing.
+TEST_F(KeptImageSamplesGpu, FramesAfterEditsMatchAMultisampledTarget)
+{
+    View own;
+    View reference;
+    ASSERT_TRUE(own.init(m_rhi->rhi(), 1, kSamples));
+    ASSERT_TRUE(reference.init(m_rhi->rhi(), kSamples, 0));
+    ASSERT_TRUE(own.renderer.selfResolving());
+    ASSERT_FALSE(reference.renderer.selfResolving());
+    EXPECT_EQ(own.renderer.passSamplesWanted(), 1);
+    own.addScene();
+    reference.addScene();
+    own.renderer.setSelectionHighlight({own.ids[14]}, QColor(255, 0, 0), 3.0);
+    reference.renderer.setSelectionHighlight({reference.ids[14]}, QColor(255, 0, 0), 3.0);
+
+    const QImage settled = own.settle(chrome(), grid());
+    ASSERT_FALSE(settled.isNull());
+    EXPECT_EQ(differing(settled, reference.settle(chrome(), grid())), 0);
+    // The chrome and highlight go through the multisampled layer, not the
+    // whole view.
+    EXPECT_GT(own.renderer.frameStats.chromePixels, 0);
+    EXPECT_LT(own.renderer.frameStats.chromePixels, 320 * 240 / 2);
+    EXPECT_EQ(own.renderer.frameStats.keptImageTiles, 0);
+
+    // Antialiasing survives on the records and on the chrome: a slanted
+    // edge over white leaves blended pixels, which one sample would not.
+    View single;
+    ASSERT_TRUE(single.init(m_rhi->rhi(), 1, 0));
+    single.addScene();
+    const QImage plain = single.settle(chrome(), grid());
+    const QImage withChrome = own.frame(chrome(), grid());
+    const QPoint lineMid = own.camera.worldToScreen(QPointF(-5000, -3000)).toPoint();
+    const QRect lineArea(lineMid - QPoint(6, 6), QSize(13, 13));
+    EXPECT_GT(blended(withChrome, lineArea, 0xffffffu, qRgb(0, 120, 255)),
+              blended(plain, lineArea, 0xffffffu, qRgb(0, 120, 255)));
+
+    struct Edit
+    {
+        const char *name;
+        std::function<void(View &)> apply;
+    };
+    const Edit edits[] = {
+        {"restyle",
+         [](View &v) {
+             Renderable2D *r = v.renderer.renderable(v.ids[22], false);
+             r->fillColor = QColor(10, 200, 30);
+             v.renderer.touch(r->id);
+         }},
+        {"move", [](View &v) { v.renderer.transformRenderables({v.ids[33]}, QTransform::fromTranslate(170, -90)); }},
+        {"delete", [](View &v) { v.renderer.remove(v.ids[41]); }},
+        {"tile border",
+         [](View &v) {
+             Renderable2D *r = v.renderer.renderable(v.ids.back(), false);
+             r->fillColor = QColor(20, 20, 160);
+             r->strokeWidthPx = 6.0;
+             v.renderer.touch(r->id);
+         }},
+        {"highlighted record",
+         [](View &v) { v.renderer.transformRenderables({v.ids[14]}, QTransform::fromTranslate(-120, 60)); }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply(own);
+        edit.apply(reference);
+        const QImage afterEdit = own.frame(chrome(), grid());
+        ASSERT_FALSE(afterEdit.isNull());
+        EXPECT_EQ(own.renderer.frameStats.keptImageFull, 0);
+        EXPECT_GE(own.renderer.frameStats.keptImageTiles, 1);
+        EXPECT_EQ(differing(afterEdit, reference.frame(chrome(), grid())), 0);
+        own.renderer.invalidateAllTiles();
+        const QImage whole = own.frame(chrome(), grid());
+        EXPECT_EQ(own.renderer.frameStats.keptImageFull, 1);
+        EXPECT_EQ(differing(afterEdit, whole), 0);
+    }
+
+    // Chrome and highlight that go away leave no trace.
+    own.renderer.setSelectionHighlight({}, Qt::red, 3.0);
+    reference.renderer.setSelectionHighlight({}, Qt::red, 3.0);
+    const QImage noChrome = own.frame({}, grid());
+    EXPECT_EQ(own.renderer.frameStats.chromePixels, 0);
+    EXPECT_EQ(differing(noChrome, reference.frame({}, grid())), 0);
+}
+
+// A live drag and a see-through background draw directly, multisampled, and
+// resolve the whole view; the next frame draws the kept image whole.
+TEST_F(KeptImageSamplesGpu, DirectFramesMatchAMultisampledTarget)
+{
+    View own;
+    View reference;
+    ASSERT_TRUE(own.init(m_rhi->rhi(), 1, kSamples));
+    ASSERT_TRUE(reference.init(m_rhi->rhi(), kSamples, 0));
+    own.addScene();
+    reference.addScene();
+    own.settle(chrome());
+    reference.settle(chrome());
+    for (View *v : {&own, &reference}) {
+        ASSERT_TRUE(v->renderer.liftSelection({v->ids[12], v->ids[13]}));
+        QMatrix4x4 preview;
+        preview.translate(900, 400);
+        v->renderer.previewTransform = preview;
+    }
+    const QImage dragging = own.frame(chrome());
+    ASSERT_FALSE(dragging.isNull());
+    EXPECT_TRUE(own.renderer.liftActive);
+    EXPECT_EQ(differing(dragging, reference.frame(chrome())), 0);
+    for (View *v : {&own, &reference}) {
+        v->renderer.dropSelection();
+        v->renderer.transformRenderables({v->ids[12], v->ids[13]}, QTransform::fromTranslate(900, 400));
+        v->renderer.previewTransform.setToIdentity();
+    }
+    const QImage dropped = own.frame(chrome());
+    EXPECT_EQ(own.renderer.frameStats.keptImageFull, 1);
+    EXPECT_EQ(differing(dropped, reference.frame(chrome())), 0);
+}
+
+// Where the renderer cannot keep and resolve its image, the target must
+// carry the samples: it says so, and with them it draws as it always did.
+TEST_F(KeptImageSamplesGpu, FallbacksAskForTheSamplesInTheTarget)
+{
+    struct Case
+    {
+        const char *name;
+        int targetSamples;
+        int ownSamples;
+        bool noKeptImage;
+        int wanted;
+    };
+    const Case cases[] = {
+        {"no kept image", 1, kSamples, true, kSamples},
+        {"samples in the target", kSamples, kSamples, false, kSamples},
+        {"no antialiasing", 1, 1, false, 1},
+        {"nothing asked", 1, 0, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        View v;
+        ASSERT_TRUE(v.init(m_rhi->rhi(), c.targetSamples, c.ownSamples, c.noKeptImage));
+        EXPECT_FALSE(v.renderer.selfResolving());
+        EXPECT_EQ(v.renderer.passSamplesWanted(), c.wanted);
+        EXPECT_EQ(Scene2DRenderer::targetSamplesFor(c.ownSamples, true, !c.noKeptImage),
+                  c.noKeptImage ? std::max(c.ownSamples, 1) : 1);
+    }
+    EXPECT_EQ(Scene2DRenderer::targetSamplesFor(kSamples, false, true), kSamples);
+
+    // With the samples in the target the frames are those of a renderer
+    // never asked to resolve its own.
+    View asked;
+    View plain;
+    ASSERT_TRUE(asked.init(m_rhi->rhi(), kSamples, kSamples));
+    ASSERT_TRUE(plain.init(m_rhi->rhi(), kSamples, 0));
+    asked.addScene();
+    plain.addScene();
+    EXPECT_EQ(VRO::test::pixelsDifferingBy(asked.settle(chrome()), plain.settle(chrome()), 0), 0);
+    EXPECT_EQ(asked.renderer.frameStats.chromePixels, 0);
+
+    // A device that cannot make the image gives up resolving and asks.
+    View failed;
+    ASSERT_TRUE(failed.init(m_rhi->rhi(), 1, kSamples));
+    failed.renderer.keptImage.failed = true;
+    failed.addScene();
+    EXPECT_FALSE(failed.settle().isNull());
+    EXPECT_EQ(failed.renderer.passSamplesWanted(), kSamples);
+}
+
+// Other backends never resolve themselves: a Vulkan renderer asked for its
+// own samples wants them in the target.
+TEST(KeptImageSamplesVulkan, AsksForTheSamplesInTheTarget)
+{
+    QString error;
+    auto rhi = OffscreenRhi::create(OffscreenRhi::Backend::Vulkan, &error);
+    if (!rhi)
+        GTEST_SKIP() << "no Vulkan: " << error.toStdString();
+    View v;
+    ASSERT_TRUE(v.init(rhi->rhi(), 1, kSamples));
+    EXPECT_FALSE(v.renderer.selfResolving());
+    EXPECT_EQ(v.renderer.passSamplesWanted(), kSamples);
+}
