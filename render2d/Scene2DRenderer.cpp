@@ -786,13 +786,15 @@ void Scene2DRenderer::endBulkIndex()
         }
     }
     const qint64 t1 = trace ? timer.nsecsElapsed() : 0;
-    spatialIndex.reserve(int(n), int(n));
     const qint64 t2 = trace ? timer.nsecsElapsed() : 0;
+    std::vector<std::pair<UniqueId, QRectF>> entries;
+    entries.reserve(pendingIndexIds.size());
     for (const UniqueId &id : pendingIndexIds) {
         const Renderable2D *r = records.value(id, nullptr);
         if (r)
-            spatialIndex.update(id, r->worldBounds);
+            entries.emplace_back(id, r->worldBounds);
     }
+    spatialIndex.load(entries);
     const qint64 t3 = trace ? timer.nsecsElapsed() : 0;
     std::vector<UniqueId>().swap(pendingIndexIds);
 
