@@ -193,9 +193,12 @@ void Canvas2DView::setDocument(Document *newDocument)
         invalidateViewportRenders(true);
 
     if (document) {
-        if (!(resuming && takeParkedView(document)))
+        if (!(resuming && takeParkedView(document))) {
+            // Sized once: a table grown one object at a time rehashes again and again.
+            watchedObjects.reserve(qsizetype(document->objects().size()));
             for (const auto &object : document->objects())
                 onObjectAdded(object.get());
+        }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
         connect(document, &Document::aboutToRemoveObject, this, &Canvas2DView::onObjectAboutToBeRemoved);
