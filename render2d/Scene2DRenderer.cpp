@@ -171,7 +171,13 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
     r->tileSlot = -1;
     r->rankZ = 0.0;
     records.insert(id, r);
-    r->rankPos = rankTree.insert(r).first;
+    // A new record ranks last among those not ranked yet, which is the end of
+    // the tree while no record has been ranked above zero, as through a bulk
+    // load: the hint spares it a walk down the tree of scattered records.
+    if (rankTree.empty() || !(0.0 < (*rankTree.rbegin())->rankZ))
+        r->rankPos = rankTree.insert(rankTree.end(), r);
+    else
+        r->rankPos = rankTree.insert(r).first;
 
     if (tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
         rankDirty = true;
