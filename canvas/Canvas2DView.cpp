@@ -296,23 +296,18 @@ void Canvas2DView::installGroupWatcher(DocumentObject *object)
     });
 }
 
-bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched,
-                                        const QHash<UniqueId, ViewProvider *> &providers)
+bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched)
 {
     const auto it = watched.constFind(object->id());
     if (it == watched.constEnd() || it.value() != object)
         return false;
-    const UniqueId id = object->id();
-    onObjectChangedReaction(id);
-    if (ViewProvider *provider = providers.value(id))
-        if (provider->changesDispatched() && provider->object() == object)
-            provider->onObjectChanged();
+    onObjectChangedReaction(object->id());
     return true;
 }
 
 void Canvas2DView::onDocumentObjectChanged(DocumentObject *object)
 {
-    if (dispatchObjectChange(object, watchedObjects, viewProviders) && assetWatchIds.contains(object->id()))
+    if (dispatchObjectChange(object, watchedObjects) && assetWatchIds.contains(object->id()))
         runAssetWatch(object->id());
 }
 

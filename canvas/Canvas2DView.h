@@ -643,10 +643,9 @@ private:
     void installAssetWatcher(DocumentObject *object);
     void runAssetWatch(const UniqueId &id);
     void onDocumentObjectChanged(DocumentObject *object);
-    // Passes a change of a watched object on to this canvas and to the
-    // object's provider among `providers`; false for an object not watched.
-    bool dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched,
-                              const QHash<UniqueId, ViewProvider *> &providers);
+    // Passes a change of an object in `watched` on to this canvas; false for
+    // an object not watched.
+    bool dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
     // Returns the sheet viewport under `world` it handed the active tool.

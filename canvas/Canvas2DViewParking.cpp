@@ -92,11 +92,10 @@ std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
     // Unbinds what is left as usual, with nothing left to delete.
     setDocument(nullptr);
     // After the unbinding, which drops this canvas's connections to the
-    // document: the kept providers still follow their objects' edits.
+    // document: the kept objects' edits still reach this canvas, as they did
+    // through a connection per object.
     parked->watches << connect(parked->document, &Document::objectChangeAnnounced, this,
-                               [this, raw](DocumentObject *object) {
-                                   dispatchObjectChange(object, raw->watched, raw->providers);
-                               });
+                               [this, raw](DocumentObject *object) { dispatchObjectChange(object, raw->watched); });
     return parked;
 }
 

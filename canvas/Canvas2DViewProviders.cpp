@@ -82,10 +82,7 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
     ViewportViewProvider::s_constructionSourceCanvas =
         viewportSourceCanvas ? viewportSourceCanvas->viewportSourceInterface() : nullptr;
     ViewportViewProvider::s_constructionSource3D = viewportSource3D;
-    // The canvas passes changes of its document's objects on itself.
-    ViewProvider::s_constructionChangesDispatched = object->document() == document ? object : nullptr;
     ViewProvider *provider = makeViewProvider(object, &renderer, assetStore);
-    ViewProvider::s_constructionChangesDispatched = nullptr;
     ViewportViewProvider::s_constructionSourceCanvas = nullptr;
     ViewportViewProvider::s_constructionSource3D = nullptr;
     prepareNewProvider(provider);

@@ -24,8 +24,6 @@ DataTagViewProvider::DataTagViewProvider(DataTag *tag, Scene2DRenderer *renderer
     : TextViewProvider(tag, renderer, parent)
     , m_tag(tag)
 {
-    // Its own slot below ran after the rebuild and still must.
-    keepOwnChangeConnection();
     if (tag) {
         connect(tag, &DocumentObject::objectChanged, this, [this] {
             if (bulkSuppressed())

@@ -8,9 +8,6 @@ GroupViewProvider::GroupViewProvider(SceneGroup *group, Scene2DRenderer *rendere
     : ViewProvider(group, parent)
 {
     m_renderer = renderer;
-    // Groups and what derives from them follow their object's changes with
-    // slots of their own, which ran after this one and still must.
-    keepOwnChangeConnection();
 }
 
 GroupViewProvider::~GroupViewProvider()

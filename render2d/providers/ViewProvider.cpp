@@ -7,7 +7,6 @@
 namespace VRO {
 
 DocumentAssetStore *ViewProvider::s_constructionAssetStore = nullptr;
-const DocumentObject *ViewProvider::s_constructionChangesDispatched = nullptr;
 
 ViewProvider::ViewProvider(DocumentObject *object, QObject *parent)
     : QObject(parent)
@@ -15,12 +14,7 @@ ViewProvider::ViewProvider(DocumentObject *object, QObject *parent)
 {
     if (object) {
         m_objectId = object->id();
-        if (object == s_constructionChangesDispatched) {
-            s_constructionChangesDispatched = nullptr;
-            m_changesDispatched = true;
-        } else {
-            connect(object, &DocumentObject::objectChanged, this, &ViewProvider::onObjectChanged);
-        }
+        connect(object, &DocumentObject::objectChanged, this, &ViewProvider::onObjectChanged);
     }
 }
 
@@ -29,14 +23,6 @@ ViewProvider::~ViewProvider()
     // A group must never reach a provider that is gone.
     if (m_parentGroup)
         m_parentGroup->abandonChild(this);
-}
-
-void ViewProvider::keepOwnChangeConnection()
-{
-    if (!m_changesDispatched || !m_object)
-        return;
-    m_changesDispatched = false;
-    connect(m_object.data(), &DocumentObject::objectChanged, this, &ViewProvider::onObjectChanged);
 }
 
 bool ViewProvider::bulkSuppressed() const

@@ -38,12 +38,6 @@ public:
     // The asset store a provider under construction uses; the canvas sets it
     // around each factory call.
     static DocumentAssetStore *s_constructionAssetStore;
-    // The object whose provider is being made by an owner that passes it the
-    // object's changes itself (one connection for all its providers); the
-    // first provider made for it takes this and makes no connection of its own.
-    static const DocumentObject *s_constructionChangesDispatched;
-    // Whether the owner passes this provider its object's changes.
-    bool changesDispatched() const { return m_changesDispatched; }
 
 public Q_SLOTS:
     void onObjectChanged();
@@ -55,9 +49,6 @@ public Q_SLOTS:
 protected:
     // True while the renderer reports that a transform tool moves records.
     bool bulkSuppressed() const;
-    // For a provider that connects slots of its own to its object's changes:
-    // the rebuild keeps its own connection, so it still runs before them.
-    void keepOwnChangeConnection();
 
     QPointer<DocumentObject> m_object;
     UniqueId m_objectId = UniqueId::createNull();
@@ -66,7 +57,6 @@ protected:
 private:
     friend class GroupViewProvider;
     GroupViewProvider *m_parentGroup = nullptr;
-    bool m_changesDispatched = false;
 };
 
 } // namespace VRO
