@@ -124,8 +124,6 @@ Canvas2DView::~Canvas2DView()
         disconnect(c);
     if (document)
         disconnect(document, nullptr, this, nullptr);
-    for (const QMetaObject::Connection &c : std::as_const(objectChangeConnections))
-        disconnect(c);
     {
         lifecycle::Span span(QStringLiteral("shutdown canvas teardown"), QString::number(viewProviders.size()));
         // Providers first: some let go of their render records as they go,
@@ -181,9 +179,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     }
     if (document)
         disconnect(document, nullptr, this, nullptr);
-    for (const QMetaObject::Connection &c : std::as_const(objectChangeConnections))
-        disconnect(c);
-    objectChangeConnections.clear();
+    watchedObjects.clear();
+    assetWatchIds.clear();
     sheetViewportsStale = true;
     sheetViewportIds.clear();
     QList<ViewProvider *> providers = viewProviders.values();
@@ -202,13 +199,17 @@ void Canvas2DView::setDocument(Document *newDocument)
         invalidateViewportRenders(true);
 
     if (document) {
-        if (!(resuming && takeParkedView(document)))
+        if (!(resuming && takeParkedView(document))) {
+            // Sized once: a table grown one object at a time rehashes again and again.
+            watchedObjects.reserve(qsizetype(document->objects().size()));
             for (const auto &object : document->objects())
                 onObjectAdded(object.get());
+        }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
         connect(document, &Document::aboutToRemoveObject, this, &Canvas2DView::onObjectAboutToBeRemoved);
         connect(document, &Document::objectRemoved, this, &Canvas2DView::onObjectRemoved);
+        connect(document, &Document::objectChangeAnnounced, this, &Canvas2DView::onDocumentObjectChanged);
         auto onActive = [this](CategoryFilterSettings::Category category) {
             CategoryFilterSettings *filters = CategoryFilterSettings::instance();
             if (filters && filters->mode(category) != CategoryFilterSettings::AllVisible)
@@ -242,11 +243,11 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         sheetViewportsStale = true;
     notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
-    if (!objectChangeConnections.contains(id)) {
-        objectChangeConnections.insert(
-            id, connect(object, &DocumentObject::objectChanged, this, [this, id] { onObjectChangedReaction(id); }));
-    }
-    if (isOrganisationObject(object) || shouldSkipObject(object))
+    DocumentObject *&watched = watchedObjects[id];
+    if (!watched)
+        watched = object;
+    // The cheaper test first: at binding no container is shown yet.
+    if (shouldSkipObject(object) || isOrganisationObject(object))
         return;
     ViewProvider *provider = makeViewProviderForObject(object);
     if (!provider)
@@ -301,38 +302,54 @@ void Canvas2DView::installGroupWatcher(DocumentObject *object)
     });
 }
 
+bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched)
+{
+    const auto it = watched.constFind(object->id());
+    if (it == watched.constEnd() || it.value() != object)
+        return false;
+    onObjectChangedReaction(object->id());
+    return true;
+}
+
+void Canvas2DView::onDocumentObjectChanged(DocumentObject *object)
+{
+    if (dispatchObjectChange(object, watchedObjects) && assetWatchIds.contains(object->id()))
+        runAssetWatch(object->id());
+}
+
 void Canvas2DView::installAssetWatcher(DocumentObject *object)
 {
-    auto handle = std::make_shared<QMetaObject::Connection>();
-    const UniqueId id = object->id();
-    *handle = connect(object, &DocumentObject::objectChanged, this, [this, handle, id] {
-        auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
-        if (!scene || !scene->parentAssetLink().linkedObject() || !viewProviders.contains(id))
+    assetWatchIds.insert(object->id());
+}
+
+void Canvas2DView::runAssetWatch(const UniqueId &id)
+{
+    auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
+    if (!scene || !scene->parentAssetLink().linkedObject() || !viewProviders.contains(id))
+        return;
+    assetWatchIds.remove(id);
+    // A group's members draw on their own once the group's provider is
+    // gone; they belong to the asset with it.
+    QList<UniqueId> gone{id};
+    if (auto *group = qobject_cast<SceneGroup *>(scene))
+        for (const SceneObject *member : group->descendantSceneObjects())
+            gone.append(member->id());
+    for (const UniqueId &each : std::as_const(gone))
+        if (viewProviders.contains(each))
+            onObjectRemoved(each);
+    // Undo takes the object out of the asset again: it is drawn again,
+    // with whatever of its members was hidden with it.
+    auto back = std::make_shared<QMetaObject::Connection>();
+    *back = connect(scene, &DocumentObject::objectChanged, this, [this, back, id] {
+        DocumentObject *object = document ? document->objectById(id) : nullptr;
+        if (!object || viewProviders.contains(id) || shouldSkipObject(object))
             return;
-        disconnect(*handle);
-        // A group's members draw on their own once the group's provider is
-        // gone; they belong to the asset with it.
-        QList<UniqueId> gone{id};
-        if (auto *group = qobject_cast<SceneGroup *>(scene))
-            for (const SceneObject *member : group->descendantSceneObjects())
-                gone.append(member->id());
-        for (const UniqueId &each : std::as_const(gone))
-            if (viewProviders.contains(each))
-                onObjectRemoved(each);
-        // Undo takes the object out of the asset again: it is drawn again,
-        // with whatever of its members was hidden with it.
-        auto back = std::make_shared<QMetaObject::Connection>();
-        *back = connect(scene, &DocumentObject::objectChanged, this, [this, back, id] {
-            DocumentObject *object = document ? document->objectById(id) : nullptr;
-            if (!object || viewProviders.contains(id) || shouldSkipObject(object))
-                return;
-            disconnect(*back);
-            onObjectAdded(object);
-            if (auto *group = qobject_cast<SceneGroup *>(object))
-                for (SceneObject *member : group->descendantSceneObjects())
-                    if (!viewProviders.contains(member->id()) && !shouldSkipObject(member))
-                        onObjectAdded(member);
-        });
+        disconnect(*back);
+        onObjectAdded(object);
+        if (auto *group = qobject_cast<SceneGroup *>(object))
+            for (SceneObject *member : group->descendantSceneObjects())
+                if (!viewProviders.contains(member->id()) && !shouldSkipObject(member))
+                    onObjectAdded(member);
     });
 }
 
@@ -380,8 +397,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
         update();
     }
     ViewProvider *provider = viewProviders.take(id);
-    if (objectChangeConnections.contains(id))
-        disconnect(objectChangeConnections.take(id));
+    watchedObjects.remove(id);
     if (provider) {
         if (GroupViewProvider *group = provider->parentGroup())
             group->abandonChild(provider);

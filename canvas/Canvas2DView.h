@@ -242,7 +242,11 @@ public:
     Tool *activeTool = nullptr;
     DocumentAssetStore *assetStore = nullptr;
     QHash<UniqueId, ViewProvider *> viewProviders;
-    QHash<UniqueId, QMetaObject::Connection> objectChangeConnections;
+    // The objects whose changes reach this canvas, through one connection to
+    // their document; an id keeps the object it was first seen with.
+    QHash<UniqueId, DocumentObject *> watchedObjects;
+    // Shown objects that stop being drawn once they join an asset.
+    QSet<UniqueId> assetWatchIds;
     bool contentChangePending = false;
     bool selectionNotifyPending = false;
     bool viewInitialized = false;
@@ -637,6 +641,11 @@ private:
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
     void installAssetWatcher(DocumentObject *object);
+    void runAssetWatch(const UniqueId &id);
+    void onDocumentObjectChanged(DocumentObject *object);
+    // Passes a change of an object in `watched` on to this canvas; false for
+    // an object not watched.
+    bool dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
     // Returns the sheet viewport under `world` it handed the active tool.

@@ -19,8 +19,6 @@ struct ParkedCanvasView
     {
         for (const QMetaObject::Connection &c : std::as_const(watches))
             QObject::disconnect(c);
-        for (const QMetaObject::Connection &c : std::as_const(connections))
-            QObject::disconnect(c);
         // Groups let go of their children first, whatever the hash order.
         for (ViewProvider *p : std::as_const(providers))
             if (auto *group = qobject_cast<GroupViewProvider *>(p))
@@ -35,7 +33,8 @@ struct ParkedCanvasView
     DocumentAssetStore *assetStore = nullptr;
     bool paperworkMode = false;
     QHash<UniqueId, ViewProvider *> providers;
-    QHash<UniqueId, QMetaObject::Connection> connections;
+    QHash<UniqueId, DocumentObject *> watched;
+    QSet<UniqueId> assetWatchIds;
     QList<UniqueId> selection;
     // Objects that came or went, or a changed category filter, while parked:
     // the kept providers no longer match, and the canvas builds them anew.
@@ -78,8 +77,10 @@ std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
     viewProviders.clear();
     for (ViewProvider *p : std::as_const(parked->providers))
         p->moveToRenderer(&parked->renderer);
-    parked->connections = std::move(objectChangeConnections);
-    objectChangeConnections.clear();
+    parked->watched = std::move(watchedObjects);
+    watchedObjects.clear();
+    parked->assetWatchIds = std::move(assetWatchIds);
+    assetWatchIds.clear();
     parked->renderer.swapContent(renderer);
     auto markStale = [raw] { raw->stale = true; };
     parked->watches << connect(document, &Document::objectAdded, markStale)
@@ -90,6 +91,11 @@ std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
         parked->watches << connect(filters, &CategoryFilterSettings::changed, markStale);
     // Unbinds what is left as usual, with nothing left to delete.
     setDocument(nullptr);
+    // After the unbinding, which drops this canvas's connections to the
+    // document: the kept objects' edits still reach this canvas, as they did
+    // through a connection per object.
+    parked->watches << connect(parked->document, &Document::objectChangeAnnounced, this,
+                               [this, raw](DocumentObject *object) { dispatchObjectChange(object, raw->watched); });
     return parked;
 }
 
@@ -113,8 +119,10 @@ bool Canvas2DView::takeParkedView(Document *newDocument)
     parked.providers.clear();
     for (ViewProvider *p : std::as_const(viewProviders))
         p->moveToRenderer(&renderer);
-    objectChangeConnections = std::move(parked.connections);
-    parked.connections.clear();
+    watchedObjects = std::move(parked.watched);
+    parked.watched.clear();
+    assetWatchIds = std::move(parked.assetWatchIds);
+    parked.assetWatchIds.clear();
     contentContainer = parked.container;
     assetStore = parked.assetStore;
     if (parked.paperworkMode != paperworkMode)

@@ -188,6 +188,9 @@ void Canvas2DView::rebuildViewProviders()
         // A copy: providers made during the pass must not see the list move.
         const std::vector<DocumentObject *> members = contentContainer->objectsLink().linkedObjects();
         const int n = int(members.size());
+        viewProviders.reserve(n);
+        assetWatchIds.reserve(n);
+        renderer.records.reserve(renderer.records.size() + n);
         const int interval = n > 127 ? n / 64 : 1;
         int processed = 0;
         for (DocumentObject *object : members) {

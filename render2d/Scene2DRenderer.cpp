@@ -171,7 +171,13 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
     r->tileSlot = -1;
     r->rankZ = 0.0;
     records.insert(id, r);
-    r->rankPos = rankTree.insert(r).first;
+    // A new record ranks last among those not ranked yet, which is the end of
+    // the tree while no record has been ranked above zero, as through a bulk
+    // load: the hint spares it a walk down the tree of scattered records.
+    if (rankTree.empty() || !(0.0 < (*rankTree.rbegin())->rankZ))
+        r->rankPos = rankTree.insert(rankTree.end(), r);
+    else
+        r->rankPos = rankTree.insert(r).first;
 
     if (tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
         rankDirty = true;
@@ -786,13 +792,15 @@ void Scene2DRenderer::endBulkIndex()
         }
     }
     const qint64 t1 = trace ? timer.nsecsElapsed() : 0;
-    spatialIndex.reserve(int(n), int(n));
     const qint64 t2 = trace ? timer.nsecsElapsed() : 0;
+    std::vector<std::pair<UniqueId, QRectF>> entries;
+    entries.reserve(pendingIndexIds.size());
     for (const UniqueId &id : pendingIndexIds) {
         const Renderable2D *r = records.value(id, nullptr);
         if (r)
-            spatialIndex.update(id, r->worldBounds);
+            entries.emplace_back(id, r->worldBounds);
     }
+    spatialIndex.load(entries);
     const qint64 t3 = trace ? timer.nsecsElapsed() : 0;
     std::vector<UniqueId>().swap(pendingIndexIds);
 

@@ -142,6 +142,43 @@ void SpatialIndex2D::reserve(int idCount, int cellCount)
         m_cells.reserve(cellCount);
 }
 
+void SpatialIndex2D::load(const std::vector<std::pair<UniqueId, QRectF>> &entries)
+{
+    if (!isEmpty()) {
+        reserve(int(m_bounds.size() + qsizetype(entries.size())), 0);
+        for (const auto &[id, rect] : entries)
+            update(id, rect);
+        return;
+    }
+    m_bounds.reserve(qsizetype(entries.size()));
+    for (const auto &[id, rect] : entries)
+        m_bounds.insert(id, rect);
+    // Sets that grow one id at a time rehash again and again in a dense cell.
+    QHash<qint64, qsizetype> perCell;
+    for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it) {
+        const CellRange range = cellsFor(it.value());
+        if (range.isEmpty() || range.cellCount() > kMaxCellsPerId)
+            continue;
+        for (qint64 row = range.minY; row <= range.maxY; ++row) {
+            quint64 key = quint64(cellKey(range.minX, qint32(row)));
+            for (qint64 column = range.minX; column <= range.maxX; ++column, key += kNextColumn)
+                ++perCell[qint64(key)];
+        }
+    }
+    m_cells.reserve(perCell.size());
+    for (auto it = perCell.cbegin(); it != perCell.cend(); ++it)
+        m_cells[it.key()].reserve(it.value());
+    for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it) {
+        const CellRange range = cellsFor(it.value());
+        if (range.isEmpty())
+            continue;
+        if (range.cellCount() > kMaxCellsPerId)
+            m_oversized.insert(it.key());
+        else
+            addToCells(it.key(), range);
+    }
+}
+
 void SpatialIndex2D::addToCells(const UniqueId &id, const CellRange &range)
 {
     if (range.isEmpty())

@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <utility>
+#include <vector>
+
 namespace VRO {
 
 // Uniform grid of square cells over world coordinates that answers which ids
@@ -64,6 +67,10 @@ public:
     // the index, and the caller enters its ids again.
     void setCellSize(double size);
     void reserve(int idCount, int cellCount);
+    // Enters many ids into an empty index at once, each cell sized for its
+    // ids before they go in; an id listed twice keeps its last rectangle. On
+    // an index that holds ids already it is update() for each.
+    void load(const std::vector<std::pair<UniqueId, QRectF>> &entries);
 
     QList<UniqueId> query(const QRectF &rect) const;
     QList<UniqueId> queryPoint(const QPointF &point) const;

@@ -96,8 +96,8 @@ TEST(CanvasBinding, OnlyMembersOfTheShownSpaceGetProviders)
     EXPECT_EQ(t.provider(theirs), nullptr);
     EXPECT_EQ(t.provider(layer), nullptr);
     EXPECT_EQ(t.provider(assetContent), nullptr);
-    // Objects without a provider still get their change connection.
-    EXPECT_TRUE(t.view->objectChangeConnections.contains(layer->id()));
+    // Objects without a provider still have their changes passed on.
+    EXPECT_TRUE(t.view->watchedObjects.contains(layer->id()));
 
     // Showing the other space rebuilds: the first space's providers go.
     t.view->setContentContainer(other);
@@ -471,5 +471,95 @@ TEST(CanvasBinding, UndoAndRedoOfACreationKeepProvidersInStep)
         DocumentObject *again = t.doc.objectById(id);
         ASSERT_NE(again, nullptr);
         expectInStep(t, {kept, again});
+    }
+}
+
+// A canvas bound to a document that already holds its objects, as after an
+// open, hears their changes through the document: every kind of edit must
+// still reach the object's render record, on each canvas showing it and in
+// a tab kept at the back.
+TEST(CanvasBinding, EditsAfterBindingReachTheRecords)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CanvasDoc &, RectangleObject *)> edit;
+        QRectF bounds;      // null: the record must be gone
+        QRgb stroke = 0;    // 0: not checked
+    };
+    const QRectF start(0, 0, 10, 10);
+    const Case cases[] = {
+        {"move", [](CanvasDoc &, RectangleObject *a) { a->setLocation({100, 50, 0}); }, QRectF(100, 50, 10, 10)},
+        {"resize", [](CanvasDoc &, RectangleObject *a) { a->setCorner2({30, 20, 0}); }, QRectF(0, 0, 30, 20)},
+        {"restyle",
+         [](CanvasDoc &, RectangleObject *a) { a->appearance().strokeColor.setValue(int(0xff112233)); }, start,
+         0xff112233},
+        {"undone move",
+         [](CanvasDoc &t, RectangleObject *a) {
+             t.doc.openTransaction(QStringLiteral("Move"));
+             a->setLocation({100, 50, 0});
+             t.doc.commitTransaction();
+             t.doc.undo();
+         },
+         start},
+        {"delete",
+         [](CanvasDoc &t, RectangleObject *a) {
+             t.doc.openTransaction(QStringLiteral("Delete"));
+             t.doc.removeObject(a->id());
+             t.doc.commitTransaction();
+         },
+         QRectF()},
+        {"delete undone, then moved",
+         [](CanvasDoc &t, RectangleObject *a) {
+             const UniqueId id = a->id();
+             t.doc.openTransaction(QStringLiteral("Delete"));
+             t.doc.removeObject(id);
+             t.doc.commitTransaction();
+             t.doc.undo();
+             auto *back = qobject_cast<RectangleObject *>(t.doc.objectById(id));
+             ASSERT_NE(back, nullptr);
+             back->setLocation({100, 50, 0});
+         },
+         QRectF(100, 50, 10, 10)},
+    };
+    enum Where { Bound, SecondCanvas, Parked };
+    for (const Case &c : cases) {
+        for (Where where : {Bound, SecondCanvas, Parked}) {
+            SCOPED_TRACE(std::string(c.name) + (where == Bound ? "" : where == SecondCanvas ? " (second canvas)" : " (parked)"));
+            CanvasDoc t;
+            RectangleObject *a = t.rect(start);
+            const UniqueId id = a->id();
+            // Bound afresh: the providers are built from the objects present.
+            t.view->setDocument(nullptr);
+            t.view->setDocument(&t.doc);
+            t.view->setContentContainer(t.space);
+            Canvas2DView second;
+            second.setDocument(&t.doc);
+            second.setContentContainer(t.space);
+            ASSERT_NE(t.view->renderer.renderable(id, false), nullptr);
+            std::shared_ptr<ParkedCanvasView> parked;
+            if (where == Parked) {
+                parked = t.view->parkDocument();
+                ASSERT_TRUE(parked);
+            }
+            c.edit(t, a);
+            if (where == Parked) {
+                t.view->resumeDocument(parked);
+                t.view->setDocument(&t.doc);
+                // An edit that removed the object makes the tab build anew.
+                t.view->setContentContainer(t.space);
+            }
+            Canvas2DView *canvas = where == SecondCanvas ? &second : t.view.get();
+            const Renderable2D *r = canvas->renderer.renderable(id, false);
+            if (c.bounds.isNull()) {
+                EXPECT_EQ(r, nullptr);
+                EXPECT_FALSE(canvas->viewProviders.contains(id));
+                continue;
+            }
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->worldBounds.normalized(), c.bounds);
+            if (c.stroke)
+                EXPECT_EQ(r->strokeColor.rgba(), c.stroke);
+        }
     }
 }

@@ -334,3 +334,75 @@ TEST(SpatialIndex2D, MatchesBruteForce)
         expectStats(index, 0, 0, 0, 0);
     }
 }
+
+// Loading many ids at once must leave the same index as entering them one by
+// one: into an empty index and into one that holds ids already, with ids
+// listed twice (the last rectangle wins), oversized, degenerate and NaN
+// rectangles, and edits afterwards.
+TEST(SpatialIndex2D, LoadMatchesUpdatesOneByOne)
+{
+    QRandomGenerator rng(20261220);
+    auto coord = [&](double span) { return (rng.generateDouble() * 2 - 1) * span; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::pair<UniqueId, QRectF>> entries;
+    for (int i = 0; i < 2000; ++i) {
+        const double size = i % 50 == 0 ? 60000.0 : rng.generateDouble() * 1500;
+        entries.emplace_back(UniqueId(), QRectF(coord(20000), coord(20000), size, size * rng.generateDouble()));
+    }
+    entries.emplace_back(UniqueId(), QRectF(nan, 0, 10, 10));
+    entries.emplace_back(UniqueId(), QRectF(5, 5, 0, 0));
+    entries.emplace_back(UniqueId(), QRectF(40, 40, -30, -30));
+    // The same ids again, elsewhere: a record touched twice in one pass.
+    for (int i = 0; i < 200; ++i)
+        entries.emplace_back(entries[size_t(i * 7)].first, QRectF(coord(20000), coord(20000), 100, 100));
+    // Many ids in one cell, as a drawing whose objects all sit at the origin.
+    for (int i = 0; i < 500; ++i)
+        entries.emplace_back(UniqueId(), QRectF(1, 1, 10, 10));
+
+    const struct
+    {
+        const char *name;
+        int alreadyHeld;
+    } cases[] = {{"empty index", 0}, {"index holding ids", 300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SpatialIndex2D loaded, oneByOne;
+        for (SpatialIndex2D *index : {&loaded, &oneByOne}) {
+            index->setCellSize(700.0);
+            for (int i = 0; i < c.alreadyHeld; ++i)
+                index->insert(entries[size_t(i * 3)].first, QRectF(-100, -100, 50, 50));
+        }
+        loaded.load(entries);
+        for (const auto &[id, rect] : entries)
+            oneByOne.update(id, rect);
+        auto expectSame = [&] {
+            const SpatialIndex2D::DebugStats a = loaded.debugStats(), b = oneByOne.debugStats();
+            EXPECT_EQ(a.cellRefs, b.cellRefs);
+            EXPECT_EQ(a.distinctCells, b.distinctCells);
+            EXPECT_EQ(a.oversized, b.oversized);
+            EXPECT_EQ(a.densestCell, b.densestCell);
+            for (int q = 0; q < 300; ++q) {
+                const QRectF r(coord(25000), coord(25000), rng.generateDouble() * 8000, rng.generateDouble() * 8000);
+                ASSERT_EQ(asSet(loaded.query(r)), asSet(oneByOne.query(r)));
+                const QPointF p(coord(25000), coord(25000));
+                ASSERT_EQ(asSet(loaded.queryPoint(p)), asSet(oneByOne.queryPoint(p)));
+            }
+            EXPECT_EQ(asSet(loaded.queryPoint(QPointF(5, 5))), asSet(oneByOne.queryPoint(QPointF(5, 5))));
+        };
+        expectSame();
+        EXPECT_GE(loaded.queryPoint(QPointF(5, 5)).size(), 501) << "the dense cell and the point rectangle";
+        // Edits after the load keep both in step.
+        for (int i = 0; i < 100; ++i) {
+            const UniqueId &id = entries[size_t(i * 11)].first;
+            if (i % 3 == 0) {
+                loaded.remove(id);
+                oneByOne.remove(id);
+            } else {
+                const QRectF r(coord(20000), coord(20000), 90000 * (i % 2), 30);
+                loaded.update(id, r);
+                oneByOne.update(id, r);
+            }
+        }
+        expectSame();
+    }
+}

@@ -212,6 +212,9 @@ signals:
     void activeObjectTypeChanged(VRO::DocumentObject *type);
     void activeDepartmentChanged(VRO::DocumentObject *department);
     void activeContainerChanged(VRO::DocumentObject *container);
+    // A change one of its objects announced, after its objectChanged: a view
+    // of every object listens here once instead of connecting to each.
+    void objectChangeAnnounced(VRO::DocumentObject *object);
 
 private:
     enum class Direction { Undo, Redo };

@@ -1,5 +1,7 @@
 #include "scene/data/document/DocumentObject.h"
 
+#include "scene/data/document/Document.h"
+
 #include <QDateTime>
 #include <QHash>
 
@@ -278,6 +280,12 @@ QList<EditableAttribute> DocumentObject::panelAttributes() const
     QList<EditableAttribute> rows = editableAttributes();
     rows.append(dynamicEditableAttributes());
     return rows;
+}
+
+// Views of the whole document hear every change through one connection.
+void DocumentObject::announceToDocument()
+{
+    emit ownerDocument()->objectChangeAnnounced(this);
 }
 
 } // namespace VRO

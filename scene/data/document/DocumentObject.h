@@ -45,12 +45,15 @@ public:
     Document *document() const { return ownerDocument(); }
 
     // Announces a change: the object's own follow-up first, then
-    // objectChanged. (A connection per object to do the same would cost an
-    // allocation for every object a file holds.)
+    // objectChanged, then its document's objectChangeAnnounced. (A
+    // connection per object to do the same would cost an allocation for
+    // every object a file holds.)
     void notifyChanged()
     {
         onChanged();
         emit objectChanged();
+        if (ownerDocument())
+            announceToDocument();
     }
 
     // ModifiedAt = now, in ms since the epoch; no record, no signal.
@@ -89,6 +92,7 @@ protected:
 
 private:
     void registerInstanceSchema();
+    void announceToDocument();
 
     std::vector<Attribute *> m_dynamicAttributes;
     std::vector<AttributeDefinition> m_schema;
