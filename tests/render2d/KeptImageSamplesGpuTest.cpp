@@ -337,8 +337,7 @@ TEST(KeptImageSamplesVulkan, AsksForTheSamplesInTheTarget)
 {
     QString error;
     auto rhi = OffscreenRhi::create(OffscreenRhi::Backend::Vulkan, &error);
-    if (!rhi)
-        GTEST_SKIP() << "no Vulkan: " << error.toStdString();
+    ASSERT_TRUE(rhi) << "no Vulkan: " << error.toStdString();
     View v;
     ASSERT_TRUE(v.init(rhi->rhi(), 1, kSamples));
     EXPECT_FALSE(v.renderer.selfResolving());

@@ -74,11 +74,8 @@ protected:
         QString error;
         const bool vulkan = std::string(GetParam()) == "vulkan";
         m_rhi = OffscreenRhi::create(vulkan ? OffscreenRhi::Backend::Vulkan : OffscreenRhi::Backend::OpenGL, &error);
-        if (!m_rhi) {
-            if (vulkan)
-                GTEST_SKIP() << "no Vulkan: " << error.toStdString();
-            FAIL() << "no OpenGL: " << error.toStdString();
-        }
+        // Both devices come with the test platform (Mesa's llvmpipe and lavapipe).
+        ASSERT_TRUE(m_rhi) << (vulkan ? "no Vulkan: " : "no OpenGL: ") << error.toStdString();
     }
 
     std::unique_ptr<OffscreenRhi> m_rhi;
