@@ -253,11 +253,6 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
     highlightDirty = false;
     releaseSelectionBatch();
     highlightBounds = QRectF(0.0, 0.0, 0.0, 0.0);
-    bool highlightBoundsSet = false;
-    auto growHighlight = [&](const QRectF &b) {
-        highlightBounds = highlightBoundsSet ? highlightBounds.united(b) : b;
-        highlightBoundsSet = true;
-    };
     if (highlightIds.isEmpty())
         return;
     QList<StrokeVertex> vertices;
@@ -284,11 +279,11 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
             own = PathTessellator::tessellateStroke(path);
             mv = &own.vertices;
             mi = &own.indices;
-            growHighlight(path.controlPointRect());
+            growBounds(highlightBounds, path.controlPointRect());
         } else {
             if (r->worldPath.isEmpty())
                 continue;
-            growHighlight(r->worldPath.controlPointRect());
+            growBounds(highlightBounds, r->worldPath.controlPointRect());
             if (r->hasStroke) {
                 ensureMesh(*r);
                 mv = &r->strokeVertices;

@@ -22,6 +22,17 @@ void deleteAndNull(T *&p)
 constexpr float kScreenQuad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f,
                                    -1.0f, 1.0f,  0.0f, 1.0f, 1.0f, 1.0f,  1.0f, 1.0f};
 
+// A texture target with its own pass descriptor; false if it cannot be made
+// (both are set either way, for the caller to release).
+bool createTarget(QRhi *rhi, const QRhiTextureRenderTargetDescription &desc, QRhiTextureRenderTarget::Flags flags,
+                  QRhiTextureRenderTarget *&target, QRhiRenderPassDescriptor *&pass)
+{
+    target = rhi->newTextureRenderTarget(desc, flags);
+    pass = target->newCompatibleRenderPassDescriptor();
+    target->setRenderPassDescriptor(pass);
+    return target->create();
+}
+
 } // namespace
 
 void Scene2DRenderer::releaseKeptImage()
@@ -126,10 +137,7 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
     const QRhiTextureRenderTarget::Flags keep = own
         ? QRhiTextureRenderTarget::PreserveColorContents | QRhiTextureRenderTarget::PreserveDepthStencilContents
         : QRhiTextureRenderTarget::PreserveColorContents;
-    k.target = rhi->newTextureRenderTarget(desc, keep);
-    k.pass = k.target->newCompatibleRenderPassDescriptor();
-    k.target->setRenderPassDescriptor(k.pass);
-    if (!k.target->create() || !k.pass->isCompatible(passDescriptor))
+    if (!createTarget(rhi, desc, keep, k.target, k.pass) || !k.pass->isCompatible(passDescriptor))
         return fail();
     if (own && !ensureOwnResolve(pixelSize, samples))
         return fail();
@@ -152,23 +160,16 @@ bool Scene2DRenderer::ensureOwnResolve(const QSize &pixelSize, int samples)
     KeptImage &k = keptImage;
     const QRhiTextureRenderTarget::Flags keep =
         QRhiTextureRenderTarget::PreserveColorContents | QRhiTextureRenderTarget::PreserveDepthStencilContents;
-    auto makeTarget = [&](QRhiTextureRenderTargetDescription desc, QRhiTextureRenderTarget::Flags flags,
-                          QRhiTextureRenderTarget *&target, QRhiRenderPassDescriptor *&pass) {
-        target = rhi->newTextureRenderTarget(desc, flags);
-        pass = target->newCompatibleRenderPassDescriptor();
-        target->setRenderPassDescriptor(pass);
-        return target->create();
-    };
-    if (!makeTarget(QRhiTextureRenderTargetDescription(QRhiColorAttachment(k.texture)),
-                    QRhiTextureRenderTarget::PreserveColorContents, k.resolveTarget, k.resolvePass))
+    if (!createTarget(rhi, QRhiTextureRenderTargetDescription(QRhiColorAttachment(k.texture)),
+                      QRhiTextureRenderTarget::PreserveColorContents, k.resolveTarget, k.resolvePass))
         return false;
     k.layer = rhi->newRenderBuffer(QRhiRenderBuffer::Color, pixelSize, samples, {}, QRhiTexture::RGBA8);
     if (!k.layer->create())
         return false;
     QRhiTextureRenderTargetDescription layerDesc{QRhiColorAttachment(k.layer)};
     layerDesc.setDepthStencilBuffer(k.depthStencil);
-    if (!makeTarget(layerDesc, keep, k.layerTarget, k.layerPass)
-        || !makeTarget(layerDesc, {}, k.layerClearTarget, k.layerClearPass))
+    if (!createTarget(rhi, layerDesc, keep, k.layerTarget, k.layerPass)
+        || !createTarget(rhi, layerDesc, {}, k.layerClearTarget, k.layerClearPass))
         return false;
     return true;
 }

@@ -18,6 +18,7 @@
 #include "support/WaitUntil.h"
 #include "support/WorkingPlaneGuard.h"
 #include "support/WorkbenchTools.h"
+#include "tests/app/Window3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +92,7 @@ struct DrawScene
         settle();
     }
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
-    void settle()
-    {
-        QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
-        view->quickWindow()->update();
-        ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
-    }
+    void settle() { test::settleFrames(view->quickWindow()); }
     // The scene's own orthographic ray, run backwards.
     QPoint pixelOf(const glm::dvec3 &doc) const
     {

@@ -48,11 +48,8 @@ struct PushPullScene
     template<typename T = PushPullTool>
     void open(double pitch, bool ortho)
     {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        doc = window.document();
-        ASSERT_NE(doc, nullptr);
+        Canvas2DView *canvas = nullptr;
+        ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, canvas));
         rect = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(1000, 400));
         ASSERT_NE(rect, nullptr);
         doc->openTransaction(QStringLiteral("Extrude"));

@@ -45,14 +45,11 @@ struct GizmoScene
 
     void open(Tool *tool, ToolSet *set)
     {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        doc = window.document();
-        ASSERT_NE(doc, nullptr);
+        Canvas2DView *canvas = nullptr;
+        ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, canvas));
         rect = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(1000, 400));
         ASSERT_NE(rect, nullptr);
-        window.designCanvasView()->setSelectedObjects({rect});
+        canvas->setSelectedObjects({rect});
         window.onToolActivated(set, tool);
         ASSERT_NO_FATAL_FAILURE(test::showWindow3D(window, view));
         ASSERT_EQ(view->activeTool(), tool);

@@ -23,12 +23,14 @@
 
 namespace VRO::test {
 
-// Picking and grabs see what the last two frames drew.
+// Picking and grabs see what the last two frames drew. The bound allows for
+// a software GPU shared by many windows at once, where one frame of the
+// whole window can take seconds.
 inline void settleFrames(QQuickView *quick)
 {
     QSignalSpy frames(quick, &QQuickWindow::frameSwapped);
     quick->update();
-    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 2 || (quick->update(), false); }));
+    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 2 || (quick->update(), false); }, 20000));
 }
 
 inline void settleFrames(Viewport3D *view) { settleFrames(view->quickWindow()); }

@@ -445,10 +445,13 @@ TEST(Canvas3DFaceGesture, LiveRebuildBakesOnlyTheDraggedRecordAndMatchesAFullOne
     } steps[] = {{"up", 1234}, {"further up", 4321}, {"back down", 200}};
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
+        const int liveBefore = t.view3d.changedOnlyRebuilds();
         t.dragThrough({-2500, 500, s.top}, kDownAt45);
         ASSERT_NEAR(b->extrudeHeight(), s.top, 0.01);
-        const int liveBefore = t.view3d.changedOnlyRebuilds();
-        t.view3d.rebuildNow();
+        // The drag rebuilds by itself when its throttle has run out (a slow
+        // machine); otherwise the rebuild it postponed is asked for here.
+        if (t.view3d.changedOnlyRebuilds() == liveBefore)
+            t.view3d.rebuildNow();
         EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore + 1) << "the rebuild walked only what changed";
         EXPECT_EQ(t.view3d.lastBakedEntries(), 1) << "only the dragged record is baked again";
         EXPECT_EQ(t.view3d.lastUploadedChunks(), 1) << "only its chunk is pushed";

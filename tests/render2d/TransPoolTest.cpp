@@ -73,6 +73,7 @@ TEST(TransPool, BakeSplitsOpaqueAndTranslucentParts)
     ASSERT_FALSE(hidpi.strokeVerts.isEmpty());
     EXPECT_FLOAT_EQ(hidpi.strokeVerts[0].depth, -float(o1->depthSlot + 1));
     ASSERT_EQ(hidpi.styledRecords, QList<const Renderable2D *>{o1});
+    ASSERT_EQ(s.styleDirtyBegin, -1) << "nothing is due for upload before a row is written";
     s.writeStyleRows(hidpi, 1.5);
     const float *row = s.styleTable.data() + size_t(o1->depthSlot) * VRO::StyleTable::kFloatsPerSlot;
     EXPECT_FLOAT_EQ(row[0], float(QColor(Qt::red).redF()));
@@ -80,9 +81,9 @@ TEST(TransPool, BakeSplitsOpaqueAndTranslucentParts)
     EXPECT_FLOAT_EQ(row[4], float(10 / 255.0));
     EXPECT_FLOAT_EQ(row[6], float(30 / 255.0));
     EXPECT_FLOAT_EQ(row[8], 1.5f);
-    EXPECT_GE(s.styleDirtyBegin, 0);
-    EXPECT_LE(s.styleDirtyBegin, o1->depthSlot);
-    EXPECT_GT(s.styleDirtyEnd, o1->depthSlot);
+    // Exactly the written slot is due for upload.
+    EXPECT_EQ(s.styleDirtyBegin, o1->depthSlot);
+    EXPECT_EQ(s.styleDirtyEnd, o1->depthSlot + 1);
 }
 
 TEST(TransPool, SlotsAreReusedAbandonedAndCompacted)

@@ -12,6 +12,7 @@
 
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WorkingPlaneGuard.h"
+#include "tests/view3d/ShownView.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,7 @@ class Viewport3DDrawGpuTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view.setDocument(&doc);
-        view.setSceneSource(&source);
-        view.resize(300, 200);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        ASSERT_TRUE(test::waitUntil([&] { return view.quickWindow() && view.quickWindow()->rootObject(); }));
+        ASSERT_NO_FATAL_FAILURE(VRO::test::showView(view, &doc, &source));
         ASSERT_NE(view.previewGeometry(), nullptr);
         view.setActiveTool(&tool);
         keep.env->setWorkingPlaneEnabled(false);

@@ -13,6 +13,7 @@
 
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolTestSupport.h"
+#include "tests/view3d/ShownView.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -62,12 +63,7 @@ class Viewport3DInputGpuTest : public ToolTestBase
 protected:
     void SetUp() override
     {
-        view.setDocument(&doc);
-        view.setSceneSource(&source);
-        view.resize(300, 200);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        ASSERT_TRUE(test::waitUntil([&] { return view.quickWindow() && view.quickWindow()->rootObject(); }));
+        ASSERT_NO_FATAL_FAILURE(VRO::test::showView(view, &doc, &source));
     }
     void TearDown() override
     {
