@@ -200,7 +200,17 @@ TEST(MainWindowSelection3D, TheSelectionIsARingRoundTheOutlineAndNotAWash)
 
     s.click(1500, 0);
     ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects().isEmpty(); }));
-    const QList<QRgb> cleared = grab();
+    // The ring goes with the frames that follow the deselection: wait for
+    // them rather than for a set number of frames.
+    QList<QRgb> cleared;
+    const auto ringGone = [&] {
+        cleared = grab();
+        for (int i = 0; i < cleared.size(); ++i)
+            if (!sameColour(cleared[i], before[i]))
+                return false;
+        return true;
+    };
+    test::waitUntil(ringGone, 10000);
     for (int i = 0; i < cleared.size(); ++i)
         EXPECT_TRUE(sameColour(cleared[i], before[i])) << probes[i].what << " after deselecting";
 }
