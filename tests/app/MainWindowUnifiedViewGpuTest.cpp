@@ -155,8 +155,9 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
         if (c.byButton) {
             QTest::mouseClick(frame->overlayButton(), Qt::LeftButton);
         } else {
-            window.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            // Other windows on a shared X server may take the focus back:
+            // ask again until the shortcut's window is active.
+            ASSERT_TRUE(test::waitUntil([&] { return window.activateWindow(), window.isActiveWindow(); }, 20000));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
         }
         ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);
