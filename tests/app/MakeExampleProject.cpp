@@ -13,6 +13,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DmxPatch.h"
+#include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
@@ -20,6 +21,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 using namespace VRO;
 
@@ -108,8 +112,15 @@ int main(int argc, char **argv)
     Ops::TrussProfile profile;
     profile.name = QStringLiteral("Front Truss");
     const double trussY = 9.5 * kMetre, trussZ = 6 * kMetre;
-    if (!onLayer("Rigging") || !Ops::placeTruss(&document, profile, 12 * kMetre, std::nullopt, QPointF(0.0, trussY), trussZ, false, 0.0))
+    RigMemberObject *truss = nullptr;
+    if (onLayer("Rigging"))
+        truss = Ops::placeTruss(&document, profile, 12 * kMetre, std::nullopt, QPointF(0.0, trussY), trussZ, false, 0.0);
+    if (!truss)
         return fail(QStringLiteral("the truss was refused"));
+    const std::vector<glm::dvec3> centreLine = truss->centreLineWorld();
+    if (centreLine.size() < 2)
+        return fail(QStringLiteral("the truss has no centre line"));
+    const glm::dvec2 trussStart(centreLine.front()), trussRun = glm::dvec2(centreLine.back()) - trussStart;
 
     GdtfImporter::GdtfFixture fixture = GdtfImporter::parseDescriptionXml(QByteArray(kFixtureXml));
     if (!fixture.ok)
@@ -132,6 +143,12 @@ int main(int argc, char **argv)
             symbol = built.symbolAsset;
             built.device->setLocation({at.x(), at.y(), trussZ - profile.height / 2.0});
             built.device->setLabel(QStringLiteral("Wash %1").arg(i + 1));
+            // Hung where it stands, so moving the truss carries it along.
+            const double along =
+                glm::dot(glm::dvec2(at.x(), at.y()) - trussStart, trussRun) / glm::dot(trussRun, trussRun);
+            const std::optional<ChordSnap> chord = chordSnapAt(truss, along, RigMemberObject::Bottom, -1, at);
+            if (!chord || !Ops::hang(&document, built.device, *chord, false))
+                return fail(QStringLiteral("fixture %1 does not hang on the truss").arg(i + 1));
             fixtures << built.device;
         }
     }

@@ -1,4 +1,5 @@
 #include "app/ShippedTemplates.h"
+#include "ops/RiggingOps.h"
 #include "render2d/providers/ProviderTestSupport.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -10,6 +11,7 @@
 #include "scene/data/rig/StageObject.h"
 #include "storage/DocumentStore.h"
 #include "support/PrivateHome.h"
+#include "tools/MoveNudgeTool.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace VRO;
@@ -191,6 +195,23 @@ bool drawsOnThePlan(const test::ProviderHarness &h, DocumentObject *object)
     return drawn;
 }
 
+// The plan extent of what the object draws, its members' records included.
+QRectF planBounds(const test::ProviderHarness &h, DocumentObject *object)
+{
+    QRectF bounds;
+    forEachInside(object, [&](DocumentObject *o) {
+        const Renderable2D *r = h.record(o);
+        if (r && r->isShown())
+            bounds = bounds.united(r->worldBounds);
+    });
+    return bounds;
+}
+
+glm::dvec3 worldPoint(const SceneObject *object)
+{
+    return glm::dvec3(object->worldMatrix()[3]);
+}
+
 bool hasSolidParts(DocumentObject *object)
 {
     bool solid = false;
@@ -200,6 +221,26 @@ bool hasSolidParts(DocumentObject *object)
     });
     return solid;
 }
+
+const QString kShippedExample = QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO");
+
+// A document file read into a plan harness, as the window reads it.
+struct OpenedOnPlan
+{
+    void open(const QString &path)
+    {
+        ASSERT_TRUE(store.open(path)) << store.lastError().toStdString();
+        plan = std::make_unique<test::ProviderHarness>(&store.assetStore());
+        ASSERT_TRUE(store.load(&plan->doc, false, true)) << store.lastError().toStdString();
+        for (const auto &object : plan->doc.objects())
+            if (auto *group = qobject_cast<SceneGroup *>(object.get()))
+                plan->adoptMembers(group);
+        test::ProviderHarness::processEvents();
+    }
+
+    DocumentStore store;
+    std::unique_ptr<test::ProviderHarness> plan;
+};
 
 } // namespace
 
@@ -211,17 +252,12 @@ TEST(ShippedExample, HoldsWhatItsTitleSays)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("Example.VRO"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO"), copy));
+    ASSERT_TRUE(QFile::copy(kShippedExample, copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
 
-    DocumentStore store;
-    ASSERT_TRUE(store.open(copy)) << store.lastError().toStdString();
-    test::ProviderHarness h(&store.assetStore());
-    ASSERT_TRUE(store.load(&h.doc, false, true)) << store.lastError().toStdString();
-    for (const auto &object : h.doc.objects())
-        if (auto *group = qobject_cast<SceneGroup *>(object.get()))
-            h.adoptMembers(group);
-    test::ProviderHarness::processEvents();
+    OpenedOnPlan opened;
+    ASSERT_NO_FATAL_FAILURE(opened.open(copy));
+    test::ProviderHarness &h = *opened.plan;
 
     QList<StageObject *> stages;
     QList<RigMemberObject *> trusses;
@@ -293,4 +329,117 @@ TEST(ShippedExample, HoldsWhatItsTitleSays)
     for (DocumentObject *fixture : fixtures)
         EXPECT_EQ(layerOf(fixture), "Lighting");
     EXPECT_EQ(layerOf(texts[0]), "Notes");
+}
+
+// A new user's first move: the truss is dragged across the plan with the
+// move tool, and the fixtures hung on it go along, drawn and patched as
+// before; one undo puts everything back.
+TEST(ShippedExample, FixturesFollowTheMovedTruss)
+{
+    constexpr double kMetre = 10000.0; // scene units
+    QDir(ShippedTemplates::userFolder()).removeRecursively();
+    const QString copy = ShippedTemplates::makeUserCopy(kShippedExample, true);
+    ASSERT_FALSE(copy.isEmpty());
+    OpenedOnPlan opened;
+    ASSERT_NO_FATAL_FAILURE(opened.open(copy));
+    test::ProviderHarness &h = *opened.plan;
+    Document &doc = h.doc;
+
+    RigMemberObject *truss = nullptr;
+    QList<LightingDevice *> fixtures;
+    for (const auto &object : doc.objects()) {
+        if (auto *t = qobject_cast<RigMemberObject *>(object.get()))
+            truss = t;
+        else if (auto *f = qobject_cast<LightingDevice *>(object.get()))
+            fixtures << f;
+    }
+    ASSERT_NE(truss, nullptr);
+    ASSERT_EQ(fixtures.size(), 6);
+
+    struct Placed
+    {
+        glm::dvec3 world;
+        QRectF plan;
+        DmxPatchInfo patch;
+    };
+    const auto placedNow = [&] {
+        std::vector<Placed> out;
+        for (LightingDevice *fixture : fixtures)
+            out.push_back({worldPoint(fixture), planBounds(h, fixture), dmxPatchInfo(fixture)});
+        return out;
+    };
+    const glm::dvec3 trussAt = worldPoint(truss);
+    const std::vector<Placed> before = placedNow();
+    // Each hangs on the front bottom chord, in front of the truss, at the
+    // plan point the example has always shown it at.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(fixtures[i]->label().toStdString());
+        const Ops::HangInfo hang = Ops::hangOf(&doc, fixtures[i]).value_or(Ops::HangInfo{});
+        EXPECT_EQ(hang.member, truss);
+        EXPECT_GT(hang.point.y, trussAt.y) << "not on the front chord";
+        EXPECT_LT(hang.point.z, trussAt.z) << "not on a bottom chord";
+        EXPECT_NEAR(before[i].world.x, (-5.0 + 2.0 * i) * kMetre, 1.0);
+        EXPECT_NEAR(before[i].world.y, 9.85 * kMetre, 1.0);
+        EXPECT_FALSE(before[i].plan.isEmpty());
+        EXPECT_TRUE(before[i].patch.valid);
+    }
+    EXPECT_EQ(Ops::hungOn(&doc, truss).size(), 6u);
+
+    // The truss alone is selected and dragged 2 m right and 1.5 m upstage.
+    const QPointF grab(trussAt.x, trussAt.y), delta(2 * kMetre, -1.5 * kMetre);
+    MoveNudgeTool tool;
+    tool.setSelection({truss});
+    const auto send = [&](QEvent::Type type, QPointF pixel, QPointF world) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pixel, pixel, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+        if (type == QEvent::MouseButtonPress)
+            return tool.mousePressEvent(&event, world, &doc);
+        if (type == QEvent::MouseMove)
+            return tool.mouseMoveEvent(&event, world, &doc);
+        return tool.mouseReleaseEvent(&event, world, &doc);
+    };
+    const QStringList undoBefore = doc.undoStackNames();
+    ASSERT_TRUE(send(QEvent::MouseButtonPress, {100, 100}, grab));
+    ASSERT_TRUE(send(QEvent::MouseMove, {140, 80}, grab + delta / 2));
+    ASSERT_TRUE(send(QEvent::MouseMove, {180, 60}, grab + delta));
+    ASSERT_TRUE(send(QEvent::MouseButtonRelease, {180, 60}, grab + delta));
+    test::ProviderHarness::processEvents();
+    EXPECT_EQ(doc.undoStackNames(), undoBefore + QStringList{QStringLiteral("Move")}) << "one step for the drag";
+
+    const glm::dvec3 moved(delta.x(), delta.y(), 0.0);
+    const glm::dvec3 trussMoved = worldPoint(truss) - trussAt;
+    EXPECT_NEAR(trussMoved.x, moved.x, 1e-6);
+    EXPECT_NEAR(trussMoved.y, moved.y, 1e-6);
+    EXPECT_NEAR(trussMoved.z, 0.0, 1e-6);
+    const std::vector<Placed> after = placedNow();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(fixtures[i]->label().toStdString());
+        EXPECT_NEAR(after[i].world.x, before[i].world.x + moved.x, 1e-6);
+        EXPECT_NEAR(after[i].world.y, before[i].world.y + moved.y, 1e-6);
+        EXPECT_NEAR(after[i].world.z, before[i].world.z, 1e-6);
+        // What the plan draws went along too, not just the numbers.
+        EXPECT_NEAR(after[i].plan.center().x(), before[i].plan.center().x() + moved.x, 1.0);
+        EXPECT_NEAR(after[i].plan.center().y(), before[i].plan.center().y() + moved.y, 1.0);
+        EXPECT_TRUE(after[i].patch.valid);
+        EXPECT_EQ(after[i].patch.universe, before[i].patch.universe);
+        EXPECT_EQ(after[i].patch.address, before[i].patch.address);
+        EXPECT_EQ(Ops::hangOf(&doc, fixtures[i]).value_or(Ops::HangInfo{}).member, truss);
+    }
+
+    doc.undo();
+    test::ProviderHarness::processEvents();
+    EXPECT_EQ(doc.undoStackNames(), undoBefore);
+    const glm::dvec3 trussBack = worldPoint(truss);
+    EXPECT_NEAR(trussBack.x, trussAt.x, 1e-6);
+    EXPECT_NEAR(trussBack.y, trussAt.y, 1e-6);
+    const std::vector<Placed> undone = placedNow();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(fixtures[i]->label().toStdString());
+        EXPECT_NEAR(undone[i].world.x, before[i].world.x, 1e-6);
+        EXPECT_NEAR(undone[i].world.y, before[i].world.y, 1e-6);
+        EXPECT_NEAR(undone[i].plan.center().x(), before[i].plan.center().x(), 1.0);
+        EXPECT_NEAR(undone[i].plan.center().y(), before[i].plan.center().y(), 1.0);
+        EXPECT_EQ(undone[i].patch.address, before[i].patch.address);
+        EXPECT_EQ(Ops::hangOf(&doc, fixtures[i]).value_or(Ops::HangInfo{}).member, truss);
+    }
 }
