@@ -48,11 +48,15 @@ GeneralSceneDescription *ensureDesignContainer(Document *document)
     created->setPaperTextScale(1);
     auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
     std::vector<DocumentObject *> members;
+    members.reserve(document->objects().size());
     for (const auto &object : document->objects())
         if (object.get() != container && container->acceptsMember(object.get()))
             members.push_back(object.get());
+    // Each object is in the document once and the space is new: each joins
+    // as addMember would, without asking the growing list first.
+    AttributeLinkList &list = container->objectsLink();
     for (DocumentObject *member : members)
-        container->addMember(member);
+        list.addLink(member);
     return container;
 }
 

@@ -202,8 +202,21 @@ void Canvas2DView::setDocument(Document *newDocument)
         if (!(resuming && takeParkedView(document))) {
             // Sized once: a table grown one object at a time rehashes again and again.
             watchedObjects.reserve(qsizetype(document->objects().size()));
-            for (const auto &object : document->objects())
-                onObjectAdded(object.get());
+            // No container is shown yet, so no object gets a provider: binding
+            // only watches each, as onObjectAdded would, without asking each
+            // object its class.
+            const bool consumers = !viewportConsumers.isEmpty();
+            for (const auto &owned : document->objects()) {
+                DocumentObject *object = owned.get();
+                if (!object)
+                    continue;
+                if (consumers)
+                    notifyViewportSourceChanged(object->id());
+                DocumentObject *&watched = watchedObjects[object->id()];
+                if (!watched)
+                    watched = object;
+            }
+            dataTagHighlightDirty = true;
         }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
@@ -273,6 +286,9 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         if (scene->typeName() != QLatin1String("Actor"))
             installAssetWatcher(object);
     }
+    // A rebuild schedules once when it ends.
+    if (rebuildingProviders)
+        return;
     scheduleContentChanged();
     update();
 }

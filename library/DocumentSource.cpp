@@ -38,6 +38,64 @@ const QString kEquipmentType = QStringLiteral("EquipmentType");
 
 using LibraryAssetCodec::textAttribute;
 
+// The classes the library's counts read an object as.
+enum CountedKind : unsigned {
+    kAssetKind = 1u << 0,
+    kActorKind = 1u << 1,
+    kLayoutKind = 1u << 2,
+    kInstanceKind = 1u << 3,
+    kTagKind = 1u << 4,
+    kShapeKind = 1u << 5,
+    kPdfKind = 1u << 6,
+    kEquipmentKind = 1u << 7,
+    kSolidKind = 1u << 8,
+};
+
+// Worked out once per class: a walk over a whole drawing meets the same few
+// classes again and again, and each cast walks the class chain.
+class CountedKinds
+{
+public:
+    unsigned of(const QObject *object)
+    {
+        const QMetaObject *meta = object->metaObject();
+        for (const auto &[known, kinds] : m_known)
+            if (known == meta)
+                return kinds;
+        const std::pair<const QMetaObject *, unsigned> &entry = m_known.emplace_back(meta, classify(meta));
+        return entry.second;
+    }
+
+private:
+    static unsigned classify(const QMetaObject *meta)
+    {
+        unsigned kinds = 0;
+        const auto mark = [&](const QMetaObject &base, unsigned kind) {
+            if (meta->inherits(&base))
+                kinds |= kind;
+        };
+        mark(Asset::staticMetaObject, kAssetKind);
+        mark(Actor::staticMetaObject, kActorKind);
+        mark(TitleBlockLayout::staticMetaObject, kLayoutKind);
+        mark(AssetInstance::staticMetaObject, kInstanceKind);
+        mark(DataTagInstance::staticMetaObject, kTagKind);
+        mark(SceneObject2D::staticMetaObject, kShapeKind);
+        mark(PdfObject::staticMetaObject, kPdfKind);
+        mark(EquipmentObject::staticMetaObject, kEquipmentKind);
+        mark(SceneObject3D::staticMetaObject, kSolidKind);
+        return kinds;
+    }
+
+    std::vector<std::pair<const QMetaObject *, unsigned>> m_known;
+};
+
+// The object as the class its kinds named; what qobject_cast gives then.
+template <typename T>
+T *as(DocumentObject *object)
+{
+    return static_cast<T *>(static_cast<QObject *>(object));
+}
+
 bool linkSet(const AttributeLink &link)
 {
     return !link.linkedId().isNull();
@@ -213,11 +271,14 @@ void DocumentSource::ensureCache() const
     storeRefs.clear();
     meshUses.clear();
     QSet<QString> seenMeshKeys;
+    CountedKinds kindsOf;
     if (doc) {
         for (const auto &owned : doc->objects()) {
             DocumentObject *object = owned.get();
+            const unsigned kinds = kindsOf.of(object);
             if (object->typeName() == QLatin1String("Asset")) {
-                if (auto *asset = qobject_cast<Asset *>(object)) {
+                if (kinds & kAssetKind) {
+                    auto *asset = as<Asset>(object);
                     assetsById.insert(asset->id().toString(), asset);
                     assetOrder.append(asset);
                 }
@@ -225,27 +286,31 @@ void DocumentSource::ensureCache() const
                 if (!archive.isEmpty())
                     count(storeRefs, archive);
             }
-            if (auto *actor = qobject_cast<Actor *>(object); actor && linkSet(actor->assetDef()))
+            if (!kinds)
+                continue;
+            if (auto *actor = kinds & kActorKind ? as<Actor>(object) : nullptr; actor && linkSet(actor->assetDef()))
                 count(symbolUses, actor->assetDef().linkedId().toString());
-            if (auto *layout = qobject_cast<TitleBlockLayout *>(object))
-                for (const tbl::Slot &slot : layout->layoutSlots())
+            if (kinds & kLayoutKind)
+                for (const tbl::Slot &slot : as<TitleBlockLayout>(object)->layoutSlots())
                     if (!slot.part.isEmpty())
                         count(symbolUses, slot.part);
-            if (auto *instance = qobject_cast<AssetInstance *>(object); instance && linkSet(instance->symbolAsset()))
+            if (auto *instance = kinds & kInstanceKind ? as<AssetInstance>(object) : nullptr;
+                instance && linkSet(instance->symbolAsset()))
                 count(symbolUses, instance->symbolAsset().linkedId().toString());
-            if (auto *tag = qobject_cast<DataTagInstance *>(object); tag && linkSet(tag->styleLink()))
+            if (auto *tag = kinds & kTagKind ? as<DataTagInstance>(object) : nullptr; tag && linkSet(tag->styleLink()))
                 count(symbolUses, tag->styleLink().linkedId().toString());
-            if (auto *shape = qobject_cast<SceneObject2D *>(object)) {
-                const QString texture = shape->appearance().fillTextureId.value();
+            if (kinds & kShapeKind) {
+                const QString texture = as<SceneObject2D>(object)->appearance().fillTextureId.value();
                 if (!texture.isEmpty())
                     count(storeRefs, texture);
             }
-            if (auto *pdf = qobject_cast<PdfObject *>(object); pdf && !pdf->sourceAssetId().isEmpty())
+            if (auto *pdf = kinds & kPdfKind ? as<PdfObject>(object) : nullptr; pdf && !pdf->sourceAssetId().isEmpty())
                 count(storeRefs, pdf->sourceAssetId());
-            if (auto *equipment = qobject_cast<EquipmentObject *>(object);
+            if (auto *equipment = kinds & kEquipmentKind ? as<EquipmentObject>(object) : nullptr;
                 equipment && !equipment->model3DAssetId().isEmpty())
                 count(storeRefs, equipment->model3DAssetId());
-            if (auto *solid = qobject_cast<SceneObject3D *>(object); solid && !solid->meshAssetId().isEmpty()) {
+            if (auto *solid = kinds & kSolidKind ? as<SceneObject3D>(object) : nullptr;
+                solid && !solid->meshAssetId().isEmpty()) {
                 const QString key = solid->meshAssetId() + QChar(0x1f) + LibraryOps::rootOf(solid)->id().toString();
                 if (!seenMeshKeys.contains(key)) {
                     seenMeshKeys.insert(key);
