@@ -201,6 +201,7 @@ void Canvas2DView::rebuildViewProviders()
         viewProviders.reserve(n);
         assetWatchIds.reserve(n);
         renderer.records.reserve(renderer.records.size() + n);
+        renderer.bake3dDirtyIds.reserve(renderer.bake3dDirtyIds.size() + n);
         const int interval = n > 127 ? n / 64 : 1;
         int processed = 0;
         for (DocumentObject *object : members) {

@@ -4,6 +4,7 @@
 #include "library/codec/LibraryAssetCodec.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "render2d/previews/TitleBlockLayoutThumbnail.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
@@ -38,7 +39,7 @@ const QString kEquipmentType = QStringLiteral("EquipmentType");
 
 using LibraryAssetCodec::textAttribute;
 
-// The classes the library's counts read an object as.
+// The classes the library's counts read an object as, in ClassKinds' bit order.
 enum CountedKind : unsigned {
     kAssetKind = 1u << 0,
     kActorKind = 1u << 1,
@@ -50,50 +51,20 @@ enum CountedKind : unsigned {
     kEquipmentKind = 1u << 7,
     kSolidKind = 1u << 8,
 };
+using CountedKinds = ClassKinds<9>;
 
-// Worked out once per class: a walk over a whole drawing meets the same few
-// classes again and again, and each cast walks the class chain.
-class CountedKinds
+CountedKinds countedKinds()
 {
-public:
-    unsigned of(const QObject *object)
-    {
-        const QMetaObject *meta = object->metaObject();
-        for (const auto &[known, kinds] : m_known)
-            if (known == meta)
-                return kinds;
-        const std::pair<const QMetaObject *, unsigned> &entry = m_known.emplace_back(meta, classify(meta));
-        return entry.second;
-    }
+    return CountedKinds({&Asset::staticMetaObject, &Actor::staticMetaObject, &TitleBlockLayout::staticMetaObject,
+                         &AssetInstance::staticMetaObject, &DataTagInstance::staticMetaObject,
+                         &SceneObject2D::staticMetaObject, &PdfObject::staticMetaObject,
+                         &EquipmentObject::staticMetaObject, &SceneObject3D::staticMetaObject});
+}
 
-private:
-    static unsigned classify(const QMetaObject *meta)
-    {
-        unsigned kinds = 0;
-        const auto mark = [&](const QMetaObject &base, unsigned kind) {
-            if (meta->inherits(&base))
-                kinds |= kind;
-        };
-        mark(Asset::staticMetaObject, kAssetKind);
-        mark(Actor::staticMetaObject, kActorKind);
-        mark(TitleBlockLayout::staticMetaObject, kLayoutKind);
-        mark(AssetInstance::staticMetaObject, kInstanceKind);
-        mark(DataTagInstance::staticMetaObject, kTagKind);
-        mark(SceneObject2D::staticMetaObject, kShapeKind);
-        mark(PdfObject::staticMetaObject, kPdfKind);
-        mark(EquipmentObject::staticMetaObject, kEquipmentKind);
-        mark(SceneObject3D::staticMetaObject, kSolidKind);
-        return kinds;
-    }
-
-    std::vector<std::pair<const QMetaObject *, unsigned>> m_known;
-};
-
-// The object as the class its kinds named; what qobject_cast gives then.
 template <typename T>
 T *as(DocumentObject *object)
 {
-    return static_cast<T *>(static_cast<QObject *>(object));
+    return CountedKinds::as<T>(object);
 }
 
 bool linkSet(const AttributeLink &link)
@@ -271,7 +242,7 @@ void DocumentSource::ensureCache() const
     storeRefs.clear();
     meshUses.clear();
     QSet<QString> seenMeshKeys;
-    CountedKinds kindsOf;
+    CountedKinds kindsOf = countedKinds();
     if (doc) {
         for (const auto &owned : doc->objects()) {
             DocumentObject *object = owned.get();
