@@ -40,19 +40,25 @@ bool isDesignContainer(const DocumentObject *object)
 
 GeneralSceneDescription *ensureDesignContainer(Document *document)
 {
-    for (const auto &object : document->objects())
+    // One walk finds the model space or, should there be none, what the new
+    // one takes: each walk over a large drawing reads every object afresh.
+    auto created = std::make_unique<GeneralSceneDescription>();
+    std::vector<DocumentObject *> members;
+    members.reserve(document->objects().size());
+    for (const auto &object : document->objects()) {
         if (isDesignContainer(object.get()))
             return static_cast<GeneralSceneDescription *>(object.get());
-    auto created = std::make_unique<GeneralSceneDescription>();
+        if (created->acceptsMember(object.get()))
+            members.push_back(object.get());
+    }
     created->setLabel(QStringLiteral("Model"));
     created->setPaperTextScale(1);
     auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
-    std::vector<DocumentObject *> members;
-    for (const auto &object : document->objects())
-        if (object.get() != container && container->acceptsMember(object.get()))
-            members.push_back(object.get());
+    // Each object is in the document once and the space is new: each joins
+    // as addMember would, without asking the growing list first.
+    AttributeLinkList &list = container->objectsLink();
     for (DocumentObject *member : members)
-        container->addMember(member);
+        list.addLink(member);
     return container;
 }
 
@@ -132,10 +138,12 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
             doc->setActiveDepartment(sceneRegistry->departments().first());
     }
 
-    if (!PaperProperties::find(doc))
-        doc->addObject(std::make_unique<PaperProperties>());
+    // Listed once: each walk over a large drawing reads every object afresh.
+    QList<PaperProperties *> sheets = PaperProperties::all(doc);
+    if (sheets.isEmpty())
+        sheets.append(static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>())));
     GeneralSceneDescription *sheetContainer = nullptr;
-    for (PaperProperties *sheet : PaperProperties::all(doc)) {
+    for (PaperProperties *sheet : std::as_const(sheets)) {
         GeneralSceneDescription *container = ensureSheetContainer(doc, sheet);
         if (!sheetContainer)
             sheetContainer = container;
@@ -160,7 +168,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         }
     if (paperCanvas) {
         paperCanvas->setAssetStore(assets);
-        paperCanvas->setPaperProperties(PaperProperties::find(doc));
+        paperCanvas->setPaperProperties(sheets.first());
         paperCanvas->setContentContainer(sheetContainer);
     }
     if (objectStack)

@@ -11,6 +11,7 @@
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -53,10 +54,19 @@ constexpr double kSheetFirstShowMargin = 0.06;
 constexpr double kModelFirstShowMargin = 0.02;
 constexpr double kModelFirstShowHalf = 100000.0;
 
-bool isOrganisationObject(const DocumentObject *object)
+// What onObjectAdded asks of each object, in ClassKinds' bit order.
+enum AddedKind : unsigned {
+    kViewportKind = 1u << 0,
+    kSceneKind = 1u << 1,
+    kOrganisationKinds = 7u << 2, // object type, design layer, department
+};
+
+unsigned addedKinds(const DocumentObject *object)
 {
-    return qobject_cast<const ObjectType *>(object) || qobject_cast<const DesignLayer *>(object)
-        || qobject_cast<const Department *>(object);
+    static ClassKinds<5> kinds({&Viewport::staticMetaObject, &SceneObject::staticMetaObject,
+                                &ObjectType::staticMetaObject, &DesignLayer::staticMetaObject,
+                                &Department::staticMetaObject});
+    return kinds.of(object);
 }
 
 } // namespace
@@ -202,8 +212,21 @@ void Canvas2DView::setDocument(Document *newDocument)
         if (!(resuming && takeParkedView(document))) {
             // Sized once: a table grown one object at a time rehashes again and again.
             watchedObjects.reserve(qsizetype(document->objects().size()));
-            for (const auto &object : document->objects())
-                onObjectAdded(object.get());
+            // No container is shown yet, so no object gets a provider: binding
+            // only watches each, as onObjectAdded would, without asking each
+            // object its class.
+            const bool consumers = !viewportConsumers.isEmpty();
+            for (const auto &owned : document->objects()) {
+                DocumentObject *object = owned.get();
+                if (!object)
+                    continue;
+                if (consumers)
+                    notifyViewportSourceChanged(object->id());
+                DocumentObject *&watched = watchedObjects[object->id()];
+                if (!watched)
+                    watched = object;
+            }
+            dataTagHighlightDirty = true;
         }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
@@ -239,7 +262,8 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
     if (!object)
         return;
     dataTagHighlightDirty = true;
-    if (qobject_cast<Viewport *>(object))
+    const unsigned kinds = addedKinds(object);
+    if (kinds & kViewportKind)
         sheetViewportsStale = true;
     notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
@@ -247,7 +271,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
     if (!watched)
         watched = object;
     // The cheaper test first: at binding no container is shown yet.
-    if (shouldSkipObject(object) || isOrganisationObject(object))
+    if (shouldSkipObject(object) || (kinds & kOrganisationKinds))
         return;
     ViewProvider *provider = makeViewProviderForObject(object);
     if (!provider)
@@ -263,7 +287,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         deleteProviders({old});
     }
     viewProviders.insert(id, provider);
-    if (auto *scene = qobject_cast<SceneObject *>(object)) {
+    if (auto *scene = kinds & kSceneKind ? ClassKinds<5>::as<SceneObject>(object) : nullptr) {
         if (auto *group = qobject_cast<GroupViewProvider *>(viewProviders.value(
                 scene->parentGroupLink().linkedObject() ? scene->parentGroupLink().linkedObject()->id()
                                                         : UniqueId::createNull())))
@@ -273,6 +297,9 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         if (scene->typeName() != QLatin1String("Actor"))
             installAssetWatcher(object);
     }
+    // A rebuild schedules once when it ends.
+    if (rebuildingProviders)
+        return;
     scheduleContentChanged();
     update();
 }

@@ -116,11 +116,21 @@ namespace {
 // Bounds the walk up the groups should a damaged file make a loop.
 constexpr int kMaxAssetGroupDepth = 64;
 
+// The member a rebuild hands on, taken from its container's own list.
+struct RebuildMember
+{
+    const Canvas2DView *canvas = nullptr;
+    const DocumentObject *object = nullptr;
+};
+RebuildMember s_rebuildMember;
+
 } // namespace
 
 bool Canvas2DView::shouldSkipObject(const DocumentObject *object) const
 {
-    if (!contentContainer || !contentContainer->containsMember(const_cast<DocumentObject *>(object)))
+    // A rebuild walks the container's own list: its member needs no look-up.
+    const bool listed = s_rebuildMember.canvas == this && s_rebuildMember.object == object;
+    if (!contentContainer || (!listed && !contentContainer->containsMember(const_cast<DocumentObject *>(object))))
         return true;
     // Content of an asset is drawn by the asset's instances, members of a
     // group that belongs to one included.
@@ -191,12 +201,16 @@ void Canvas2DView::rebuildViewProviders()
         viewProviders.reserve(n);
         assetWatchIds.reserve(n);
         renderer.records.reserve(renderer.records.size() + n);
+        renderer.bake3dDirtyIds.reserve(renderer.bake3dDirtyIds.size() + n);
         const int interval = n > 127 ? n / 64 : 1;
         int processed = 0;
         for (DocumentObject *object : members) {
             if (!object)
                 continue;
+            const RebuildMember outer = s_rebuildMember;
+            s_rebuildMember = {this, object};
             onObjectAdded(object);
+            s_rebuildMember = outer;
             const qint64 now = timer.nsecsElapsed();
             Acc &a = acc[object->typeName()];
             a.count += 1;
@@ -223,6 +237,8 @@ void Canvas2DView::rebuildViewProviders()
     if (trace)
         writeTraceReport(acc, previous / 1e6, bulkNs, renderer.spatialIndex.cellSize());
     updatePaperBoundary();
+    if (!viewProviders.isEmpty())
+        scheduleContentChanged();
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "library/codec/LibraryAssetCodec.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "render2d/previews/TitleBlockLayoutThumbnail.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
@@ -37,6 +38,34 @@ const QString kGdtfArchiveId = QStringLiteral("GdtfArchiveId");
 const QString kEquipmentType = QStringLiteral("EquipmentType");
 
 using LibraryAssetCodec::textAttribute;
+
+// The classes the library's counts read an object as, in ClassKinds' bit order.
+enum CountedKind : unsigned {
+    kAssetKind = 1u << 0,
+    kActorKind = 1u << 1,
+    kLayoutKind = 1u << 2,
+    kInstanceKind = 1u << 3,
+    kTagKind = 1u << 4,
+    kShapeKind = 1u << 5,
+    kPdfKind = 1u << 6,
+    kEquipmentKind = 1u << 7,
+    kSolidKind = 1u << 8,
+};
+using CountedKinds = ClassKinds<9>;
+
+CountedKinds countedKinds()
+{
+    return CountedKinds({&Asset::staticMetaObject, &Actor::staticMetaObject, &TitleBlockLayout::staticMetaObject,
+                         &AssetInstance::staticMetaObject, &DataTagInstance::staticMetaObject,
+                         &SceneObject2D::staticMetaObject, &PdfObject::staticMetaObject,
+                         &EquipmentObject::staticMetaObject, &SceneObject3D::staticMetaObject});
+}
+
+template <typename T>
+T *as(DocumentObject *object)
+{
+    return CountedKinds::as<T>(object);
+}
 
 bool linkSet(const AttributeLink &link)
 {
@@ -213,11 +242,14 @@ void DocumentSource::ensureCache() const
     storeRefs.clear();
     meshUses.clear();
     QSet<QString> seenMeshKeys;
+    CountedKinds kindsOf = countedKinds();
     if (doc) {
         for (const auto &owned : doc->objects()) {
             DocumentObject *object = owned.get();
+            const unsigned kinds = kindsOf.of(object);
             if (object->typeName() == QLatin1String("Asset")) {
-                if (auto *asset = qobject_cast<Asset *>(object)) {
+                if (kinds & kAssetKind) {
+                    auto *asset = as<Asset>(object);
                     assetsById.insert(asset->id().toString(), asset);
                     assetOrder.append(asset);
                 }
@@ -225,27 +257,31 @@ void DocumentSource::ensureCache() const
                 if (!archive.isEmpty())
                     count(storeRefs, archive);
             }
-            if (auto *actor = qobject_cast<Actor *>(object); actor && linkSet(actor->assetDef()))
+            if (!kinds)
+                continue;
+            if (auto *actor = kinds & kActorKind ? as<Actor>(object) : nullptr; actor && linkSet(actor->assetDef()))
                 count(symbolUses, actor->assetDef().linkedId().toString());
-            if (auto *layout = qobject_cast<TitleBlockLayout *>(object))
-                for (const tbl::Slot &slot : layout->layoutSlots())
+            if (kinds & kLayoutKind)
+                for (const tbl::Slot &slot : as<TitleBlockLayout>(object)->layoutSlots())
                     if (!slot.part.isEmpty())
                         count(symbolUses, slot.part);
-            if (auto *instance = qobject_cast<AssetInstance *>(object); instance && linkSet(instance->symbolAsset()))
+            if (auto *instance = kinds & kInstanceKind ? as<AssetInstance>(object) : nullptr;
+                instance && linkSet(instance->symbolAsset()))
                 count(symbolUses, instance->symbolAsset().linkedId().toString());
-            if (auto *tag = qobject_cast<DataTagInstance *>(object); tag && linkSet(tag->styleLink()))
+            if (auto *tag = kinds & kTagKind ? as<DataTagInstance>(object) : nullptr; tag && linkSet(tag->styleLink()))
                 count(symbolUses, tag->styleLink().linkedId().toString());
-            if (auto *shape = qobject_cast<SceneObject2D *>(object)) {
-                const QString texture = shape->appearance().fillTextureId.value();
+            if (kinds & kShapeKind) {
+                const QString texture = as<SceneObject2D>(object)->appearance().fillTextureId.value();
                 if (!texture.isEmpty())
                     count(storeRefs, texture);
             }
-            if (auto *pdf = qobject_cast<PdfObject *>(object); pdf && !pdf->sourceAssetId().isEmpty())
+            if (auto *pdf = kinds & kPdfKind ? as<PdfObject>(object) : nullptr; pdf && !pdf->sourceAssetId().isEmpty())
                 count(storeRefs, pdf->sourceAssetId());
-            if (auto *equipment = qobject_cast<EquipmentObject *>(object);
+            if (auto *equipment = kinds & kEquipmentKind ? as<EquipmentObject>(object) : nullptr;
                 equipment && !equipment->model3DAssetId().isEmpty())
                 count(storeRefs, equipment->model3DAssetId());
-            if (auto *solid = qobject_cast<SceneObject3D *>(object); solid && !solid->meshAssetId().isEmpty()) {
+            if (auto *solid = kinds & kSolidKind ? as<SceneObject3D>(object) : nullptr;
+                solid && !solid->meshAssetId().isEmpty()) {
                 const QString key = solid->meshAssetId() + QChar(0x1f) + LibraryOps::rootOf(solid)->id().toString();
                 if (!seenMeshKeys.contains(key)) {
                     seenMeshKeys.insert(key);

@@ -774,14 +774,19 @@ void Scene2DRenderer::endBulkIndex()
         timer.start();
     const qint64 n = qint64(pendingIndexIds.size());
 
-    if (spatialIndex.isEmpty() && !pendingIndexIds.empty()) {
+    // Each record is looked up once, for its size and its entry alike.
+    std::vector<std::pair<UniqueId, QRectF>> entries;
+    entries.reserve(pendingIndexIds.size());
+    for (const UniqueId &id : pendingIndexIds) {
+        const Renderable2D *r = records.value(id, nullptr);
+        if (r)
+            entries.emplace_back(id, r->worldBounds);
+    }
+    if (spatialIndex.isEmpty() && !entries.empty()) {
         std::vector<double> sizes;
-        sizes.reserve(pendingIndexIds.size());
-        for (const UniqueId &id : pendingIndexIds) {
-            const Renderable2D *r = records.value(id, nullptr);
-            if (!r)
-                continue;
-            const double s = std::max(r->worldBounds.width(), r->worldBounds.height());
+        sizes.reserve(entries.size());
+        for (const auto &[id, bounds] : entries) {
+            const double s = std::max(bounds.width(), bounds.height());
             if (s > 0.0)
                 sizes.push_back(s);
         }
@@ -793,13 +798,6 @@ void Scene2DRenderer::endBulkIndex()
     }
     const qint64 t1 = trace ? timer.nsecsElapsed() : 0;
     const qint64 t2 = trace ? timer.nsecsElapsed() : 0;
-    std::vector<std::pair<UniqueId, QRectF>> entries;
-    entries.reserve(pendingIndexIds.size());
-    for (const UniqueId &id : pendingIndexIds) {
-        const Renderable2D *r = records.value(id, nullptr);
-        if (r)
-            entries.emplace_back(id, r->worldBounds);
-    }
     spatialIndex.load(entries);
     const qint64 t3 = trace ? timer.nsecsElapsed() : 0;
     std::vector<UniqueId>().swap(pendingIndexIds);

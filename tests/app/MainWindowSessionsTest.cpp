@@ -10,6 +10,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
@@ -52,6 +53,15 @@ QString writeDocument(const QString &path, int lines, bool withUndo = false)
     EXPECT_TRUE(store.create(path)) << store.lastError().toStdString();
     EXPECT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     return path;
+}
+
+// Saves `doc` as it stands, without its undo history.
+void saveWithoutHistory(Document &doc, const QString &path)
+{
+    doc.clearUndos();
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path)) << store.lastError().toStdString();
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
 }
 
 // Organisation objects carry their name in "Name", the rest in the Label.
@@ -616,10 +626,7 @@ TEST(MainWindowSessions, InstalledSheetContentCarriesNoDesignOrganisation)
             line->designLayerLink().setLink(layer);
         onModel->setLabel(QStringLiteral("model"));
         onSheet->setLabel(QStringLiteral("sheet"));
-        doc.clearUndos();
-        DocumentStore store;
-        ASSERT_TRUE(store.create(path));
-        ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+        saveWithoutHistory(doc, path);
     }
     MainWindow window;
     ASSERT_TRUE(window.openFile(path, false));
@@ -636,6 +643,70 @@ TEST(MainWindowSessions, InstalledSheetContentCarriesNoDesignOrganisation)
     EXPECT_EQ(seen, 2);
     EXPECT_FALSE(doc->isModified());
     EXPECT_FALSE(doc->canUndo());
+}
+
+TEST(MainWindowSessions, AFileWithoutAModelSpaceGetsOneHoldingItsSceneObjectsInOrder)
+{
+    // A file that has one keeps it, members and all, wherever it lies.
+    for (const bool withModel : {false, true}) {
+        SCOPED_TRACE(withModel ? "model space last" : "no model space");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("loose.VRO"));
+        std::vector<VRO::UniqueId> kept;
+        {
+            Document doc;
+            doc.addDesignLayer(QStringLiteral("Rig"));
+            for (int i = 0; i < 5; ++i)
+                VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 10));
+            doc.addObject(std::make_unique<VRO::TextObject>());
+            doc.addObject(std::make_unique<VRO::Viewport>());
+            VRO::LineObject *last = VRO::Ops::drawLine(&doc, QPointF(20, 0), QPointF(20, 10));
+            if (withModel) {
+                auto *model = static_cast<VRO::GeneralSceneDescription *>(
+                    doc.addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+                model->addMember(last);
+                kept.push_back(last->id());
+            }
+            saveWithoutHistory(doc, path);
+        }
+        MainWindow window;
+        ASSERT_TRUE(window.openFile(path, false));
+        Document *doc = window.document();
+        VRO::GeneralSceneDescription *model = window.designContainer();
+        ASSERT_NE(model, nullptr);
+        // The model space and the sheet's space.
+        EXPECT_EQ(countType(doc, QStringLiteral("GeneralSceneDescription")), 2);
+        if (withModel) {
+            EXPECT_EQ(model->objectsLink().ids(), kept);
+            continue;
+        }
+        EXPECT_EQ(model->label(), QStringLiteral("Model"));
+        // Every scene object but the viewport, in the file's order, once each.
+        std::vector<VRO::UniqueId> expected;
+        for (const auto &object : doc->objects())
+            if (qobject_cast<VRO::SceneObject *>(object.get()) && object->typeName() != QLatin1String("Viewport")
+                && object.get() != model)
+                expected.push_back(object->id());
+        ASSERT_EQ(expected.size(), 7u);
+        EXPECT_EQ(model->objectsLink().ids(), expected);
+        for (const VRO::UniqueId &id : expected)
+            EXPECT_EQ(doc->dependencyGraph().referenceCount(model->id(), id), 1);
+        // Gathering is no edit of the user's.
+        EXPECT_FALSE(doc->canUndo());
+        EXPECT_FALSE(doc->isModified());
+
+        // A line drawn after the open joins the space as one step, and its
+        // undo leaves the gathered list as it was.
+        ASSERT_NE(VRO::Ops::drawLine(doc, QPointF(50, 0), QPointF(50, 10)), nullptr);
+        EXPECT_EQ(model->objectsLink().size(), 8);
+        doc->undo();
+        EXPECT_EQ(model->objectsLink().ids(), expected);
+        EXPECT_FALSE(doc->canUndo());
+        // Each joined once: one removal takes it out.
+        VRO::DocumentObject *first = doc->objectById(expected.front());
+        model->removeMember(first);
+        EXPECT_FALSE(model->containsMember(first));
+    }
 }
 
 TEST(MainWindowSessions, LegacyPaperTextIsConvertedOnceOnInstall)

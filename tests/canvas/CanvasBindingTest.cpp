@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "../support/WaitUntil.h"
 
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -562,4 +563,47 @@ TEST(CanvasBinding, EditsAfterBindingReachTheRecords)
                 EXPECT_EQ(r->strokeColor.rgba(), c.stroke);
         }
     }
+}
+
+TEST(CanvasBinding, BindingWatchesEveryObjectAndTheRebuildFollowsTheSpaceAndAnnouncesOnce)
+{
+    CanvasDoc t;
+    // Made while no canvas looks: the space lists them in an order other
+    // than the document's.
+    t.view->setDocument(nullptr);
+    RectangleObject *a = t.rect(QRectF(0, 0, 10, 10));
+    RectangleObject *b = t.rect(QRectF(20, 0, 10, 10));
+    RectangleObject *c = t.rect(QRectF(40, 0, 10, 10));
+    t.space->removeMember(a);
+    t.space->addMember(a);
+    auto *layer = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    auto *other = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    RectangleObject *theirs = t.rect(QRectF(0, 0, 10, 10), other);
+
+    t.view->setDocument(&t.doc);
+    EXPECT_TRUE(t.view->viewProviders.isEmpty());
+    EXPECT_EQ(t.view->watchedObjects.size(), qsizetype(t.doc.objects().size()));
+    for (const auto &object : t.doc.objects())
+        EXPECT_EQ(t.view->watchedObjects.value(object->id()), object.get()) << object->typeName().toStdString();
+
+    QSignalSpy announced(t.view.get(), &Canvas2DView::contentChanged);
+    t.view->setContentContainer(t.space);
+    expectInStep(t, {b, c, a});
+    EXPECT_EQ(t.provider(theirs), nullptr);
+    const auto sequence = [&t](DocumentObject *o) { return t.view->renderer.renderable(o->id(), false)->sequence; };
+    EXPECT_LT(sequence(b), sequence(c));
+    EXPECT_LT(sequence(c), sequence(a));
+    ASSERT_TRUE(test::waitUntil([&] { return announced.count() >= 1; }));
+    ASSERT_TRUE(test::waitPast(0));
+    EXPECT_EQ(announced.count(), 1);
+
+    // Watched since binding: an edit reaches the record, and an object
+    // drawn by none still passes its change on.
+    a->setLocation({100, 50, 0});
+    EXPECT_EQ(t.view->renderer.renderable(a->id(), false)->worldBounds.normalized(), QRectF(100, 50, 10, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return announced.count() >= 2; }));
+    ASSERT_TRUE(test::waitPast(0));
+    const int afterMove = int(announced.count());
+    layer->setName(QStringLiteral("Rig"));
+    EXPECT_TRUE(test::waitUntil([&] { return announced.count() > afterMove; }));
 }

@@ -7,10 +7,14 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PdfObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/rig/AssetInstance.h"
+#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "storage/DocumentAssetStore.h"
@@ -152,6 +156,46 @@ TEST_F(Source, ListsAssetsLayoutsAndFilesWithTheirUses)
     EXPECT_EQ(source.assetById(m.symbol->id().toString()), m.symbol);
     EXPECT_EQ(source.assetById(QStringLiteral("nonsense")), nullptr);
     EXPECT_EQ(source.quantityOf(QStringLiteral("nonsense")), 0u);
+}
+
+TEST_F(Source, CountsEveryKindOfUse)
+{
+    const QString png = assets.importRawData(QByteArray("png"), QStringLiteral("image/png"), QStringLiteral("Cloth"));
+    const QString pdf = assets.importRawData(QByteArray("%PDF"), QStringLiteral("application/pdf"), QStringLiteral("Plan"));
+    const QString glb = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Truss"));
+    struct Made
+    {
+        Asset *placed, *tagStyle;
+    };
+    const Made m = edit([&] {
+        Made made{asset(QStringLiteral("Placed")), asset(QStringLiteral("Tag style"))};
+        for (int i = 0; i < 2; ++i)
+            doc.addObject<RectangleObject>()->appearance().fillTextureId.setValue(png);
+        doc.addObject<PdfObject>()->setSourceAssetId(pdf);
+        auto *equipment = doc.addObject<EquipmentObject>();
+        equipment->setModel3DAssetId(glb);
+        equipment->symbolAsset().setLink(made.placed);
+        doc.addObject<AssetInstance>()->symbolAsset().setLink(made.placed);
+        doc.addObject<DataTagInstance>()->styleLink().setLink(made.tagStyle);
+        doc.addObject<LineObject>();
+        return made;
+    });
+    const struct
+    {
+        const char *name;
+        QString id;
+        std::uint32_t quantity;
+    } cases[] = {
+        {"fill texture", png, 2},
+        {"placed PDF", pdf, 1},
+        {"equipment model", glb, 1},
+        {"placed symbol", m.placed->id().toString(), 2},
+        {"tag style", m.tagStyle->id().toString(), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(source.quantityOf(c.id), c.quantity);
+    }
 }
 
 TEST_F(Source, TypesAssetsAndFilesByTheirContent)

@@ -5,6 +5,7 @@
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/DockWidgetTab.h"
 #include "render2d/providers/TextViewProvider.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
@@ -54,8 +55,10 @@ const char *const kLinkNames[] = {"DesignLayer", "ObjectType", "Department"};
 
 bool isOrganisationItem(const DocumentObject *object)
 {
-    return dynamic_cast<const DesignLayer *>(object) || dynamic_cast<const ObjectType *>(object)
-           || dynamic_cast<const Department *>(object);
+    // Asked of every object of a drawing as it binds: each class once.
+    static ClassKinds<3> kinds(
+        {&DesignLayer::staticMetaObject, &ObjectType::staticMetaObject, &Department::staticMetaObject});
+    return kinds.of(object) != 0;
 }
 
 AttributeLink *linkOf(DocumentObject *object, const char *name)
