@@ -24,6 +24,7 @@
 #include <future>
 #include <memory>
 #include <exception>
+#include <functional>
 
 namespace VRO {
 
@@ -35,6 +36,9 @@ constexpr int kMaxJobs = 64;
 // As the interactive importers allow.
 constexpr qint64 kMaxGdtfBytes = 512ll << 20;
 constexpr qint64 kMaxBytesInFlight = 1ll << 30;
+// A commit costs syncs to disk; a crash loses what is not committed.
+constexpr qsizetype kFilesPerCommit = 32;
+constexpr qint64 kCommitAfterMs = 1000;
 
 struct Note
 {
@@ -88,6 +92,8 @@ public:
     int reused = 0;
     int skippedInDb = 0;
     int failed = 0;
+    // Ends the library's open batch, saying which files it lost if it fails.
+    std::function<void()> commitEarly;
 
     void schedule(const GdtfLibraryImporter::PartJob &job)
     {
@@ -95,7 +101,9 @@ public:
             ++skippedInDb;
             return;
         }
-        const QByteArray key = QCryptographicHash::hash(job.bytes, QCryptographicHash::Sha256);
+        const QByteArray key = job.contentKey.isEmpty()
+                                   ? QCryptographicHash::hash(job.bytes, QCryptographicHash::Sha256)
+                                   : job.contentKey;
         const Consumer consumer{job.assetId, job.meshKey};
         const auto done = m_done.constFind(key);
         if (done != m_done.constEnd()) {
@@ -115,7 +123,9 @@ public:
         if (!m_permits.tryAcquire()) {
             // Waiting for a converter while holding the library's write lock
             // would stall every other writer: what the batch holds goes first.
-            const bool batched = m_store.inBatch() && m_store.endBatch();
+            const bool batched = m_store.inBatch();
+            if (batched)
+                commitEarly();
             m_permits.acquire();
             if (batched)
                 m_store.beginBatch();
@@ -205,6 +215,7 @@ struct BatchFile
     QString signature;
     GdtfImporter::GdtfFixture fixture;
     QString parseException;
+    QHash<QString, QByteArray> meshKeys;
     std::promise<void> parsedPromise;
     std::shared_future<void> parsed = parsedPromise.get_future().share();
     gdtf_detail::LibraryRows rows;
@@ -226,6 +237,7 @@ void readAndParse(BatchFile &file)
         if (file.path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
             try {
                 file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
+                file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
             } catch (const std::exception &e) {
                 file.parseException = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
             } catch (...) {
@@ -245,6 +257,7 @@ void prepare(BatchFile &file, bool deferCard)
     }
     try {
         file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, deferCard);
+        file.rows.meshKeys = std::move(file.meshKeys);
     } catch (const std::exception &e) {
         file.rows = gdtf_detail::LibraryRows();
         file.rows.result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
@@ -343,6 +356,30 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         return record;
     };
 
+    // The files whose rows the open batch holds: a commit that fails loses
+    // them all, and each counts as failed. Each file's rows and source
+    // record share a transaction, so whatever commits is whole files, and a
+    // crash loses at most the files since the last commit.
+    QStringList uncommitted;
+    QElapsedTimer sinceCommit;
+    const auto openGroup = [&] {
+        if (!store.inBatch() && store.beginBatch())
+            sinceCommit.start();
+    };
+    const auto commit = [&] {
+        if (store.inBatch() && !store.endBatch())
+            for (const QString &path : std::as_const(uncommitted)) {
+                failures << Note{path, QStringLiteral("library writes not kept: %1").arg(store.lastError())};
+                err << "  FAIL " << QFileInfo(path).fileName() << ": library writes not kept\n";
+            }
+        uncommitted.clear();
+    };
+    const auto commitIfDue = [&] {
+        if (store.inBatch() && (uncommitted.size() >= kFilesPerCommit || sinceCommit.elapsed() >= kCommitAfterMs))
+            commit();
+    };
+    meshes.commitEarly = commit;
+
     const auto write = [&](BatchFile &work) {
         const int i = work.index;
         const QString &path = work.path;
@@ -365,10 +402,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 work.rows.thumbnail = work.card.get();
             QList<PartJob> jobList;
             Result result;
-            // One file's rows, and the converted meshes stored while its own are
-            // scheduled, reach the disk together: one commit per file instead of
-            // one per write. A wait for a converter commits early.
-            const bool batched = store.beginBatch();
+            // Files' rows, and the converted meshes stored while their own are
+            // scheduled, reach the disk together, a group of files per commit
+            // (see commitIfDue). A wait for a converter commits early.
+            openGroup();
             try {
                 result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
             } catch (const std::exception &e) {
@@ -418,11 +455,9 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                     for (const PartJob &job : jobList)
                         meshes.schedule(job);
             }
-            if (batched && store.inBatch() && !store.endBatch()) {
-                // The rows may have gone with it: the file counts as failed too.
-                failures << Note{path, QStringLiteral("library writes not kept: %1").arg(store.lastError())};
-                err << "  FAIL " << name << ": library writes not kept\n";
-            }
+            if (result.ok && store.inBatch())
+                uncommitted << path;
+            commitIfDue();
         }
         if (i % 25 == 0 || i == files.size()) {
             out << "-- progress " << i << "/" << files.size() << "  (ok " << imported << ", unchanged " << unchanged
@@ -473,6 +508,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         writing.push_back(std::move(file));
         writeReady(false);
     }
+    commit();
 
     if (converter && meshes.inFlight() > 0) {
         out << "-- finishing mesh conversion (" << meshes.inFlight() << " unique mesh(es) still converting)...\n";

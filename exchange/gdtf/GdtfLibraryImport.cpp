@@ -161,6 +161,15 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
     return rows;
 }
 
+QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixture)
+{
+    QHash<QString, QByteArray> keys;
+    for (const GdtfImporter::GeoPart &p : fixture.parts)
+        if (!p.meshBytes.isEmpty() && !p.modelFile.isEmpty() && !keys.contains(p.modelFile))
+            keys.insert(p.modelFile, QCryptographicHash::hash(p.meshBytes, QCryptographicHash::Sha256));
+    return keys;
+}
+
 QByteArray paintPendingCard(const PendingCard &card)
 {
     return paintProjectionCard(card.geometry, card.fill, card.size);
@@ -212,7 +221,7 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
             jobsSeen.insert(p.modelFile);
             const QString format = p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat;
             if (jobs) {
-                jobs->append(PartJob{id, p.modelFile, format, p.meshBytes});
+                jobs->append(PartJob{id, p.modelFile, format, p.meshBytes, rows.meshKeys.value(p.modelFile)});
             } else {
                 const QHash<QString, QByteArray> files = convertPartFiles(p.meshBytes, format);
                 if (!files.isEmpty())

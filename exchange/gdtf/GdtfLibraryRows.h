@@ -31,7 +31,12 @@ struct LibraryRows
     // Empty while `card` waits to be painted.
     QByteArray thumbnail;
     std::shared_ptr<const PendingCard> card;
+    // SHA-256 of each model file's mesh bytes, when made ahead (meshKeys).
+    QHash<QString, QByteArray> meshKeys;
 };
+
+// The content keys of a parsed fixture's meshes, by model file; any thread.
+QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixture);
 
 // GUI thread. inBatch: one of many fixtures, which keeps no meshes in the
 // process-wide caches. deferCard: leave painting the card to the caller
