@@ -201,7 +201,6 @@ private:
     QHash<QByteArray, Consumer> m_done;
 };
 
-
 // One file of a batch on its way through: read, hashed and parsed on the
 // pool, its rows made on the GUI thread, its card painted on the pool.
 struct BatchFile
@@ -222,7 +221,7 @@ struct BatchFile
     std::future<QByteArray> card;
 };
 
-void readAndParse(BatchFile &file)
+void readAndParseOrThrow(BatchFile &file)
 {
     QFile in(file.path);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -235,15 +234,21 @@ void readAndParse(BatchFile &file)
         file.bytes = in.read(kMaxGdtfBytes + 1);
         file.signature = GdtfLibraryImporter::sourceSignature(file.bytes);
         if (file.path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
-            try {
-                file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
-                file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
-            } catch (const std::exception &e) {
-                file.parseException = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
-            } catch (...) {
-                file.parseException = QStringLiteral("unknown exception");
-            }
+            file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
+            file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
         }
+    }
+}
+
+// On a pool thread: nothing may escape it, and the GUI thread waits for it.
+void readAndParse(BatchFile &file)
+{
+    try {
+        readAndParseOrThrow(file);
+    } catch (const std::exception &e) {
+        file.parseException = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        file.parseException = QStringLiteral("unknown exception");
     }
     file.parsedPromise.set_value();
 }
@@ -398,8 +403,6 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         } else {
             if (!work.rows.ready && work.rows.result.error.isEmpty())
                 prepare(work, false);
-            if (work.card.valid())
-                work.rows.thumbnail = work.card.get();
             QList<PartJob> jobList;
             Result result;
             // Files' rows, and the converted meshes stored while their own are
@@ -407,6 +410,8 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             // (see commitIfDue). A wait for a converter commits early.
             openGroup();
             try {
+                if (work.card.valid())
+                    work.rows.thumbnail = work.card.get();
                 result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
             } catch (const std::exception &e) {
                 result = Result();
