@@ -413,6 +413,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 if (work.card.valid())
                     work.rows.thumbnail = work.card.get();
                 result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
+                // Before its meshes are scheduled, whose wait for a converter
+                // may commit the open batch.
+                if (result.ok && store.inBatch())
+                    uncommitted << path;
             } catch (const std::exception &e) {
                 result = Result();
                 result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
@@ -460,8 +464,6 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                     for (const PartJob &job : jobList)
                         meshes.schedule(job);
             }
-            if (result.ok && store.inBatch())
-                uncommitted << path;
             commitIfDue();
         }
         if (i % 25 == 0 || i == files.size()) {

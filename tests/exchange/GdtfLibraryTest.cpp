@@ -5,6 +5,7 @@
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
+#include "storage/Sqlite.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -627,7 +628,7 @@ namespace {
 
 // A folder of fixtures of several bodies, a duplicate id, one without a mesh
 // and three damaged files among them, in the order the batch reads them.
-QStringList writeMixedFolder(const QString &folder)
+QStringList writeMixedFolder(const QString &folder, int cards = 10)
 {
     const char *const bodies[] = {"box.glb", "box_mm.glb", "box_cm.glb", "box_m.glb", "box_offset.glb"};
     QStringList names;
@@ -635,13 +636,13 @@ QStringList writeMixedFolder(const QString &folder)
         writeFile(folder + QLatin1Char('/') + name, bytes);
         names << name;
     };
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < cards; ++i) {
         const QByteArray n = QByteArray::number(i);
         const QByteArray desc = "<GDTF><FixtureType Name=\"Card" + n + "\" LongName=\"Card " + n + "\" Manufacturer=\"M"
                                 + QByteArray::number(i % 3) + "\" FixtureTypeID=\"card-" + n + "\" Thumbnail=\"thumbnail\">"
                                 "<Models><Model Name=\"Body\" Length=\"0.2\" Width=\"0.3\" Height=\"0.1\" File=\"body\"/>"
                                 "</Models><Geometries><Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
-        put(QStringLiteral("c%1.gdtf").arg(i, 2, 10, QLatin1Char('0')),
+        put(QStringLiteral("c%1.gdtf").arg(i, 3, 10, QLatin1Char('0')),
             makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", gdtfFixture(bodies[i % 5]), i % 2 == 0}}));
     }
     const QByteArray head = gdtfFixture("head.gdtf");
@@ -769,7 +770,7 @@ TEST_F(GdtfLibraryTest, ManyJobsStoreWhatOneJobStores)
     // The rows hold the cards the one-file import paints.
     UserLibraryStore single;
     ASSERT_TRUE(single.open(dir.path() + QStringLiteral("/single/lib.db")));
-    const QByteArray card3 = readFile(folder + QStringLiteral("/c03.gdtf"));
+    const QByteArray card3 = readFile(folder + QStringLiteral("/c003.gdtf"));
     ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(card3, &single, nullptr).ok);
     EXPECT_EQ(QImage::fromData(single.thumbnail(QStringLiteral("gdtf-card-3")), "PNG"),
               QImage::fromData(lib.thumbnail(QStringLiteral("gdtf-card-3")), "PNG"));
@@ -810,6 +811,80 @@ private:
 
 } // namespace
 
+namespace {
+
+// An output stream that, while the batch runs, holds a read of the library
+// open from the first progress line to the third, so that commits between
+// them (at least one of a full group) fail as they do when another program
+// keeps the library busy.
+class ReaderBetweenProgressLines : public QIODevice
+{
+public:
+    explicit ReaderBetweenProgressLines(QString db) : m_db(std::move(db)) { open(QIODevice::WriteOnly); }
+    int lines = 0;
+    bool held() const { return m_holding; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (!QByteArray::fromRawData(data, qsizetype(size)).contains("-- progress "))
+            return size;
+        if (++lines == 1) {
+            m_reader.open(m_db, Sqlite::OpenMode::ReadOnly);
+            // A read transaction holds its lock until it ends.
+            m_reader.exec(QStringLiteral("BEGIN"));
+            Stmt read(m_reader, QStringLiteral("SELECT count(*) FROM assets"));
+            m_holding = read.step() == Stmt::Row && m_reader.inTransaction();
+        } else if (lines == 3) {
+            m_reader.rollback();
+        }
+        return size;
+    }
+
+private:
+    QString m_db;
+    Sqlite m_reader;
+    bool m_holding = false;
+};
+
+} // namespace
+
+// A commit that fails loses the files of its group, early commits before a
+// wait for a converter included: each of them, and only they, must be
+// reported failed, and every file reported imported must be in the library.
+TEST_F(GdtfLibraryTest, FilesOfAFailedCommitAreReportedFailed)
+{
+    const QString folder = dir.path() + QStringLiteral("/mixed");
+    QDir().mkpath(folder);
+    const QStringList files = writeMixedFolder(folder, 70);
+    const QString db = dir.path() + QStringLiteral("/busy/lib.db");
+    // Two jobs: conversions wait for each other, and some waits commit (each
+    // failing commit waits out the busy timeout, so one run is enough).
+    for (const int jobs : {2}) {
+        QFile::remove(db);
+        ReaderBetweenProgressLines device(db);
+        QString err;
+        QTextStream out(&device);
+        QTextStream errStream(&err);
+        EXPECT_EQ(GdtfLibraryImporter::runBatch(folder, db, jobs, &out, &errStream), 1);
+        out.flush();
+        ASSERT_GE(device.lines, 3);
+        ASSERT_TRUE(device.held());
+        EXPECT_TRUE(err.contains(QLatin1String(": library writes not kept\n"))) << jobs << err.toStdString();
+        UserLibraryStore lib;
+        ASSERT_TRUE(lib.open(db));
+        for (const QString &name : std::as_const(files)) {
+            if (!name.startsWith(QLatin1Char('c')))
+                continue;
+            const bool kept = lib.sourceRecord(GdtfLibraryImporter::sourceSignature(readFile(folder + QLatin1Char('/') + name)))
+                                  .found;
+            const bool reported = err.contains(QLatin1String("  FAIL ") + name + QLatin1String(": library writes not kept\n"));
+            EXPECT_NE(kept, reported) << jobs << " " << name.toStdString();
+        }
+    }
+}
+
 // The batch commits groups of files: a crash between commits must leave a
 // library of whole files, each as the finished batch stores it, and a rerun
 // must finish it.
@@ -817,17 +892,8 @@ TEST_F(GdtfLibraryTest, ACrashMidBatchLeavesWholeFiles)
 {
     const QString folder = dir.path() + QStringLiteral("/mixed");
     QDir().mkpath(folder);
-    QStringList files = writeMixedFolder(folder);
     // Past the first progress line, with files left after it.
-    for (int copy = 0; copy < 2; ++copy)
-        for (int i = 0; i < 10; ++i) {
-            const QString name = QStringLiteral("k%1_c%2.gdtf").arg(copy).arg(i, 2, 10, QLatin1Char('0'));
-            QByteArray bytes = readFile(folder + QStringLiteral("/c%1.gdtf").arg(i, 2, 10, QLatin1Char('0')));
-            bytes.replace(QByteArray("card-") + QByteArray::number(i) + '"',
-                          QByteArray("copy") + QByteArray::number(copy) + "-" + QByteArray::number(i) + '"');
-            writeFile(folder + QLatin1Char('/') + name, bytes);
-            files << name;
-        }
+    const QStringList files = writeMixedFolder(folder, 30);
     const QString db = dir.path() + QStringLiteral("/crash/lib.db");
     CrashSnapshots device(db, dir.path() + QStringLiteral("/snaps"));
     QString err;
