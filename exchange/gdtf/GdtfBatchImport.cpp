@@ -21,10 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <future>
-#include <memory>
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 
 namespace VRO {
 
@@ -476,12 +476,15 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
     };
 
-    const auto writeReady = [&](bool wait) {
+    // Writes the files whose cards are painted, in order; waitForFirst waits
+    // for the first one's card.
+    const auto writeReady = [&](bool waitForFirst) {
         while (!writing.empty()) {
             BatchFile &head = *writing.front();
-            if (head.card.valid()
-                && head.card.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !wait)
+            if (!waitForFirst && head.card.valid()
+                && head.card.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 return;
+            waitForFirst = false;
             write(head);
             bytesInFlight -= head.heldBytes;
             writing.pop_front();
@@ -493,7 +496,8 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         if (reading.empty()) {
             if (writing.empty())
                 break;
-            // Every file of the window waits for its card.
+            // Every file of the window waits for its card, or no file is left
+            // to read.
             writeReady(true);
             continue;
         }
