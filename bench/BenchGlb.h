@@ -14,6 +14,15 @@
 #include <utility>
 #include <vector>
 
+// The binary glTF container of a JSON chunk and a binary chunk.
+inline QByteArray glbContainer(const QByteArray &json, const QByteArray &bin)
+{
+    const QByteArray js = json + QByteArray((4 - json.size() % 4) % 4, ' ');
+    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const QByteArray body = u32(quint32(js.size())) + "JSON" + js + u32(quint32(bin.size())) + QByteArray("BIN\0", 4) + bin;
+    return "glTF" + u32(2) + u32(quint32(12 + body.size())) + body;
+}
+
 // A box of half-size s; a size of its own per fixture keeps conversions
 // from collapsing into one.
 inline QByteArray glbBox(float s)
@@ -31,10 +40,7 @@ inline QByteArray glbBox(float s)
         "{\"buffer\":0,\"byteOffset\":96,\"byteLength\":72}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,"
         "\"count\":8,\"type\":\"VEC3\",\"min\":[%1,%1,%1],\"max\":[%2,%2,%2]},{\"bufferView\":1,"
         "\"componentType\":5123,\"count\":36,\"type\":\"SCALAR\"}]}").arg(-s).arg(s).toUtf8();
-    QByteArray js = json + QByteArray((4 - json.size() % 4) % 4, ' ');
-    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    const QByteArray body = u32(quint32(js.size())) + "JSON" + js + u32(quint32(bin.size())) + QByteArray("BIN\0", 4) + bin;
-    return "glTF" + u32(2) + u32(quint32(12 + body.size())) + body;
+    return glbContainer(json, bin);
 }
 
 // A stored (uncompressed) archive of the description and one GLB body model.

@@ -11,7 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -19,7 +22,9 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace {
@@ -187,27 +192,238 @@ void BM_ZlibPlusBareXml(benchmark::State &state)
 }
 BENCHMARK(BM_ZlibPlusBareXml)->Unit(benchmark::kMillisecond);
 
-// A folder of `files` fixture files, each with a body mesh of its own size,
-// written once per process.
-const QString &batchFolder(int files)
+// A UV sphere of `rings` × 2·`rings` quads with normals, squashed to the
+// half-sizes given: thousands of triangles from a few dozen rings, as the
+// bodies, yokes and heads of real fixtures have.
+QByteArray glbSphere(int rings, float sx, float sy, float sz)
+{
+    const int segs = 2 * rings;
+    std::vector<float> pos;
+    std::vector<float> nrm;
+    std::vector<std::uint32_t> idx;
+    for (int r = 0; r <= rings; ++r) {
+        const double v = M_PI * r / rings;
+        for (int s = 0; s <= segs; ++s) {
+            const double u = 2 * M_PI * s / segs;
+            const float n[3] = {float(std::sin(v) * std::cos(u)), float(std::sin(v) * std::sin(u)), float(std::cos(v))};
+            pos.insert(pos.end(), {n[0] * sx, n[1] * sy, n[2] * sz});
+            nrm.insert(nrm.end(), n, n + 3);
+        }
+    }
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segs; ++s) {
+            const std::uint32_t a = std::uint32_t(r * (segs + 1) + s), b = a + std::uint32_t(segs + 1);
+            idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    const int verts = int(pos.size() / 3);
+    QByteArray bin(reinterpret_cast<const char *>(pos.data()), qsizetype(pos.size() * 4));
+    bin += QByteArray(reinterpret_cast<const char *>(nrm.data()), qsizetype(nrm.size() * 4));
+    bin += QByteArray(reinterpret_cast<const char *>(idx.data()), qsizetype(idx.size() * 4));
+    const qsizetype posBytes = qsizetype(pos.size() * 4);
+    const QByteArray json =
+        QStringLiteral(
+            "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1},\"indices\":2}]}],"
+            "\"buffers\":[{\"byteLength\":%1}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":%2},"
+            "{\"buffer\":0,\"byteOffset\":%2,\"byteLength\":%2},{\"buffer\":0,\"byteOffset\":%3,\"byteLength\":%4}],"
+            "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":%5,\"type\":\"VEC3\","
+            "\"min\":[%6,%7,%8],\"max\":[%9,%10,%11]},{\"bufferView\":1,\"componentType\":5126,\"count\":%5,"
+            "\"type\":\"VEC3\"},{\"bufferView\":2,\"componentType\":5125,\"count\":%12,\"type\":\"SCALAR\"}]}")
+            .arg(bin.size())
+            .arg(posBytes)
+            .arg(2 * posBytes)
+            .arg(qsizetype(idx.size() * 4))
+            .arg(verts)
+            .arg(-sx).arg(-sy).arg(-sz).arg(sx).arg(sy).arg(sz)
+            .arg(qsizetype(idx.size()))
+            .toUtf8();
+    return glbContainer(json, bin);
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A gobo: a grey pattern with grain, so that it compresses as a photographed
+// one does rather than to nothing.
+QByteArray goboPng(int size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QImage image(size, size, QImage::Format_Grayscale8);
+    const int spokes = 3 + int(seed % 9);
+    for (int y = 0; y < size; ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < size; ++x) {
+            const double dx = x - size / 2.0, dy = y - size / 2.0;
+            const bool open = std::sin(std::atan2(dy, dx) * spokes) > 0 && std::hypot(dx, dy) < size * 0.45;
+            line[x] = uchar((open ? 200 : 20) + int(rng() % 48));
+        }
+    }
+    return pngOf(image);
+}
+
+// A description of `modes` DMX modes of `channels` channels each, with
+// attribute definitions, wheels, physical descriptions and a geometry tree of
+// base, yoke, head, beam and `cells` pixel cells.
+QByteArray fixtureDescription(int i, int modes, int channels, int cells, int wheels, int slotCount)
+{
+    const QByteArray n = QByteArray::number(i);
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<GDTF DataVersion=\"1.2\">\n"
+                   "<FixtureType Name=\"Spot" + n + "\" ShortName=\"S" + n + "\" LongName=\"Bench Spot " + n
+                   + "\" Manufacturer=\"Bench Maker " + QByteArray::number(i % 7) + "\" Description=\"A moving head "
+                   "spot with pixel ring\" FixtureTypeID=\"6C1A2F3E-0000-4000-8000-" + QByteArray::number(100000000000 + i)
+                   + "\" Thumbnail=\"thumbnail\" RefFT=\"\" CanHaveChildren=\"Yes\">\n<AttributeDefinitions>"
+                   "<ActivationGroups><ActivationGroup Name=\"PanTilt\"/><ActivationGroup Name=\"Gobo1\"/>"
+                   "</ActivationGroups><FeatureGroups>";
+    static const char *const attrs[] = {"Dimmer", "Pan", "Tilt", "Gobo1", "Gobo1Pos", "Color1", "ColorAdd_R",
+                                        "ColorAdd_G", "ColorAdd_B", "Zoom", "Focus1", "Iris", "Shutter1", "Prism1",
+                                        "Frost1", "Control1", "CTO", "Effects1", "PanTiltSpeed", "Fan"};
+    const int attrCount = int(std::size(attrs));
+    x += "<FeatureGroup Name=\"Dimmer\" Pretty=\"Dim\"><Feature Name=\"Dimmer\"/></FeatureGroup></FeatureGroups>"
+         "<Attributes>";
+    for (int a = 0; a < attrCount; ++a)
+        x += QByteArray("<Attribute Name=\"") + attrs[a] + "\" Pretty=\"" + attrs[a] + "\" Feature=\"Dimmer.Dimmer\" "
+             "PhysicalUnit=\"None\" Color=\"0.312700,0.329000,100.000000\"/>";
+    x += "</Attributes></AttributeDefinitions>\n<Wheels>";
+    for (int w = 0; w < wheels; ++w) {
+        x += "<Wheel Name=\"Gobo" + QByteArray::number(w + 1) + "\">";
+        for (int s = 0; s < slotCount; ++s)
+            x += "<Slot Name=\"Gobo " + QByteArray::number(s + 1) + "\" Color=\"0.312700,0.329000,100.000000\" "
+                 "MediaFileName=\"gobo" + QByteArray::number(w) + "_" + QByteArray::number(s) + "\"/>";
+        x += "</Wheel>";
+    }
+    x += "</Wheels>\n<PhysicalDescriptions><Emitters><Emitter Name=\"White\" Color=\"0.3127,0.329,100\" "
+         "DominantWaveLength=\"0\"><Measurement Physical=\"100\" LuminousIntensity=\"0\" Transmission=\"0\" "
+         "InterpolationTo=\"Linear\">";
+    for (int m = 0; m < 40; ++m)
+        x += "<MeasurementPoint WaveLength=\"" + QByteArray::number(380 + 10 * m) + "\" Energy=\""
+             + QByteArray::number(0.01 * ((m * 37 + i) % 100)) + "\"/>";
+    x += "</Measurement></Emitter></Emitters><ColorSpace Mode=\"sRGB\"/><DMXProfiles/><Properties>"
+         "<OperatingTemperature High=\"40\" Low=\"0\"/><Weight Value=\"" + QByteArray::number(10 + i % 20)
+         + "\"/><PowerConsumption Value=\"600\"/></Properties></PhysicalDescriptions>\n<Models>"
+         "<Model Name=\"Base\" File=\"base\" Length=\"0.4\" Width=\"0.3\" Height=\"0.15\" PrimitiveType=\"Undefined\"/>"
+         "<Model Name=\"Yoke\" File=\"yoke\" Length=\"0.35\" Width=\"0.1\" Height=\"0.4\" PrimitiveType=\"Undefined\"/>"
+         "<Model Name=\"Head\" File=\"head\" Length=\"0.3\" Width=\"0.3\" Height=\"0.45\" PrimitiveType=\"Undefined\"/>"
+         "<Model Name=\"Cell\" File=\"cell\" Length=\"0.03\" Width=\"0.03\" Height=\"0.01\" PrimitiveType=\"Undefined\"/>"
+         "<Model Name=\"Beam\" Length=\"0.1\" Width=\"0.1\" Height=\"0.01\" PrimitiveType=\"Cylinder\"/>"
+         "</Models>\n<Geometries><Geometry Name=\"Base\" Model=\"Base\" Position=\"{1,0,0,0}{0,1,0,0}{0,0,1,0}"
+         "{0,0,0,1}\"><Axis Name=\"Yoke\" Model=\"Yoke\" Position=\"{1,0,0,0}{0,1,0,0}{0,0,1,0.3}{0,0,0,1}\">"
+         "<Axis Name=\"Head\" Model=\"Head\" Position=\"{1,0,0,0}{0,1,0,0}{0,0,1,0.1}{0,0,0,1}\">"
+         "<Beam Name=\"Beam\" Model=\"Beam\" Position=\"{1,0,0,0}{0,1,0,0}{0,0,1,-0.2}{0,0,0,1}\" LampType=\"LED\" "
+         "PowerConsumption=\"600\" LuminousFlux=\"20000\" ColorTemperature=\"6500\" BeamAngle=\"25\" "
+         "FieldAngle=\"30\" BeamRadius=\"0.05\" BeamType=\"Wash\"/>";
+    for (int c = 0; c < cells; ++c) {
+        const double a = 2 * M_PI * c / cells;
+        x += "<Geometry Name=\"Pixel " + QByteArray::number(c + 1) + "\" Model=\"Cell\" Position=\"{1,0,0,"
+             + QByteArray::number(0.12 * std::cos(a), 'f', 4) + "}{0,1,0," + QByteArray::number(0.12 * std::sin(a), 'f', 4)
+             + "}{0,0,1,-0.22}{0,0,0,1}\"/>";
+    }
+    x += "</Axis></Axis></Geometry></Geometries>\n<DMXModes>";
+    for (int m = 0; m < modes; ++m) {
+        x += "<DMXMode Name=\"Mode " + QByteArray::number(m + 1) + "\" Geometry=\"Base\"><DMXChannels>";
+        for (int c = 0; c < channels; ++c) {
+            const char *attr = attrs[c % attrCount];
+            const QByteArray geometry = c % attrCount == 1 ? "Yoke" : c % attrCount == 2 ? "Head"
+                                        : c >= attrCount ? "Pixel " + QByteArray::number(c % std::max(cells, 1) + 1)
+                                                         : "Head";
+            x += "<DMXChannel DMXBreak=\"1\" Offset=\"" + QByteArray::number(c + 1) + "\" Default=\"0/1\" Highlight=\"255/1\" "
+                 "Geometry=\"" + geometry + "\"><LogicalChannel Attribute=\"" + attr + "\" Snap=\"No\" Master=\"None\" "
+                 "MibFade=\"0\" DMXChangeTimeLimit=\"0\">";
+            for (int f = 0; f < 3; ++f) {
+                x += "<ChannelFunction Name=\"" + QByteArray(attr) + " " + QByteArray::number(f) + "\" Attribute=\"" + attr
+                     + "\" OriginalAttribute=\"\" DMXFrom=\"" + QByteArray::number(f * 85) + "/1\" Default=\"0/1\" "
+                     "PhysicalFrom=\"" + (c % attrCount == 1 ? "-270" : "0") + "\" PhysicalTo=\""
+                     + (c % attrCount == 1 ? "270" : "1") + "\" RealFade=\"0\" RealAcceleration=\"0\">";
+                for (int t = 0; t < 4; ++t)
+                    x += "<ChannelSet Name=\"Set " + QByteArray::number(t) + "\" DMXFrom=\""
+                         + QByteArray::number(f * 85 + t * 20) + "/1\" PhysicalFrom=\"0\" PhysicalTo=\"1\" WheelSlotIndex=\""
+                         + QByteArray::number(t + 1) + "\"/>";
+                x += "</ChannelFunction>";
+            }
+            x += "</LogicalChannel></DMXChannel>\n";
+        }
+        x += "</DMXChannels><Relations/><FTMacros/></DMXMode>";
+    }
+    x += "</DMXModes>\n<Revisions><Revision Text=\"bench\" Date=\"2024-01-01T00:00:00\" UserID=\"0\"/></Revisions>"
+         "<FTPresets/><Protocols/></FixtureType>\n</GDTF>\n";
+    return x;
+}
+
+QByteArray topViewSvg(int i)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"400\" viewBox=\"0 0 300 400\">"
+           "<rect x=\"10\" y=\"10\" width=\"280\" height=\"380\" rx=\"20\" fill=\"none\" stroke=\"black\"/>"
+           "<circle cx=\"150\" cy=\"200\" r=\"" + QByteArray::number(60 + i % 40) + "\" fill=\"none\" stroke=\"black\"/></svg>";
+}
+
+// A fixture file as real ones are: a description of tens to hundreds of KB,
+// thumbnails, gobo images and four models of some thousands of triangles
+// each, deflated; sizes vary from file to file over about 0.3 to 3 MB.
+QByteArray realisticGdtf(int i)
+{
+    vro_zip::Writer writer;
+    auto add = [&](const std::string &name, const QByteArray &data, bool deflate) {
+        const QByteArray stored = deflate ? rawDeflate(data, 6) : data;
+        writer.add(name, deflate ? 8 : 0, reinterpret_cast<const std::uint8_t *>(stored.constData()),
+                   std::uint64_t(stored.size()), vro_zip::crc32(data.constData(), std::uint64_t(data.size())),
+                   std::uint32_t(data.size()));
+    };
+    const int wheels = 1 + i % 3;
+    const int slotCount = 6 + i % 5;
+    add("description.xml", fixtureDescription(i, 2 + i % 4, 20 + (i * 13) % 60, 12 + (i * 7) % 36, wheels, slotCount), true);
+    add("thumbnail.png", goboPng(128, unsigned(i) * 977u), false);
+    add("thumbnail.svg", topViewSvg(i), true);
+    for (int w = 0; w < wheels; ++w)
+        for (int s = 0; s < slotCount; ++s)
+            add("wheels/gobo" + std::to_string(w) + "_" + std::to_string(s) + ".png",
+                goboPng(128 + 64 * ((i + s) % 3), unsigned(i * 131 + w * 17 + s)), false);
+    // Each file's models are its own: no conversion is shared across files.
+    const float k = 1.f + 0.001f * float(i);
+    // Every fifth file is a large fixture with fine meshes.
+    const int rings = (i % 5 == 4 ? 90 : 16) + (i * 11) % 40;
+    add("models/gltf/base.glb", glbSphere(rings, 0.2f * k, 0.15f * k, 0.075f * k), true);
+    add("models/gltf/yoke.glb", glbSphere(rings / 2 + 8, 0.17f * k, 0.05f * k, 0.2f * k), true);
+    add("models/gltf/head.glb", glbSphere(rings + 8, 0.15f * k, 0.15f * k, 0.22f * k), true);
+    add("models/gltf/cell.glb", glbSphere(6, 0.015f * k, 0.015f * k, 0.005f * k), true);
+    std::vector<std::uint8_t> out;
+    writer.finish(out);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+enum Corpus { Tiny = 0, Realistic = 1 };
+
+// A folder of `files` fixture files, written once per process and read by
+// both benches. The tiny corpus (one twelve-triangle box and a few lines of
+// description a file) shows fixed costs per file; the realistic one is what
+// users import (see realisticGdtf).
+const QString &batchFolder(int files, int corpus)
 {
     static QTemporaryDir dir;
-    static QHash<int, QString> made;
-    if (const auto it = made.constFind(files); it != made.constEnd())
+    static QHash<QPair<int, int>, QString> made;
+    if (const auto it = made.constFind({files, corpus}); it != made.constEnd())
         return *it;
-    const QString src = dir.path() + QStringLiteral("/src%1").arg(files);
+    const QString src = dir.path() + QStringLiteral("/src%1-%2").arg(files).arg(corpus);
     QDir().mkpath(src);
     for (int i = 0; i < files; ++i) {
+        QFile f(src + QStringLiteral("/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
+        f.open(QIODevice::WriteOnly);
+        if (corpus == Realistic) {
+            f.write(realisticGdtf(i));
+            continue;
+        }
         const QByteArray desc = "<?xml version=\"1.0\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"F"
                                 + QByteArray::number(i) + "\" Manufacturer=\"Bench\" FixtureTypeID=\"bench-"
                                 + QByteArray::number(i) + "\"><Models><Model Name=\"Body\" File=\"body\" "
                                 "Length=\"0.2\" Width=\"0.2\" Height=\"0.2\"/></Models><Geometries>"
                                 "<Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
-        QFile f(src + QStringLiteral("/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
-        f.open(QIODevice::WriteOnly);
         f.write(gdtfArchive(desc, glbBox(0.1f + float(i) * 0.001f)));
     }
-    return *made.insert(files, src);
+    return *made.insert({files, corpus}, src);
 }
 
 // The floor the batch import is measured against: read each file of the
@@ -215,9 +431,21 @@ const QString &batchFolder(int files)
 // description.
 void BM_GdtfBareUnzipXml(benchmark::State &state)
 {
-    const QDir src(batchFolder(int(state.range(0))));
+    const QDir src(batchFolder(int(state.range(0)), int(state.range(1))));
     const QStringList names = src.entryList({QStringLiteral("*.gdtf")}, QDir::Files, QDir::Name);
     std::vector<std::uint8_t> out;
+    qint64 corpusBytes = 0;
+    qint64 smallest = std::numeric_limits<qint64>::max();
+    qint64 largest = 0;
+    for (const QString &name : names) {
+        const qint64 size = QFileInfo(src.filePath(name)).size();
+        corpusBytes += size;
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+    }
+    state.counters["KB/file"] = double(corpusBytes) / 1024.0 / double(std::max<qsizetype>(names.size(), 1));
+    state.counters["KB min"] = double(smallest) / 1024.0;
+    state.counters["KB max"] = double(largest) / 1024.0;
     for (auto _ : state) {
         int elements = 0;
         for (const QString &name : names) {
@@ -251,14 +479,14 @@ void BM_GdtfBareUnzipXml(benchmark::State &state)
     state.counters["files/s"] = benchmark::Counter(double(names.size()) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GdtfBareUnzipXml)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GdtfBareUnzipXml)->Args({200, Tiny})->Args({36, Realistic})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GdtfBatchImport(benchmark::State &state)
 {
     // The thumbnails are drawn through Qt GUI.
     ensureBenchApplication();
     const int files = int(state.range(0));
-    const QString src = batchFolder(files);
+    const QString src = batchFolder(files, int(state.range(1)));
     QTemporaryDir dir;
     int run = 0;
     for (auto _ : state) {
@@ -274,6 +502,6 @@ void BM_GdtfBatchImport(benchmark::State &state)
     state.counters["files/s"] = benchmark::Counter(double(files) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GdtfBatchImport)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GdtfBatchImport)->Args({200, Tiny})->Args({36, Realistic})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

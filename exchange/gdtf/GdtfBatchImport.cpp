@@ -1,5 +1,6 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/gdtf/GdtfLibraryRows.h"
 
 #include "mesh/model/BalsamConverter.h"
 #include "storage/UserLibraryStore.h"
@@ -18,7 +19,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <future>
+#include <memory>
 
 namespace VRO {
 
@@ -29,6 +35,10 @@ namespace {
 constexpr int kMaxJobs = 64;
 // As the interactive importers allow.
 constexpr qint64 kMaxGdtfBytes = 512ll << 20;
+constexpr qint64 kMaxBytesInFlight = 1ll << 30;
+// A commit costs syncs to disk; a crash loses what is not committed.
+constexpr qsizetype kFilesPerCommit = 32;
+constexpr qint64 kCommitAfterMs = 1000;
 
 struct Note
 {
@@ -82,6 +92,8 @@ public:
     int reused = 0;
     int skippedInDb = 0;
     int failed = 0;
+    // Ends the library's open batch, saying which files it lost if it fails.
+    std::function<void()> commitEarly;
 
     void schedule(const GdtfLibraryImporter::PartJob &job)
     {
@@ -89,7 +101,9 @@ public:
             ++skippedInDb;
             return;
         }
-        const QByteArray key = QCryptographicHash::hash(job.bytes, QCryptographicHash::Sha256);
+        const QByteArray key = job.contentKey.isEmpty()
+                                   ? QCryptographicHash::hash(job.bytes, QCryptographicHash::Sha256)
+                                   : job.contentKey;
         const Consumer consumer{job.assetId, job.meshKey};
         const auto done = m_done.constFind(key);
         if (done != m_done.constEnd()) {
@@ -109,7 +123,9 @@ public:
         if (!m_permits.tryAcquire()) {
             // Waiting for a converter while holding the library's write lock
             // would stall every other writer: what the batch holds goes first.
-            const bool batched = m_store.inBatch() && m_store.endBatch();
+            const bool batched = m_store.inBatch();
+            if (batched)
+                commitEarly();
             m_permits.acquire();
             if (batched)
                 m_store.beginBatch();
@@ -185,6 +201,77 @@ private:
     QHash<QByteArray, Consumer> m_done;
 };
 
+// One file of a batch on its way through: read, hashed and parsed on the
+// pool, its rows made on the GUI thread, its card painted on the pool.
+struct BatchFile
+{
+    int index = 0;
+    QString path;
+    qint64 heldBytes = 0;
+    QString readError;
+    QString shortError;
+    QByteArray bytes;
+    QString signature;
+    GdtfImporter::GdtfFixture fixture;
+    QString parseException;
+    QHash<QString, QByteArray> meshKeys;
+    std::promise<void> parsedPromise;
+    std::shared_future<void> parsed = parsedPromise.get_future().share();
+    gdtf_detail::LibraryRows rows;
+    std::future<QByteArray> card;
+};
+
+void readAndParseOrThrow(BatchFile &file)
+{
+    QFile in(file.path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        file.readError = QStringLiteral("unreadable: %1").arg(in.errorString());
+        file.shortError = QStringLiteral("unreadable");
+    } else if (in.size() > kMaxGdtfBytes) {
+        file.readError = QStringLiteral("too large (over %1 MB)").arg(kMaxGdtfBytes >> 20);
+        file.shortError = QStringLiteral("too large");
+    } else {
+        file.bytes = in.read(kMaxGdtfBytes + 1);
+        file.signature = GdtfLibraryImporter::sourceSignature(file.bytes);
+        if (file.path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
+            file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
+            file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
+        }
+    }
+}
+
+// On a pool thread: nothing may escape it, and the GUI thread waits for it.
+void readAndParse(BatchFile &file)
+{
+    try {
+        readAndParseOrThrow(file);
+    } catch (const std::exception &e) {
+        file.parseException = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        file.parseException = QStringLiteral("unknown exception");
+    }
+    file.parsedPromise.set_value();
+}
+
+// The file's rows; its card is painted by the caller when deferCard.
+void prepare(BatchFile &file, bool deferCard)
+{
+    if (!file.parseException.isEmpty()) {
+        file.rows.result.error = file.parseException;
+        return;
+    }
+    try {
+        file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, deferCard);
+        file.rows.meshKeys = std::move(file.meshKeys);
+    } catch (const std::exception &e) {
+        file.rows = gdtf_detail::LibraryRows();
+        file.rows.result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        file.rows = gdtf_detail::LibraryRows();
+        file.rows.result.error = QStringLiteral("unknown exception");
+    }
+}
+
 } // namespace
 
 int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, int jobs, QTextStream *outStream,
@@ -238,95 +325,146 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     int unchanged = 0;
     int stale = 0;
 
-    for (int i = 1; i <= files.size(); ++i) {
-        const QString path = files[i - 1];
+    // Files are read, hashed and parsed on the pool, and their cards painted
+    // there; the rest needs the GUI thread's mesh caches or the library and
+    // runs here, one file after the other in the files' order, so that the
+    // library ends as an import of one file at a time leaves it.
+    QThreadPool workers;
+    workers.setMaxThreadCount(jobs);
+    const qsizetype window = 2 * qsizetype(jobs);
+    std::deque<std::shared_ptr<BatchFile>> reading;
+    std::deque<std::shared_ptr<BatchFile>> writing;
+    qsizetype nextFile = 0;
+    // Files in flight are held whole: their bytes are bounded as well.
+    qint64 bytesInFlight = 0;
+    const auto readAhead = [&] {
+        while (nextFile < files.size() && qsizetype(reading.size() + writing.size()) < window) {
+            const qint64 size = std::clamp<qint64>(QFileInfo(files[nextFile]).size(), 0, kMaxGdtfBytes);
+            if (bytesInFlight > 0 && bytesInFlight + size > kMaxBytesInFlight)
+                return;
+            auto file = std::make_shared<BatchFile>();
+            file->index = int(++nextFile);
+            file->path = files[nextFile - 1];
+            file->heldBytes = size;
+            bytesInFlight += size;
+            workers.start([file] { readAndParse(*file); });
+            reading.push_back(std::move(file));
+        }
+    };
+
+    // The file's record when the library holds it at this version already;
+    // not found otherwise.
+    const auto unchangedRecord = [&](const QString &signature) {
+        UserLibraryStore::SourceRecord record = store.sourceRecord(signature);
+        if (record.found && !(record.importVersion == kImportPipelineVersion && store.hasAsset(record.assetId)))
+            record.found = false;
+        return record;
+    };
+
+    // The files whose rows the open batch holds: a commit that fails loses
+    // them all, and each counts as failed. Each file's rows and source
+    // record share a transaction, so whatever commits is whole files, and a
+    // crash loses at most the files since the last commit.
+    QStringList uncommitted;
+    QElapsedTimer sinceCommit;
+    const auto openGroup = [&] {
+        if (!store.inBatch() && store.beginBatch())
+            sinceCommit.start();
+    };
+    const auto commit = [&] {
+        if (store.inBatch() && !store.endBatch())
+            for (const QString &path : std::as_const(uncommitted)) {
+                failures << Note{path, QStringLiteral("library writes not kept: %1").arg(store.lastError())};
+                err << "  FAIL " << QFileInfo(path).fileName() << ": library writes not kept\n";
+            }
+        uncommitted.clear();
+    };
+    const auto commitIfDue = [&] {
+        if (store.inBatch() && (uncommitted.size() >= kFilesPerCommit || sinceCommit.elapsed() >= kCommitAfterMs))
+            commit();
+    };
+    meshes.commitEarly = commit;
+
+    const auto write = [&](BatchFile &work) {
+        const int i = work.index;
+        const QString &path = work.path;
         const QString name = QFileInfo(path).fileName();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            failures << Note{path, QStringLiteral("unreadable: %1").arg(file.errorString())};
-            err << "  FAIL " << name << ": unreadable\n";
-            continue;
-        }
-        if (file.size() > kMaxGdtfBytes) {
-            failures << Note{path, QStringLiteral("too large (over %1 MB)").arg(kMaxGdtfBytes >> 20)};
-            err << "  FAIL " << name << ": too large\n";
-            continue;
-        }
-        const QByteArray bytes = file.read(kMaxGdtfBytes + 1);
-        file.close();
-        if (!path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
+        if (!work.readError.isEmpty()) {
+            failures << Note{path, work.readError};
+            err << "  FAIL " << name << ": " << work.shortError << "\n";
+        } else if (!path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
             skipped << Note{path, QStringLiteral("not a .gdtf file")};
             out << "  SKIP " << name << ": not a .gdtf file\n";
-            continue;
-        }
-        const QString signature = sourceSignature(bytes);
-        const UserLibraryStore::SourceRecord record = store.sourceRecord(signature);
-        if (record.found && record.importVersion == kImportPipelineVersion && store.hasAsset(record.assetId)) {
+        } else if (const UserLibraryStore::SourceRecord record = unchangedRecord(work.signature); record.found) {
             ++unchanged;
             if (record.thumbnailVersion != kThumbnailPipelineVersion)
                 ++stale;
             idMap.insert(record.assetId, path);
-            continue;
-        }
-        QList<PartJob> jobList;
-        Result result;
-        // One file's rows, and the converted meshes stored while its own are
-        // scheduled, reach the disk together: one commit per file instead of
-        // one per write. A wait for a converter commits early.
-        const bool batched = store.beginBatch();
-        try {
-            result = importToLibrary(bytes, &store, &jobList, signature);
-        } catch (const std::exception &e) {
-            result = Result();
-            result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            result = Result();
-            result.error = QStringLiteral("unknown exception");
-        }
-        if (!result.ok) {
-            if (result.excluded) {
-                skipped << Note{path, result.error};
-                out << "  SKIP " << name << ": " << result.error << "\n";
-            } else {
-                failures << Note{path, result.error};
-                err << "  FAIL " << name << ": " << result.error << "\n";
-            }
-        } else if (idMap.contains(result.assetId)) {
-            const QString first = idMap.value(result.assetId);
-            skipped << Note{path, QStringLiteral("duplicate fixture id %1 (first: %2) \u2014 row upserted, last file wins")
-                                      .arg(result.assetId, first)};
-            out << "  DUP  " << name << "  (same fixture id as " << QFileInfo(first).fileName() << ")\n";
-            // The row now holds this file and its earlier converted meshes are
-            // gone: convert this file's meshes for it.
-            if (converter) {
-                meshes.forgetAsset(result.assetId);
-                for (const PartJob &job : jobList)
-                    meshes.schedule(job);
-            }
         } else {
-            idMap.insert(result.assetId, path);
-            ++imported;
-            const QString line = QStringLiteral("%1  [%2]%3%4  <- %5")
-                                     .arg(result.name, result.folder,
-                                          result.hasSymbol ? QStringLiteral("  +2D") : QString(),
-                                          result.has3D ? QStringLiteral("  +3D") : QString(), name);
-            importedLines << line;
-            if (result.modelProblems.isEmpty()) {
-                out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
-                    << (result.has3D ? "  +3D" : "") << "\n";
-            } else {
-                incomplete << Note{path, result.modelProblems.join(QStringLiteral("; "))};
-                out << "  WARN " << result.name << "  [" << result.folder << "]: "
-                    << result.modelProblems.join(QStringLiteral("; ")) << "\n";
+            if (!work.rows.ready && work.rows.result.error.isEmpty())
+                prepare(work, false);
+            QList<PartJob> jobList;
+            Result result;
+            // Files' rows, and the converted meshes stored while their own are
+            // scheduled, reach the disk together, a group of files per commit
+            // (see commitIfDue). A wait for a converter commits early.
+            openGroup();
+            try {
+                if (work.card.valid())
+                    work.rows.thumbnail = work.card.get();
+                result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
+                // Before its meshes are scheduled, whose wait for a converter
+                // may commit the open batch.
+                if (result.ok && store.inBatch())
+                    uncommitted << path;
+            } catch (const std::exception &e) {
+                result = Result();
+                result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                result = Result();
+                result.error = QStringLiteral("unknown exception");
             }
-            if (converter)
-                for (const PartJob &job : jobList)
-                    meshes.schedule(job);
-        }
-        if (batched && store.inBatch() && !store.endBatch()) {
-            // The rows may have gone with it: the file counts as failed too.
-            failures << Note{path, QStringLiteral("library writes not kept: %1").arg(store.lastError())};
-            err << "  FAIL " << name << ": library writes not kept\n";
+            if (!result.ok) {
+                if (result.excluded) {
+                    skipped << Note{path, result.error};
+                    out << "  SKIP " << name << ": " << result.error << "\n";
+                } else {
+                    failures << Note{path, result.error};
+                    err << "  FAIL " << name << ": " << result.error << "\n";
+                }
+            } else if (idMap.contains(result.assetId)) {
+                const QString first = idMap.value(result.assetId);
+                skipped << Note{path, QStringLiteral("duplicate fixture id %1 (first: %2) \u2014 row upserted, last file wins")
+                                          .arg(result.assetId, first)};
+                out << "  DUP  " << name << "  (same fixture id as " << QFileInfo(first).fileName() << ")\n";
+                // The row now holds this file and its earlier converted meshes are
+                // gone: convert this file's meshes for it.
+                if (converter) {
+                    meshes.forgetAsset(result.assetId);
+                    for (const PartJob &job : jobList)
+                        meshes.schedule(job);
+                }
+            } else {
+                idMap.insert(result.assetId, path);
+                ++imported;
+                const QString line = QStringLiteral("%1  [%2]%3%4  <- %5")
+                                         .arg(result.name, result.folder,
+                                              result.hasSymbol ? QStringLiteral("  +2D") : QString(),
+                                              result.has3D ? QStringLiteral("  +3D") : QString(), name);
+                importedLines << line;
+                if (result.modelProblems.isEmpty()) {
+                    out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
+                        << (result.has3D ? "  +3D" : "") << "\n";
+                } else {
+                    incomplete << Note{path, result.modelProblems.join(QStringLiteral("; "))};
+                    out << "  WARN " << result.name << "  [" << result.folder << "]: "
+                        << result.modelProblems.join(QStringLiteral("; ")) << "\n";
+                }
+                if (converter)
+                    for (const PartJob &job : jobList)
+                        meshes.schedule(job);
+            }
+            commitIfDue();
         }
         if (i % 25 == 0 || i == files.size()) {
             out << "-- progress " << i << "/" << files.size() << "  (ok " << imported << ", unchanged " << unchanged
@@ -336,7 +474,52 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             out.flush();
             err.flush();
         }
+    };
+
+    // Writes the files whose cards are painted, in order; waitForFirst waits
+    // for the first one's card.
+    const auto writeReady = [&](bool waitForFirst) {
+        while (!writing.empty()) {
+            BatchFile &head = *writing.front();
+            if (!waitForFirst && head.card.valid()
+                && head.card.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return;
+            waitForFirst = false;
+            write(head);
+            bytesInFlight -= head.heldBytes;
+            writing.pop_front();
+        }
+    };
+
+    for (;;) {
+        readAhead();
+        if (reading.empty()) {
+            if (writing.empty())
+                break;
+            // Every file of the window waits for its card, or no file is left
+            // to read.
+            writeReady(true);
+            continue;
+        }
+        std::shared_ptr<BatchFile> file = std::move(reading.front());
+        reading.pop_front();
+        file->parsed.wait();
+        // A file already in the library at this version is left for write()
+        // to count; so is one that failed to read.
+        if (file->readError.isEmpty() && file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
+            && !unchangedRecord(file->signature).found)
+            prepare(*file, true);
+        if (file->rows.card) {
+            const std::shared_ptr<const gdtf_detail::PendingCard> card = file->rows.card;
+            auto paint = std::make_shared<std::packaged_task<QByteArray()>>(
+                [card] { return gdtf_detail::paintPendingCard(*card); });
+            file->card = paint->get_future();
+            workers.start([paint] { (*paint)(); });
+        }
+        writing.push_back(std::move(file));
+        writeReady(false);
     }
+    commit();
 
     if (converter && meshes.inFlight() > 0) {
         out << "-- finishing mesh conversion (" << meshes.inFlight() << " unique mesh(es) still converting)...\n";

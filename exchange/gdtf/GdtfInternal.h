@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+class QImage;
 class QPainterPath;
 class QPixmap;
 class QTextStream;
@@ -50,7 +51,9 @@ QString placementStageLine(const QString &item, const char *stage, qint64 nanose
 void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
                      QTextStream &err);
 
-// PNG bytes of a pixmap; empty for a null one.
+// PNG bytes of an image or pixmap; empty for a null one. Images may be
+// encoded on any thread.
+QByteArray pngBytes(const QImage &image);
 QByteArray pngBytes(const QPixmap &pixmap);
 
 // The 256 x 256 card of a fixture's plan projection; empty when nothing

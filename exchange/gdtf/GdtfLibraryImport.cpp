@@ -1,5 +1,7 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/gdtf/GdtfLibraryRows.h"
+#include "exchange/gdtf/GdtfThumbnailCard.h"
 
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/model/GltfCompliance.h"
@@ -88,31 +90,30 @@ QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QStri
     return files;
 }
 
-GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArray &gdtf, UserLibraryStore *store,
-                                                                QList<PartJob> *jobs, const QString &signature)
+namespace gdtf_detail {
+
+LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch, bool deferCard)
 {
-    Result result;
-    if (!store) {
-        result.error = QStringLiteral("No user library.");
-        return result;
-    }
-    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(gdtf, nullptr, true);
+    LibraryRows rows;
+    rows.fixture = std::move(parsed);
+    const GdtfImporter::GdtfFixture &fixture = rows.fixture;
+    GdtfLibraryImporter::Result &result = rows.result;
     if (!fixture.ok) {
         result.error = fixture.error.isEmpty() ? QStringLiteral("Invalid GDTF.") : fixture.error;
-        return result;
+        return rows;
     }
     if (!fixture.hasRenderableMesh()) {
         result.excluded = true;
         result.error = QStringLiteral(
             "GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D fixture library.");
-        return result;
+        return rows;
     }
 
     Document scratch;
     ObjectType *type = ensureEquipmentObjectType(&scratch, QStringLiteral("Lighting Device"));
     if (!type) {
         result.error = QStringLiteral("Seed catalog has no 'Lighting Device' schema.");
-        return result;
+        return rows;
     }
     auto *device = scratch.addObject<EquipmentObject>(nullptr, type);
     device->setLocation(glm::dvec3(0));
@@ -133,28 +134,64 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
             if (member)
                 geometry.append(serialiseNode(member));
     geometry.append(serialiseNode(device));
-    const QString geometryJson = QString::fromUtf8(QJsonDocument(geometry).toJson(QJsonDocument::Compact));
+    rows.geometryJson = QString::fromUtf8(QJsonDocument(geometry).toJson(QJsonDocument::Compact));
 
-    QByteArray thumbnail = renderFixtureProjectionThumbnail(fixture, 256);
-    if (jobs) {
+    auto card = std::make_shared<PendingCard>();
+    const bool projected = projectFixtureForCard(fixture, card->geometry, card->fill)
+                           && projectionCardDrawable(card->geometry, card->fill);
+    if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.
         MeshSoupCache::instance()->clear();
         ProjectedLineArtCache::instance().clear();
     }
-    if (thumbnail.isEmpty() && symbol)
-        thumbnail = pngBytes(renderAssetThumbnail(symbol, 128));
+    if (projected) {
+        if (deferCard)
+            rows.card = std::move(card);
+        else
+            rows.thumbnail = paintPendingCard(*card);
+    } else if (symbol) {
+        rows.thumbnail = pngBytes(renderAssetThumbnail(symbol, 128));
+    }
 
-    const QString folder = libraryFolder(fixture);
-    const QString name = fixture.longName;
-    const QString id = libraryId(fixture);
+    result.name = fixture.longName;
+    result.folder = libraryFolder(fixture);
+    result.assetId = GdtfLibraryImporter::libraryId(fixture);
     result.has3D = true;
+    rows.ready = true;
+    return rows;
+}
 
-    if (!store->exportAsset(id, name, geometryJson, thumbnail, QStringLiteral("Lighting Device"), folder, gdtf,
-                            QStringLiteral("gdtf"))) {
+QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixture)
+{
+    QHash<QString, QByteArray> keys;
+    for (const GdtfImporter::GeoPart &p : fixture.parts)
+        if (!p.meshBytes.isEmpty() && !p.modelFile.isEmpty() && !keys.contains(p.modelFile))
+            keys.insert(p.modelFile, QCryptographicHash::hash(p.meshBytes, QCryptographicHash::Sha256));
+    return keys;
+}
+
+QByteArray paintPendingCard(const PendingCard &card)
+{
+    return paintProjectionCard(card.geometry, card.fill, card.size);
+}
+
+GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByteArray &gdtf, UserLibraryStore *store,
+                                             QList<GdtfLibraryImporter::PartJob> *jobs, const QString &signature)
+{
+    using PartJob = GdtfLibraryImporter::PartJob;
+    GdtfLibraryImporter::Result result = rows.result;
+    if (!rows.ready)
+        return result;
+    const GdtfImporter::GdtfFixture &fixture = rows.fixture;
+    const QString id = result.assetId;
+    if (!store->exportAsset(id, result.name, rows.geometryJson, rows.thumbnail, QStringLiteral("Lighting Device"),
+                            result.folder, gdtf, QStringLiteral("gdtf"))) {
         result.error = store->lastError();
         return result;
     }
-    store->recordSource(signature.isEmpty() ? sourceSignature(gdtf) : signature, id, kImportPipelineVersion, kThumbnailPipelineVersion);
+    store->recordSource(signature.isEmpty() ? GdtfLibraryImporter::sourceSignature(gdtf) : signature, id,
+                        kImportPipelineVersion, kThumbnailPipelineVersion);
+    const QString &kGlbSourcePrefix = GdtfLibraryImporter::kGlbSourcePrefix;
     store->clearBalsamOutputExcept(id, kGlbSourcePrefix);
 
     QSet<QString> checked;
@@ -184,7 +221,7 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
             jobsSeen.insert(p.modelFile);
             const QString format = p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat;
             if (jobs) {
-                jobs->append(PartJob{id, p.modelFile, format, p.meshBytes});
+                jobs->append(PartJob{id, p.modelFile, format, p.meshBytes, rows.meshKeys.value(p.modelFile)});
             } else {
                 const QHash<QString, QByteArray> files = convertPartFiles(p.meshBytes, format);
                 if (!files.isEmpty())
@@ -194,10 +231,21 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
     }
 
     result.ok = true;
-    result.assetId = id;
-    result.name = name;
-    result.folder = folder;
     return result;
+}
+
+} // namespace gdtf_detail
+
+GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArray &gdtf, UserLibraryStore *store,
+                                                                QList<PartJob> *jobs, const QString &signature)
+{
+    if (!store) {
+        Result result;
+        result.error = QStringLiteral("No user library.");
+        return result;
+    }
+    LibraryRows rows = prepareLibraryRows(GdtfImporter::parse(gdtf, nullptr, true), jobs != nullptr, false);
+    return storeLibraryRows(rows, gdtf, store, jobs, signature);
 }
 
 } // namespace VRO

@@ -98,6 +98,8 @@ public:
         QString meshKey;
         QString format;
         QByteArray bytes;
+        // SHA-256 of bytes when already known; computed when scheduled else.
+        QByteArray contentKey;
     };
 
     // signature: sourceSignature(gdtf) when the caller has it already, so

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/gdtf/GdtfImporter.h"
 #include "render2d/Renderable2D.h"
 
 #include <QByteArray>
@@ -19,13 +20,23 @@ inline const QColor kCardFill{Qt::white};
 // Paints projected plan geometry into a size x size PNG card: fill areas in
 // white, segments in their own colour or the outline colour, the bounds'
 // larger side over 80 % of the card, centred. Empty for empty or degenerate
-// bounds.
+// bounds. Any thread may paint.
 QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size);
+// Whether paintProjectionCard draws the geometry, found without painting.
+bool projectionCardDrawable(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill);
 
 // The plan projection of a device's mesh parts with hidden segments removed;
 // false when nothing was projected. The mesh asset ids of the parts are added
 // to meshAssetIds (when given) before any of them is projected.
 bool projectDeviceForCard(LightingDevice *device, DocumentAssetStore *store, Renderable2D::ProjectedGeometry &geometry,
                           QPainterPath &fill, QSet<QString> *meshAssetIds = nullptr);
+
+namespace gdtf_detail {
+// The first half of renderFixtureProjectionThumbnail, on the GUI thread (it
+// reads the process-wide mesh caches): the projection paintProjectionCard
+// draws. False when nothing was projected.
+bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2D::ProjectedGeometry &geometry,
+                           QPainterPath &fill);
+} // namespace gdtf_detail
 
 } // namespace VRO

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextStream>
@@ -25,7 +26,9 @@
 
 namespace VRO {
 
-QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size)
+namespace {
+
+QRectF cardBounds(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill)
 {
     QRectF bounds = fill.boundingRect();
     for (const auto &s : geometry.segments) {
@@ -34,11 +37,32 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
         // A zero-size rectangle does not widen a union; its corners must.
         bounds = bounds.united(QRectF(r.topLeft(), QSizeF(0, 0))).united(QRectF(r.bottomRight(), QSizeF(0, 0)));
     }
-    if (!(bounds.width() > 0) || !(bounds.height() > 0))
+    return bounds;
+}
+
+bool drawableBounds(const QRectF &bounds)
+{
+    return bounds.width() > 0 && bounds.height() > 0;
+}
+
+} // namespace
+
+bool projectionCardDrawable(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill)
+{
+    return drawableBounds(cardBounds(geometry, fill));
+}
+
+QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size)
+{
+    const QRectF bounds = cardBounds(geometry, fill);
+    if (!drawableBounds(bounds))
         return {};
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    // An image, not a pixmap, so that cards can be painted off the GUI
+    // thread; the format is what a transparent raster pixmap holds, so the
+    // pixels are the same.
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const double span = size * 0.8;
     const double s = std::min(span / bounds.width(), span / bounds.height());
@@ -77,20 +101,25 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
     }
     flush();
     painter.end();
-    return gdtf_detail::pngBytes(pixmap);
+    return gdtf_detail::pngBytes(image);
 }
 
 namespace gdtf_detail {
 
-QByteArray pngBytes(const QPixmap &pixmap)
+QByteArray pngBytes(const QImage &image)
 {
     QByteArray png;
-    if (pixmap.isNull())
+    if (image.isNull())
         return png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
+    image.save(&buffer, "PNG");
     return png;
+}
+
+QByteArray pngBytes(const QPixmap &pixmap)
+{
+    return pngBytes(pixmap.toImage());
 }
 
 void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
@@ -110,6 +139,16 @@ void writeReportFile(const QString &databasePath, const QString &prefix, const Q
 
 QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fixture, int size)
 {
+    Renderable2D::ProjectedGeometry geometry;
+    QPainterPath fill;
+    if (!projectFixtureForCard(fixture, geometry, fill))
+        return {};
+    return paintProjectionCard(geometry, fill, size);
+}
+
+bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2D::ProjectedGeometry &geometry,
+                           QPainterPath &fill)
+{
     struct SyncGuard
     {
         bool previous = BalsamCache::instance().synchronous;
@@ -121,7 +160,7 @@ QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fix
     const GdtfLibraryImporter::BuildResult built = GdtfLibraryImporter::buildFixtureInDocument(
         &document, fixture, QPointF(0, 0), &store, true, nullptr, nullptr, -1);
     if (!built.device)
-        return {};
+        return false;
     // The soups of this throw-away document's meshes would otherwise stay in
     // the process-wide cache for every fixture rendered.
     struct SoupEvictGuard
@@ -133,12 +172,8 @@ QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fix
                 MeshSoupCache::instance()->removeAsset(id);
         }
     } evict;
-    Renderable2D::ProjectedGeometry geometry;
-    QPainterPath fill;
     fill.setFillRule(Qt::WindingFill);
-    if (!projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds))
-        return {};
-    return paintProjectionCard(geometry, fill, size);
+    return projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds);
 }
 
 } // namespace gdtf_detail

@@ -7,6 +7,7 @@
 
 #include <QtQuick3DAssetImport/private/qssgassetimportmanager_p.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace VRO {
@@ -37,8 +38,18 @@ InProcessConverter::Result InProcessConverter::convert(const QByteArray &bytes, 
     QElapsedTimer timer;
     timer.start();
     {
-        std::lock_guard<std::mutex> guard(importMutex());
+        // Each manager makes importers (and their model library readers) of
+        // its own, so conversions run side by side; only making the first
+        // manager, which loads the importer plugins, is kept to one thread.
+        std::unique_lock<std::mutex> guard(importMutex(), std::defer_lock);
+        static std::atomic<bool> pluginsLoaded{false};
+        if (!pluginsLoaded.load(std::memory_order_acquire))
+            guard.lock();
         QSSGAssetImportManager manager;
+        if (guard.owns_lock()) {
+            pluginsLoaded.store(true, std::memory_order_release);
+            guard.unlock();
+        }
         QString why;
         const QDir out(QFileInfo(outputDir).absoluteFilePath());
         if (manager.importFile(source, out, &why) != QSSGAssetImportManager::ImportState::Success) {

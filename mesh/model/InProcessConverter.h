@@ -6,7 +6,7 @@ namespace VRO {
 
 // Qt Quick 3D's asset import run inside the process: a model's bytes into a
 // component and part meshes in the output folder. Blocks the caller; any
-// thread may call, one import runs at a time in the process.
+// thread may call, and imports of several threads run side by side.
 class InProcessConverter
 {
 public:

@@ -5,6 +5,7 @@
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
+#include "storage/Sqlite.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTextStream>
 
 using namespace vro_test;
@@ -619,5 +621,315 @@ TEST_F(GdtfLibraryTest, InProcessConversionStoresWhatTheConverterProgramWrites)
         }
         ASSERT_FALSE(program.isEmpty());
         EXPECT_EQ(convertPartFiles(mesh, QStringLiteral("glb")), program);
+    }
+}
+
+namespace {
+
+// A folder of fixtures of several bodies, a duplicate id, one without a mesh
+// and three damaged files among them, in the order the batch reads them.
+QStringList writeMixedFolder(const QString &folder, int cards = 10)
+{
+    const char *const bodies[] = {"box.glb", "box_mm.glb", "box_cm.glb", "box_m.glb", "box_offset.glb"};
+    QStringList names;
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        writeFile(folder + QLatin1Char('/') + name, bytes);
+        names << name;
+    };
+    for (int i = 0; i < cards; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray desc = "<GDTF><FixtureType Name=\"Card" + n + "\" LongName=\"Card " + n + "\" Manufacturer=\"M"
+                                + QByteArray::number(i % 3) + "\" FixtureTypeID=\"card-" + n + "\" Thumbnail=\"thumbnail\">"
+                                "<Models><Model Name=\"Body\" Length=\"0.2\" Width=\"0.3\" Height=\"0.1\" File=\"body\"/>"
+                                "</Models><Geometries><Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
+        put(QStringLiteral("c%1.gdtf").arg(i, 3, 10, QLatin1Char('0')),
+            makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", gdtfFixture(bodies[i % 5]), i % 2 == 0}}));
+    }
+    const QByteArray head = gdtfFixture("head.gdtf");
+    put(QStringLiteral("d_head.gdtf"), head);
+    put(QStringLiteral("e_cut.gdtf"), head.left(head.size() / 2));
+    put(QStringLiteral("f_junk.gdtf"), QByteArray("not a zip"));
+    put(QStringLiteral("g_nodesc.gdtf"), makeZip({{"models/gltf/body.glb", gdtfFixture("box.glb"), false}}));
+    put(QStringLiteral("h_other.gdtf"), gdtfFixture("head_other.gdtf"));
+    put(QStringLiteral("i_prim.gdtf"), gdtfFixture("prim.gdtf"));
+    put(QStringLiteral("j_head_rev2.gdtf"), gdtfFixture("head_rev2.gdtf"));
+    return names;
+}
+
+// What a library holds, for comparing two of them: each row with its card's
+// pixels, archive and converted meshes (unless left out), and the source
+// records of `files`.
+std::string libraryContents(const QString &db, const QString &folder, const QStringList &files, bool meshes = true)
+{
+    UserLibraryStore lib;
+    if (!lib.open(db))
+        return "unopenable";
+    // Object ids and times differ from run to run; the rest must not.
+    const auto stable = [](QString json) {
+        static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+        static const QRegularExpression time(QStringLiteral("\"ModifiedAt\":\\d+"));
+        json.replace(time, QStringLiteral("\"ModifiedAt\":0"));
+        QStringList seen;
+        QString out;
+        qsizetype from = 0;
+        for (auto it = uuid.globalMatch(json); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!seen.contains(m.captured()))
+                seen << m.captured();
+            out += json.mid(from, m.capturedStart() - from) + QStringLiteral("id%1").arg(seen.indexOf(m.captured()));
+            from = m.capturedEnd();
+        }
+        return out + json.mid(from);
+    };
+    QStringList lines;
+    for (const UserLibraryEntry &e : lib.entries()) {
+        const QImage card = QImage::fromData(lib.thumbnail(e.id), "PNG").convertToFormat(QImage::Format_ARGB32);
+        const QByteArray pixels(reinterpret_cast<const char *>(card.constBits()), card.sizeInBytes());
+        QStringList converted;
+        const auto outputs = meshes ? lib.allBalsamOutput(e.id) : QHash<QString, UserLibraryStore::BalsamFiles>();
+        for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it)
+            for (auto file = it->constBegin(); file != it->constEnd(); ++file)
+                converted << it.key() + QLatin1Char('/') + file.key() + QLatin1Char('=')
+                              + QString::fromLatin1(QCryptographicHash::hash(file.value(), QCryptographicHash::Md5).toHex());
+        converted.sort();
+        lines << QStringList{e.id, e.name, e.type, e.folderPath, stable(lib.geometryJson(e.id)),
+                             QStringLiteral("%1x%2").arg(card.width()).arg(card.height()),
+                             QString::fromLatin1(QCryptographicHash::hash(pixels, QCryptographicHash::Md5).toHex()),
+                             QString::fromLatin1(QCryptographicHash::hash(lib.modelBlob(e.id), QCryptographicHash::Md5).toHex()),
+                             lib.modelFormat(e.id), converted.join(QLatin1Char(' '))}
+                     .join(QLatin1String(" | "));
+    }
+    for (const QString &name : files) {
+        const auto record =
+            lib.sourceRecord(GdtfLibraryImporter::sourceSignature(readFile(folder + QLatin1Char('/') + name)));
+        lines << name + QStringLiteral(" -> %1 %2 v%3/%4").arg(record.found).arg(record.assetId).arg(record.importVersion)
+                                                         .arg(record.thumbnailVersion);
+    }
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Two dumps line by line, naming only the lines that differ.
+void expectSameLines(const std::string &got, const std::string &want, const std::string &where)
+{
+    const QStringList a = QString::fromStdString(got).split(QLatin1Char('\n'));
+    const QStringList b = QString::fromStdString(want).split(QLatin1Char('\n'));
+    EXPECT_EQ(a.size(), b.size()) << where;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        qsizetype at = 0;
+        while (at < a[i].size() && at < b[i].size() && a[i][at] == b[i][at])
+            ++at;
+        const qsizetype from = std::max<qsizetype>(0, at - 100);
+        EXPECT_TRUE(a[i] == b[i]) << where << " line " << i << " from " << from << ":\n  "
+                                  << a[i].mid(from, 300).toStdString() << "\n  " << b[i].mid(from, 300).toStdString();
+    }
+}
+
+// The per-file lines of a run's output, without its timings.
+std::string fileLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1String("OK ")) || line.startsWith(QLatin1String("FAILED"))
+            || line.startsWith(QLatin1String("SKIPPED")) || line.startsWith(QLatin1String("MESHES")))
+            lines << line;
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+// Files are parsed and cards painted on many threads and written in order:
+// a batch on many jobs must leave the library a batch on one job leaves,
+// and each damaged file fails alone.
+TEST_F(GdtfLibraryTest, ManyJobsStoreWhatOneJobStores)
+{
+    const QString folder = dir.path() + QStringLiteral("/mixed");
+    QDir().mkpath(folder);
+    const QStringList files = writeMixedFolder(folder);
+    const QString oneDb = dir.path() + QStringLiteral("/one/lib.db");
+    const QString manyDb = dir.path() + QStringLiteral("/many/lib.db");
+    const Run one = batch(folder, oneDb, 1);
+    const Run many = batch(folder, manyDb, 16);
+    EXPECT_EQ(one.code, 1);
+    EXPECT_EQ(many.code, 1);
+    EXPECT_EQ(fileLines(many.out), fileLines(one.out));
+    EXPECT_EQ(fileLines(many.err), fileLines(one.err));
+    const std::string expected = libraryContents(oneDb, folder, files);
+    expectSameLines(libraryContents(manyDb, folder, files), expected, "many jobs");
+
+    // The damaged files failed, and only they.
+    for (const char *name : {"e_cut.gdtf", "f_junk.gdtf", "g_nodesc.gdtf"})
+        EXPECT_TRUE(many.err.contains(QLatin1String("  FAIL ") + QLatin1String(name) + QLatin1String(": ")))
+            << name << many.err.toStdString();
+    EXPECT_EQ(many.err.count(QLatin1String("  FAIL ")), 3) << many.err.toStdString();
+    EXPECT_TRUE(many.out.contains(QLatin1String("OK     : 12   (rows in catalog: 12)\n"))) << many.out.toStdString();
+    UserLibraryStore lib;
+    ASSERT_TRUE(lib.open(manyDb));
+    EXPECT_EQ(lib.entries().size(), 12);
+    for (const UserLibraryEntry &e : lib.entries())
+        EXPECT_FALSE(QImage::fromData(lib.thumbnail(e.id), "PNG").isNull()) << e.id.toStdString();
+    // The rows hold the cards the one-file import paints.
+    UserLibraryStore single;
+    ASSERT_TRUE(single.open(dir.path() + QStringLiteral("/single/lib.db")));
+    const QByteArray card3 = readFile(folder + QStringLiteral("/c003.gdtf"));
+    ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(card3, &single, nullptr).ok);
+    EXPECT_EQ(QImage::fromData(single.thumbnail(QStringLiteral("gdtf-card-3")), "PNG"),
+              QImage::fromData(lib.thumbnail(QStringLiteral("gdtf-card-3")), "PNG"));
+}
+
+namespace {
+
+// An output stream that copies the library, as a crash would leave it on
+// disk, each time the batch flushes a progress line.
+class CrashSnapshots : public QIODevice
+{
+public:
+    CrashSnapshots(QString db, QString folder) : m_db(std::move(db)), m_folder(std::move(folder))
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QStringList snapshots;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (QByteArray::fromRawData(data, qsizetype(size)).contains("-- progress ")) {
+            const QString to = m_folder + QStringLiteral("/snap%1").arg(snapshots.size());
+            QDir().mkpath(to);
+            for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal")})
+                if (QFile::exists(m_db + suffix))
+                    QFile::copy(m_db + suffix, to + QStringLiteral("/lib.db") + suffix);
+            snapshots << to + QStringLiteral("/lib.db");
+        }
+        return size;
+    }
+
+private:
+    QString m_db;
+    QString m_folder;
+};
+
+} // namespace
+
+namespace {
+
+// An output stream that, while the batch runs, holds a read of the library
+// open from the first progress line to the third, so that commits between
+// them (at least one of a full group) fail as they do when another program
+// keeps the library busy.
+class ReaderBetweenProgressLines : public QIODevice
+{
+public:
+    explicit ReaderBetweenProgressLines(QString db) : m_db(std::move(db)) { open(QIODevice::WriteOnly); }
+    int lines = 0;
+    bool held() const { return m_holding; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (!QByteArray::fromRawData(data, qsizetype(size)).contains("-- progress "))
+            return size;
+        if (++lines == 1) {
+            m_reader.open(m_db, Sqlite::OpenMode::ReadOnly);
+            // A read transaction holds its lock until it ends.
+            m_reader.exec(QStringLiteral("BEGIN"));
+            Stmt read(m_reader, QStringLiteral("SELECT count(*) FROM assets"));
+            m_holding = read.step() == Stmt::Row && m_reader.inTransaction();
+        } else if (lines == 3) {
+            m_reader.rollback();
+        }
+        return size;
+    }
+
+private:
+    QString m_db;
+    Sqlite m_reader;
+    bool m_holding = false;
+};
+
+} // namespace
+
+// A commit that fails loses the files of its group, early commits before a
+// wait for a converter included: each of them, and only they, must be
+// reported failed, and every file reported imported must be in the library.
+TEST_F(GdtfLibraryTest, FilesOfAFailedCommitAreReportedFailed)
+{
+    const QString folder = dir.path() + QStringLiteral("/mixed");
+    QDir().mkpath(folder);
+    const QStringList files = writeMixedFolder(folder, 70);
+    const QString db = dir.path() + QStringLiteral("/busy/lib.db");
+    // Two jobs: conversions wait for each other, and some waits commit (each
+    // failing commit waits out the busy timeout, so one run is enough).
+    for (const int jobs : {2}) {
+        QFile::remove(db);
+        ReaderBetweenProgressLines device(db);
+        QString err;
+        QTextStream out(&device);
+        QTextStream errStream(&err);
+        EXPECT_EQ(GdtfLibraryImporter::runBatch(folder, db, jobs, &out, &errStream), 1);
+        out.flush();
+        ASSERT_GE(device.lines, 3);
+        ASSERT_TRUE(device.held());
+        EXPECT_TRUE(err.contains(QLatin1String(": library writes not kept\n"))) << jobs << err.toStdString();
+        UserLibraryStore lib;
+        ASSERT_TRUE(lib.open(db));
+        for (const QString &name : std::as_const(files)) {
+            if (!name.startsWith(QLatin1Char('c')))
+                continue;
+            const bool kept = lib.sourceRecord(GdtfLibraryImporter::sourceSignature(readFile(folder + QLatin1Char('/') + name)))
+                                  .found;
+            const bool reported = err.contains(QLatin1String("  FAIL ") + name + QLatin1String(": library writes not kept\n"));
+            EXPECT_NE(kept, reported) << jobs << " " << name.toStdString();
+        }
+    }
+}
+
+// The batch commits groups of files: a crash between commits must leave a
+// library of whole files, each as the finished batch stores it, and a rerun
+// must finish it.
+TEST_F(GdtfLibraryTest, ACrashMidBatchLeavesWholeFiles)
+{
+    const QString folder = dir.path() + QStringLiteral("/mixed");
+    QDir().mkpath(folder);
+    // Past the first progress line, with files left after it.
+    const QStringList files = writeMixedFolder(folder, 30);
+    const QString db = dir.path() + QStringLiteral("/crash/lib.db");
+    CrashSnapshots device(db, dir.path() + QStringLiteral("/snaps"));
+    QString err;
+    QTextStream out(&device);
+    QTextStream errStream(&err);
+    EXPECT_EQ(GdtfLibraryImporter::runBatch(folder, db, 8, &out, &errStream), 1);
+    out.flush();
+    ASSERT_GE(device.snapshots.size(), 2);
+    // Converted meshes are made ahead of placement, which converts what is
+    // missing: a crash may lose some, and a rerun leaves them to placement.
+    const std::string finished = libraryContents(db, folder, files, false);
+
+    for (const QString &snap : device.snapshots) {
+        UserLibraryStore lib;
+        ASSERT_TRUE(lib.open(snap)) << snap.toStdString();
+        QSet<QString> recorded;
+        for (const QString &name : files) {
+            const auto record =
+                lib.sourceRecord(GdtfLibraryImporter::sourceSignature(readFile(folder + QLatin1Char('/') + name)));
+            if (record.found) {
+                // A file's record never outlives its row.
+                EXPECT_TRUE(lib.hasAsset(record.assetId)) << snap.toStdString() << " " << name.toStdString();
+                recorded.insert(record.assetId);
+            }
+        }
+        for (const UserLibraryEntry &e : lib.entries()) {
+            // And a row never comes without its record or its card.
+            EXPECT_TRUE(recorded.contains(e.id)) << snap.toStdString() << " " << e.id.toStdString();
+            EXPECT_FALSE(lib.thumbnail(e.id).isEmpty()) << e.id.toStdString();
+            EXPECT_FALSE(lib.modelBlob(e.id).isEmpty()) << e.id.toStdString();
+        }
+        lib.open(QString());
+        // A rerun over what the crash left ends where the whole batch did.
+        QString rerunOut, rerunErr;
+        QTextStream o(&rerunOut), e(&rerunErr);
+        EXPECT_EQ(GdtfLibraryImporter::runBatch(folder, snap, 8, &o, &e), 1);
+        expectSameLines(libraryContents(snap, folder, files, false), finished, snap.toStdString());
     }
 }
