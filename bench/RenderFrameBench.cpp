@@ -221,6 +221,8 @@ void BM_FirstFrameFullBake(benchmark::State &state)
     }
     state.counters["fill_Mtri"] = double(fillTriangles) / 1e6;
     state.counters["stroke_Mtri"] = double(strokeTriangles) / 1e6;
+    // The curve level the whole-plan view bakes at.
+    state.counters["curve_level"] = double(rig.renderer.frameStats.curveLevel);
 }
 BENCHMARK(BM_FirstFrameFullBake)
     ->Args({100000, 1})

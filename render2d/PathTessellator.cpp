@@ -39,10 +39,77 @@ bool hasOnlyFiniteCoordinates(const QPainterPath &path)
     return true;
 }
 
+// The chord polygon of a cubic in n equal parameter steps strays at most
+// max|B''| / (8 n^2) from it, and |B''| is at most six times the larger
+// second difference of the control points: n follows from the tolerance
+// without a recursive split.
+// As many as Qt's own flattening makes at most.
+constexpr int kMaxCubicSegments = 512;
+
+int cubicSegments(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3, double tolerance)
+{
+    const QPointF d1 = p0 - 2.0 * p1 + p2;
+    const QPointF d2 = p1 - 2.0 * p2 + p3;
+    const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const double n = std::ceil(std::sqrt(0.75 * m / tolerance));
+    if (!(n < double(kMaxCubicSegments)))
+        return kMaxCubicSegments;
+    return std::max(1, int(n));
+}
+
+// Walks the path's subpaths with curves flattened to within tolerance:
+// moveTo(point) starts a subpath, lineTo(point) continues it.
+template <typename MoveTo, typename LineTo>
+void walkFlattened(const QPainterPath &path, double tolerance, MoveTo &&moveTo, LineTo &&lineTo)
+{
+    const int count = path.elementCount();
+    QPointF last;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            last = QPointF(e.x, e.y);
+            moveTo(last);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPointF c1(e.x, e.y);
+            const QPointF c2 = path.elementAt(i + 1);
+            const QPointF end = path.elementAt(i + 2);
+            const int n = cubicSegments(last, c1, c2, end, tolerance);
+            for (int k = 1; k < n; ++k) {
+                const double t = double(k) / n;
+                const double u = 1.0 - t;
+                const double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
+                lineTo(QPointF(b0 * last.x() + b1 * c1.x() + b2 * c2.x() + b3 * end.x(),
+                               b0 * last.y() + b1 * c1.y() + b2 * c2.y() + b3 * end.y()));
+            }
+            lineTo(end);
+            last = end;
+            i += 2;
+        } else {
+            last = QPointF(e.x, e.y);
+            lineTo(last);
+        }
+    }
+}
+
+QList<QPolygonF> subpathPolygons(const QPainterPath &path, double tolerance)
+{
+    if (!(tolerance > 0.0))
+        return path.toSubpathPolygons();
+    QList<QPolygonF> polygons;
+    walkFlattened(
+        path, tolerance, [&](const QPointF &p) { polygons.append(QPolygonF{p}); },
+        [&](const QPointF &p) {
+            if (polygons.isEmpty())
+                polygons.append(QPolygonF{QPointF(0.0, 0.0)});
+            polygons.last().append(p);
+        });
+    return polygons;
+}
+
 // Ramer–Douglas–Peucker with an explicit stack, in place. Its scratch is
 // kept per thread: the pool tessellates a large plot one record per call,
 // and allocating it afresh each time grew every thread's heap.
-void simplifyPolyline(QPolygonF &points)
+void simplifyPolyline(QPolygonF &points, double tolerance)
 {
     const qsizetype n = points.size();
     if (n <= 2)
@@ -76,7 +143,7 @@ void simplifyPolyline(QPolygonF &points)
                 bestIndex = i;
             }
         }
-        if (best > kSimplifyTolerance) {
+        if (best > tolerance) {
             keep[size_t(bestIndex)] = 1;
             stack.push_back({a, bestIndex});
             stack.push_back({bestIndex, b});
@@ -126,6 +193,7 @@ const JoinRim &joinRim()
 
 // Walks the quads and joins of one thinned subpath. The same walk counts
 // and then emits, so the mesh is sized once instead of grown per vertex.
+// join(A, B, N, arc) is called at each turn from A B to B N.
 template <typename Quad, typename Join>
 void walkStroke(const QPolygonF &q, Quad &&quad, Join &&join)
 {
@@ -154,13 +222,79 @@ void walkStroke(const QPolygonF &q, Quad &&quad, Join &&join)
         const QPointF BN = next - B;
         const double len2 = std::hypot(BN.x(), BN.y());
         if (len2 <= 0.0 || (BN.x() * AB.x() + BN.y() * AB.y()) / (len2 * len) < kJoinCosine)
-            join(B, arc);
+            join(A, B, next, arc);
     }
+}
+
+// The outer side of a coarse stroke's turn, as a fan from the end of the
+// first segment's quad to the start of the next one's in steps of at most
+// maxStep radians. Its rim vertices carry side 2: the shader pushes them
+// along the world normal of their direction whichever way the view maps
+// the plane.
+struct SectorJoin
+{
+    QPointF from;    // unit outer normal at the first segment's end
+    double turn = 0; // signed turn from the first segment to the next
+    double reach = 1.0;
+    int steps = 0;
+};
+
+SectorJoin sectorJoin(const QPointF &A, const QPointF &B, const QPointF &N, double maxStep)
+{
+    SectorJoin j;
+    const QPointF AB = B - A;
+    const QPointF BN = N - B;
+    const double lenA = std::hypot(AB.x(), AB.y());
+    const double lenN = std::hypot(BN.x(), BN.y());
+    if (!(lenA > 0.0) || !(lenN > 0.0))
+        return j;
+    const double cross = AB.x() * BN.y() - AB.y() * BN.x();
+    const double dot = AB.x() * BN.x() + AB.y() * BN.y();
+    j.turn = std::atan2(cross, dot);
+    // Left normal (-y, x); a left turn has its outside on the right.
+    const double s = cross > 0.0 ? -1.0 : 1.0;
+    j.from = QPointF(-AB.y() * s / lenA, AB.x() * s / lenA);
+    // A direction as long as the segments keeps its angle in single
+    // precision far from the origin.
+    j.reach = std::max(lenA, lenN);
+    j.steps = std::max(1, int(std::ceil(std::abs(j.turn) / maxStep - 1e-9)));
+    return j;
 }
 
 } // namespace
 
-SolidFillMesh PathTessellator::tessellateFillSolid(const QPainterPath &path)
+namespace CurveLevel {
+
+double tolerance(int level)
+{
+    return level <= 0 ? 0.0 : std::ldexp(1.0, std::min(level, kMax));
+}
+
+int forScale(double pxPerUnit, double tolerancePx)
+{
+    if (!(pxPerUnit > 0.0) || !std::isfinite(pxPerUnit) || !(tolerancePx > 0.0) || !std::isfinite(tolerancePx))
+        return 0;
+    const double units = tolerancePx / pxPerUnit;
+    if (!std::isfinite(units))
+        return kMax;
+    if (!(units >= 2.0))
+        return 0;
+    return std::min(kMax, int(std::floor(std::log2(units))));
+}
+
+} // namespace CurveLevel
+
+bool PathTessellator::hasCurves(const QPainterPath &path)
+{
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    }
+    return false;
+}
+
+SolidFillMesh PathTessellator::tessellateFillSolid(const QPainterPath &path, double tolerance)
 {
     SolidFillMesh mesh;
     if (path.isEmpty() || !hasOnlyFiniteCoordinates(path))
@@ -180,21 +314,36 @@ SolidFillMesh PathTessellator::tessellateFillSolid(const QPainterPath &path)
     // path are tessellated on different threads, and a second copy of every
     // point kept alive with the record. A local vector path avoids both and
     // lets the hints below be chosen here.
-    const int count = path.elementCount();
-    QVarLengthArray<qreal, 256> points(2 * qsizetype(count));
-    QVarLengthArray<QPainterPath::ElementType, 128> types(count);
+    QVarLengthArray<qreal, 256> points;
+    QVarLengthArray<QPainterPath::ElementType, 128> types;
     uint hints = path.fillRule() == Qt::WindingFill ? QVectorPath::WindingFill : QVectorPath::OddEvenFill;
     bool linesOnly = true;
-    for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        types[i] = e.type;
-        points[2 * i] = e.x;
-        points[2 * i + 1] = e.y;
-        if (e.type == QPainterPath::CurveToElement)
-            hints |= QVectorPath::CurvedShapeMask;
+    auto add = [&](QPainterPath::ElementType type, double x, double y) {
         // Alternating move/line elements are separate line segments.
-        linesOnly = linesOnly && e.type == QPainterPath::ElementType(i % 2);
+        linesOnly = linesOnly && type == QPainterPath::ElementType(types.size() % 2);
+        types.append(type);
+        points.append(x);
+        points.append(y);
+    };
+    if (tolerance > 0.0) {
+        // As a stroke of the same tolerance follows its curves, but never
+        // finer than the triangulator's grid, whose fine form follows them
+        // to half its unit.
+        walkFlattened(
+            path, std::max(tolerance * 0.5, 0.5 / s), [&](const QPointF &p) { add(QPainterPath::MoveToElement, p.x(), p.y()); },
+            [&](const QPointF &p) { add(QPainterPath::LineToElement, p.x(), p.y()); });
+    } else {
+        const int elements = path.elementCount();
+        points.reserve(2 * qsizetype(elements));
+        types.reserve(elements);
+        for (int i = 0; i < elements; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type == QPainterPath::CurveToElement)
+                hints |= QVectorPath::CurvedShapeMask;
+            add(e.type, e.x, e.y);
+        }
     }
+    const int count = int(types.size());
     // Never hint convexity: the triangulator's convex shortcut, which Qt
     // would take for paths made by addEllipse, leaves out slivers of slender
     // ellipses, so every fill takes the general decomposition.
@@ -272,26 +421,43 @@ FillMesh PathTessellator::tessellateFill(const QPainterPath &path)
     return mesh;
 }
 
-StrokeMesh PathTessellator::tessellateStroke(const QPainterPath &path)
+StrokeMesh PathTessellator::tessellateStroke(const QPainterPath &path, double tolerance)
 {
     StrokeMesh mesh;
     if (path.isEmpty() || !hasOnlyFiniteCoordinates(path))
         return mesh;
 
-    QList<QPolygonF> polylines = path.toSubpathPolygons();
+    // Half the tolerance goes to following curves, half to thinning.
+    const bool coarse = tolerance > 0.0;
+    QList<QPolygonF> polylines = subpathPolygons(path, tolerance * 0.5);
+    const double thinning = coarse ? std::max(kSimplifyTolerance, tolerance * 0.5) : kSimplifyTolerance;
+    // The fine join's hexagon steps a sixth of a turn round its rim; a
+    // coarse join steps no wider, over the outside of the turn alone.
+    constexpr double kMaxStep = 3.14159265358979323846 / 3.0;
     qsizetype quads = 0;
     qsizetype joins = 0;
+    qsizetype sectorSteps = 0;
+    qsizetype sectors = 0;
     for (QPolygonF &polyline : polylines) {
-        simplifyPolyline(polyline);
+        simplifyPolyline(polyline, thinning);
         walkStroke(
             polyline, [&](const QPointF &, const QPointF &, double, double) { ++quads; },
-            [&](const QPointF &, double) { ++joins; });
+            [&](const QPointF &A, const QPointF &B, const QPointF &N, double) {
+                if (!coarse) {
+                    ++joins;
+                    return;
+                }
+                const int steps = sectorJoin(A, B, N, kMaxStep).steps;
+                sectorSteps += steps;
+                sectors += steps > 0 ? 1 : 0;
+            });
     }
     if (quads == 0)
         return mesh;
 
-    mesh.vertices.resize(4 * quads + 8 * joins);
-    mesh.indices.resize(6 * quads + 18 * joins);
+    // A sector of k steps: its centre, k + 1 rim vertices, k triangles.
+    mesh.vertices.resize(4 * quads + 8 * joins + 2 * sectors + sectorSteps);
+    mesh.indices.resize(6 * quads + 18 * joins + 3 * sectorSteps);
     StrokeVertex *v = mesh.vertices.data();
     quint32 *idx = mesh.indices.data();
     quint32 base = 0;
@@ -306,10 +472,33 @@ StrokeMesh PathTessellator::tessellateStroke(const QPainterPath &path)
             *idx++ = base + o;
         base += 4;
     };
-    auto join = [&](const QPointF &at, double arc) {
+    auto join = [&](const QPointF &A, const QPointF &at, const QPointF &N, double arc) {
         const float x = float(at.x());
         const float y = float(at.y());
         const float a = float(arc);
+        if (coarse) {
+            const SectorJoin j = sectorJoin(A, at, N, kMaxStep);
+            if (j.steps == 0)
+                return;
+            *v++ = StrokeVertex{{x, y}, {x, y}, 0.0f, 0.0f, a};
+            for (int k = 0; k <= j.steps; ++k) {
+                const double t = j.turn * k / j.steps;
+                const double c = std::cos(t), sn = std::sin(t);
+                // The rim direction w, handed over as the direction whose
+                // left normal it is.
+                const double wx = j.from.x() * c - j.from.y() * sn;
+                const double wy = j.from.x() * sn + j.from.y() * c;
+                *v++ = StrokeVertex{{x, y}, {float(at.x() + wy * j.reach), float(at.y() - wx * j.reach)}, 0.0f,
+                                    2.0f, a};
+            }
+            for (quint32 k = 1; k <= quint32(j.steps); ++k) {
+                *idx++ = base;
+                *idx++ = base + k;
+                *idx++ = base + k + 1;
+            }
+            base += quint32(j.steps) + 2;
+            return;
+        }
         *v++ = StrokeVertex{{x, y}, {x, y}, 0.0f, 0.0f, a};
         for (int k = 0; k < kJoinRimVertices; ++k)
             *v++ = StrokeVertex{{x, y}, {float(at.x() + double(rim.dx[k])), float(at.y() + double(rim.dy[k]))},

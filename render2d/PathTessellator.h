@@ -33,26 +33,49 @@ struct StrokeVertex
     float segA[2]; // segment start (world)
     float segB[2]; // segment end (world)
     float endSel;  // 0: at segA, 1: at segB
-    float side;    // -1 / +1: pushed to that side; 0: not pushed
+    float side;    // -1 / +1: pushed to that side; 0: not pushed; 2: along segB - segA's world normal
     float arc;     // arc length (world) from the subpath start to this point
 };
 static_assert(sizeof(StrokeVertex) == 28, "StrokeVertex is a 28-byte GPU vertex");
 
 struct StrokeMesh
 {
-    QList<StrokeVertex> vertices; // four per segment quad, eight per rounded join
-    QList<quint32> indices;       // six per segment quad, eighteen per rounded join
+    QList<StrokeVertex> vertices; // four per segment quad, eight per rounded join (k + 2 per coarse one)
+    QList<quint32> indices;       // six per segment quad, eighteen per rounded join (3 k per coarse one)
 };
+
+// Curve detail levels. Level 0 follows curves as finely as Qt flattens them
+// (and thins strokes by 0.2 mm); level L >= 1 lets what is drawn stray up to
+// 2^L path units from the true outline, so a plan seen from afar is drawn
+// with far fewer triangles. A level is chosen from the pixels per path unit
+// the meshes are drawn at.
+namespace CurveLevel {
+constexpr int kMax = 24;
+// What a fresh bake may stray, in device pixels; a kept bake is remade
+// before it draws once zooming in lets it stray twice that, and follows the
+// zoom's level over the next frames otherwise.
+constexpr double kBakePx = 0.25;
+constexpr double kKeepPx = 2.0 * kBakePx;
+// The path units level may stray (0 for level 0).
+double tolerance(int level);
+// The coarsest level whose tolerance is at most tolerancePx pixels at
+// pxPerUnit; 0 for a zero, negative or non-finite scale or tolerance.
+int forScale(double pxPerUnit, double tolerancePx = kBakePx);
+} // namespace CurveLevel
 
 // Stateless and reentrant: each function touches only its argument and its
 // result, so records are tessellated on worker threads one per call. Empty
-// paths and paths holding non-finite coordinates give empty meshes.
+// paths and paths holding non-finite coordinates give empty meshes. A
+// positive tolerance flattens curves (and thins strokes) to within that many
+// path units instead of the fine level-0 form; a coarse stroke then draws
+// only the outer side of each round join, as finely as the fine join.
 class PathTessellator
 {
 public:
-    static SolidFillMesh tessellateFillSolid(const QPainterPath &path);
+    static SolidFillMesh tessellateFillSolid(const QPainterPath &path, double tolerance = 0.0);
     static FillMesh tessellateFill(const QPainterPath &path);
-    static StrokeMesh tessellateStroke(const QPainterPath &path);
+    static StrokeMesh tessellateStroke(const QPainterPath &path, double tolerance = 0.0);
+    static bool hasCurves(const QPainterPath &path);
 };
 
 } // namespace VRO

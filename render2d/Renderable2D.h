@@ -143,12 +143,18 @@ struct Renderable2D
     bool rasterPending = false;
     bool rasterEveryPass = false;
 
-    // Meshes.
+    // Meshes. solidFill follows the outline finely whatever the level, for
+    // picking and the 3D view; the stroke and drawnFill() are made at
+    // meshLevel, the curve level of the tile the record is baked into.
     FillMesh fillMesh;
     QList<StrokeVertex> strokeVertices;
     QList<quint32> strokeIndices;
     SolidFillMesh solidFill;
+    SolidFillMesh coarseFill; // the fill at meshLevel where it differs from solidFill
+    bool hasCoarseFill = false;
+    qint32 meshLevel = 0;
     bool geometryDirty = true;
+    const SolidFillMesh &drawnFill() const { return hasCoarseFill ? coarseFill : solidFill; }
 
     // GPU resources of the stencil fill.
     QRhiBuffer *fillVertexBuffer = nullptr;

@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -215,7 +216,7 @@ bool isBakeable(const Renderable2D &r)
         return false;
     if (r.geometryDirty)
         return r.fillKind == Renderable2D::FillSolid || r.hasStroke;
-    return (r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty())
+    return (r.fillKind == Renderable2D::FillSolid && !r.drawnFill().indices.isEmpty())
         || (r.hasStroke && !r.strokeIndices.isEmpty());
 }
 
@@ -675,6 +676,15 @@ void Scene2DRenderer::applyAffineToRenderable(Renderable2D &r, const QTransform 
         r.worldPath = t.map(r.worldPath);
         r.worldBounds = r.worldPath.boundingRect();
     }
+    if (r.meshLevel > 0 && !r.geometryDirty) {
+        // A coarse mesh stretched with its path would stray further than its
+        // level allows: it is made again instead.
+        const double a = t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
+        const double d = t.determinant();
+        const double stretchSquared = 0.5 * (a + std::sqrt(std::max(0.0, a * a - 4.0 * d * d)));
+        if (!(stretchSquared <= 1.0 + 1e-9))
+            r.geometryDirty = true;
+    }
     if (!r.geometryDirty) {
         auto mapPairs = [&t](QList<float> &v) {
             float *p = v.data();
@@ -687,6 +697,7 @@ void Scene2DRenderer::applyAffineToRenderable(Renderable2D &r, const QTransform 
         };
         mapPairs(r.fillMesh.vertices);
         mapPairs(r.solidFill.vertices);
+        mapPairs(r.coarseFill.vertices);
         for (StrokeVertex &sv : r.strokeVertices) {
             const QPointF a = t.map(QPointF(sv.segA[0], sv.segA[1]));
             const QPointF b = t.map(QPointF(sv.segB[0], sv.segB[1]));

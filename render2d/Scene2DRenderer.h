@@ -92,6 +92,11 @@ public:
         qint64 partialFinishNs = 0;
         qint64 partialOversizedFinishNs = 0;
         qint32 inPlacePatches = 0;
+        // Curve levels: the level a fresh bake of this frame takes, and the
+        // tiles marked to be baked again for their level (at once where too
+        // coarse for the zoom now, else a share a frame).
+        qint32 curveLevel = 0;
+        qint32 curveLevelTiles = 0;
         // The kept image of the records: whether this frame drew it whole, and
         // how many tiles it drew again into it (0 and 0: composited as kept).
         qint32 keptImageFull = 0;
@@ -344,7 +349,7 @@ public:
     // Finishes the tiles of a full rebuild, packing runs of them into shared
     // buffers: creating four buffers per tile dominated a large first frame.
     void finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vector<TileBuild> &builds,
-                           const std::vector<qint64> &keys, double dpr);
+                           const std::vector<qint64> &keys, double dpr, qint32 level);
     void releaseTileBuffers(Tile &tile);
     void releaseTileBuffer(QRhiBuffer *&buffer);
     void degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch *batch);
@@ -360,6 +365,8 @@ public:
     TileDebugSnapshot tileDebugSnapshot() const;
     bool inPlaceBakeStateMatches(const Renderable2D &r) const;
     void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr);
+    // Marks the tiles in view whose curve level no longer suits pixelScale.
+    void markTilesForCurveLevel(const QRectF &viewRect, double pixelScale);
     void applyInPlacePatches(QRhiResourceUpdateBatch *batch, double dpr);
     void applyOversizedInPlace(QRhiResourceUpdateBatch *batch, double dpr);
 
@@ -614,6 +621,12 @@ public:
     std::unordered_map<BlockKey, int, BlockKeyHash> uniformBlocks;
     double lastFrameZoom = -1.0;
     bool moreFramesWanted = false;
+    // Device pixels per world unit of the last frame drawn, which sets the
+    // curve level of what is baked; 0 (finest) before the first.
+    double curvePixelScale = 0.0;
+    // Tiles in view are still to follow the zoom's curve level, a share a
+    // frame.
+    bool curveLevelWorkPending = false;
     FrameStats frameStats;
     QList<OverlayGpu> overlayGpu;
     QList<OverlayGpu> underlayGpu;

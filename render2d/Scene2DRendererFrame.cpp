@@ -377,6 +377,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     const qint64 t0 = timer.nsecsElapsed();
 
     const QRectF viewRect = camera.visibleWorldRect();
+    curvePixelScale = camera.zoom * framePixelRatio;
+    markTilesForCurveLevel(viewRect, curvePixelScale);
     // What this frame changes, for the kept image: the tiles it rebuilds or
     // patches, before and after; anything wider draws the image whole.
     bool keptAll = !keptImage.valid || liftPending || liftActive || tilesNeedFullRebuild || tileGridStale
@@ -522,7 +524,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     qint64 spent = 0;
     const bool zoomChanged = lastFrameZoom != zoom;
     lastFrameZoom = zoom;
-    moreFramesWanted = false;
+    moreFramesWanted = curveLevelWorkPending;
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (!rec->isShown())
             continue;

@@ -35,8 +35,17 @@ void Scene2DRenderer::tessellateMesh(Renderable2D &r)
         closedPath.closeSubpath();
     }
     const QPainterPath &fillSource = closed ? closedPath : r.worldPath;
+    const double tolerance = CurveLevel::tolerance(r.meshLevel);
+    r.hasCoarseFill = false;
+    r.coarseFill = SolidFillMesh{};
     if (r.fillKind == Renderable2D::FillSolid) {
         r.solidFill = PathTessellator::tessellateFillSolid(fillSource);
+        // Only curves come out coarser at a level; straight outlines share
+        // the fine mesh.
+        if (tolerance > 0.0 && PathTessellator::hasCurves(fillSource)) {
+            r.coarseFill = PathTessellator::tessellateFillSolid(fillSource, tolerance);
+            r.hasCoarseFill = true;
+        }
         r.fillMesh = FillMesh{};
         r.fillMesh.bounds = QRectF(0, 0, 0, 0);
     } else if (r.fillKind == Renderable2D::FillTexture) {
@@ -48,7 +57,7 @@ void Scene2DRenderer::tessellateMesh(Renderable2D &r)
         r.solidFill = SolidFillMesh{};
     }
     if (r.hasStroke) {
-        StrokeMesh s = PathTessellator::tessellateStroke(r.worldPath);
+        StrokeMesh s = PathTessellator::tessellateStroke(r.worldPath, tolerance);
         r.strokeVertices = std::move(s.vertices);
         r.strokeIndices = std::move(s.indices);
     } else {

@@ -34,12 +34,23 @@ bool strokeIsOpaque(const Renderable2D &r)
 
 bool hasBakeableFill(const Renderable2D &r)
 {
-    return r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty() && !r.hasProjectedContent();
+    return r.fillKind == Renderable2D::FillSolid && !r.drawnFill().indices.isEmpty() && !r.hasProjectedContent();
 }
 
 bool hasBakeableStroke(const Renderable2D &r)
 {
     return r.hasStroke && !r.strokeIndices.isEmpty() && !r.hasProjectedContent();
+}
+
+// Sets the level the record's meshes are to be made at; true when they
+// must be made again.
+bool aimMesh(Renderable2D &r, qint32 level)
+{
+    if (r.meshLevel != level) {
+        r.meshLevel = level;
+        r.geometryDirty = true;
+    }
+    return r.geometryDirty;
 }
 
 void resetBakeState(Renderable2D &r)
@@ -182,13 +193,13 @@ void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVert
                                     float depth)
 {
     const quint32 base = quint32(vertices.size());
-    const qsizetype n = r.solidFill.vertices.size() / 2;
+    const qsizetype n = r.drawnFill().vertices.size() / 2;
     const Rgba c = fillRgba(r);
-    const float *src = r.solidFill.vertices.constData();
+    const float *src = r.drawnFill().vertices.constData();
     reserveFor(vertices, n);
     for (qsizetype k = 0; k < n; ++k)
         vertices.append(BatchedFillVertex{src[2 * k], src[2 * k + 1], depth, c.r, c.g, c.b, c.a});
-    appendIndices(indices, r.solidFill.indices, base);
+    appendIndices(indices, r.drawnFill().indices, base);
 }
 
 void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices,
@@ -207,12 +218,12 @@ void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<TileFillVertex>
                                     float depth)
 {
     const quint32 base = quint32(vertices.size());
-    const qsizetype n = r.solidFill.vertices.size() / 2;
-    const float *src = r.solidFill.vertices.constData();
+    const qsizetype n = r.drawnFill().vertices.size() / 2;
+    const float *src = r.drawnFill().vertices.constData();
     reserveFor(vertices, n);
     for (qsizetype k = 0; k < n; ++k)
         vertices.append(TileFillVertex{src[2 * k], src[2 * k + 1], depth});
-    appendIndices(indices, r.solidFill.indices, base);
+    appendIndices(indices, r.drawnFill().indices, base);
 }
 
 void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<TileStrokeVertex> &vertices,
@@ -323,8 +334,8 @@ void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, dou
     bool translucent = false;
     if (fillOk) {
         r.fillInTile = fillIsOpaque(r);
-        r.fillCount = qint32(r.solidFill.vertices.size() / 2);
-        r.fillIndexHash = fillIndexHashOf(r.solidFill.indices);
+        r.fillCount = qint32(r.drawnFill().vertices.size() / 2);
+        r.fillIndexHash = fillIndexHashOf(r.drawnFill().indices);
         if (r.fillInTile) {
             r.fillStart = qint32(build.fillVerts.size());
             bakeFillVerts(r, build.fillVerts, build.fillIdx, depth);
@@ -387,7 +398,7 @@ void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &buil
 }
 
 void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vector<TileBuild> &builds,
-                                         const std::vector<qint64> &keys, double dpr)
+                                         const std::vector<qint64> &keys, double dpr, qint32 level)
 {
     // Runs of tiles up to this many bytes of each kind share one buffer.
     constexpr qint64 kPackBytes = qint64(8) << 20;
@@ -421,6 +432,7 @@ void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vec
         commitTransBuild(builds[i], dpr);
         writeStyleRows(builds[i], dpr);
         Tile &tile = made[i];
+        tile.level = level;
         tile.bounds = builds[i].bounds;
         tile.transRecords = builds[i].transRecords;
         tile.texturedRecords = builds[i].texturedRecords;
@@ -628,6 +640,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
 
     tileMembers.clear();
     tileSize = std::clamp(16.0 * spatialIndex.cellSize(), 4096.0, 1e8);
+    const qint32 level = CurveLevel::forScale(curvePixelScale);
+    frameStats.curveLevel = level;
 
     bool haveView = false;
     qint32 x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -682,7 +696,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
             return;
         }
         work.push_back({r, key, inBucket});
-        if (r->geometryDirty)
+        if (aimMesh(*r, level))
             dirty.push_back(r);
     };
     // A fresh sort hands its order over, sparing a walk of the tree.
@@ -738,8 +752,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         // Size the batches once: an upper bound, translucent parts included.
         qsizetype fv = 0, fi = 0, sv = 0, si = 0;
         for (const Renderable2D *r : members) {
-            fv += r->solidFill.vertices.size() / 2;
-            fi += r->solidFill.indices.size();
+            fv += r->drawnFill().vertices.size() / 2;
+            fi += r->drawnFill().indices.size();
             sv += r->strokeVertices.size();
             si += r->strokeIndices.size();
         }
@@ -768,8 +782,9 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     const qint64 bakeNs = phase.nsecsElapsed();
 
     phase.restart();
-    finishTilesPacked(batch, builds, groupKeys, dpr);
+    finishTilesPacked(batch, builds, groupKeys, dpr, level);
     finishTile(batch, oversizedBuild, oversizedTile, dpr);
+    oversizedTile.level = level;
     const qint64 uploadNs = phase.nsecsElapsed();
 
     if (kTraceFF) {
@@ -869,6 +884,70 @@ Scene2DRenderer::TileDebugSnapshot Scene2DRenderer::tileDebugSnapshot() const
     return s;
 }
 
+// ---- Curve levels ----
+
+void Scene2DRenderer::markTilesForCurveLevel(const QRectF &viewRect, double pixelScale)
+{
+    curveLevelWorkPending = false;
+    if (tilesNeedFullRebuild || tileGridStale || !(tileSize > 0.0))
+        return;
+    const qint32 fresh = CurveLevel::forScale(pixelScale);
+    const qint32 keep = CurveLevel::forScale(pixelScale, CurveLevel::kKeepPx);
+    // A tile straying more than kKeepPx is baked again before this frame
+    // draws it. Any other tile off this zoom's level, finer or within the
+    // slack, follows over the next frames, a share of records a frame: a
+    // settled view then draws as a fresh bake of it would, whatever zooms
+    // led there, and a zoom never waits on the whole view.
+    constexpr qsizetype kFollowRecordsPerFrame = 8192;
+    qsizetype following = 0;
+    auto check = [&](Tile &t, qint64 key, qsizetype members) {
+        if (t.level > keep) {
+            t.level = fresh;
+            markTileDirty(key);
+            ++frameStats.curveLevelTiles;
+        } else if (t.level != fresh && !dirtyTiles.contains(key)) {
+            if (following >= kFollowRecordsPerFrame) {
+                curveLevelWorkPending = true;
+                return;
+            }
+            following += members;
+            t.level = fresh;
+            markTileDirty(key);
+            ++frameStats.curveLevelTiles;
+        }
+    };
+    auto membersOf = [this](qint64 key) {
+        const auto it = tileMembers.constFind(key);
+        return it == tileMembers.constEnd() ? qsizetype(0) : qsizetype(it->size());
+    };
+    if (oversizedTile.hasContent() && !oversizedDirty)
+        check(oversizedTile, TileKeys::kOversized, membersOf(TileKeys::kOversized));
+    // The keys culling draws: the view's cells and one around them.
+    const QRectF v = viewRect.normalized();
+    const qint64 x0 = qint64(TileKeys::floorToInt32(v.x() / tileSize)) - 1;
+    const qint64 x1 = qint64(TileKeys::floorToInt32((v.x() + v.width()) / tileSize)) + 1;
+    const qint64 y0 = qint64(TileKeys::floorToInt32(v.y() / tileSize)) - 1;
+    const qint64 y1 = qint64(TileKeys::floorToInt32((v.y() + v.height()) / tileSize)) + 1;
+    const qint64 cells = (x1 - x0 + 1) * (y1 - y0 + 1);
+    if (cells >= 1 && cells <= qint64(tiles.size())) {
+        for (qint64 iy = y0; iy <= y1; ++iy) {
+            for (qint64 ix = x0; ix <= x1; ++ix) {
+                const qint64 key = TileKeys::make(qint32(ix), qint32(iy));
+                const auto it = tiles.find(key);
+                if (it != tiles.end())
+                    check(it.value(), key, membersOf(key));
+            }
+        }
+        return;
+    }
+    for (auto it = tiles.begin(); it != tiles.end(); ++it) {
+        const qint64 ix = it.key() >> 32;
+        const qint64 iy = qint32(quint32(quint64(it.key())));
+        if (ix >= x0 && ix <= x1 && iy >= y0 && iy <= y1)
+            check(it.value(), it.key(), membersOf(it.key()));
+    }
+}
+
 // ---- Partial rebuild and in-place patches ----
 
 bool Scene2DRenderer::inPlaceBakeStateMatches(const Renderable2D &r) const
@@ -877,8 +956,8 @@ bool Scene2DRenderer::inPlaceBakeStateMatches(const Renderable2D &r) const
         return false;
     bool fillOk;
     if (hasBakeableFill(r)) {
-        fillOk = r.fillStart >= 0 && r.fillCount == qint32(r.solidFill.vertices.size() / 2)
-            && r.fillInTile == fillIsOpaque(r) && fillIndexHashOf(r.solidFill.indices) == r.fillIndexHash;
+        fillOk = r.fillStart >= 0 && r.fillCount == qint32(r.drawnFill().vertices.size() / 2)
+            && r.fillInTile == fillIsOpaque(r) && fillIndexHashOf(r.drawnFill().indices) == r.fillIndexHash;
     } else {
         fillOk = r.fillCount == 0;
     }
@@ -933,6 +1012,33 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     std::sort(rebakeList.begin(), rebakeList.end(),
               [](const Renderable2D *a, const Renderable2D *b) { return a->depth > b->depth; });
 
+    // A tile keeps its level through an edit; one marked for its level, or
+    // new, takes the level of this frame.
+    const qint32 freshLevel = CurveLevel::forScale(curvePixelScale);
+    frameStats.curveLevel = freshLevel;
+    QHash<qint64, qint32> levels;
+    levels.reserve(dirtyTiles.size() + 1);
+    for (qint64 key : std::as_const(dirtyTiles)) {
+        const auto it = tiles.constFind(key);
+        levels.insert(key, it != tiles.constEnd() ? it->level : freshLevel);
+    }
+    if (oversizedDirty)
+        levels.insert(TileKeys::kOversized, oversizedTile.hasContent() ? oversizedTile.level : freshLevel);
+    std::vector<Renderable2D *> retessellate;
+    for (Renderable2D *r : rebakeList) {
+        if (aimMesh(*r, levels.value(r->tileKey, freshLevel)))
+            retessellate.push_back(r);
+    }
+    // Zooming in remakes every tile in view at once: on the pool, as the
+    // first frame does.
+    if (retessellate.size() >= size_t(kParallelThreshold)) {
+        QElapsedTimer tess;
+        tess.start();
+        blockingMapHandedOver(QThreadPool::globalInstance(), retessellate, [](Renderable2D *r) { tessellateMesh(*r); });
+        frameStats.tessellated += qint32(retessellate.size());
+        frameStats.tessellateNs += tess.nsecsElapsed();
+    }
+
     QHash<qint64, TileBuild> builds;
     TileBuild oversizedBuild;
     for (Renderable2D *r : rebakeList) {
@@ -950,6 +1056,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
 
     for (qint64 key : std::as_const(dirtyTiles)) {
         Tile tile;
+        tile.level = levels.value(key, freshLevel);
         const auto b = builds.find(key);
         if (b != builds.end())
             finishTile(batch, b.value(), tile, dpr);
@@ -974,6 +1081,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     if (oversizedDirty) {
         releaseTileBuffers(oversizedTile);
         finishTile(batch, oversizedBuild, oversizedTile, dpr);
+        oversizedTile.level = levels.value(TileKeys::kOversized, freshLevel);
         frameStats.partialOversizedFinishNs += phase.nsecsElapsed();
     }
     dirtyTiles.clear();
@@ -1407,7 +1515,7 @@ bool Scene2DRenderer::isOpaqueGroupLiftable(const Renderable2D &r) const
 {
     if (r.fillKind == Renderable2D::FillTexture || r.hasProjectedContent())
         return false;
-    const bool fill = r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty();
+    const bool fill = r.fillKind == Renderable2D::FillSolid && !r.drawnFill().indices.isEmpty();
     const bool stroke = r.hasStroke && !r.strokeIndices.isEmpty();
     if (!fill && !stroke)
         return false;

@@ -81,6 +81,8 @@ struct Tile
     QList<Renderable2D *> texturedRecords;
     qint32 streamRecords = 0; // records drawn through the batches
     QRectF bounds{0.0, 0.0, 0.0, 0.0};
+    // The curve level its records' meshes are made at (CurveLevel).
+    qint32 level = 0;
 
     bool hasContent() const
     {

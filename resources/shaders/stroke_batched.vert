@@ -26,7 +26,10 @@ void main() {
     float len = length(d);
     vec2 dir = len > 1e-6 ? d / len : vec2(1.0, 0.0);
     vec2 perp = vec2(-dir.y, dir.x);
-    vec2 o = sA + d * endSel + perp * side * vHalfWidthPx;
+    // Side 2 pushes along the world normal of segB - segA, which the view
+    // may mirror: the outer rim of a coarse join.
+    float sd = side > 1.5 ? sign(u.mvp[0][0] * u.mvp[1][1] - u.mvp[1][0] * u.mvp[0][1]) : side;
+    vec2 o = sA + d * endSel + perp * sd * vHalfWidthPx;
     vColorOut = vcolor;
     vArcPx = arc * u.zoom;
     gl_Position = vec4(o / u.viewportPx * 2.0 - 1.0, dep, 1.0);

@@ -713,3 +713,211 @@ TEST(PathTessellator, StrokesOnManyThreadsMatchOneThread)
         t.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+namespace {
+
+namespace CurveLevel = VRO::CurveLevel;
+
+// How far the outline through the mesh's vertices, taken round the centre,
+// lies inside the circle at worst (mid-chord), and how far any vertex lies
+// outside it.
+struct RadialStray
+{
+    double inside = 0.0;
+    double outside = 0.0;
+};
+
+RadialStray strayFromCircle(const SolidFillMesh &mesh, const QPointF &centre, double radius)
+{
+    RadialStray s;
+    std::vector<std::pair<double, QPointF>> rim;
+    for (qsizetype i = 0; i + 1 < mesh.vertices.size(); i += 2) {
+        const QPointF d = QPointF(mesh.vertices[i], mesh.vertices[i + 1]) - centre;
+        s.outside = std::max(s.outside, std::hypot(d.x(), d.y()) - radius);
+        rim.push_back({std::atan2(d.y(), d.x()), d});
+    }
+    std::sort(rim.begin(), rim.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < rim.size(); ++i) {
+        const QPointF m = (rim[i].second + rim[(i + 1) % rim.size()].second) / 2.0;
+        s.inside = std::max(s.inside, radius - std::hypot(m.x(), m.y()));
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(CurveLevel, LevelFollowsThePixelSizeAndDegenerateScalesStayFine)
+{
+    struct Case
+    {
+        const char *name;
+        double pxPerUnit;
+        double tolerancePx;
+        int level;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"a whole plan of 100 000 records", 800.0 / 475500.0, CurveLevel::kBakePx, 7}, // 148 units a quarter pixel
+        {"a working view", 320.0 / 22000.0, CurveLevel::kBakePx, 4},                   // 17 units
+        {"exactly four units", 0.0625, CurveLevel::kBakePx, 2},
+        {"just under two units", 0.126, CurveLevel::kBakePx, 0},
+        {"zoomed far in", 50.0, CurveLevel::kBakePx, 0},
+        {"kept twice as far", 320.0 / 22000.0, CurveLevel::kKeepPx, 5},
+        {"tiny scale", 1e-12, CurveLevel::kBakePx, CurveLevel::kMax},
+        {"smallest denormal", std::numeric_limits<double>::denorm_min(), CurveLevel::kBakePx, CurveLevel::kMax},
+        {"huge scale", 1e300, CurveLevel::kBakePx, 0},
+        {"zero zoom", 0.0, CurveLevel::kBakePx, 0},
+        {"negative zoom", -0.01, CurveLevel::kBakePx, 0},
+        {"NaN zoom", nan, CurveLevel::kBakePx, 0},
+        {"infinite zoom", inf, CurveLevel::kBakePx, 0},
+        {"zero tolerance", 0.01, 0.0, 0},
+        {"NaN tolerance", 0.01, nan, 0},
+        {"infinite tolerance", 0.01, inf, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int level = CurveLevel::forScale(c.pxPerUnit, c.tolerancePx);
+        EXPECT_EQ(level, c.level);
+        // What the level strays is within the pixels asked for.
+        if (level > 0)
+            EXPECT_LE(CurveLevel::tolerance(level) * c.pxPerUnit, c.tolerancePx);
+        if (level > 0 && level < CurveLevel::kMax)
+            EXPECT_GT(CurveLevel::tolerance(level + 1) * c.pxPerUnit, c.tolerancePx);
+    }
+    EXPECT_EQ(CurveLevel::tolerance(0), 0.0);
+    EXPECT_EQ(CurveLevel::tolerance(-3), 0.0);
+    EXPECT_EQ(CurveLevel::tolerance(1), 2.0);
+    EXPECT_EQ(CurveLevel::tolerance(1000), CurveLevel::tolerance(CurveLevel::kMax));
+}
+
+TEST(CurveLevel, CoarseCurvesStayWithinTheirToleranceWithFewerTriangles)
+{
+    struct Case
+    {
+        const char *name;
+        double radius;
+        double tolerance;
+        bool fewer; // than the fine form: where the level is coarser than it
+    };
+    const Case cases[] = {
+        {"a small circle far out", 450.0, 128.0, true},
+        {"a small circle at a working zoom", 450.0, 16.0, true},
+        {"a circle at the finest coarse level", 450.0, 2.0, true},
+        {"a large circle", 2e5, 64.0, true},
+        {"tolerance wider than the circle", 10.0, 1e6, true},
+        {"a huge circle at a fine tolerance", 1e7, 2.0, false}, // the segment cap binds
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPainterPath p;
+        const QPointF centre(1000.0, -500.0);
+        p.addEllipse(centre, c.radius, c.radius);
+        const SolidFillMesh fine = PathTessellator::tessellateFillSolid(p);
+        const SolidFillMesh coarse = PathTessellator::tessellateFillSolid(p, c.tolerance);
+        ASSERT_FALSE(coarse.indices.isEmpty());
+        if (c.fewer)
+            EXPECT_LE(coarse.indices.size(), fine.indices.size());
+        // Qt's ellipse strays 0.03 % from the circle; the chords add at
+        // most the tolerance, and the vertices lie on the curve. The
+        // triangulator's grid rounds to 1/32 of its units.
+        const double grid = std::max(1.0, 2.0 * c.radius / 8192.0) / 16.0;
+        const RadialStray stray = strayFromCircle(coarse, centre, c.radius);
+        EXPECT_LE(stray.inside, std::min(c.tolerance, c.radius) + 3e-4 * c.radius + grid);
+        EXPECT_LE(stray.outside, 3e-4 * c.radius + grid);
+        const double area = totalArea(coarse);
+        EXPECT_LE(area, std::numbers::pi * c.radius * c.radius * 1.001);
+        EXPECT_GT(area, 0.0);
+
+        const StrokeMesh fineStroke = PathTessellator::tessellateStroke(p);
+        const StrokeMesh coarseStroke = PathTessellator::tessellateStroke(p, c.tolerance);
+        // Thinned by more than its size a ring is gone, as a fine one below
+        // the fine thinning is.
+        if (c.tolerance < c.radius)
+            ASSERT_FALSE(coarseStroke.indices.isEmpty());
+        if (c.fewer)
+            EXPECT_LE(coarseStroke.indices.size(), fineStroke.indices.size());
+        for (const StrokeVertex &v : coarseStroke.vertices) {
+            const double r = std::hypot(v.segA[0] - centre.x(), v.segA[1] - centre.y());
+            EXPECT_NEAR(r, c.radius, std::min(c.tolerance, c.radius) + 3e-4 * c.radius + 1.0);
+        }
+    }
+
+    // A zero, NaN or negative tolerance is the fine form; degenerate circles
+    // give empty or finite meshes.
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), 450, 450);
+    const SolidFillMesh fine = PathTessellator::tessellateFillSolid(circle);
+    for (double t : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(PathTessellator::tessellateFillSolid(circle, t).vertices, fine.vertices) << t;
+        const StrokeMesh s = PathTessellator::tessellateStroke(circle, t);
+        const StrokeMesh f = PathTessellator::tessellateStroke(circle);
+        ASSERT_EQ(s.vertices.size(), f.vertices.size()) << t;
+        EXPECT_EQ(std::memcmp(s.vertices.constData(), f.vertices.constData(), size_t(s.vertices.size()) * sizeof(StrokeVertex)), 0);
+    }
+    for (double radius : {0.0, 1e-9}) {
+        QPainterPath dot;
+        dot.addEllipse(QPointF(3, 4), radius, radius);
+        for (double t : {2.0, 1e9}) {
+            const SolidFillMesh m = PathTessellator::tessellateFillSolid(dot, t);
+            for (float f : m.vertices)
+                EXPECT_TRUE(std::isfinite(f));
+            const StrokeMesh s = PathTessellator::tessellateStroke(dot, t);
+            for (const StrokeVertex &v : s.vertices)
+                EXPECT_TRUE(std::isfinite(v.segB[0]) && std::isfinite(v.segB[1]));
+        }
+    }
+}
+
+TEST(CurveLevel, CoarseJoinsDrawOnlyTheOuterRim)
+{
+    // A right-angle corner: the fine join is a whole hexagon around it; a
+    // coarse one a fan over the outside of the turn, whose rim directions
+    // are handed over as the directions whose left normal they are.
+    QPainterPath corner;
+    corner.moveTo(0, 0);
+    corner.lineTo(1000, 0);
+    corner.lineTo(1000, 1000);
+    const StrokeMesh fine = PathTessellator::tessellateStroke(corner);
+    EXPECT_EQ(fine.indices.size(), 2 * 6 + 18);
+    // Turns of up to a sixth of a turn take one step, as the fine hexagon
+    // steps; a right angle two, a hairpin three.
+    struct Case
+    {
+        const char *name;
+        QPointF next;
+        int steps;
+    };
+    const Case cases[] = {{"right angle", QPointF(1000, 1000), 2},
+                          {"slight turn", QPointF(2000, 500), 1},
+                          {"hairpin", QPointF(0, 1), 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPainterPath turn;
+        turn.moveTo(0, 0);
+        turn.lineTo(1000, 0);
+        turn.lineTo(c.next);
+        const StrokeMesh coarse = PathTessellator::tessellateStroke(turn, 4.0);
+        ASSERT_EQ(coarse.indices.size(), 2 * 6 + 3 * c.steps);
+        ASSERT_EQ(coarse.vertices.size(), 2 * 4 + 2 + c.steps);
+        // The first quad, the join, the second quad.
+        const StrokeVertex &centre = coarse.vertices[4];
+        EXPECT_EQ(centre.side, 0.0f);
+        EXPECT_EQ(QPointF(centre.segA[0], centre.segA[1]), QPointF(1000, 0));
+        for (int k = 0; k <= c.steps; ++k) {
+            const StrokeVertex &v = coarse.vertices[5 + k];
+            EXPECT_EQ(v.side, 2.0f);
+            const QPointF u(v.segB[0] - v.segA[0], v.segB[1] - v.segA[1]);
+            const double len = std::hypot(u.x(), u.y());
+            // The rim direction: the left normal of u.
+            const QPointF w(-u.y() / len, u.x() / len);
+            // Outside a turn from +x towards +y (y down the page): from
+            // (0, -1) round to the next segment's outer normal.
+            const QPointF d = c.next - QPointF(1000, 0);
+            const double turnAngle = std::atan2(d.y(), d.x());
+            const double angle = -std::numbers::pi / 2.0 + turnAngle * k / c.steps;
+            EXPECT_NEAR(w.x(), std::cos(angle), 1e-5);
+            EXPECT_NEAR(w.y(), std::sin(angle), 1e-5);
+        }
+    }
+}

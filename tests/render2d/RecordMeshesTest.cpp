@@ -112,6 +112,49 @@ TEST_F(RecordMeshes, MeshKindsFollowTheFill)
     EXPECT_NE(line->textureQuadBuffer, nullptr);
 }
 
+TEST_F(RecordMeshes, PickingMeshStaysFineAtEveryCurveLevel)
+{
+    // Picking and the 3D view read solidFill: it must not follow the level
+    // the record is drawn at. Straight outlines draw from it at any level.
+    struct Case
+    {
+        const char *name;
+        QPainterPath path;
+        bool curved;
+    };
+    QPainterPath circle;
+    circle.addEllipse(QPointF(500, 500), 450, 450);
+    const Case cases[] = {{"circle", circle, true}, {"square", square(900), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderable2D *r = s.renderable(UniqueId{}, true);
+        r->setWorldPath(c.path);
+        r->fillKind = Renderable2D::FillSolid;
+        r->hasStroke = true;
+        Scene2DRenderer::tessellateMesh(*r);
+        const VRO::SolidFillMesh fine = r->solidFill;
+        const qsizetype fineStroke = r->strokeIndices.size();
+        EXPECT_EQ(&r->drawnFill(), &r->solidFill);
+        for (int level : {1, 4, 7, VRO::CurveLevel::kMax}) {
+            r->meshLevel = level;
+            Scene2DRenderer::tessellateMesh(*r);
+            EXPECT_EQ(r->solidFill.vertices, fine.vertices) << level;
+            EXPECT_EQ(r->solidFill.indices, fine.indices) << level;
+            EXPECT_EQ(r->hasCoarseFill, c.curved) << level;
+            EXPECT_LE(r->drawnFill().indices.size(), fine.indices.size()) << level;
+            EXPECT_LE(r->strokeIndices.size(), fineStroke) << level;
+            if (c.curved && level >= 4) {
+                EXPECT_LT(r->drawnFill().indices.size(), fine.indices.size()) << level;
+                EXPECT_LT(r->strokeIndices.size(), fineStroke) << level;
+            }
+        }
+        r->meshLevel = 0;
+        Scene2DRenderer::tessellateMesh(*r);
+        EXPECT_FALSE(r->hasCoarseFill);
+        EXPECT_EQ(r->strokeIndices.size(), fineStroke);
+    }
+}
+
 TEST_F(RecordMeshes, TexturesAreReusedForSameSizeAndMipmappedAboveOnePixel)
 {
     Renderable2D *r = s.renderable(UniqueId{}, true);

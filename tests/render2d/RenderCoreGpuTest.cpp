@@ -1,3 +1,4 @@
+#include "BackendGpuTest.h"
 #include "CanvasTestTarget.h"
 #include "ReferenceScene.h"
 
@@ -18,6 +19,7 @@ using VRO::Scene2DRenderer;
 using VRO::UniqueId;
 using VRO::platform::OffscreenRhi;
 using VRO::test::CanvasTestTarget;
+using VRO::test::differingPixels;
 
 namespace {
 
@@ -66,19 +68,8 @@ void writeShape(Renderable2D *r, const Shape &s)
     r->z = s.z;
 }
 
-class RenderCoreGpu : public testing::TestWithParam<const char *>
+class RenderCoreGpu : public VRO::test::BackendGpuTest
 {
-protected:
-    void SetUp() override
-    {
-        QString error;
-        const bool vulkan = std::string(GetParam()) == "vulkan";
-        m_rhi = OffscreenRhi::create(vulkan ? OffscreenRhi::Backend::Vulkan : OffscreenRhi::Backend::OpenGL, &error);
-        // Both devices come with the test platform (Mesa's llvmpipe and lavapipe).
-        ASSERT_TRUE(m_rhi) << (vulkan ? "no Vulkan: " : "no OpenGL: ") << error.toStdString();
-    }
-
-    std::unique_ptr<OffscreenRhi> m_rhi;
 };
 
 // Sets up a renderer on its own target with the scene already drawn once.
@@ -154,18 +145,6 @@ struct Canvas
         return image;
     }
 };
-
-int differingPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    }
-    return n;
-}
 
 // What s drew equals a fresh renderer drawing copies of its records whole.
 void expectDrawnAsAWhole(QRhi *rhi, const Scene2DRenderer &s, const QImage &drawn)
@@ -773,4 +752,4 @@ TEST_P(RenderCoreGpu, KeptImageRedrawsOnlyEditedTilesAndMatchesAWholeFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RenderCoreGpu, testing::Values("opengl", "vulkan"),
-                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+                         VRO::test::backendName);
