@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -190,7 +191,52 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             rowCount = count.columnInt64(0);
         report(0, 0.0, QStringLiteral("Reading document\u2026"));
     }
-    std::vector<Row> rows;
+    // The objects are made, decoded and filled on the pool chunk by chunk,
+    // each where its row is decoded, while this thread reads the rows of the
+    // next chunk. A row's decoded map is freed by the thread that built it,
+    // right after filling, so the maps never pile up and their memory is
+    // reused by the next row. The objects are in no document yet: nothing is
+    // recorded or signalled, and each object and row is touched by one thread
+    // at a time. Rows stay where they were read (a deque never moves them)
+    // while the pool reads them.
+    struct Created
+    {
+        std::unique_ptr<DocumentObject> object;
+        qsizetype row;
+    };
+    struct FillChunk
+    {
+        qsizetype begin = 0;
+        std::vector<FillItem> items;
+        QFuture<void> filling;
+    };
+    std::deque<Row> rows;
+    std::vector<std::unique_ptr<FillChunk>> fills;
+    qint64 createNs = 0;
+    QThread *const home = QThread::currentThread();
+    const auto startFill = [&](qsizetype begin, qsizetype end) {
+        auto fill = std::make_unique<FillChunk>();
+        fill->begin = begin;
+        fill->items.reserve(size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i)
+            fill->items.push_back({&rows[size_t(i)], home, nullptr});
+        if (fill->items.size() > 255) {
+            // The pool's copy of the function is made after this mark:
+            // it carries nothing, all it needs is in the items.
+            handOver(&PoolTokens::started);
+            fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
+                takeOver(&PoolTokens::started);
+                makeAndFill(item);
+                handOver(&PoolTokens::done);
+            });
+        } else {
+            const qint64 createStart = timer.nsecsElapsed();
+            for (FillItem &item : fill->items)
+                makeAndFill(item);
+            createNs += timer.nsecsElapsed() - createStart;
+        }
+        fills.push_back(std::move(fill));
+    };
     {
         TypeNames typeNames;
         Stmt select(m_db, QStringLiteral("SELECT id, type_name, data FROM objects"));
@@ -198,8 +244,10 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             m_lastError = select.lastError();
             return false;
         }
-        rows.reserve(size_t(rowCount));
         const qsizetype step = reportStep(rowCount, 127, 64);
+        // Without a count, chunks of a fixed size keep the pool fed.
+        const qsizetype chunk = rowCount > 0 ? chunkSize(rowCount) : 4096;
+        qsizetype begin = 0;
         int rc;
         while ((rc = select.step()) == Stmt::Row) {
             Row &row = rows.emplace_back();
@@ -221,70 +269,37 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             const qsizetype read = qsizetype(rows.size());
             if (m_progressCallback && rowCount > 0 && read % step == 0)
                 report(0, double(read) / double(rowCount), QStringLiteral("Reading document\u2026"));
+            if (read - begin == chunk) {
+                startFill(begin, read);
+                begin = read;
+            }
         }
         if (rc == Stmt::Error) {
+            // Nothing the pool holds may outlive the rows it reads.
+            for (const auto &fill : fills)
+                fill->filling.waitForFinished();
+            takeOver(&PoolTokens::done);
             m_lastError = select.lastError();
             return false;
         }
+        if (begin < qsizetype(rows.size()))
+            startFill(begin, qsizetype(rows.size()));
     }
-    stats.sqlNs = timer.nsecsElapsed();
+    // Objects made on this thread while reading count as building.
+    const qint64 createdWhileReading = createNs;
+    const qint64 objectsStart = timer.nsecsElapsed();
+    stats.sqlNs = objectsStart - createdWhileReading;
+    const qsizetype n = qsizetype(rows.size());
     const QString readingObjects = QStringLiteral("Reading objects\u2026");
     report(1, 0.0, readingObjects);
-
-    // The objects are made, decoded and filled on the pool chunk by chunk,
-    // each where its row is decoded, while this thread hands out the next
-    // chunk. A row's decoded map is freed by the thread that built it, right
-    // after filling, so the maps never pile up and their memory is reused by
-    // the next row. The objects are in no document yet: nothing is recorded
-    // or signalled, and each object and row is touched by one thread at a time.
-    struct Created
-    {
-        std::unique_ptr<DocumentObject> object;
-        qsizetype row;
-    };
-    struct FillChunk
-    {
-        qsizetype begin = 0;
-        std::vector<FillItem> items;
-        QFuture<void> filling;
-    };
-    const qsizetype n = qsizetype(rows.size());
+    for (const auto &fill : fills) {
+        const qsizetype end = fill->begin + qsizetype(fill->items.size());
+        if (end < n)
+            report(1, double(end) / double(n), readingObjects);
+    }
     std::vector<Created> created;
     created.reserve(size_t(n));
     std::vector<qsizetype> unread;
-    std::vector<std::unique_ptr<FillChunk>> fills;
-    qint64 createNs = 0;
-    const qint64 objectsStart = timer.nsecsElapsed();
-    QThread *const home = QThread::currentThread();
-    {
-        const qsizetype chunk = chunkSize(n);
-        for (qsizetype begin = 0; begin < n; begin += chunk) {
-            const qsizetype end = std::min(n, begin + chunk);
-            auto fill = std::make_unique<FillChunk>();
-            fill->begin = begin;
-            fill->items.reserve(size_t(end - begin));
-            for (qsizetype i = begin; i < end; ++i)
-                fill->items.push_back({&rows[size_t(i)], home, nullptr});
-            if (fill->items.size() > 255) {
-                // The pool's copy of the function is made after this mark:
-                // it carries nothing, all it needs is in the items.
-                handOver(&PoolTokens::started);
-                fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
-                    takeOver(&PoolTokens::started);
-                    makeAndFill(item);
-                    handOver(&PoolTokens::done);
-                });
-            } else {
-                const qint64 createStart = timer.nsecsElapsed();
-                for (FillItem &item : fill->items)
-                    makeAndFill(item);
-                createNs += timer.nsecsElapsed() - createStart;
-            }
-            fills.push_back(std::move(fill));
-            if (end < n)
-                report(1, double(end) / double(n), readingObjects);
-        }
-    }
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
     {
@@ -312,7 +327,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     }
     const qsizetype m = qsizetype(created.size());
     // Creation on this thread counts as building, not decoding.
-    stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
+    stats.parseNs = timer.nsecsElapsed() - objectsStart - (createNs - createdWhileReading);
 
     stats.createNs = createNs;
     const qint64 addStart = timer.nsecsElapsed();
@@ -381,7 +396,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const QString linking = QStringLiteral("Linking objects\u2026");
     report(3, 0.0, linking);
     {
-        auto release = std::make_shared<std::vector<Row>>(std::move(rows));
+        auto release = std::make_shared<std::deque<Row>>(std::move(rows));
         static char released = 0;
         QRunnable *task = QRunnable::create([release]() mutable {
             takeOver(&released);
