@@ -177,6 +177,40 @@ bool cborText(QCborStreamReader &reader, QString &out, bool &ok)
     return true;
 }
 
+// A text item naming an id, parsed as UniqueId::fromString() parses it,
+// without making a QString; false, with the reader untouched, for other
+// items. Ids are short ASCII: any other text turns `ok` false, like damage,
+// so the row is read the general way.
+bool cborId(QCborStreamReader &reader, UniqueId &out, bool &ok)
+{
+    if (!reader.isString())
+        return false;
+    constexpr qsizetype kMaxId = 64;
+    char text[kMaxId];
+    qsizetype size = 0;
+    for (;;) {
+        const qsizetype chunk = reader.currentStringChunkSize();
+        if (chunk < 0 || size + chunk > kMaxId) {
+            ok = false;
+            return true;
+        }
+        const auto result = reader.readStringChunk(text + size, kMaxId - size);
+        if (result.status == QCborStreamReader::EndOfString)
+            break;
+        if (result.status != QCborStreamReader::Ok) {
+            ok = false;
+            return true;
+        }
+        size += result.data;
+    }
+    if (!std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+        ok = false;
+        return true;
+    }
+    out = UniqueId(QUuid::fromString(QLatin1StringView(text, size)));
+    return true;
+}
+
 // Reads the array item under the reader at `depth`: `element(reader, ok)`
 // takes the items it knows and returns false for the rest, which
 // `general(value)` takes decoded. False on damage.
@@ -653,11 +687,9 @@ void AttributeLink::fromVariant(const QVariant &value)
 bool AttributeLink::readCbor(QCborStreamReader &reader)
 {
     // A resolved link is let go of through fromVariant(), which tells the graph.
-    QString text;
     bool ok = true;
-    if (m_object || !cborText(reader, text, ok))
+    if (m_object || !cborId(reader, m_id, ok))
         return Attribute::readCbor(reader);
-    m_id = UniqueId::fromString(text);
     return ok;
 }
 Attribute *AttributeLink::clone() const
@@ -763,8 +795,16 @@ bool AttributeLinkList::readCbor(QCborStreamReader &reader)
         return Attribute::readCbor(reader);
     m_ids.clear();
     m_counts.clear();
-    const bool ok =
-        readCborTexts(reader, [this](const QString &text) { m_ids.push_back(UniqueId::fromString(text)); });
+    const bool ok = readCborArray(
+        reader, 0,
+        [this](QCborStreamReader &r, bool &ok) {
+            UniqueId id = UniqueId::createNull();
+            if (!cborId(r, id, ok))
+                return false;
+            m_ids.push_back(id);
+            return true;
+        },
+        [this](const QVariant &value) { m_ids.push_back(UniqueId::fromString(value.toString())); });
     for (const UniqueId &id : m_ids)
         ++m_counts[id];
     return ok;
