@@ -234,6 +234,8 @@ std::unique_ptr<DocumentObject> objectFromRow(const QString &typeName, const Uni
     if (touched) {
         // The general path starts from a new object, as the direct one did.
         object.reset(DocumentObjectFactory::createQuietly(typeName));
+        if (!object)
+            return nullptr;
         object->setId(id);
     }
     fillFromMap(typeName, data, *object);
