@@ -33,9 +33,10 @@ public:
     // The same for an ASCII name. Looking names up in sorted order with one
     // cursor (start at 0) finds each at once.
     Attribute *attributeByName(QLatin1StringView name, int *cursor) const;
-    // The same attributes for every container whose names and kinds are
-    // alike, so that what a name look-up finds can be kept per layout; null
-    // while this container holds attributes of its own beyond them.
+    // The same for every container whose attribute names, in order, are
+    // alike (and alike links), so that where a name look-up finds its
+    // attribute can be kept per layout; null while this container holds
+    // attributes of its own beyond them.
     const void *sharedLayout() const;
     // Where attributeByName(name, cursor) finds its attribute, or -1.
     int attributePosition(QLatin1StringView name, int *cursor) const;
