@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace VRO {
@@ -238,6 +240,18 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         fills.push_back(std::move(fill));
     };
     {
+        // This thread, reading, counts as one of the pool's: the pool runs one
+        // fewer of its own meanwhile, so reading is not crowded out by the
+        // decoding it feeds. A pool of one or two keeps all of its threads.
+        QThreadPool *const pool = QThreadPool::globalInstance();
+        bool reserved = pool->maxThreadCount() > 2;
+        if (reserved)
+            pool->reserveThread();
+        const auto release = [pool, &reserved] {
+            if (std::exchange(reserved, false))
+                pool->releaseThread();
+        };
+        const auto released = qScopeGuard(release);
         TypeNames typeNames;
         Stmt select(m_db, QStringLiteral("SELECT id, type_name, data FROM objects"));
         if (!select.isPrepared()) {
@@ -275,7 +289,9 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             }
         }
         if (rc == Stmt::Error) {
-            // Nothing the pool holds may outlive the rows it reads.
+            // Nothing the pool holds may outlive the rows it reads; the
+            // reserved thread is given back first, so that all of it runs.
+            release();
             for (const auto &fill : fills)
                 fill->filling.waitForFinished();
             takeOver(&PoolTokens::done);
