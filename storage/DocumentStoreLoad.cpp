@@ -408,19 +408,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         qWarning() << "DocumentStore::load:" << stats.reidentifiedCount << "object(s) given a fresh id,"
                    << stats.unreadRowCount << "row(s) of unknown type kept";
 
-    // The row data is no longer needed; free it off this thread.
     const QString linking = QStringLiteral("Linking objects\u2026");
     report(3, 0.0, linking);
-    {
-        auto release = std::make_shared<std::deque<Row>>(std::move(rows));
-        static char released = 0;
-        QRunnable *task = QRunnable::create([release]() mutable {
-            takeOver(&released);
-            release.reset();
-        });
-        handOver(&released);
-        QThreadPool::globalInstance()->start(task);
-    }
     doc->setLinkDependenciesDeferred(true);
 
     // Resolving link pointers: only look-ups by id while nothing is added.
@@ -476,6 +465,19 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             doc->registerLinkEdges(edges);
     }
     stats.linkNs = timer.nsecsElapsed() - mark;
+    // The row data is no longer needed; free it off this thread, once the
+    // links are registered: freeing it meanwhile made resolving and
+    // registering them about twice as slow.
+    {
+        auto release = std::make_shared<std::deque<Row>>(std::move(rows));
+        static char released = 0;
+        QRunnable *task = QRunnable::create([release]() mutable {
+            takeOver(&released);
+            release.reset();
+        });
+        handOver(&released);
+        QThreadPool::globalInstance()->start(task);
+    }
     mark = timer.nsecsElapsed();
 
     // Scene objects without a sort key get one here.
