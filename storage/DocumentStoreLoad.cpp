@@ -12,16 +12,15 @@
 #include "scene/data/document/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
+#include "storage/ObjectRowReader.h"
 #include "scene/data/document/ThreadHandover.h"
 
-#include <QCborStreamReader>
-#include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
-#include <QVarLengthArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,21 +31,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace VRO {
 namespace {
 
-// One object row: the raw column values, then what decoding makes of them.
+// One object row: the raw column values.
 struct Row
 {
     QString id;
     QString typeName;
     QByteArray data;
-    QVariantMap props;
-    QVariantMap ptimes;
     // The raw values of a row whose id or type name is not text, kept in
     // case the row has to be written back as read.
     QVariant rawId;
@@ -84,215 +83,6 @@ Document::UnreadObject unreadObject(const Row &row)
 qsizetype chunkSize(qsizetype n)
 {
     return n > 32783 ? n / 16 : 2048;
-}
-
-QVariantMap decodeMap(const QByteArray &data)
-{
-    if (data.isEmpty())
-        return {};
-    if (data.front() == '{')
-        return QJsonDocument::fromJson(data).toVariant().toMap();
-    // Converting a value that failed to parse crashes Qt 6.4, so a row cut
-    // short or garbled must be rejected before toVariant().
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(data, &error);
-    if (error.error != QCborError::NoError || !value.isMap())
-        return {};
-    return value.toVariant().toMap();
-}
-
-void renameKey(QVariantMap &map, const QString &from, const QString &to)
-{
-    auto it = map.find(from);
-    if (it == map.end())
-        return;
-    if (!map.contains(to))
-        map.insert(to, it.value());
-    map.remove(from);
-}
-
-// Older files used other attribute names for a few classes.
-void upgradeKeys(const QString &typeName, QVariantMap &map)
-{
-    if (typeName == QLatin1String("Viewport")) {
-        renameKey(map, QStringLiteral("ClassVisibility"), QStringLiteral("ObjectTypeVisibility"));
-    } else if (typeName == QLatin1String("DataTag")) {
-        renameKey(map, QStringLiteral("PropertyName"), QStringLiteral("AttributeName"));
-        const QString textHeight = QStringLiteral("TextHeight");
-        auto it = map.find(textHeight);
-        if (it != map.end()) {
-            const QString fontSize = QStringLiteral("FontSize");
-            const double height = it.value().toDouble();
-            if (!map.contains(fontSize) && height > 0)
-                map.insert(fontSize, height / 254.0);
-            map.remove(textHeight);
-        }
-    } else if (typeName == QLatin1String("Annotation")) {
-        const QString key = QStringLiteral("LeaderObjectEnd");
-        if (!map.contains(key))
-            map.insert(key, map.value(QStringLiteral("Shape")).toInt() == 3);
-    }
-}
-
-void decodeRow(Row &row)
-{
-    row.props = decodeMap(row.data);
-    auto it = row.props.find(QStringLiteral("@ptimes"));
-    if (it != row.props.end()) {
-        row.ptimes = it.value().toMap();
-        row.props.erase(it);
-    }
-    upgradeKeys(row.typeName, row.props);
-}
-
-// Names longer than this are no attribute's: such rows take the general path.
-constexpr qsizetype kMaxDirectKey = 256;
-
-// The text string under the reader as UTF-8 bytes; false on damage.
-bool readKey(QCborStreamReader &reader, QVarLengthArray<char, 64> &key)
-{
-    key.clear();
-    if (!reader.isString())
-        return false;
-    for (;;) {
-        const qsizetype chunk = reader.currentStringChunkSize();
-        if (chunk < 0 || key.size() + chunk > kMaxDirectKey)
-            return false;
-        const qsizetype at = key.size();
-        key.resize(at + chunk);
-        const auto result = reader.readStringChunk(key.data() + at, chunk);
-        if (result.status == QCborStreamReader::EndOfString) {
-            key.resize(at);
-            return true;
-        }
-        if (result.status != QCborStreamReader::Ok)
-            return false;
-        key.resize(at + result.data);
-    }
-}
-
-bool isAscii(const QVarLengthArray<char, 64> &key)
-{
-    return std::all_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x80; });
-}
-
-// Arrays nested deeper than this are read through a QCborValue.
-constexpr int kMaxDirectDepth = 4;
-
-// The next value as QCborValue::toVariant() gives it; plain values, and
-// arrays of them as most vectors and point lists are, are read without
-// building a QCborValue. `ok` turns false on damage.
-QVariant readValue(QCborStreamReader &reader, bool &ok, int depth = 0)
-{
-    QVariant value;
-    switch (reader.type()) {
-    case QCborStreamReader::Array: {
-        if (depth >= kMaxDirectDepth)
-            break;
-        // A declared length is not trusted for a reservation: the items
-        // are counted as they are read.
-        QVariantList items;
-        if (!reader.enterContainer()) {
-            ok = false;
-            return {};
-        }
-        while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
-            items.append(readValue(reader, ok, depth + 1));
-            if (!ok)
-                return {};
-        }
-        ok = reader.lastError() == QCborError::NoError && reader.leaveContainer();
-        return ok ? QVariant(std::move(items)) : QVariant();
-    }
-    case QCborStreamReader::UnsignedInteger:
-        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
-            break;
-        value = QVariant(qint64(reader.toUnsignedInteger()));
-        ok = reader.next();
-        return value;
-    case QCborStreamReader::Float16:
-        value = QVariant(double(reader.toFloat16()));
-        ok = reader.next();
-        return value;
-    case QCborStreamReader::Float:
-        value = QVariant(double(reader.toFloat()));
-        ok = reader.next();
-        return value;
-    case QCborStreamReader::Double:
-        value = QVariant(reader.toDouble());
-        ok = reader.next();
-        return value;
-    case QCborStreamReader::SimpleType:
-        if (!reader.isBool())
-            break;
-        value = QVariant(reader.toBool());
-        ok = reader.next();
-        return value;
-    case QCborStreamReader::String: {
-        QString text;
-        auto chunk = reader.readString();
-        while (chunk.status == QCborStreamReader::Ok) {
-            text += chunk.data;
-            chunk = reader.readString();
-        }
-        ok = chunk.status == QCborStreamReader::EndOfString;
-        return QVariant(text);
-    }
-    default:
-        break;
-    }
-    // Converting a value that failed to parse crashes Qt 6.4: check first.
-    const QCborValue general = QCborValue::fromCbor(reader);
-    ok = reader.lastError() == QCborError::NoError;
-    return ok ? general.toVariant() : QVariant();
-}
-
-// Fills the object straight from a binary row, with neither a decoded tree
-// nor a map of the whole row. False, with the object untouched, for rows
-// the general path must take: text rows, renamed keys, instance schemas,
-// unusual keys and damage (which that path turns into an empty row).
-bool fillDirectly(const Row &row, DocumentObject &object)
-{
-    if (row.data.isEmpty() || row.data.front() == '{')
-        return false;
-    if (row.typeName == QLatin1String("Viewport") || row.typeName == QLatin1String("DataTag")
-        || row.typeName == QLatin1String("Annotation"))
-        return false;
-    QCborStreamReader reader(row.data);
-    if (!reader.isMap() || !reader.enterContainer())
-        return false;
-    QVarLengthArray<std::pair<Attribute *, QVariant>, 64> values;
-    QVariantMap ptimes;
-    QVarLengthArray<char, 64> key;
-    int cursor = 0;
-    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
-        if (!readKey(reader, key) || !isAscii(key))
-            return false;
-        const QLatin1StringView name(key.constData(), key.size());
-        if (name == QLatin1StringView("InstanceSchema"))
-            return false;
-        bool ok = true;
-        if (name == QLatin1StringView("@ptimes")) {
-            const QVariant times = readValue(reader, ok);
-            if (!ok)
-                return false;
-            ptimes = times.toMap();
-            continue;
-        }
-        Attribute *attribute = object.attributeByName(name, &cursor);
-        QVariant value = readValue(reader, ok);
-        if (!ok)
-            return false;
-        if (attribute)
-            values.append({attribute, std::move(value)});
-    }
-    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())
-        return false;
-    for (const auto &[attribute, value] : values)
-        attribute->fromVariant(value);
-    if (!ptimes.isEmpty())
-        object.attributeModifiedTimesFromMap(ptimes);
-    return true;
 }
 
 // A document holds few types among many rows: rows of one type share one
@@ -333,25 +123,6 @@ struct FillItem
     std::unique_ptr<DocumentObject> object;
 };
 
-void fillOne(DocumentObject &object, Row &row)
-{
-    // Parsed here, off the creating thread; collisions are settled when the
-    // objects are added, in row order.
-    object.setId(row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull());
-    if (fillDirectly(row, object))
-        return;
-    decodeRow(row);
-    object.materializeDynamicAttributes(row.props);
-    object.attributesFromVariantMap(row.props);
-    if (!row.ptimes.isEmpty())
-        object.attributeModifiedTimesFromMap(row.ptimes);
-    // The decoded map is freed here, into this thread's own heap; the raw
-    // bytes came from the loading thread's heap and are freed later, in one
-    // go, so the pool does not contend for its lock meanwhile.
-    row.props = QVariantMap();
-    row.ptimes = QVariantMap();
-}
-
 // Makes and fills the row's object where its row is decoded, then hands it
 // to the loading thread: an object made on the pool would otherwise keep a
 // pool thread as its own, and its signals would be queued there.
@@ -360,10 +131,12 @@ void makeAndFill(FillItem &item)
     Row &row = *item.row;
     if (!row.textType)
         return;
-    item.object.reset(DocumentObjectFactory::createQuietly(row.typeName));
+    // Ids are parsed here, off the creating thread; collisions are settled
+    // when the objects are added, in row order.
+    item.object = objectFromRow(row.typeName, row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull(),
+                                row.data);
     if (!item.object)
         return;
-    fillOne(*item.object, row);
     if (item.object->thread() != item.home)
         item.object->moveToThread(item.home);
 }
@@ -420,16 +193,75 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             rowCount = count.columnInt64(0);
         report(0, 0.0, QStringLiteral("Reading document\u2026"));
     }
-    std::vector<Row> rows;
+    // The objects are made, decoded and filled on the pool chunk by chunk,
+    // each where its row is decoded, while this thread reads the rows of the
+    // next chunk. A row's decoded map is freed by the thread that built it,
+    // right after filling, so the maps never pile up and their memory is
+    // reused by the next row. The objects are in no document yet: nothing is
+    // recorded or signalled, and each object and row is touched by one thread
+    // at a time. Rows stay where they were read (a deque never moves them)
+    // while the pool reads them.
+    struct Created
     {
+        std::unique_ptr<DocumentObject> object;
+        qsizetype row;
+    };
+    struct FillChunk
+    {
+        qsizetype begin = 0;
+        std::vector<FillItem> items;
+        QFuture<void> filling;
+    };
+    std::deque<Row> rows;
+    std::vector<std::unique_ptr<FillChunk>> fills;
+    qint64 createNs = 0;
+    QThread *const home = QThread::currentThread();
+    const auto startFill = [&](qsizetype begin, qsizetype end) {
+        auto fill = std::make_unique<FillChunk>();
+        fill->begin = begin;
+        fill->items.reserve(size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i)
+            fill->items.push_back({&rows[size_t(i)], home, nullptr});
+        if (fill->items.size() > 255) {
+            // The pool's copy of the function is made after this mark:
+            // it carries nothing, all it needs is in the items.
+            handOver(&PoolTokens::started);
+            fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
+                takeOver(&PoolTokens::started);
+                makeAndFill(item);
+                handOver(&PoolTokens::done);
+            });
+        } else {
+            const qint64 createStart = timer.nsecsElapsed();
+            for (FillItem &item : fill->items)
+                makeAndFill(item);
+            createNs += timer.nsecsElapsed() - createStart;
+        }
+        fills.push_back(std::move(fill));
+    };
+    {
+        // This thread, reading, counts as one of the pool's: the pool runs one
+        // fewer of its own meanwhile, so reading is not crowded out by the
+        // decoding it feeds. A pool of one or two keeps all of its threads.
+        QThreadPool *const pool = QThreadPool::globalInstance();
+        bool reserved = pool->maxThreadCount() > 2;
+        if (reserved)
+            pool->reserveThread();
+        const auto release = [pool, &reserved] {
+            if (std::exchange(reserved, false))
+                pool->releaseThread();
+        };
+        const auto released = qScopeGuard(release);
         TypeNames typeNames;
         Stmt select(m_db, QStringLiteral("SELECT id, type_name, data FROM objects"));
         if (!select.isPrepared()) {
             m_lastError = select.lastError();
             return false;
         }
-        rows.reserve(size_t(rowCount));
         const qsizetype step = reportStep(rowCount, 127, 64);
+        // Without a count, chunks of a fixed size keep the pool fed.
+        const qsizetype chunk = rowCount > 0 ? chunkSize(rowCount) : 4096;
+        qsizetype begin = 0;
         int rc;
         while ((rc = select.step()) == Stmt::Row) {
             Row &row = rows.emplace_back();
@@ -451,70 +283,39 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             const qsizetype read = qsizetype(rows.size());
             if (m_progressCallback && rowCount > 0 && read % step == 0)
                 report(0, double(read) / double(rowCount), QStringLiteral("Reading document\u2026"));
+            if (read - begin == chunk) {
+                startFill(begin, read);
+                begin = read;
+            }
         }
         if (rc == Stmt::Error) {
+            // Nothing the pool holds may outlive the rows it reads; the
+            // reserved thread is given back first, so that all of it runs.
+            release();
+            for (const auto &fill : fills)
+                fill->filling.waitForFinished();
+            takeOver(&PoolTokens::done);
             m_lastError = select.lastError();
             return false;
         }
+        if (begin < qsizetype(rows.size()))
+            startFill(begin, qsizetype(rows.size()));
     }
-    stats.sqlNs = timer.nsecsElapsed();
+    // Objects made on this thread while reading count as building.
+    const qint64 createdWhileReading = createNs;
+    const qint64 objectsStart = timer.nsecsElapsed();
+    stats.sqlNs = objectsStart - createdWhileReading;
+    const qsizetype n = qsizetype(rows.size());
     const QString readingObjects = QStringLiteral("Reading objects\u2026");
     report(1, 0.0, readingObjects);
-
-    // The objects are made, decoded and filled on the pool chunk by chunk,
-    // each where its row is decoded, while this thread hands out the next
-    // chunk. A row's decoded map is freed by the thread that built it, right
-    // after filling, so the maps never pile up and their memory is reused by
-    // the next row. The objects are in no document yet: nothing is recorded
-    // or signalled, and each object and row is touched by one thread at a time.
-    struct Created
-    {
-        std::unique_ptr<DocumentObject> object;
-        qsizetype row;
-    };
-    struct FillChunk
-    {
-        qsizetype begin = 0;
-        std::vector<FillItem> items;
-        QFuture<void> filling;
-    };
-    const qsizetype n = qsizetype(rows.size());
+    for (const auto &fill : fills) {
+        const qsizetype end = fill->begin + qsizetype(fill->items.size());
+        if (end < n)
+            report(1, double(end) / double(n), readingObjects);
+    }
     std::vector<Created> created;
     created.reserve(size_t(n));
     std::vector<qsizetype> unread;
-    std::vector<std::unique_ptr<FillChunk>> fills;
-    qint64 createNs = 0;
-    const qint64 objectsStart = timer.nsecsElapsed();
-    QThread *const home = QThread::currentThread();
-    {
-        const qsizetype chunk = chunkSize(n);
-        for (qsizetype begin = 0; begin < n; begin += chunk) {
-            const qsizetype end = std::min(n, begin + chunk);
-            auto fill = std::make_unique<FillChunk>();
-            fill->begin = begin;
-            fill->items.reserve(size_t(end - begin));
-            for (qsizetype i = begin; i < end; ++i)
-                fill->items.push_back({&rows[size_t(i)], home, nullptr});
-            if (fill->items.size() > 255) {
-                // The pool's copy of the function is made after this mark:
-                // it carries nothing, all it needs is in the items.
-                handOver(&PoolTokens::started);
-                fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
-                    takeOver(&PoolTokens::started);
-                    makeAndFill(item);
-                    handOver(&PoolTokens::done);
-                });
-            } else {
-                const qint64 createStart = timer.nsecsElapsed();
-                for (FillItem &item : fill->items)
-                    makeAndFill(item);
-                createNs += timer.nsecsElapsed() - createStart;
-            }
-            fills.push_back(std::move(fill));
-            if (end < n)
-                report(1, double(end) / double(n), readingObjects);
-        }
-    }
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
     {
@@ -542,7 +343,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     }
     const qsizetype m = qsizetype(created.size());
     // Creation on this thread counts as building, not decoding.
-    stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
+    stats.parseNs = timer.nsecsElapsed() - objectsStart - (createNs - createdWhileReading);
 
     stats.createNs = createNs;
     const qint64 addStart = timer.nsecsElapsed();
@@ -607,19 +408,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         qWarning() << "DocumentStore::load:" << stats.reidentifiedCount << "object(s) given a fresh id,"
                    << stats.unreadRowCount << "row(s) of unknown type kept";
 
-    // The row data is no longer needed; free it off this thread.
     const QString linking = QStringLiteral("Linking objects\u2026");
     report(3, 0.0, linking);
-    {
-        auto release = std::make_shared<std::vector<Row>>(std::move(rows));
-        static char released = 0;
-        QRunnable *task = QRunnable::create([release]() mutable {
-            takeOver(&released);
-            release.reset();
-        });
-        handOver(&released);
-        QThreadPool::globalInstance()->start(task);
-    }
     doc->setLinkDependenciesDeferred(true);
 
     // Resolving link pointers: only look-ups by id while nothing is added.
@@ -675,6 +465,19 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             doc->registerLinkEdges(edges);
     }
     stats.linkNs = timer.nsecsElapsed() - mark;
+    // The row data is no longer needed; free it off this thread, once the
+    // links are registered: freeing it meanwhile made resolving and
+    // registering them about twice as slow.
+    {
+        auto release = std::make_shared<std::deque<Row>>(std::move(rows));
+        static char released = 0;
+        QRunnable *task = QRunnable::create([release]() mutable {
+            takeOver(&released);
+            release.reset();
+        });
+        handOver(&released);
+        QThreadPool::globalInstance()->start(task);
+    }
     mark = timer.nsecsElapsed();
 
     // Scene objects without a sort key get one here.

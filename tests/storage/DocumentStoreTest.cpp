@@ -100,7 +100,10 @@ void expectFilledAsDecoded(const DocumentObject &loaded, const QByteArray &row)
     for (const Attribute *attribute : expected.attributes()) {
         const Attribute *got = loaded.attributeByName(attribute->name());
         ASSERT_NE(got, nullptr);
-        EXPECT_EQ(got->toVariant(), attribute->toVariant()) << attribute->name().toStdString();
+        // Compared as encoded, so that NaN equals itself and -0 differs from 0.
+        EXPECT_EQ(QCborValue::fromVariant(got->toVariant()).toCbor().toHex(),
+                  QCborValue::fromVariant(attribute->toVariant()).toCbor().toHex())
+            << attribute->name().toStdString();
         EXPECT_EQ(got->modifiedTime(), attribute->modifiedTime()) << attribute->name().toStdString();
     }
 }
@@ -656,7 +659,18 @@ TEST_F(DocumentStoreTest, UndecodableRowsLoadWithDefaultsAndUnknownTypesAreSkipp
     shape->text.setValue(QStringLiteral("a fairly long text to give the row some body"));
     shape->weights.setValue({1, 2, 3, 4, 5, 6, 7, 8});
     shape->names.setValue({QStringLiteral("alpha"), QStringLiteral("beta")});
-    addNew<TestNote>(doc)->body.setValue(QStringLiteral("kept"));
+    auto *note = addNew<TestNote>(doc);
+    note->body.setValue(QStringLiteral("kept"));
+    // Every kind read straight from the row has a value the damage can reach.
+    shape->count.setValue(-42);
+    shape->width.setValue(2.75);
+    shape->filled.setValue(true);
+    shape->indices.setValue({3, -1, 70000});
+    shape->location.setValue({1.5, -2.0, 3.25});
+    shape->points.setValue({{0.0, 0.5, 1.0}, {-1.0, 2.0, 3.0}});
+    shape->parent.setLink(note);
+    shape->children.addLink(note);
+    shape->children.addLink(shape);
     ASSERT_TRUE(store.save(&doc));
 
     QByteArray cbor;
@@ -710,9 +724,14 @@ TEST_F(DocumentStoreTest, UndecodableRowsLoadWithDefaultsAndUnknownTypesAreSkipp
     for (qsizetype i = 0; i < truncations; ++i) {
         const auto *cut = static_cast<TestShape *>(back.objectById(UniqueId::fromString(ids[size_t(i)])));
         ASSERT_NE(cut, nullptr);
-        // A row cut short keeps the defaults.
+        // A row cut short keeps the defaults, also where it read some
+        // values before the cut.
         EXPECT_TRUE(cut->text.value().isEmpty()) << i;
         EXPECT_TRUE(cut->weights.value().empty()) << i;
+        EXPECT_EQ(cut->count.value(), 0) << i;
+        EXPECT_EQ(cut->location.value(), glm::dvec3(0.0)) << i;
+        EXPECT_TRUE(cut->parent.linkedId().isNull()) << i;
+        EXPECT_EQ(cut->children.size(), 0) << i;
     }
     // Whatever a damaged row still decodes to is what its object holds,
     // however the row was read.
@@ -790,6 +809,89 @@ TEST_F(DocumentStoreTest, BinaryRowsOfEveryShapeFillAsTheirDecodedMap)
         {"empty arrays", map({key(QStringLiteral("Weights")), value(QCborArray{}), key(QStringLiteral("Points")),
                               value(QCborArray{QCborArray{}}), key(QStringLiteral("Count")), value(4)}),
          4},
+        // Each kind's own read against every form its value can take.
+        {"whole numbers past an int, negative ones at and past its end",
+         map({key(QStringLiteral("Indices")),
+              value(QCborArray{qint64(1) << 31, qint64(-2147483647) - 1, qint64(-2147483647) - 2,
+                               std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}),
+              key(QStringLiteral("Count")), value(qint64(1) << 40)}),
+         0},
+        {"the most negative int", map({key(QStringLiteral("Count")), value(qint64(-2147483647) - 1)}),
+         -2147483647 - 1},
+        {"past the most negative int", map({key(QStringLiteral("Count")), value(qint64(-2147483647) - 2)}), 0},
+        {"an unsigned number past any signed one",
+         map({key(QStringLiteral("Count")), QByteArray("\x1b\xff\xff\xff\xff\xff\xff\xff\xff", 9),
+              key(QStringLiteral("Width")), QByteArray("\x1b\x80\x00\x00\x00\x00\x00\x00\x00", 9)}),
+         0},
+        {"the most negative CBOR integer", map({key(QStringLiteral("Count")), QByteArray("\x3b\xff\xff\xff\xff\xff\xff\xff\xff", 9)}),
+         0},
+        {"fractions, half-way, NaN and infinity for ints",
+         map({key(QStringLiteral("Count")), value(2.5), key(QStringLiteral("Indices")),
+              value(QCborArray{-2.5, 1e10, std::nan(""), -std::numeric_limits<double>::infinity(), 0.49})}),
+         3},
+        {"a half float for an int", map({key(QStringLiteral("Count")), float16OneAndHalf}), 2},
+        {"a single float for an int", map({key(QStringLiteral("Count")), QByteArray("\xfa\x40\x60\x00\x00", 5)}), 4},
+        {"texts, truths and nothing for numbers",
+         map({key(QStringLiteral("Count")), value(QStringLiteral("12")), key(QStringLiteral("Width")),
+              value(QStringLiteral("2.5")), key(QStringLiteral("Indices")),
+              value(QCborArray{QStringLiteral("4"), true, QCborValue(nullptr), QCborArray{1}})}),
+         12},
+        {"a truth for a number", map({key(QStringLiteral("Count")), value(true), key(QStringLiteral("Width")), value(true)}),
+         1},
+        {"numbers of every width for a float",
+         map({key(QStringLiteral("Width")), value(-3), key(QStringLiteral("Weights")),
+              value(QCborArray{-3, qint64(1) << 60, QStringLiteral("1.25"), false}), key(QStringLiteral("Count")),
+              value(5)}),
+         5},
+        {"numbers and texts for a truth",
+         map({key(QStringLiteral("Filled")), value(2), key(QStringLiteral("Count")), value(6)}), 6},
+        {"a text for a truth", map({key(QStringLiteral("Filled")), value(QStringLiteral("true"))}), 0},
+        {"a truth set", map({key(QStringLiteral("Filled")), value(true)}), 0},
+        {"numbers, truths and lists for a text",
+         map({key(QStringLiteral("Text")), value(-7), key(QStringLiteral("Names")),
+              value(QCborArray{1, true, 2.5, QCborArray{QStringLiteral("x")}, QStringLiteral("y")}),
+              key(QStringLiteral("Count")), value(7)}),
+         7},
+        {"a text and a map where lists belong",
+         map({key(QStringLiteral("Weights")), value(QStringLiteral("1,2")), key(QStringLiteral("Indices")),
+              value(QCborMap{{1, 2}}), key(QStringLiteral("Names")), value(QStringLiteral("ab")),
+              key(QStringLiteral("Points")), value(QStringLiteral("p")), key(QStringLiteral("Children")),
+              value(QStringLiteral("c")), key(QStringLiteral("Count")), value(8)}),
+         8},
+        {"vectors too short, too long, of texts and of lists",
+         map({key(QStringLiteral("Location")), value(QCborArray{1.0, 2.0}), key(QStringLiteral("Points")),
+              value(QCborArray{QCborArray{1, 2, 3, 4}, QCborArray{1.0}, 5, QStringLiteral("abc"),
+                               QCborArray{QStringLiteral("1"), QCborArray{2}, true},
+                               QCborArray{1.5, -1, qint64(1) << 62}}),
+              key(QStringLiteral("Count")), value(9)}),
+         9},
+        {"a vector of whole, negative and text numbers",
+         map({key(QStringLiteral("Location")), value(QCborArray{4, -2, QStringLiteral("0.5"), 7.0})}), 0},
+        {"a vector of nested lists", map({key(QStringLiteral("Location")), value(QCborArray{QCborArray{1}, 2.0, 3.0})}),
+         0},
+        {"a vector as a text", map({key(QStringLiteral("Location")), value(QStringLiteral("1 2 3"))}), 0},
+        {"links as ids with and without braces, as junk and as numbers",
+         map({key(QStringLiteral("ParentGroup")), value(QStringLiteral("{5a8d1c1e-2f8b-4a31-9d2e-1c3b5d7f9a0b}")),
+              key(QStringLiteral("Children")),
+              value(QCborArray{QStringLiteral("5a8d1c1e-2f8b-4a31-9d2e-1c3b5d7f9a0b"), QStringLiteral("junk"), 12,
+                               QStringLiteral("5A8D1C1E-2F8B-4A31-9D2E-1C3B5D7F9A0B"), QCborArray{}, QString()}),
+              key(QStringLiteral("Count")), value(10)}),
+         10},
+        {"a link as a number", map({key(QStringLiteral("ParentGroup")), value(12)}), 0},
+        {"a link as a list", map({key(QStringLiteral("ParentGroup")), value(QCborArray{QStringLiteral("x")})}), 0},
+        {"a link beyond ASCII", map({key(QStringLiteral("ParentGroup")), value(QStringLiteral("\u00e9t\u00e9"))}), 0},
+        {"a chunked link", map({key(QStringLiteral("ParentGroup")),
+                                QByteArray("\x7f\x70", 2) + QByteArray("5a8d1c1e-2f8b-4a") + QByteArray("\x74", 1)
+                                    + QByteArray("31-9d2e-1c3b5d7f9a0b") + QByteArray("\xff", 1)}),
+         0},
+        {"a vector named twice, the later too short",
+         map({key(QStringLiteral("Location")), value(QCborArray{1.0, 2.0, 3.0}), key(QStringLiteral("Count")), value(11),
+              key(QStringLiteral("Location")), value(QCborArray{4.0})}),
+         11},
+        {"a list named twice, the later a text",
+         map({key(QStringLiteral("Children")), value(QCborArray{QStringLiteral("5a8d1c1e-2f8b-4a31-9d2e-1c3b5d7f9a0b")}),
+              key(QStringLiteral("Children")), value(QStringLiteral("x"))}),
+         0},
     };
     Document doc;
     DocumentStore store;

@@ -1,5 +1,6 @@
 #include "scene/data/document/Attribute.h"
 
+#include "scene/data/document/AttributeCbor.h"
 #include "scene/data/document/AttributeContainer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -7,6 +8,15 @@
 namespace VRO {
 
 Attribute::~Attribute() = default;
+
+bool Attribute::readCbor(QCborStreamReader &reader)
+{
+    bool ok = true;
+    const QVariant value = readCborVariant(reader, ok);
+    if (ok)
+        fromVariant(value);
+    return ok;
+}
 
 void Attribute::resolveLinks(Document *) {}
 void Attribute::resolveLinkPointers(Document *) {}

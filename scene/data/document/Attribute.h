@@ -6,6 +6,10 @@
 
 #include <vector>
 
+QT_BEGIN_NAMESPACE
+class QCborStreamReader;
+QT_END_NAMESPACE
+
 namespace VRO {
 
 class AttributeContainer;
@@ -26,6 +30,11 @@ public:
 
     virtual QVariant toVariant() const = 0;
     virtual void fromVariant(const QVariant &value) = 0;
+    // Takes the stored CBOR item under `reader` as fromVariant() takes that
+    // item decoded (readCborVariant), and moves past it. False on damage or
+    // on a form this kind leaves to the caller's general reading; the value
+    // and the reader are then unspecified.
+    virtual bool readCbor(QCborStreamReader &reader);
     virtual QString typeName() const = 0;
     // A new heap copy of the value only: no name, no container, time 0.
     virtual Attribute *clone() const = 0;

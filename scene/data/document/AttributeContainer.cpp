@@ -302,10 +302,27 @@ Attribute *AttributeContainer::attributeByName(const QString &name) const
 
 Attribute *AttributeContainer::attributeByName(QLatin1StringView name, int *cursor) const
 {
+    const int position = attributePosition(name, cursor);
+    return position >= 0 ? m_attributes[size_t(position)] : nullptr;
+}
+
+const void *AttributeContainer::sharedLayout() const
+{
     if (m_attributes.empty())
         return nullptr;
     const AttributeNameIndex *index = nameIndex();
-    return findByName(m_attributes, *index, name, [&] { return index->position(name, cursor); });
+    return index->shared && size_t(index->count()) == m_attributes.size() ? index : nullptr;
+}
+
+int AttributeContainer::attributePosition(QLatin1StringView name, int *cursor) const
+{
+    if (m_attributes.empty())
+        return -1;
+    const AttributeNameIndex *index = nameIndex();
+    for (int i = int(m_attributes.size()) - 1; i >= index->count(); --i)
+        if (m_attributes[size_t(i)]->name() == name)
+            return i;
+    return index->position(name, cursor);
 }
 
 QVariantMap AttributeContainer::attributesToVariantMap() const

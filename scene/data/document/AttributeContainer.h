@@ -33,6 +33,13 @@ public:
     // The same for an ASCII name. Looking names up in sorted order with one
     // cursor (start at 0) finds each at once.
     Attribute *attributeByName(QLatin1StringView name, int *cursor) const;
+    // The same for every container whose attribute names, in order, are
+    // alike (and alike links), so that where a name look-up finds its
+    // attribute can be kept per layout; null while this container holds
+    // attributes of its own beyond them.
+    const void *sharedLayout() const;
+    // Where attributeByName(name, cursor) finds its attribute, or -1.
+    int attributePosition(QLatin1StringView name, int *cursor) const;
     const std::vector<Attribute *> &attributes() const { return m_attributes; }
     // Calls fn(Attribute *) for each link attribute, in order. The positions
     // are known once per layout, so the other attributes are not touched.

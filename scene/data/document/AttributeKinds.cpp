@@ -1,8 +1,10 @@
 #include "scene/data/document/AttributeKinds.h"
 
+#include "scene/data/document/AttributeCbor.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
 
+#include <QCborStreamReader>
 #include <QDateTime>
 #include <QVariantList>
 
@@ -99,6 +101,197 @@ quint32 nowSeconds()
     return quint32(QDateTime::currentSecsSinceEpoch());
 }
 
+
+// Stored values are read straight from their CBOR items below. Each typed
+// read takes the plain forms the writer makes and leaves every other item to
+// readCborVariant() and the kind's QVariant conversion, so both give alike.
+
+// A number item as QVariant::toDouble() takes its decoded value; false,
+// with the reader untouched, for other items.
+bool cborNumber(QCborStreamReader &reader, double &out)
+{
+    switch (reader.type()) {
+    case QCborStreamReader::Double:
+        out = reader.toDouble();
+        return true;
+    case QCborStreamReader::Float:
+        out = double(reader.toFloat());
+        return true;
+    case QCborStreamReader::Float16:
+        out = double(reader.toFloat16());
+        return true;
+    case QCborStreamReader::UnsignedInteger:
+        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out = double(qint64(reader.toUnsignedInteger()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number item as storedInt() takes its decoded value; false, with the
+// reader untouched, for other items.
+bool cborInt(QCborStreamReader &reader, int &out)
+{
+    switch (reader.type()) {
+    case QCborStreamReader::UnsignedInteger:
+        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out = storedInt(QVariant(qint64(reader.toUnsignedInteger())));
+        return true;
+    case QCborStreamReader::NegativeInteger: {
+        // Holds the magnitude; 0 stands for 2^64.
+        const quint64 magnitude = quint64(reader.toNegativeInteger());
+        if (magnitude == 0 || magnitude > quint64(1) << 31)
+            return false;
+        out = int(-qint64(magnitude));
+        return true;
+    }
+    case QCborStreamReader::Double:
+    case QCborStreamReader::Float:
+    case QCborStreamReader::Float16: {
+        double number = 0.0;
+        cborNumber(reader, number);
+        out = storedInt(QVariant(number));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A text item read whole; false, with the reader untouched, for other
+// items. `ok` turns false on damage.
+bool cborText(QCborStreamReader &reader, QString &out, bool &ok)
+{
+    if (!reader.isString())
+        return false;
+    out.clear();
+    auto chunk = reader.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = reader.readString();
+    }
+    ok = chunk.status == QCborStreamReader::EndOfString;
+    return true;
+}
+
+// A text item naming an id, parsed as UniqueId::fromString() parses it,
+// without making a QString; false, with the reader untouched, for other
+// items. Ids are short ASCII: any other text turns `ok` false, like damage,
+// so the row is read the general way.
+bool cborId(QCborStreamReader &reader, UniqueId &out, bool &ok)
+{
+    if (!reader.isString())
+        return false;
+    constexpr qsizetype kMaxId = 64;
+    char text[kMaxId];
+    qsizetype size = 0;
+    for (;;) {
+        const qsizetype chunk = reader.currentStringChunkSize();
+        if (chunk < 0 || size + chunk > kMaxId) {
+            ok = false;
+            return true;
+        }
+        const auto result = reader.readStringChunk(text + size, kMaxId - size);
+        if (result.status == QCborStreamReader::EndOfString)
+            break;
+        if (result.status != QCborStreamReader::Ok) {
+            ok = false;
+            return true;
+        }
+        size += result.data;
+    }
+    if (!std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+        ok = false;
+        return true;
+    }
+    out = UniqueId(QUuid::fromString(QLatin1StringView(text, size)));
+    return true;
+}
+
+// Reads the array item under the reader at `depth`: `element(reader, ok)`
+// takes the items it knows and returns false for the rest, which
+// `general(value)` takes decoded. False on damage.
+template <typename Element, typename General>
+bool readCborArray(QCborStreamReader &reader, int depth, Element element, General general)
+{
+    if (!reader.enterContainer())
+        return false;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        bool ok = true;
+        if (!element(reader, ok)) {
+            const QVariant value = readCborVariant(reader, ok, depth + 1);
+            if (ok)
+                general(value);
+        }
+        if (!ok)
+            return false;
+    }
+    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
+// An array item of numbers into `values`: `read` takes the number items it
+// knows, `convert` the others decoded. False on damage.
+template <typename T, typename Read, typename Convert>
+bool readCborNumbers(QCborStreamReader &reader, std::vector<T> &values, Read read, Convert convert)
+{
+    values.clear();
+    return readCborArray(
+        reader, 0,
+        [&](QCborStreamReader &r, bool &ok) {
+            T number{};
+            if (!read(r, number))
+                return false;
+            values.push_back(number);
+            ok = r.next();
+            return true;
+        },
+        [&](const QVariant &value) { values.push_back(convert(value)); });
+}
+
+// An array item of texts, each handed to `take` as QVariant::toString()
+// gives it decoded. False on damage.
+template <typename Take>
+bool readCborTexts(QCborStreamReader &reader, Take take)
+{
+    return readCborArray(
+        reader, 0,
+        [&](QCborStreamReader &r, bool &ok) {
+            QString text;
+            if (!cborText(r, text, ok))
+                return false;
+            take(std::move(text));
+            return true;
+        },
+        [&](const QVariant &value) { take(value.toString()); });
+}
+
+// Up to the first three numbers of an array item, as asList() and
+// toDouble() take it decoded; `count` is its length.
+bool readCborTriple(QCborStreamReader &reader, int depth, glm::dvec3 &out, qsizetype &count)
+{
+    count = 0;
+    return readCborArray(
+        reader, depth,
+        [&](QCborStreamReader &r, bool &ok) {
+            double number = 0.0;
+            if (!cborNumber(r, number))
+                return false;
+            if (count < 3)
+                out[int(count)] = number;
+            ++count;
+            ok = r.next();
+            return true;
+        },
+        [&](const QVariant &value) {
+            if (count < 3)
+                out[int(count)] = value.toDouble();
+            ++count;
+        });
+}
+
 } // namespace
 
 #define VRO_ATTRIBUTE_BASICS(Kind)                                 \
@@ -109,6 +302,12 @@ quint32 nowSeconds()
 VRO_ATTRIBUTE_BASICS(AttributeInt)
 QVariant AttributeInt::toVariant() const { return QVariant(m_value); }
 void AttributeInt::fromVariant(const QVariant &value) { m_value = storedInt(value); }
+bool AttributeInt::readCbor(QCborStreamReader &reader)
+{
+    if (!cborInt(reader, m_value))
+        return Attribute::readCbor(reader);
+    return reader.next();
+}
 Attribute *AttributeInt::clone() const
 {
     auto *copy = new AttributeInt;
@@ -127,6 +326,12 @@ void AttributeInt::setValue(int value)
 VRO_ATTRIBUTE_BASICS(AttributeFloat)
 QVariant AttributeFloat::toVariant() const { return QVariant(m_value); }
 void AttributeFloat::fromVariant(const QVariant &value) { m_value = value.toDouble(); }
+bool AttributeFloat::readCbor(QCborStreamReader &reader)
+{
+    if (!cborNumber(reader, m_value))
+        return Attribute::readCbor(reader);
+    return reader.next();
+}
 Attribute *AttributeFloat::clone() const
 {
     auto *copy = new AttributeFloat;
@@ -145,6 +350,13 @@ void AttributeFloat::setValue(double value)
 VRO_ATTRIBUTE_BASICS(AttributeBool)
 QVariant AttributeBool::toVariant() const { return QVariant(m_value); }
 void AttributeBool::fromVariant(const QVariant &value) { m_value = value.toBool(); }
+bool AttributeBool::readCbor(QCborStreamReader &reader)
+{
+    if (!reader.isBool())
+        return Attribute::readCbor(reader);
+    m_value = reader.toBool();
+    return reader.next();
+}
 Attribute *AttributeBool::clone() const
 {
     auto *copy = new AttributeBool;
@@ -163,6 +375,13 @@ void AttributeBool::setValue(bool value)
 VRO_ATTRIBUTE_BASICS(AttributeString)
 QVariant AttributeString::toVariant() const { return QVariant(m_value); }
 void AttributeString::fromVariant(const QVariant &value) { m_value = value.toString(); }
+bool AttributeString::readCbor(QCborStreamReader &reader)
+{
+    bool ok = true;
+    if (!cborText(reader, m_value, ok))
+        return Attribute::readCbor(reader);
+    return ok;
+}
 Attribute *AttributeString::clone() const
 {
     auto *copy = new AttributeString;
@@ -197,6 +416,12 @@ void AttributeFloatList::fromVariant(const QVariant &value)
     for (const QVariant &v : list)
         m_value.push_back(v.toDouble());
 }
+bool AttributeFloatList::readCbor(QCborStreamReader &reader)
+{
+    if (!reader.isArray())
+        return Attribute::readCbor(reader);
+    return readCborNumbers(reader, m_value, cborNumber, [](const QVariant &value) { return value.toDouble(); });
+}
 Attribute *AttributeFloatList::clone() const
 {
     auto *copy = new AttributeFloatList;
@@ -228,6 +453,12 @@ void AttributeIntList::fromVariant(const QVariant &value)
     m_value.reserve(size_t(list.size()));
     for (const QVariant &v : list)
         m_value.push_back(storedInt(v));
+}
+bool AttributeIntList::readCbor(QCborStreamReader &reader)
+{
+    if (!reader.isArray())
+        return Attribute::readCbor(reader);
+    return readCborNumbers(reader, m_value, cborInt, storedInt);
 }
 Attribute *AttributeIntList::clone() const
 {
@@ -261,6 +492,13 @@ void AttributeStringList::fromVariant(const QVariant &value)
     for (const QVariant &v : list)
         m_value.push_back(v.toString());
 }
+bool AttributeStringList::readCbor(QCborStreamReader &reader)
+{
+    if (!reader.isArray())
+        return Attribute::readCbor(reader);
+    m_value.clear();
+    return readCborTexts(reader, [this](QString text) { m_value.push_back(std::move(text)); });
+}
 Attribute *AttributeStringList::clone() const
 {
     auto *copy = new AttributeStringList;
@@ -286,6 +524,18 @@ void AttributeVector::fromVariant(const QVariant &value)
     if (list.size() < 3)
         return;
     m_value = glm::dvec3(list.at(0).toDouble(), list.at(1).toDouble(), list.at(2).toDouble());
+}
+bool AttributeVector::readCbor(QCborStreamReader &reader)
+{
+    if (!reader.isArray())
+        return Attribute::readCbor(reader);
+    glm::dvec3 value(0.0);
+    qsizetype count = 0;
+    if (!readCborTriple(reader, 0, value, count))
+        return false;
+    if (count >= 3)
+        m_value = value;
+    return true;
 }
 Attribute *AttributeVector::clone() const
 {
@@ -321,6 +571,29 @@ void AttributeVectorList::fromVariant(const QVariant &value)
         if (entries.size() >= 3)
             m_value.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
     }
+}
+bool AttributeVectorList::readCbor(QCborStreamReader &reader)
+{
+    if (!reader.isArray())
+        return Attribute::readCbor(reader);
+    m_value.clear();
+    return readCborArray(
+        reader, 0,
+        [this](QCborStreamReader &r, bool &ok) {
+            if (!r.isArray())
+                return false;
+            glm::dvec3 point(0.0);
+            qsizetype count = 0;
+            ok = readCborTriple(r, 1, point, count);
+            if (ok && count >= 3)
+                m_value.push_back(point);
+            return true;
+        },
+        [this](const QVariant &value) {
+            const QVariantList entries = asList(value);
+            if (entries.size() >= 3)
+                m_value.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
+        });
 }
 Attribute *AttributeVectorList::clone() const
 {
@@ -410,6 +683,14 @@ void AttributeLink::fromVariant(const QVariant &value)
             document->dependencyGraph().removeDependency(owner->id(), m_object->id());
     m_id = UniqueId::fromString(value.toString());
     m_object = nullptr;
+}
+bool AttributeLink::readCbor(QCborStreamReader &reader)
+{
+    // A resolved link is let go of through fromVariant(), which tells the graph.
+    bool ok = true;
+    if (m_object || !cborId(reader, m_id, ok))
+        return Attribute::readCbor(reader);
+    return ok;
 }
 Attribute *AttributeLink::clone() const
 {
@@ -505,6 +786,28 @@ void AttributeLinkList::fromVariant(const QVariant &value)
         m_ids.push_back(UniqueId::fromString(element.toString()));
         ++m_counts[m_ids.back()];
     }
+}
+bool AttributeLinkList::readCbor(QCborStreamReader &reader)
+{
+    // Resolved entries are let go of through fromVariant(), which tells the graph.
+    DocumentObject *owner = nullptr;
+    if (!reader.isArray() || !m_objects.empty() || graphDocument(*this, owner))
+        return Attribute::readCbor(reader);
+    m_ids.clear();
+    m_counts.clear();
+    const bool ok = readCborArray(
+        reader, 0,
+        [this](QCborStreamReader &r, bool &ok) {
+            UniqueId id = UniqueId::createNull();
+            if (!cborId(r, id, ok))
+                return false;
+            m_ids.push_back(id);
+            return true;
+        },
+        [this](const QVariant &value) { m_ids.push_back(UniqueId::fromString(value.toString())); });
+    for (const UniqueId &id : m_ids)
+        ++m_counts[id];
+    return ok;
 }
 Attribute *AttributeLinkList::clone() const
 {

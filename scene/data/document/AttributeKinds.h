@@ -17,6 +17,7 @@ class AttributeInt : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -32,6 +33,7 @@ class AttributeFloat : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -47,6 +49,7 @@ class AttributeBool : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -62,6 +65,7 @@ class AttributeString : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -77,6 +81,7 @@ class AttributeFloatList : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -92,6 +97,7 @@ class AttributeIntList : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -107,6 +113,7 @@ class AttributeStringList : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -122,6 +129,7 @@ class AttributeVector : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -137,6 +145,7 @@ class AttributeVectorList : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
 
@@ -174,6 +183,7 @@ class AttributeLink : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
     void resolveLinks(Document *document) override;
@@ -202,6 +212,7 @@ class AttributeLinkList : public Attribute
 public:
     QVariant toVariant() const override;
     void fromVariant(const QVariant &value) override;
+    bool readCbor(QCborStreamReader &reader) override;
     QString typeName() const override;
     Attribute *clone() const override;
     void resolveLinks(Document *document) override;
