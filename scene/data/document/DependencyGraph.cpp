@@ -329,6 +329,20 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
     if (total >= UINT32_MAX)
         return; // cannot happen for a document; keeps the indices below in range
 
+    // Room for every owner (their edges come together) and a few targets,
+    // so that the lists are not doubled for the last few ids.
+    {
+        size_t owners = 0;
+        const UniqueId *previous = nullptr;
+        for (const std::vector<Edge> &block : blocks)
+            for (const Edge &edge : block)
+                if (!previous || edge.first != *previous) {
+                    ++owners;
+                    previous = &edge.first;
+                }
+        reserve(owners + owners / 16 + 64);
+    }
+
     // Both ends of every edge as nodes, numbered in order of first mention.
     std::vector<uint32_t> ends[2]; // [Dependents]: the dependency, [Dependencies]: the dependent
     ends[Dependents].resize(total);
@@ -336,18 +350,32 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
     {
         size_t k = 0;
         uint32_t owner = kNone;
-        uint32_t target = kNone;
         UniqueId ownerId = UniqueId::createNull();
-        UniqueId targetId = UniqueId::createNull();
+        // An owner's links go to a few targets in turn (its layer, its
+        // type): the last few found are asked first.
+        constexpr int kRecent = 4;
+        UniqueId recentIds[kRecent] = {UniqueId::createNull(), UniqueId::createNull(), UniqueId::createNull(),
+                                      UniqueId::createNull()};
+        uint32_t recent[kRecent] = {kNone, kNone, kNone, kNone};
+        int nextRecent = 0;
         for (const std::vector<Edge> &block : blocks) {
             for (const auto &[dependent, dependency] : block) {
                 if (owner == kNone || dependent != ownerId) {
                     owner = nodeFor(dependent);
                     ownerId = dependent;
                 }
-                if (target == kNone || dependency != targetId) {
+                uint32_t target = kNone;
+                for (int r = 0; r < kRecent; ++r) {
+                    if (recent[r] != kNone && recentIds[r] == dependency) {
+                        target = recent[r];
+                        break;
+                    }
+                }
+                if (target == kNone) {
                     target = nodeFor(dependency);
-                    targetId = dependency;
+                    recent[nextRecent] = target;
+                    recentIds[nextRecent] = dependency;
+                    nextRecent = (nextRecent + 1) % kRecent;
                 }
                 ends[Dependencies][k] = owner;
                 ends[Dependents][k] = target;
@@ -355,6 +383,9 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
             }
         }
     }
+
+    if (m_nodes.capacity() > m_nodes.size() + m_nodes.size() / 4)
+        m_nodes.shrink_to_fit();
 
     // Per direction: the edges grouped by the node whose side they fill,
     // in their given order (a counting sort), then each group counted into
@@ -380,7 +411,11 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
         }
         std::vector<Neighbours::Entry> &runs = m_runs[direction];
         runs.clear();
-        runs.reserve(total);
+        size_t inRuns = 0;
+        for (size_t node = 0; node < nodes; ++node)
+            if (const uint32_t n = start[node + 1] - start[node]; n <= kScanned)
+                inRuns += n;
+        runs.reserve(inRuns);
         std::vector<Neighbours::Entry> large;
         for (size_t node = 0; node < nodes; ++node) {
             const uint32_t first = start[node];
@@ -391,6 +426,8 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
             // whose table is made when it is first edited.
             const bool own = last - first > kScanned;
             std::vector<Neighbours::Entry> &out = own ? large : runs;
+            if (own)
+                large.reserve(last - first);
             const size_t begin = out.size();
             for (uint32_t i = first; i < last; ++i) {
                 const uint32_t other = member[order[i]];
@@ -413,7 +450,6 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
                 side.size = uint32_t(runs.size() - begin);
             }
         }
-        runs.shrink_to_fit();
     }
 }
 

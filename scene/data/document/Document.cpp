@@ -284,8 +284,6 @@ void Document::registerLinkEdges(const std::vector<std::vector<LinkEdge>> &block
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
-    m_graph.clear();
-    m_graph.reserve(m_objects.size());
     m_graph.assign(blocks);
 }
 

@@ -36,7 +36,6 @@ public:
     {
         UniqueId id;
         T value;
-        uint32_t hash;
     };
 
     size_t size() const { return m_entries.size(); }
@@ -47,7 +46,7 @@ public:
     void clear()
     {
         m_entries.clear();
-        std::fill(m_slots.begin(), m_slots.end(), 0);
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
     }
 
     void reserve(size_t count)
@@ -77,43 +76,33 @@ public:
             return {&m_entries[at].value, false};
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             rehash(capacityFor(m_entries.size() + 1));
-        m_entries.push_back({id, value, hash});
-        m_slots[freeSlot(hash)] = uint32_t(m_entries.size());
+        m_entries.push_back({id, value});
+        m_slots[freeSlot(hash)] = {uint32_t(m_entries.size()), hash};
         return {&m_entries.back().value, true};
     }
 
     bool erase(const UniqueId &id)
     {
-        if (m_slots.empty())
-            return false;
         const uint32_t hash = spreadHash(id);
-        const size_t mask = m_slots.size() - 1;
-        size_t slot = hash & mask;
-        for (;; slot = (slot + 1) & mask) {
-            const uint32_t value = m_slots[slot];
-            if (value == 0)
-                return false;
-            if (m_entries[value - 1].hash == hash && m_entries[value - 1].id == id)
-                break;
-        }
-        const uint32_t at = m_slots[slot] - 1;
+        const size_t slot = slotOf(id, hash);
+        if (slot == kNoSlot)
+            return false;
+        const uint32_t at = m_slots[slot].position - 1;
         // Backward shift: no tombstones, so a long life of erasing keeps
         // probes as short as after a fresh fill.
+        const size_t mask = m_slots.size() - 1;
         size_t hole = slot;
-        for (size_t next = (hole + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
-            const size_t home = m_entries[m_slots[next] - 1].hash & mask;
+        for (size_t next = (hole + 1) & mask; m_slots[next].position != 0; next = (next + 1) & mask) {
+            const size_t home = m_slots[next].hash & mask;
             if (((next - home) & mask) >= ((next - hole) & mask)) {
                 m_slots[hole] = m_slots[next];
                 hole = next;
             }
         }
-        m_slots[hole] = 0;
+        m_slots[hole] = {};
         const uint32_t last = uint32_t(m_entries.size() - 1);
         if (at != last) {
-            size_t moved = m_entries[last].hash & mask;
-            while (m_slots[moved] != last + 1)
-                moved = (moved + 1) & mask;
-            m_slots[moved] = at + 1;
+            m_slots[slotOf(m_entries[last].id, spreadHash(m_entries[last].id))].position = at + 1;
             m_entries[at] = std::move(m_entries[last]);
         }
         m_entries.pop_back();
@@ -122,6 +111,15 @@ public:
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr size_t kNoSlot = SIZE_MAX;
+
+    // The hash sits beside the position, so a probe reads entries only on a
+    // likely match.
+    struct Slot
+    {
+        uint32_t position = 0; // entry position + 1, 0 when free
+        uint32_t hash = 0;
+    };
 
     static size_t capacityFor(size_t count)
     {
@@ -131,39 +129,46 @@ private:
         return capacity;
     }
 
-    uint32_t positionOf(const UniqueId &id, uint32_t hash) const
+    size_t slotOf(const UniqueId &id, uint32_t hash) const
     {
         if (m_slots.empty())
-            return kNone;
+            return kNoSlot;
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const uint32_t value = m_slots[slot];
-            if (value == 0)
-                return kNone;
-            const Entry &entry = m_entries[value - 1];
-            if (entry.hash == hash && entry.id == id)
-                return value - 1;
+            const Slot &s = m_slots[slot];
+            if (s.position == 0)
+                return kNoSlot;
+            if (s.hash == hash && m_entries[s.position - 1].id == id)
+                return slot;
         }
+    }
+
+    uint32_t positionOf(const UniqueId &id, uint32_t hash) const
+    {
+        const size_t slot = slotOf(id, hash);
+        return slot == kNoSlot ? kNone : m_slots[slot].position - 1;
     }
 
     size_t freeSlot(uint32_t hash) const
     {
         const size_t mask = m_slots.size() - 1;
         size_t slot = hash & mask;
-        while (m_slots[slot] != 0)
+        while (m_slots[slot].position != 0)
             slot = (slot + 1) & mask;
         return slot;
     }
 
     void rehash(size_t capacity)
     {
-        m_slots.assign(capacity, 0);
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            m_slots[freeSlot(m_entries[i].hash)] = uint32_t(i + 1);
+        std::vector<Slot> old(capacity);
+        old.swap(m_slots);
+        for (const Slot &s : old)
+            if (s.position != 0)
+                m_slots[freeSlot(s.hash)] = s;
     }
 
     std::vector<Entry> m_entries;
-    std::vector<uint32_t> m_slots; // entry position + 1, 0 when free
+    std::vector<Slot> m_slots;
 };
 
 } // namespace VRO
