@@ -7,6 +7,8 @@
 
 #include <QUuid>
 
+#include <malloc.h>
+
 #include <memory>
 #include <vector>
 
@@ -44,30 +46,44 @@ size_t edgeCount(const std::vector<std::vector<DependencyGraph::Edge>> &blocks)
     return n;
 }
 
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return (long long)(info.uordblks + info.hblkhd);
+}
+
 void BM_GraphAssign(benchmark::State &state)
 {
     const auto blocks = drawingEdges(int(state.range(0)));
+    long long kept = 0;
     for (auto _ : state) {
+        const long long before = heapInUse();
         DependencyGraph graph(nullptr);
         graph.reserve(size_t(state.range(0)));
         graph.assign(blocks);
         benchmark::DoNotOptimize(&graph);
+        kept = heapInUse() - before;
     }
     state.counters["edges"] = double(edgeCount(blocks));
+    state.counters["heapBytesPerOwner"] = double(kept) / double(state.range(0));
 }
 
 void BM_GraphAddOneByOne(benchmark::State &state)
 {
     const auto blocks = drawingEdges(int(state.range(0)));
+    long long kept = 0;
     for (auto _ : state) {
         DependencyGraph graph(nullptr);
         graph.reserve(size_t(state.range(0)));
+        const long long before = heapInUse();
         for (const auto &block : blocks)
             for (const auto &[owner, target] : block)
                 graph.addDependency(owner, target);
         benchmark::DoNotOptimize(&graph);
+        kept = heapInUse() - before;
     }
     state.counters["edges"] = double(edgeCount(blocks));
+    state.counters["heapBytesPerOwner"] = double(kept) / double(state.range(0));
 }
 
 // The first edit of a layer after an open makes its set's table.
