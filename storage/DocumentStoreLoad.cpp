@@ -327,9 +327,10 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                 FillItem &item = fill->items[k];
                 const qsizetype i = fill->begin + qsizetype(k);
                 if (!item.object) {
-                    // Said here, in row order, as a failed creation says it.
+                    // Said here, in row order, as a failed creation says it,
+                    // without asking the factory again.
                     if (item.row->textType)
-                        DocumentObjectFactory::create(item.row->typeName);
+                        DocumentObjectFactory::warnUnknownType(item.row->typeName);
                     qWarning() << "DocumentStore::load: keeping a row of unknown type" << item.row->typeName;
                     unread.push_back(i);
                     continue;

@@ -9,31 +9,6 @@ namespace VRO {
 
 namespace {
 
-using IdMap = std::unordered_map<UniqueId, DependencyGraph::Neighbours>;
-
-// Takes `count` references (all when negative) off one direction of an edge.
-void eraseMember(IdMap &map, const UniqueId &key, const UniqueId &member, int count)
-{
-    auto it = map.find(key);
-    if (it == map.end())
-        return;
-    it->second.take(member, count);
-    if (it->second.empty())
-        map.erase(it);
-}
-
-std::vector<UniqueId> toList(const IdMap &map, const UniqueId &id)
-{
-    auto it = map.find(id);
-    if (it == map.end())
-        return {};
-    std::vector<UniqueId> out;
-    out.reserve(it->second.size());
-    for (const auto &entry : it->second)
-        out.push_back(entry.first);
-    return out;
-}
-
 // Below this many members a scan is faster than the table.
 constexpr size_t kScanned = 16;
 
@@ -47,6 +22,7 @@ int DependencyGraph::Neighbours::count(const UniqueId &id) const
 
 void DependencyGraph::Neighbours::add(const UniqueId &id)
 {
+    ensureIndex();
     // An owner's links are registered one after another: most often the
     // member just added is the one counted again.
     if (!m_entries.empty() && m_entries.back().first == id) {
@@ -70,6 +46,7 @@ void DependencyGraph::Neighbours::add(const UniqueId &id)
 
 void DependencyGraph::Neighbours::take(const UniqueId &id, int count)
 {
+    ensureIndex();
     const ptrdiff_t found = find(id);
     if (found < 0)
         return;
@@ -104,7 +81,7 @@ ptrdiff_t DependencyGraph::Neighbours::find(const UniqueId &id) const
         return -1;
     }
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = id.hash32() & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = spreadHash(id) & mask;; slot = (slot + 1) & mask) {
         const uint32_t value = m_slots[slot];
         if (value == kEmpty)
             return -1;
@@ -117,7 +94,7 @@ ptrdiff_t DependencyGraph::Neighbours::find(const UniqueId &id) const
 size_t DependencyGraph::Neighbours::slotOf(size_t entry) const
 {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = m_entries[entry].first.hash32() & mask;
+    size_t slot = spreadHash(m_entries[entry].first) & mask;
     while (m_slots[slot] != uint32_t(entry + 1))
         slot = (slot + 1) & mask;
     return slot;
@@ -126,7 +103,7 @@ size_t DependencyGraph::Neighbours::slotOf(size_t entry) const
 void DependencyGraph::Neighbours::placeInIndex(size_t entry)
 {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = m_entries[entry].first.hash32() & mask;
+    size_t slot = spreadHash(m_entries[entry].first) & mask;
     while (m_slots[slot] != kEmpty)
         slot = (slot + 1) & mask;
     m_slots[slot] = uint32_t(entry + 1);
@@ -142,85 +119,384 @@ void DependencyGraph::Neighbours::rebuildIndex(size_t capacity)
         placeInIndex(i);
 }
 
+void DependencyGraph::Neighbours::assign(std::vector<Entry> entries)
+{
+    m_entries = std::move(entries);
+    m_gone = 0;
+    m_slots.clear();
+}
+
+void DependencyGraph::Neighbours::ensureIndex()
+{
+    // A large set given whole is scanned until its first edit.
+    if (m_slots.empty() && m_entries.size() > kScanned)
+        rebuildIndex(64);
+}
+
+int DependencyGraph::View::count(const UniqueId &id) const
+{
+    for (const Neighbours::Entry *entry = first; entry != last; ++entry)
+        if (entry->first == id)
+            return entry->second;
+    return 0;
+}
+
 DependencyGraph::DependencyGraph(Document *document)
     : m_document(document)
 {
 }
 
+uint32_t DependencyGraph::nodeOf(const UniqueId &id) const
+{
+    const uint32_t *node = m_index.find(id);
+    return node ? *node : kNone;
+}
+
+uint32_t DependencyGraph::nodeFor(const UniqueId &id)
+{
+    const uint32_t fresh = m_freeNodes.empty() ? uint32_t(m_nodes.size()) : m_freeNodes.back();
+    const auto [node, inserted] = m_index.insert(id, fresh);
+    if (!inserted)
+        return *node;
+    if (fresh == m_nodes.size()) {
+        m_nodes.push_back({id, {}});
+    } else {
+        m_freeNodes.pop_back();
+        m_nodes[fresh] = {id, {}};
+    }
+    return fresh;
+}
+
+DependencyGraph::View DependencyGraph::view(uint32_t node, Direction direction) const
+{
+    if (node == kNone)
+        return {};
+    const Side &side = m_nodes[node].sides[direction];
+    if (side.own != kNone) {
+        const Neighbours &own = m_own[side.own];
+        return {own.data(), own.data() + own.size()};
+    }
+    const Neighbours::Entry *run = m_runs[direction].data() + side.begin;
+    return {run, run + side.size};
+}
+
+DependencyGraph::View DependencyGraph::view(const UniqueId &id, Direction direction) const
+{
+    return view(nodeOf(id), direction);
+}
+
+void DependencyGraph::addTo(uint32_t node, Direction direction, const UniqueId &member)
+{
+    Side &side = m_nodes[node].sides[direction];
+    if (side.own != kNone) {
+        m_own[side.own].add(member);
+        return;
+    }
+    Neighbours::Entry *run = m_runs[direction].data() + side.begin;
+    for (uint32_t i = 0; i < side.size; ++i) {
+        if (run[i].first == member) {
+            ++run[i].second;
+            return;
+        }
+    }
+    // A run cannot grow in place: the side moves into a set of its own.
+    uint32_t own;
+    if (m_freeOwn.empty()) {
+        own = uint32_t(m_own.size());
+        m_own.emplace_back();
+    } else {
+        own = m_freeOwn.back();
+        m_freeOwn.pop_back();
+    }
+    m_own[own].assign(std::vector<Neighbours::Entry>(run, run + side.size));
+    m_own[own].add(member);
+    side = {0, 0, own};
+}
+
+void DependencyGraph::takeFrom(uint32_t node, Direction direction, const UniqueId &member, int count)
+{
+    if (node == kNone)
+        return;
+    Side &side = m_nodes[node].sides[direction];
+    if (side.own != kNone) {
+        m_own[side.own].take(member, count);
+        if (m_own[side.own].empty())
+            clearSide(side);
+        return;
+    }
+    // As a set of its own does it: the last member fills the gap.
+    Neighbours::Entry *run = m_runs[direction].data() + side.begin;
+    for (uint32_t i = 0; i < side.size; ++i) {
+        if (run[i].first != member)
+            continue;
+        if (count >= 0 && (run[i].second -= count) > 0)
+            return;
+        run[i] = run[side.size - 1];
+        --side.size;
+        return;
+    }
+}
+
+void DependencyGraph::clearSide(Side &side)
+{
+    if (side.own != kNone) {
+        m_own[side.own] = Neighbours();
+        m_freeOwn.push_back(side.own);
+    }
+    side = {};
+}
+
+void DependencyGraph::releaseIfEmpty(uint32_t node)
+{
+    if (node == kNone)
+        return;
+    Node &entry = m_nodes[node];
+    for (const Side &side : entry.sides)
+        if (side.own != kNone || side.size != 0)
+            return;
+    forgetLast();
+    m_index.erase(entry.id);
+    entry.id = UniqueId::createNull();
+    m_freeNodes.push_back(node);
+}
+
 void DependencyGraph::addDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
-    if (!m_lastDependents || m_lastDependency != dependency) {
-        m_lastDependents = &m_dependents[dependency];
+    if (m_lastDependencyNode == kNone || m_lastDependency != dependency) {
+        m_lastDependencyNode = nodeFor(dependency);
         m_lastDependency = dependency;
     }
-    if (!m_lastDependencies || m_lastDependent != dependent) {
-        m_lastDependencies = &m_dependencies[dependent];
+    if (m_lastDependentNode == kNone || m_lastDependent != dependent) {
+        m_lastDependentNode = nodeFor(dependent);
         m_lastDependent = dependent;
     }
-    m_lastDependents->add(dependent);
-    m_lastDependencies->add(dependency);
+    addTo(m_lastDependencyNode, Dependents, dependent);
+    addTo(m_lastDependentNode, Dependencies, dependency);
 }
 
 void DependencyGraph::forgetLast()
 {
-    m_lastDependents = nullptr;
-    m_lastDependencies = nullptr;
+    m_lastDependentNode = kNone;
+    m_lastDependencyNode = kNone;
 }
 
 void DependencyGraph::removeDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
     forgetLast();
-    eraseMember(m_dependents, dependency, dependent, 1);
-    eraseMember(m_dependencies, dependent, dependency, 1);
+    const uint32_t target = nodeOf(dependency);
+    const uint32_t owner = nodeOf(dependent);
+    takeFrom(target, Dependents, dependent, 1);
+    takeFrom(owner, Dependencies, dependency, 1);
+    releaseIfEmpty(target);
+    if (owner != target)
+        releaseIfEmpty(owner);
 }
 
 void DependencyGraph::removeAllDependencies(const UniqueId &id)
 {
     forgetLast();
-    if (auto it = m_dependents.find(id); it != m_dependents.end()) {
-        const Neighbours dependents = std::move(it->second);
-        m_dependents.erase(it);
-        for (const auto &d : dependents)
-            eraseMember(m_dependencies, d.first, id, -1);
+    const uint32_t node = nodeOf(id);
+    if (node == kNone)
+        return;
+    // Each side is taken whole first, then the other end of each of its
+    // edges forgets this id.
+    const auto drop = [&](Direction direction, Direction other) {
+        const View members = view(node, direction);
+        if (members.empty())
+            return;
+        const std::vector<Neighbours::Entry> taken(members.begin(), members.end());
+        clearSide(m_nodes[node].sides[direction]);
+        for (const auto &[member, count] : taken) {
+            const uint32_t at = nodeOf(member);
+            takeFrom(at, other, id, -1);
+            if (at != node)
+                releaseIfEmpty(at);
+        }
+    };
+    drop(Dependents, Dependencies);
+    drop(Dependencies, Dependents);
+    releaseIfEmpty(node);
+}
+
+void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
+{
+    clear();
+    size_t total = 0;
+    for (const std::vector<Edge> &block : blocks)
+        total += block.size();
+    if (total == 0)
+        return;
+    if (total >= UINT32_MAX)
+        return; // cannot happen for a document; keeps the indices below in range
+
+    // Room for every owner (their edges come together) and a few targets,
+    // so that the lists are not doubled for the last few ids.
+    {
+        size_t owners = 0;
+        const UniqueId *previous = nullptr;
+        for (const std::vector<Edge> &block : blocks)
+            for (const Edge &edge : block)
+                if (!previous || edge.first != *previous) {
+                    ++owners;
+                    previous = &edge.first;
+                }
+        reserve(owners + owners / 16 + 64);
     }
-    if (auto it = m_dependencies.find(id); it != m_dependencies.end()) {
-        const Neighbours dependencies = std::move(it->second);
-        m_dependencies.erase(it);
-        for (const auto &e : dependencies)
-            eraseMember(m_dependents, e.first, id, -1);
+
+    // Both ends of every edge as nodes, numbered in order of first mention.
+    std::vector<uint32_t> ends[2]; // [Dependents]: the dependency, [Dependencies]: the dependent
+    ends[Dependents].resize(total);
+    ends[Dependencies].resize(total);
+    {
+        size_t k = 0;
+        uint32_t owner = kNone;
+        UniqueId ownerId = UniqueId::createNull();
+        // An owner's links go to a few targets in turn (its layer, its
+        // type): the last few found are asked first.
+        constexpr int kRecent = 4;
+        UniqueId recentIds[kRecent] = {UniqueId::createNull(), UniqueId::createNull(), UniqueId::createNull(),
+                                      UniqueId::createNull()};
+        uint32_t recent[kRecent] = {kNone, kNone, kNone, kNone};
+        int nextRecent = 0;
+        for (const std::vector<Edge> &block : blocks) {
+            for (const auto &[dependent, dependency] : block) {
+                if (owner == kNone || dependent != ownerId) {
+                    owner = nodeFor(dependent);
+                    ownerId = dependent;
+                }
+                uint32_t target = kNone;
+                for (int r = 0; r < kRecent; ++r) {
+                    if (recent[r] != kNone && recentIds[r] == dependency) {
+                        target = recent[r];
+                        break;
+                    }
+                }
+                if (target == kNone) {
+                    target = nodeFor(dependency);
+                    recent[nextRecent] = target;
+                    recentIds[nextRecent] = dependency;
+                    nextRecent = (nextRecent + 1) % kRecent;
+                }
+                ends[Dependencies][k] = owner;
+                ends[Dependents][k] = target;
+                ++k;
+            }
+        }
     }
+
+    if (m_nodes.capacity() > m_nodes.size() + m_nodes.size() / 4)
+        m_nodes.shrink_to_fit();
+
+    // Per direction: the edges grouped by the node whose side they fill,
+    // in their given order (a counting sort), then each group counted into
+    // one run, its members in order of first mention as single additions
+    // would leave them.
+    const size_t nodes = m_nodes.size();
+    std::vector<uint32_t> start(nodes + 1);
+    std::vector<uint32_t> order(total);
+    // Per node, its entry's place + 1 in the side being counted, else 0.
+    std::vector<uint32_t> where(nodes, 0);
+    for (Direction direction : {Dependents, Dependencies}) {
+        const std::vector<uint32_t> &key = ends[direction];
+        const std::vector<uint32_t> &member = ends[direction == Dependents ? Dependencies : Dependents];
+        std::fill(start.begin(), start.end(), 0);
+        for (uint32_t node : key)
+            ++start[node + 1];
+        for (size_t i = 0; i < nodes; ++i)
+            start[i + 1] += start[i];
+        {
+            std::vector<uint32_t> next(start.begin(), start.end() - 1);
+            for (size_t k = 0; k < total; ++k)
+                order[next[key[k]]++] = uint32_t(k);
+        }
+        std::vector<Neighbours::Entry> &runs = m_runs[direction];
+        runs.clear();
+        size_t inRuns = 0;
+        for (size_t node = 0; node < nodes; ++node)
+            if (const uint32_t n = start[node + 1] - start[node]; n <= kScanned)
+                inRuns += n;
+        runs.reserve(inRuns);
+        std::vector<Neighbours::Entry> large;
+        for (size_t node = 0; node < nodes; ++node) {
+            const uint32_t first = start[node];
+            const uint32_t last = start[node + 1];
+            if (first == last)
+                continue;
+            // A large side (a layer's dependents) becomes a set of its own,
+            // whose table is made when it is first edited.
+            const bool own = last - first > kScanned;
+            std::vector<Neighbours::Entry> &out = own ? large : runs;
+            if (own)
+                large.reserve(last - first);
+            const size_t begin = out.size();
+            for (uint32_t i = first; i < last; ++i) {
+                const uint32_t other = member[order[i]];
+                if (uint32_t &at = where[other]; at != 0) {
+                    ++out[begin + at - 1].second;
+                } else {
+                    out.emplace_back(m_nodes[other].id, 1);
+                    at = uint32_t(out.size() - begin);
+                }
+            }
+            for (uint32_t i = first; i < last; ++i)
+                where[member[order[i]]] = 0;
+            Side &side = m_nodes[node].sides[direction];
+            if (own) {
+                side.own = uint32_t(m_own.size());
+                m_own.emplace_back().assign(std::move(large));
+                large = {};
+            } else {
+                side.begin = uint32_t(begin);
+                side.size = uint32_t(runs.size() - begin);
+            }
+        }
+    }
+}
+
+std::vector<UniqueId> DependencyGraph::toList(const UniqueId &id, Direction direction) const
+{
+    const View members = view(id, direction);
+    std::vector<UniqueId> out;
+    out.reserve(size_t(members.end() - members.begin()));
+    for (const auto &entry : members)
+        out.push_back(entry.first);
+    return out;
 }
 
 std::vector<UniqueId> DependencyGraph::dependents(const UniqueId &id) const
 {
-    return toList(m_dependents, id);
+    return toList(id, Dependents);
 }
 
 std::vector<UniqueId> DependencyGraph::dependencies(const UniqueId &id) const
 {
-    return toList(m_dependencies, id);
+    return toList(id, Dependencies);
 }
 
 int DependencyGraph::referenceCount(const UniqueId &dependent, const UniqueId &dependency) const
 {
-    auto it = m_dependencies.find(dependent);
-    if (it == m_dependencies.end())
-        return 0;
-    return it->second.count(dependency);
+    const uint32_t node = nodeOf(dependent);
+    if (node != kNone && m_nodes[node].sides[Dependencies].own != kNone)
+        return m_own[m_nodes[node].sides[Dependencies].own].count(dependency);
+    return view(node, Dependencies).count(dependency);
 }
 
 void DependencyGraph::clear()
 {
     forgetLast();
-    m_dependents.clear();
-    m_dependencies.clear();
+    m_index.clear();
+    m_nodes.clear();
+    m_freeNodes.clear();
+    m_runs[Dependents].clear();
+    m_runs[Dependencies].clear();
+    m_own.clear();
+    m_freeOwn.clear();
 }
 
 void DependencyGraph::reserve(size_t ids)
 {
-    forgetLast(); // a rehash keeps the nodes, but say so nowhere else
-    m_dependents.reserve(ids);
-    m_dependencies.reserve(ids);
+    m_index.reserve(ids);
+    m_nodes.reserve(ids);
 }
 
 std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
@@ -229,14 +505,10 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
     inDegree.reserve(ids.size());
     for (const UniqueId &id : ids)
         inDegree.emplace(id, 0);
-    for (const UniqueId &id : ids) {
-        auto it = m_dependencies.find(id);
-        if (it == m_dependencies.end())
-            continue;
-        for (const auto &[dep, count] : it->second)
+    for (const UniqueId &id : ids)
+        for (const auto &[dep, count] : view(id, Dependencies))
             if (ids.count(dep))
                 ++inDegree[id];
-    }
 
     std::deque<UniqueId> queue;
     for (const auto &[id, degree] : inDegree)
@@ -249,10 +521,7 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
         const UniqueId id = queue.front();
         queue.pop_front();
         result.push_back(id);
-        auto it = m_dependents.find(id);
-        if (it == m_dependents.end())
-            continue;
-        for (const auto &[dependent, count] : it->second) {
+        for (const auto &[dependent, count] : view(id, Dependents)) {
             auto d = inDegree.find(dependent);
             if (d != inDegree.end() && --d->second == 0)
                 queue.push_back(dependent);
@@ -264,13 +533,15 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
 bool DependencyGraph::hasCycle() const
 {
     IdSet all;
-    for (const auto &[id, neighbours] : m_dependents) {
-        all.insert(id);
-        for (const auto &entry : neighbours)
+    for (uint32_t node = 0; node < m_nodes.size(); ++node) {
+        const View dependents = view(node, Dependents);
+        if (!dependents.empty())
+            all.insert(m_nodes[node].id);
+        for (const auto &entry : dependents)
             all.insert(entry.first);
+        if (!view(node, Dependencies).empty())
+            all.insert(m_nodes[node].id);
     }
-    for (const auto &entry : m_dependencies)
-        all.insert(entry.first);
     if (all.empty())
         return false;
     return topologicalSort(all).size() < all.size();
@@ -283,10 +554,7 @@ DependencyGraph::IdSet DependencyGraph::collectDownstream(const UniqueId &id) co
     while (!queue.empty()) {
         const UniqueId current = queue.front();
         queue.pop_front();
-        auto it = m_dependents.find(current);
-        if (it == m_dependents.end())
-            continue;
-        for (const auto &[dependent, count] : it->second)
+        for (const auto &[dependent, count] : view(current, Dependents))
             if (result.insert(dependent).second)
                 queue.push_back(dependent);
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "scene/data/document/FlatIdMap.h"
 #include "scene/data/document/UniqueId.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,16 +33,20 @@ public:
         std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
         size_t size() const { return m_entries.size(); }
         bool empty() const { return m_entries.empty(); }
+        const Entry *data() const { return m_entries.data(); }
 
         int count(const UniqueId &id) const;
         void add(const UniqueId &id);
         // Takes `count` references (all when negative); the member goes with the last.
         void take(const UniqueId &id, int count);
+        // These entries, members distinct, in this order.
+        void assign(std::vector<Entry> entries);
 
     private:
         static constexpr uint32_t kEmpty = 0;
         static constexpr uint32_t kGone = UINT32_MAX;
         ptrdiff_t find(const UniqueId &id) const;
+        void ensureIndex();
         size_t slotOf(size_t entry) const;
         void placeInIndex(size_t entry);
         void rebuildIndex(size_t capacity);
@@ -54,6 +58,8 @@ public:
     };
 
     using IdSet = std::unordered_set<UniqueId>;
+    // (dependent, dependency): one reference of a link.
+    using Edge = std::pair<UniqueId, UniqueId>;
 
     explicit DependencyGraph(Document *document);
     DependencyGraph(const DependencyGraph &) = delete;
@@ -63,6 +69,9 @@ public:
     // Drops one reference; the edge goes with the last.
     void removeDependency(const UniqueId &dependent, const UniqueId &dependency);
     void removeAllDependencies(const UniqueId &id);
+    // Replaces the graph with these edges, the same graph as adding them one
+    // by one in this order (blocks first to last), built in a few passes.
+    void assign(const std::vector<std::vector<Edge>> &blocks);
 
     std::vector<UniqueId> dependents(const UniqueId &id) const;
     std::vector<UniqueId> dependencies(const UniqueId &id) const;
@@ -70,7 +79,7 @@ public:
     int referenceCount(const UniqueId &dependent, const UniqueId &dependency) const;
 
     void clear();
-    // Room for this many ids on each side before a bulk registration.
+    // Room for this many ids before a registration of many links.
     void reserve(size_t ids);
 
     // Dependencies first; ids on or behind a cycle are left out.
@@ -80,14 +89,55 @@ public:
     std::vector<DocumentObject *> recomputationOrder(const UniqueId &id) const;
 
 private:
-    std::unordered_map<UniqueId, Neighbours> m_dependents;   // id -> who depends on it (and how often)
-    std::unordered_map<UniqueId, Neighbours> m_dependencies; // id -> what it depends on (and how often)
+    enum Direction { Dependents = 0, Dependencies = 1 };
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // One direction of one id: a run of the shared array a bulk build laid
+    // out, shrunk in place by removals, or a set of its own once a member
+    // is added to it (or when it is large from the start).
+    struct Side
+    {
+        uint32_t begin = 0;
+        uint32_t size = 0;
+        uint32_t own = kNone;
+    };
+    struct Node
+    {
+        UniqueId id;
+        Side sides[2];
+    };
+    struct View
+    {
+        const Neighbours::Entry *first = nullptr;
+        const Neighbours::Entry *last = nullptr;
+        const Neighbours::Entry *begin() const { return first; }
+        const Neighbours::Entry *end() const { return last; }
+        bool empty() const { return first == last; }
+        int count(const UniqueId &id) const;
+    };
+
+    uint32_t nodeOf(const UniqueId &id) const;
+    uint32_t nodeFor(const UniqueId &id);
+    View view(uint32_t node, Direction direction) const;
+    View view(const UniqueId &id, Direction direction) const;
+    void addTo(uint32_t node, Direction direction, const UniqueId &member);
+    // Takes `count` references (all when negative) of `member` off a side.
+    void takeFrom(uint32_t node, Direction direction, const UniqueId &member, int count);
+    void clearSide(Side &side);
+    void releaseIfEmpty(uint32_t node);
+    std::vector<UniqueId> toList(const UniqueId &id, Direction direction) const;
+
+    FlatIdMap<uint32_t> m_index; // id -> node
+    std::vector<Node> m_nodes;
+    std::vector<uint32_t> m_freeNodes;
+    std::vector<Neighbours::Entry> m_runs[2];
+    std::vector<Neighbours> m_own;
+    std::vector<uint32_t> m_freeOwn;
     Document *m_document = nullptr;
-    // The entries the last addition touched: an owner's links are added
-    // one after another, most to the same layer. Map nodes stay put while
-    // others are inserted, so only an erase or clear forgets them.
-    Neighbours *m_lastDependents = nullptr;
-    Neighbours *m_lastDependencies = nullptr;
+    // The nodes the last addition touched: an owner's links are added one
+    // after another, most to the same layer.
+    uint32_t m_lastDependentNode = kNone;
+    uint32_t m_lastDependencyNode = kNone;
     UniqueId m_lastDependency = UniqueId::createNull();
     UniqueId m_lastDependent = UniqueId::createNull();
     void forgetLast();

@@ -44,7 +44,7 @@ DocumentObject *Document::addObject(std::unique_ptr<DocumentObject> owned)
         return nullptr;
     DocumentObject *object = owned.get();
     object->setOwnerDocument(this);
-    m_objectsById[object->id()] = object;
+    *m_objectsById.insert(object->id(), object).first = object;
     m_objects.push_back(std::move(owned));
     if (m_activeTransaction && !m_undoSuppressed)
         m_activeTransaction->recordCreation(object->id(), object->typeName(), QVariantMap());
@@ -64,8 +64,8 @@ void Document::reserveObjects(size_t count)
 
 DocumentObject *Document::objectById(const UniqueId &id) const
 {
-    auto it = m_objectsById.find(id);
-    return it == m_objectsById.end() ? nullptr : it->second;
+    DocumentObject *const *found = m_objectsById.find(id);
+    return found ? *found : nullptr;
 }
 
 void Document::removeObject(const UniqueId &idRef)
@@ -73,10 +73,10 @@ void Document::removeObject(const UniqueId &idRef)
     const UniqueId id = idRef; // the caller may pass the leaving object's own id
     if (m_linkDependenciesDeferred)
         registerLinkDependencies();
-    auto found = m_objectsById.find(id);
-    if (found == m_objectsById.end())
+    DocumentObject *const *found = m_objectsById.find(id);
+    if (!found)
         return;
-    DocumentObject *object = found->second;
+    DocumentObject *object = *found;
 
     unlinkForRemoval(id, object);
     if (m_bulkAdding)
@@ -284,11 +284,7 @@ void Document::registerLinkEdges(const std::vector<std::vector<LinkEdge>> &block
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
-    m_graph.clear();
-    m_graph.reserve(m_objects.size());
-    for (const std::vector<LinkEdge> &block : blocks)
-        for (const auto &[owner, target] : block)
-            m_graph.addDependency(owner, target);
+    m_graph.assign(blocks);
 }
 
 void Document::recomputeFrom(DocumentObject *object)

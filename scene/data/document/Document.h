@@ -2,6 +2,7 @@
 
 #include "scene/data/document/DependencyGraph.h"
 #include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/FlatIdMap.h"
 #include "scene/data/document/UniqueId.h"
 
 #include <QHash>
@@ -96,7 +97,7 @@ public:
     // elsewhere as (owner, target) pairs, blocks and pairs in the order
     // registerLinkDependencies() walks them (see Attribute::appendLinkTargets):
     // the same graph, with no object read.
-    using LinkEdge = std::pair<UniqueId, UniqueId>;
+    using LinkEdge = DependencyGraph::Edge;
     void registerLinkEdges(const std::vector<std::vector<LinkEdge>> &blocks);
     void recomputeFrom(DocumentObject *object);
     const std::vector<UnreadObject> &unreadObjects() const { return m_unreadObjects; }
@@ -233,7 +234,8 @@ private:
 
     std::vector<std::unique_ptr<DocumentObject>> m_objects;
     std::vector<UnreadObject> m_unreadObjects;
-    std::unordered_map<UniqueId, DocumentObject *> m_objectsById;
+    // Flat: a bulk add of many objects allocates nothing per object.
+    FlatIdMap<DocumentObject *> m_objectsById;
     std::vector<std::unique_ptr<Transaction>> m_undoStack;
     std::vector<std::unique_ptr<Transaction>> m_redoStack;
     std::unique_ptr<Transaction> m_activeTransaction;

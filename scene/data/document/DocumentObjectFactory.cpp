@@ -23,8 +23,13 @@ DocumentObject *DocumentObjectFactory::create(const QString &typeName)
 {
     DocumentObject *object = createQuietly(typeName);
     if (!object)
-        qWarning().noquote() << QStringLiteral("DocumentObjectFactory: unknown type \"%1\"").arg(typeName);
+        warnUnknownType(typeName);
     return object;
+}
+
+void DocumentObjectFactory::warnUnknownType(const QString &typeName)
+{
+    qWarning().noquote() << QStringLiteral("DocumentObjectFactory: unknown type \"%1\"").arg(typeName);
 }
 
 DocumentObject *DocumentObjectFactory::createQuietly(const QString &typeName)

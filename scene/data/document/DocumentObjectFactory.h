@@ -23,6 +23,8 @@ public:
     // themselves. Safe on any thread once the types are registered; the
     // object belongs to the calling thread.
     static DocumentObject *createQuietly(const QString &typeName);
+    // The warning create() gives for a name it cannot make.
+    static void warnUnknownType(const QString &typeName);
     // Every registered name, in ascending case-sensitive order.
     static QStringList registeredTypes();
 

@@ -249,7 +249,7 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
         else
             inverse.recordCreation(id, object->typeName(), object->attributesToVariantMap());
         m_objects.emplace_back(object);
-        m_objectsById[id] = object;
+        *m_objectsById.insert(id, object).first = object;
         broughtBack.push_back(object);
     };
     const auto removeAll = [&](const auto &records) {

@@ -219,3 +219,138 @@ TEST(DependencyGraph, SetRegrowingAfterShrinkFindsNewMembers)
     EXPECT_EQ(g.dependents(layer).size(), 10u);
     EXPECT_EQ(g.referenceCount(numberedId(1), layer), 2);
 }
+
+namespace {
+
+enum class Edit { Add, Remove, RemoveAll };
+
+struct EditStep
+{
+    Edit edit;
+    int dependent;
+    int dependency = -1;
+};
+
+struct GraphShape
+{
+    const char *name;
+    std::vector<std::vector<std::pair<int, int>>> blocks; // (dependent, dependency) by id number
+    std::vector<EditStep> edits;
+};
+
+// Id 0 upwards; ids from kGhost on have no object in the document.
+constexpr int kIds = 48;
+constexpr int kGhost = 44;
+
+std::vector<std::pair<int, int>> fan(int firstOwner, int owners, int target)
+{
+    std::vector<std::pair<int, int>> edges;
+    for (int i = 0; i < owners; ++i)
+        edges.emplace_back(firstOwner + i, target);
+    return edges;
+}
+
+// Every query the graph answers, over every id and a few id sets.
+void expectSameAnswers(const DependencyGraph &bulk, const DependencyGraph &single,
+                       const std::vector<UniqueId> &ids)
+{
+    ASSERT_EQ(bulk.hasCycle(), single.hasCycle());
+    for (const UniqueId &id : ids) {
+        ASSERT_EQ(bulk.dependents(id), single.dependents(id)) << id.toString().toStdString();
+        ASSERT_EQ(bulk.dependencies(id), single.dependencies(id)) << id.toString().toStdString();
+        ASSERT_EQ(bulk.collectDownstream(id), single.collectDownstream(id));
+        ASSERT_EQ(bulk.recomputationOrder(id), single.recomputationOrder(id));
+        for (const UniqueId &other : ids)
+            ASSERT_EQ(bulk.referenceCount(id, other), single.referenceCount(id, other));
+    }
+    const DependencyGraph::IdSet all(ids.begin(), ids.end());
+    const DependencyGraph::IdSet firstHalf(ids.begin(), ids.begin() + ids.size() / 2);
+    const DependencyGraph::IdSet fewOwners(ids.begin(), ids.begin() + 6);
+    for (const auto *set : {&all, &firstHalf, &fewOwners})
+        ASSERT_EQ(bulk.topologicalSort(*set), single.topologicalSort(*set));
+}
+
+} // namespace
+
+// A graph built in one pass from a list of edges answers every query as the
+// same edges added one by one do, and goes on doing so through later edits.
+TEST(DependencyGraph, BulkBuildAnswersAsSingleAdditions)
+{
+    std::vector<std::pair<int, int>> layer = fan(1, 40, 0); // past the scanned size
+    layer.emplace_back(7, 0);                                // a repeat inside the large set
+    const std::vector<GraphShape> shapes = {
+        {"empty", {}, {{Edit::Add, 1, 2}, {Edit::Remove, 1, 2}}},
+        {"self links",
+         {{{1, 1}, {1, 2}, {1, 1}}, {{2, 2}}},
+         {{Edit::Remove, 1, 1}, {Edit::Add, 3, 1}, {Edit::RemoveAll, 1}, {Edit::Remove, 2, 2}}},
+        {"duplicates",
+         {{{1, 2}, {1, 2}, {1, 2}, {3, 2}}, {}, {{1, 2}, {3, 4}}},
+         {{Edit::Remove, 1, 2}, {Edit::Remove, 3, 2}, {Edit::Add, 3, 2}, {Edit::Remove, 1, 2}}},
+        {"missing target",
+         {{{1, kGhost}, {2, kGhost}, {2, 3}}},
+         {{Edit::RemoveAll, kGhost}, {Edit::Add, 1, kGhost + 1}, {Edit::Remove, 2, 3}}},
+        {"cycles",
+         {{{1, 2}, {2, 3}, {3, 1}, {4, 1}}, {{5, 5}, {6, 4}}},
+         {{Edit::Remove, 3, 1}, {Edit::Add, 1, 6}, {Edit::RemoveAll, 2}, {Edit::Add, 2, 1}}},
+        {"small sets shrunk in place",
+         {{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {1, 6}, {1, 7}, {1, 8}}},
+         {{Edit::Remove, 1, 5}, {Edit::RemoveAll, 6}, {Edit::Remove, 2, 5}, {Edit::Add, 9, 5}}},
+        {"member named twice",
+         {{{1, 10}, {2, 10}}, {{3, 11}}, {{1, 11}, {1, 10}}},
+         {{Edit::Add, 1, 12}, {Edit::Remove, 1, 10}, {Edit::RemoveAll, 11}}},
+        {"layer and type",
+         {layer, fan(1, 20, 41), {{41, 42}, {0, 42}}},
+         {{Edit::Remove, 7, 0}, {Edit::Remove, 8, 0}, {Edit::Add, 43, 0}, {Edit::RemoveAll, 3},
+          {Edit::Add, 3, 0}, {Edit::RemoveAll, 41}, {Edit::RemoveAll, 0}, {Edit::Add, 5, 0}}},
+    };
+
+    VRO::Document doc;
+    std::vector<UniqueId> ids;
+    for (int i = 0; i < kIds; ++i) {
+        if (i < kGhost)
+            ids.push_back(doc.addObject(std::make_unique<TestObject>())->id());
+        else
+            ids.push_back(numberedId(uint32_t(9000 + i)));
+    }
+    std::vector<UniqueId> asked = ids;
+    asked.push_back(numberedId(8999)); // never in any graph
+
+    for (const GraphShape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<std::vector<DependencyGraph::Edge>> blocks;
+        DependencyGraph single(&doc);
+        for (const auto &block : shape.blocks) {
+            auto &edges = blocks.emplace_back();
+            for (const auto &[dependent, dependency] : block) {
+                edges.emplace_back(ids[size_t(dependent)], ids[size_t(dependency)]);
+                single.addDependency(ids[size_t(dependent)], ids[size_t(dependency)]);
+            }
+        }
+        DependencyGraph bulk(&doc);
+        bulk.addDependency(ids[5], ids[6]); // what was there before is replaced
+        bulk.assign(blocks);
+        expectSameAnswers(bulk, single, asked);
+
+        std::mt19937 random(46);
+        std::vector<EditStep> edits = shape.edits;
+        for (int i = 0; i < 60; ++i) {
+            const int a = int(random() % kIds);
+            const int b = random() % 3 == 0 ? 0 : int(random() % kIds);
+            const Edit edit = random() % 9 == 0 ? Edit::RemoveAll : random() % 2 ? Edit::Add : Edit::Remove;
+            edits.push_back({edit, a, b});
+        }
+        for (size_t step = 0; step < edits.size(); ++step) {
+            SCOPED_TRACE(step);
+            const EditStep &e = edits[step];
+            for (DependencyGraph *g : {&bulk, &single}) {
+                if (e.edit == Edit::Add)
+                    g->addDependency(ids[size_t(e.dependent)], ids[size_t(e.dependency)]);
+                else if (e.edit == Edit::Remove)
+                    g->removeDependency(ids[size_t(e.dependent)], ids[size_t(e.dependency)]);
+                else
+                    g->removeAllDependencies(ids[size_t(e.dependent)]);
+            }
+            expectSameAnswers(bulk, single, asked);
+        }
+    }
+}
