@@ -49,6 +49,7 @@
 #include <optional>
 
 #include "ImportTestSupport.h"
+#include "support/ActiveWindow.h"
 #include "support/LogCapture.h"
 
 using namespace VRO;
@@ -621,8 +622,7 @@ TEST(MainWindowImport, ScriptedToolShortcutWorksFromAnyPanelUntilUnregistered)
 {
     ShownWindow shown;
     MainWindow &window = shown.window;
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::activateWindow(window));
     auto tool = std::make_unique<ScriptedTool>();
     tool->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")));
     QPointer<Tool> guard(tool.get());

@@ -15,6 +15,7 @@
 
 #include "RegisteredTypes.h"
 
+#include "support/ActiveWindow.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -155,9 +156,7 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
         if (c.byButton) {
             QTest::mouseClick(frame->overlayButton(), Qt::LeftButton);
         } else {
-            // Other windows on a shared X server may take the focus back:
-            // ask again until the shortcut's window is active.
-            ASSERT_TRUE(test::waitUntil([&] { return window.activateWindow(), window.isActiveWindow(); }, 20000));
+            ASSERT_TRUE(test::activateWindow(window));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
         }
         ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);

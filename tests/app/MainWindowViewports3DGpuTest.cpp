@@ -38,6 +38,7 @@
 
 #include "RegisteredTypes.h"
 
+#include "support/ActiveWindow.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -167,8 +168,7 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
 
     // F4 toggles only the active frame.
     host->setActiveFrame(second);
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::activateWindow(window));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
     EXPECT_EQ(second->mode(), UnifiedViewport::Mode2D);
     EXPECT_TRUE(second->canvasPanel()->isVisible());
