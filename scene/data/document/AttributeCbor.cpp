@@ -15,6 +15,42 @@ constexpr int kMaxDirectDepth = 4;
 
 } // namespace
 
+bool cborNumber(QCborStreamReader &reader, double &out)
+{
+    switch (reader.type()) {
+    case QCborStreamReader::Double:
+        out = reader.toDouble();
+        return true;
+    case QCborStreamReader::Float:
+        out = double(reader.toFloat());
+        return true;
+    case QCborStreamReader::Float16:
+        out = double(reader.toFloat16());
+        return true;
+    case QCborStreamReader::UnsignedInteger:
+        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out = double(qint64(reader.toUnsignedInteger()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool cborText(QCborStreamReader &reader, QString &out, bool &ok)
+{
+    if (!reader.isString())
+        return false;
+    out.clear();
+    auto chunk = reader.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = reader.readString();
+    }
+    ok = chunk.status == QCborStreamReader::EndOfString;
+    return true;
+}
+
 QVariant readCborVariant(QCborStreamReader &reader, bool &ok, int depth)
 {
     QVariant value;
@@ -44,17 +80,14 @@ QVariant readCborVariant(QCborStreamReader &reader, bool &ok, int depth)
         ok = reader.next();
         return value;
     case QCborStreamReader::Float16:
-        value = QVariant(double(reader.toFloat16()));
-        ok = reader.next();
-        return value;
     case QCborStreamReader::Float:
-        value = QVariant(double(reader.toFloat()));
+    case QCborStreamReader::Double: {
+        double number = 0.0;
+        cborNumber(reader, number);
+        value = QVariant(number);
         ok = reader.next();
         return value;
-    case QCborStreamReader::Double:
-        value = QVariant(reader.toDouble());
-        ok = reader.next();
-        return value;
+    }
     case QCborStreamReader::SimpleType:
         if (!reader.isBool())
             break;
@@ -63,12 +96,7 @@ QVariant readCborVariant(QCborStreamReader &reader, bool &ok, int depth)
         return value;
     case QCborStreamReader::String: {
         QString text;
-        auto chunk = reader.readString();
-        while (chunk.status == QCborStreamReader::Ok) {
-            text += chunk.data;
-            chunk = reader.readString();
-        }
-        ok = chunk.status == QCborStreamReader::EndOfString;
+        cborText(reader, text, ok);
         return QVariant(text);
     }
     default:

@@ -106,30 +106,6 @@ quint32 nowSeconds()
 // read takes the plain forms the writer makes and leaves every other item to
 // readCborVariant() and the kind's QVariant conversion, so both give alike.
 
-// A number item as QVariant::toDouble() takes its decoded value; false,
-// with the reader untouched, for other items.
-bool cborNumber(QCborStreamReader &reader, double &out)
-{
-    switch (reader.type()) {
-    case QCborStreamReader::Double:
-        out = reader.toDouble();
-        return true;
-    case QCborStreamReader::Float:
-        out = double(reader.toFloat());
-        return true;
-    case QCborStreamReader::Float16:
-        out = double(reader.toFloat16());
-        return true;
-    case QCborStreamReader::UnsignedInteger:
-        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
-            return false;
-        out = double(qint64(reader.toUnsignedInteger()));
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number item as storedInt() takes its decoded value; false, with the
 // reader untouched, for other items.
 bool cborInt(QCborStreamReader &reader, int &out)
@@ -159,22 +135,6 @@ bool cborInt(QCborStreamReader &reader, int &out)
     default:
         return false;
     }
-}
-
-// A text item read whole; false, with the reader untouched, for other
-// items. `ok` turns false on damage.
-bool cborText(QCborStreamReader &reader, QString &out, bool &ok)
-{
-    if (!reader.isString())
-        return false;
-    out.clear();
-    auto chunk = reader.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        out += chunk.data;
-        chunk = reader.readString();
-    }
-    ok = chunk.status == QCborStreamReader::EndOfString;
-    return true;
 }
 
 // A text item naming an id, parsed as UniqueId::fromString() parses it,
