@@ -468,11 +468,11 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     stats.linkNs = timer.nsecsElapsed() - mark;
     // The row data is no longer needed; free it off this thread, once the
     // links are registered: freeing it meanwhile made resolving and
-    // registering them about twice as slow.
+    // registering them about twice as slow. Only the task holds them, so
+    // they are never freed here should it finish first.
     {
-        auto release = std::make_shared<std::deque<Row>>(std::move(rows));
         static char released = 0;
-        QRunnable *task = QRunnable::create([release]() mutable {
+        QRunnable *task = QRunnable::create([release = std::make_shared<std::deque<Row>>(std::move(rows))]() mutable {
             takeOver(&released);
             release.reset();
         });
