@@ -190,7 +190,6 @@ void Canvas2DView::setDocument(Document *newDocument)
     if (document)
         disconnect(document, nullptr, this, nullptr);
     watchedObjects.clear();
-    assetWatchIds.clear();
     sheetViewportsStale = true;
     sheetViewportIds.clear();
     QList<ViewProvider *> providers = viewProviders.values();
@@ -281,21 +280,23 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
             flat->setAssetStore(assetStore);
         flat->setPaperworkContext(paperworkMode);
     }
-    if (ViewProvider *old = viewProviders.value(id)) {
+    {
+        // One look-up: on a large drawing each is a miss in a large table.
+        ViewProvider *&slot = viewProviders[id];
+        ViewProvider *old = slot;
+        slot = provider;
         // The same object announced twice keeps one provider.
-        viewProviders.remove(id);
-        deleteProviders({old});
+        if (old)
+            deleteProviders({old});
     }
-    viewProviders.insert(id, provider);
     if (auto *scene = kinds & kSceneKind ? ClassKinds<5>::as<SceneObject>(object) : nullptr) {
-        if (auto *group = qobject_cast<GroupViewProvider *>(viewProviders.value(
-                scene->parentGroupLink().linkedObject() ? scene->parentGroupLink().linkedObject()->id()
-                                                        : UniqueId::createNull())))
-            group->adoptChild(provider, !rebuildingProviders);
+        if (DocumentObject *parent = scene->parentGroupLink().linkedObject())
+            if (auto *group = qobject_cast<GroupViewProvider *>(viewProviders.value(parent->id())))
+                group->adoptChild(provider, !rebuildingProviders);
         if (qobject_cast<SceneObject3DViewProvider *>(provider))
             installGroupWatcher(object);
         if (scene->typeName() != QLatin1String("Actor"))
-            installAssetWatcher(object);
+            installAssetWatcher(provider);
     }
     // A rebuild schedules once when it ends.
     if (rebuildingProviders)
@@ -340,21 +341,25 @@ bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const QHash<Uniq
 
 void Canvas2DView::onDocumentObjectChanged(DocumentObject *object)
 {
-    if (dispatchObjectChange(object, watchedObjects) && assetWatchIds.contains(object->id()))
+    if (!dispatchObjectChange(object, watchedObjects))
+        return;
+    const ViewProvider *provider = viewProviders.value(object->id());
+    if (provider && provider->watchesAssetJoin())
         runAssetWatch(object->id());
 }
 
-void Canvas2DView::installAssetWatcher(DocumentObject *object)
+void Canvas2DView::installAssetWatcher(ViewProvider *provider)
 {
-    assetWatchIds.insert(object->id());
+    provider->setWatchesAssetJoin(true);
 }
 
 void Canvas2DView::runAssetWatch(const UniqueId &id)
 {
     auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
-    if (!scene || !scene->parentAssetLink().linkedObject() || !viewProviders.contains(id))
+    ViewProvider *provider = viewProviders.value(id);
+    if (!scene || !scene->parentAssetLink().linkedObject() || !provider)
         return;
-    assetWatchIds.remove(id);
+    provider->setWatchesAssetJoin(false);
     // A group's members draw on their own once the group's provider is
     // gone; they belong to the asset with it.
     QList<UniqueId> gone{id};

@@ -245,8 +245,6 @@ public:
     // The objects whose changes reach this canvas, through one connection to
     // their document; an id keeps the object it was first seen with.
     QHash<UniqueId, DocumentObject *> watchedObjects;
-    // Shown objects that stop being drawn once they join an asset.
-    QSet<UniqueId> assetWatchIds;
     bool contentChangePending = false;
     bool selectionNotifyPending = false;
     bool viewInitialized = false;
@@ -640,7 +638,7 @@ private:
     void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
-    void installAssetWatcher(DocumentObject *object);
+    static void installAssetWatcher(ViewProvider *provider);
     void runAssetWatch(const UniqueId &id);
     void onDocumentObjectChanged(DocumentObject *object);
     // Passes a change of an object in `watched` on to this canvas; false for

@@ -34,7 +34,6 @@ struct ParkedCanvasView
     bool paperworkMode = false;
     QHash<UniqueId, ViewProvider *> providers;
     QHash<UniqueId, DocumentObject *> watched;
-    QSet<UniqueId> assetWatchIds;
     QList<UniqueId> selection;
     // Objects that came or went, or a changed category filter, while parked:
     // the kept providers no longer match, and the canvas builds them anew.
@@ -79,8 +78,6 @@ std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
         p->moveToRenderer(&parked->renderer);
     parked->watched = std::move(watchedObjects);
     watchedObjects.clear();
-    parked->assetWatchIds = std::move(assetWatchIds);
-    assetWatchIds.clear();
     parked->renderer.swapContent(renderer);
     auto markStale = [raw] { raw->stale = true; };
     parked->watches << connect(document, &Document::objectAdded, markStale)
@@ -121,8 +118,6 @@ bool Canvas2DView::takeParkedView(Document *newDocument)
         p->moveToRenderer(&renderer);
     watchedObjects = std::move(parked.watched);
     parked.watched.clear();
-    assetWatchIds = std::move(parked.assetWatchIds);
-    parked.assetWatchIds.clear();
     contentContainer = parked.container;
     assetStore = parked.assetStore;
     if (parked.paperworkMode != paperworkMode)

@@ -199,9 +199,7 @@ void Canvas2DView::rebuildViewProviders()
         const std::vector<DocumentObject *> members = contentContainer->objectsLink().linkedObjects();
         const int n = int(members.size());
         viewProviders.reserve(n);
-        assetWatchIds.reserve(n);
         renderer.records.reserve(renderer.records.size() + n);
-        renderer.bake3dDirtyIds.reserve(renderer.bake3dDirtyIds.size() + n);
         const int interval = n > 127 ? n / 64 : 1;
         int processed = 0;
         for (DocumentObject *object : members) {

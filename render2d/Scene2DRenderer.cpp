@@ -124,6 +124,7 @@ void Scene2DRenderer::clear()
 
     qDeleteAll(records);
     records.clear();
+    pendingIndexRecordsGone = true;
     deleteRetiredRecords();
 
     quickNeedsFullRebuild = true;
@@ -131,6 +132,7 @@ void Scene2DRenderer::clear()
     quickDirtyIds.clear();
     bake3dNeedsFullRebuild = true;
     bake3dDirtyIds.clear();
+    bake3dAllDirty = true;
     notePick3dTableChange();
 
     releaseTiles();
@@ -154,13 +156,15 @@ void Scene2DRenderer::clear()
 
 Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
 {
-    const auto it = records.constFind(id);
-    if (it != records.constEnd())
-        return it.value();
     if (!create)
-        return nullptr;
-
+        return records.value(id, nullptr);
+    // One look-up for the find and the insert alike: a bulk load makes
+    // records by the hundred thousand.
+    Renderable2D *&slot = records[id];
+    if (slot)
+        return slot;
     auto *r = new Renderable2D(id);
+    slot = r;
     r->sequence = nextSequence++;
     if (!freeDepthSlots.empty()) {
         r->depthSlot = freeDepthSlots.back();
@@ -171,7 +175,6 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
     r->tileKey = TileKeys::kUntiled;
     r->tileSlot = -1;
     r->rankZ = 0.0;
-    records.insert(id, r);
     // A new record ranks last among those not ranked yet, which is the end of
     // the tree while no record has been ranked above zero, as through a bulk
     // load: the hint spares it a walk down the tree of scattered records.
@@ -297,12 +300,13 @@ void Scene2DRenderer::touch(const UniqueId &id)
         projDirtyIds.insert(id);
     if (!quickNeedsClear)
         quickDirtyIds.insert(id);
-    bake3dDirtyIds.insert(id);
+    if (!bake3dAllDirty)
+        bake3dDirtyIds.insert(id);
     notePick3dChange(id);
     if (bulkIndexDepth <= 0)
         spatialIndex.update(id, r->worldBounds);
     else
-        pendingIndexIds.push_back(id);
+        pendingIndexIds.emplace_back(id, r);
     if (!highlightIds.isEmpty() && highlightIds.contains(id))
         highlightDirty = true;
 
@@ -482,6 +486,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
     spatialIndex.remove(id);
     if (r) {
         records.remove(id);
+        pendingIndexRecordsGone = true;
         // Its GPU resources go now, with the device that made them.
         r->releaseBuffers();
         retiredRecords.push_back(r);
@@ -770,7 +775,8 @@ void Scene2DRenderer::transformRenderables(const QList<UniqueId> &ids, const QTr
 
 void Scene2DRenderer::beginBulkIndex()
 {
-    ++bulkIndexDepth;
+    if (bulkIndexDepth++ == 0)
+        pendingIndexRecordsGone = false;
 }
 
 void Scene2DRenderer::endBulkIndex()
@@ -785,11 +791,11 @@ void Scene2DRenderer::endBulkIndex()
         timer.start();
     const qint64 n = qint64(pendingIndexIds.size());
 
-    // Each record is looked up once, for its size and its entry alike.
+    // Each record is looked up at most once, for its size and its entry alike.
     std::vector<std::pair<UniqueId, QRectF>> entries;
     entries.reserve(pendingIndexIds.size());
-    for (const UniqueId &id : pendingIndexIds) {
-        const Renderable2D *r = records.value(id, nullptr);
+    for (const auto &[id, touched] : pendingIndexIds) {
+        const Renderable2D *r = pendingIndexRecordsGone ? records.value(id, nullptr) : touched;
         if (r)
             entries.emplace_back(id, r->worldBounds);
     }
@@ -811,7 +817,7 @@ void Scene2DRenderer::endBulkIndex()
     const qint64 t2 = trace ? timer.nsecsElapsed() : 0;
     spatialIndex.load(entries);
     const qint64 t3 = trace ? timer.nsecsElapsed() : 0;
-    std::vector<UniqueId>().swap(pendingIndexIds);
+    std::vector<std::pair<UniqueId, Renderable2D *>>().swap(pendingIndexIds);
 
     if (trace) {
         const SpatialIndex2D::DebugStats s = spatialIndex.debugStats();

@@ -496,7 +496,10 @@ public:
     // Spatial index.
     SpatialIndex2D spatialIndex;
     qint32 bulkIndexDepth = 0;
-    std::vector<UniqueId> pendingIndexIds;
+    // Touched during a bulk load, with the record each had then; once a
+    // record went meanwhile, the ids are looked up again.
+    std::vector<std::pair<UniqueId, Renderable2D *>> pendingIndexIds;
+    bool pendingIndexRecordsGone = false;
 
     // Tile membership and tiles.
     QHash<qint64, std::vector<Renderable2D *>> tileMembers;
@@ -595,6 +598,9 @@ public:
     bool quickNeedsClear = false;
     QSet<UniqueId> bake3dDirtyIds;
     bool bake3dNeedsFullRebuild = true;
+    // Every record came after a clear: its bake is stale whatever the id,
+    // and the ids are not listed one by one.
+    bool bake3dAllDirty = false;
     // For the 3D views' pick indexes, each reading at its own pace: a
     // generation that changes when the whole table is replaced, and the
     // records made, changed or removed since it last did.

@@ -46,6 +46,7 @@ void markAllChanged(Scene2DRenderer &r)
     r.quickDirtyIds.clear();
     r.bake3dNeedsFullRebuild = true;
     r.bake3dDirtyIds.clear();
+    r.bake3dAllDirty = false;
     r.notePick3dTableChange();
     r.invalidateAllTiles();
 }

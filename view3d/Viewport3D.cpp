@@ -889,6 +889,7 @@ void Viewport3D::rebuildNow()
         m_bakeCache->dropAll();
         m_bakeCache->invalidateChunks();
         renderer->bake3dDirtyIds.clear();
+        renderer->bake3dAllDirty = false;
         renderer->bake3dNeedsFullRebuild = false;
         if (!m_textQuads.isEmpty()) {
             m_textQuads.clear();
@@ -909,9 +910,12 @@ void Viewport3D::rebuildNow()
         m_bakeOriginValid = true;
         m_bakeCache->dropAll();
     }
+    if (renderer->bake3dAllDirty)
+        entries.clear();
     for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds))
         entries.erase(id);
     renderer->bake3dDirtyIds.clear();
+    renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
     rebuildAssetInstanceGroups();
     rebuildRigBraceInstances();

@@ -29,6 +29,10 @@ public:
     GroupViewProvider *parentGroup() const { return m_parentGroup; }
     // A parked tab's providers draw into the renderer that keeps its records.
     void moveToRenderer(Scene2DRenderer *renderer) { m_renderer = renderer; }
+    // Set by the canvas on a shown object that stops being drawn once it
+    // joins an asset; kept with the provider, so a parked view keeps it too.
+    bool watchesAssetJoin() const { return m_watchesAssetJoin; }
+    void setWatchesAssetJoin(bool on) { m_watchesAssetJoin = on; }
 
     virtual void setVisibilityOverride(double opacity);
     virtual void setZBias(double bias);
@@ -57,6 +61,7 @@ protected:
 private:
     friend class GroupViewProvider;
     GroupViewProvider *m_parentGroup = nullptr;
+    bool m_watchesAssetJoin = false;
 };
 
 } // namespace VRO

@@ -5,6 +5,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 using VRO::Renderable2D;
@@ -472,4 +473,91 @@ TEST(Scene2DRendererRecords, ThePickLogNamesMadeChangedAndRemovedRecords)
     s.clear();
     EXPECT_GT(s.pick3dGeneration, before) << "a cleared table is a new one";
     EXPECT_TRUE(s.pick3dChanged.empty());
+}
+
+TEST(Scene2DRendererRecords, ABulkLoadIndexesTheRecordsThatStandWhenItEnds)
+{
+    // What happens to records between the start and the end of a bulk load:
+    // the index must hold exactly the records left, at their last bounds.
+    struct Case
+    {
+        const char *name;
+        std::function<void(Scene2DRenderer &, const UniqueId &)> meanwhile;
+        bool kept;
+        QRectF bounds;
+    };
+    const QRectF made(0, 0, 10, 10);
+    const QRectF moved(5000, 5000, 10, 10);
+    const auto reshape = [](Scene2DRenderer &s, const UniqueId &id, const QRectF &rect) {
+        QPainterPath p;
+        p.addRect(rect);
+        s.renderable(id, true)->setWorldPath(p);
+        s.touch(id);
+    };
+    const Case cases[] = {
+        {"left alone", [](Scene2DRenderer &, const UniqueId &) {}, true, made},
+        {"moved", [&](Scene2DRenderer &s, const UniqueId &id) { reshape(s, id, moved); }, true, moved},
+        {"removed", [](Scene2DRenderer &s, const UniqueId &id) { s.remove(id); }, false, QRectF()},
+        {"removed and made again elsewhere",
+         [&](Scene2DRenderer &s, const UniqueId &id) {
+             s.remove(id);
+             reshape(s, id, moved);
+         },
+         true, moved},
+        {"cleared", [](Scene2DRenderer &s, const UniqueId &) { s.clear(); }, false, QRectF()},
+        {"cleared and made again elsewhere",
+         [&](Scene2DRenderer &s, const UniqueId &id) {
+             s.clear();
+             reshape(s, id, moved);
+         },
+         true, moved},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene2DRenderer s;
+        s.beginBulkIndex();
+        const UniqueId id = addRect(s, made)->id;
+        // A neighbour that stays throughout, touched before and after.
+        const UniqueId other = addRect(s, QRectF(-100, -100, 10, 10))->id;
+        c.meanwhile(s, id);
+        if (s.renderable(other, false))
+            s.touch(other);
+        // Freed records must not be read at the end: the retired ones go now.
+        s.deleteRetiredRecords();
+        s.endBulkIndex();
+        const QList<UniqueId> atMade = s.spatialIndex.query(made.adjusted(1, 1, -1, -1));
+        const QList<UniqueId> atMoved = s.spatialIndex.query(moved.adjusted(1, 1, -1, -1));
+        EXPECT_EQ(atMade.contains(id), c.kept && c.bounds == made);
+        EXPECT_EQ(atMoved.contains(id), c.kept && c.bounds == moved);
+        EXPECT_EQ(s.spatialIndex.query(QRectF(-95, -95, 1, 1)).contains(other), s.renderable(other, false) != nullptr);
+        for (const Renderable2D *r : s.records)
+            EXPECT_EQ(s.spatialIndex.query(r->worldBounds.adjusted(1, 1, -1, -1)).count(r->id), 1);
+    }
+}
+
+TEST(Scene2DRendererRecords, AfterAClearEveryRecordIsStaleForThe3DBakeWithoutBeingListed)
+{
+    Scene2DRenderer s;
+    // Before any clear the touched records are named one by one.
+    Renderable2D *first = addRect(s, {0, 0, 10, 10});
+    EXPECT_FALSE(s.bake3dAllDirty);
+    EXPECT_TRUE(s.bake3dDirtyIds.contains(first->id));
+
+    s.bake3dNeedsFullRebuild = false;
+    s.bake3dDirtyIds.clear();
+    s.clear();
+    EXPECT_TRUE(s.bake3dNeedsFullRebuild);
+    EXPECT_TRUE(s.bake3dAllDirty);
+    Renderable2D *again = addRect(s, {0, 0, 10, 10});
+    EXPECT_TRUE(s.bake3dDirtyIds.isEmpty()) << "covered by the flag, the ids need no list";
+    EXPECT_TRUE(s.renderable(again->id, false));
+
+    // Swapped content starts over with an empty list, as before the flag.
+    Scene2DRenderer parked;
+    s.swapContent(parked);
+    EXPECT_FALSE(s.bake3dAllDirty);
+    EXPECT_FALSE(parked.bake3dAllDirty);
+    EXPECT_TRUE(parked.bake3dNeedsFullRebuild);
+    Renderable2D *later = addRect(s, {0, 0, 10, 10});
+    EXPECT_TRUE(s.bake3dDirtyIds.contains(later->id));
 }
