@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace VRO {
 
@@ -272,22 +273,29 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
     // The cheaper test first: at binding no container is shown yet.
     if (shouldSkipObject(object) || (kinds & kOrganisationKinds))
         return;
-    ViewProvider *provider = makeViewProviderForObject(object);
+    const auto make = [this, object] {
+        ViewProvider *made = makeViewProviderForObject(object);
+        if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(made)) {
+            if (assetStore)
+                flat->setAssetStore(assetStore);
+            flat->setPaperworkContext(paperworkMode);
+        }
+        return made;
+    };
+    ViewProvider *provider = make();
     if (!provider)
         return;
-    if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(provider)) {
-        if (assetStore)
-            flat->setAssetStore(assetStore);
-        flat->setPaperworkContext(paperworkMode);
-    }
-    {
-        // One look-up: on a large drawing each is a miss in a large table.
-        ViewProvider *&slot = viewProviders[id];
-        ViewProvider *old = slot;
-        slot = provider;
-        // The same object announced twice keeps one provider.
-        if (old)
-            deleteProviders({old});
+    // One look-up: on a large drawing each is a miss in a large table.
+    if (ViewProvider *old = std::exchange(viewProviders[id], provider)) {
+        // The same object announced twice keeps one provider. Both draw into
+        // one record, which goes with whichever is deleted: the object is
+        // built afresh once neither is left.
+        viewProviders.remove(id);
+        deleteProviders({old, provider});
+        provider = make();
+        if (!provider)
+            return;
+        viewProviders.insert(id, provider);
     }
     if (auto *scene = kinds & kSceneKind ? ClassKinds<5>::as<SceneObject>(object) : nullptr) {
         if (DocumentObject *parent = scene->parentGroupLink().linkedObject())

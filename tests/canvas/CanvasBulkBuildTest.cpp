@@ -195,3 +195,28 @@ TEST(CanvasBulkBuild, ShownObjectsStopBeingDrawnWhenTheyJoinAnAssetWhereverTheir
         EXPECT_EQ(t.provider(mine), nullptr);
     }
 }
+
+TEST(CanvasBulkBuild, AnObjectAnnouncedTwiceKeepsOneProviderDrawingIntoALiveRecord)
+{
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "after a build" : "as it arrived");
+        CanvasDoc t;
+        RectangleObject *a = shownRect(t);
+        if (rebuilt)
+            rebind(*t.view, t);
+        t.view->onObjectAdded(a);
+        ASSERT_EQ(t.view->viewProviders.size(), 1);
+        auto *p = qobject_cast<SceneObject2DViewProvider *>(t.provider(a));
+        ASSERT_NE(p, nullptr);
+        // Whatever went with the first provider is freed now, not later.
+        t.view->renderer.deleteRetiredRecords();
+        const Renderable2D *r = t.view->renderer.renderable(a->id(), false);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(t.view->renderer.spatialIndex.query(QRectF(2, 2, 1, 1)).count(a->id()), 1);
+        a->setLocation({100, 50, 0});
+        r = t.view->renderer.renderable(a->id(), false);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->worldBounds.normalized(), QRectF(100, 50, 10, 10));
+        EXPECT_EQ(t.view->renderer.spatialIndex.query(QRectF(102, 52, 1, 1)).count(a->id()), 1);
+    }
+}
