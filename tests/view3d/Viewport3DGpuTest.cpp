@@ -600,3 +600,27 @@ TEST(Viewport3DGpu, ASnapGuideInsideASolidStillShows)
     EXPECT_TRUE(near(image.pixel(inside + QPoint(0, 20)), QColor(220, 30, 30))) << "the prism's top is drawn";
     EXPECT_TRUE(orangeNear(image, inside)) << "and the guide shows through it";
 }
+
+// A canvas that builds its records anew clears its renderer first and makes
+// them under the same ids: every bake made before is stale, even where the
+// ids match, though the renderer no longer names them one by one.
+TEST(Viewport3DGpu, RecordsMadeAgainAfterAClearAreAllBakedAgain)
+{
+    Fixture f;
+    const QColor red(220, 30, 30);
+    ASSERT_TRUE(near(f.grab().pixel(Fixture::pixelOf(500, 500)), red));
+    f.source.renderer.clear();
+    f.source.addSquare(QRectF(0, 1500, 1000, 1000), red, f.red);
+    f.source.addSquare(QRectF(3000, 0, 1000, 1000), QColor(30, 30, 220), f.blue);
+    f.view->forceRebuildNow();
+    EXPECT_EQ(f.view->lastBakedEntries(), 2);
+    const QImage after = f.grab();
+    EXPECT_FALSE(near(after.pixel(Fixture::pixelOf(500, 500)), red)) << "the bake of before the clear";
+    EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(500, 2000)), red));
+    EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(3500, 500)), QColor(30, 30, 220)));
+
+    // Touched after that rebuild, records are named again and alone re-baked.
+    f.source.move(f.red, QRectF(0, 0, 1000, 1000));
+    f.view->forceRebuildNow();
+    EXPECT_EQ(f.view->lastBakedEntries(), 1);
+}
