@@ -55,10 +55,9 @@ GeneralSceneDescription *ensureDesignContainer(Document *document)
     created->setPaperTextScale(1);
     auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
     // Each object is in the document once and the space is new: each joins
-    // as addMember would, without asking the growing list first.
-    AttributeLinkList &list = container->objectsLink();
-    for (DocumentObject *member : members)
-        list.addLink(member);
+    // as addMember would, without asking the growing list first, all in one
+    // change.
+    container->objectsLink().addLinks(members);
     return container;
 }
 
