@@ -206,17 +206,6 @@ void DependencyGraph::addTo(uint32_t node, Direction direction, const UniqueId &
     side = {0, 0, own};
 }
 
-uint32_t DependencyGraph::newOwnSet()
-{
-    if (m_freeOwn.empty()) {
-        m_own.emplace_back();
-        return uint32_t(m_own.size() - 1);
-    }
-    const uint32_t own = m_freeOwn.back();
-    m_freeOwn.pop_back();
-    return own;
-}
-
 void DependencyGraph::takeFrom(uint32_t node, Direction direction, const UniqueId &member, int count)
 {
     if (node == kNone)
@@ -458,6 +447,17 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
 }
 
 // --- many links of one owner at once
+
+uint32_t DependencyGraph::newOwnSet()
+{
+    if (m_freeOwn.empty()) {
+        m_own.emplace_back();
+        return uint32_t(m_own.size() - 1);
+    }
+    const uint32_t own = m_freeOwn.back();
+    m_freeOwn.pop_back();
+    return own;
+}
 
 void DependencyGraph::addDependencies(const UniqueId &dependent, std::span<const UniqueId> dependencies)
 {
