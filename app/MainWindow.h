@@ -732,6 +732,9 @@ private:
     std::unique_ptr<UserLibraryStore> userLibrary;
     bool userLibraryTried = false;
     Document *boundDocument = nullptr;
+    // The bound document's project settings, found with its first sheet in
+    // one walk as it binds.
+    QPointer<QObject> boundProjectInfo;
     QList<QMetaObject::Connection> documentConnections;
     Scene *sceneRegistry = nullptr;
     GeneralSceneDescription *designContainerObject = nullptr;

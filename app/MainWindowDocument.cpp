@@ -6,6 +6,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/Department.h"
@@ -14,6 +15,7 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/organisation/ProceduralActor.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/TextScale.h"
@@ -55,10 +57,9 @@ GeneralSceneDescription *ensureDesignContainer(Document *document)
     created->setPaperTextScale(1);
     auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
     // Each object is in the document once and the space is new: each joins
-    // as addMember would, without asking the growing list first.
-    AttributeLinkList &list = container->objectsLink();
-    for (DocumentObject *member : members)
-        list.addLink(member);
+    // as addMember would, without asking the growing list first, all in one
+    // change.
+    container->objectsLink().addLinks(members);
     return container;
 }
 
@@ -234,10 +235,26 @@ void MainWindow::setDocument(Document *doc)
     boundDocument = doc;
     ++documentBindings;
     connectDocumentSignals();
+    // One walk for the project settings and the first sheet: each walk over
+    // a large drawing reads every object afresh.
+    PaperProperties *firstSheet = nullptr;
+    ProjectInfo *projectInfo = nullptr;
+    if (doc) {
+        static ClassKinds<1> projectKind({&ProjectInfo::staticMetaObject});
+        for (const auto &object : doc->objects()) {
+            if (!firstSheet && object->typeName() == QLatin1String("PaperProperties"))
+                firstSheet = qobject_cast<PaperProperties *>(object.get());
+            else if (!projectInfo && projectKind.of(object.get()))
+                projectInfo = static_cast<ProjectInfo *>(object.get());
+            if (firstSheet && projectInfo)
+                break;
+        }
+    }
+    boundProjectInfo = projectInfo;
     // The views and panels take it through the lifecycle observers.
     emit documentChanged(doc);
     if (paperCanvas && doc)
-        paperCanvas->setPaperProperties(PaperProperties::find(doc));
+        paperCanvas->setPaperProperties(firstSheet);
     updateUndoRedoActions();
 }
 

@@ -493,8 +493,9 @@ void MainWindow::connectLifecycleObservers()
     if (documentControls)
         connect(this, &MainWindow::documentChanged, documentControls->sheetControls(),
                 &SheetControlsWidget::setDocument);
-    connect(this, &MainWindow::documentChanged, this, [](Document *doc) {
-        ProjectInfo *info = doc ? ProjectInfo::find(doc) : nullptr;
+    connect(this, &MainWindow::documentChanged, this, [this](Document *doc) {
+        // Found as the document bound, with its first sheet.
+        auto *info = doc ? static_cast<ProjectInfo *>(boundProjectInfo.data()) : nullptr;
         if (!info)
             return;
         const int unit = info->displayUnit();

@@ -190,7 +190,6 @@ void Canvas2DView::setDocument(Document *newDocument)
     }
     if (document)
         disconnect(document, nullptr, this, nullptr);
-    watchedObjects.clear();
     sheetViewportsStale = true;
     sheetViewportIds.clear();
     QList<ViewProvider *> providers = viewProviders.values();
@@ -210,22 +209,13 @@ void Canvas2DView::setDocument(Document *newDocument)
 
     if (document) {
         if (!(resuming && takeParkedView(document))) {
-            // Sized once: a table grown one object at a time rehashes again and again.
-            watchedObjects.reserve(qsizetype(document->objects().size()));
-            // No container is shown yet, so no object gets a provider: binding
-            // only watches each, as onObjectAdded would, without asking each
-            // object its class.
-            const bool consumers = !viewportConsumers.isEmpty();
-            for (const auto &owned : document->objects()) {
-                DocumentObject *object = owned.get();
-                if (!object)
-                    continue;
-                if (consumers)
-                    notifyViewportSourceChanged(object->id());
-                DocumentObject *&watched = watchedObjects[object->id()];
-                if (!watched)
-                    watched = object;
-            }
+            // No container is shown yet, so no object gets a provider, and the
+            // document's own index says which objects' changes reach this
+            // canvas: only viewport consumers hear of each object.
+            if (!viewportConsumers.isEmpty())
+                for (const auto &owned : document->objects())
+                    if (owned)
+                        notifyViewportSourceChanged(owned->id());
             dataTagHighlightDirty = true;
         }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
@@ -267,9 +257,6 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         sheetViewportsStale = true;
     notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
-    DocumentObject *&watched = watchedObjects[id];
-    if (!watched)
-        watched = object;
     // The cheaper test first: at binding no container is shown yet.
     if (shouldSkipObject(object) || (kinds & kOrganisationKinds))
         return;
@@ -338,10 +325,9 @@ void Canvas2DView::installGroupWatcher(DocumentObject *object)
     });
 }
 
-bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched)
+bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const Document *shown)
 {
-    const auto it = watched.constFind(object->id());
-    if (it == watched.constEnd() || it.value() != object)
+    if (!shown || shown->objectById(object->id()) != object)
         return false;
     onObjectChangedReaction(object->id());
     return true;
@@ -349,7 +335,7 @@ bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const QHash<Uniq
 
 void Canvas2DView::onDocumentObjectChanged(DocumentObject *object)
 {
-    if (!dispatchObjectChange(object, watchedObjects))
+    if (!dispatchObjectChange(object, document))
         return;
     const ViewProvider *provider = viewProviders.value(object->id());
     if (provider && provider->watchesAssetJoin())
@@ -437,7 +423,6 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
         update();
     }
     ViewProvider *provider = viewProviders.take(id);
-    watchedObjects.remove(id);
     if (provider) {
         if (GroupViewProvider *group = provider->parentGroup())
             group->abandonChild(provider);

@@ -242,9 +242,6 @@ public:
     Tool *activeTool = nullptr;
     DocumentAssetStore *assetStore = nullptr;
     QHash<UniqueId, ViewProvider *> viewProviders;
-    // The objects whose changes reach this canvas, through one connection to
-    // their document; an id keeps the object it was first seen with.
-    QHash<UniqueId, DocumentObject *> watchedObjects;
     bool contentChangePending = false;
     bool selectionNotifyPending = false;
     bool viewInitialized = false;
@@ -641,9 +638,10 @@ private:
     static void installAssetWatcher(ViewProvider *provider);
     void runAssetWatch(const UniqueId &id);
     void onDocumentObjectChanged(DocumentObject *object);
-    // Passes a change of an object in `watched` on to this canvas; false for
-    // an object not watched.
-    bool dispatchObjectChange(DocumentObject *object, const QHash<UniqueId, DocumentObject *> &watched);
+    // Passes a change of an object of `shown` on to this canvas (all of a
+    // document's objects reach it, through one connection); false for any
+    // other object.
+    bool dispatchObjectChange(DocumentObject *object, const Document *shown);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
     // Returns the sheet viewport under `world` it handed the active tool.

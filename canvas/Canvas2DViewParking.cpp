@@ -33,7 +33,6 @@ struct ParkedCanvasView
     DocumentAssetStore *assetStore = nullptr;
     bool paperworkMode = false;
     QHash<UniqueId, ViewProvider *> providers;
-    QHash<UniqueId, DocumentObject *> watched;
     QList<UniqueId> selection;
     // Objects that came or went, or a changed category filter, while parked:
     // the kept providers no longer match, and the canvas builds them anew.
@@ -76,8 +75,6 @@ std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
     viewProviders.clear();
     for (ViewProvider *p : std::as_const(parked->providers))
         p->moveToRenderer(&parked->renderer);
-    parked->watched = std::move(watchedObjects);
-    watchedObjects.clear();
     parked->renderer.swapContent(renderer);
     auto markStale = [raw] { raw->stale = true; };
     parked->watches << connect(document, &Document::objectAdded, markStale)
@@ -92,7 +89,7 @@ std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
     // document: the kept objects' edits still reach this canvas, as they did
     // through a connection per object.
     parked->watches << connect(parked->document, &Document::objectChangeAnnounced, this,
-                               [this, raw](DocumentObject *object) { dispatchObjectChange(object, raw->watched); });
+                               [this, raw](DocumentObject *object) { dispatchObjectChange(object, raw->document); });
     return parked;
 }
 
@@ -116,8 +113,6 @@ bool Canvas2DView::takeParkedView(Document *newDocument)
     parked.providers.clear();
     for (ViewProvider *p : std::as_const(viewProviders))
         p->moveToRenderer(&renderer);
-    watchedObjects = std::move(parked.watched);
-    parked.watched.clear();
     contentContainer = parked.container;
     assetStore = parked.assetStore;
     if (parked.paperworkMode != paperworkMode)

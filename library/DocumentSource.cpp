@@ -186,7 +186,9 @@ void DocumentSource::setDocument(Document *document)
         connect(doc, &Document::aboutToRemoveObject, this, &DocumentSource::onObjectAboutToBeRemoved);
         connect(doc, &Document::undone, this, &DocumentSource::onDocumentUndoneRedone);
         connect(doc, &Document::redone, this, &DocumentSource::onDocumentUndoneRedone);
-        connectAssetSignals();
+        // One connection for every asset's edits, the cache built when first
+        // asked for: binding reads no object of a large drawing.
+        connect(doc, &Document::objectChangeAnnounced, this, &DocumentSource::onObjectChangeAnnounced);
     }
     emit structureChanged();
 }
@@ -214,18 +216,10 @@ void DocumentSource::invalidateAndEmit()
     emit structureChanged();
 }
 
-void DocumentSource::connectAsset(DocumentObject *object)
+void DocumentSource::onObjectChangeAnnounced(DocumentObject *object)
 {
     if (object && object->typeName() == QLatin1String("Asset"))
-        connect(object, &DocumentObject::objectChanged, this, &DocumentSource::invalidateAndEmit,
-                Qt::UniqueConnection);
-}
-
-void DocumentSource::connectAssetSignals()
-{
-    ensureCache();
-    for (Asset *asset : std::as_const(assetOrder))
-        connectAsset(asset);
+        invalidateAndEmit();
 }
 
 void DocumentSource::ensureCache() const
@@ -483,7 +477,6 @@ bool DocumentSource::restoreRecycledMeshFor(DocumentObject *object)
 
 void DocumentSource::onObjectAdded(DocumentObject *object)
 {
-    connectAsset(object);
     const bool restored = restoreRecycledMeshFor(object);
     if (qobject_cast<SceneObject3D *>(object))
         meshObjectAdded = true;
@@ -497,7 +490,6 @@ void DocumentSource::onBulkObjectsAdded(const QList<DocumentObject *> &objects)
 {
     bool restored = false;
     for (DocumentObject *object : objects) {
-        connectAsset(object);
         restored = restoreRecycledMeshFor(object) || restored;
         if (qobject_cast<SceneObject3D *>(object))
             meshObjectAdded = true;

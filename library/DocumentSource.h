@@ -80,8 +80,7 @@ private slots:
 private:
     void ensureCache() const;
     void markCatalogueChanged();
-    void connectAssetSignals();
-    void connectAsset(DocumentObject *object);
+    void onObjectChangeAnnounced(DocumentObject *object);
     static bool objectAffectsLibrary(const DocumentObject *object);
     bool restoreRecycledMeshFor(DocumentObject *object);
     void scheduleAddRelevanceEval(DocumentObject *object);

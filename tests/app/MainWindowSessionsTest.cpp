@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractButton>
@@ -656,7 +657,8 @@ TEST(MainWindowSessions, AFileWithoutAModelSpaceGetsOneHoldingItsSceneObjectsInO
         {
             Document doc;
             doc.addDesignLayer(QStringLiteral("Rig"));
-            for (int i = 0; i < 5; ++i)
+            // More than a few, as a drawing has, and a few more when it has a space.
+            for (int i = 0; i < 20; ++i)
                 VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 10));
             doc.addObject(std::make_unique<VRO::TextObject>());
             doc.addObject(std::make_unique<VRO::Viewport>());
@@ -687,10 +689,18 @@ TEST(MainWindowSessions, AFileWithoutAModelSpaceGetsOneHoldingItsSceneObjectsInO
             if (qobject_cast<VRO::SceneObject *>(object.get()) && object->typeName() != QLatin1String("Viewport")
                 && object.get() != model)
                 expected.push_back(object->id());
-        ASSERT_EQ(expected.size(), 7u);
+        ASSERT_EQ(expected.size(), 22u);
         EXPECT_EQ(model->objectsLink().ids(), expected);
-        for (const VRO::UniqueId &id : expected)
+        std::vector<VRO::UniqueId> linked = doc->dependencyGraph().dependencies(model->id());
+        std::vector<VRO::UniqueId> sortedExpected = expected;
+        std::sort(linked.begin(), linked.end());
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        EXPECT_EQ(linked, sortedExpected);
+        for (const VRO::UniqueId &id : expected) {
             EXPECT_EQ(doc->dependencyGraph().referenceCount(model->id(), id), 1);
+            const std::vector<VRO::UniqueId> dependents = doc->dependencyGraph().dependents(id);
+            EXPECT_EQ(std::count(dependents.begin(), dependents.end(), model->id()), 1);
+        }
         // Gathering is no edit of the user's.
         EXPECT_FALSE(doc->canUndo());
         EXPECT_FALSE(doc->isModified());
@@ -698,7 +708,7 @@ TEST(MainWindowSessions, AFileWithoutAModelSpaceGetsOneHoldingItsSceneObjectsInO
         // A line drawn after the open joins the space as one step, and its
         // undo leaves the gathered list as it was.
         ASSERT_NE(VRO::Ops::drawLine(doc, QPointF(50, 0), QPointF(50, 10)), nullptr);
-        EXPECT_EQ(model->objectsLink().size(), 8);
+        EXPECT_EQ(model->objectsLink().size(), int(expected.size()) + 1);
         doc->undo();
         EXPECT_EQ(model->objectsLink().ids(), expected);
         EXPECT_FALSE(doc->canUndo());

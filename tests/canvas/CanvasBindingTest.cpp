@@ -98,7 +98,10 @@ TEST(CanvasBinding, OnlyMembersOfTheShownSpaceGetProviders)
     EXPECT_EQ(t.provider(layer), nullptr);
     EXPECT_EQ(t.provider(assetContent), nullptr);
     // Objects without a provider still have their changes passed on.
-    EXPECT_TRUE(t.view->watchedObjects.contains(layer->id()));
+    ASSERT_TRUE(test::waitPast(0));
+    QSignalSpy content(t.view.get(), &Canvas2DView::contentChanged);
+    layer->notifyChanged();
+    EXPECT_TRUE(test::waitUntil([&] { return content.count() > 0; }));
 
     // Showing the other space rebuilds: the first space's providers go.
     t.view->setContentContainer(other);
@@ -582,9 +585,6 @@ TEST(CanvasBinding, BindingWatchesEveryObjectAndTheRebuildFollowsTheSpaceAndAnno
 
     t.view->setDocument(&t.doc);
     EXPECT_TRUE(t.view->viewProviders.isEmpty());
-    EXPECT_EQ(t.view->watchedObjects.size(), qsizetype(t.doc.objects().size()));
-    for (const auto &object : t.doc.objects())
-        EXPECT_EQ(t.view->watchedObjects.value(object->id()), object.get()) << object->typeName().toStdString();
 
     QSignalSpy announced(t.view.get(), &Canvas2DView::contentChanged);
     t.view->setContentContainer(t.space);
@@ -606,4 +606,12 @@ TEST(CanvasBinding, BindingWatchesEveryObjectAndTheRebuildFollowsTheSpaceAndAnno
     const int afterMove = int(announced.count());
     layer->setName(QStringLiteral("Rig"));
     EXPECT_TRUE(test::waitUntil([&] { return announced.count() > afterMove; }));
+    // So does every other object the document held at binding, drawn or not.
+    for (const auto &object : t.doc.objects()) {
+        SCOPED_TRACE(object->typeName().toStdString());
+        ASSERT_TRUE(test::waitPast(0));
+        const int before = int(announced.count());
+        object->notifyChanged();
+        EXPECT_TRUE(test::waitUntil([&] { return announced.count() > before; }));
+    }
 }

@@ -299,6 +299,51 @@ TEST_F(Source, PlainDrawingCausesNoRebuildAndAPlacementOneAtTheNextTurn)
     EXPECT_EQ(changed.count(), before);
 }
 
+// A source bound to a drawing that holds assets already hears of their edits,
+// and of those added later, as listings; edits of other objects say nothing.
+TEST_F(Source, AssetEditsAfterBindingAreHeard)
+{
+    Document held;
+    held.openTransaction(QStringLiteral("Setup"));
+    Asset *present = held.addObject<Asset>();
+    present->setName(QStringLiteral("Chair"));
+    auto *line = held.addObject<LineObject>();
+    held.commitTransaction();
+    DocumentSource bound;
+    bound.setDocument(&held);
+    QSignalSpy changed(&bound, &LibrarySource::structureChanged);
+    const auto named = [&bound](const Asset *a) {
+        for (const LibraryItem &item : bound.items(QString()))
+            if (item.id == a->id().toString())
+                return item.name;
+        return QString();
+    };
+    EXPECT_EQ(named(present), QStringLiteral("Chair"));
+
+    Asset *later = nullptr;
+    held.openTransaction(QStringLiteral("Add"));
+    later = held.addObject<Asset>();
+    later->setName(QStringLiteral("Table"));
+    held.commitTransaction();
+    finishTurn();
+    for (Asset *a : {present, later}) {
+        SCOPED_TRACE(a->name().toStdString());
+        const qsizetype before = changed.count();
+        held.openTransaction(QStringLiteral("Rename"));
+        a->setName(a->name() + QStringLiteral(" 2"));
+        held.commitTransaction();
+        EXPECT_GT(changed.count(), before);
+        EXPECT_EQ(named(a), a->name());
+    }
+    finishTurn();
+    const qsizetype settled = changed.count();
+    held.openTransaction(QStringLiteral("Move"));
+    line->setEndPoint({5, 5, 0});
+    held.commitTransaction();
+    finishTurn();
+    EXPECT_EQ(changed.count(), settled);
+}
+
 TEST_F(Source, CatalogueEditsSignalWhatTheyChange)
 {
     Asset *symbol = edit([&] { return asset(QStringLiteral("Chair"), doc.addObject<RectangleObject>()); });

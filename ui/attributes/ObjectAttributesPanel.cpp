@@ -31,6 +31,8 @@
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/ThemedIcon.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
@@ -228,11 +230,6 @@ QList<SceneObject *> ObjectAttributesPanel::selectedSceneObjects() const
     return out;
 }
 
-void ObjectAttributesPanel::watch(DocumentObject *object)
-{
-    watches << connect(object, &DocumentObject::objectChanged, this, &ObjectAttributesPanel::rebuild);
-}
-
 void ObjectAttributesPanel::setDocument(Document *doc)
 {
     if (doc == document())
@@ -240,35 +237,23 @@ void ObjectAttributesPanel::setDocument(Document *doc)
     endOpacityDrag();
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
-    for (const QMetaObject::Connection &connection : std::as_const(watches))
-        disconnect(connection);
     documentConnections.clear();
-    watches.clear();
     DocumentPanel::setDocument(doc);
     if (doc) {
-        documentConnections << connect(doc, &Document::objectAdded, this, [this](DocumentObject *object) {
-            if (!isOrganisationItem(object))
-                return;
-            watch(object);
-            rebuild();
-        }) << connect(doc, &Document::bulkObjectsAdded, this, [this](const QList<DocumentObject *> &added) {
-            bool any = false;
-            for (DocumentObject *object : added)
-                if (isOrganisationItem(object)) {
-                    watch(object);
-                    any = true;
-                }
-            if (any)
+        const auto rebuildFor = [this](DocumentObject *object) {
+            if (isOrganisationItem(object))
                 rebuild();
-        }) << connect(doc, &Document::aboutToRemoveObject, this, [this](DocumentObject *object) {
-            if (!isOrganisationItem(object))
-                return;
-            disconnect(object, nullptr, this, nullptr);
-            rebuild();
-        });
-        for (const auto &owned : doc->objects())
-            if (isOrganisationItem(owned.get()))
-                watch(owned.get());
+        };
+        // Edits of layers, types and departments reach the panel through one
+        // connection: binding a large drawing reads none of its objects.
+        documentConnections << connect(doc, &Document::objectAdded, this, rebuildFor)
+                            << connect(doc, &Document::objectChangeAnnounced, this, rebuildFor)
+                            << connect(doc, &Document::bulkObjectsAdded, this,
+                                       [this](const QList<DocumentObject *> &added) {
+                                           if (std::any_of(added.begin(), added.end(), isOrganisationItem))
+                                               rebuild();
+                                       })
+                            << connect(doc, &Document::aboutToRemoveObject, this, rebuildFor);
     }
     rebuild();
 }

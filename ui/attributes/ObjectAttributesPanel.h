@@ -89,7 +89,6 @@ public slots:
     void updateTabTitle();
 
 private:
-    void watch(DocumentObject *object);
     void clearBody();
     // A header row ("vro-section-header") and a separator line of a section.
     QWidget *addSectionHeader(const QString &text);
@@ -125,7 +124,6 @@ private:
     QPointer<DocumentObject> primary;
     QList<QPointer<DocumentObject>> selection;
     QList<QMetaObject::Connection> documentConnections;
-    QList<QMetaObject::Connection> watches;
     mutable QHash<const DocumentObject *, QHash<const Attribute *, EditableAttribute>> editableCache;
     QPointer<TextViewProvider> textProvider;
     QPushButton *textStyleButtons[4] = {};

@@ -165,8 +165,10 @@ SchedulePanel::SchedulePanel(QWidget *parent)
         updateScopeStatusStyle();
     });
     connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible)
-            scheduleRebuild();
+        if (!visible)
+            return;
+        hookObjects();
+        scheduleRebuild();
     });
     rebuild();
 }
@@ -382,18 +384,35 @@ void SchedulePanel::setDocument(Document *document)
     selectionIds.clear();
     doc = document;
     knownSchedules.clear();
+    objectsHooked = false;
     if (document) {
-        for (const std::unique_ptr<DocumentObject> &o : document->objects())
-            hookObject(o.get());
-        documentConnections << connect(document, &Document::objectAdded, this, &SchedulePanel::hookObject)
+        if (isVisible())
+            hookObjects();
+        documentConnections << connect(document, &Document::objectAdded, this,
+                                       [this](DocumentObject *o) {
+                                           if (objectsHooked)
+                                               hookObject(o);
+                                       })
                             << connect(document, &Document::bulkObjectsAdded, this,
                                        [this](const QList<DocumentObject *> &objects) {
-                                           for (DocumentObject *o : objects)
-                                               hookObject(o);
+                                           if (objectsHooked)
+                                               for (DocumentObject *o : objects)
+                                                   hookObject(o);
                                        })
                             << connect(document, &Document::objectRemoved, this, &SchedulePanel::onObjectRemoved);
     }
     scheduleRebuild();
+}
+
+void SchedulePanel::hookObjects()
+{
+    // Hidden, the panel rebuilds nothing: a drawing's walk for its few
+    // schedules and viewports waits until the panel is first shown.
+    if (!doc || objectsHooked)
+        return;
+    objectsHooked = true;
+    for (const std::unique_ptr<DocumentObject> &o : doc->objects())
+        hookObject(o.get());
 }
 
 void SchedulePanel::hookObject(DocumentObject *object)

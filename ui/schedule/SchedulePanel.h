@@ -116,6 +116,7 @@ private:
     void refreshUpdateButton();
     void dropLinkedTable();
     void hookObject(DocumentObject *object);
+    void hookObjects();
     void onObjectRemoved(const UniqueId &id);
     void onHeaderClicked(int section);
     // Asks for one text field of a column and stores it trimmed on OK.
@@ -175,6 +176,8 @@ private:
     bool populating = false;
     bool widthCommitPending = false;
     QSet<UniqueId> knownSchedules;
+    // Whether the document's objects are hooked (once the panel shows).
+    bool objectsHooked = false;
     int rebuildCount = 0;
 };
 

@@ -834,6 +834,30 @@ void AttributeLinkList::addLink(DocumentObject *object)
     ++m_counts[object->id()];
     hasSetValue();
 }
+// Many links at once: one record and one signal for the whole batch.
+void AttributeLinkList::addLinks(std::span<DocumentObject *const> objects)
+{
+    std::vector<UniqueId> added;
+    added.reserve(objects.size());
+    for (DocumentObject *object : objects)
+        if (object)
+            added.push_back(object->id());
+    if (added.empty())
+        return;
+    aboutToSetValue();
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        document->dependencyGraph().addDependencies(owner->id(), added);
+    m_objects.reserve(m_objects.size() + added.size());
+    m_counts.reserve(m_counts.size() + added.size());
+    for (DocumentObject *object : objects)
+        if (object)
+            m_objects.push_back(object);
+    for (const UniqueId &id : added)
+        ++m_counts[id];
+    m_ids.insert(m_ids.end(), added.begin(), added.end());
+    hasSetValue();
+}
 void AttributeLinkList::removeLinkWithoutNotify(DocumentObject *object)
 {
     if (!object)

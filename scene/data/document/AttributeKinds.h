@@ -7,6 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -229,6 +230,9 @@ public:
     int size() const { return int(m_ids.size()); }
 
     void addLink(DocumentObject *object);
+    // addLink for each in turn as one change: one record, one signal, the
+    // graph's edges added in one pass. Null entries are skipped.
+    void addLinks(std::span<DocumentObject *const> objects);
     void removeLink(DocumentObject *object);
     void removeLinkWithoutNotify(DocumentObject *object);
     void clearLinks();

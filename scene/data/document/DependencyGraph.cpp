@@ -200,14 +200,7 @@ void DependencyGraph::addTo(uint32_t node, Direction direction, const UniqueId &
         }
     }
     // A run cannot grow in place: the side moves into a set of its own.
-    uint32_t own;
-    if (m_freeOwn.empty()) {
-        own = uint32_t(m_own.size());
-        m_own.emplace_back();
-    } else {
-        own = m_freeOwn.back();
-        m_freeOwn.pop_back();
-    }
+    const uint32_t own = newOwnSet();
     m_own[own].assign(std::vector<Neighbours::Entry>(run, run + side.size));
     m_own[own].add(member);
     side = {0, 0, own};
@@ -451,6 +444,78 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
             }
         }
     }
+}
+
+// --- many links of one owner at once
+
+uint32_t DependencyGraph::newOwnSet()
+{
+    if (m_freeOwn.empty()) {
+        m_own.emplace_back();
+        return uint32_t(m_own.size() - 1);
+    }
+    const uint32_t own = m_freeOwn.back();
+    m_freeOwn.pop_back();
+    return own;
+}
+
+void DependencyGraph::addDependencies(const UniqueId &dependent, std::span<const UniqueId> dependencies)
+{
+    if (dependencies.empty())
+        return;
+    forgetLast();
+    const uint32_t owner = nodeFor(dependent);
+    std::vector<uint32_t> targets;
+    targets.reserve(dependencies.size());
+    size_t emptySides = 0;
+    for (size_t i = 0; i < dependencies.size(); ++i) {
+        const bool repeat = i > 0 && dependencies[i] == dependencies[i - 1];
+        targets.push_back(repeat ? targets.back() : nodeFor(dependencies[i]));
+        const Side &side = m_nodes[targets.back()].sides[Dependents];
+        emptySides += side.own == kNone && side.size == 0;
+    }
+
+    // Each target counts the owner among its dependents. A side with nothing
+    // in it yet takes the owner as a run of one at the shared array's end;
+    // any other grows as a single addition grows it.
+    std::vector<Neighbours::Entry> &runs = m_runs[Dependents];
+    const bool roomInRuns = runs.size() + emptySides < size_t(UINT32_MAX);
+    if (roomInRuns)
+        runs.reserve(runs.size() + emptySides);
+    for (const uint32_t target : targets) {
+        Side &side = m_nodes[target].sides[Dependents];
+        if (roomInRuns && side.own == kNone && side.size == 0) {
+            side.begin = uint32_t(runs.size());
+            side.size = 1;
+            runs.emplace_back(dependent, 1);
+        } else {
+            addTo(target, Dependents, dependent);
+        }
+    }
+
+    // The owner's side, when it starts empty, is counted in order of first
+    // mention through a mark per node, as the bulk build counts.
+    const Side &mine = m_nodes[owner].sides[Dependencies];
+    if (mine.own != kNone || mine.size != 0 || targets.size() <= kScanned) {
+        for (const UniqueId &dependency : dependencies)
+            addTo(owner, Dependencies, dependency);
+        return;
+    }
+    std::vector<uint32_t> where(m_nodes.size(), 0);
+    std::vector<Neighbours::Entry> entries;
+    entries.reserve(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        uint32_t &at = where[targets[i]];
+        if (at != 0) {
+            ++entries[at - 1].second;
+        } else {
+            entries.emplace_back(dependencies[i], 1);
+            at = uint32_t(entries.size());
+        }
+    }
+    const uint32_t own = newOwnSet();
+    m_own[own].assign(std::move(entries));
+    m_nodes[owner].sides[Dependencies] = {0, 0, own};
 }
 
 std::vector<UniqueId> DependencyGraph::toList(const UniqueId &id, Direction direction) const

@@ -4,6 +4,7 @@
 #include "scene/data/document/UniqueId.h"
 
 #include <cstdint>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     // by one in this order (blocks first to last), built in a few passes.
     void assign(const std::vector<std::vector<Edge>> &blocks);
 
+    // The same edges as addDependency(dependent, each) in this order, in one
+    // pass: a container taking a whole drawing's objects gives each object
+    // one entry of the shared array instead of a set of its own.
+    void addDependencies(const UniqueId &dependent, std::span<const UniqueId> dependencies);
+
     std::vector<UniqueId> dependents(const UniqueId &id) const;
     std::vector<UniqueId> dependencies(const UniqueId &id) const;
     // References from dependent to dependency, 0 when there is no edge.
@@ -121,6 +127,8 @@ private:
     View view(uint32_t node, Direction direction) const;
     View view(const UniqueId &id, Direction direction) const;
     void addTo(uint32_t node, Direction direction, const UniqueId &member);
+    // A free slot of m_own, emptied, or a new one.
+    uint32_t newOwnSet();
     // Takes `count` references (all when negative) of `member` off a side.
     void takeFrom(uint32_t node, Direction direction, const UniqueId &member, int count);
     void clearSide(Side &side);

@@ -205,6 +205,102 @@ TEST(AttributeKinds, LinkListMembershipAndRemoval)
     EXPECT_EQ(list.linkedObjects(), (std::vector<DocumentObject *>{y, nullptr}));
 }
 
+// Many links added at once leave the list and the graph as adding them one
+// by one does, as one recorded change with one signal, and undo and redo
+// take them out and back whole.
+TEST(AttributeKinds, LinkListManyAtOnceAsOneByOne)
+{
+    Document doc;
+    std::vector<TestObject *> pool;
+    for (int i = 0; i < 40; ++i)
+        pool.push_back(static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>())));
+    auto *bulk = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *single = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *layer = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    for (TestObject *each : pool)
+        each->designLayer.setLink(layer); // the targets' sides hold a dependency already
+    std::vector<DocumentObject *> all(pool.begin(), pool.end());
+
+    struct Batch
+    {
+        const char *name;
+        std::vector<DocumentObject *> before; // in both lists first, one by one
+        std::vector<DocumentObject *> added;
+    };
+    std::vector<DocumentObject *> withGaps = {nullptr, pool[3], nullptr, pool[3], pool[1], nullptr};
+    std::vector<DocumentObject *> repeated = all;
+    repeated.insert(repeated.end(), {pool[5], pool[5], pool[0], layer});
+    const std::vector<Batch> batches = {
+        {"whole pool", {}, all},
+        {"repeats and the layer", {}, repeated},
+        {"null entries skipped", {}, withGaps},
+        {"onto links there before", {pool[2], pool[7]}, all},
+        {"few", {pool[9]}, {pool[9], pool[10]}},
+    };
+    const auto graphOf = [&doc](const DocumentObject *owner) { return doc.dependencyGraph().dependencies(owner->id()); };
+    for (const Batch &batch : batches) {
+        SCOPED_TRACE(batch.name);
+        for (TestObject *owner : {bulk, single}) {
+            owner->members.clearLinks();
+            for (DocumentObject *object : batch.before)
+                owner->members.addLink(object);
+        }
+        const std::vector<UniqueId> idsBefore = bulk->members.ids();
+        const std::vector<UniqueId> edgesBefore = graphOf(bulk);
+
+        SignalCounter bulkChanged(bulk, &DocumentObject::objectChanged);
+        SignalCounter announced(&doc, &Document::objectChangeAnnounced);
+        doc.openTransaction(QStringLiteral("Many"));
+        bulk->members.addLinks(batch.added);
+        doc.commitTransaction();
+        EXPECT_EQ(bulkChanged.count(), 1);
+        EXPECT_EQ(announced.count(), 1);
+        doc.openTransaction(QStringLiteral("One by one"));
+        for (DocumentObject *object : batch.added)
+            single->members.addLink(object);
+        doc.commitTransaction();
+
+        ASSERT_EQ(bulk->members.ids(), single->members.ids());
+        EXPECT_EQ(bulk->members.linkedObjects(), single->members.linkedObjects());
+        EXPECT_EQ(graphOf(bulk), graphOf(single));
+        for (const DocumentObject *target : all) {
+            EXPECT_EQ(bulk->members.contains(target->id()), single->members.contains(target->id()));
+            const auto dependents = doc.dependencyGraph().dependents(target->id());
+            const bool toBulk = std::count(dependents.begin(), dependents.end(), bulk->id()) == 1;
+            const bool toSingle = std::count(dependents.begin(), dependents.end(), single->id()) == 1;
+            EXPECT_EQ(toBulk, toSingle);
+            EXPECT_EQ(doc.dependencyGraph().referenceCount(bulk->id(), target->id()),
+                      doc.dependencyGraph().referenceCount(single->id(), target->id()));
+            EXPECT_EQ(doc.dependencyGraph().referenceCount(target->id(), layer->id()), 1);
+        }
+
+        // The single additions' step first, then the bulk one: one step each.
+        doc.undo();
+        EXPECT_EQ(doc.undoText(), QStringLiteral("Many"));
+        doc.undo();
+        EXPECT_EQ(bulk->members.ids(), idsBefore);
+        EXPECT_EQ(graphOf(bulk), edgesBefore);
+        EXPECT_EQ(single->members.ids(), idsBefore);
+        std::vector<UniqueId> expected = idsBefore;
+        for (const DocumentObject *object : batch.added)
+            if (object)
+                expected.push_back(object->id());
+        doc.redo();
+        EXPECT_EQ(bulk->members.ids(), expected);
+        doc.redo();
+        ASSERT_EQ(bulk->members.ids(), single->members.ids());
+        EXPECT_EQ(graphOf(bulk), graphOf(single));
+    }
+    // Nothing to add is no change.
+    SignalCounter changed(bulk, &DocumentObject::objectChanged);
+    doc.openTransaction(QStringLiteral("None"));
+    bulk->members.addLinks(std::vector<DocumentObject *>{nullptr, nullptr});
+    bulk->members.addLinks({});
+    EXPECT_TRUE(doc.activeTransaction()->isEmpty());
+    doc.commitTransaction();
+    EXPECT_EQ(changed.count(), 0);
+}
+
 TEST(AttributeKinds, CloneCopiesValueOnly)
 {
     TestObject obj;

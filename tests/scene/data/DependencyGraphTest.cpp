@@ -270,6 +270,46 @@ void expectSameAnswers(const DependencyGraph &bulk, const DependencyGraph &singl
         ASSERT_EQ(bulk.topologicalSort(*set), single.topologicalSort(*set));
 }
 
+// Id numbers 0 to kIds - 1: objects of the document below kGhost.
+std::vector<UniqueId> graphIds(VRO::Document &doc)
+{
+    std::vector<UniqueId> ids;
+    for (int i = 0; i < kIds; ++i) {
+        if (i < kGhost)
+            ids.push_back(doc.addObject(std::make_unique<TestObject>())->id());
+        else
+            ids.push_back(numberedId(uint32_t(9000 + i)));
+    }
+    return ids;
+}
+
+// The given edits, then random ones, made to both graphs, which answer
+// alike after each.
+void editBothAlike(DependencyGraph &bulk, DependencyGraph &single, std::vector<EditStep> edits,
+                   const std::vector<UniqueId> &ids, const std::vector<UniqueId> &asked, int randomEdits = 60)
+{
+    std::mt19937 random(46);
+    for (int i = 0; i < randomEdits; ++i) {
+        const int a = int(random() % kIds);
+        const int b = random() % 3 == 0 ? 0 : int(random() % kIds);
+        const Edit edit = random() % 9 == 0 ? Edit::RemoveAll : random() % 2 ? Edit::Add : Edit::Remove;
+        edits.push_back({edit, a, b});
+    }
+    for (size_t step = 0; step < edits.size(); ++step) {
+        SCOPED_TRACE(step);
+        const EditStep &e = edits[step];
+        for (DependencyGraph *g : {&bulk, &single}) {
+            if (e.edit == Edit::Add)
+                g->addDependency(ids[size_t(e.dependent)], ids[size_t(e.dependency)]);
+            else if (e.edit == Edit::Remove)
+                g->removeDependency(ids[size_t(e.dependent)], ids[size_t(e.dependency)]);
+            else
+                g->removeAllDependencies(ids[size_t(e.dependent)]);
+        }
+        expectSameAnswers(bulk, single, asked);
+    }
+}
+
 } // namespace
 
 // A graph built in one pass from a list of edges answers every query as the
@@ -305,13 +345,7 @@ TEST(DependencyGraph, BulkBuildAnswersAsSingleAdditions)
     };
 
     VRO::Document doc;
-    std::vector<UniqueId> ids;
-    for (int i = 0; i < kIds; ++i) {
-        if (i < kGhost)
-            ids.push_back(doc.addObject(std::make_unique<TestObject>())->id());
-        else
-            ids.push_back(numberedId(uint32_t(9000 + i)));
-    }
+    const std::vector<UniqueId> ids = graphIds(doc);
     std::vector<UniqueId> asked = ids;
     asked.push_back(numberedId(8999)); // never in any graph
 
@@ -331,26 +365,78 @@ TEST(DependencyGraph, BulkBuildAnswersAsSingleAdditions)
         bulk.assign(blocks);
         expectSameAnswers(bulk, single, asked);
 
-        std::mt19937 random(46);
-        std::vector<EditStep> edits = shape.edits;
-        for (int i = 0; i < 60; ++i) {
-            const int a = int(random() % kIds);
-            const int b = random() % 3 == 0 ? 0 : int(random() % kIds);
-            const Edit edit = random() % 9 == 0 ? Edit::RemoveAll : random() % 2 ? Edit::Add : Edit::Remove;
-            edits.push_back({edit, a, b});
+        editBothAlike(bulk, single, shape.edits, ids, asked);
+    }
+}
+
+// One owner's links added in one call answer every query as the same links
+// added one by one, whatever sides the owner and its targets had before,
+// and go on doing so through later edits.
+TEST(DependencyGraph, ManyLinksOfOneOwnerAnswerAsSingleAdditions)
+{
+    constexpr int kOwner = 43;
+    std::vector<int> many; // past the scanned size, with repeats near and far
+    for (int i = 1; i <= 30; ++i)
+        many.push_back(i);
+    many.insert(many.end(), {7, 7, 3, 0, kGhost, kGhost + 1});
+    struct ManyLinks
+    {
+        const char *name;
+        std::vector<std::vector<std::pair<int, int>>> before; // given whole
+        std::vector<EditStep> edits;                          // then edited one by one
+        int owner;
+        std::vector<int> targets;
+    };
+    const std::vector<ManyLinks> cases = {
+        {"nothing given", {}, {}, kOwner, {}},
+        {"new owner, fresh targets", {}, {}, kOwner, many},
+        {"targets on a layer", {fan(1, 40, 0)}, {}, kOwner, many},
+        {"few targets", {fan(1, 40, 0)}, {}, kOwner, {1, 2, 1, 0}},
+        {"owner linked before", {{{kOwner, 5}, {kOwner, 6}}}, {}, kOwner, many},
+        {"owner's set of its own", {}, {{Edit::Add, kOwner, 5}, {Edit::Add, kOwner, 6}}, kOwner, many},
+        {"owner's run emptied", {{{kOwner, 5}, {1, 5}}}, {{Edit::Remove, kOwner, 5}}, kOwner, many},
+        {"targets with runs and sets",
+         {{{1, 5}, {2, 5}, {3, 5}, {4, 6}}},
+         {{Edit::Add, 9, 6}, {Edit::Remove, 2, 5}, {Edit::RemoveAll, 3}},
+         kOwner,
+         {5, 6, 5, 3, 2, 1, 4, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"targets already naming the owner", {{{5, kOwner}, {6, kOwner}}}, {}, kOwner, many},
+        {"self link", {{{1, 2}, {3, 2}}}, {{Edit::Remove, 1, 2}}, 2, {2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 2}},
+        {"owner without object", {}, {}, kGhost + 2, many},
+    };
+
+    VRO::Document doc;
+    const std::vector<UniqueId> ids = graphIds(doc);
+    std::vector<UniqueId> asked = ids;
+    asked.push_back(numberedId(8999));
+
+    for (const ManyLinks &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<DependencyGraph::Edge>> blocks;
+        for (const auto &block : c.before) {
+            auto &edges = blocks.emplace_back();
+            for (const auto &[dependent, dependency] : block)
+                edges.emplace_back(ids[size_t(dependent)], ids[size_t(dependency)]);
         }
-        for (size_t step = 0; step < edits.size(); ++step) {
-            SCOPED_TRACE(step);
-            const EditStep &e = edits[step];
-            for (DependencyGraph *g : {&bulk, &single}) {
-                if (e.edit == Edit::Add)
-                    g->addDependency(ids[size_t(e.dependent)], ids[size_t(e.dependency)]);
-                else if (e.edit == Edit::Remove)
-                    g->removeDependency(ids[size_t(e.dependent)], ids[size_t(e.dependency)]);
-                else
-                    g->removeAllDependencies(ids[size_t(e.dependent)]);
-            }
-            expectSameAnswers(bulk, single, asked);
-        }
+        DependencyGraph bulk(&doc);
+        DependencyGraph single(&doc);
+        bulk.assign(blocks);
+        single.assign(blocks);
+        editBothAlike(bulk, single, c.edits, ids, asked, 0);
+
+        std::vector<UniqueId> targets;
+        for (int t : c.targets)
+            targets.push_back(ids[size_t(t)]);
+        std::map<int, int> countsBefore;
+        for (int t : c.targets)
+            countsBefore[t] = bulk.referenceCount(ids[size_t(c.owner)], ids[size_t(t)]);
+        bulk.addDependencies(ids[size_t(c.owner)], targets);
+        for (const UniqueId &target : targets)
+            single.addDependency(ids[size_t(c.owner)], target);
+        expectSameAnswers(bulk, single, asked);
+        for (const auto &[t, before] : countsBefore)
+            ASSERT_EQ(bulk.referenceCount(ids[size_t(c.owner)], ids[size_t(t)]) - before,
+                      int(std::count(c.targets.begin(), c.targets.end(), t)));
+        editBothAlike(bulk, single, {}, ids, asked);
     }
 }

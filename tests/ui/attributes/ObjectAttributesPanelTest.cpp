@@ -234,6 +234,26 @@ TEST_F(ObjectAttributesPanelTest, ALockedLayerDisablesTheRowsButNotTheOrganisati
         EXPECT_TRUE(box->isEnabled());
 }
 
+// Renames of layers, one there at binding and one added after it, reach the
+// shown rows at once.
+TEST_F(ObjectAttributesPanelTest, LayerEditsAfterBindingRebuildTheRows)
+{
+    auto *a = add<RatedRect>();
+    a->designLayerLink().setLink(layers[2]);
+    panel.setObjects({a});
+    t.doc.openTransaction(QStringLiteral("Add"));
+    auto *late = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    late->setName(QStringLiteral("Late"));
+    t.doc.commitTransaction();
+    for (DesignLayer *layer : {layers[2], late}) {
+        SCOPED_TRACE(layer->name().toStdString());
+        layer->setName(layer->name() + QStringLiteral(" renamed"));
+        dropOldRows();
+        ASSERT_NE(panel.designLayerCombo(), nullptr);
+        EXPECT_GE(panel.designLayerCombo()->findText(layer->name()), 0);
+    }
+}
+
 TEST_F(ObjectAttributesPanelTest, ChoosingTheShownEntryStillAssignsItAndAMultiSelectionTakesThePrimarysLayer)
 {
     auto *a = add<RectangleObject>();

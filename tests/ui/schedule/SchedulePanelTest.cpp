@@ -460,6 +460,37 @@ TEST_F(SchedulePanelTest, TheFilterDialogGreysTheValueForSetAndEmptyAndCancelSto
     EXPECT_TRUE(s->tableColumnList()[0].filterValue.isEmpty());
 }
 
+// A panel given the drawing while hidden shows, once shown, what one given it
+// while shown shows, and edits of schedules made before and while it was
+// hidden reach it.
+TEST_F(SchedulePanelTest, BoundWhileHiddenFollowsTheDrawingOnceShown)
+{
+    ScheduleObject *before = addSchedule(QStringLiteral("Before"), {column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    SchedulePanel hidden;
+    hidden.setDocument(&doc);
+    ScheduleObject *whileHidden = addSchedule(QStringLiteral("While hidden"), {column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    const auto entries = [](SchedulePanel &p) {
+        QStringList texts;
+        for (int i = 0; i < p.scheduleBox()->count(); ++i)
+            texts << p.scheduleBox()->itemText(i);
+        return texts;
+    };
+    ASSERT_EQ(entries(panel), (QStringList{QStringLiteral("Before"), QStringLiteral("While hidden")}));
+    hidden.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !hidden.isRebuildPending() && entries(hidden) == entries(panel); }))
+        << entries(hidden).join(QLatin1Char(',')).toStdString();
+
+    for (ScheduleObject *schedule : {before, whileHidden}) {
+        SCOPED_TRACE(schedule->label().toStdString());
+        doc.openTransaction(QStringLiteral("Rename"));
+        schedule->setLabel(schedule->label() + QStringLiteral(" renamed"));
+        doc.commitTransaction();
+        EXPECT_TRUE(test::waitUntil([&] { return hidden.scheduleBox()->findText(schedule->label()) >= 0; }));
+    }
+}
+
 TEST_F(SchedulePanelTest, RemovingTheActiveScheduleFallsBackToTheFirstOrTheDefault)
 {
     ScheduleObject *a = addSchedule(QStringLiteral("A"), {column(QStringLiteral("channel"))});
