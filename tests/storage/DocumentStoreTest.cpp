@@ -1608,6 +1608,8 @@ TEST_F(DocumentStoreTest, RowsOfUnknownOrDamagedTypesSurviveOpenAndSave)
         {UniqueId().toString(), QVariant(qlonglong(42)), QByteArray("\xa0", 1)},
         {UniqueId().toString(), QVariant(), QVariant()},
         {UniqueId().toString(), QVariant(QByteArray("Test\0Note", 9)), QByteArray("", 0)},
+        // Empty texts stay texts, never NULL.
+        {QStringLiteral(""), QStringLiteral("FutureLaserObject"), QStringLiteral("")},
         // An unknown row under the text the known object's id is saved as:
         // both are kept, the unknown one under a fresh id the save can write.
         {noteId.toString(), QStringLiteral("FutureLaserObject"), futureData},
