@@ -282,13 +282,6 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     // recorded or signalled, and each object and row is touched by one thread
     // at a time. Rows stay where they were read (a deque never moves them)
     // while the pool reads them.
-    struct Created
-    {
-        std::unique_ptr<DocumentObject> object;
-        qsizetype row;
-        UniqueId id;
-        bool regenerable;
-    };
     struct FillChunk
     {
         qsizetype begin = 0;
@@ -401,91 +394,85 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         if (end < n)
             report(1, double(end) / double(n), readingObjects);
     }
-    std::vector<Created> created;
-    created.reserve(size_t(n));
     std::vector<qsizetype> unread;
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
+    // The objects of each chunk are added to the document, on this thread,
+    // as soon as the chunk is filled, while the pool fills the later ones.
+    QHash<QString, qint64> perType;
+    const size_t before = doc->objects().size();
+    doc->reserveObjects(before + size_t(n));
+    // Objects to rebuild geometry for, in document order.
+    std::vector<DocumentObject *> regenerable;
+    for (size_t i = 0; i < before; ++i)
+        if (hasGeneratedGeometry(doc->objects()[i].get()))
+            regenerable.push_back(doc->objects()[i].get());
+    qsizetype m = 0; // objects added
+    qint64 waitNs = 0;
     {
+        const qsizetype step = reportStep(n, 63, 32);
+        // Filling and adding each take half of the phase.
+        const double span = 2.0 * double(std::max<qsizetype>(1, n));
         qsizetype filled = 0;
+        // Rows of one type come in runs: the count of a run is added at once.
+        const QString *runType = nullptr;
+        qint64 run = 0;
         for (const auto &fill : fills) {
+            const qint64 waitStart = timer.nsecsElapsed();
             fill->filling.waitForFinished();
             takeOver(&PoolTokens::done);
-            for (size_t k = 0; k < fill->items.size(); ++k) {
+            waitNs += timer.nsecsElapsed() - waitStart;
+            filled += qsizetype(fill->items.size());
+            report(2, 0.05 + 0.95 * double(filled + m) / span, rebuilding);
+            const size_t count = fill->items.size();
+            for (size_t k = 0; k < count; ++k) {
                 FillItem &item = fill->items[k];
-                const qsizetype i = fill->begin + qsizetype(k);
+                // The objects were made on other threads; what adding writes
+                // is fetched ahead so the misses overlap.
+                if (k + size_t(kPrefetchAhead) < count)
+                    if (const DocumentObject *next = fill->items[k + size_t(kPrefetchAhead)].object.get())
+                        prefetchForAdding(next);
                 if (!item.object) {
                     // Said here, in row order, as a failed creation says it,
                     // without asking the factory again.
                     if (item.row->textType)
                         DocumentObjectFactory::warnUnknownType(item.row->typeName);
                     qWarning() << "DocumentStore::load: keeping a row of unknown type" << item.row->typeName;
-                    unread.push_back(i);
+                    unread.push_back(fill->begin + qsizetype(k));
                     continue;
                 }
-                created.push_back({std::move(item.object), i, item.id, item.regenerable});
+                // Ids that parse alike (case, braces), null and unreadable ones
+                // would collide at the next save: each such object gets a fresh id.
+                if (item.id.isNull() || doc->objectById(item.id)) {
+                    UniqueId id;
+                    while (doc->objectById(id))
+                        id = UniqueId();
+                    item.object->setId(id);
+                    ++stats.reidentifiedCount;
+                }
+                const QString &type = item.row->typeName;
+                if (!runType || !runType->isSharedWith(type)) {
+                    if (runType)
+                        perType[*runType] += run;
+                    runType = &type;
+                    run = 0;
+                }
+                ++run;
+                if (item.regenerable)
+                    regenerable.push_back(item.object.get());
+                doc->addObject(std::move(item.object));
+                ++m;
+                if (m_progressCallback && m % step == 0)
+                    report(2, 0.05 + 0.95 * double(filled + m) / span, rebuilding);
             }
-            filled += qsizetype(fill->items.size());
-            report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, n)), rebuilding);
-        }
-        fills.clear();
-    }
-    const qsizetype m = qsizetype(created.size());
-    // Creation on this thread counts as building, not decoding.
-    stats.parseNs = timer.nsecsElapsed() - objectsStart - (createNs - createdWhileReading);
-
-    stats.createNs = createNs;
-    const qint64 addStart = timer.nsecsElapsed();
-    // Adding them to the document, on this thread.
-    QHash<QString, qint64> perType;
-    const size_t before = doc->objects().size();
-    doc->reserveObjects(before + size_t(m));
-    // Objects to rebuild geometry for, in document order.
-    std::vector<DocumentObject *> regenerable;
-    for (size_t i = 0; i < before; ++i)
-        if (hasGeneratedGeometry(doc->objects()[i].get()))
-            regenerable.push_back(doc->objects()[i].get());
-    {
-        const qsizetype step = reportStep(m, 63, 32);
-        qsizetype added = 0;
-        // Rows of one type come in runs: the count of a run is added at once.
-        const QString *runType = nullptr;
-        qint64 run = 0;
-        for (qsizetype k = 0; k < m; ++k) {
-            Created &c = created[size_t(k)];
-            // The objects were made on other threads; what adding writes is
-            // fetched ahead so the misses overlap.
-            if (k + kPrefetchAhead < m)
-                prefetchForAdding(created[size_t(k + kPrefetchAhead)].object.get());
-            // Ids that parse alike (case, braces), null and unreadable ones
-            // would collide at the next save: each such object gets a fresh id.
-            if (c.id.isNull() || doc->objectById(c.id)) {
-                UniqueId id;
-                while (doc->objectById(id))
-                    id = UniqueId();
-                c.object->setId(id);
-                ++stats.reidentifiedCount;
-            }
-            const QString &type = rows[size_t(c.row)].typeName;
-            if (!runType || !runType->isSharedWith(type)) {
-                if (runType)
-                    perType[*runType] += run;
-                runType = &type;
-                run = 0;
-            }
-            ++run;
-            if (c.regenerable)
-                regenerable.push_back(c.object.get());
-            doc->addObject(std::move(c.object));
-            ++added;
-            if (m_progressCallback && added % step == 0)
-                report(2, 0.7 + 0.3 * double(added) / double(std::max<qsizetype>(1, m)), rebuilding);
         }
         if (runType)
             perType[*runType] += run;
-        created.clear();
+        fills.clear();
     }
-    stats.addNs = timer.nsecsElapsed() - addStart;
+    stats.parseNs = waitNs;
+    stats.createNs = createNs;
+    stats.addNs = timer.nsecsElapsed() - objectsStart - waitNs;
     for (auto it = perType.cbegin(); it != perType.cend(); ++it)
         lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
