@@ -1,10 +1,12 @@
 // Save and load of generated documents, and the memory a loaded object takes.
 #include "storage/DocumentStore.h"
+#include "storage/ObjectRowReader.h"
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <benchmark/benchmark.h>
 
@@ -331,6 +333,31 @@ void BM_RawSqliteInsert(benchmark::State &state)
     state.counters["objects"] = double(rows.size());
 }
 
+// Making and filling objects from stored rows on one thread, as each pool
+// thread of an open does: the part of an open that decoding costs.
+void BM_ObjectFromRow(benchmark::State &state)
+{
+    const SavedDocument saved(state, int(state.range(0)));
+    if (!saved.ok)
+        return;
+    const std::vector<RawRow> raw = readRawRows(saved.file);
+    std::vector<std::pair<QString, QByteArray>> rows;
+    rows.reserve(raw.size());
+    for (const RawRow &row : raw)
+        rows.emplace_back(QString::fromStdString(row.typeName), QByteArray::fromStdString(row.data));
+    std::vector<std::unique_ptr<DocumentObject>> objects;
+    objects.reserve(rows.size());
+    for (auto _ : state) {
+        for (const auto &[type, data] : rows)
+            objects.push_back(objectFromRow(type, UniqueId(), data));
+        state.PauseTiming();
+        objects.clear();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_row"] =
+        benchmark::Counter(double(rows.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Side by side, alternating, so both halves of a pair see the same load on
 // a shared machine: the store against the bare SQLite floor.
 constexpr int kPairs = 5;
@@ -480,6 +507,7 @@ BENCHMARK(BM_RawSqliteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_RawSqliteInsert)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjectFromRow)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ObjectCreate)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenAgainstBareSqlite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveAgainstBareSqlite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace VRO {
 
 class Document;
+class DocumentObject;
 
 // What the open-time model reads of a file before it is opened.
 struct LoadFeatures
@@ -110,7 +112,10 @@ private:
     bool saveMetadata(const Document *doc);
     bool loadStack(Document *doc, bool undo);
     void restoreMetadata(Document *doc);
-    void regenerateGeometry(Document *doc, qsizetype step, const QString &caption);
+    // Rebuilds the generated geometry of `candidates`, which are in the
+    // document's order; progress counts every object of the document.
+    void regenerateGeometry(Document *doc, const std::vector<DocumentObject *> &candidates, qsizetype step,
+                            const QString &caption);
     void report(int phase, double fraction, const QString &caption) const;
 
     DocumentAssetStore m_assetStore;

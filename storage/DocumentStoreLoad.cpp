@@ -14,6 +14,7 @@
 #include "storage/JsonNumbers.h"
 #include "storage/ObjectRowReader.h"
 #include "scene/data/document/ThreadHandover.h"
+#include "scene/data/document/ThreadHeap.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -30,7 +31,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -40,12 +43,48 @@
 namespace VRO {
 namespace {
 
-// One object row: the raw column values.
+// The bytes of every row's id and data, in a few large blocks instead of
+// one allocation per row: the reading thread only copies, and the blocks are
+// freed together with the rows.
+class RowBytes
+{
+public:
+    QByteArrayView copy(QByteArrayView bytes)
+    {
+        const size_t size = size_t(bytes.size());
+        if (size == 0)
+            return {};
+        char *at;
+        if (size > kBlock / 4) {
+            // A large row gets a block of its own; the current one goes on.
+            at = m_blocks.emplace_back(new char[size]).get();
+        } else {
+            if (size > m_left) {
+                m_next = m_blocks.emplace_back(new char[kBlock]).get();
+                m_left = kBlock;
+            }
+            at = m_next;
+            m_next += size;
+            m_left -= size;
+        }
+        std::memcpy(at, bytes.data(), size);
+        return QByteArrayView(at, qsizetype(size));
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+// One object row: the raw column values. Text ids and the data point into
+// the load's RowBytes.
 struct Row
 {
-    QString id;
+    QByteArrayView idText; // UTF-8
     QString typeName;
-    QByteArray data;
+    QByteArrayView data;
     // The raw values of a row whose id or type name is not text, kept in
     // case the row has to be written back as read.
     QVariant rawId;
@@ -54,6 +93,13 @@ struct Row
     bool textId = true;
     bool textType = true;
     int dataClass = 4;
+};
+
+// The rows of a load and the bytes they point into, freed together.
+struct RowStore
+{
+    std::deque<Row> rows;
+    RowBytes bytes;
 };
 
 bool insertNew(QSet<QString> &set, const QString &text)
@@ -67,12 +113,19 @@ bool insertNew(QSet<QString> &set, const QString &text)
 Document::UnreadObject unreadObject(const Row &row)
 {
     Document::UnreadObject unread;
-    unread.id = row.textId ? QVariant(row.id) : row.rawId;
+    if (row.textId) {
+        // An empty text id is still text, not NULL.
+        const QString id = QString::fromUtf8(row.idText);
+        unread.id = id.isNull() ? QStringLiteral("") : id;
+    } else {
+        unread.id = row.rawId;
+    }
     unread.typeName = row.textType ? QVariant(row.typeName) : row.rawType;
+    // Copied: the row's bytes are freed after the load.
     if (row.dataClass == 3)
         unread.data = QString::fromUtf8(row.data);
     else if (row.dataClass == 4)
-        unread.data = row.data.isNull() ? QByteArray("", 0) : row.data;
+        unread.data = row.data.isEmpty() ? QByteArray("", 0) : row.data.toByteArray();
     else
         unread.data = row.rawData;
     return unread;
@@ -121,7 +174,17 @@ struct FillItem
     Row *row;
     QThread *home; // the loading thread, which will own the object
     std::unique_ptr<DocumentObject> object;
+    // Read off the object where it was made, so that the loading thread need
+    // not touch it before adding it.
+    UniqueId id = UniqueId::createNull();
+    bool regenerable = false; // has generated geometry rebuilt after the load
 };
+
+// Objects whose generated geometry is rebuilt once they are in the document.
+bool hasGeneratedGeometry(const DocumentObject *object)
+{
+    return qobject_cast<const StageObject *>(object) || qobject_cast<const ComputedGeometryObject *>(object);
+}
 
 // Makes and fills the row's object where its row is decoded, then hands it
 // to the loading thread: an object made on the pool would otherwise keep a
@@ -133,12 +196,30 @@ void makeAndFill(FillItem &item)
         return;
     // Ids are parsed here, off the creating thread; collisions are settled
     // when the objects are added, in row order.
-    item.object = objectFromRow(row.typeName, row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull(),
-                                row.data);
+    const QByteArray data = row.data.isEmpty() ? QByteArray() : QByteArray::fromRawData(row.data.data(), row.data.size());
+    item.object = objectFromRow(row.typeName,
+                                row.textId ? UniqueId::fromString(QString::fromUtf8(row.idText)) : UniqueId::createNull(),
+                                data);
     if (!item.object)
         return;
+    item.id = item.object->id();
+    item.regenerable = hasGeneratedGeometry(item.object.get());
     if (item.object->thread() != item.home)
         item.object->moveToThread(item.home);
+}
+
+// About what a loaded object and its values take on the heap.
+constexpr size_t kHeapBytesPerObject = 4096;
+std::atomic<std::uint64_t> g_fillGeneration{0};
+
+// How many objects ahead a pass over freshly made objects fetches.
+constexpr qsizetype kPrefetchAhead = 8;
+
+// The lines adding an object to its document writes: its owner and its id.
+void prefetchForAdding(const DocumentObject *object)
+{
+    __builtin_prefetch(static_cast<const AttributeContainer *>(object), 1);
+    __builtin_prefetch(&object->id(), 1);
 }
 
 // k of "report after every k-th item" for loops of n items.
@@ -201,18 +282,14 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     // recorded or signalled, and each object and row is touched by one thread
     // at a time. Rows stay where they were read (a deque never moves them)
     // while the pool reads them.
-    struct Created
-    {
-        std::unique_ptr<DocumentObject> object;
-        qsizetype row;
-    };
     struct FillChunk
     {
         qsizetype begin = 0;
         std::vector<FillItem> items;
         QFuture<void> filling;
     };
-    std::deque<Row> rows;
+    auto rowStore = std::make_shared<RowStore>();
+    std::deque<Row> &rows = rowStore->rows;
     std::vector<std::unique_ptr<FillChunk>> fills;
     qint64 createNs = 0;
     QThread *const home = QThread::currentThread();
@@ -225,9 +302,13 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         if (fill->items.size() > 255) {
             // The pool's copy of the function is made after this mark:
             // it carries nothing, all it needs is in the items.
+            const size_t share = fill->items.size() * kHeapBytesPerObject
+                                 / size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+            const std::uint64_t generation = ++g_fillGeneration;
             handOver(&PoolTokens::started);
-            fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
+            fill->filling = QtConcurrent::map(fill->items, [share, generation](FillItem &item) {
                 takeOver(&PoolTokens::started);
+                reserveThreadHeap(share, generation);
                 makeAndFill(item);
                 handOver(&PoolTokens::done);
             });
@@ -268,7 +349,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             row.textId = select.columnType(0) == 3;
             row.textType = select.columnType(1) == 3;
             if (row.textId)
-                row.id = select.columnText(0);
+                row.idText = rowStore->bytes.copy(select.columnTextView(0));
             else
                 row.rawId = select.columnValue(0);
             if (row.textType)
@@ -277,7 +358,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                 row.rawType = select.columnValue(1);
             row.dataClass = select.columnType(2);
             if (row.dataClass == 3 || row.dataClass == 4)
-                row.data = select.columnBlob(2);
+                row.data = rowStore->bytes.copy(select.columnView(2));
             else
                 row.rawData = select.columnValue(2);
             const qsizetype read = qsizetype(rows.size());
@@ -313,66 +394,85 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         if (end < n)
             report(1, double(end) / double(n), readingObjects);
     }
-    std::vector<Created> created;
-    created.reserve(size_t(n));
     std::vector<qsizetype> unread;
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
+    // The objects of each chunk are added to the document, on this thread,
+    // as soon as the chunk is filled, while the pool fills the later ones.
+    QHash<QString, qint64> perType;
+    const size_t before = doc->objects().size();
+    doc->reserveObjects(before + size_t(n));
+    // Objects to rebuild geometry for, in document order.
+    std::vector<DocumentObject *> regenerable;
+    for (size_t i = 0; i < before; ++i)
+        if (hasGeneratedGeometry(doc->objects()[i].get()))
+            regenerable.push_back(doc->objects()[i].get());
+    qsizetype m = 0; // objects added
+    qint64 waitNs = 0;
     {
+        const qsizetype step = reportStep(n, 63, 32);
+        // Filling and adding each take half of the phase.
+        const double span = 2.0 * double(std::max<qsizetype>(1, n));
         qsizetype filled = 0;
+        // Rows of one type come in runs: the count of a run is added at once.
+        const QString *runType = nullptr;
+        qint64 run = 0;
         for (const auto &fill : fills) {
+            const qint64 waitStart = timer.nsecsElapsed();
             fill->filling.waitForFinished();
             takeOver(&PoolTokens::done);
-            for (size_t k = 0; k < fill->items.size(); ++k) {
+            waitNs += timer.nsecsElapsed() - waitStart;
+            filled += qsizetype(fill->items.size());
+            report(2, 0.05 + 0.95 * double(filled + m) / span, rebuilding);
+            const size_t count = fill->items.size();
+            for (size_t k = 0; k < count; ++k) {
                 FillItem &item = fill->items[k];
-                const qsizetype i = fill->begin + qsizetype(k);
+                // The objects were made on other threads; what adding writes
+                // is fetched ahead so the misses overlap.
+                if (k + size_t(kPrefetchAhead) < count)
+                    if (const DocumentObject *next = fill->items[k + size_t(kPrefetchAhead)].object.get())
+                        prefetchForAdding(next);
                 if (!item.object) {
                     // Said here, in row order, as a failed creation says it,
                     // without asking the factory again.
                     if (item.row->textType)
                         DocumentObjectFactory::warnUnknownType(item.row->typeName);
                     qWarning() << "DocumentStore::load: keeping a row of unknown type" << item.row->typeName;
-                    unread.push_back(i);
+                    unread.push_back(fill->begin + qsizetype(k));
                     continue;
                 }
-                created.push_back({std::move(item.object), i});
+                // Ids that parse alike (case, braces), null and unreadable ones
+                // would collide at the next save: each such object gets a fresh id.
+                if (item.id.isNull() || doc->objectById(item.id)) {
+                    UniqueId id;
+                    while (doc->objectById(id))
+                        id = UniqueId();
+                    item.object->setId(id);
+                    ++stats.reidentifiedCount;
+                }
+                const QString &type = item.row->typeName;
+                if (!runType || !runType->isSharedWith(type)) {
+                    if (runType)
+                        perType[*runType] += run;
+                    runType = &type;
+                    run = 0;
+                }
+                ++run;
+                if (item.regenerable)
+                    regenerable.push_back(item.object.get());
+                doc->addObject(std::move(item.object));
+                ++m;
+                if (m_progressCallback && m % step == 0)
+                    report(2, 0.05 + 0.95 * double(filled + m) / span, rebuilding);
             }
-            filled += qsizetype(fill->items.size());
-            report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, n)), rebuilding);
         }
+        if (runType)
+            perType[*runType] += run;
         fills.clear();
     }
-    const qsizetype m = qsizetype(created.size());
-    // Creation on this thread counts as building, not decoding.
-    stats.parseNs = timer.nsecsElapsed() - objectsStart - (createNs - createdWhileReading);
-
+    stats.parseNs = waitNs;
     stats.createNs = createNs;
-    const qint64 addStart = timer.nsecsElapsed();
-    // Adding them to the document, on this thread.
-    QHash<QString, qint64> perType;
-    doc->reserveObjects(doc->objects().size() + size_t(m));
-    {
-        const qsizetype step = reportStep(m, 63, 32);
-        qsizetype added = 0;
-        for (Created &c : created) {
-            // Ids that parse alike (case, braces), null and unreadable ones
-            // would collide at the next save: each such object gets a fresh id.
-            if (c.object->id().isNull() || doc->objectById(c.object->id())) {
-                UniqueId id;
-                while (doc->objectById(id))
-                    id = UniqueId();
-                c.object->setId(id);
-                ++stats.reidentifiedCount;
-            }
-            ++perType[rows[size_t(c.row)].typeName];
-            doc->addObject(std::move(c.object));
-            ++added;
-            if (m_progressCallback && added % step == 0)
-                report(2, 0.7 + 0.3 * double(added) / double(std::max<qsizetype>(1, m)), rebuilding);
-        }
-        created.clear();
-    }
-    stats.addNs = timer.nsecsElapsed() - addStart;
+    stats.addNs = timer.nsecsElapsed() - objectsStart - waitNs;
     for (auto it = perType.cbegin(); it != perType.cend(); ++it)
         lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
@@ -472,7 +572,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     // they are never freed here should it finish first.
     {
         static char released = 0;
-        QRunnable *task = QRunnable::create([release = std::make_shared<std::deque<Row>>(std::move(rows))]() mutable {
+        QRunnable *task = QRunnable::create([release = std::move(rowStore)]() mutable {
             takeOver(&released);
             release.reset();
         });
@@ -487,13 +587,15 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const qsizetype docCount = qsizetype(doc->objects().size());
     const qsizetype docStep = reportStep(docCount, 63, 32);
     for (qsizetype i = 0; i < docCount; ++i) {
+        if (i + kPrefetchAhead < docCount)
+            __builtin_prefetch(doc->objects()[size_t(i + kPrefetchAhead)].get());
         doc->objects()[size_t(i)]->onAssignedToContainer();
         if (m_progressCallback && (i + 1) % docStep == 0)
             report(4, 0.3 * double(i + 1) / double(std::max<qsizetype>(1, docCount)), geometry);
     }
     stats.sortKeyNs = timer.nsecsElapsed() - mark;
 
-    regenerateGeometry(doc, docStep, geometry);
+    regenerateGeometry(doc, regenerable, docStep, geometry);
 
     report(4, 0.6, QStringLiteral("Loading embedded assets\u2026"));
     mark = timer.nsecsElapsed();
@@ -528,20 +630,26 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     return true;
 }
 
-void DocumentStore::regenerateGeometry(Document *doc, qsizetype step, const QString &caption)
+void DocumentStore::regenerateGeometry(Document *doc, const std::vector<DocumentObject *> &candidates, qsizetype step,
+                                       const QString &caption)
 {
     const bool suppressed = doc->isUndoSuppressed();
     doc->setUndoSuppressed(true);
     const qsizetype count = qsizetype(doc->objects().size());
+    size_t next = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        // Generated meshes are not stored; they are rebuilt here.
+        // Generated meshes are not stored; they are rebuilt here. Only the
+        // objects known to have them are looked at.
         DocumentObject *object = doc->objects()[size_t(i)].get();
-        if (auto *stage = qobject_cast<StageObject *>(object)) {
-            stage->regenerateGeometry();
-        } else if (auto *pair = qobject_cast<ComputedGeometryObject *>(object)) {
-            const SceneObject3D *mesh = pair->threeD();
-            if (mesh && mesh->meshAssetId().isEmpty())
-                pair->regenerateMesh();
+        if (next < candidates.size() && candidates[next] == object) {
+            ++next;
+            if (auto *stage = qobject_cast<StageObject *>(object)) {
+                stage->regenerateGeometry();
+            } else if (auto *pair = qobject_cast<ComputedGeometryObject *>(object)) {
+                const SceneObject3D *mesh = pair->threeD();
+                if (mesh && mesh->meshAssetId().isEmpty())
+                    pair->regenerateMesh();
+            }
         }
         if (m_progressCallback && (i + 1) % step == 0)
             report(4, 0.3 + 0.3 * double(i + 1) / double(std::max<qsizetype>(1, count)), caption);

@@ -244,13 +244,21 @@ double Stmt::columnDouble(int column) const
 
 QString Stmt::columnText(int column) const
 {
-    if (!m_stmt)
+    const QByteArrayView text = columnTextView(column);
+    if (!text.data())
         return QString();
+    return QString::fromUtf8(text);
+}
+
+QByteArrayView Stmt::columnTextView(int column) const
+{
+    if (!m_stmt)
+        return {};
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     const int bytes = sqlite3_column_bytes(m_stmt, column);
     if (!text)
-        return QString();
-    return QString::fromUtf8(text, bytes);
+        return {};
+    return QByteArrayView(text, bytes);
 }
 
 QByteArray Stmt::columnBlob(int column) const

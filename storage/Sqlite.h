@@ -90,6 +90,9 @@ public:
     QByteArray columnBlob(int column) const;
     // The column's bytes without a copy, valid until the next step.
     QByteArrayView columnView(int column) const;
+    // The column as UTF-8 text without a copy (what columnText decodes),
+    // valid until the next step.
+    QByteArrayView columnTextView(int column) const;
     bool columnIsNull(int column) const;
     // The column's storage class: 1 integer, 2 real, 3 text, 4 blob, 5 null.
     int columnType(int column) const;

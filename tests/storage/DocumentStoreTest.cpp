@@ -923,6 +923,74 @@ TEST_F(DocumentStoreTest, BinaryRowsOfEveryShapeFillAsTheirDecodedMap)
     }
 }
 
+// The rows' bytes are kept together in large blocks while the objects are
+// made: rows of every size, from empty to larger than a block, around and
+// across the block edges, on the loading thread and on the pool, each fill
+// their object as their own decoded map does, under their own id.
+TEST_F(DocumentStoreTest, RowsOfEverySizeFillTheirOwnObjects)
+{
+    struct Case
+    {
+        const char *name;
+        int rows;
+        std::vector<int> textSizes; // cycled over the rows
+    };
+    const Case cases[] = {
+        {"few small rows", 20, {0, 1, 300, 5000}},
+        {"many rows filling blocks", 1200, {2900, 3100, 1, 0, 7000}},
+        {"rows beside a quarter block and beyond", 300, {262100, 262200, 900000, 10, 0, 4000, 70000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("sizes.VRO"));
+        QFile::remove(file);
+        Document doc;
+        DocumentStore store;
+        ASSERT_TRUE(store.create(file));
+        ASSERT_TRUE(store.save(&doc));
+        std::vector<QString> ids;
+        std::vector<QByteArray> rows;
+        {
+            Sqlite db;
+            ASSERT_TRUE(db.open(file));
+            ASSERT_TRUE(db.exec(QStringLiteral("BEGIN")));
+            Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, 'TestShape', ?)"));
+            for (int i = 0; i < c.rows; ++i) {
+                const int size = c.textSizes[size_t(i) % c.textSizes.size()];
+                // Each row's text differs from its neighbours' at both ends.
+                QString text(size, QChar(u'a' + i % 26));
+                if (size > 1) {
+                    text[0] = QChar(u'A' + i % 26);
+                    text[size - 1] = QChar(u'0' + i % 10);
+                }
+                QCborMap map{{QStringLiteral("Count"), i}, {QStringLiteral("Text"), text}};
+                rows.push_back(QCborValue(map).toCbor());
+                // Ids in every spelling the parser takes.
+                const UniqueId id;
+                ids.push_back(i % 3 == 0 ? id.toString() : i % 3 == 1 ? id.toString().toUpper()
+                                                                        : QStringLiteral("{%1}").arg(id.toString()));
+                ASSERT_TRUE(insert.bind(1, ids.back()) && insert.bind(2, rows.back()) && insert.exec());
+            }
+            ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
+        }
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(file));
+        Document back;
+        ASSERT_TRUE(reader.load(&back, false, true)) << reader.lastError().toStdString();
+        ASSERT_EQ(back.objects().size(), rows.size());
+        EXPECT_EQ(reader.loadStats().reidentifiedCount, 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const DocumentObject *loaded = back.objects()[i].get();
+            EXPECT_EQ(loaded->id(), UniqueId::fromString(ids[i]));
+            EXPECT_EQ(static_cast<const TestShape *>(loaded)->count.value(), qint64(i));
+            expectFilledAsDecoded(*loaded, rows[i]);
+            if (HasFailure())
+                break;
+        }
+    }
+}
+
 TEST_F(DocumentStoreTest, RowsAndMetadataAreWrittenAsStored)
 {
     Document doc;
@@ -1608,6 +1676,8 @@ TEST_F(DocumentStoreTest, RowsOfUnknownOrDamagedTypesSurviveOpenAndSave)
         {UniqueId().toString(), QVariant(qlonglong(42)), QByteArray("\xa0", 1)},
         {UniqueId().toString(), QVariant(), QVariant()},
         {UniqueId().toString(), QVariant(QByteArray("Test\0Note", 9)), QByteArray("", 0)},
+        // Empty texts stay texts, never NULL.
+        {QStringLiteral(""), QStringLiteral("FutureLaserObject"), QStringLiteral("")},
         // An unknown row under the text the known object's id is saved as:
         // both are kept, the unknown one under a fresh id the save can write.
         {noteId.toString(), QStringLiteral("FutureLaserObject"), futureData},

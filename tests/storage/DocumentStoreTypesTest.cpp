@@ -59,6 +59,20 @@ public:
     int rebuilds = 0;
 };
 
+// A pair over a mesh of its own, one over a stored mesh, one without a 3D half.
+void addCountingPairs(Document &doc)
+{
+    for (const QString &assetId : {QString(), QStringLiteral("mesh-asset")}) {
+        auto mesh = std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QStringLiteral("SceneObject3D")));
+        static_cast<SceneObject3D *>(mesh.get())->setMeshAssetId(assetId);
+        DocumentObject *meshObject = doc.addObject(std::move(mesh));
+        auto pair = std::make_unique<CountingPair>();
+        pair->object3DLink().fromVariant(meshObject->id().toString());
+        doc.addObject(std::move(pair));
+    }
+    doc.addObject(std::make_unique<CountingPair>());
+}
+
 } // namespace
 
 // Saves `copies` objects of every registered type and loads them back from
@@ -129,15 +143,7 @@ TEST(DocumentStoreTypes, LoadRebuildsOnlyGeneratedMeshes)
     const QString file = dir.filePath(QStringLiteral("pairs.VRO"));
     {
         Document doc;
-        for (const QString &assetId : {QString(), QStringLiteral("mesh-asset")}) {
-            auto mesh = std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QStringLiteral("SceneObject3D")));
-            static_cast<SceneObject3D *>(mesh.get())->setMeshAssetId(assetId);
-            DocumentObject *meshObject = doc.addObject(std::move(mesh));
-            auto pair = std::make_unique<CountingPair>();
-            pair->object3DLink().fromVariant(meshObject->id().toString());
-            doc.addObject(std::move(pair));
-        }
-        doc.addObject(std::make_unique<CountingPair>()); // no 3D half
+        addCountingPairs(doc);
         DocumentStore store;
         ASSERT_TRUE(store.create(file));
         ASSERT_TRUE(store.save(&doc));
@@ -153,4 +159,58 @@ TEST(DocumentStoreTypes, LoadRebuildsOnlyGeneratedMeshes)
         if (auto *pair = dynamic_cast<CountingPair *>(object.get()))
             rebuilds.push_back(pair->rebuilds);
     EXPECT_EQ(rebuilds, (std::vector<int>{1, 0, 0}));
+}
+
+// Objects made on the loading thread or on the pool, and objects the
+// document held before the load, all have their meshes rebuilt as needed.
+TEST(DocumentStoreTypes, LoadRebuildsGeneratedMeshesWhereverTheObjectWasMade)
+{
+    registerDocumentTypes();
+    DocumentObjectFactory::registerType(QStringLiteral("TestCountingPair"), [] { return new CountingPair; });
+    struct Case
+    {
+        const char *name;
+        int copies; // 5 rows each; beyond 255 rows the pool makes them
+        bool heldBefore;
+    };
+    const Case cases[] = {
+        {"few rows", 2, false},
+        {"pool rows", 120, false},
+        {"pool rows into a document holding a pair", 120, true},
+        {"few rows into a document holding a pair", 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("pairs.VRO"));
+        {
+            Document doc;
+            for (int i = 0; i < c.copies; ++i)
+                addCountingPairs(doc);
+            DocumentStore store;
+            ASSERT_TRUE(store.create(file));
+            ASSERT_TRUE(store.save(&doc));
+        }
+        Document doc;
+        std::vector<int> expected;
+        if (c.heldBefore) {
+            DocumentObject *mesh = doc.addObject(
+                std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QStringLiteral("SceneObject3D"))));
+            auto pair = std::make_unique<CountingPair>();
+            pair->object3DLink().fromVariant(mesh->id().toString());
+            doc.addObject(std::move(pair));
+            expected.push_back(1);
+        }
+        for (int i = 0; i < c.copies; ++i)
+            expected.insert(expected.end(), {1, 0, 0});
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.load(&doc, false, true));
+        std::vector<int> rebuilds;
+        for (const auto &object : doc.objects())
+            if (auto *pair = dynamic_cast<CountingPair *>(object.get()))
+                rebuilds.push_back(pair->rebuilds);
+        EXPECT_EQ(rebuilds, expected);
+    }
 }
