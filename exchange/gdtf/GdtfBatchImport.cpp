@@ -202,7 +202,9 @@ private:
 };
 
 // One file of a batch on its way through: read, hashed and parsed on the
-// pool, its rows made on the GUI thread, its card painted on the pool.
+// pool, then, unless the library holds it already, its rows made and its
+// card painted on the pool; only a card drawn from the symbol is made on the
+// GUI thread.
 struct BatchFile
 {
     int index = 0;
@@ -218,7 +220,9 @@ struct BatchFile
     std::promise<void> parsedPromise;
     std::shared_future<void> parsed = parsedPromise.get_future().share();
     gdtf_detail::LibraryRows rows;
-    std::future<QByteArray> card;
+    // Valid once its rows are made on the pool.
+    std::promise<void> preparedPromise;
+    std::future<void> prepared;
 };
 
 void readAndParseOrThrow(BatchFile &file)
@@ -253,15 +257,21 @@ void readAndParse(BatchFile &file)
     file.parsedPromise.set_value();
 }
 
-// The file's rows; its card is painted by the caller when deferCard.
-void prepare(BatchFile &file, bool deferCard)
+// The file's rows. Off the GUI thread, rows that need it are left unmade
+// and the fixture kept for the GUI thread to make them.
+void prepare(BatchFile &file, bool offGuiThread)
 {
     if (!file.parseException.isEmpty()) {
         file.rows.result.error = file.parseException;
         return;
     }
     try {
-        file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, deferCard);
+        file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, offGuiThread);
+        if (file.rows.needsGuiThread) {
+            file.fixture = std::move(file.rows.fixture);
+            file.rows = gdtf_detail::LibraryRows();
+            return;
+        }
         file.rows.meshKeys = std::move(file.meshKeys);
     } catch (const std::exception &e) {
         file.rows = gdtf_detail::LibraryRows();
@@ -269,6 +279,18 @@ void prepare(BatchFile &file, bool deferCard)
     } catch (...) {
         file.rows = gdtf_detail::LibraryRows();
         file.rows.result.error = QStringLiteral("unknown exception");
+    }
+}
+
+// On a pool thread, with mesh caches of its own.
+void prepareOnWorker(BatchFile &file)
+{
+    try {
+        gdtf_detail::BatchMeshCaches caches;
+        prepare(file, true);
+    } catch (...) {
+        // Caches that could not be made: write() makes the rows.
+        file.rows = gdtf_detail::LibraryRows();
     }
 }
 
@@ -325,10 +347,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     int unchanged = 0;
     int stale = 0;
 
-    // Files are read, hashed and parsed on the pool, and their cards painted
-    // there; the rest needs the GUI thread's mesh caches or the library and
-    // runs here, one file after the other in the files' order, so that the
-    // library ends as an import of one file at a time leaves it.
+    // Files are read, hashed and parsed on the pool, and their rows made and
+    // cards painted there; the library is written here, one file after the
+    // other in the files' order, so that it ends as an import of one file at
+    // a time leaves it.
+    gdtf_detail::prepareWorkerThreads();
     QThreadPool workers;
     workers.setMaxThreadCount(jobs);
     const qsizetype window = 2 * qsizetype(jobs);
@@ -401,8 +424,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 ++stale;
             idMap.insert(record.assetId, path);
         } else {
-            if (!work.rows.ready && work.rows.result.error.isEmpty())
+            if (!work.rows.ready && work.rows.result.error.isEmpty()) {
+                const gdtf_detail::BatchMeshCaches caches;
                 prepare(work, false);
+            }
             QList<PartJob> jobList;
             Result result;
             // Files' rows, and the converted meshes stored while their own are
@@ -410,8 +435,6 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             // (see commitIfDue). A wait for a converter commits early.
             openGroup();
             try {
-                if (work.card.valid())
-                    work.rows.thumbnail = work.card.get();
                 result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
                 // Before its meshes are scheduled, whose wait for a converter
                 // may commit the open batch.
@@ -476,14 +499,16 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
     };
 
-    // Writes the files whose cards are painted, in order; waitForFirst waits
-    // for the first one's card.
+    // Writes the files whose rows are made, in order; waitForFirst waits for
+    // the first one's.
     const auto writeReady = [&](bool waitForFirst) {
         while (!writing.empty()) {
             BatchFile &head = *writing.front();
-            if (!waitForFirst && head.card.valid()
-                && head.card.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return;
+            if (head.prepared.valid()) {
+                if (!waitForFirst && head.prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    return;
+                head.prepared.wait();
+            }
             waitForFirst = false;
             write(head);
             bytesInFlight -= head.heldBytes;
@@ -496,7 +521,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         if (reading.empty()) {
             if (writing.empty())
                 break;
-            // Every file of the window waits for its card, or no file is left
+            // Every file of the window waits for its rows, or no file is left
             // to read.
             writeReady(true);
             continue;
@@ -507,14 +532,12 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         // A file already in the library at this version is left for write()
         // to count; so is one that failed to read.
         if (file->readError.isEmpty() && file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
-            && !unchangedRecord(file->signature).found)
-            prepare(*file, true);
-        if (file->rows.card) {
-            const std::shared_ptr<const gdtf_detail::PendingCard> card = file->rows.card;
-            auto paint = std::make_shared<std::packaged_task<QByteArray()>>(
-                [card] { return gdtf_detail::paintPendingCard(*card); });
-            file->card = paint->get_future();
-            workers.start([paint] { (*paint)(); });
+            && !unchangedRecord(file->signature).found) {
+            file->prepared = file->preparedPromise.get_future();
+            workers.start([file] {
+                prepareOnWorker(*file);
+                file->preparedPromise.set_value();
+            });
         }
         writing.push_back(std::move(file));
         writeReady(false);
