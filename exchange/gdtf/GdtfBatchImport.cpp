@@ -20,11 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace VRO {
 
@@ -205,6 +207,35 @@ private:
 // pool, then, unless the library holds it already, its rows made and its
 // card painted on the pool; only a card drawn from the symbol is made on the
 // GUI thread.
+// Tells the GUI thread that a task of the pool has finished.
+class Finished
+{
+public:
+    quint64 count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    void bump()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_count;
+        }
+        m_changed.notify_one();
+    }
+    void waitPast(quint64 seen) const
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_count != seen; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    quint64 m_count = 0;
+};
+
 struct BatchFile
 {
     int index = 0;
@@ -218,7 +249,9 @@ struct BatchFile
     QString parseException;
     QHash<QString, QByteArray> meshKeys;
     std::promise<void> parsedPromise;
-    std::shared_future<void> parsed = parsedPromise.get_future().share();
+    std::future<void> parsed = parsedPromise.get_future();
+    // Its rows are made, or left to write().
+    bool dispatched = false;
     gdtf_detail::LibraryRows rows;
     // Valid once its rows are made on the pool.
     std::promise<void> preparedPromise;
@@ -280,6 +313,15 @@ void prepare(BatchFile &file, bool offGuiThread)
         file.rows = gdtf_detail::LibraryRows();
         file.rows.result.error = QStringLiteral("unknown exception");
     }
+}
+
+// Pool priorities: a file's rows before any file's reading, larger files
+// first within each.
+constexpr int kPreparePriority = 1 << 24;
+
+int taskPriority(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes >> 10, 0, kPreparePriority - 1));
 }
 
 // On a pool thread, with mesh caches of its own.
@@ -352,16 +394,18 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     // other in the files' order, so that it ends as an import of one file at
     // a time leaves it.
     gdtf_detail::prepareWorkerThreads();
+    // Before the pool, whose end waits for the tasks that tell it.
+    Finished finished;
     QThreadPool workers;
     workers.setMaxThreadCount(jobs);
     const qsizetype window = 2 * qsizetype(jobs);
-    std::deque<std::shared_ptr<BatchFile>> reading;
-    std::deque<std::shared_ptr<BatchFile>> writing;
+    // In the files' order; any of them may be read or prepared first.
+    std::deque<std::shared_ptr<BatchFile>> inFlight;
     qsizetype nextFile = 0;
     // Files in flight are held whole: their bytes are bounded as well.
     qint64 bytesInFlight = 0;
     const auto readAhead = [&] {
-        while (nextFile < files.size() && qsizetype(reading.size() + writing.size()) < window) {
+        while (nextFile < files.size() && qsizetype(inFlight.size()) < window) {
             const qint64 size = std::clamp<qint64>(QFileInfo(files[nextFile]).size(), 0, kMaxGdtfBytes);
             if (bytesInFlight > 0 && bytesInFlight + size > kMaxBytesInFlight)
                 return;
@@ -370,8 +414,14 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             file->path = files[nextFile - 1];
             file->heldBytes = size;
             bytesInFlight += size;
-            workers.start([file] { readAndParse(*file); });
-            reading.push_back(std::move(file));
+            // The largest files go first, whose making takes longest.
+            workers.start(
+                [file, &finished] {
+                    readAndParse(*file);
+                    finished.bump();
+                },
+                taskPriority(size));
+            inFlight.push_back(std::move(file));
         }
     };
 
@@ -499,48 +549,48 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
     };
 
-    // Writes the files whose rows are made, in order; waitForFirst waits for
-    // the first one's.
-    const auto writeReady = [&](bool waitForFirst) {
-        while (!writing.empty()) {
-            BatchFile &head = *writing.front();
-            if (head.prepared.valid()) {
-                if (!waitForFirst && head.prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                    return;
-                head.prepared.wait();
-            }
-            waitForFirst = false;
-            write(head);
-            bytesInFlight -= head.heldBytes;
-            writing.pop_front();
-        }
+    // A file read: its rows are made on the pool unless the library holds it
+    // at this version already or it failed to read; write() counts those.
+    const auto dispatch = [&](const std::shared_ptr<BatchFile> &file) {
+        file->dispatched = true;
+        if (!file->readError.isEmpty() || !file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
+            || unchangedRecord(file->signature).found)
+            return;
+        file->prepared = file->preparedPromise.get_future();
+        // Ahead of every read, so that a file once read is done soon.
+        workers.start(
+            [file, &finished] {
+                prepareOnWorker(*file);
+                file->preparedPromise.set_value();
+                finished.bump();
+            },
+            taskPriority(file->heldBytes) + kPreparePriority);
+    };
+    const auto isReady = [](const std::future<void> &f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
 
     for (;;) {
+        const quint64 seen = finished.count();
         readAhead();
-        if (reading.empty()) {
-            if (writing.empty())
-                break;
-            // Every file of the window waits for its rows, or no file is left
-            // to read.
-            writeReady(true);
-            continue;
+        for (const std::shared_ptr<BatchFile> &file : inFlight)
+            if (!file->dispatched && isReady(file->parsed))
+                dispatch(file);
+        bool wrote = false;
+        while (!inFlight.empty() && inFlight.front()->dispatched
+               && (!inFlight.front()->prepared.valid() || isReady(inFlight.front()->prepared))) {
+            BatchFile &head = *inFlight.front();
+            write(head);
+            bytesInFlight -= head.heldBytes;
+            inFlight.pop_front();
+            wrote = true;
         }
-        std::shared_ptr<BatchFile> file = std::move(reading.front());
-        reading.pop_front();
-        file->parsed.wait();
-        // A file already in the library at this version is left for write()
-        // to count; so is one that failed to read.
-        if (file->readError.isEmpty() && file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
-            && !unchangedRecord(file->signature).found) {
-            file->prepared = file->preparedPromise.get_future();
-            workers.start([file] {
-                prepareOnWorker(*file);
-                file->preparedPromise.set_value();
-            });
-        }
-        writing.push_back(std::move(file));
-        writeReady(false);
+        if (inFlight.empty() && nextFile >= files.size())
+            break;
+        // What was written made room in the window; otherwise the next step
+        // is a task's.
+        if (!wrote)
+            finished.waitPast(seen);
     }
     commit();
 
