@@ -58,6 +58,17 @@ struct ConvOut
 {
     QByteArray contentKey;
     QHash<QString, QByteArray> files;
+    // Started before any file asked for it (MeshScheduler::startEarly).
+    bool early = false;
+};
+
+// A conversion started before the file that needs it is written.
+struct EarlyConversion
+{
+    QString format;
+    bool claimed = false;
+    bool finished = false;
+    QHash<QString, QByteArray> files;
 };
 
 QStringList findFiles(const QString &source)
@@ -120,6 +131,8 @@ public:
             ++reused;
             return;
         }
+        if (claimEarly(key, job.format, consumer))
+            return;
         m_inFlight.insert(key);
         m_consumers[key].append(consumer);
         if (!m_permits.tryAcquire()) {
@@ -132,17 +145,20 @@ public:
             if (batched)
                 m_store.beginBatch();
         }
-        const QByteArray bytes = job.bytes;
-        const QString format = job.format;
-        m_pool.start([this, key, bytes, format] {
-            ConvOut out{key, convertPartFiles(bytes, format)};
-            {
-                QMutexLocker lock(&m_mutex);
-                m_results.append(std::move(out));
-            }
-            m_permits.release();
-        });
+        start(key, job.bytes, job.format, false);
         drain();
+    }
+
+    // Converts a mesh of a file read but not yet written while a converter
+    // is free, so that conversions run beside the making of rows instead of
+    // after it; the result waits for schedule() to ask for it. Never waits.
+    void startEarly(const QByteArray &key, const QByteArray &bytes, const QString &format)
+    {
+        if (key.isEmpty() || m_done.contains(key) || m_inFlight.contains(key) || m_early.contains(key)
+            || !m_permits.tryAcquire())
+            return;
+        m_early.insert(key, EarlyConversion{format});
+        start(key, bytes, format, true);
     }
 
     // A row rewritten by a later file of this run: conversions still waiting
@@ -167,7 +183,18 @@ public:
         }
         // The results of one drain are stored in one transaction.
         const bool batched = !finished.isEmpty() && !m_store.inBatch() && m_store.beginBatch();
-        for (const ConvOut &c : finished) {
+        for (ConvOut &c : finished) {
+            if (c.early) {
+                const auto early = m_early.find(c.contentKey);
+                if (early == m_early.end())
+                    continue;
+                if (!early->claimed) {
+                    early->finished = true;
+                    early->files = std::move(c.files);
+                    continue;
+                }
+                m_early.erase(early);
+            }
             const QList<Consumer> consumers = m_consumers.take(c.contentKey);
             m_inFlight.remove(c.contentKey);
             if (!c.files.isEmpty()) {
@@ -193,6 +220,44 @@ public:
     }
 
 private:
+    void start(const QByteArray &key, const QByteArray &bytes, const QString &format, bool early)
+    {
+        m_pool.start([this, key, bytes, format, early] {
+            ConvOut out{key, convertPartFiles(bytes, format), early};
+            {
+                QMutexLocker lock(&m_mutex);
+                m_results.append(std::move(out));
+            }
+            m_permits.release();
+        });
+    }
+
+    // Where schedule() would start a conversion: one started early for the
+    // same bytes and format serves, counted as this conversion.
+    bool claimEarly(const QByteArray &key, const QString &format, const Consumer &consumer)
+    {
+        const auto early = m_early.find(key);
+        if (early == m_early.end() || early->format != format)
+            return false;
+        if (!early->finished) {
+            early->claimed = true;
+            m_inFlight.insert(key);
+            m_consumers[key].append(consumer);
+            drain();
+            return true;
+        }
+        const QHash<QString, QByteArray> files = std::move(early->files);
+        m_early.erase(early);
+        if (!files.isEmpty()) {
+            m_store.storeBalsamOutput(consumer.assetId, consumer.meshKey, files);
+            ++converted;
+        } else {
+            ++failed;
+        }
+        m_done.insert(key, consumer);
+        return true;
+    }
+
     UserLibraryStore &m_store;
     QThreadPool m_pool;
     QSemaphore m_permits;
@@ -201,6 +266,7 @@ private:
     QSet<QByteArray> m_inFlight;
     QHash<QByteArray, QList<Consumer>> m_consumers;
     QHash<QByteArray, Consumer> m_done;
+    QHash<QByteArray, EarlyConversion> m_early;
 };
 
 // One file of a batch on its way through: read, hashed and parsed on the
@@ -556,6 +622,16 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         if (!file->readError.isEmpty() || !file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
             || unchangedRecord(file->signature).found)
             return;
+        if (converter) {
+            QSet<QString> seen;
+            for (const GdtfImporter::GeoPart &p : file->fixture.parts) {
+                if (p.meshBytes.isEmpty() || p.modelFile.isEmpty() || seen.contains(p.modelFile))
+                    continue;
+                seen.insert(p.modelFile);
+                meshes.startEarly(file->meshKeys.value(p.modelFile), p.meshBytes,
+                                  p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat);
+            }
+        }
         file->prepared = file->preparedPromise.get_future();
         // Ahead of every read, so that a file once read is done soon.
         workers.start(
