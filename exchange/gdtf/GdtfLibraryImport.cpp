@@ -157,7 +157,9 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
 
     Renderable2D::ProjectedGeometry cardGeometry;
     QPainterPath cardFill;
-    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill)
+    // Into the scratch document, whose rows are made: its types and symbol
+    // serve the card as they are.
+    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol)
                            && projectionCardDrawable(cardGeometry, cardFill);
     if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.

@@ -815,9 +815,27 @@ TEST_F(GdtfLibraryTest, BatchStoresWhatOneFileAtATimeStores)
     expectSameLines(libraryContents(batchDb, folder, files), libraryContents(singleDb, folder, files),
                     "batch against one file at a time");
 
-    // The symbol's card, not an empty one.
+    // The projected cards are those a refresh draws, which builds each
+    // fixture in a document of its own.
+    const QString refreshedDb = dir.path() + QStringLiteral("/refreshed.db");
+    ASSERT_TRUE(QFile::copy(batchDb, refreshedDb));
+    EXPECT_EQ(refresh(refreshedDb).code, 0);
+    UserLibraryStore refreshed;
+    ASSERT_TRUE(refreshed.open(refreshedDb));
     UserLibraryStore lib;
     ASSERT_TRUE(lib.open(batchDb));
+    int compared = 0;
+    for (const UserLibraryEntry &e : lib.entries()) {
+        if (e.id == QLatin1String("gdtf-sym-1"))
+            continue;
+        const QImage ours = QImage::fromData(lib.thumbnail(e.id), "PNG").convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(ours, QImage::fromData(refreshed.thumbnail(e.id), "PNG").convertToFormat(QImage::Format_ARGB32))
+            << e.id.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 8);
+
+    // The symbol's card, not an empty one.
     const QImage card = QImage::fromData(lib.thumbnail(QStringLiteral("gdtf-sym-1")), "PNG");
     ASSERT_FALSE(card.isNull());
     EXPECT_EQ(card.size(), QSize(128, 128));
