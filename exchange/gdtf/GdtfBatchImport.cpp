@@ -20,11 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace VRO {
 
@@ -55,6 +57,17 @@ struct Consumer
 struct ConvOut
 {
     QByteArray contentKey;
+    QHash<QString, QByteArray> files;
+    // Started before any file asked for it (MeshScheduler::startEarly).
+    bool early = false;
+};
+
+// A conversion started before the file that needs it is written.
+struct EarlyConversion
+{
+    QString format;
+    bool claimed = false;
+    bool finished = false;
     QHash<QString, QByteArray> files;
 };
 
@@ -118,6 +131,8 @@ public:
             ++reused;
             return;
         }
+        if (claimEarly(key, job.format, consumer))
+            return;
         m_inFlight.insert(key);
         m_consumers[key].append(consumer);
         if (!m_permits.tryAcquire()) {
@@ -130,17 +145,20 @@ public:
             if (batched)
                 m_store.beginBatch();
         }
-        const QByteArray bytes = job.bytes;
-        const QString format = job.format;
-        m_pool.start([this, key, bytes, format] {
-            ConvOut out{key, convertPartFiles(bytes, format)};
-            {
-                QMutexLocker lock(&m_mutex);
-                m_results.append(std::move(out));
-            }
-            m_permits.release();
-        });
+        start(key, job.bytes, job.format, false);
         drain();
+    }
+
+    // Converts a mesh of a file read but not yet written while a converter
+    // is free, so that conversions run beside the making of rows instead of
+    // after it; the result waits for schedule() to ask for it. Never waits.
+    void startEarly(const QByteArray &key, const QByteArray &bytes, const QString &format)
+    {
+        if (key.isEmpty() || m_done.contains(key) || m_inFlight.contains(key) || m_early.contains(key)
+            || !m_permits.tryAcquire())
+            return;
+        m_early.insert(key, EarlyConversion{format});
+        start(key, bytes, format, true);
     }
 
     // A row rewritten by a later file of this run: conversions still waiting
@@ -165,7 +183,18 @@ public:
         }
         // The results of one drain are stored in one transaction.
         const bool batched = !finished.isEmpty() && !m_store.inBatch() && m_store.beginBatch();
-        for (const ConvOut &c : finished) {
+        for (ConvOut &c : finished) {
+            if (c.early) {
+                const auto early = m_early.find(c.contentKey);
+                if (early == m_early.end())
+                    continue;
+                if (!early->claimed) {
+                    early->finished = true;
+                    early->files = std::move(c.files);
+                    continue;
+                }
+                m_early.erase(early);
+            }
             const QList<Consumer> consumers = m_consumers.take(c.contentKey);
             m_inFlight.remove(c.contentKey);
             if (!c.files.isEmpty()) {
@@ -191,6 +220,44 @@ public:
     }
 
 private:
+    void start(const QByteArray &key, const QByteArray &bytes, const QString &format, bool early)
+    {
+        m_pool.start([this, key, bytes, format, early] {
+            ConvOut out{key, convertPartFiles(bytes, format), early};
+            {
+                QMutexLocker lock(&m_mutex);
+                m_results.append(std::move(out));
+            }
+            m_permits.release();
+        });
+    }
+
+    // Where schedule() would start a conversion: one started early for the
+    // same bytes and format serves, counted as this conversion.
+    bool claimEarly(const QByteArray &key, const QString &format, const Consumer &consumer)
+    {
+        const auto early = m_early.find(key);
+        if (early == m_early.end() || early->format != format)
+            return false;
+        if (!early->finished) {
+            early->claimed = true;
+            m_inFlight.insert(key);
+            m_consumers[key].append(consumer);
+            drain();
+            return true;
+        }
+        const QHash<QString, QByteArray> files = std::move(early->files);
+        m_early.erase(early);
+        if (!files.isEmpty()) {
+            m_store.storeBalsamOutput(consumer.assetId, consumer.meshKey, files);
+            ++converted;
+        } else {
+            ++failed;
+        }
+        m_done.insert(key, consumer);
+        return true;
+    }
+
     UserLibraryStore &m_store;
     QThreadPool m_pool;
     QSemaphore m_permits;
@@ -199,10 +266,42 @@ private:
     QSet<QByteArray> m_inFlight;
     QHash<QByteArray, QList<Consumer>> m_consumers;
     QHash<QByteArray, Consumer> m_done;
+    QHash<QByteArray, EarlyConversion> m_early;
 };
 
 // One file of a batch on its way through: read, hashed and parsed on the
-// pool, its rows made on the GUI thread, its card painted on the pool.
+// pool, then, unless the library holds it already, its rows made and its
+// card painted on the pool; only a card drawn from the symbol is made on the
+// GUI thread.
+// Tells the GUI thread that a task of the pool has finished.
+class Finished
+{
+public:
+    quint64 count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    void bump()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_count;
+        }
+        m_changed.notify_one();
+    }
+    void waitPast(quint64 seen) const
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_count != seen; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    quint64 m_count = 0;
+};
+
 struct BatchFile
 {
     int index = 0;
@@ -216,9 +315,13 @@ struct BatchFile
     QString parseException;
     QHash<QString, QByteArray> meshKeys;
     std::promise<void> parsedPromise;
-    std::shared_future<void> parsed = parsedPromise.get_future().share();
+    std::future<void> parsed = parsedPromise.get_future();
+    // Its rows are made, or left to write().
+    bool dispatched = false;
     gdtf_detail::LibraryRows rows;
-    std::future<QByteArray> card;
+    // Valid once its rows are made on the pool.
+    std::promise<void> preparedPromise;
+    std::future<void> prepared;
 };
 
 void readAndParseOrThrow(BatchFile &file)
@@ -253,15 +356,21 @@ void readAndParse(BatchFile &file)
     file.parsedPromise.set_value();
 }
 
-// The file's rows; its card is painted by the caller when deferCard.
-void prepare(BatchFile &file, bool deferCard)
+// The file's rows. Off the GUI thread, rows that need it are left unmade
+// and the fixture kept for the GUI thread to make them.
+void prepare(BatchFile &file, bool offGuiThread)
 {
     if (!file.parseException.isEmpty()) {
         file.rows.result.error = file.parseException;
         return;
     }
     try {
-        file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, deferCard);
+        file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, offGuiThread);
+        if (file.rows.needsGuiThread) {
+            file.fixture = std::move(file.rows.fixture);
+            file.rows = gdtf_detail::LibraryRows();
+            return;
+        }
         file.rows.meshKeys = std::move(file.meshKeys);
     } catch (const std::exception &e) {
         file.rows = gdtf_detail::LibraryRows();
@@ -269,6 +378,27 @@ void prepare(BatchFile &file, bool deferCard)
     } catch (...) {
         file.rows = gdtf_detail::LibraryRows();
         file.rows.result.error = QStringLiteral("unknown exception");
+    }
+}
+
+// Pool priorities: a file's rows before any file's reading, larger files
+// first within each.
+constexpr int kPreparePriority = 1 << 24;
+
+int taskPriority(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes >> 10, 0, kPreparePriority - 1));
+}
+
+// On a pool thread, with mesh caches of its own.
+void prepareOnWorker(BatchFile &file)
+{
+    try {
+        gdtf_detail::BatchMeshCaches caches;
+        prepare(file, true);
+    } catch (...) {
+        // Caches that could not be made: write() makes the rows.
+        file.rows = gdtf_detail::LibraryRows();
     }
 }
 
@@ -325,20 +455,23 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     int unchanged = 0;
     int stale = 0;
 
-    // Files are read, hashed and parsed on the pool, and their cards painted
-    // there; the rest needs the GUI thread's mesh caches or the library and
-    // runs here, one file after the other in the files' order, so that the
-    // library ends as an import of one file at a time leaves it.
+    // Files are read, hashed and parsed on the pool, and their rows made and
+    // cards painted there; the library is written here, one file after the
+    // other in the files' order, so that it ends as an import of one file at
+    // a time leaves it.
+    gdtf_detail::prepareWorkerThreads();
+    // Before the pool, whose end waits for the tasks that tell it.
+    Finished finished;
     QThreadPool workers;
     workers.setMaxThreadCount(jobs);
     const qsizetype window = 2 * qsizetype(jobs);
-    std::deque<std::shared_ptr<BatchFile>> reading;
-    std::deque<std::shared_ptr<BatchFile>> writing;
+    // In the files' order; any of them may be read or prepared first.
+    std::deque<std::shared_ptr<BatchFile>> inFlight;
     qsizetype nextFile = 0;
     // Files in flight are held whole: their bytes are bounded as well.
     qint64 bytesInFlight = 0;
     const auto readAhead = [&] {
-        while (nextFile < files.size() && qsizetype(reading.size() + writing.size()) < window) {
+        while (nextFile < files.size() && qsizetype(inFlight.size()) < window) {
             const qint64 size = std::clamp<qint64>(QFileInfo(files[nextFile]).size(), 0, kMaxGdtfBytes);
             if (bytesInFlight > 0 && bytesInFlight + size > kMaxBytesInFlight)
                 return;
@@ -347,8 +480,14 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             file->path = files[nextFile - 1];
             file->heldBytes = size;
             bytesInFlight += size;
-            workers.start([file] { readAndParse(*file); });
-            reading.push_back(std::move(file));
+            // The largest files go first, whose making takes longest.
+            workers.start(
+                [file, &finished] {
+                    readAndParse(*file);
+                    finished.bump();
+                },
+                taskPriority(size));
+            inFlight.push_back(std::move(file));
         }
     };
 
@@ -401,8 +540,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 ++stale;
             idMap.insert(record.assetId, path);
         } else {
-            if (!work.rows.ready && work.rows.result.error.isEmpty())
+            if (!work.rows.ready && work.rows.result.error.isEmpty()) {
+                const gdtf_detail::BatchMeshCaches caches;
                 prepare(work, false);
+            }
             QList<PartJob> jobList;
             Result result;
             // Files' rows, and the converted meshes stored while their own are
@@ -410,8 +551,6 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             // (see commitIfDue). A wait for a converter commits early.
             openGroup();
             try {
-                if (work.card.valid())
-                    work.rows.thumbnail = work.card.get();
                 result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
                 // Before its meshes are scheduled, whose wait for a converter
                 // may commit the open batch.
@@ -476,48 +615,58 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
     };
 
-    // Writes the files whose cards are painted, in order; waitForFirst waits
-    // for the first one's card.
-    const auto writeReady = [&](bool waitForFirst) {
-        while (!writing.empty()) {
-            BatchFile &head = *writing.front();
-            if (!waitForFirst && head.card.valid()
-                && head.card.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return;
-            waitForFirst = false;
-            write(head);
-            bytesInFlight -= head.heldBytes;
-            writing.pop_front();
+    // A file read: its rows are made on the pool unless the library holds it
+    // at this version already or it failed to read; write() counts those.
+    const auto dispatch = [&](const std::shared_ptr<BatchFile> &file) {
+        file->dispatched = true;
+        if (!file->readError.isEmpty() || !file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
+            || unchangedRecord(file->signature).found)
+            return;
+        if (converter) {
+            QSet<QString> seen;
+            for (const GdtfImporter::GeoPart &p : file->fixture.parts) {
+                if (p.meshBytes.isEmpty() || p.modelFile.isEmpty() || seen.contains(p.modelFile))
+                    continue;
+                seen.insert(p.modelFile);
+                meshes.startEarly(file->meshKeys.value(p.modelFile), p.meshBytes,
+                                  p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat);
+            }
         }
+        file->prepared = file->preparedPromise.get_future();
+        // Ahead of every read, so that a file once read is done soon.
+        workers.start(
+            [file, &finished] {
+                prepareOnWorker(*file);
+                file->preparedPromise.set_value();
+                finished.bump();
+            },
+            taskPriority(file->heldBytes) + kPreparePriority);
+    };
+    const auto isReady = [](const std::future<void> &f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
 
     for (;;) {
+        const quint64 seen = finished.count();
         readAhead();
-        if (reading.empty()) {
-            if (writing.empty())
-                break;
-            // Every file of the window waits for its card, or no file is left
-            // to read.
-            writeReady(true);
-            continue;
+        for (const std::shared_ptr<BatchFile> &file : inFlight)
+            if (!file->dispatched && isReady(file->parsed))
+                dispatch(file);
+        bool wrote = false;
+        while (!inFlight.empty() && inFlight.front()->dispatched
+               && (!inFlight.front()->prepared.valid() || isReady(inFlight.front()->prepared))) {
+            BatchFile &head = *inFlight.front();
+            write(head);
+            bytesInFlight -= head.heldBytes;
+            inFlight.pop_front();
+            wrote = true;
         }
-        std::shared_ptr<BatchFile> file = std::move(reading.front());
-        reading.pop_front();
-        file->parsed.wait();
-        // A file already in the library at this version is left for write()
-        // to count; so is one that failed to read.
-        if (file->readError.isEmpty() && file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
-            && !unchangedRecord(file->signature).found)
-            prepare(*file, true);
-        if (file->rows.card) {
-            const std::shared_ptr<const gdtf_detail::PendingCard> card = file->rows.card;
-            auto paint = std::make_shared<std::packaged_task<QByteArray()>>(
-                [card] { return gdtf_detail::paintPendingCard(*card); });
-            file->card = paint->get_future();
-            workers.start([paint] { (*paint)(); });
-        }
-        writing.push_back(std::move(file));
-        writeReady(false);
+        if (inFlight.empty() && nextFile >= files.size())
+            break;
+        // What was written made room in the window; otherwise the next step
+        // is a task's.
+        if (!wrote)
+            finished.waitPast(seen);
     }
     commit();
 

@@ -3,6 +3,8 @@
 #include "exchange/gdtf/GdtfLibraryRows.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
 
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "mesh/model/BalsamCache.h"
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/model/GltfCompliance.h"
 #include "mesh/model/InProcessConverter.h"
@@ -92,7 +94,24 @@ QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QStri
 
 namespace gdtf_detail {
 
-LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch, bool deferCard)
+struct BatchMeshCaches::Scopes
+{
+    // In this order: each cache made reads the ones made before it.
+    BalsamCache::LocalScope converted;
+    MeshSoupCache::LocalScope soups;
+    ProjectedLineArtCache::LocalScope art;
+};
+
+BatchMeshCaches::BatchMeshCaches() : m_scopes(std::make_unique<Scopes>()) {}
+BatchMeshCaches::~BatchMeshCaches() = default;
+
+void prepareWorkerThreads()
+{
+    // Started on first use, which workers must not race for.
+    lifecycle::sinceStartMs();
+}
+
+LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch, bool offGuiThread)
 {
     LibraryRows rows;
     rows.fixture = std::move(parsed);
@@ -136,20 +155,27 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
     geometry.append(serialiseNode(device));
     rows.geometryJson = QString::fromUtf8(QJsonDocument(geometry).toJson(QJsonDocument::Compact));
 
-    auto card = std::make_shared<PendingCard>();
-    const bool projected = projectFixtureForCard(fixture, card->geometry, card->fill)
-                           && projectionCardDrawable(card->geometry, card->fill);
+    Renderable2D::ProjectedGeometry cardGeometry;
+    QPainterPath cardFill;
+    // Into the scratch document, whose rows are made: its types and symbol
+    // serve the card as they are.
+    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol)
+                           && projectionCardDrawable(cardGeometry, cardFill);
     if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.
         MeshSoupCache::instance()->clear();
         ProjectedLineArtCache::instance().clear();
     }
     if (projected) {
-        if (deferCard)
-            rows.card = std::move(card);
-        else
-            rows.thumbnail = paintPendingCard(*card);
+        rows.thumbnail = paintProjectionCard(cardGeometry, cardFill, 256);
     } else if (symbol) {
+        if (offGuiThread) {
+            GdtfImporter::GdtfFixture kept = std::move(rows.fixture);
+            rows = LibraryRows();
+            rows.fixture = std::move(kept);
+            rows.needsGuiThread = true;
+            return rows;
+        }
         rows.thumbnail = pngBytes(renderAssetThumbnail(symbol, 128));
     }
 
@@ -168,11 +194,6 @@ QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixt
         if (!p.meshBytes.isEmpty() && !p.modelFile.isEmpty() && !keys.contains(p.modelFile))
             keys.insert(p.modelFile, QCryptographicHash::hash(p.meshBytes, QCryptographicHash::Sha256));
     return keys;
-}
-
-QByteArray paintPendingCard(const PendingCard &card)
-{
-    return paintProjectionCard(card.geometry, card.fill, card.size);
 }
 
 GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByteArray &gdtf, UserLibraryStore *store,
@@ -244,7 +265,7 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
         result.error = QStringLiteral("No user library.");
         return result;
     }
-    LibraryRows rows = prepareLibraryRows(GdtfImporter::parse(gdtf, nullptr, true), jobs != nullptr, false);
+    LibraryRows rows = prepareLibraryRows(GdtfImporter::parse(gdtf, nullptr, true), jobs != nullptr);
     return storeLibraryRows(rows, gdtf, store, jobs, signature);
 }
 

@@ -4,21 +4,9 @@
 // make many fixtures' rows at once and write them one after the other.
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
-#include "render2d/Renderable2D.h"
-
-#include <QPainterPath>
-
 #include <memory>
 
 namespace VRO::gdtf_detail {
-
-// A card whose projection is done and whose pixels are not yet painted.
-struct PendingCard
-{
-    Renderable2D::ProjectedGeometry geometry;
-    QPainterPath fill;
-    int size = 256;
-};
 
 // What one fixture writes to the user library, made without the library.
 struct LibraryRows
@@ -28,22 +16,41 @@ struct LibraryRows
     GdtfLibraryImporter::Result result;
     GdtfImporter::GdtfFixture fixture;
     QString geometryJson;
-    // Empty while `card` waits to be painted.
     QByteArray thumbnail;
-    std::shared_ptr<const PendingCard> card;
     // SHA-256 of each model file's mesh bytes, when made ahead (meshKeys).
     QHash<QString, QByteArray> meshKeys;
+    // Made off the GUI thread and not ready: the card is the symbol, which
+    // is drawn through a pixmap and so on the GUI thread; fixture is kept.
+    bool needsGuiThread = false;
 };
+
+// The mesh caches one file of a batch uses while its rows are made, on any
+// thread: its own and gone with it, so that the interactive ones are never
+// touched and no file keeps meshes.
+class BatchMeshCaches
+{
+public:
+    BatchMeshCaches();
+    ~BatchMeshCaches();
+    BatchMeshCaches(const BatchMeshCaches &) = delete;
+    BatchMeshCaches &operator=(const BatchMeshCaches &) = delete;
+
+private:
+    struct Scopes;
+    std::unique_ptr<Scopes> m_scopes;
+};
+
+// What the GUI thread sets up once before rows are made on worker threads.
+void prepareWorkerThreads();
 
 // The content keys of a parsed fixture's meshes, by model file; any thread.
 QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixture);
 
-// GUI thread. inBatch: one of many fixtures, which keeps no meshes in the
-// process-wide caches. deferCard: leave painting the card to the caller
-// (paintPendingCard, any thread); otherwise it is painted here.
-LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&fixture, bool inBatch, bool deferCard);
-QByteArray paintPendingCard(const PendingCard &card);
-// Writes prepared rows (thumbnail painted) as importToLibrary does.
+// GUI thread, or a worker thread with BatchMeshCaches in scope (then
+// offGuiThread). inBatch: one of many fixtures, which keeps no meshes in the
+// mesh caches (BatchMeshCaches keeps none at all).
+LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&fixture, bool inBatch, bool offGuiThread = false);
+// Writes prepared rows as importToLibrary does.
 GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByteArray &gdtf, UserLibraryStore *store,
                                              QList<GdtfLibraryImporter::PartJob> *jobs, const QString &signature);
 

@@ -11,6 +11,8 @@
 
 namespace VRO {
 
+class Asset;
+class Document;
 class DocumentAssetStore;
 class LightingDevice;
 
@@ -33,10 +35,12 @@ bool projectDeviceForCard(LightingDevice *device, DocumentAssetStore *store, Ren
 
 namespace gdtf_detail {
 // The first half of renderFixtureProjectionThumbnail, on the GUI thread (it
-// reads the process-wide mesh caches): the projection paintProjectionCard
-// draws. False when nothing was projected.
+// reads the mesh caches) unless the thread has caches of its own: the
+// projection paintProjectionCard draws. False when nothing was projected.
+// The fixture is built into `document` when given (a scratch document of the
+// caller's, whose `symbol` it then uses), else into one of its own.
 bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2D::ProjectedGeometry &geometry,
-                           QPainterPath &fill);
+                           QPainterPath &fill, Document *document = nullptr, Asset *symbol = nullptr);
 } // namespace gdtf_detail
 
 } // namespace VRO

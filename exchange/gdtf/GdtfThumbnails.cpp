@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace VRO {
 
@@ -147,7 +148,7 @@ QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fix
 }
 
 bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2D::ProjectedGeometry &geometry,
-                           QPainterPath &fill)
+                           QPainterPath &fill, Document *into, Asset *symbol)
 {
     struct SyncGuard
     {
@@ -155,10 +156,15 @@ bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2
         SyncGuard() { BalsamCache::instance().synchronous = true; }
         ~SyncGuard() { BalsamCache::instance().synchronous = previous; }
     } sync;
-    Document document;
+    std::unique_ptr<Document> own;
+    if (!into) {
+        own = std::make_unique<Document>();
+        into = own.get();
+        symbol = nullptr;
+    }
     DocumentAssetStore store;
     const GdtfLibraryImporter::BuildResult built = GdtfLibraryImporter::buildFixtureInDocument(
-        &document, fixture, QPointF(0, 0), &store, true, nullptr, nullptr, -1);
+        into, fixture, QPointF(0, 0), &store, true, symbol, nullptr, -1);
     if (!built.device)
         return false;
     // The soups of this throw-away document's meshes would otherwise stay in

@@ -57,10 +57,20 @@ void releaseBalsamCacheAtExit()
     BalsamCache::instance().clear();
 }
 
+thread_local BalsamCache *t_localCache = nullptr;
+
 } // namespace
+
+BalsamCache::LocalScope::LocalScope()
+    : ThreadCacheScope(t_localCache, new BalsamCache)
+{
+    cache()->synchronous = true;
+}
 
 BalsamCache &BalsamCache::instance()
 {
+    if (t_localCache)
+        return *t_localCache;
     static BalsamCache *cache = [] {
         auto *c = new BalsamCache; // never destroyed; its files go at exit
         qAddPostRoutine(releaseBalsamCacheAtExit);

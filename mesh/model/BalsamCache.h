@@ -2,6 +2,7 @@
 
 #include "mesh/model/MeshConversion.h"
 #include "mesh/model/ModelBounds.h"
+#include "mesh/model/ThreadCacheScope.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,12 +21,22 @@ namespace VRO {
 // Models converted for the 3D view, kept as files in a temporary folder of
 // the process, one folder per model asset. Conversions run on a small pool of
 // their own and report back on the GUI thread, or at once while the
-// synchronous switch is on. GUI thread only.
+// synchronous switch is on. GUI thread only: work on other threads brings
+// a cache of its own (LocalScope).
 class BalsamCache : public QObject
 {
     Q_OBJECT
 
 public:
+    // While it lives, instance() on the thread that made it returns a cache
+    // of that thread's own, synchronous (such a thread may have no event loop
+    // to hear of a background conversion), whose files go with the scope.
+    class LocalScope : public ThreadCacheScope<BalsamCache>
+    {
+    public:
+        LocalScope();
+    };
+
     enum Status : int { Ready = 0, Pending = 1, Failed = 2, NoSource = 3 };
 
     static BalsamCache &instance();
@@ -71,6 +82,7 @@ signals:
     void assetConverted(QString assetId);
 
 private:
+    friend class ThreadCacheScope<BalsamCache>;
     BalsamCache();
     ~BalsamCache() override;
 

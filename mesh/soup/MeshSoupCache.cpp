@@ -72,8 +72,16 @@ MeshSoupCache::MeshSoupCache()
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &MeshSoupCache::onAssetConverted);
 }
 
+namespace {
+thread_local MeshSoupCache *t_localCache = nullptr;
+} // namespace
+
+MeshSoupCache::LocalScope::LocalScope() : ThreadCacheScope(t_localCache, new MeshSoupCache) {}
+
 MeshSoupCache *MeshSoupCache::instance()
 {
+    if (t_localCache)
+        return t_localCache;
     static MeshSoupCache *cache = new MeshSoupCache; // never destroyed
     return cache;
 }

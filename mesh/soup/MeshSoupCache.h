@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mesh/model/ThreadCacheScope.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMultiHash>
@@ -19,12 +21,21 @@ namespace VRO {
 // converted-mesh cache is synchronous); parts and other formats come from the
 // converted-mesh cache's mesh files. A request that cannot be answered at
 // once returns null and soupReady follows. Lives on the GUI thread; not
-// thread-safe.
+// thread-safe: work on other threads brings a cache of its own (LocalScope).
 class MeshSoupCache : public QObject
 {
     Q_OBJECT
 
 public:
+    // While it lives, instance() on the thread that made it returns a cache
+    // of that thread's own, fed by the converted-mesh cache instance() gives
+    // there when the scope begins (a local one too, off the GUI thread).
+    class LocalScope : public ThreadCacheScope<MeshSoupCache>
+    {
+    public:
+        LocalScope();
+    };
+
     using Soup = std::shared_ptr<const std::vector<glm::dvec3>>;
     enum State : int { Pending = 0, Ready = 1, Failed = 2 };
 

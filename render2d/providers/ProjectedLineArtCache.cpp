@@ -39,8 +39,16 @@ size_t qHash(const ProjectedLineArtCache::Key &key, size_t seed) noexcept
     return h;
 }
 
+namespace {
+thread_local ProjectedLineArtCache *t_localCache = nullptr;
+} // namespace
+
+ProjectedLineArtCache::LocalScope::LocalScope() : ThreadCacheScope(t_localCache, new ProjectedLineArtCache) {}
+
 ProjectedLineArtCache &ProjectedLineArtCache::instance()
 {
+    if (t_localCache)
+        return *t_localCache;
     static ProjectedLineArtCache cache;
     return cache;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/model/ThreadCacheScope.h"
 #include "scene/data/geometry/MeshLineArt.h"
 
 #include <QHash>
@@ -17,10 +18,20 @@ namespace VRO {
 // Process-wide cache of the plan line art and upward faces of meshes, shared
 // between placements that differ by position and by rotation about the
 // vertical axis: that rotation is stripped from the placement before the
-// lookup and handed back to the caller. GUI thread only; no lock.
+// lookup and handed back to the caller. GUI thread only; no lock: work on
+// other threads brings a cache of its own (LocalScope).
 class ProjectedLineArtCache
 {
 public:
+    // While it lives, instance() on the thread that made it returns a cache
+    // of that thread's own, so that work off the GUI thread never shares the
+    // process-wide one. Scopes nest; each is ended on its own thread.
+    class LocalScope : public ThreadCacheScope<ProjectedLineArtCache>
+    {
+    public:
+        LocalScope();
+    };
+
     using Matrix3 = std::array<double, 9>; // column by column
 
     struct MeshKey

@@ -2,6 +2,7 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
+#include "mesh/model/BalsamCache.h"
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
@@ -774,6 +775,118 @@ TEST_F(GdtfLibraryTest, ManyJobsStoreWhatOneJobStores)
     ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(card3, &single, nullptr).ok);
     EXPECT_EQ(QImage::fromData(single.thumbnail(QStringLiteral("gdtf-card-3")), "PNG"),
               QImage::fromData(lib.thumbnail(QStringLiteral("gdtf-card-3")), "PNG"));
+}
+
+// Rows are made on the pool in a batch and on the GUI thread by the import
+// of one file: each file of a batch must leave what importing the files one
+// by one leaves, the card drawn from the symbol (a mesh nothing reads)
+// included, whether it sits among good files or damaged ones.
+TEST_F(GdtfLibraryTest, BatchStoresWhatOneFileAtATimeStores)
+{
+    const QString folder = dir.path() + QStringLiteral("/mixed");
+    QDir().mkpath(folder);
+    QStringList files = writeMixedFolder(folder, 6);
+    const QByteArray desc =
+        "<GDTF><FixtureType Name=\"Sym\" LongName=\"Sym\" FixtureTypeID=\"sym-1\" Thumbnail=\"thumbnail\">"
+        "<Models><Model Name=\"Body\" Length=\"0.2\" Width=\"0.3\" Height=\"0.1\" File=\"body\"/></Models>"
+        "<Geometries><Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                           "<rect x=\"10\" y=\"20\" width=\"70\" height=\"40\" fill=\"none\" stroke=\"black\"/></svg>";
+    const QByteArray symbolOnly = makeZip({{"description.xml", desc, true},
+                                           {"thumbnail.svg", svg, true},
+                                           {"models/gltf/body.glb", QByteArray("glTF but not really"), false}});
+    writeFile(folder + QStringLiteral("/e_sym.gdtf"), symbolOnly);
+    files << QStringLiteral("e_sym.gdtf");
+    files.sort(Qt::CaseInsensitive);
+
+    const QString batchDb = dir.path() + QStringLiteral("/batch/lib.db");
+    const Run many = batch(folder, batchDb, 16);
+    EXPECT_EQ(many.code, 1);
+    UserLibraryStore single;
+    const QString singleDb = dir.path() + QStringLiteral("/single/lib.db");
+    ASSERT_TRUE(single.open(singleDb));
+    int failed = 0;
+    for (const QString &name : std::as_const(files)) {
+        const GdtfLibraryImporter::Result r =
+            GdtfLibraryImporter::importToLibrary(readFile(folder + QLatin1Char('/') + name), &single, nullptr);
+        failed += !r.ok && !r.excluded;
+    }
+    EXPECT_EQ(failed, 3);
+    expectSameLines(libraryContents(batchDb, folder, files), libraryContents(singleDb, folder, files),
+                    "batch against one file at a time");
+
+    // The projected cards are those a refresh draws, which builds each
+    // fixture in a document of its own.
+    const QString refreshedDb = dir.path() + QStringLiteral("/refreshed.db");
+    ASSERT_TRUE(QFile::copy(batchDb, refreshedDb));
+    EXPECT_EQ(refresh(refreshedDb).code, 0);
+    UserLibraryStore refreshed;
+    ASSERT_TRUE(refreshed.open(refreshedDb));
+    UserLibraryStore lib;
+    ASSERT_TRUE(lib.open(batchDb));
+    int compared = 0;
+    for (const UserLibraryEntry &e : lib.entries()) {
+        if (e.id == QLatin1String("gdtf-sym-1"))
+            continue;
+        const QImage ours = QImage::fromData(lib.thumbnail(e.id), "PNG").convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(ours, QImage::fromData(refreshed.thumbnail(e.id), "PNG").convertToFormat(QImage::Format_ARGB32))
+            << e.id.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 8);
+
+    // The symbol's card, not an empty one.
+    const QImage card = QImage::fromData(lib.thumbnail(QStringLiteral("gdtf-sym-1")), "PNG");
+    ASSERT_FALSE(card.isNull());
+    EXPECT_EQ(card.size(), QSize(128, 128));
+    EXPECT_GT(opaqueExtent(card.convertToFormat(QImage::Format_ARGB32)).maxX, 0);
+}
+
+// The meshes the 3D view and placement hold stay theirs while a batch runs:
+// its files use caches of their own, on whatever thread.
+TEST_F(GdtfLibraryTest, ABatchLeavesTheInteractiveMeshCachesAlone)
+{
+    MeshSoupCache *soups = MeshSoupCache::instance();
+    ProjectedLineArtCache &art = ProjectedLineArtCache::instance();
+    soups->clear();
+    art.clear();
+    const QByteArray glb = gdtfFixture("box.glb");
+    bool synchronous = BalsamCache::instance().synchronous;
+    BalsamCache::instance().synchronous = true;
+    const MeshSoupCache::Soup soup =
+        soups->soupFor(QStringLiteral("interactive"), QStringLiteral("glb"), QString(), [&] { return glb; });
+    BalsamCache::instance().synchronous = synchronous;
+    ASSERT_TRUE(soup);
+    const ProjectedLineArtCache::Matrix3 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const auto key = ProjectedLineArtCache::sharedMesh(soup.get());
+    ASSERT_TRUE(art.artFor(key, identity, 1.0, *soup, false, 0.0, true).art);
+    ASSERT_EQ(soups->size(), 1);
+    ASSERT_EQ(art.size(), 1);
+
+    const QString folder = dir.path() + QStringLiteral("/mixed");
+    QDir().mkpath(folder);
+    writeMixedFolder(folder, 4);
+    EXPECT_EQ(batch(folder, dir.path() + QStringLiteral("/b/lib.db"), 16).code, 1);
+
+    EXPECT_EQ(MeshSoupCache::instance(), soups);
+    EXPECT_EQ(&ProjectedLineArtCache::instance(), &art);
+    EXPECT_EQ(soups->size(), 1);
+    EXPECT_EQ(art.size(), 1);
+    // Still there, without its bytes asked for again.
+    bool asked = false;
+    EXPECT_EQ(soups->soupFor(QStringLiteral("interactive"), QStringLiteral("glb"), QString(),
+                             [&] {
+                                 asked = true;
+                                 return glb;
+                             })
+                  .get(),
+              soup.get());
+    EXPECT_FALSE(asked);
+    const std::uint64_t hits = art.hitCount();
+    EXPECT_TRUE(art.artFor(key, identity, 1.0, *soup, false, 0.0, true).art);
+    EXPECT_EQ(art.hitCount(), hits + 1);
+    soups->clear();
+    art.clear();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "scene/data/organisation/ObjectTypeCatalog.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -181,8 +182,17 @@ QHash<Document *, QPointer<ObjectTypeNameIndex>> &indexRegistry()
     return *registry;
 }
 
+// Scratch documents are also made on worker threads; each index is used by
+// its document's thread alone, the registry of them by every thread.
+QMutex &indexRegistryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 ObjectTypeNameIndex *objectTypeIndex(Document *document)
 {
+    QMutexLocker lock(&indexRegistryMutex());
     auto &registry = indexRegistry();
     const auto known = registry.constFind(document);
     if (known != registry.constEnd() && !known->isNull())
@@ -200,7 +210,10 @@ ObjectTypeNameIndex *objectTypeIndex(Document *document)
     const bool firstEntry = !registry.contains(document);
     registry.insert(document, QPointer<ObjectTypeNameIndex>(index));
     if (firstEntry)
-        QObject::connect(document, &QObject::destroyed, [document] { indexRegistry().remove(document); });
+        QObject::connect(document, &QObject::destroyed, [document] {
+            QMutexLocker lock(&indexRegistryMutex());
+            indexRegistry().remove(document);
+        });
     return index;
 }
 

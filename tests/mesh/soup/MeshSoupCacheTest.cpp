@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <thread>
+
 using namespace VRO;
 using VRO::test::glbFile;
 using VRO::test::triangleGlb;
@@ -27,6 +31,7 @@ protected:
         cache->clear();
         BalsamCache::instance().clear();
     }
+    BalsamCache &globalConverted = BalsamCache::instance();
     void TearDown() override
     {
         cache->clear();
@@ -276,4 +281,51 @@ TEST_F(MeshSoupCacheTest, SynchronousSwitchAnswersAtOnce)
     EXPECT_EQ(cache->size(), 3);
     cache->removeAsset(QStringLiteral("f"));
     EXPECT_EQ(cache->size(), 2);
+}
+
+// Work off the GUI thread brings caches of its own: it answers at once on a
+// thread without an event loop, leaves the process-wide caches as they were,
+// and its converted files go with it.
+TEST_F(MeshSoupCacheTest, ThreadScopesGiveAThreadCachesOfItsOwn)
+{
+    BalsamCache::instance().synchronous = true;
+    const MeshSoupCache::Soup mine =
+        cache->soupFor(QStringLiteral("g"), QStringLiteral("glb"), QString(), [] { return triangleGlb(1.0f); });
+    BalsamCache::instance().synchronous = false;
+    ASSERT_TRUE(mine);
+
+    bool distinct = false;
+    bool answered = false;
+    bool restored = false;
+    QString folder;
+    bool folderDuring = false;
+    std::thread worker([&] {
+        {
+            BalsamCache::LocalScope converted;
+            // A stand-in of the thread's own converter.
+            VRO::test::installFakeConverter(VRO::test::fakeConverterFolder());
+            MeshSoupCache::LocalScope soups;
+            distinct = MeshSoupCache::instance() != cache && &BalsamCache::instance() != &globalConverted;
+            // Same ids as the GUI thread's, other contents.
+            const MeshSoupCache::Soup glb = MeshSoupCache::instance()->soupFor(
+                QStringLiteral("g"), QStringLiteral("glb"), QString(), [] { return triangleGlb(5.0f); });
+            const MeshSoupCache::Soup part = MeshSoupCache::instance()->soupFor(
+                QStringLiteral("c"), QStringLiteral("obj"), QStringLiteral("meshes/a.mesh"), [] { return QByteArray("CONV"); });
+            answered = glb && glb != mine && (*glb)[0] == glm::dvec3(5, 0, 0) && part;
+            folder = BalsamCache::instance().outDir(QStringLiteral("c"));
+            folderDuring = QFileInfo::exists(folder);
+        }
+        restored = MeshSoupCache::instance() == cache && &BalsamCache::instance() == &globalConverted;
+    });
+    worker.join();
+    EXPECT_TRUE(distinct);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(folderDuring) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    // The GUI thread's cache still holds its own soup, and only it.
+    EXPECT_EQ(cache->size(), 1);
+    EXPECT_EQ(cache->soupFor(QStringLiteral("g"), QStringLiteral("glb"), QString(), [] { return QByteArray(); }).get(),
+              mine.get());
+    EXPECT_TRUE(BalsamCache::instance().componentQml(QStringLiteral("c")).isEmpty());
 }
