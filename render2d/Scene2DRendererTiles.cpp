@@ -2,6 +2,7 @@
 
 #include "platform/rhi/Rhi.h"
 #include "scene/data/document/ThreadHandover.h"
+#include "scene/data/document/ThreadHeap.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -103,33 +104,10 @@ void reserveFor(QList<T> &list, qsizetype extra)
         list.reserve(std::max(needed, list.capacity() * 2));
 }
 
-// glibc grows a thread's heap by what each allocation lacks, making every
-// step writable with mprotect under the process-wide mmap lock: sixteen
-// threads keeping the meshes of a large plot spent most of their time
-// queued on it. Allocating a thread's expected share once, in blocks just
-// below the mmap threshold, grows its heap in few large steps; the range
-// stays writable after free trims it, so the meshes then fill it without a
-// system call.
+// What a record's meshes take on the heap, for each pool thread's share
+// reserved at once (see reserveThreadHeap).
 constexpr size_t kMeshBytesPerRecord = 4096;
 constexpr size_t kHeapReserveCap = size_t(48) << 20;
-constexpr size_t kHeapReserveBlock = size_t(120) << 10;
-std::atomic<quint64> heapReserveGeneration{0};
-
-void reserveThreadHeap(size_t bytes, quint64 generation)
-{
-    thread_local quint64 reservedFor = 0;
-    if (reservedFor == generation)
-        return;
-    reservedFor = generation;
-    const size_t count = bytes / kHeapReserveBlock;
-    if (count < 2)
-        return;
-    std::vector<void *> blocks(count, nullptr);
-    for (void *&b : blocks)
-        b = std::malloc(kHeapReserveBlock);
-    for (void *b : blocks)
-        std::free(b);
-}
 
 void widenDirty(qint64 &begin, qint64 &end, qint64 start, qint64 count)
 {
@@ -717,7 +695,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     } else {
         const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
         const size_t perThread = std::min(kHeapReserveCap, dirty.size() * kMeshBytesPerRecord / size_t(threads));
-        const quint64 generation = ++heapReserveGeneration;
+        const std::uint64_t generation = nextThreadHeapGeneration();
         blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [perThread, generation](Renderable2D *r) {
             reserveThreadHeap(perThread, generation);
             tessellateMesh(*r);

@@ -210,7 +210,6 @@ void makeAndFill(FillItem &item)
 
 // About what a loaded object and its values take on the heap.
 constexpr size_t kHeapBytesPerObject = 4096;
-std::atomic<std::uint64_t> g_fillGeneration{0};
 
 // How many objects ahead a pass over freshly made objects fetches.
 constexpr qsizetype kPrefetchAhead = 8;
@@ -304,7 +303,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             // it carries nothing, all it needs is in the items.
             const size_t share = fill->items.size() * kHeapBytesPerObject
                                  / size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-            const std::uint64_t generation = ++g_fillGeneration;
+            const std::uint64_t generation = nextThreadHeapGeneration();
             handOver(&PoolTokens::started);
             fill->filling = QtConcurrent::map(fill->items, [share, generation](FillItem &item) {
                 takeOver(&PoolTokens::started);

@@ -7,6 +7,7 @@
 // threshold, grows its heap in few large steps; the range stays writable
 // after free trims it, so the work then fills it without a system call.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +15,16 @@
 
 namespace VRO {
 
+// A number for one batch of work, never given twice: batches of different
+// callers on the same pool threads must not take each other's reservation.
+inline std::uint64_t nextThreadHeapGeneration()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 // Grows the calling thread's heap by about `bytes`, once per `generation`
-// (a number the caller changes for each batch of work).
+// (from nextThreadHeapGeneration, for each batch of work).
 inline void reserveThreadHeap(size_t bytes, std::uint64_t generation)
 {
     constexpr size_t kBlock = size_t(120) << 10;
