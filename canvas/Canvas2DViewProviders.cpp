@@ -200,8 +200,6 @@ void Canvas2DView::rebuildViewProviders()
         const int n = int(members.size());
         viewProviders.reserve(n);
         renderer.records.reserve(renderer.records.size() + n);
-        // Their records' pages are faulted in on a pool thread meanwhile.
-        Renderable2D::prepareBlocks(size_t(n));
         const int interval = n > 127 ? n / 64 : 1;
         int processed = 0;
         for (DocumentObject *object : members) {

@@ -8,8 +8,6 @@
 #include <new>
 #include <vector>
 
-#include <QThreadPool>
-
 #include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,7 +25,8 @@ namespace {
 
 // Large enough that a drawing needs few, small enough that an emptied one
 // is soon reused. Huge pages were tried: zeroing one made a record's first
-// touch slower than faulting four-kilobyte pages.
+// touch slower than faulting four-kilobyte pages; so was faulting the pages
+// in on another thread ahead of a bulk build.
 constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 constexpr std::size_t kSlotBytes = (sizeof(Renderable2D) + 15) & ~std::size_t(15);
 
@@ -98,47 +97,6 @@ public:
         }
     }
 
-    void prepare(std::size_t records)
-    {
-        std::vector<RecordBlock *> toFault;
-        {
-            std::lock_guard lock(mutex);
-            std::size_t room = 0;
-            for (RecordBlock *block : openBlocks)
-                room += block->freeSlots.size() + (kSlotsPerBlock - block->bumped);
-            // Spare blocks are taken from the back, so they are faulted in
-            // that order; newly mapped ones go below those kept.
-            for (auto it = spareBlocks.rbegin(); it != spareBlocks.rend() && room < records; ++it) {
-                room += kSlotsPerBlock;
-                toFault.push_back(*it);
-            }
-            std::vector<RecordBlock *> mapped;
-            while (room < records) {
-                mapped.push_back(mapBlock());
-                room += kSlotsPerBlock;
-            }
-            spareBlocks.insert(spareBlocks.begin(), mapped.rbegin(), mapped.rend());
-            toFault.insert(toFault.end(), mapped.begin(), mapped.end());
-        }
-#ifdef MADV_POPULATE_WRITE
-        if (toFault.empty())
-            return;
-        // Populating leaves the contents as they are, so it is sound while
-        // records are made in the same pages; a block unmapped meanwhile only
-        // fails the call.
-        {
-            std::lock_guard lock(mutex);
-            ++faultingTasks;
-        }
-        QThreadPool::globalInstance()->start([this, toFault = std::move(toFault)] {
-            for (RecordBlock *block : toFault)
-                madvise(payloadOf(block), kBlockBytes - kHeaderBytes, MADV_POPULATE_WRITE);
-            std::lock_guard lock(mutex);
-            --faultingTasks;
-        });
-#endif
-    }
-
     Renderable2D::BlockStats stats()
     {
         std::lock_guard lock(mutex);
@@ -193,8 +151,7 @@ private:
         block->open = false;
         block->bumped = 0;
         std::vector<std::uint32_t>().swap(block->freeSlots);
-        // No block is unmapped while a task may still fault it in.
-        if (spareBlocks.size() < kSpareBlocks || faultingTasks > 0) {
+        if (spareBlocks.size() < kSpareBlocks) {
             VRO_UNPOISON(payloadOf(block), kBlockBytes - kHeaderBytes);
             madvise(payloadOf(block), kBlockBytes - kHeaderBytes, kLazyFree);
             VRO_POISON(payloadOf(block), kBlockBytes - kHeaderBytes);
@@ -219,7 +176,6 @@ private:
     std::vector<RecordBlock *> spareBlocks;
     std::size_t liveRecords = 0;
     std::size_t blockCount = 0;
-    int faultingTasks = 0;
 };
 
 // Never destroyed: records may outlive every other static at exit.
@@ -242,11 +198,6 @@ void Renderable2D::operator delete(void *record) noexcept
 {
     if (record)
         recordBlocks().release(record);
-}
-
-void Renderable2D::prepareBlocks(std::size_t records)
-{
-    recordBlocks().prepare(records);
 }
 
 Renderable2D::BlockStats Renderable2D::blockStats()

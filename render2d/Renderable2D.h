@@ -78,16 +78,12 @@ struct Renderable2D final
     Renderable2D(const Renderable2D &) = delete;
     Renderable2D &operator=(const Renderable2D &) = delete;
 
-    // Records live in large blocks of their own, which a bulk build has
-    // faulted in off its thread: a drawing makes them by the hundred
-    // thousand, and the first open paid a page fault per four records. Each
+    // Records live in large blocks of their own: a drawing makes them by the
+    // hundred thousand, each a lock and a search in the general heap. Each
     // keeps its address for its life; emptied blocks are kept for the next
     // drawing, their pages given back lazily.
     static void *operator new(std::size_t size);
     static void operator delete(void *record) noexcept;
-    // Readies blocks for that many more records and faults their pages in
-    // on a pool thread; only a hint, whatever the records do meanwhile.
-    static void prepareBlocks(std::size_t records);
     struct BlockStats
     {
         std::size_t liveRecords = 0;

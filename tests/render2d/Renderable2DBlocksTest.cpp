@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
-
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -92,6 +90,7 @@ TEST(Renderable2DBlocks, RecordsKeepTheirPlaceWhileOthersComeAndGo)
         expectIntact(s, kept);
 
         // The freed slots take the new records: no block is added for them.
+        EXPECT_GE(Renderable2D::blockStats().freeSlots, gone.size());
         const size_t blocksThen = Renderable2D::blockStats().blocks;
         const std::vector<Made> again = makeRecords(s, gone.size(), 1e6);
         EXPECT_EQ(Renderable2D::blockStats().blocks, blocksThen);
@@ -115,26 +114,4 @@ TEST(Renderable2DBlocks, RecordsKeepTheirPlaceWhileOthersComeAndGo)
     }
     // Emptied blocks are kept for the next drawing, within a bound.
     EXPECT_LE(Renderable2D::blockStats().blocks, before.blocks + 4);
-}
-
-// Readying blocks faults their pages in on a pool thread while records are
-// made in them: what the records hold survives it, and the room readied is
-// what the records then take.
-TEST(Renderable2DBlocks, ReadiedBlocksKeepWhatRecordsWroteMeanwhile)
-{
-    Scene2DRenderer s;
-    const size_t perBlock = Renderable2D::blockStats().recordsPerBlock;
-    const size_t n = perBlock * 6;
-    Renderable2D::prepareBlocks(n);
-    const Renderable2D::BlockStats readied = Renderable2D::blockStats();
-    EXPECT_GE(readied.freeSlots, n);
-    s.beginBulkIndex();
-    const std::vector<Made> made = makeRecords(s, n, 0.0);
-    s.endBulkIndex();
-    EXPECT_EQ(Renderable2D::blockStats().blocks, readied.blocks) << "the records took the readied room";
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-    expectIntact(s, made);
-    for (const Made &m : made)
-        ASSERT_EQ(m.record->strokeWidthPx, -double(&m - made.data())) << "written before the pages were faulted in";
-    expectApart(s);
 }
