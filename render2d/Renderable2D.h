@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -36,7 +37,7 @@ using Renderable2DRankTree = std::set<Renderable2D *, Renderable2DRankLess>;
 // The render record of one drawable piece of the 2D canvas. Created, owned
 // and destroyed only by Scene2DRenderer; writers fill the public fields and
 // then call the renderer's touch(id). Never copied.
-struct Renderable2D
+struct Renderable2D final
 {
     enum FillKind : qint32 { FillNone = 0, FillSolid = 1, FillTexture = 3 };
     enum StrokeDash : qint32 { DashSolid = 0, Dashed = 1, Dotted = 2, DashDot = 3, DashDotDot = 4 };
@@ -77,6 +78,21 @@ struct Renderable2D
     Renderable2D(const Renderable2D &) = delete;
     Renderable2D &operator=(const Renderable2D &) = delete;
 
+    // Records live in large blocks of their own: a drawing makes them by the
+    // hundred thousand, each a lock and a search in the general heap. Each
+    // keeps its address for its life; emptied blocks are kept for the next
+    // drawing, their pages given back lazily.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *record) noexcept;
+    struct BlockStats
+    {
+        std::size_t liveRecords = 0;
+        std::size_t blocks = 0;
+        std::size_t freeSlots = 0;
+        std::size_t recordsPerBlock = 0;
+    };
+    static BlockStats blockStats();
+
     void setWorldPath(const QPainterPath &path);
     void setFillClosePoint(const QPointF &point);
     void clearFillClosePoint();
@@ -87,6 +103,9 @@ struct Renderable2D
     bool isShown() const { return visible && opacity * opacityScale > 0.0; }
     bool hasProjectedContent() const { return projected && projected->hasContent(); }
 
+    // The members are ordered so that the small ones share words: a drawing
+    // holds a record per drawn piece, and padding was an eighth of each.
+
     // Identity, geometry and hit owner.
     UniqueId id;
     QPainterPath worldPath;
@@ -94,49 +113,49 @@ struct Renderable2D
     UniqueId hitOwnerId;
 
     // Fill.
-    qint32 fillKind = FillNone;
     QColor fillColor;
     double fillOpacity = 1.0;
     QImage textureImage;
-    bool hasTextureQuad = false;
     QPointF textureQuad[4];
+    qint32 fillKind = FillNone;
+    bool hasTextureQuad = false;
     bool textureIsInk = false;
 
     // Text editing.
-    QTextDocument *textDocument = nullptr;
     bool textEditing = false;
+    QTextDocument *textDocument = nullptr;
     QTransform textTransform;
     QColor textColor;
 
     // Fill closing point and stroke.
-    bool hasFillClosePoint = false;
     QPointF fillClosePoint{0.0, 0.0};
-    bool hasStroke = false;
     QColor strokeColor;
     double strokeWidthPx = 1.0;
     qint32 strokeDash = DashSolid;
+    bool hasFillClosePoint = false;
+    bool hasStroke = false;
 
     // Projection payload.
-    std::shared_ptr<const ProjectedGeometry> projected;
     bool inProjectionBatch = false;
+    std::shared_ptr<const ProjectedGeometry> projected;
 
     // Order, visibility and selection.
     double z = 0.0;
     qint64 stackingGroup = 0;
     quint64 sequence = 0;
     double opacity = 1.0;
+    double opacityScale = 1.0;
     bool visible = true;
     bool selectionHighlightSuppressed = false;
-    double opacityScale = 1.0;
 
     // Snapping and picking hints.
     bool hasCenterPoint = false;
-    QPointF centerPoint{0.0, 0.0};
     bool hasSnapVertices = false;
-    QList<QPointF> snapVertices;
     bool snapExcluded = false;
     bool isChrome = false;
     bool forwardsHitToOwner = false;
+    QPointF centerPoint{0.0, 0.0};
+    QList<QPointF> snapVertices;
 
     // Raster callback for scale-dependent textures.
     std::function<void(double)> rasterCallback;
@@ -146,39 +165,39 @@ struct Renderable2D
     // Meshes. solidFill follows the outline finely whatever the level, for
     // picking and the 3D view; the stroke and drawnFill() are made at
     // meshLevel, the curve level of the tile the record is baked into.
+    bool hasCoarseFill = false;
+    bool geometryDirty = true;
+    qint32 meshLevel = 0;
     FillMesh fillMesh;
     QList<StrokeVertex> strokeVertices;
     QList<quint32> strokeIndices;
     SolidFillMesh solidFill;
     SolidFillMesh coarseFill; // the fill at meshLevel where it differs from solidFill
-    bool hasCoarseFill = false;
-    qint32 meshLevel = 0;
-    bool geometryDirty = true;
     const SolidFillMesh &drawnFill() const { return hasCoarseFill ? coarseFill : solidFill; }
 
     // GPU resources of the stencil fill.
     QRhiBuffer *fillVertexBuffer = nullptr;
     QRhiBuffer *fillIndexBuffer = nullptr;
-    bool buffersDirty = true;
     qint32 fillIndexCount = 0; // of fillIndexBuffer, not of the latest mesh
+    bool buffersDirty = true;
 
     // Renderer bookkeeping.
-    float depth = 0.0f;
-    qint32 depthSlot = -1;
-    qint64 tileKey = kUntiledKey;
-    qint32 tileSlot = -1;
-    double rankZ = 0.0;
-    // The record's place in the rank tree: leaving it needs no search.
-    Renderable2DRankTree::iterator rankPos;
     bool lifted = false;
-    qint32 fillStart = -1;
-    qint32 fillCount = 0;
     bool fillInTile = false;
-    qint32 strokeStart = -1;
-    qint32 strokeCount = 0;
     bool strokeInTile = false;
     // Drawn through its tile's batches (opaque or translucent), not one by one.
     bool inTileStream = false;
+    float depth = 0.0f;
+    qint32 depthSlot = -1;
+    qint32 tileSlot = -1;
+    qint64 tileKey = kUntiledKey;
+    double rankZ = 0.0;
+    // The record's place in the rank tree: leaving it needs no search.
+    Renderable2DRankTree::iterator rankPos;
+    qint32 fillStart = -1;
+    qint32 fillCount = 0;
+    qint32 strokeStart = -1;
+    qint32 strokeCount = 0;
     quint64 fillIndexHash = 0;
     qint32 transFillStart = -1;
     qint32 transFillCount = 0;
@@ -191,8 +210,8 @@ struct Renderable2D
     QRhiBuffer *textureQuadBuffer = nullptr;
     QRhiTexture *texture = nullptr;
     QRhiShaderResourceBindings *textureBindings = nullptr;
-    bool textureDirty = true;
     qint64 textureBindingsGeneration = 0;
+    bool textureDirty = true;
 };
 
 inline bool Renderable2DRankLess::operator()(const Renderable2D *a, const Renderable2D *b) const

@@ -153,21 +153,15 @@ void SpatialIndex2D::load(const std::vector<std::pair<UniqueId, QRectF>> &entrie
     m_bounds.reserve(qsizetype(entries.size()));
     for (const auto &[id, rect] : entries)
         m_bounds.insert(id, rect);
-    // Sets that grow one id at a time rehash again and again in a dense cell.
-    QHash<qint64, qsizetype> perCell;
-    for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it) {
-        const CellRange range = cellsFor(it.value());
-        if (range.isEmpty() || range.cellCount() > kMaxCellsPerId)
-            continue;
-        for (qint64 row = range.minY; row <= range.maxY; ++row) {
-            quint64 key = quint64(cellKey(range.minX, qint32(row)));
-            for (qint64 column = range.minX; column <= range.maxX; ++column, key += kNextColumn)
-                ++perCell[qint64(key)];
-        }
-    }
-    m_cells.reserve(perCell.size());
-    for (auto it = perCell.cbegin(); it != perCell.cend(); ++it)
-        m_cells[it.key()].reserve(it.value());
+    // Each entry's cells are worked out once and kept in a row: walking the
+    // large table twice cost a cache miss per entry and pass.
+    struct Placed
+    {
+        const UniqueId *id;
+        CellRange range;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(size_t(m_bounds.size()));
     for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it) {
         const CellRange range = cellsFor(it.value());
         if (range.isEmpty())
@@ -175,8 +169,22 @@ void SpatialIndex2D::load(const std::vector<std::pair<UniqueId, QRectF>> &entrie
         if (range.cellCount() > kMaxCellsPerId)
             m_oversized.insert(it.key());
         else
-            addToCells(it.key(), range);
+            placed.push_back({&it.key(), range});
     }
+    // Sets that grow one id at a time rehash again and again in a dense cell.
+    QHash<qint64, qsizetype> perCell;
+    for (const Placed &p : placed) {
+        for (qint64 row = p.range.minY; row <= p.range.maxY; ++row) {
+            quint64 key = quint64(cellKey(p.range.minX, qint32(row)));
+            for (qint64 column = p.range.minX; column <= p.range.maxX; ++column, key += kNextColumn)
+                ++perCell[qint64(key)];
+        }
+    }
+    m_cells.reserve(perCell.size());
+    for (auto it = perCell.cbegin(); it != perCell.cend(); ++it)
+        m_cells[it.key()].reserve(it.value());
+    for (const Placed &p : placed)
+        addToCells(*p.id, p.range);
 }
 
 void SpatialIndex2D::addToCells(const UniqueId &id, const CellRange &range)
