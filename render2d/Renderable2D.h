@@ -11,7 +11,6 @@
 #include <QRectF>
 #include <QTransform>
 
-#include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -77,21 +76,6 @@ struct Renderable2D final
     ~Renderable2D();
     Renderable2D(const Renderable2D &) = delete;
     Renderable2D &operator=(const Renderable2D &) = delete;
-
-    // Records live in large blocks of their own: a drawing makes them by the
-    // hundred thousand, each a lock and a search in the general heap. Each
-    // keeps its address for its life; emptied blocks are kept for the next
-    // drawing, their pages given back lazily.
-    static void *operator new(std::size_t size);
-    static void operator delete(void *record) noexcept;
-    struct BlockStats
-    {
-        std::size_t liveRecords = 0;
-        std::size_t blocks = 0;
-        std::size_t freeSlots = 0;
-        std::size_t recordsPerBlock = 0;
-    };
-    static BlockStats blockStats();
 
     void setWorldPath(const QPainterPath &path);
     void setFillClosePoint(const QPointF &point);

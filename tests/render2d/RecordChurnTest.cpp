@@ -59,14 +59,11 @@ void expectApart(const Scene2DRenderer &s)
 
 } // namespace
 
-// Records come from shared blocks: each keeps its address and contents while
-// others around it are removed and made again, in a bulk load and out of
-// one, and the slots and blocks freed are used again rather than leaked.
-TEST(Renderable2DBlocks, RecordsKeepTheirPlaceWhileOthersComeAndGo)
+// Each record keeps its address and contents while others around it are
+// removed and made again, in a bulk load and out of one, and the spatial
+// index ends holding exactly the live ones.
+TEST(Scene2DRendererChurn, RecordsKeepTheirPlaceWhileOthersComeAndGo)
 {
-    const Renderable2D::BlockStats before = Renderable2D::blockStats();
-    const size_t perBlock = before.recordsPerBlock;
-    ASSERT_GT(perBlock, 0u);
     const struct
     {
         const char *name;
@@ -77,8 +74,7 @@ TEST(Renderable2DBlocks, RecordsKeepTheirPlaceWhileOthersComeAndGo)
         Scene2DRenderer s;
         if (c.bulk)
             s.beginBulkIndex();
-        // Over two blocks, so frees fall in full and partly full blocks.
-        std::vector<Made> made = makeRecords(s, perBlock * 5 / 2, 0.0);
+        std::vector<Made> made = makeRecords(s, 6000, 0.0);
         std::vector<Made> kept;
         std::vector<Made> gone;
         for (size_t i = 0; i < made.size(); ++i)
@@ -86,14 +82,10 @@ TEST(Renderable2DBlocks, RecordsKeepTheirPlaceWhileOthersComeAndGo)
         for (const Made &m : gone)
             s.remove(m.id);
         s.deleteRetiredRecords();
-        EXPECT_EQ(Renderable2D::blockStats().liveRecords, before.liveRecords + kept.size());
+        EXPECT_EQ(size_t(s.records.size()), kept.size());
         expectIntact(s, kept);
 
-        // The freed slots take the new records: no block is added for them.
-        EXPECT_GE(Renderable2D::blockStats().freeSlots, gone.size());
-        const size_t blocksThen = Renderable2D::blockStats().blocks;
         const std::vector<Made> again = makeRecords(s, gone.size(), 1e6);
-        EXPECT_EQ(Renderable2D::blockStats().blocks, blocksThen);
         if (c.bulk)
             s.endBulkIndex();
         expectIntact(s, kept);
@@ -110,8 +102,6 @@ TEST(Renderable2DBlocks, RecordsKeepTheirPlaceWhileOthersComeAndGo)
         EXPECT_EQ(indexed, live);
 
         s.clear();
-        EXPECT_EQ(Renderable2D::blockStats().liveRecords, before.liveRecords);
+        EXPECT_TRUE(s.records.isEmpty());
     }
-    // Emptied blocks are kept for the next drawing, within a bound.
-    EXPECT_LE(Renderable2D::blockStats().blocks, before.blocks + 4);
 }
