@@ -247,10 +247,17 @@ TEST_F(ObjectAttributesPanelTest, LayerEditsAfterBindingRebuildTheRows)
     t.doc.commitTransaction();
     for (DesignLayer *layer : {layers[2], late}) {
         SCOPED_TRACE(layer->name().toStdString());
-        layer->setName(layer->name() + QStringLiteral(" renamed"));
+        const QString before = layer->name();
+        const QString after = before + QStringLiteral(" renamed");
+        layer->setName(after);
         dropOldRows();
-        ASSERT_NE(panel.designLayerCombo(), nullptr);
-        EXPECT_GE(panel.designLayerCombo()->findText(layer->name()), 0);
+        QComboBox *combo = panel.designLayerCombo();
+        ASSERT_NE(combo, nullptr);
+        // Rows left from before the rename would still list the old name.
+        EXPECT_EQ(combo->findText(before), -1);
+        EXPECT_NE(combo->findText(after), -1);
+        // The shown object's own layer is shown under its new name.
+        EXPECT_EQ(combo->currentText(), layers[2]->name());
     }
 }
 
