@@ -343,16 +343,25 @@ void readAndParseOrThrow(BatchFile &file)
     }
 }
 
+// Runs `work`; what it throws becomes the error text returned, and
+// nothing escapes: empty when it ran to the end.
+template <typename Work>
+QString exceptionText(Work &&work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        return QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+    return {};
+}
+
 // On a pool thread: nothing may escape it, and the GUI thread waits for it.
 void readAndParse(BatchFile &file)
 {
-    try {
-        readAndParseOrThrow(file);
-    } catch (const std::exception &e) {
-        file.parseException = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        file.parseException = QStringLiteral("unknown exception");
-    }
+    file.parseException = exceptionText([&] { readAndParseOrThrow(file); });
     file.parsedPromise.set_value();
 }
 
@@ -364,7 +373,7 @@ void prepare(BatchFile &file, bool offGuiThread)
         file.rows.result.error = file.parseException;
         return;
     }
-    try {
+    const QString error = exceptionText([&] {
         file.rows = gdtf_detail::prepareLibraryRows(std::move(file.fixture), true, offGuiThread);
         if (file.rows.needsGuiThread) {
             file.fixture = std::move(file.rows.fixture);
@@ -372,12 +381,10 @@ void prepare(BatchFile &file, bool offGuiThread)
             return;
         }
         file.rows.meshKeys = std::move(file.meshKeys);
-    } catch (const std::exception &e) {
+    });
+    if (!error.isEmpty()) {
         file.rows = gdtf_detail::LibraryRows();
-        file.rows.result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        file.rows = gdtf_detail::LibraryRows();
-        file.rows.result.error = QStringLiteral("unknown exception");
+        file.rows.result.error = error;
     }
 }
 
@@ -550,18 +557,16 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             // scheduled, reach the disk together, a group of files per commit
             // (see commitIfDue). A wait for a converter commits early.
             openGroup();
-            try {
+            const QString error = exceptionText([&] {
                 result = gdtf_detail::storeLibraryRows(work.rows, work.bytes, &store, &jobList, work.signature);
                 // Before its meshes are scheduled, whose wait for a converter
                 // may commit the open batch.
                 if (result.ok && store.inBatch())
                     uncommitted << path;
-            } catch (const std::exception &e) {
+            });
+            if (!error.isEmpty()) {
                 result = Result();
-                result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
-            } catch (...) {
-                result = Result();
-                result.error = QStringLiteral("unknown exception");
+                result.error = error;
             }
             if (!result.ok) {
                 if (result.excluded) {
