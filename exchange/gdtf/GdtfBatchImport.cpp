@@ -312,6 +312,9 @@ struct BatchFile
     QByteArray bytes;
     QString signature;
     GdtfImporter::GdtfFixture fixture;
+    // The library row the file writes, known once it is parsed: files of
+    // one row are written in the files' order.
+    QString libraryId;
     QString parseException;
     QHash<QString, QByteArray> meshKeys;
     std::promise<void> parsedPromise;
@@ -322,6 +325,16 @@ struct BatchFile
     // Valid once its rows are made on the pool.
     std::promise<void> preparedPromise;
     std::future<void> prepared;
+    // Written to the library, maybe before files ahead of it; what that
+    // printed and counted is reported in the files' order.
+    bool written = false;
+    QString outText;
+    QString errText;
+    QList<Note> failures;
+    QList<Note> skipped;
+    QList<Note> incomplete;
+    int imported = 0;
+    int unchanged = 0;
 };
 
 void readAndParseOrThrow(BatchFile &file)
@@ -338,6 +351,7 @@ void readAndParseOrThrow(BatchFile &file)
         file.signature = GdtfLibraryImporter::sourceSignature(file.bytes);
         if (file.path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
             file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
+            file.libraryId = GdtfLibraryImporter::libraryId(file.fixture);
             file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
         }
     }
@@ -456,16 +470,18 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     QList<Note> failures;
     QList<Note> skipped;
     QList<Note> incomplete;
-    QStringList importedLines;
+    // By file; empty for a file not imported.
+    QStringList importedLines(files.size());
     QHash<QString, QString> idMap;
     int imported = 0;
     int unchanged = 0;
     int stale = 0;
 
     // Files are read, hashed and parsed on the pool, and their rows made and
-    // cards painted there; the library is written here, one file after the
-    // other in the files' order, so that it ends as an import of one file at
-    // a time leaves it.
+    // cards painted there; the library is written here, one file at a time,
+    // each as soon as it is ready unless a file ahead of it writes the same
+    // row: it ends as an import of one file at a time leaves it, and what is
+    // printed keeps the files' order.
     gdtf_detail::prepareWorkerThreads();
     // Before the pool, whose end waits for the tasks that tell it.
     Finished finished;
@@ -475,10 +491,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     // In the files' order; any of them may be read or prepared first.
     std::deque<std::shared_ptr<BatchFile>> inFlight;
     qsizetype nextFile = 0;
+    qsizetype unwritten = 0;
     // Files in flight are held whole: their bytes are bounded as well.
     qint64 bytesInFlight = 0;
     const auto readAhead = [&] {
-        while (nextFile < files.size() && qsizetype(inFlight.size()) < window) {
+        while (nextFile < files.size() && unwritten < window) {
             const qint64 size = std::clamp<qint64>(QFileInfo(files[nextFile]).size(), 0, kMaxGdtfBytes);
             if (bytesInFlight > 0 && bytesInFlight + size > kMaxBytesInFlight)
                 return;
@@ -495,6 +512,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 },
                 taskPriority(size));
             inFlight.push_back(std::move(file));
+            ++unwritten;
         }
     };
 
@@ -532,17 +550,18 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     meshes.commitEarly = commit;
 
     const auto write = [&](BatchFile &work) {
-        const int i = work.index;
         const QString &path = work.path;
         const QString name = QFileInfo(path).fileName();
+        QTextStream out(&work.outText);
+        QTextStream err(&work.errText);
         if (!work.readError.isEmpty()) {
-            failures << Note{path, work.readError};
+            work.failures << Note{path, work.readError};
             err << "  FAIL " << name << ": " << work.shortError << "\n";
         } else if (!path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
-            skipped << Note{path, QStringLiteral("not a .gdtf file")};
+            work.skipped << Note{path, QStringLiteral("not a .gdtf file")};
             out << "  SKIP " << name << ": not a .gdtf file\n";
         } else if (const UserLibraryStore::SourceRecord record = unchangedRecord(work.signature); record.found) {
-            ++unchanged;
+            work.unchanged = 1;
             if (record.thumbnailVersion != kThumbnailPipelineVersion)
                 ++stale;
             idMap.insert(record.assetId, path);
@@ -570,16 +589,16 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             }
             if (!result.ok) {
                 if (result.excluded) {
-                    skipped << Note{path, result.error};
+                    work.skipped << Note{path, result.error};
                     out << "  SKIP " << name << ": " << result.error << "\n";
                 } else {
-                    failures << Note{path, result.error};
+                    work.failures << Note{path, result.error};
                     err << "  FAIL " << name << ": " << result.error << "\n";
                 }
             } else if (idMap.contains(result.assetId)) {
                 const QString first = idMap.value(result.assetId);
-                skipped << Note{path, QStringLiteral("duplicate fixture id %1 (first: %2) \u2014 row upserted, last file wins")
-                                          .arg(result.assetId, first)};
+                work.skipped << Note{path, QStringLiteral("duplicate fixture id %1 (first: %2) \u2014 row upserted, last file wins")
+                                               .arg(result.assetId, first)};
                 out << "  DUP  " << name << "  (same fixture id as " << QFileInfo(first).fileName() << ")\n";
                 // The row now holds this file and its earlier converted meshes are
                 // gone: convert this file's meshes for it.
@@ -590,17 +609,17 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 }
             } else {
                 idMap.insert(result.assetId, path);
-                ++imported;
+                work.imported = 1;
                 const QString line = QStringLiteral("%1  [%2]%3%4  <- %5")
                                          .arg(result.name, result.folder,
                                               result.hasSymbol ? QStringLiteral("  +2D") : QString(),
                                               result.has3D ? QStringLiteral("  +3D") : QString(), name);
-                importedLines << line;
+                importedLines[work.index - 1] = line;
                 if (result.modelProblems.isEmpty()) {
                     out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
                         << (result.has3D ? "  +3D" : "") << "\n";
                 } else {
-                    incomplete << Note{path, result.modelProblems.join(QStringLiteral("; "))};
+                    work.incomplete << Note{path, result.modelProblems.join(QStringLiteral("; "))};
                     out << "  WARN " << result.name << "  [" << result.folder << "]: "
                         << result.modelProblems.join(QStringLiteral("; ")) << "\n";
                 }
@@ -610,6 +629,26 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             }
             commitIfDue();
         }
+        out.flush();
+        err.flush();
+        work.written = true;
+        // Its bytes and rows are in the library now; only the report waits.
+        work.bytes = QByteArray();
+        work.rows = gdtf_detail::LibraryRows();
+        work.fixture = GdtfImporter::GdtfFixture();
+    };
+
+    // In the files' order, whichever was written first: what each printed,
+    // its notes, and the counts so far.
+    const auto report = [&](BatchFile &work) {
+        const int i = work.index;
+        out << work.outText;
+        err << work.errText;
+        failures << work.failures;
+        skipped << work.skipped;
+        incomplete << work.incomplete;
+        imported += work.imported;
+        unchanged += work.unchanged;
         if (i % 25 == 0 || i == files.size()) {
             out << "-- progress " << i << "/" << files.size() << "  (ok " << imported << ", unchanged " << unchanged
                 << ", failed " << failures.size() << ", skipped " << skipped.size() << "; meshes conv "
@@ -657,14 +696,29 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         for (const std::shared_ptr<BatchFile> &file : inFlight)
             if (!file->dispatched && isReady(file->parsed))
                 dispatch(file);
+        // A file ready is written unless a file ahead of it not written yet
+        // may write the same row, or is not parsed, so that none can tell.
         bool wrote = false;
-        while (!inFlight.empty() && inFlight.front()->dispatched
-               && (!inFlight.front()->prepared.valid() || isReady(inFlight.front()->prepared))) {
-            BatchFile &head = *inFlight.front();
-            write(head);
-            bytesInFlight -= head.heldBytes;
+        QSet<QString> rowsAhead;
+        bool unknownAhead = false;
+        for (const std::shared_ptr<BatchFile> &file : inFlight) {
+            if (file->written)
+                continue;
+            const bool ready = file->dispatched && (!file->prepared.valid() || isReady(file->prepared));
+            if (ready && !unknownAhead && (file->libraryId.isEmpty() || !rowsAhead.contains(file->libraryId))) {
+                write(*file);
+                bytesInFlight -= file->heldBytes;
+                --unwritten;
+                wrote = true;
+            } else if (!file->dispatched) {
+                unknownAhead = true;
+            } else if (!file->libraryId.isEmpty()) {
+                rowsAhead.insert(file->libraryId);
+            }
+        }
+        while (!inFlight.empty() && inFlight.front()->written) {
+            report(*inFlight.front());
             inFlight.pop_front();
-            wrote = true;
         }
         if (inFlight.empty() && nextFile >= files.size())
             break;
@@ -717,6 +771,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     out.flush();
 
     QString body = summary;
+    importedLines.removeAll(QString());
     if (!importedLines.isEmpty()) {
         body += QStringLiteral("\n--- Imported fixtures ---\n");
         for (const QString &line : importedLines)

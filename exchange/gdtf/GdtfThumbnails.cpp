@@ -5,6 +5,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/previews/AssetThumbnail.h"
+#include "render2d/previews/TiledPathFill.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -63,14 +64,17 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
     // pixels are the same.
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double span = size * 0.8;
     const double s = std::min(span / bounds.width(), span / bounds.height());
-    painter.translate(size / 2.0, size / 2.0);
-    painter.scale(s, s);
-    painter.translate(-bounds.center());
-    painter.fillPath(fill, QBrush(kCardFill));
+    // Built by the calls a painter's own translate and scale make.
+    QTransform transform;
+    transform.translate(size / 2.0, size / 2.0);
+    transform.scale(s, s);
+    transform.translate(-bounds.center().x(), -bounds.center().y());
+    fillPathInTiles(image, transform, fill, QBrush(kCardFill));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(transform);
     // A card has thousands of segments in a handful of pens: one pen and one
     // drawLines call per run of equal pens, in the segments' order, so the
     // strokes overlap as they did drawn one by one.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include <QCryptographicHash>
@@ -1045,4 +1046,107 @@ TEST_F(GdtfLibraryTest, ACrashMidBatchLeavesWholeFiles)
         EXPECT_EQ(GdtfLibraryImporter::runBatch(folder, snap, 8, &o, &e), 1);
         expectSameLines(libraryContents(snap, folder, files, false), finished, snap.toStdString());
     }
+}
+
+namespace {
+
+// A GLB of a sphere of 4 * rings * rings triangles, 0.2 m across.
+QByteArray sphereGlb(int rings)
+{
+    QByteArray positions;
+    QByteArray indices;
+    const auto putFloat = [&](float v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        positions.append(b, 4);
+    };
+    const auto putIndex = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        indices.append(b, 4);
+    };
+    const int columns = 2 * rings + 1;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const double theta = M_PI * i / rings, phi = M_PI * j / rings;
+            putFloat(float(0.1 * std::sin(theta) * std::cos(phi)));
+            putFloat(float(0.1 * std::sin(theta) * std::sin(phi)));
+            putFloat(float(0.1 * std::cos(theta)));
+        }
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < 2 * rings; ++j) {
+            const quint32 a = quint32(i * columns + j), b = a + quint32(columns), c = b + 1, d = a + 1;
+            for (quint32 v : {a, b, c, a, c, d})
+                putIndex(v);
+        }
+    const qsizetype vertices = positions.size() / 12;
+    const QByteArray json = QStringLiteral(
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],"buffers":[{"byteLength":%1}],)"
+        R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":%2},{"buffer":0,"byteOffset":%2,"byteLength":%3}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":%4,"type":"VEC3","min":[-0.1,-0.1,-0.1],)"
+        R"("max":[0.1,0.1,0.1]},{"bufferView":1,"componentType":5125,"count":%5,"type":"SCALAR"}]})")
+                               .arg(positions.size() + indices.size())
+                               .arg(positions.size())
+                               .arg(indices.size())
+                               .arg(vertices)
+                               .arg(indices.size() / 4)
+                               .toUtf8();
+    QByteArray glb = glbOfJson(json);
+    const QByteArray bin = positions + indices;
+    const auto put = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        glb.append(b, 4);
+    };
+    put(quint32(bin.size()));
+    glb.append("BIN\0", 4);
+    glb.append(bin);
+    qToLittleEndian(quint32(glb.size()), glb.data() + 8);
+    return glb;
+}
+
+QByteArray fixtureFile(const QByteArray &name, const QByteArray &id, const QByteArray &glb)
+{
+    const QByteArray desc = "<GDTF><FixtureType Name=\"" + name + "\" LongName=\"" + name + "\" Manufacturer=\"M\" "
+                            "FixtureTypeID=\"" + id + "\" Thumbnail=\"thumbnail\"><Models><Model Name=\"Body\" "
+                            "Length=\"0.2\" Width=\"0.2\" Height=\"0.2\" File=\"body\"/></Models><Geometries>"
+                            "<Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
+    return makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", glb, true}});
+}
+
+} // namespace
+
+// Files ready early are written before a slow one ahead of them, except a
+// later file of the slow one's row: it must still come second and win the
+// row, and the run prints and stores what a run of one job does.
+TEST_F(GdtfLibraryTest, ALaterFileOfARowWaitsForTheSlowerFileAheadOfIt)
+{
+    const QString folder = dir.path() + QStringLiteral("/rows");
+    QStringList files;
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        writeFile(folder + QLatin1Char('/') + name, bytes);
+        files << name;
+    };
+    put(QStringLiteral("a_slow.gdtf"), fixtureFile("Slow", "slow-1", sphereGlb(90)));
+    for (int i = 0; i < 6; ++i)
+        put(QStringLiteral("b_card%1.gdtf").arg(i),
+            fixtureFile("Card " + QByteArray::number(i), "card-" + QByteArray::number(i), gdtfFixture("box.glb")));
+    const QByteArray revision = fixtureFile("Slow revised", "slow-1", gdtfFixture("box.glb"));
+    put(QStringLiteral("c_slow_rev.gdtf"), revision);
+
+    const QString oneDb = dir.path() + QStringLiteral("/one/lib.db");
+    const QString manyDb = dir.path() + QStringLiteral("/many/lib.db");
+    const Run one = batch(folder, oneDb, 1);
+    const Run many = batch(folder, manyDb, 16);
+    ASSERT_EQ(many.code, 0) << many.err.toStdString();
+    EXPECT_EQ(fileLines(many.out), fileLines(one.out));
+    EXPECT_EQ(fileLines(many.err), fileLines(one.err));
+    expectSameLines(libraryContents(manyDb, folder, files), libraryContents(oneDb, folder, files), "many jobs");
+    EXPECT_TRUE(many.out.contains(QLatin1String("  DUP  c_slow_rev.gdtf  (same fixture id as a_slow.gdtf)\n")))
+        << many.out.toStdString();
+    EXPECT_TRUE(many.out.contains(QLatin1String("OK     : 7   (rows in catalog: 7)\n"))) << many.out.toStdString();
+    UserLibraryStore lib;
+    ASSERT_TRUE(lib.open(manyDb));
+    EXPECT_EQ(lib.modelBlob(QStringLiteral("gdtf-slow-1")), revision);
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QBrush>
+#include <QImage>
+#include <QPainterPath>
+#include <QTransform>
+
+namespace VRO {
+
+// Fills `path` into `image` exactly as an antialiased QPainter::fillPath
+// with `transform` and `brush` would, pixel for pixel, but tile by tile on
+// the pool. Qt's antialiased rasteriser keeps each scanline's cells in a
+// list that it walks for every cell it adds, so a path of tens of thousands
+// of small subpaths (a mesh's projected triangles) costs the row's width for
+// each of them; a tile sees only the subpaths that reach it. Brushes other
+// than a solid colour take one fill. `image` must be a format QPainter paints
+// on; it is written from several threads at once.
+void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush);
+
+} // namespace VRO

@@ -1,0 +1,140 @@
+#include "render2d/previews/TiledPathFill.h"
+
+#include <gtest/gtest.h>
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace VRO;
+
+namespace {
+
+// A hemisphere's triangles seen from above, as small as a mesh's.
+void addHemisphere(QPainterPath &path, int rings, double radius, QPointF centre)
+{
+    const auto at = [&](int i, int j) {
+        const double theta = M_PI / 2 * i / rings;
+        const double phi = M_PI * j / rings;
+        return centre + QPointF(radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi));
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < 2 * rings; ++j) {
+            const QPointF a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            path.moveTo(a);
+            path.lineTo(b);
+            path.lineTo(c);
+            path.closeSubpath();
+            path.moveTo(a);
+            path.lineTo(c);
+            path.lineTo(d);
+            path.closeSubpath();
+        }
+}
+
+// Two hemispheres, the smaller over the larger's edge: where they overlap
+// the fill rule decides.
+QPainterPath sphereTriangles(int rings, double radius, QPointF centre)
+{
+    QPainterPath path;
+    addHemisphere(path, rings, radius, centre);
+    addHemisphere(path, rings / 2 + 1, radius / 2, centre + QPointF(radius * 0.7, radius * 0.2));
+    return path;
+}
+
+QPainterPath scatter(int count, QRectF area, const std::function<void(QPainterPath &, QPointF, double)> &shape)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(area.left(), area.right()), y(area.top(), area.bottom()), r(0.2, 9.0);
+    QPainterPath path;
+    for (int i = 0; i < count; ++i)
+        shape(path, QPointF(x(random), y(random)), r(random));
+    return path;
+}
+
+QImage filled(QSize size, bool tiled, const QTransform &transform, const QPainterPath &path, const QBrush &brush)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Not transparent, so that blending over what is there is compared too.
+    image.fill(QColor(30, 90, 160, 120));
+    if (tiled) {
+        fillPathInTiles(image, transform, path, brush);
+    } else {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(transform);
+        painter.fillPath(path, brush);
+    }
+    return image;
+}
+
+TEST(TiledPathFill, PaintsEveryPixelAsOneFillDoes)
+{
+    QTransform fit;
+    fit.translate(128, 128);
+    fit.scale(1.9, 1.9);
+    fit.translate(-60, -55);
+    QTransform turned = fit;
+    turned.rotate(23);
+    QLinearGradient gradient(0, 0, 120, 90);
+    gradient.setColorAt(0, QColor(255, 255, 255, 200));
+    gradient.setColorAt(1, QColor(200, 20, 40));
+    QPainterPath wound = sphereTriangles(40, 55, QPointF(60, 55));
+    wound.setFillRule(Qt::WindingFill);
+    QPainterPath outside = sphereTriangles(30, 90, QPointF(10, 0));
+    outside.addRect(QRectF(-4000, -4000, 30, 30));
+    QPainterPath huge = sphereTriangles(30, 55, QPointF(60, 55));
+    huge.addRect(QRectF(1e7, 1e7, 5, 5));
+
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        QTransform transform;
+        QPainterPath path;
+        QBrush brush;
+    };
+    const Case cases[] = {
+        {"a mesh's triangles, odd-even", {256, 256}, fit, sphereTriangles(40, 55, QPointF(60, 55)), QBrush(Qt::white)},
+        {"the same, winding", {256, 256}, fit, wound, QBrush(QColor(10, 200, 90, 180))},
+        {"turned", {256, 256}, turned, sphereTriangles(40, 55, QPointF(60, 55)), QBrush(Qt::white)},
+        {"a gradient brush", {256, 256}, fit, sphereTriangles(40, 55, QPointF(60, 55)), QBrush(gradient)},
+        {"curves",
+         {256, 256},
+         fit,
+         scatter(600, QRectF(0, 0, 120, 110), [](QPainterPath &p, QPointF c, double r) { p.addEllipse(c, r, r / 2); }),
+         QBrush(Qt::white)},
+        {"open polylines",
+         {256, 256},
+         fit,
+         scatter(900, QRectF(0, 0, 120, 110),
+                 [](QPainterPath &p, QPointF c, double r) {
+                     p.moveTo(c);
+                     p.lineTo(c + QPointF(r, r / 3));
+                     p.lineTo(c + QPointF(-r / 2, r));
+                 }),
+         QBrush(QColor(250, 250, 250, 230))},
+        {"partly and wholly outside the image", {256, 256}, fit, outside, QBrush(Qt::white)},
+        {"coordinates too large for tiles", {256, 256}, fit, huge, QBrush(Qt::white)},
+        {"an image no multiple of the tile", {250, 131}, fit, sphereTriangles(40, 55, QPointF(60, 55)),
+         QBrush(Qt::white)},
+        {"a path too small for tiles", {256, 256}, fit, sphereTriangles(6, 55, QPointF(60, 55)), QBrush(Qt::white)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage want = filled(c.size, false, c.transform, c.path, c.brush);
+        const QImage got = filled(c.size, true, c.transform, c.path, c.brush);
+        int differing = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                differing += got.pixel(x, y) != want.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        // The fill reached the image at all.
+        EXPECT_NE(want, filled(c.size, false, c.transform, QPainterPath(), c.brush));
+    }
+}
+
+} // namespace
