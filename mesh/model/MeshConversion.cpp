@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace VRO::meshconversion {
 
@@ -46,9 +46,14 @@ QString writeSource(const QByteArray &bytes, const QString &format, const QStrin
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return QStringLiteral("could not create output dir %1").arg(outputDir);
     source = QDir(folder).absoluteFilePath(QStringLiteral("source.") + cleanedFormat(format));
-    QSaveFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // A scratch copy the converter reads once: whatever a crash cuts short
+    // converts again, so no sync to disk waits for it.
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        QFile::remove(source);
         return QStringLiteral("could not write %1").arg(source);
+    }
     return {};
 }
 
