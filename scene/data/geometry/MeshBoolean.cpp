@@ -618,15 +618,21 @@ public:
             const glm::dvec3 &n = p.plane.normal;
             const double across = (std::abs(n.x) + std::abs(n.y) + std::abs(n.z)) * m_size
                                   + 8 * kPlaneTolerance + 1e-9 * (glm::length(bb.hi - m_origin) + glm::length(m_origin));
-            for (int k = lo[2]; k <= hi[2]; ++k)
-                for (int j = lo[1]; j <= hi[1]; ++j)
+            // The terms of dot(n, centre) in its own order, each made once
+            // per row of cells: the same sums, to the bit.
+            const auto term = [&](int axis, int index) { return n[axis] * (m_origin[axis] + (double(index) + 0.5) * m_size); };
+            for (int k = lo[2]; k <= hi[2]; ++k) {
+                const double z = term(2, k);
+                for (int j = lo[1]; j <= hi[1]; ++j) {
+                    const double y = term(1, j);
                     for (int i = lo[0]; i <= hi[0]; ++i) {
-                        const glm::dvec3 centre = m_origin + (glm::dvec3(i, j, k) + 0.5) * m_size;
-                        if (std::abs(glm::dot(n, centre) - p.plane.w) > across)
+                        if (std::abs(term(0, i) + y + z - p.plane.w) > across)
                             continue;
                         if (clipToReach(face, i, j, k, m_scratch, false) >= 3)
                             reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
                     }
+                }
+            }
         }
         // Counting sort by cell keeps each cell's faces in solid order.
         std::vector<std::uint32_t> start(m_cells.size() + 1, 0);
@@ -714,15 +720,21 @@ private:
     // neighbours or cut points beside it: the clip keeps at least three.
     bool hasVertexWithin(const glm::dvec3 *vertices, std::size_t count, const int *idx) const
     {
-        Plane bounds[6];
+        // Behind the axis planes of the reach's bounds, as classify() finds it
+        // for them: v - hi and lo - v are the distances it computes.
+        double lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
-            bounds[2 * a] = axisPlane(a, cellLo(a, idx[a] + 1) + m_margin, 1.0);
-            bounds[2 * a + 1] = axisPlane(a, cellLo(a, idx[a]) - m_margin, -1.0);
+            hi[a] = cellLo(a, idx[a] + 1) + m_margin;
+            lo[a] = cellLo(a, idx[a]) - m_margin;
         }
-        for (std::size_t i = 0; i < count; ++i)
-            if (std::all_of(std::begin(bounds), std::end(bounds),
-                            [&](const Plane &bound) { return classify(bound, vertices[i]) == Back; }))
+        for (std::size_t i = 0; i < count; ++i) {
+            const glm::dvec3 &v = vertices[i];
+            bool within = true;
+            for (int a = 0; a < 3 && within; ++a)
+                within = v[a] - hi[a] < -kPlaneTolerance && lo[a] - v[a] < -kPlaneTolerance;
+            if (within)
                 return true;
+        }
         return false;
     }
 
