@@ -1,5 +1,7 @@
 #include "scene/data/geometry/MeshBoolean.h"
 
+#include "scene/data/document/ThreadHandover.h"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -601,38 +604,27 @@ public:
         // Which faces reach which cell, as runs of face indices per cell; the
         // clipped faces themselves are made only for the trees a clip asks for.
         m_solid.reserve(solid.size());
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> reach; // cell, face
-        reach.reserve(16 * solid.size());
         for (const Polygon &p : solid) {
-            const std::uint32_t face = std::uint32_t(m_solid.size());
             m_solid.push_back(Face{boundsOf(p), p.plane, std::uint32_t(m_corners.size()), std::uint32_t(p.vertices.size())});
             m_corners.insert(m_corners.end(), p.vertices.begin(), p.vertices.end());
-            const Box &bb = m_solid.back().bounds;
-            int lo[3], hi[3];
-            for (int axis = 0; axis < 3; ++axis) {
-                lo[axis] = cellIndex(axis, bb.lo[axis] - m_margin);
-                hi[axis] = cellIndex(axis, bb.hi[axis] + m_margin);
-            }
-            // A reach (half extent one cell) that the face's plane misses by
-            // more than the tolerance and rounding holds nothing of it.
-            const glm::dvec3 &n = p.plane.normal;
-            const double across = (std::abs(n.x) + std::abs(n.y) + std::abs(n.z)) * m_size
-                                  + 8 * kPlaneTolerance + 1e-9 * (glm::length(bb.hi - m_origin) + glm::length(m_origin));
-            // The terms of dot(n, centre) in its own order, each made once
-            // per row of cells: the same sums, to the bit.
-            const auto term = [&](int axis, int index) { return n[axis] * (m_origin[axis] + (double(index) + 0.5) * m_size); };
-            for (int k = lo[2]; k <= hi[2]; ++k) {
-                const double z = term(2, k);
-                for (int j = lo[1]; j <= hi[1]; ++j) {
-                    const double y = term(1, j);
-                    for (int i = lo[0]; i <= hi[0]; ++i) {
-                        if (std::abs(term(0, i) + y + z - p.plane.w) > across)
-                            continue;
-                        if (clipToReach(face, i, j, k, m_scratch, false) >= 3)
-                            reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
-                    }
-                }
-            }
+        }
+        // Runs of faces on the pool, joined in order: the same list as one
+        // pass over all faces makes.
+        std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> reaches; // cell, face
+        forEachRun(m_solid.size(), reaches, [&](std::size_t first, std::size_t last, Scratch &scratch,
+                                                std::vector<std::pair<std::uint32_t, std::uint32_t>> &reach) {
+            reach.reserve(16 * (last - first));
+            for (std::size_t f = first; f < last; ++f)
+                addReach(std::uint32_t(f), scratch, reach);
+        });
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> reach;
+        {
+            std::size_t total = 0;
+            for (const auto &part : reaches)
+                total += part.size();
+            reach.reserve(total);
+            for (const auto &part : reaches)
+                reach.insert(reach.end(), part.begin(), part.end());
         }
         // Counting sort by cell keeps each cell's faces in solid order.
         std::vector<std::uint32_t> start(m_cells.size() + 1, 0);
@@ -652,6 +644,7 @@ public:
                 m_reachFaces[next[cell]++] = face;
         }
         m_trees.resize(m_runs.size());
+        m_built = std::make_unique<std::once_flag[]>(m_runs.size());
         classifyEmptyCells();
     }
 
@@ -664,16 +657,29 @@ public:
     }
 
     // The parts of the polygons outside the solid, as a full tree's
-    // clipPolygons would give them (up to where they are cut).
+    // clipPolygons would give them (up to where they are cut). Each polygon
+    // is clipped alone, so runs of them go to the pool and their parts are
+    // joined in order.
     PolygonList clip(PolygonList polygons)
     {
+        std::vector<PolygonList> parts;
+        forEachRun(polygons.size(), parts, [&](std::size_t first, std::size_t last, Scratch &scratch, PolygonList &part) {
+            part.reserve(last - first);
+            for (std::size_t i = first; i < last; ++i) {
+                const std::size_t mark = part.size();
+                if (!clipOne(std::move(polygons[i]), 0, part, scratch) && part.size() - mark > 1)
+                    scratch.merger.merge(part, mark);
+            }
+        });
+        if (parts.size() == 1)
+            return std::move(parts.front());
         PolygonList result;
-        result.reserve(polygons.size());
-        for (Polygon &p : polygons) {
-            const std::size_t mark = result.size();
-            if (!clipOne(std::move(p), 0, result) && result.size() - mark > 1)
-                m_merger.merge(result, mark);
-        }
+        std::size_t total = 0;
+        for (const PolygonList &part : parts)
+            total += part.size();
+        result.reserve(total);
+        for (PolygonList &part : parts)
+            std::move(part.begin(), part.end(), std::back_inserter(result));
         return result;
     }
 
@@ -692,6 +698,73 @@ private:
         signed char known = 0;
         bool inside = false;
     };
+
+    // What one thread cuts with.
+    struct Scratch
+    {
+        std::vector<glm::dvec3> piece, cut;
+        FragmentMerger merger;
+    };
+
+    // Below this many items a run is not worth a thread.
+    static constexpr std::size_t kItemsPerRun = 128;
+    static constexpr std::size_t kMaxRuns = 256;
+
+    // fn(first, last, scratch, out) over [0, count) in runs, on the pool and
+    // the calling thread; outs[r] is run r's.
+    template<typename Out, typename Fn>
+    static void forEachRun(std::size_t count, std::vector<Out> &outs, Fn fn)
+    {
+        const std::size_t runs = std::clamp<std::size_t>((count + kItemsPerRun - 1) / kItemsPerRun, 1, kMaxRuns);
+        outs.assign(runs, Out());
+        // Each run fills an output of its own and hands it over at the end:
+        // neighbouring outputs would share cache lines while they grow.
+        const auto one = [&](std::size_t r) {
+            Scratch scratch;
+            Out out;
+            fn(count * r / runs, count * (r + 1) / runs, scratch, out);
+            outs[r] = std::move(out);
+        };
+        if (runs == 1) {
+            one(0);
+            return;
+        }
+        std::vector<std::size_t> indices(runs);
+        std::iota(indices.begin(), indices.end(), std::size_t(0));
+        blockingMapHandedOver(QThreadPool::globalInstance(), indices, one);
+    }
+
+    // The cells face f reaches, as (cell, face) pairs.
+    void addReach(std::uint32_t face, Scratch &scratch, std::vector<std::pair<std::uint32_t, std::uint32_t>> &reach)
+    {
+        const Box &bb = m_solid[face].bounds;
+        int lo[3], hi[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = cellIndex(axis, bb.lo[axis] - m_margin);
+            hi[axis] = cellIndex(axis, bb.hi[axis] + m_margin);
+        }
+        // A reach (half extent one cell) that the face's plane misses by
+        // more than the tolerance and rounding holds nothing of it.
+        const Plane &plane = m_solid[face].plane;
+        const glm::dvec3 &n = plane.normal;
+        const double across = (std::abs(n.x) + std::abs(n.y) + std::abs(n.z)) * m_size
+                              + 8 * kPlaneTolerance + 1e-9 * (glm::length(bb.hi - m_origin) + glm::length(m_origin));
+        // The terms of dot(n, centre) in its own order, each made once
+        // per row of cells: the same sums, to the bit.
+        const auto term = [&](int axis, int index) { return n[axis] * (m_origin[axis] + (double(index) + 0.5) * m_size); };
+        for (int k = lo[2]; k <= hi[2]; ++k) {
+            const double z = term(2, k);
+            for (int j = lo[1]; j <= hi[1]; ++j) {
+                const double y = term(1, j);
+                for (int i = lo[0]; i <= hi[0]; ++i) {
+                    if (std::abs(term(0, i) + y + z - plane.w) > across)
+                        continue;
+                    if (clipToReach(face, i, j, k, scratch, false) >= 3)
+                        reach.emplace_back(std::uint32_t(cellOf(i, j, k)), face);
+                }
+            }
+        }
+    }
 
     static double polygonArea(const Polygon &p)
     {
@@ -741,8 +814,9 @@ private:
     // Leaves in out the part of a face within half a cell of cell (i, j, k)
     // and gives its vertex count (below 3: nothing); when the piece itself is
     // not wanted, out may hold the whole face instead.
-    std::size_t clipToReach(std::uint32_t face, int i, int j, int k, std::vector<glm::dvec3> &out, bool wantPiece)
+    std::size_t clipToReach(std::uint32_t face, int i, int j, int k, Scratch &scratch, bool wantPiece) const
     {
+        std::vector<glm::dvec3> &out = scratch.piece;
         const Face &f = m_solid[face];
         const int idx[3] = {i, j, k};
         if (!wantPiece && hasVertexWithin(&m_corners[f.first], f.count, idx))
@@ -760,11 +834,11 @@ private:
                     return 0;
                 if (!(sides.type() & Front))
                     continue;
-                m_cut.clear();
-                keepSide(bound, out.data(), sides.data(), out.size(), Front, m_cut);
-                if (m_cut.size() < 3)
+                scratch.cut.clear();
+                keepSide(bound, out.data(), sides.data(), out.size(), Front, scratch.cut);
+                if (scratch.cut.size() < 3)
                     return 0;
-                std::swap(out, m_cut);
+                std::swap(out, scratch.cut);
             }
         }
         return out.size();
@@ -806,7 +880,7 @@ private:
     // Appends the parts of the polygon outside the solid and tells whether
     // that is all of it. Pieces cut at grid lines that all stay whole are
     // put back as the one polygon they came from.
-    bool clipOne(Polygon &&polygon, int depth, PolygonList &result)
+    bool clipOne(Polygon &&polygon, int depth, PolygonList &result, Scratch &scratch)
     {
         const Box b = boundsOf(polygon);
         const glm::dvec3 centre = (b.lo + b.hi) / 2.0;
@@ -818,7 +892,7 @@ private:
         if (split < 0) {
             const Cell &cell = m_cells[cellOf(c[0], c[1], c[2])];
             if (cell.tree >= 0)
-                return tree(cell.tree).clipOne(std::move(polygon), result);
+                return tree(cell.tree, scratch).clipOne(std::move(polygon), result);
             outside = cell.inside == m_inverted;
         } else {
             outside = uniformRange(b);
@@ -831,7 +905,7 @@ private:
         Polygon pieces[2];
         splitSpanning(axisPlane(split, cutLine(split, b), 1.0), polygon, pieces[0], pieces[1]);
         return keepWholeOrPieces(std::move(polygon), pieces, result,
-                                 [&](Polygon &&piece) { return clipOne(std::move(piece), depth + 1, result); });
+                                 [&](Polygon &&piece) { return clipOne(std::move(piece), depth + 1, result, scratch); });
     }
 
     // Whether the polygon over cells that no face reaches is outside (1) or
@@ -860,6 +934,7 @@ private:
 
     void classifyEmptyCells()
     {
+        Scratch scratch;
         std::vector<std::size_t> queue;
         auto flood = [&](std::size_t start, bool inside) {
             m_cells[start].known = 1;
@@ -909,7 +984,7 @@ private:
                                 continue;
                             glm::dvec3 probe = centre;
                             probe[a] = cellLo(a, idx[a] + (step > 0 ? 1 : 0)) - step * m_size / 4;
-                            inside = tree(other.tree).containsPoint(probe);
+                            inside = tree(other.tree, scratch).containsPoint(probe);
                             a = 3;
                             break;
                         }
@@ -917,11 +992,12 @@ private:
                 }
     }
 
-    // Most cells are never asked: their trees are built on first use.
-    const Tree &tree(int index)
+    // Most cells are never asked: their trees are built on first use, by
+    // whichever thread asks first.
+    const Tree &tree(int index, Scratch &scratch)
     {
         auto &slot = m_trees[std::size_t(index)];
-        if (!slot) {
+        std::call_once(m_built[std::size_t(index)], [&] {
             const auto [first, last, cell] = m_runs[std::size_t(index)];
             const int i = int(cell % std::size_t(m_count[0]));
             const int j = int(cell / std::size_t(m_count[0]) % std::size_t(m_count[1]));
@@ -930,16 +1006,16 @@ private:
             faces.reserve(last - first);
             for (std::uint32_t r = first; r < last; ++r) {
                 const std::uint32_t face = m_reachFaces[r];
-                clipToReach(face, i, j, k, m_scratch, true);
+                clipToReach(face, i, j, k, scratch, true);
                 Polygon p;
-                p.vertices = m_scratch;
+                p.vertices = scratch.piece;
                 p.plane = m_solid[face].plane;
                 faces.push_back(std::move(p));
             }
             slot = std::make_unique<Tree>(std::move(faces));
             if (m_inverted)
                 slot->invert();
-        }
+        });
         return *slot;
     }
 
@@ -966,8 +1042,7 @@ private:
     std::vector<Run> m_runs;
     std::vector<std::uint32_t> m_reachFaces;
     std::vector<std::unique_ptr<Tree>> m_trees;
-    std::vector<glm::dvec3> m_scratch, m_cut;
-    FragmentMerger m_merger;
+    std::unique_ptr<std::once_flag[]> m_built;
 };
 
 // Cell arithmetic needs spans that stay finite.
