@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -184,6 +185,59 @@ bool UserLibraryStore::open(const QString &path)
 }
 
 bool UserLibraryStore::ensureSchema()
+{
+    if (schemaComplete())
+        return true;
+    // In one transaction: a new library costs one sync to disk instead of
+    // one a statement, and a migration cut short leaves the old schema whole.
+    if (!m_db.beginTransaction()) {
+        m_lastError = m_db.lastError();
+        qWarning() << "UserLibraryStore::ensureSchema:" << m_lastError;
+        return false;
+    }
+    if (!createOrMigrateSchema()) {
+        m_db.rollback();
+        return false;
+    }
+    if (!m_db.commit()) {
+        m_lastError = m_db.lastError();
+        m_db.rollback();
+        qWarning() << "UserLibraryStore::ensureSchema:" << m_lastError;
+        return false;
+    }
+    return true;
+}
+
+// Whether every table, index and column ensureSchema makes is there: then
+// it writes nothing.
+bool UserLibraryStore::schemaComplete() const
+{
+    QSet<QString> objects;
+    {
+        Stmt names(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"));
+        if (!names.isPrepared())
+            return false;
+        while (names.step() == Stmt::Row)
+            objects.insert(names.columnText(0));
+    }
+    for (const char *name : {"assets", "folders", "source_index", "source_index_asset", "balsam_cache"})
+        if (!objects.contains(QLatin1String(name)))
+            return false;
+    QSet<QString> columns;
+    {
+        Stmt info(m_db, QStringLiteral("PRAGMA table_info(assets)"));
+        if (!info.isPrepared())
+            return false;
+        while (info.step() == Stmt::Row)
+            columns.insert(info.columnText(1));
+    }
+    for (const ColumnMigration &column : k_cols)
+        if (!columns.contains(QLatin1String(column.name)))
+            return false;
+    return true;
+}
+
+bool UserLibraryStore::createOrMigrateSchema()
 {
     if (!m_db.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS assets (  id            TEXT PRIMARY KEY,  name          TEXT "

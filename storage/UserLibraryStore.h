@@ -107,6 +107,8 @@ public:
 
 private:
     bool ensureSchema();
+    bool schemaComplete() const;
+    bool createOrMigrateSchema();
 
     // Reading does not change the store, but statements need the connection.
     mutable Sqlite m_db;

@@ -41,6 +41,9 @@ constexpr qint64 kMaxBytesInFlight = 1ll << 30;
 // A commit costs syncs to disk; a crash loses what is not committed.
 constexpr qsizetype kFilesPerCommit = 32;
 constexpr qint64 kCommitAfterMs = 1000;
+// Within a commit's own delay: the library's write lock is held as long
+// when no converter is free.
+constexpr int kShortConverterWaitMs = 250;
 
 struct Note
 {
@@ -135,9 +138,10 @@ public:
             return;
         m_inFlight.insert(key);
         m_consumers[key].append(consumer);
-        if (!m_permits.tryAcquire()) {
-            // Waiting for a converter while holding the library's write lock
-            // would stall every other writer: what the batch holds goes first.
+        if (!m_permits.tryAcquire() && !m_permits.tryAcquire(1, kShortConverterWaitMs)) {
+            // Waiting long for a converter while holding the library's write
+            // lock would stall every other writer: what the batch holds goes
+            // first. A short wait is not worth the syncs of a commit.
             const bool batched = m_store.inBatch();
             if (batched)
                 commitEarly();

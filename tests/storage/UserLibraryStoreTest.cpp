@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -104,6 +106,35 @@ TEST_F(UserLibraryStoreTest, CreatesFullSchemaAndReopensHarmlessly)
     EXPECT_EQ(column("SELECT name FROM pragma_table_info('assets')"), kAllColumns);
     EXPECT_TRUE(second.hasAsset("a1"));
     EXPECT_TRUE(store.lastError().isEmpty());
+}
+
+// Each commit costs syncs to disk: a new library is made in one, and
+// opening a whole one writes nothing. The file's change counter (header
+// bytes 24 to 27) counts the commits.
+TEST_F(UserLibraryStoreTest, ANewLibraryIsMadeInOneCommitAndAReopenWritesNothing)
+{
+    const auto commits = [&] {
+        QFile f(file());
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray header = f.read(28);
+        return header.size() < 28 ? -1 : int(qFromBigEndian<quint32>(header.constData() + 24));
+    };
+    const QString fresh = dir.path() + QStringLiteral("/fresh.db");
+    UserLibraryStore made;
+    ASSERT_TRUE(made.open(fresh));
+    QFile header(fresh);
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_EQ(qFromBigEndian<quint32>(header.read(28).constData() + 24), 1u);
+
+    ASSERT_TRUE(addAsset("a1", "Chair"));
+    const int before = commits();
+    ASSERT_GT(before, 0);
+    UserLibraryStore again;
+    ASSERT_TRUE(again.open(file()));
+    ASSERT_TRUE(store.open(file()));
+    EXPECT_EQ(commits(), before);
+    EXPECT_TRUE(again.hasAsset("a1"));
 }
 
 TEST_F(UserLibraryStoreTest, OlderLayoutsMigrateWithoutLosingRows)
