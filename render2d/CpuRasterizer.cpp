@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 namespace VRO {
@@ -276,9 +275,8 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
     uchar *bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const int rows = image.height();
-    std::vector<int> bandIndices(static_cast<size_t>(bands));
-    std::iota(bandIndices.begin(), bandIndices.end(), 0);
-    blockingMapHandedOver(QThreadPool::globalInstance(), bandIndices, [&](int band) {
+    blockingForEachIndexHandedOver(QThreadPool::globalInstance(), size_t(bands), [&](size_t index) {
+        const int band = int(index);
         const int y0 = int(qint64(rows) * band / bands);
         const int y1 = int(qint64(rows) * (band + 1) / bands);
         if (y1 <= y0)

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
 
 namespace VRO {
 
@@ -746,9 +745,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         for (int g = 0; g < int(groups.size()); ++g)
             bakeGroup(g);
     } else {
-        std::vector<int> indices(groups.size());
-        std::iota(indices.begin(), indices.end(), 0);
-        blockingMapHandedOver(QThreadPool::globalInstance(), indices, [&](int g) { bakeGroup(g); });
+        blockingForEachIndexHandedOver(QThreadPool::globalInstance(), groups.size(), [&](size_t g) { bakeGroup(int(g)); });
     }
     TileBuild oversizedBuild;
     for (Renderable2D *r : oversizedRecords)

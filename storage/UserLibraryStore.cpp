@@ -212,25 +212,20 @@ bool UserLibraryStore::ensureSchema()
 // it writes nothing.
 bool UserLibraryStore::schemaComplete() const
 {
-    QSet<QString> objects;
-    {
-        Stmt names(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"));
-        if (!names.isPrepared())
-            return false;
-        while (names.step() == Stmt::Row)
-            objects.insert(names.columnText(0));
-    }
+    // The text of one column of every row; none when the query fails.
+    const auto namesOf = [&](const QString &sql, int column) {
+        QSet<QString> names;
+        Stmt stmt(m_db, sql);
+        while (stmt.isPrepared() && stmt.step() == Stmt::Row)
+            names.insert(stmt.columnText(column));
+        return names;
+    };
+    const QSet<QString> objects =
+        namesOf(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"), 0);
     for (const char *name : {"assets", "folders", "source_index", "source_index_asset", "balsam_cache"})
         if (!objects.contains(QLatin1String(name)))
             return false;
-    QSet<QString> columns;
-    {
-        Stmt info(m_db, QStringLiteral("PRAGMA table_info(assets)"));
-        if (!info.isPrepared())
-            return false;
-        while (info.step() == Stmt::Row)
-            columns.insert(info.columnText(1));
-    }
+    const QSet<QString> columns = namesOf(QStringLiteral("PRAGMA table_info(assets)"), 1);
     for (const ColumnMigration &column : k_cols)
         if (!columns.contains(QLatin1String(column.name)))
             return false;

@@ -273,10 +273,6 @@ private:
     QHash<QByteArray, EarlyConversion> m_early;
 };
 
-// One file of a batch on its way through: read, hashed and parsed on the
-// pool, then, unless the library holds it already, its rows made and its
-// card painted on the pool; only a card drawn from the symbol is made on the
-// GUI thread.
 // Tells the GUI thread that a task of the pool has finished.
 class Finished
 {
@@ -306,6 +302,10 @@ private:
     quint64 m_count = 0;
 };
 
+// One file of a batch on its way through: read, hashed and parsed on the
+// pool, then, unless the library holds it already, its rows made and its
+// card painted on the pool; only a card drawn from the symbol is made on the
+// GUI thread.
 struct BatchFile
 {
     int index = 0;
@@ -670,16 +670,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         if (!file->readError.isEmpty() || !file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
             || unchangedRecord(file->signature).found)
             return;
-        if (converter) {
-            QSet<QString> seen;
-            for (const GdtfImporter::GeoPart &p : file->fixture.parts) {
-                if (p.meshBytes.isEmpty() || p.modelFile.isEmpty() || seen.contains(p.modelFile))
-                    continue;
-                seen.insert(p.modelFile);
-                meshes.startEarly(file->meshKeys.value(p.modelFile), p.meshBytes,
-                                  p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat);
-            }
-        }
+        if (converter)
+            gdtf_detail::forEachMeshToConvert(file->fixture, [&](const GdtfImporter::GeoPart &p, const QString &format) {
+                meshes.startEarly(file->meshKeys.value(p.modelFile), p.meshBytes, format);
+            });
         file->prepared = file->preparedPromise.get_future();
         // Ahead of every read, so that a file once read is done soon.
         workers.start(

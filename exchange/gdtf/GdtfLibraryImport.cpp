@@ -190,9 +190,9 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
 QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixture)
 {
     QHash<QString, QByteArray> keys;
-    for (const GdtfImporter::GeoPart &p : fixture.parts)
-        if (!p.meshBytes.isEmpty() && !p.modelFile.isEmpty() && !keys.contains(p.modelFile))
-            keys.insert(p.modelFile, QCryptographicHash::hash(p.meshBytes, QCryptographicHash::Sha256));
+    forEachMeshToConvert(fixture, [&](const GdtfImporter::GeoPart &p, const QString &) {
+        keys.insert(p.modelFile, QCryptographicHash::hash(p.meshBytes, QCryptographicHash::Sha256));
+    });
     return keys;
 }
 
@@ -235,12 +235,7 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
     }
 
     if (!BalsamConverter::executablePath().isEmpty()) {
-        QSet<QString> jobsSeen;
-        for (const GdtfImporter::GeoPart &p : fixture.parts) {
-            if (p.meshBytes.isEmpty() || p.modelFile.isEmpty() || jobsSeen.contains(p.modelFile))
-                continue;
-            jobsSeen.insert(p.modelFile);
-            const QString format = p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat;
+        forEachMeshToConvert(fixture, [&](const GdtfImporter::GeoPart &p, const QString &format) {
             if (jobs) {
                 jobs->append(PartJob{id, p.modelFile, format, p.meshBytes, rows.meshKeys.value(p.modelFile)});
             } else {
@@ -248,7 +243,7 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
                 if (!files.isEmpty())
                     store->storeBalsamOutput(id, p.modelFile, files);
             }
-        }
+        });
     }
 
     result.ok = true;

@@ -4,6 +4,8 @@
 // make many fixtures' rows at once and write them one after the other.
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+
+#include <QSet>
 #include <memory>
 
 namespace VRO::gdtf_detail {
@@ -42,6 +44,20 @@ private:
 
 // What the GUI thread sets up once before rows are made on worker threads.
 void prepareWorkerThreads();
+
+// fn(part, format) for the first part of each model file with mesh bytes,
+// in the fixture's order: the meshes a fixture converts.
+template <typename Fn>
+void forEachMeshToConvert(const GdtfImporter::GdtfFixture &fixture, Fn fn)
+{
+    QSet<QString> seen;
+    for (const GdtfImporter::GeoPart &p : fixture.parts) {
+        if (p.meshBytes.isEmpty() || p.modelFile.isEmpty() || seen.contains(p.modelFile))
+            continue;
+        seen.insert(p.modelFile);
+        fn(p, p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat);
+    }
+}
 
 // The content keys of a parsed fixture's meshes, by model file; any thread.
 QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixture);

@@ -111,19 +111,16 @@ void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterP
     const int width = image.width();
     const int height = image.height();
     const QImage::Format format = image.format();
-    std::vector<int> rowIndices(std::size_t(rows), 0);
-    for (int r = 0; r < rows; ++r)
-        rowIndices[std::size_t(r)] = r;
-    blockingMapHandedOver(QThreadPool::globalInstance(), rowIndices, [&](int r) {
+    blockingForEachIndexHandedOver(QThreadPool::globalInstance(), std::size_t(rows), [&](std::size_t r) {
         QImage view(bits, width, height, stride, format);
         QPainter painter(&view);
         painter.setRenderHint(QPainter::Antialiasing);
         for (int c = 0; c < cols; ++c) {
-            const QPainterPath &tile = tiles[std::size_t(r) * std::size_t(cols) + std::size_t(c)];
+            const QPainterPath &tile = tiles[r * std::size_t(cols) + std::size_t(c)];
             if (tile.isEmpty())
                 continue;
             painter.setTransform(QTransform());
-            painter.setClipRect(QRect(c * kTile, r * kTile, kTile, kTile));
+            painter.setClipRect(QRect(c * kTile, int(r) * kTile, kTile, kTile));
             painter.setTransform(transform);
             painter.fillPath(tile, brush);
         }

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <cstddef>
 #include <iterator>
 #include <type_traits>
 #include <vector>
@@ -82,6 +83,17 @@ void blockingMapHandedOver(QThreadPool *pool, Sequence &sequence, Fn fn)
         handOver(&PoolTokens::done);
     });
     takeOver(&PoolTokens::done);
+}
+
+// fn(i) for every i in [0, count) on the pool, the calling thread among its
+// threads, with both hand-overs marked as blockingMapHandedOver marks them.
+template <typename Fn>
+void blockingForEachIndexHandedOver(QThreadPool *pool, std::size_t count, Fn fn)
+{
+    std::vector<std::size_t> indices(count);
+    for (std::size_t i = 0; i < count; ++i)
+        indices[i] = i;
+    blockingMapHandedOver(pool, indices, [&fn](std::size_t i) { fn(i); });
 }
 
 } // namespace VRO

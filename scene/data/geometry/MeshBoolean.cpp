@@ -729,9 +729,7 @@ private:
             one(0);
             return;
         }
-        std::vector<std::size_t> indices(runs);
-        std::iota(indices.begin(), indices.end(), std::size_t(0));
-        blockingMapHandedOver(QThreadPool::globalInstance(), indices, one);
+        blockingForEachIndexHandedOver(QThreadPool::globalInstance(), runs, one);
     }
 
     // The cells face f reaches, as (cell, face) pairs.
