@@ -13,6 +13,7 @@
 #include "widgets/panels/PanelHelpButton.h"
 #include "app/panels/WindowPanels.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
 #include "canvas/Canvas2DView.h"
@@ -25,6 +26,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "widgets/theme/ThemeManager.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
@@ -124,7 +126,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
     designDock->setAsCurrentTab();
 
     library = new LibraryPanel(this);
-    // Handed over unopened: the library file appears on first real use.
+    // A library file appears on first real use, but one already on disk is
+    // the user's and shown from the start.
+    if (QFileInfo::exists(UserLibraryStore::defaultPath()))
+        userLibraryStore();
     library->setUserLibrary(userLibrary.get());
     library->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
     // Items imported by a double-click land in the middle of the plan view.

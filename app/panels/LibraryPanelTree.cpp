@@ -181,8 +181,12 @@ void LibraryPanel::rebuildBreadcrumb()
     if (!breadcrumbLayout)
         return;
     while (QLayoutItem *item = breadcrumbLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Hidden at once: until it is deleted it would still be drawn
+        // under the new path.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;

@@ -3,6 +3,7 @@
 // failures the user is told about, and the round trip.
 #include "ImportTestSupport.h"
 
+#include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
+#include <QToolButton>
 #include <QStandardPaths>
 
 using namespace VRO;
@@ -273,4 +276,44 @@ TEST(MainWindowLibraryExport, RowsAreTypedByTheirContent)
         EXPECT_EQ(window.exportToUserLibrary(asset->id().toString()), QString());
         EXPECT_EQ(store->entry(asset->id().toString()).type, QString::fromLatin1(type));
     }
+}
+
+// The library opens on first use, so that starting the window leaves no
+// library file; one already on disk (a batch import's, say) is the user's,
+// and the Library dock lists it from the start.
+TEST(MainWindowLibraryExport, ALibraryOnDiskIsListedFromTheStart)
+{
+    const QString path = UserLibraryStore::defaultPath();
+    QFile::remove(path);
+    {
+        ShownWindow shown;
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open()) << store.lastError().toStdString();
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("row-1"), QStringLiteral("Imported"), QStringLiteral("{}"), {},
+                                      QStringLiteral("2d-object"), QString(), {}, {}));
+    }
+    {
+        ShownWindow shown;
+        LibraryPanel *panel = shown.window.libraryPanel();
+        panel->navigateToFolder(QStringLiteral("global"), QString());
+        // Shows the path's new buttons (a widget put in a layout is shown
+        // by a queued call); deleting the old ones waits for the event loop.
+        QCoreApplication::processEvents();
+        QStringList listed;
+        for (int i = 0; i < panel->itemList()->count(); ++i)
+            listed << panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString();
+        EXPECT_EQ(listed, QStringList({QStringLiteral("row-1")}));
+        // The path shown is the library's alone: the document's is gone
+        // from view at once, not when its button is deleted.
+        QStringList path;
+        for (const QToolButton *button : panel->findChildren<QToolButton *>())
+            if (!button->isHidden() && (button->text() == QStringLiteral("This Document")
+                                               || button->text() == QStringLiteral("User Library")))
+                path << button->text();
+        EXPECT_EQ(path, QStringList({QStringLiteral("User Library")}));
+    }
+    QFile::remove(path);
 }
