@@ -84,6 +84,13 @@ case "$cmd" in
     # code builds with -Og, the code under test optimised as in the program.
     build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize" \
       -DVRO_SHARED_LIBS=ON -DVRO_LINKER=lld -DVRO_TEST_CODE_FLAGS=-Og -DVRO_PCH=ON
+    # CTest starts the tests it knows to be long first; a new build folder
+    # knows none and would leave them to the end.
+    costs="$dir/Testing/Temporary/CTestCostData.txt"
+    if [ ! -e "$costs" ]; then
+      mkdir -p "$(dirname "$costs")"
+      grep -v '^#' "$here/tests/support/ctest-costs.txt" >"$costs"
+    fi
     trap stop_xvfb EXIT
     start_xvfb
     status=0

@@ -36,13 +36,6 @@ function(vro_add_test name)
   endif()
   if(ARG_GPU)
     set(labels gpu)
-    # GPU suites share one X server: those that use its clipboard or move its
-    # pointer must not run beside each other. They run one after another:
-    # starting them first lets the rest of the run fill the other cores
-    # meanwhile instead of waiting at its end.
-    if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
-      list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
-    endif()
     # Input focus, key state and what lies under a screen point belong to the
     # whole X server, and any window another suite shows changes them: suites
     # that press keys into their own window through the test extension, or
@@ -51,6 +44,12 @@ function(vro_add_test name)
     if(text MATCHES "XTestFakeKeyEvent|XSetInputFocus|QApplication::widgetAt|xdotool")
       set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh)
+    # The clipboard and the pointer position belong to the whole server too:
+    # suites that use them get one of their own, of the shared server's size,
+    # so they run beside the rest instead of one after another.
+    elseif(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
+      set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh;--screen;1920x1080x24")
     endif()
     target_link_libraries(${name} PRIVATE vro_test_main_gpu ${ARG_LIBS})
   else()

@@ -25,12 +25,23 @@ const QString kNotRunning = QStringLiteral(
     "Automation), then retry.");
 // The request may have reached the server and still be running: saying the
 // server is not running would make a client send it again.
-const QString kNoAnswer =
-    QStringLiteral("VRO Quillet MCP server did not answer within 60 s; the request may still be running.");
+QString noAnswer(int seconds)
+{
+    return QStringLiteral("VRO Quillet MCP server did not answer within %1 s; the request may still be running.")
+        .arg(seconds);
+}
 
 constexpr int kConnectMs = 5000;
 constexpr int kSendMs = 5000;
-constexpr int kReadMs = 60000;
+
+// How long a request may go unanswered: 60 s, or PLOTRELAY_ANSWER_SECONDS
+// (1 to 3600) so that a test of the limit need not wait a minute.
+int answerSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("PLOTRELAY_ANSWER_SECONDS", &ok);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds : 60;
+}
 
 void writeLine(const QByteArray &bytes)
 {
@@ -132,7 +143,7 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
             cut = true;
             break;
         }
-        if (!socket.waitForReadyRead(kReadMs)) {
+        if (!socket.waitForReadyRead(answerSeconds() * 1000)) {
             timedOut = socket.state() == QAbstractSocket::ConnectedState;
             cut = contentLength >= 0;
             break;
@@ -201,7 +212,7 @@ int main(int argc, char **argv)
         if (reply.outcome != Outcome::Reply) {
             note("could not reach the MCP server.");
             if (hasId)
-                writeError(id, reply.outcome == Outcome::NoAnswer ? kNoAnswer : kNotRunning);
+                writeError(id, reply.outcome == Outcome::NoAnswer ? noAnswer(answerSeconds()) : kNotRunning);
             continue;
         }
         const QByteArray text = reply.body.trimmed();

@@ -42,8 +42,9 @@ inline void publish(quint16 port, const QString &token, const QString &host = QS
 class Relay
 {
 public:
-    Relay()
+    explicit Relay(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        process.setProcessEnvironment(environment);
         process.setProgram(QStringLiteral(VRO_PLOTRELAY_PATH));
         process.start();
         process.waitForStarted(5000);

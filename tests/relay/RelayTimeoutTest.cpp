@@ -14,11 +14,14 @@ TEST(RelayTimeout, ARequestWithoutAnswerMayStillBeRunning)
     ScriptedServer silent;
     silent.hold = true; // answers nothing, keeps the connection
     publish(silent.port(), QStringLiteral("tok"));
-    Relay relay;
+    // The limit is a minute; the test sets it short.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLOTRELAY_ANSWER_SECONDS"), QStringLiteral("2"));
+    Relay relay(environment);
     relay.send(R"({"jsonrpc":"2.0","id":41,"method":"tools/call"})" "\n");
     ASSERT_TRUE(waitUntil([&] { return silent.seen.size() == 1; }));
-    const QByteArray line = relay.line(90000);
-    EXPECT_EQ(line, R"({"error":{"code":-32000,"message":"VRO Quillet MCP server did not answer within 60 s; )"
+    const QByteArray line = relay.line(30000);
+    EXPECT_EQ(line, R"({"error":{"code":-32000,"message":"VRO Quillet MCP server did not answer within 2 s; )"
                     R"(the request may still be running."},"id":41,"jsonrpc":"2.0"})");
     EXPECT_EQ(relay.takeErr(), "plotrelay: could not reach the MCP server.\n");
     mcp::McpConfig::remove();

@@ -3,11 +3,16 @@
 # the whole server: a window another suite shows beside it takes the focus, so
 # suites that press keys into their own window cannot share one.
 set -uo pipefail
+screen=1280x1024x24
+if [ "${1:-}" = "--screen" ]; then
+  screen=$2
+  shift 2
+fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkfifo "$dir/display"
 # Xvfb picks a free display itself and says which: no race with other servers.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 server=$!
 number=""
 read -r -t 30 number <"$dir/display" || true
