@@ -40,7 +40,9 @@ private:
     void changedNow();
 
     int m_strokeColor = int(0xff000000u);
-    double m_strokeWidth = 0.0;
+    // The stroke width attribute's own default: a width of 0 draws no stroke,
+    // so a first drawing made with 0 would vanish once deselected.
+    double m_strokeWidth = 1.0;
     int m_strokeStyle = 0;
     int m_fillColor = int(0xffffffffu);
     double m_fillOpacity = 1.0;

@@ -1,4 +1,5 @@
 #include "ops/defaults/ToolDefaults.h"
+#include "scene/data/drawing/LineObject.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,10 @@ TEST(ToolDefaultsFresh, BuiltInValuesNothingWrittenThenValuesPersistForTheNextSt
     ASSERT_FALSE(QSettings().contains(QStringLiteral("ToolDefaults/strokeColor")));
     ToolDefaults *d = ToolDefaults::instance();
     EXPECT_EQ(d->strokeColor(), int(0xff000000u));
-    EXPECT_EQ(d->strokeWidth(), 0.0);
+    // A new drawing must show: the fresh width is the stroke attribute's own
+    // default, which draws, not 0, which draws no stroke.
+    EXPECT_EQ(d->strokeWidth(), LineObject().appearance().strokeWidth.value());
+    EXPECT_GT(d->strokeWidth(), 0.0);
     EXPECT_EQ(d->strokeStyle(), 0);
     EXPECT_EQ(d->fillColor(), int(0xffffffffu));
     EXPECT_EQ(d->fillOpacity(), 1.0);
