@@ -79,7 +79,7 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
     });
     tools->addSeparator();
     tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
-    tools->addAction(tr("&Schedules & Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
+    tools->addAction(tr("&Schedules && Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
     tools->addAction(tr("Edit Asset in &Window\u2026"), this, &MainWindow::onPopOutAssetEditor);
     tools->addAction(tr("New Title Block &Part\u2026"), this, &MainWindow::onNewTitleBlockPart);
 }

@@ -130,7 +130,7 @@ TEST(MainWindowToolsMenu, MenusAndEntriesInOrder)
     EXPECT_EQ(texts(window.toolsMenu()),
               (QStringList{"&Find Tool\u2026", "Find in &Library", "&Open Asset\u2026", "Library &Browser", "--",
                            "Project &Info\u2026", "Align && Distribute\u2026", "&Rescale\u2026", "Duplicate &Array\u2026",
-                           "&Transform\u2026", "--", "&DMX Patch", "&Schedules & Tables\u2026",
+                           "&Transform\u2026", "--", "&DMX Patch", "&Schedules && Tables\u2026",
                            "Edit Asset in &Window\u2026", "New Title Block &Part\u2026"}));
     const QStringList debug = texts(window.debugMenu());
     EXPECT_EQ(debug.mid(0, 9),
