@@ -8,6 +8,7 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
+#include "exchange/import/LastDirectoryManager.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
@@ -460,12 +462,29 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     return true;
 }
 
+namespace {
+
+// Where the project dialogs start: the folder used last for the purpose, or
+// the user's documents folder, never the program's working folder.
+QString projectDialogFolder(const QString &remembered)
+{
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+} // namespace
+
 void MainWindow::onOpenDocument()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Project"), QString(),
+    LastDirectoryManager &dirs = LastDirectoryManager::instance();
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Project"),
+                                                      projectDialogFolder(dirs.dir(LastDirKey::kOpenProject)),
                                                       tr("VRO Project (*.VRO);;All Files (*)"));
-    if (!path.isEmpty())
-        openFile(path, true);
+    if (path.isEmpty())
+        return;
+    dirs.setDir(LastDirKey::kOpenProject, QFileInfo(path).absolutePath());
+    openFile(path, true);
 }
 
 bool MainWindow::saveActiveDocument(QString *error)
@@ -504,16 +523,23 @@ void MainWindow::onSaveDocument()
 
 void MainWindow::onSaveAsDocument()
 {
-    QString suggestion;
+    LastDirectoryManager &dirs = LastDirectoryManager::instance();
+    const QString folder = projectDialogFolder(dirs.dir(LastDirKey::kSaveProject));
+    QString suggestion = folder;
     if (activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size())) {
         const DocumentSession &session = *sessions[activeSessionIndex];
         if (session.filePath.isEmpty() && !session.tabTitle.isEmpty())
-            suggestion = session.tabTitle + QStringLiteral(".VRO");
+            suggestion = QDir(folder).filePath(session.tabTitle + QStringLiteral(".VRO"));
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save Project As"), suggestion,
-                                                      tr("VRO Project (*.VRO);;All Files (*)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Project As"), suggestion,
+                                                tr("VRO Project (*.VRO);;All Files (*)"));
     if (path.isEmpty())
         return;
+    // A name typed without an extension would give a file that the Open
+    // dialog's project filter hides.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".VRO");
+    dirs.setDir(LastDirKey::kSaveProject, QFileInfo(path).absolutePath());
     QString error;
     if (!saveDocumentAs(path, &error))
         QMessageBox::critical(this, tr("Save As"), error, QMessageBox::Ok);
