@@ -579,8 +579,16 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
             }
         }
         AttributeLink *link = linkOf(object, kLinkNames[which]);
-        combo->setCurrentIndex(std::max(0, int(entries.indexOf(link ? link->linkedObject() : nullptr))));
+        // An object without an assignment shows none: showing the first entry
+        // would report a layer, type or department it does not have.
+        const int current = int(entries.indexOf(link ? link->linkedObject() : nullptr));
+        combo->setCurrentIndex(current);
         combo->setEditable(true);
+        if (current < 0) {
+            combo->setCurrentIndex(-1);
+            combo->setEditText(QString());
+            combo->lineEdit()->setPlaceholderText(tr("None"));
+        }
         combo->setInsertPolicy(QComboBox::NoInsert);
         auto *completer = new QCompleter(combo->model(), combo);
         completer->setCompletionMode(QCompleter::PopupCompletion);
@@ -592,7 +600,7 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     // case and announces it; typed text is matched here instead, exact first.
     QObject::disconnect(combo->lineEdit(), nullptr, combo, nullptr);
     // Activation, not an index change: choosing the entry already shown
-    // (an object without a layer shows the first one) must still apply it.
+    // must still apply it to every selected object.
     connect(combo, &QComboBox::activated, this, [this, which](int index) { chooseOrganisationEntry(which, index); });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
             [this, which] { acceptTypedOrganisationText(which); });

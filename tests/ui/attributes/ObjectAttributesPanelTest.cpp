@@ -266,11 +266,18 @@ TEST_F(ObjectAttributesPanelTest, ChoosingTheShownEntryStillAssignsItAndAMultiSe
     auto *a = add<RectangleObject>();
     auto *b = add<RectangleObject>();
     b->designLayerLink().setLink(layers[2]);
-    // Without a layer the first one shows; choosing it assigns it.
+    // Without a layer, type or department none shows; choosing the first
+    // entry assigns it.
     panel.setObjects({a});
     QComboBox *combo = panel.designLayerCombo();
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->currentIndex(), 0);
+    for (QComboBox *row : {combo, panel.objectTypeCombo(), panel.departmentCombo()}) {
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->currentIndex(), -1);
+        EXPECT_EQ(row->currentText(), QString());
+        ASSERT_NE(row->lineEdit(), nullptr);
+        EXPECT_EQ(row->lineEdit()->placeholderText(), QStringLiteral("None"));
+    }
     int before = steps();
     emit combo->activated(0);
     EXPECT_EQ(layerOf(a), layers[0]);
