@@ -65,7 +65,9 @@ QString TextTool::warningForView(double scale, const QSize &viewSize) const
     const double ratio = k * 12.0 * 0.5 * scale / double(viewSize.width());
     if (ratio > 0.3)
         return QCoreApplication::translate("QObject", "Zoomed in too far to view text at current font size");
-    if (ratio < 0.01)
+    // Below 0.001 the text is about 2 px high in a view of common width, where
+    // the plan greeks it; at 0.01 it warned about text 30 px high that reads well.
+    if (ratio < 0.001)
         return QCoreApplication::translate("QObject", "Zoomed out too far to view text at current font size");
     return {};
 }

@@ -200,8 +200,8 @@ TEST_F(DraftingTest, TextZoomWarningAtTheLimits)
     const QString in = QStringLiteral("Zoomed in too far to view text at current font size");
     const QString out = QStringLiteral("Zoomed out too far to view text at current font size");
     // ratio = k · 12 · 0.5 · scale / width. In the design (k = 254) a view
-    // 152400 px wide makes the ratio scale / 100, so the limits are exact.
-    const QSize view(152400, 700);
+    // 1524000 px wide makes the ratio scale / 1000, so the limits are exact.
+    const QSize view(1524000, 700);
     struct Case
     {
         const char *name;
@@ -209,11 +209,19 @@ TEST_F(DraftingTest, TextZoomWarningAtTheLimits)
         QString warning;
     };
     const Case cases[] = {
-        {"0.31", 31, in},          {"exactly 0.3", 30, QString()}, {"0.1", 10, QString()},
-        {"exactly 0.01", 1, QString()}, {"0.009", 0.9, out},
+        {"0.31", 310, in},           {"exactly 0.3", 300, QString()},     {"0.1", 100, QString()},
+        {"0.01", 10, QString()},     {"exactly 0.001", 1, QString()},     {"0.0009", 0.9, out},
     };
     for (const Case &c : cases)
         EXPECT_EQ(tool.warningForView(c.scale, view), c.warning) << c.name;
+
+    // Text that reads well is not warned about: 12 pt drawn 16 px high in a
+    // view 1456 px wide (the ratio 0.0055), and drawn 3 px high; below about
+    // 2 px, where the plan greeks text, it is.
+    const QSize window(1456, 900);
+    EXPECT_TRUE(tool.warningForView(16.0 / (254.0 * 12.0), window).isEmpty());
+    EXPECT_TRUE(tool.warningForView(3.0 / (254.0 * 12.0), window).isEmpty());
+    EXPECT_EQ(tool.warningForView(2.0 / (254.0 * 12.0), window), out);
 
     // On a sheet a point is 254/72 su: the same scale reads 72 times smaller.
     auto *paper = t.doc.addObject(std::make_unique<PaperProperties>());
@@ -222,7 +230,7 @@ TEST_F(DraftingTest, TextZoomWarningAtTheLimits)
     sheet->paperSetupLink().setLink(paper);
     t.doc.setActiveContainer(sheet);
     EXPECT_EQ(tool.warningForView(31, view), out);
-    EXPECT_EQ(tool.warningForView(31 * 72, view), in);
+    EXPECT_EQ(tool.warningForView(310 * 72, view), in);
     EXPECT_DOUBLE_EQ(TextScale::suPerPtForContainer(sheet), 254.0 / 72.0);
     EXPECT_DOUBLE_EQ(TextScale::suPerPtForContainer(t.space), 254.0);
     EXPECT_TRUE(tool.warningForView(0.0, view).isEmpty());
