@@ -233,7 +233,8 @@ TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectang
         return differingPixels(before, design->grabFramebuffer()) == 0;
     }));
     const int steps = doc->undoStackNames().size();
-    const double target = SceneUnits::instance()->suToDisplay(-3000.0);
+    // Typed plan Y up: 3000 su up is the world's -3000.
+    const double target = SceneUnits::instance()->suToDisplay(3000.0);
     y->setValue(target);
     ASSERT_EQ(doc->undoStackNames().size(), steps + 1);
     EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Set Location"));

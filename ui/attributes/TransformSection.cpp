@@ -43,14 +43,24 @@ glm::dvec3 storedDefault(int row)
     return row == 2 ? glm::dvec3(1.0) : glm::dvec3(0.0);
 }
 
-double toShown(int row, double stored)
+// The canvas's world grows downwards and turns clockwise; what the user reads
+// and types is plan Y up and counter-clockwise, as scripts and the DXF export
+// give it, so the plan's Y and its turn about Z show negated.
+double planSign(int row, int axis)
 {
-    return row == 0 ? SceneUnits::instance()->suToDisplay(stored) : row == 1 ? stored * 180.0 / kPi : stored;
+    return (row == 0 && axis == 1) || (row == 1 && axis == 2) ? -1.0 : 1.0;
 }
 
-double toStored(int row, double shown)
+double toShown(int row, int axis, double stored)
 {
-    return row == 0 ? SceneUnits::instance()->displayToSu(shown) : row == 1 ? shown * kPi / 180.0 : shown;
+    const double value = planSign(row, axis) * stored;
+    return row == 0 ? SceneUnits::instance()->suToDisplay(value) : row == 1 ? value * 180.0 / kPi : value;
+}
+
+double toStored(int row, int axis, double shown)
+{
+    const double value = planSign(row, axis) * shown;
+    return row == 0 ? SceneUnits::instance()->displayToSu(value) : row == 1 ? value * kPi / 180.0 : value;
 }
 
 bool differs(double p, double v)
@@ -164,7 +174,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
         box->setStyleSheet(QStringLiteral("QDoubleSpinBox { border-radius: 0 2px 2px 0; border-left: none; padding: 1px 2px; }"));
         if (!suffix.isEmpty())
             box->setSuffix(suffix);
-        setSpinValue(box, toShown(row, shown[axis]));
+        setSpinValue(box, toShown(row, axis, shown[axis]));
         box->setEnabled(!locked);
         cellLayout->addWidget(chip);
         cellLayout->addWidget(box, 1);
@@ -200,7 +210,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
             if (mixed[i])
                 boxes[i]->showMultiple();
             else
-                setSpinValue(boxes[i], toShown(row, p[i]));
+                setSpinValue(boxes[i], toShown(row, i, p[i]));
         }
         reset->setVisible(!locked && rowTriple(object->localTransform(), row) != storedDefault(row));
     };
@@ -220,7 +230,7 @@ void ObjectAttributesPanel::editTransform(int row, int axis, double value)
     Document *doc = document();
     if (!doc)
         return;
-    const double stored = toStored(row, value);
+    const double stored = toStored(row, axis, value);
     static const char *const kLabels[] = {"Set Location", "Set Rotation", "Set Scale"};
     doc->openTransaction(tr(kLabels[row]));
     for (SceneObject *object : selectedSceneObjects()) {

@@ -447,12 +447,39 @@ TEST_F(ObjectAttributesPanelTest, DifferingLocationsShowMultipleValuesAndATypedV
     y->setValue(10);
     ASSERT_EQ(steps(), before + 1);
     EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Location"));
-    EXPECT_DOUBLE_EQ(a->location().y, 10 * mm);
-    EXPECT_DOUBLE_EQ(b->location().y, 10 * mm);
+    // The plan's Y grows upwards, the canvas's world downwards.
+    EXPECT_DOUBLE_EQ(a->location().y, -10 * mm);
+    EXPECT_DOUBLE_EQ(b->location().y, -10 * mm);
     EXPECT_DOUBLE_EQ(b->location().x, 7 * mm) << "the other components stay";
     t.doc.undo();
     EXPECT_DOUBLE_EQ(b->location().y, 5 * mm);
     EXPECT_EQ(transformBox(panel, 0, 1)->text(), QStringLiteral("Multiple values")) << "the refresh follows undo";
+}
+
+// The panel reads and writes what scripts and the DXF export give: plan Y up
+// and turns counter-clockwise, while the canvas's world grows downwards and
+// turns clockwise.
+TEST_F(ObjectAttributesPanelTest, YAndTheTurnAboutZReadAsThePlanGivesThem)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    constexpr double kPi = 3.14159265358979323846;
+    auto *a = add<RectangleObject>();
+    a->setLocation({20 * mm, -30 * mm, 5 * mm});
+    // A counter-clockwise turn of 30 degrees as the Rotate tool stores it.
+    a->setRotation({0, 0, -kPi / 6});
+    panel.setObjects({a});
+    EXPECT_EQ(transformBox(panel, 0, 0)->text(), QStringLiteral("20 mm"));
+    EXPECT_EQ(transformBox(panel, 0, 1)->text(), QStringLiteral("30 mm"));
+    EXPECT_EQ(transformBox(panel, 0, 2)->text(), QStringLiteral("5 mm"));
+    EXPECT_EQ(transformBox(panel, 1, 2)->text(), QStringLiteral("30\u00b0"));
+
+    transformBox(panel, 1, 2)->setValue(45);
+    EXPECT_NEAR(a->rotation().z, -kPi / 4, 1e-12);
+    transformBox(panel, 0, 1)->setValue(-12);
+    EXPECT_DOUBLE_EQ(a->location().y, 12 * mm);
+    EXPECT_DOUBLE_EQ(a->location().x, 20 * mm);
+    EXPECT_DOUBLE_EQ(a->location().z, 5 * mm);
 }
 
 TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
@@ -506,10 +533,10 @@ TEST_F(ObjectAttributesPanelTest, ATypedWorldValueIsConvertedThroughTheParentGro
     transformBox(panel, 0, 0)->setValue(80);
     EXPECT_NEAR(child->worldTransform().location.x, 80 * mm, 1e-9);
     EXPECT_NEAR(child->worldTransform().location.y, 0, 1e-9);
-    // In local values the box writes the stored location as typed.
+    // In local values the box writes the stored location, plan Y up.
     panel.setTransformSpace(0, 1);
     transformBox(panel, 0, 1)->setValue(3);
-    EXPECT_DOUBLE_EQ(child->location().y, 3 * mm);
+    EXPECT_DOUBLE_EQ(child->location().y, -3 * mm);
     panel.setTransformSpace(0, 0);
 }
 
