@@ -412,14 +412,18 @@ TEST(Viewport3DContentGpu, TheSunAndAmbientLightFollowTheEnvironment)
     EXPECT_FALSE(sun->property("visible").toBool());
 }
 
-// A placed model has no row while it converts and shows once it has.
-TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
+QByteArray oneMetreCubeGlb()
 {
-    // A one-metre cube.
     const QByteArray obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
                            "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
                            "f 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
-    const QByteArray glb = AssimpConverter::toGlb(obj, QStringLiteral("obj"), 1.0);
+    return AssimpConverter::toGlb(obj, QStringLiteral("obj"), 1.0);
+}
+
+// A placed model has no row while it converts and shows once it has.
+TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
+{
+    const QByteArray glb = oneMetreCubeGlb();
     ASSERT_FALSE(glb.isEmpty());
     BalsamCache::instance().clear();
     World w;
@@ -537,17 +541,12 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_EQ(differingPixels(topDown(*view, centre, dist, size), empty, 20), 0) << "nothing is left at the old place";
 }
 
-} // namespace
-
 // A library's stored conversion of a model, its component given a script
 // that runs when it loads: the view shows the model from its own conversion
 // and the script never runs.
 TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
 {
-    const QByteArray obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-                           "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
-                           "f 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
-    const QByteArray glb = AssimpConverter::toGlb(obj, QStringLiteral("obj"), 1.0);
+    const QByteArray glb = oneMetreCubeGlb();
     ASSERT_FALSE(glb.isEmpty());
     QHash<QString, QByteArray> stored;
     {
@@ -594,3 +593,5 @@ TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
     EXPECT_TRUE(lines.contains(QStringLiteral("[3d] stored conversion of asset %1 refused: ").arg(assetId)));
     BalsamCache::instance().clear();
 }
+
+} // namespace
