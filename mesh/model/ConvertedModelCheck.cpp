@@ -666,9 +666,23 @@ FileKind fileKind(QStringView rel, bool sourceAllowed)
         const QString lower = name.toString().toLower();
         const bool script = lower.endsWith(QLatin1String(".qml")) || lower.endsWith(QLatin1String(".js"))
             || lower.endsWith(QLatin1String(".mjs")) || lower == QLatin1String("qmldir");
-        return script ? FileKind::Refused : FileKind::Data;
+        const bool vector = lower.endsWith(QLatin1String(".svg")) || lower.endsWith(QLatin1String(".svgz"));
+        return script || vector ? FileKind::Refused : FileKind::Data;
     }
     return FileKind::Refused;
+}
+
+// How many leading bytes of a data file the drawing picture test looks at.
+constexpr qsizetype kDataHead = 64;
+
+// Images are read by what their bytes look like, whatever their name, and
+// a drawing (SVG, also gzipped) opens the files its elements name: no file
+// of a conversion may look like one.
+bool looksLikeDrawing(const QByteArray &head)
+{
+    const QByteArray h = head.left(kDataHead);
+    return h.startsWith("\x1f\x8b") || h.contains("<?xml") || h.contains("<svg") || h.contains("<!--")
+        || h.contains("<!DOCTYPE");
 }
 
 QString refusedFile(QStringView rel)
@@ -706,7 +720,7 @@ QString filesProblem(const QHash<QString, QByteArray> &files)
     QString component;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         const FileKind kind = fileKind(it.key(), false);
-        if (kind == FileKind::Refused)
+        if (kind == FileKind::Refused || (kind == FileKind::Data && looksLikeDrawing(it.value())))
             return refusedFile(it.key());
         if (kind != FileKind::Component)
             continue;
@@ -740,6 +754,9 @@ QString folderProblem(const QString &folder, QString *component)
                     return QStringLiteral("the conversion holds more than %1 files").arg(kMaxFiles);
                 const QString rel = name + QLatin1Char('/') + inner.fileName();
                 if (inner.isSymLink() || !inner.isFile() || fileKind(rel, false) != FileKind::Data)
+                    return refusedFile(rel);
+                QFile data(inner.filePath());
+                if (!data.open(QIODevice::ReadOnly) || looksLikeDrawing(data.read(kDataHead)))
                     return refusedFile(rel);
             }
             continue;

@@ -39,6 +39,10 @@ QByteArray componentWith(const QByteArray &member)
            + member + "\n        materials: [\n            mat\n        ]\n    }\n}\n";
 }
 
+// A drawing that would read a file nobody chose, and block on a pipe.
+const QByteArray kDrawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                            "<image xlink:href=\"/etc/passwd\" width=\"1\" height=\"1\"/></svg>";
+
 } // namespace
 
 TEST(ConvertedModelCheck, HostileComponentsAreRefusedWithAReason)
@@ -195,6 +199,13 @@ TEST(ConvertedModelCheck, FilesBesideTheComponentAreTheConvertersOwn)
         {"a component of another name form", {{"my model.qml", own}}, "my model.qml"},
         {"a component with script", {{"Source.qml", componentWith("onVisibleChanged: 0")}}, "Source.qml: "},
         {"a component that loads itself", {{"Node.qml", own}}, "own file"},
+        // Pictures are read by their bytes, and a drawing opens the files it names.
+        {"a picture", {{"maps/0.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}}, ""},
+        {"a drawing among the maps", {{"maps/x.svg", "<svg/>"}}, "maps/x.svg"},
+        {"a drawing named as a picture", {{"maps/0.png", kDrawing}}, "maps/0.png"},
+        {"a drawing named as a mesh", {{"meshes/body.mesh", kDrawing}}, "meshes/body.mesh"},
+        {"a drawing as keyframes", {{"animations/a.qad", "<?xml version=\"1.0\"?><svg/>"}}, "animations/a.qad"},
+        {"a gzipped drawing", {{"maps/0.png", "\x1f\x8b\x08\x00"}}, "maps/0.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +240,7 @@ TEST(ConvertedModelCheck, FoldersOnDiskHoldOnlyPlainFilesOfTheConverter)
         {"a pipe as the source", [](const QString &d) { ::mkfifo(qPrintable(d + "/source.obj"), 0600); }, "source.obj"},
         {"a hidden file", [](const QString &d) { writeFile(d + "/.x.qml", "x"); }, "\".x.qml\""},
         {"a second component", [](const QString &d) { writeFile(d + "/B.qml", "x"); }, "more than one"},
+        {"a drawing as a picture", [](const QString &d) { writeFile(d + "/maps/0.png", kDrawing); }, "maps/0.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
