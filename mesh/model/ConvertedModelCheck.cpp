@@ -128,15 +128,19 @@ bool isPlainWord(QStringView s)
     return true;
 }
 
-// One name of a converted file: letters and digits of any script and a few
-// marks, never a hidden name or a step up.
+// One name of a converted file (texture names come from the model): never a
+// hidden name or a step up, nor anything a URL or a string would read as
+// more than a name (scheme, escape, query, fragment, quote, line break).
 bool isSafeSegment(QStringView s)
 {
     if (s.isEmpty() || s.size() > 255 || s.front() == u'.')
         return false;
-    for (const QChar c : s)
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.' && c != u' ' && c != u'+')
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029 || u == 0xfeff
+            || QStringView(u"/\\:%#?\"").contains(c))
             return false;
+    }
     return true;
 }
 
@@ -651,7 +655,9 @@ FileKind fileKind(QStringView rel, bool sourceAllowed)
             const QStringView base = rel.left(rel.size() - 4);
             return isPlainWord(base) ? FileKind::Component : FileKind::Refused;
         }
-        if (sourceAllowed && rel.startsWith(u"source.") && rel.size() > 7 && isPlainWord(rel.mid(7)))
+        // The converter's input, named by the cleaned format ("3ds", "glb").
+        if (sourceAllowed && rel.startsWith(u"source.") && rel.size() > 7
+            && std::all_of(rel.begin() + 7, rel.end(), [](QChar c) { return c.isLetterOrNumber(); }))
             return FileKind::Source;
         return FileKind::Refused;
     }

@@ -87,6 +87,8 @@ TEST(ConvertedModelCheck, HostileComponentsAreRefusedWithAReason)
         {"a path up", componentWith("source: \"meshes/../../x.mesh\""), "no colour, word or file"},
         {"an encoded path up", componentWith("source: \"meshes/%2e%2e\""), "no colour, word or file"},
         {"a hidden file", componentWith("source: \"maps/.x\""), "no colour, word or file"},
+        {"a query", componentWith("source: \"maps/x.png?y=1\""), "no colour, word or file"},
+        {"a fragment", componentWith("source: \"maps/x.png#y\""), "no colour, word or file"},
         {"a loader", componentWith("Loader3D { source: \"Evil.qml\" }"), "Loader3D element"},
         {"a timer", componentWith("Timer { running: true }"), "Timer element"},
         {"an item as a texture", componentWith("skin: Texture { sourceItem: Item { } }"), "Item element"},
@@ -130,6 +132,7 @@ TEST(ConvertedModelCheck, TheConvertersFormPasses)
         "0, 0, 0, 1, 0, 0, 0, 0, 1) ]\n        }\n        Node { id: later }",
         "property: \"weight\"\n        objectName: \"\"",
         "/* a block\n comment */ castsShadows: true",
+        "objectName: \"maps/wood (1) & co.png\"",
     };
     for (const char *member : accepted)
         EXPECT_EQ(convertedmodel::componentProblem(componentWith(member), QStringLiteral("Source")), QString())
@@ -202,6 +205,9 @@ TEST(ConvertedModelCheck, FilesBesideTheComponentAreTheConvertersOwn)
         // Pictures are read by their bytes, and a drawing opens the files it names.
         {"a picture", {{"maps/0.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}}, ""},
         {"a drawing among the maps", {{"maps/x.svg", "<svg/>"}}, "maps/x.svg"},
+        {"a picture named by the model", {{"maps/wood (1) & co.png", "\xff\xd8\xff"}}, ""},
+        {"a picture name with a query", {{"maps/x.png?y", "\xff\xd8\xff"}}, "maps/x.png?y"},
+        {"a picture name with an escape", {{"maps/%2e%2e", "\xff\xd8\xff"}}, "maps/%2e%2e"},
         {"a drawing named as a picture", {{"maps/0.png", kDrawing}}, "maps/0.png"},
         {"a drawing named as a mesh", {{"meshes/body.mesh", kDrawing}}, "meshes/body.mesh"},
         {"a drawing as keyframes", {{"animations/a.qad", "<?xml version=\"1.0\"?><svg/>"}}, "animations/a.qad"},
@@ -237,7 +243,10 @@ TEST(ConvertedModelCheck, FoldersOnDiskHoldOnlyPlainFilesOfTheConverter)
          "maps/x.png"},
         {"a pipe as a map", [](const QString &d) { QDir(d).mkpath("maps"); ::mkfifo(qPrintable(d + "/maps/x.png"), 0600); },
          "maps/x.png"},
+        {"a source named by a format that starts with a digit", [](const QString &d) { writeFile(d + "/source.3ds", "3"); },
+         ""},
         {"a pipe as the source", [](const QString &d) { ::mkfifo(qPrintable(d + "/source.obj"), 0600); }, "source.obj"},
+        {"a source that is no format", [](const QString &d) { writeFile(d + "/source.a.qml", "3"); }, "source.a.qml"},
         {"a hidden file", [](const QString &d) { writeFile(d + "/.x.qml", "x"); }, "\".x.qml\""},
         {"a second component", [](const QString &d) { writeFile(d + "/B.qml", "x"); }, "more than one"},
         {"a drawing as a picture", [](const QString &d) { writeFile(d + "/maps/0.png", kDrawing); }, "maps/0.png"},
