@@ -4,10 +4,12 @@
 #include "library/GlobalLibrarySource.h"
 #include "scene/data/document/Document.h"
 #include "library/LibraryPublisher.h"
+#include "mesh/model/ConvertedModelCheck.h"
 
 #include <QCborMap>
 #include <QCborValue>
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -510,11 +512,19 @@ bool CloudCatalogSource::ensureRowInCache(const QString &id) const
             hash.insert(filePath, f.value().toByteArray());
         }
         contained = contained && (key.isEmpty() || isContainedPath(key));
+        // The 3D view loads a conversion's component as QML: one that is
+        // not the converter's own form would run what the bundle brings.
+        if (contained && !key.startsWith(GdtfLibraryImporter::kGlbSourcePrefix))
+            if (const QString why = convertedmodel::filesProblem(hash); !why.isEmpty()) {
+                qWarning().noquote() << "[catalogue] bundle of" << entry.id << "refused:" << why;
+                contained = false;
+            }
         if (!key.isEmpty() && !hash.isEmpty())
             balsam.insert(key, hash);
     }
     // A damaged bundle, or one whose converted files would land outside
-    // their folder, is dropped so that nothing of it is used.
+    // their folder or hold more than converted models, is dropped so that
+    // nothing of it is used.
     if (map.isEmpty() || !contained) {
         QFile::remove(path);
         return false;

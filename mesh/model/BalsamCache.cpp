@@ -2,6 +2,7 @@
 
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamConverter.h"
+#include "mesh/model/ConvertedModelCheck.h"
 #include "mesh/model/InProcessConverter.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,20 @@ QString folderName(const QString &assetId)
         name.append(keep ? c : QLatin1Char('_'));
     }
     return name;
+}
+
+// The component of a finished conversion, or empty with a warning unless
+// its folder holds the converter's own form only: the view loads it as QML.
+QString checkedComponent(const QString &assetId, const QString &folder, const MeshConversionResult &r)
+{
+    if (!r.ok || !QFileInfo::exists(r.qmlPath))
+        return {};
+    QString component;
+    if (const QString why = convertedmodel::folderProblem(folder, &component); !why.isEmpty()) {
+        qWarning().noquote() << "[3d] converted model of asset" << assetId << "refused:" << why;
+        return {};
+    }
+    return component;
 }
 
 void releaseBalsamCacheAtExit()
@@ -138,8 +153,8 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
         timer.start();
         const MeshConversionResult r = converter(data, effectiveFormat, folder);
         lifecycle::countTime("balsam.convert", timer.nsecsElapsed());
-        if (r.ok && QFileInfo::exists(r.qmlPath)) {
-            qmlByAsset.insert(assetId, r.qmlPath);
+        if (const QString component = checkedComponent(assetId, folder, r); !component.isEmpty()) {
+            qmlByAsset.insert(assetId, component);
             if (!boundsByAsset.contains(assetId))
                 boundsByAsset.insert(assetId, ModelBounds::compute(data, effectiveFormat));
             return Ready;
@@ -172,14 +187,14 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
             failed.insert(assetId);
         }
     });
-    watcher->setFuture(QtConcurrent::run(balsamPool(), [data, effectiveFormat, folder, convert = converter]() {
+    watcher->setFuture(QtConcurrent::run(balsamPool(), [assetId, data, effectiveFormat, folder, convert = converter]() {
         QElapsedTimer timer;
         timer.start();
         BalsamJob job;
         const MeshConversionResult r = convert(data, effectiveFormat, folder);
-        job.ok = r.ok;
+        job.qmlPath = checkedComponent(assetId, folder, r);
+        job.ok = !job.qmlPath.isEmpty();
         job.error = r.error;
-        job.qmlPath = r.qmlPath;
         job.meshFiles = r.meshFiles;
         if (job.ok)
             job.bounds = ModelBounds::compute(data, effectiveFormat);
@@ -257,12 +272,22 @@ bool BalsamCache::seed(const QString &assetId, const QHash<QString, QByteArray> 
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
     bool refused = false;
-    QString component;
+    QHash<QString, QByteArray> contained;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        if (!isContainedRelativePath(it.key())) {
+        if (isContainedRelativePath(it.key()))
+            contained.insert(it.key(), it.value());
+        else
             refused = true;
-            continue;
-        }
+    }
+    // Stored conversions come from libraries and downloads: one that holds
+    // anything but the converter's own form is not written at all.
+    if (const QString why = convertedmodel::filesProblem(contained); !why.isEmpty()) {
+        qWarning().noquote() << "[3d] stored conversion of asset" << assetId << "refused:" << why;
+        lifecycle::count("balsam.seed.refused");
+        return false;
+    }
+    QString component;
+    for (auto it = contained.constBegin(); it != contained.constEnd(); ++it) {
         const QString path = folder + QLatin1Char('/') + it.key();
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             continue;
@@ -275,6 +300,13 @@ bool BalsamCache::seed(const QString &assetId, const QHash<QString, QByteArray> 
             component = path;
     }
     if (refused || component.isEmpty() || !QFileInfo::exists(component))
+        return false;
+    // With what earlier seeds of the asset left in its folder.
+    MeshConversionResult written;
+    written.ok = true;
+    written.qmlPath = component;
+    component = checkedComponent(assetId, folder, written);
+    if (component.isEmpty())
         return false;
     lifecycle::count("balsam.seed");
     qmlByAsset.insert(assetId, component);

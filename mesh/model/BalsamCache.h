@@ -64,7 +64,10 @@ public:
 
     // Installs already converted files for the asset without converting.
     // File paths that would leave the asset's folder are refused (the others
-    // are written) and make the call fail.
+    // are written) and make the call fail. Files that are not the converter's
+    // own form (a script in the component, a file it does not write) are
+    // refused whole: nothing is written and the call fails. Conversions are
+    // held to the same form before their component is handed out.
     bool seed(const QString &assetId, const QHash<QString, QByteArray> &files);
 
     bool isPending(const QString &assetId) const { return pending.contains(assetId); }

@@ -38,10 +38,11 @@ TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
     const QString folder = cache.outDir(QStringLiteral("asset-1"));
     ASSERT_FALSE(folder.isEmpty());
     const QString outside = QFileInfo(folder).absolutePath() + QStringLiteral("/escaped.txt");
+    const QByteArray component = "import QtQuick3D\nNode {\n}\n";
     EXPECT_FALSE(cache.seed(QStringLiteral("asset-1"), {{QStringLiteral("../escaped.txt"), "x"},
-                                                        {QStringLiteral("ok/model.qml"), "qml"}}));
+                                                        {QStringLiteral("Model.qml"), component}}));
     EXPECT_FALSE(QFile::exists(outside));
-    EXPECT_EQ(readFile(folder + QStringLiteral("/ok/model.qml")), QByteArray("qml"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/Model.qml")), component);
     EXPECT_FALSE(cache.seed(QStringLiteral("../up"), {{QStringLiteral("a"), "x"}}));
     EXPECT_FALSE(cache.seed(QStringLiteral("asset-2"), {{QStringLiteral("/tmp/abs"), "x"}}));
     // Asset ids become one folder name below the cache's root.

@@ -326,6 +326,15 @@ TEST_F(Catalogue, OnlyVerifiedBundlesAreKept)
     absolute.insert(QStringLiteral("balsam"),
                     QCborMap{{QStringLiteral("part"), QCborMap{{QStringLiteral("/etc/outside.mesh"), QByteArray("x")}}}});
     const QByteArray rooted = absolute.toCborValue().toCbor();
+    // The 3D view would load the component as QML.
+    QCborMap scripted = QCborValue::fromCbor(bundle).toMap();
+    scripted.insert(QStringLiteral("balsam"),
+                    QCborMap{{QStringLiteral("part"),
+                              QCborMap{{QStringLiteral("Model.qml"),
+                                        QByteArray("import QtQuick3D\nNode {\n    Component.onCompleted: "
+                                                   "console.log(\"marker\")\n}\n")},
+                                       {QStringLiteral("meshes/a.mesh"), QByteArray("m")}}}});
+    const QByteArray script = scripted.toCborValue().toCbor();
 
     struct Case
     {
@@ -349,6 +358,8 @@ TEST_F(Catalogue, OnlyVerifiedBundlesAreKept)
          {{"sha256", QString::fromLatin1(sha(escaping))}, {"size", escaping.size()}}, false},
         {"converted file absolute", CatalogServer::Mode::Serve, rooted,
          {{"sha256", QString::fromLatin1(sha(rooted))}, {"size", rooted.size()}}, false},
+        {"converted component with script", CatalogServer::Mode::Serve, script,
+         {{"sha256", QString::fromLatin1(sha(script))}, {"size", script.size()}}, false},
         {"no url", CatalogServer::Mode::Serve, {}, {{"url", QJsonValue()}}, false},
     };
     for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/codec/LibraryAssetCodec.h"
+#include "mesh/model/BalsamCache.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneClipboard.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,6 +184,60 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
     EXPECT_EQ(allOf<LightingDevice>(doc).size(), 1);
     doc.undo();
     EXPECT_TRUE(doc.objects().empty());
+}
+
+// The 3D view loads a stored conversion's component as QML: a row whose
+// stored components hold script is placed without them, saying so, while
+// the converter's own are installed as stored.
+TEST_F(GlobalLibrarySourceImport, StoredConversionsHoldingScriptAreNotInstalled)
+{
+    const QString row = gdtfRow();
+    const QHash<QString, UserLibraryStore::BalsamFiles> own = store.allBalsamOutput(row);
+    QHash<QString, UserLibraryStore::BalsamFiles> hostile = own;
+    int components = 0;
+    for (auto it = hostile.begin(); it != hostile.end(); ++it)
+        for (auto file = it->begin(); file != it->end(); ++file)
+            if (!it.key().startsWith(GdtfLibraryImporter::kGlbSourcePrefix) && file.key().endsWith(QLatin1String(".qml"))) {
+                file->replace("\nNode {", "\nNode {\n    Component.onCompleted: console.log(\"marker\")");
+                ++components;
+            }
+    ASSERT_GT(components, 0);
+    const auto storeAll = [&](const QHash<QString, UserLibraryStore::BalsamFiles> &outputs) {
+        for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it)
+            ASSERT_TRUE(store.storeBalsamOutput(row, it.key(), it.value()));
+    };
+    storeAll(hostile);
+
+    BalsamCache &cache = BalsamCache::instance();
+    cache.clear();
+    QStringList meshAssets;
+    {
+        LogCapture log;
+        ASSERT_TRUE(import(row));
+        for (SceneObject3D *mesh : allOf<SceneObject3D>(doc))
+            if (!mesh->meshAssetId().isEmpty() && !meshAssets.contains(mesh->meshAssetId()))
+                meshAssets << mesh->meshAssetId();
+        ASSERT_FALSE(meshAssets.isEmpty());
+        for (const QString &asset : meshAssets)
+            EXPECT_TRUE(cache.componentQml(asset).isEmpty()) << asset.toStdString();
+        EXPECT_FALSE(log.linesStartingWith(QStringLiteral("[3d] stored conversion of asset ")).isEmpty());
+    }
+
+    storeAll(own);
+    cache.clear();
+    ASSERT_TRUE(import(row, QPointF(1, 2)));
+    int installed = 0;
+    for (const QString &asset : meshAssets) {
+        const QString component = cache.componentQml(asset);
+        if (component.isEmpty())
+            continue;
+        ++installed;
+        QFile file(component);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("marker"));
+    }
+    EXPECT_EQ(installed, meshAssets.size());
+    cache.clear();
 }
 
 TEST_F(GlobalLibrarySourceImport, FixtureResourceAheadOfAPlacement)

@@ -9,6 +9,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/BalsamCache.h"
+#include "mesh/model/InProcessConverter.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
@@ -17,6 +18,7 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
@@ -27,6 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QVector3D>
 #include <QFile>
 #include <QQmlListReference>
@@ -406,14 +412,18 @@ TEST(Viewport3DContentGpu, TheSunAndAmbientLightFollowTheEnvironment)
     EXPECT_FALSE(sun->property("visible").toBool());
 }
 
-// A placed model has no row while it converts and shows once it has.
-TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
+QByteArray oneMetreCubeGlb()
 {
-    // A one-metre cube.
     const QByteArray obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
                            "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
                            "f 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
-    const QByteArray glb = AssimpConverter::toGlb(obj, QStringLiteral("obj"), 1.0);
+    return AssimpConverter::toGlb(obj, QStringLiteral("obj"), 1.0);
+}
+
+// A placed model has no row while it converts and shows once it has.
+TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
+{
+    const QByteArray glb = oneMetreCubeGlb();
     ASSERT_FALSE(glb.isEmpty());
     BalsamCache::instance().clear();
     World w;
@@ -529,6 +539,59 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_LE(differingPixels(moved, shown, 40), shown.width() * shown.height() / 100)
         << "the model moved along with its fixture";
     EXPECT_EQ(differingPixels(topDown(*view, centre, dist, size), empty, 20), 0) << "nothing is left at the old place";
+}
+
+// A library's stored conversion of a model, its component given a script
+// that runs when it loads: the view shows the model from its own conversion
+// and the script never runs.
+TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
+{
+    const QByteArray glb = oneMetreCubeGlb();
+    ASSERT_FALSE(glb.isEmpty());
+    QHash<QString, QByteArray> stored;
+    {
+        QTemporaryDir dir;
+        const InProcessConverter::Result r = InProcessConverter::convert(glb, QStringLiteral("glb"), dir.path());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = QDir(dir.path()).relativeFilePath(path);
+            QFile f(path);
+            if (!rel.startsWith(QLatin1String("source.")) && f.open(QIODevice::ReadOnly))
+                stored.insert(rel, f.readAll());
+        }
+    }
+    const QString component = QFileInfo(stored.keys().filter(QStringLiteral(".qml")).value(0)).fileName();
+    ASSERT_FALSE(component.isEmpty());
+    stored[component].replace("\nNode {", "\nNode {\n    Component.onCompleted: console.log(\"stored-script-ran\")");
+    ASSERT_TRUE(stored[component].contains("stored-script-ran"));
+
+    BalsamCache::instance().clear();
+    LogCapture log;
+    World w;
+    auto *floor = w.h.add<RectangleObject>();
+    floor->setCorner1({-20000, -20000, 0});
+    floor->setCorner2({-19000, -19000, 0});
+    auto *model = w.h.add<SceneObject3D>();
+    const QString assetId = w.store.importRawData(glb, QStringLiteral("model/gltf-binary"));
+    model->setMeshAssetId(assetId);
+    model->setLocation({0, 0, 0});
+    BalsamCache::instance().seed(assetId, stored);
+    auto view = w.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->meshModelList()->rowCount() == 1; }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->meshPickBoxes().empty(); }, 10000));
+    const Viewport3D::MeshPickBox box = view->meshPickBoxes()[0];
+    const double size = std::max({box.max.x - box.min.x, box.max.y - box.min.y, 1.0});
+    // The model is drawn, so its component has loaded.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QImage image = topDown(*view, box.center, size * 4);
+        return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != image.pixel(2, 2);
+    }, 20000));
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_FALSE(lines.contains(QStringLiteral("stored-script-ran"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[3d] stored conversion of asset %1 refused: ").arg(assetId)));
+    BalsamCache::instance().clear();
 }
 
 } // namespace

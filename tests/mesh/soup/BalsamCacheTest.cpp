@@ -1,6 +1,7 @@
 #include "FakeConverter.h"
 
 #include "mesh/model/BalsamCache.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,7 +113,7 @@ TEST_F(BalsamCacheTest, FolderNamesAndSeeds)
     EXPECT_FALSE(cache.seed(QStringLiteral("noqml"), {{QStringLiteral("meshes/a.mesh"), "m"}}));
     EXPECT_TRUE(QFileInfo::exists(cache.outDir(QStringLiteral("noqml")) + QStringLiteral("/meshes/a.mesh")));
     ASSERT_TRUE(cache.seed(QStringLiteral("seeded"),
-                           {{QStringLiteral("Model.qml"), "q"}, {QStringLiteral("meshes/a.mesh"), "m"}}));
+                           {{QStringLiteral("Model.qml"), test::kFakeComponent}, {QStringLiteral("meshes/a.mesh"), "m"}}));
     EXPECT_EQ(cache.componentQml(QStringLiteral("seeded")), cache.outDir(QStringLiteral("seeded")) + "/Model.qml");
     EXPECT_EQ(cache.partKeys(QStringLiteral("seeded")), QStringList({"meshes/a.mesh"}));
     EXPECT_FALSE(cache.hasBounds(QStringLiteral("seeded")));
@@ -127,6 +129,69 @@ TEST_F(BalsamCacheTest, FolderNamesAndSeeds)
     cache.setBounds(QStringLiteral("b"), box);
     EXPECT_EQ(cache.bounds(QStringLiteral("b")).max, box.max);
     EXPECT_FALSE(cache.bounds(QStringLiteral("other")).valid);
+}
+
+// The 3D view loads a converted model's component as QML. Stored
+// conversions come from libraries and downloads: one holding more than the
+// converter's own form is not written at all; nor is a conversion whose
+// converter left such files behind handed out.
+TEST_F(BalsamCacheTest, ConversionsHoldingScriptAreRefusedWhole)
+{
+    const QByteArray own = test::kFakeComponent;
+    const QByteArray script = "import QtQuick3D\n\nNode {\n    Component.onCompleted: console.log(\"marker\")\n}\n";
+    const struct
+    {
+        const char *what;
+        QHash<QString, QByteArray> files;
+    } refused[] = {
+        {"script in the component", {{"Model.qml", script}, {"meshes/a.mesh", "m"}}},
+        {"a qmldir beside it", {{"Model.qml", own}, {"qmldir", "plugin evil\n"}}},
+        {"a script file beside it", {{"Model.qml", own}, {"helper.js", "console.log(1)"}}},
+        {"a second component", {{"Model.qml", own}, {"Other.qml", own}}},
+        {"a component among the maps", {{"Model.qml", own}, {"maps/x.qml", own}}},
+        {"a component that loads itself", {{"Model.qml", "import QtQuick3D\nNode {\n    Model { }\n}\n"}}},
+    };
+    int n = 0;
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("refused-%1").arg(n++);
+        LogCapture log;
+        EXPECT_FALSE(cache.seed(id, c.files));
+        EXPECT_TRUE(cache.componentQml(id).isEmpty());
+        EXPECT_TRUE(QDir(cache.outDir(id)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("[3d] stored conversion of asset %1 refused: ").arg(id)));
+        // Refused, the model is still converted from its own bytes.
+        EXPECT_EQ(cache.requestNow(id, QStringLiteral("obj"), conv), BalsamCache::Ready);
+        QFile written(cache.componentQml(id));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), own);
+    }
+    ASSERT_TRUE(cache.seed(QStringLiteral("own"), {{"Model.qml", own}, {"meshes/a.mesh", "m"}, {"maps/0.png", "p"}}));
+    EXPECT_EQ(cache.componentQml(QStringLiteral("own")), cache.outDir(QStringLiteral("own")) + QStringLiteral("/Model.qml"));
+
+    // A converter fooled into leaving script behind: the conversion fails,
+    // in the background and at once.
+    cache.setConverter([script](const QByteArray &bytes, const QString &format, const QString &out) {
+        MeshConversionResult r;
+        QString source;
+        r.error = meshconversion::writeSource(bytes, format, out, source);
+        test::writeBytes(out + QStringLiteral("/Model.qml"), script);
+        meshconversion::collect(out, r);
+        return r;
+    });
+    QSignalSpy converted(&cache, &BalsamCache::assetConverted);
+    LogCapture log;
+    ASSERT_EQ(cache.request(QStringLiteral("bg"), QString(), conv), BalsamCache::Pending);
+    ASSERT_TRUE(test::waitUntil([&] { return !cache.isPending(QStringLiteral("bg")); }, 20000));
+    EXPECT_EQ(cache.request(QStringLiteral("bg"), QString(), conv), BalsamCache::Failed);
+    EXPECT_EQ(cache.requestNow(QStringLiteral("now"), QString(), conv), BalsamCache::Failed);
+    EXPECT_TRUE(cache.componentQml(QStringLiteral("bg")).isEmpty());
+    EXPECT_TRUE(cache.componentQml(QStringLiteral("now")).isEmpty());
+    EXPECT_EQ(converted.count(), 0);
+    const QString lines = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[3d] converted model of asset bg refused: Model.qml: ")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[3d] converted model of asset now refused: ")));
+    test::installFakeConverter(test::fakeConverterFolder());
 }
 
 TEST_F(BalsamCacheTest, AResultThatArrivesAfterClearIsDropped)
@@ -150,7 +215,7 @@ TEST_F(BalsamCacheTest, AResultThatArrivesAfterClearIsDropped)
         MeshConversionResult r;
         QString source;
         r.error = meshconversion::writeSource(bytes, format, out, source);
-        test::writeBytes(out + QStringLiteral("/Model.qml"), "import QtQuick3D\n");
+        test::writeBytes(out + QStringLiteral("/Model.qml"), test::kFakeComponent);
         meshconversion::collect(out, r);
         returned = true;
         return r;

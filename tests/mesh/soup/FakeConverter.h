@@ -18,6 +18,9 @@
 
 namespace VRO::test {
 
+// The smallest component of the converter's form.
+inline constexpr const char *kFakeComponent = "import QtQuick3D\n\nNode {\n}\n";
+
 inline std::vector<float> vertexRun(int first, int count)
 {
     std::vector<float> p;
@@ -46,7 +49,7 @@ inline void installFakeConverter(const QString &root)
         for (const char *name : {"a.mesh", "b.mesh"})
             QFile::copy(root + QStringLiteral("/meshes/") + QLatin1String(name),
                         outputDir + QStringLiteral("/meshes/") + QLatin1String(name));
-        writeBytes(outputDir + QStringLiteral("/Model.qml"), "import QtQuick3D\n");
+        writeBytes(outputDir + QStringLiteral("/Model.qml"), kFakeComponent);
         meshconversion::collect(outputDir, r);
         return r;
     });

@@ -1,0 +1,4 @@
+import QtQuick3D
+Node {
+    Loader3D { source: "Evil.qml" }
+}
