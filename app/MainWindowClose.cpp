@@ -8,6 +8,7 @@
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMessageBox>
@@ -24,6 +25,26 @@ QString MainWindow::windowStateKey()
 {
     return QStringLiteral("mainWindow/state-v3");
 }
+
+namespace {
+
+// Hides the windows of its own that stand apart from the main window.
+void hideOwnWindows(QWidget *main)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window == main || !window->isVisible())
+            continue;
+        for (QWidget *up = window->parentWidget(); up; up = up->parentWidget()) {
+            if (up == main) {
+                window->hide();
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
@@ -92,6 +113,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
             settings.setValue(windowStateKey(), dockManager->saveState(0));
     }
     QMainWindow::closeEvent(event);
+    // Panels floating in windows of their own would keep the program running
+    // with no main window and no menu to quit from: they go with it. Their
+    // places were saved above.
+    if (event->isAccepted())
+        hideOwnWindows(this);
 }
 
 } // namespace VRO
