@@ -12,6 +12,12 @@
 
 namespace VRO {
 
+namespace {
+
+constexpr int kMaxValueWidth = 520;
+
+} // namespace
+
 ImportReviewDialog::ImportReviewDialog(const QString &path, const ImportReport &report,
                                        const QList<ImportOption> &options, QWidget *parent)
     : ThemedDialog(parent)
@@ -28,11 +34,18 @@ ImportReviewDialog::ImportReviewDialog(const QString &path, const ImportReport &
     form->addRow(tr("File:"), new QLabel(QFileInfo(path).fileName(), this));
     if (!report.format.isEmpty())
         form->addRow(tr("Format:"), new QLabel(report.format, this));
-    for (const auto &detail : report.details)
-        form->addRow(detail.first + QLatin1Char(':'), new QLabel(detail.second, this));
+    // A long value (a fixture's fourteen mode names) wraps instead of widening
+    // the dialog past the screen.
+    for (const auto &detail : report.details) {
+        auto *value = new QLabel(detail.second, this);
+        value->setWordWrap(true);
+        value->setMaximumWidth(kMaxValueWidth);
+        form->addRow(detail.first + QLatin1Char(':'), value);
+    }
     if (!report.categories.isEmpty()) {
         auto *contents = new QLabel(contentsText(report.categories), this);
-        contents->setWordWrap(false);
+        contents->setWordWrap(true);
+        contents->setMaximumWidth(kMaxValueWidth);
         form->addRow(tr("Contents:"), contents);
     }
     for (const ImportOption &option : options) {

@@ -212,6 +212,31 @@ TEST(ImportReviewDialog, RowsFollowTheReport)
     EXPECT_EQ(rich.findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("first\nsecond"));
 }
 
+// Fourteen mode names make a long row: it wraps, and the dialog stays a size
+// that fits a screen.
+TEST(ImportReviewDialog, LongRowsWrapInsteadOfWideningTheDialog)
+{
+    ImportReport report;
+    report.format = "GDTF Fixture";
+    QStringList modes;
+    for (int i = 1; i <= 14; ++i)
+        modes << QStringLiteral("Extended Mode %1 (%2 channels, 16 bit)").arg(i).arg(10 + i);
+    report.details = {{"Modes", modes.join(QStringLiteral(", "))}};
+    for (int i = 0; i < 12; ++i)
+        report.categories.append({QStringLiteral("Geometry Kind %1").arg(i), 3 + i, 0});
+    ImportReviewDialog dialog(QStringLiteral("fixture.gdtf"), report, {});
+    dialog.adjustSize();
+    EXPECT_LE(dialog.sizeHint().width(), 800);
+    EXPECT_LE(dialog.width(), 800);
+    QLabel *row = nullptr;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Extended Mode 1 ")))
+            row = label;
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->wordWrap());
+    EXPECT_EQ(row->text(), modes.join(QStringLiteral(", "))) << "every mode is still listed";
+}
+
 TEST(ImportReviewDialog, OptionEditorsAndChosenValues)
 {
     ImportOption three;
