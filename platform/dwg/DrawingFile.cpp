@@ -10,7 +10,8 @@ namespace VRO::DwgModel {
 const char *drawingFileProblem(Files::PlainRead status)
 {
     using Files::PlainRead;
-    if (status == PlainRead::Ok)
+    // A missing or shut file keeps the reader's own words.
+    if (status == PlainRead::Ok || status == PlainRead::Missing || status == PlainRead::CannotOpen)
         return nullptr;
     static const std::array<std::string, size_t(PlainRead::OutOfMemory) + 1> problems = [] {
         std::array<std::string, size_t(PlainRead::OutOfMemory) + 1> texts;

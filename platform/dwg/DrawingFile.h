@@ -12,7 +12,8 @@ namespace VRO::DwgModel {
 
 constexpr std::size_t kMaxDrawingBytes = std::size_t(512) << 20;
 
-// The reason a reader reports for a failed read or check; nullptr for Ok.
+// The reason a reader reports for a failed read or check; nullptr for Ok
+// and for a missing or shut file, which the read's result bits name.
 const char *drawingFileProblem(Files::PlainRead status);
 
 // The read's result bits for a failed read or check: critical, always.

@@ -163,7 +163,7 @@ TEST_F(DwgImportEndToEnd, PipesDevicesAndFoldersFailTheScanUnread)
         const ImportContext context = readerContext(&document);
         const ImportReport report = test::boundedBesidePipe(pipe, [&] { return importer.scan(path, context); }, 60);
         EXPECT_FALSE(report.ok);
-        EXPECT_EQ(report.error, "Failed to read the drawing: it is not a plain file (a folder, pipe or device)");
+        EXPECT_EQ(report.error.toStdString(), "Failed to read the drawing: it is not a plain file (a folder, pipe or device)");
     }
 }
 

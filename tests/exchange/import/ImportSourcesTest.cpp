@@ -158,7 +158,7 @@ TEST(ImportSources, PipesDevicesAndFoldersAreRefusedUnread)
             const ImportReport report =
                 test::boundedBesidePipe(pipe, [&] { return importer->scan(path, saved.context); });
             EXPECT_FALSE(report.ok);
-            EXPECT_EQ(report.error, QFileInfo(path).fileName() + notPlain);
+            EXPECT_EQ(report.error.toStdString(), (QFileInfo(path).fileName() + notPlain).toStdString());
         }
     }
 }

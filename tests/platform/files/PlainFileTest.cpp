@@ -134,8 +134,8 @@ TEST(PlainFileWords, EachFailureSaysWhy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(VRO::Files::plainReadMessage(c.status, QStringLiteral("in.gdtf"), 512ll << 20), c.message);
-        EXPECT_EQ(VRO::Files::cannotRead(c.status, file, 512ll << 20), c.cannotRead);
+        EXPECT_EQ(VRO::Files::plainReadMessage(c.status, QStringLiteral("in.gdtf"), 512ll << 20).toStdString(), c.message);
+        EXPECT_EQ(VRO::Files::cannotRead(c.status, file, 512ll << 20).toStdString(), c.cannotRead);
     }
 }
 
