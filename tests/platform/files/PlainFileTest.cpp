@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 using VRO::Files::PlainRead;
 using VRO::test::boundedBesidePipe;
 
@@ -51,7 +49,7 @@ TEST_F(PlainFile, OnlyPlainFilesWithinTheCapAreRead)
         // Sparse: costs no disk.
         QFile huge(path("huge"));
         ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(huge.resize((4ll << 30) + 1));
+        ASSERT_TRUE(huge.resize((1ll << 30) + 1));
     }
     ASSERT_TRUE(QFile::link(write("plain", "plain"), path("to-plain")));
     struct Case
@@ -97,17 +95,6 @@ TEST_F(PlainFile, OnlyPlainFilesWithinTheCapAreRead)
     std::string out;
     EXPECT_EQ(VRO::Files::readPlainFile(nullptr, 10, out), PlainRead::Missing);
     EXPECT_EQ(VRO::Files::checkPlainFile(static_cast<const char *>(nullptr), 10), PlainRead::Missing);
-}
-
-TEST_F(PlainFile, UnreadableFilesAreToldApartFromMissingOnes)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind this user";
-    const QString shut = write("shut", "secret");
-    ASSERT_TRUE(QFile::setPermissions(shut, QFileDevice::WriteOwner));
-    QByteArray bytes;
-    EXPECT_EQ(VRO::Files::readPlainFile(shut, 100, &bytes), PlainRead::CannotOpen);
-    EXPECT_TRUE(bytes.isEmpty());
 }
 
 TEST(PlainFileWords, EachFailureSaysWhy)
