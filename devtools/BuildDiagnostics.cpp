@@ -3,9 +3,11 @@
 #include "devtools/selftest/GdtfMeshDeleteSelfCheck.h"
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/import/ImportLimits.h"
 #include "exchange/svg/SvgImporter.h"
 #include "exchange/svg/SvgParser.h"
 #include "library/GlobalLibrarySource.h"
+#include "platform/files/PlainFile.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/AttributeDefinition.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -46,12 +48,15 @@ int finish(int code, const QString &line = QString())
     return code;
 }
 
-std::optional<QByteArray> readAll(const QString &path)
+// The input's bytes, or why it was not read, as the line to print.
+std::optional<QByteArray> readInput(const QString &path, qint64 cap, QString *failure)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (const Files::PlainRead read = Files::readPlainFile(path, cap, &bytes); read != Files::PlainRead::Ok) {
+        *failure = QStringLiteral("FAIL: ") + Files::cannotRead(read, path, cap);
         return std::nullopt;
-    return file.readAll();
+    }
+    return bytes;
 }
 
 QString yesNo(bool value)
@@ -170,9 +175,10 @@ int runSvgBuildVro(const QString &input, const QString &output)
 {
     if (input.isEmpty() || output.isEmpty())
         return finish(kUsage, QStringLiteral("Usage: Tarnwick --svg-build-vro <in.svg> <out.vro>"));
-    const std::optional<QByteArray> bytes = readAll(input);
+    QString failure;
+    const std::optional<QByteArray> bytes = readInput(input, kMaxSvgImportBytes, &failure);
     if (!bytes)
-        return finish(1, QStringLiteral("FAIL: cannot read ") + input);
+        return finish(1, failure);
     Document document;
     DocumentStore store;
     if (!createStore(store, output))
@@ -196,9 +202,10 @@ int runGdtfBuildVro(const QString &input, const QString &output, const GdtfBuild
 {
     if (input.isEmpty() || output.isEmpty())
         return finish(kUsage, QStringLiteral("Usage: Tarnwick --gdtf-build-vro <in.gdtf> <out.vro>"));
-    const std::optional<QByteArray> bytes = readAll(input);
+    QString failure;
+    const std::optional<QByteArray> bytes = readInput(input, kMaxImportFileBytes, &failure);
     if (!bytes)
-        return finish(1, QStringLiteral("FAIL: cannot read ") + input);
+        return finish(1, failure);
     const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(*bytes, nullptr, true);
     if (!fixture.ok)
         return finish(1, QStringLiteral("FAIL: parse: ") + fixture.error);

@@ -5,8 +5,10 @@
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/import/ImportLimits.h"
 #include "library/GlobalLibrarySource.h"
 #include "mesh/model/BalsamCache.h"
+#include "platform/files/PlainFile.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/document/Document.h"
@@ -16,7 +18,6 @@
 #include "storage/UserLibraryStore.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
@@ -138,12 +139,13 @@ int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
 int runHeadlessGdtfLive2DTest(const QString &gdtfPath, const QString &pngPath, const QSize &size, bool white)
 {
     const QString prefix = QStringLiteral("gdtf-live-2d-test: ");
-    QFile file(gdtfPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emitLine(prefix + QStringLiteral("cannot read %1").arg(gdtfPath));
+    QByteArray bytes;
+    if (const Files::PlainRead read = Files::readPlainFile(gdtfPath, kMaxImportFileBytes, &bytes);
+        read != Files::PlainRead::Ok) {
+        emitLine(prefix + Files::cannotRead(read, gdtfPath, kMaxImportFileBytes));
         return 1;
     }
-    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(file.readAll(), nullptr, true);
+    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(bytes, nullptr, true);
     if (!fixture.ok) {
         emitLine(prefix + QStringLiteral("parse failed: %1").arg(fixture.error));
         return 1;

@@ -1,7 +1,9 @@
 #include "devtools/MeshTopoDiag.h"
 
 #include "exchange/gdtf/GdtfImporter.h"
+#include "exchange/import/ImportLimits.h"
 #include "mesh/model/GlbMesh.h"
+#include "platform/files/PlainFile.h"
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/geometry/WeldGrid.h"
 
@@ -234,12 +236,13 @@ int runMeshTopoDiag(const QString &gdtfPath, const QString &dumpDir)
         return 64;
     }
     QTextStream out(stdout);
-    QFile file(gdtfPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out << "FAIL: cannot read " << gdtfPath << "\n";
+    QByteArray bytes;
+    if (const Files::PlainRead read = Files::readPlainFile(gdtfPath, kMaxImportFileBytes, &bytes);
+        read != Files::PlainRead::Ok) {
+        out << "FAIL: " << Files::cannotRead(read, gdtfPath, kMaxImportFileBytes) << "\n";
         return 1;
     }
-    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(file.readAll(), nullptr, true);
+    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(bytes, nullptr, true);
     if (!fixture.ok) {
         out << "FAIL: parse: " << fixture.error << "\n";
         return 1;

@@ -1,10 +1,10 @@
 #include "devtools/PythonRun.h"
 
+#include "platform/files/PlainFile.h"
 #include "scene/data/document/Document.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptRunner.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +14,10 @@
 namespace VRO::devtools {
 
 namespace {
+
+// Far beyond any script a person writes; a path to a pipe or device, or a
+// stray huge file, is refused before the interpreter starts.
+constexpr qint64 kMaxScriptBytes = 16ll << 20;
 
 void printLine(std::FILE *stream, const QString &line)
 {
@@ -31,13 +35,13 @@ int runPythonScript(const QStringList &scriptArguments)
         return 2;
     }
     const QString absolute = QFileInfo(scriptArguments.first()).absoluteFilePath();
-    QFile file(absolute);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printLine(stderr, QStringLiteral("cannot read ") + absolute);
+    QByteArray bytes;
+    if (const Files::PlainRead read = Files::readPlainFile(absolute, kMaxScriptBytes, &bytes);
+        read != Files::PlainRead::Ok) {
+        printLine(stderr, Files::cannotRead(read, absolute, kMaxScriptBytes));
         return 2;
     }
-    const QString source = QString::fromUtf8(file.readAll());
-    file.close();
+    const QString source = QString::fromUtf8(bytes);
 
     QString error;
     if (!Scripting::initialize(&error)) {

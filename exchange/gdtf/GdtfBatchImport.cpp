@@ -3,6 +3,7 @@
 #include "exchange/gdtf/GdtfLibraryRows.h"
 
 #include "mesh/model/BalsamConverter.h"
+#include "platform/files/PlainFile.h"
 #include "storage/UserLibraryStore.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
@@ -343,15 +343,14 @@ struct BatchFile
 
 void readAndParseOrThrow(BatchFile &file)
 {
-    QFile in(file.path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        file.readError = QStringLiteral("unreadable: %1").arg(in.errorString());
-        file.shortError = QStringLiteral("unreadable");
-    } else if (in.size() > kMaxGdtfBytes) {
+    const Files::PlainRead read = Files::readPlainFile(file.path, kMaxGdtfBytes, &file.bytes);
+    if (read == Files::PlainRead::TooLarge) {
         file.readError = QStringLiteral("too large (over %1 MB)").arg(kMaxGdtfBytes >> 20);
         file.shortError = QStringLiteral("too large");
+    } else if (read != Files::PlainRead::Ok) {
+        file.readError = QStringLiteral("unreadable: %1").arg(Files::plainReadReason(read, kMaxGdtfBytes));
+        file.shortError = QStringLiteral("unreadable");
     } else {
-        file.bytes = in.read(kMaxGdtfBytes + 1);
         file.signature = GdtfLibraryImporter::sourceSignature(file.bytes);
         if (file.path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
             file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);

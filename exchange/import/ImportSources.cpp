@@ -1,6 +1,7 @@
 #include "exchange/import/ImportSources.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/import/ImportLimits.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/import/MvrImportPayload.h"
 #include "exchange/mvr/MvrArchiveReader.h"
@@ -10,6 +11,7 @@
 #include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "mesh/model/Model3DImporter.h"
+#include "platform/files/PlainFile.h"
 #include "exchange/svg/SvgImporter.h"
 #include "exchange/svg/SvgParser.h"
 #include "scene/data/rig/Actor.h"
@@ -23,7 +25,6 @@
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QSet>
@@ -38,29 +39,41 @@ namespace VRO {
 
 namespace {
 
-constexpr qint64 kMaxSvgBytes = 64ll << 20;
-constexpr qint64 kMaxArchiveBytes = 512ll << 20;
 
 QString couldNotOpen(const QString &path)
 {
     return QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
 }
 
-// The whole file, or an error text when it cannot be read or exceeds limit.
+QString tooLargeToImport(const QString &path)
+{
+    return QObject::tr("%1 is too large to import.").arg(QFileInfo(path).fileName());
+}
+
+// Why a source's file was not read: the source's own words for a file that
+// cannot be opened, the plain-file read's for a pipe, device or folder.
+QString readProblem(Files::PlainRead status, const QString &path, qint64 limit, const QString &openError)
+{
+    switch (status) {
+    case Files::PlainRead::Missing:
+    case Files::PlainRead::CannotOpen:
+        return openError.isEmpty() ? couldNotOpen(path) : openError;
+    case Files::PlainRead::TooLarge:
+        return tooLargeToImport(path);
+    default:
+        return Files::plainReadMessage(status, QFileInfo(path).fileName(), limit);
+    }
+}
+
+// The whole file, or an error text: only a plain file within limit is read.
 bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error,
                 const QString &openError = QString())
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = openError.isEmpty() ? couldNotOpen(path) : openError;
-        return false;
-    }
-    if (file.size() > limit) {
-        *error = QObject::tr("%1 is too large to import.").arg(QFileInfo(path).fileName());
-        return false;
-    }
-    *bytes = file.readAll();
-    return true;
+    const Files::PlainRead status = Files::readPlainFile(path, limit, bytes);
+    if (status == Files::PlainRead::Ok)
+        return true;
+    *error = readProblem(status, path, limit, openError);
+    return false;
 }
 
 ImportReport baseReport(const QString &path, const QString &format)
@@ -222,18 +235,14 @@ ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
     data.clear();
     pageSizes.clear();
     const QString pdfFailed = QStringLiteral("pdf-import-failed");
-    // The whole file is kept and stored; a file beyond what an import holds
-    // in memory is refused before the PDF reader maps it.
-    if (info.isFile() && info.size() > kMaxArchiveBytes) {
-        report.error = QObject::tr("%1 is too large to import.").arg(fileName);
+    // Read once: the PDF reader measures the very bytes that get stored. A
+    // file beyond what an import holds in memory is refused before it is read.
+    const Files::PlainRead read = Files::readPlainFile(path, kMaxImportFileBytes, &data);
+    if (read == Files::PlainRead::TooLarge || read == Files::PlainRead::NotPlainFile) {
+        report.error = readProblem(read, path, kMaxImportFileBytes, QString());
         report.messageId = pdfFailed;
         return report;
     }
-    // Read once: the PDF reader measures the very bytes that get stored.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    file.close();
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -357,7 +366,7 @@ ImportReport SvgImportSource::scan(const QString &path, const ImportContext &)
     parsed = SvgParseResult();
     QByteArray bytes;
     QString error;
-    if (!readCapped(path, kMaxSvgBytes, &bytes, &error, QObject::tr("Could not open %1").arg(fileName)))
+    if (!readCapped(path, kMaxSvgImportBytes, &bytes, &error, QObject::tr("Could not open %1").arg(fileName)))
         return failed(report, error);
     parsed = SvgParser::parse(bytes);
     if (parsed.droppedImages == 0 && !platformRendererAccepts(bytes))
@@ -439,7 +448,7 @@ ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
     fixture = GdtfImporter::GdtfFixture();
     archive.clear();
     QString error;
-    if (!readCapped(path, kMaxArchiveBytes, &archive, &error, QObject::tr("Could not open %1").arg(fileName)))
+    if (!readCapped(path, kMaxImportFileBytes, &archive, &error, QObject::tr("Could not open %1").arg(fileName)))
         return failed(report, error);
     fixture = GdtfImporter::parse(archive, nullptr, true);
     if (!fixture.ok)
@@ -544,7 +553,7 @@ ImportReport Model3DImportSource::scan(const QString &path, const ImportContext 
     if (!context.assetStore)
         return failed(report, QObject::tr("No asset store \u2014 a model can only be imported into a saved document."));
     QString error;
-    if (!readCapped(path, kMaxArchiveBytes, &data, &error, QObject::tr("Could not open %1").arg(info.fileName())))
+    if (!readCapped(path, kMaxImportFileBytes, &data, &error, QObject::tr("Could not open %1").arg(info.fileName())))
         return failed(report, error);
     if (data.isEmpty())
         return failed(report, QObject::tr("%1 is empty").arg(info.fileName()));
@@ -806,17 +815,15 @@ ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
     p.fileName = info.fileName();
 
     QByteArray bytes;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            report.error = QStringLiteral("VRO Quillet couldn't open this file. Check that it still exists and isn't "
-                                          "open in another program.");
-            return report;
-        }
-        // Held in memory whole: a file beyond the cap is refused, not read.
-        if (file.size() > kMaxArchiveBytes)
-            return mvrFailed(report, kMvrUnsupported, true);
-        bytes = file.readAll();
+    // Held in memory whole: a file beyond the cap is refused, not read.
+    if (const Files::PlainRead read = Files::readPlainFile(path, kMaxImportFileBytes, &bytes);
+        read == Files::PlainRead::TooLarge) {
+        return mvrFailed(report, kMvrUnsupported, true);
+    } else if (read != Files::PlainRead::Ok) {
+        report.error = readProblem(read, path, kMaxImportFileBytes,
+                                   QStringLiteral("VRO Quillet couldn't open this file. Check that it still exists "
+                                                  "and isn't open in another program."));
+        return report;
     }
     MvrArchiveReader archive;
     QString ignored;

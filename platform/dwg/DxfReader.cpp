@@ -6,7 +6,7 @@
 
 #include "platform/dwg/DwgStorage.h"
 #include "platform/dwg/Windows1252.h"
-#include "platform/dwg/WholeFile.h"
+#include "platform/dwg/DrawingFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1575,10 +1575,11 @@ int dxf_read_file(const char *path, Dwg_Data *dwg)
 {
     VRO::DwgModel::clearKeepingOptions(dwg);
     std::string bytes;
-    const VRO::DwgModel::WholeFileRead read = VRO::DwgModel::readWholeFile(path, bytes);
-    if (read != VRO::DwgModel::WholeFileRead::Ok) {
+    const VRO::Files::PlainRead read = VRO::Files::readPlainFile(path, VRO::DwgModel::kMaxDrawingBytes, bytes);
+    if (read != VRO::Files::PlainRead::Ok) {
         dwg->storage = new Dwg_Storage;
-        return read == VRO::DwgModel::WholeFileRead::OutOfMemory ? DWG_ERR_OUTOFMEM : DWG_ERR_IOERROR;
+        dwg->error_detail = VRO::DwgModel::drawingFileProblem(read);
+        return VRO::DwgModel::drawingFileErrorCode(read);
     }
     return readBuffer(bytes.data(), bytes.size(), dwg);
 }

@@ -1,5 +1,6 @@
 #include "platform/dwg/dwg.h"
 
+#include "platform/dwg/DrawingFile.h"
 #include "platform/dwg/DwgHelper.h"
 #include "platform/dwg/DwgStorage.h"
 #include "platform/dwg/ModelJson.h"
@@ -45,10 +46,12 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     dwg_free(dwg);
     dwg->opts = opts;
     dwg->storage = new Dwg_Storage;
-    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return DWG_ERR_IOERROR;
-    std::fclose(file);
+    // The helper reads the file itself: it is given only a plain file.
+    if (const auto status = VRO::Files::checkPlainFile(path, VRO::DwgModel::kMaxDrawingBytes);
+        status != VRO::Files::PlainRead::Ok) {
+        dwg->error_detail = VRO::DwgModel::drawingFileProblem(status);
+        return VRO::DwgModel::drawingFileErrorCode(status);
+    }
 
     using namespace VRO::DwgModel;
     const std::string node = findNode();

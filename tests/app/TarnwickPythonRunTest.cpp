@@ -110,5 +110,5 @@ TEST(TarnwickPythonRun, UnreadableScriptNamesItsAbsolutePath)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, QByteArray());
-    EXPECT_EQ(r.err, "cannot read " + path.toUtf8() + "\n");
+    EXPECT_EQ(r.err, "cannot read " + path.toUtf8() + ": it is not a plain file (a folder, pipe or device)\n");
 }

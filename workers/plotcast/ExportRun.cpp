@@ -2,8 +2,9 @@
 
 #include "workers/plotcast/EntityWriters.h"
 
-#include "platform/dwg/WholeFile.h"
+#include "platform/files/PlainFileRead.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@ namespace VRO::worker {
 namespace {
 
 using Writer = bool (*)(ExportDrawing &, const JsonValue &);
+
+// The program writes this file for the worker; the cap only keeps a wrong
+// path (a pipe, a device) from being read without end.
+constexpr std::size_t kMaxInputBytes = std::size_t(2) << 30;
 
 struct TypeWriter {
     const char *type;
@@ -92,7 +97,7 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
     const char *outputPath = argv[2];
 
     std::string input;
-    if (DwgModel::readWholeFile(inputPath, input) != DwgModel::WholeFileRead::Ok) {
+    if (Files::readPlainFile(inputPath, kMaxInputBytes, input) != Files::PlainRead::Ok) {
         std::fprintf(diagnostics, "plotcast: cannot open JSON file '%s'\n", inputPath);
         return 1;
     }

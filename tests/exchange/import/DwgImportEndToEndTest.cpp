@@ -25,10 +25,12 @@
 #include "scene/data/drawing/TextObject.h"
 #include "support/DwgDroppedKinds.h"
 
+#include "support/BlockingPipe.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -141,6 +143,29 @@ class DwgImportEndToEnd : public ::testing::Test
 protected:
     static void SetUpTestSuite() { registerDocumentTypes(); }
 };
+
+// The reader is given only plain files: a pipe, a device or a folder, named
+// like a drawing or not, fails the scan at once with the reader's reason.
+TEST_F(DwgImportEndToEnd, PipesDevicesAndFoldersFailTheScanUnread)
+{
+    QTemporaryDir dir;
+    const auto named = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QString pipe = named("pipe.dxf");
+    ASSERT_TRUE(test::makePipe(pipe));
+    ASSERT_TRUE(QFile::link(pipe, named("pipe.dwg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), named("zero.dxf")));
+    ASSERT_TRUE(QDir().mkpath(named("folder.dxf")));
+    for (const QString &path : {pipe, named("pipe.dwg"), named("zero.dxf"), QStringLiteral("/dev/zero"),
+                                named("folder.dxf")}) {
+        SCOPED_TRACE(path.toStdString());
+        Document document;
+        DwgImportSource importer;
+        const ImportContext context = readerContext(&document);
+        const ImportReport report = test::boundedBesidePipe(pipe, [&] { return importer.scan(path, context); }, 60);
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error.toStdString(), "Failed to read the drawing: it is not a plain file (a folder, pipe or device)");
+    }
+}
 
 TEST_F(DwgImportEndToEnd, EveryReleaseBuildsItsRecordsInOneUndoStep)
 {

@@ -10,14 +10,19 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
+#include "support/BlockingPipe.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
+#include <memory>
 
 using namespace VRO;
 using VRO::test::writeFile;
@@ -116,6 +121,45 @@ TEST(ImportSources, MissingFilesFailEveryScan)
         const ImportReport report = importer->scan(dir.filePath("missing.file"), ImportContext{});
         EXPECT_FALSE(report.ok) << importer->title().toStdString();
         EXPECT_FALSE(report.error.isEmpty());
+    }
+}
+
+// A pipe, a device or a folder given by a drop or a dialog is refused at
+// once and never read, whatever the file's name promises.
+TEST(ImportSources, PipesDevicesAndFoldersAreRefusedUnread)
+{
+    test::SavedDocument saved;
+    QTemporaryDir dir;
+    const auto named = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QString pipe = named("pipe");
+    ASSERT_TRUE(test::makePipe(pipe));
+    const QString notPlain = QStringLiteral(" was not read: it is not a plain file (a folder, pipe or device).");
+    struct Source
+    {
+        const char *suffix;
+        std::function<std::unique_ptr<Importer>()> make;
+    };
+    const Source sources[] = {
+        {"svg", [] { return std::make_unique<SvgImportSource>(); }},
+        {"gdtf", [] { return std::make_unique<GdtfImportSource>(); }},
+        {"pdf", [] { return std::make_unique<PdfImportSource>(); }},
+        {"mvr", [] { return std::make_unique<MvrImportSource>(); }},
+        {"glb", [] { return std::make_unique<Model3DImportSource>(); }},
+    };
+    for (const Source &source : sources) {
+        const QString suffix = QString::fromLatin1(source.suffix);
+        const QString link = named("link.") + suffix;
+        ASSERT_TRUE(QFile::link(pipe, link));
+        const QString folder = named("folder.") + suffix;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &path : {pipe, link, QStringLiteral("/dev/zero"), folder}) {
+            SCOPED_TRACE((suffix + QLatin1Char(' ') + path).toStdString());
+            const std::unique_ptr<Importer> importer = source.make();
+            const ImportReport report =
+                test::boundedBesidePipe(pipe, [&] { return importer->scan(path, saved.context); });
+            EXPECT_FALSE(report.ok);
+            EXPECT_EQ(report.error.toStdString(), (QFileInfo(path).fileName() + notPlain).toStdString());
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include "platform/dwg/DrawingChecks.h"
 #include "platform/dwg/DxfTestText.h"
+#include "support/BlockingPipe.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -393,6 +396,46 @@ TEST(DxfReader, FilesThatCannotBeReadSaySo)
     dwg_free(&dwg);
     EXPECT_EQ(dwg.error_detail, nullptr);
     EXPECT_EQ(dwg.num_objects, 0u);
+}
+
+// Both readers are given only plain files of a size they can hold: a pipe, a
+// device, a folder or a drawing past the cap is refused at once, with why.
+TEST(DxfReader, PipesDevicesFoldersAndHugeFilesAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath("pipe.dxf");
+    ASSERT_TRUE(VRO::test::makePipe(pipe));
+    ASSERT_TRUE(QFile::link(pipe, dir.filePath("pipe.dwg")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("folder.dxf"));
+    {
+        // Sparse: costs no disk.
+        QFile huge(dir.filePath("huge.dxf"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize((512ll << 20) + 1));
+    }
+    const char *const notPlain = "Failed to read the drawing: it is not a plain file (a folder, pipe or device)";
+    const struct {
+        QString path;
+        const char *detail;
+    } cases[] = {
+        {pipe, notPlain},
+        {dir.filePath("pipe.dwg"), notPlain},
+        {"/dev/zero", notPlain},
+        {dir.filePath("folder.dxf"), notPlain},
+        {dir.filePath("huge.dxf"), "Failed to read the drawing: it is larger than 512 MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const std::string path = QFile::encodeName(c.path).toStdString();
+        for (const auto read : {&dxf_read_file, &dwg_read_file}) {
+            Dwg_Data dwg;
+            EXPECT_EQ(VRO::test::boundedBesidePipe(pipe, [&] { return read(path.c_str(), &dwg); }), DWG_ERR_IOERROR);
+            EXPECT_STREQ(dwg.error_detail ? dwg.error_detail : "", c.detail);
+            EXPECT_EQ(dwg.num_objects, 0u);
+            dwg_free(&dwg);
+        }
+    }
 }
 
 // Damaged and hostile input: an error code or a consistent model, never a

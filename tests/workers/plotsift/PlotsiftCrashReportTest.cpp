@@ -20,8 +20,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace VRO::test;
@@ -138,23 +136,39 @@ TEST_F(PlotsiftCrashReport, CrashLeavesATaggedReportThatTheNextRunSends)
     env.insert(QStringLiteral("VRO_SENTRY_RELEASE"), QStringLiteral("vro-quillet@9.8.7"));
     env.insert(QStringLiteral("VRO_SENTRY_ENV"), QStringLiteral("crash-test"));
 
-    // The worker blocks reading a pipe, well inside its work, until it dies.
-    const QString pipe = dir.filePath(QStringLiteral("stuck.dxf"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QProcess worker;
-    start(worker, {pipe}, env);
-    int writer = -1;
-    const QDeadlineTimer deadline(10000);
-    while (writer < 0 && !deadline.hasExpired() && worker.state() == QProcess::Running) {
-        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer < 0)
-            QThread::msleep(10);
+    // The worker waits on its DWG helper, well inside its work, until it
+    // dies: a stand-in helper notes its process and waits.
+    const QString helper = dir.filePath(QStringLiteral("helper"));
+    ASSERT_TRUE(QDir().mkpath(helper + QStringLiteral("/node_modules/@mlightcad/libredwg-web")));
+    for (const char *name : {"read-dwg.mjs", "node_modules/@mlightcad/libredwg-web/package.json"})
+        ASSERT_TRUE(QFile(helper + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly));
+    const QString node = dir.filePath(QStringLiteral("node"));
+    {
+        QFile script(node);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"\nexec sleep 300\n");
     }
-    ASSERT_NE(writer, -1) << "the worker never opened its input";
-    ::write(writer, "0\nSECTION\n", 10);
+    ASSERT_TRUE(QFile::setPermissions(node, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    env.insert(QStringLiteral("VRO_DWG_NODE"), node);
+    env.insert(QStringLiteral("VRO_DWG_HELPER"), helper);
+    const QString stuck = dir.filePath(QStringLiteral("stuck.dwg"));
+    {
+        QFile file(stuck);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("AC1027");
+    }
+    QProcess worker;
+    start(worker, {stuck}, env);
+    QFile pidFile(node + QStringLiteral(".pid"));
+    const QDeadlineTimer deadline(20000);
+    while (!pidFile.exists() && !deadline.hasExpired() && worker.state() == QProcess::Running)
+        QThread::msleep(10);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << "the worker never started its helper";
+    const pid_t helperPid = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(helperPid, 0);
     ::kill(pid_t(worker.processId()), SIGSEGV);
     const WorkerRun crashed = collect(worker);
-    ::close(writer);
+    ::kill(helperPid, SIGKILL);
     EXPECT_TRUE(crashed.crashed);
     EXPECT_EQ(crashed.exitCode, SIGSEGV);
     EXPECT_EQ(crashed.out, "");
