@@ -56,6 +56,9 @@ struct Watchdog
     // signal handlers.
     pthread_t scriptPthread{};
     bool wakeable = false;
+    // The interrupt the watchdog decided on and nobody delivered yet.
+    std::atomic<std::uint64_t> pendingRun{0};
+    std::atomic<int> pendingReason{RunWatcher::None};
     // Under the interpreter lock: the run's interpreter state, the number of
     // interrupts it got, and what tracing it had before insistence took over.
     PyThreadState *scriptState = nullptr;
@@ -79,16 +82,29 @@ struct Watchdog
         std::thread([this] { loop(); }).detach();
     }
 
-    void interrupt(std::uint64_t run, unsigned long thread, RunWatcher::Reason why)
+    // A long call that holds the interpreter lock (a regular expression)
+    // keeps this thread waiting for it: the signal goes first, and its
+    // handler raises the interrupt inside the call. Whichever of the two
+    // claims the interrupt first delivers it.
+    void interrupt(std::uint64_t run, unsigned long thread, pthread_t target, bool wakeable,
+                   RunWatcher::Reason why)
     {
+        pendingReason.store(why);
+        pendingRun.store(run);
+        if (wakeable && wakeHandlerInPlace())
+            pthread_kill(target, g_wakeSignal);
         const PyGILState_STATE gil = PyGILState_Ensure();
-        if (armed.load() == run)
-            deliver(thread, why);
+        std::uint64_t expected = run;
+        if (armed.load() == run && pendingRun.compare_exchange_strong(expected, 0)) {
+            deliver(why);
+            PyThreadState_SetAsyncExc(thread, PyExc_KeyboardInterrupt);
+        }
         PyGILState_Release(gil);
     }
 
-    // Holding the interpreter lock, for the armed run.
-    void deliver(unsigned long thread, RunWatcher::Reason why)
+    // Holding the interpreter lock, for the armed run: what an interrupt
+    // does besides being raised.
+    void deliver(RunWatcher::Reason why)
     {
         reason.store(why);
         if (why == RunWatcher::Escape)
@@ -107,9 +123,6 @@ struct Watchdog
                 Py_CLEAR(previousTraceObject);
             }
         }
-        PyThreadState_SetAsyncExc(thread, PyExc_KeyboardInterrupt);
-        if (wakeable && wakeHandlerInPlace())
-            pthread_kill(scriptPthread, g_wakeSignal);
     }
 
     // Holding the interpreter lock, once the run is disarmed.
@@ -133,6 +146,8 @@ struct Watchdog
             wake.wait(lock, [this] { return watching; });
             const std::uint64_t run = generation;
             const unsigned long thread = scriptThread;
+            const pthread_t target = scriptPthread;
+            const bool canWake = wakeable;
             const std::vector<unsigned long> windows = ourWindows;
             // Compared as time points: nanoseconds in 64 bits.
             Clock::time_point nextBudgetFire = budget.count() > 0 ? start + budget : Clock::time_point::max();
@@ -167,7 +182,7 @@ struct Watchdog
                         nextBudgetFire = now + RunWatcher::kRepeat;
                 }
                 if (fire != RunWatcher::None)
-                    interrupt(run, thread, fire);
+                    interrupt(run, thread, target, canWake, fire);
                 lock.lock();
             }
         }
@@ -190,14 +205,22 @@ int insistTrace(PyObject *, PyFrameObject *, int, PyObject *)
 }
 
 // Python calls it on the GUI thread when the wake-up signal arrived: the
-// interrupt the watchdog left pending is raised here, inside the blocking
-// call, instead of after it. Raised once: it is taken off the thread.
+// watchdog's interrupt is raised here, inside the blocking call, instead of
+// after it. Raised once: one the watchdog already left on the thread is
+// taken off it.
 void onWakeSignal(pybind11::args)
 {
-    PyThreadState *state = PyThreadState_Get();
-    if (!state->async_exc || watchdog().armed.load() == 0)
+    Watchdog &dog = watchdog();
+    std::uint64_t run = dog.armed.load();
+    if (run == 0)
         return;
-    PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), nullptr);
+    if (dog.pendingRun.compare_exchange_strong(run, 0)) {
+        dog.deliver(RunWatcher::Reason(dog.pendingReason.load()));
+    } else {
+        if (!PyThreadState_Get()->async_exc)
+            return;
+        PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), nullptr);
+    }
     PyErr_SetNone(PyExc_KeyboardInterrupt);
     throw pybind11::error_already_set();
 }
@@ -282,7 +305,8 @@ void RunWatcher::escapeDelivered(std::uint64_t escapeFiresBefore)
     if (dog.armed.load() == 0 || dog.escapeFires.load() != escapeFiresBefore)
         return;
     dog.pressSpent = true;
-    dog.deliver(PyThread_get_thread_ident(), Escape);
+    dog.deliver(Escape);
+    PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), PyExc_KeyboardInterrupt);
 }
 
 std::uint64_t RunWatcher::escapeFires()
