@@ -83,16 +83,24 @@ struct Watchdog
     }
 
     // A long call that holds the interpreter lock (a regular expression)
-    // keeps this thread waiting for it: the signal goes first, and its
-    // handler raises the interrupt inside the call. Whichever of the two
-    // claims the interrupt first delivers it.
+    // would keep this thread waiting for it, and the next run unwatched: the
+    // signal's handler raises the interrupt instead, inside the call or at
+    // the next line. Only where it does not come (a script replaced it) the
+    // interrupt is left on the thread under the lock. Whichever of the two
+    // claims it delivers it, once.
     void interrupt(std::uint64_t run, unsigned long thread, pthread_t target, bool wakeable,
                    RunWatcher::Reason why)
     {
         pendingReason.store(why);
         pendingRun.store(run);
-        if (wakeable && wakeHandlerInPlace())
-            pthread_kill(target, g_wakeSignal);
+        const auto unclaimed = [&] { return pendingRun.load() == run && armed.load() == run; };
+        if (wakeable && wakeHandlerInPlace() && pthread_kill(target, g_wakeSignal) == 0) {
+            const Clock::time_point until = Clock::now() + RunWatcher::kRepeat;
+            while (unclaimed() && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!unclaimed())
+                return;
+        }
         const PyGILState_STATE gil = PyGILState_Ensure();
         std::uint64_t expected = run;
         if (armed.load() == run && pendingRun.compare_exchange_strong(expected, 0)) {
