@@ -22,13 +22,15 @@ namespace {
 constexpr int kBudgetMs = 1000;
 constexpr qint64 kEndedWellBeforeMs = 30000;
 
+// A script: what it does, and its source after the common start.
+struct Case
+{
+    const char *what;
+    const char *body;
+};
+
 TEST(RunawayScript, TheBudgetEndsBlockingAndSwallowingRuns)
 {
-    struct Case
-    {
-        const char *what;
-        const char *body;
-    };
     const std::vector<Case> cases = {
         {"a long sleep", "time.sleep(90)\n"},
         {"a catastrophic regular expression", "import re\nre.match(r'(a+)+$', 'a' * 31 + 'b')\n"},
@@ -84,11 +86,6 @@ TEST(RunawayScript, TheBudgetEndsBlockingAndSwallowingRuns)
 // hooks) long before the stack runs out.
 TEST(RunawayScript, DeepRecursionRaisesInsteadOfOverflowingTheStack)
 {
-    struct Case
-    {
-        const char *what;
-        const char *body;
-    };
     const std::vector<Case> cases = {
         {"repr of a deeply nested list", "x = []\nfor _ in range(500000):\n    x = [x]\nrepr(x)\n"},
         {"repr of deeply nested dicts", "x = {}\nfor _ in range(500000):\n    x = {1: x}\nrepr(x)\n"},
