@@ -241,7 +241,11 @@ void installWakeSignal()
         return;
     try {
         const int sig = SIGRTMIN + 3;
-        pybind11::module_::import("signal").attr("signal")(sig, pybind11::cpp_function(onWakeSignal));
+        const pybind11::module_ signal = pybind11::module_::import("signal");
+        signal.attr("signal")(sig, pybind11::cpp_function(onWakeSignal));
+        // Reads and writes of the GUI thread's other code go on; sleeps,
+        // waits and polls end all the same.
+        signal.attr("siginterrupt")(sig, false);
         struct sigaction installed{};
         if (sigaction(sig, nullptr, &installed) == 0 && !(installed.sa_flags & SA_SIGINFO)) {
             g_wakeHandler.store(installed.sa_handler);
