@@ -87,30 +87,33 @@ TEST(RunawayScript, TheBudgetEndsBlockingAndSwallowingRuns)
 TEST(RunawayScript, DeepRecursionRaisesInsteadOfOverflowingTheStack)
 {
     const std::vector<Case> cases = {
-        {"repr of a deeply nested list", "x = []\nfor _ in range(500000):\n    x = [x]\nrepr(x)\n"},
-        {"repr of deeply nested dicts", "x = {}\nfor _ in range(500000):\n    x = {1: x}\nrepr(x)\n"},
+        {"repr of a deeply nested list", "x = []\nfor _ in range(max(500000, depth)):\n    x = [x]\nrepr(x)\n"},
+        {"repr of deeply nested dicts", "x = {}\nfor _ in range(depth):\n    x = {1: x}\nrepr(x)\n"},
         {"comparing nested lists",
-         "x, y = [], []\nfor _ in range(500000):\n    x, y = [x], [y]\nx == y\n"},
+         "x, y = [], []\nfor _ in range(depth):\n    x, y = [x], [y]\nx == y\n"},
         {"a __repr__ that recurses",
          "class Node:\n"
          "    def __init__(self, child):\n"
          "        self.child = child\n"
          "    def __repr__(self):\n"
          "        return repr(self.child)\n"
-         "x = None\nfor _ in range(300000):\n    x = Node(x)\nrepr(x)\n"},
+         "x = None\nfor _ in range(depth):\n    x = Node(x)\nrepr(x)\n"},
         {"an attribute hook that recurses",
          "class Endless:\n"
          "    def __getattr__(self, name):\n"
-         "        return getattr(self, name + 'x')\n"
+         "        return getattr(self, name)\n"
          "Endless().a\n"},
         {"recursion through a sort key",
          "def down(k):\n"
          "    return sorted([1], key=lambda v: down(k + 1))[0]\n"
          "down(0)\n"},
-        {"encoding nested lists as JSON", "import json\nx = []\nfor _ in range(500000):\n    x = [x]\njson.dumps(x)\n"},
+        {"encoding nested lists as JSON", "import json\nx = []\nfor _ in range(depth):\n    x = [x]\njson.dumps(x)\n"},
     };
     for (const Case &c : cases) {
-        const QString source = QStringLiteral("import sys\nsys.setrecursionlimit(10 ** 7)\n") + QString::fromUtf8(c.body);
+        // Twice as deep as the limit the script ends up with, whatever it is.
+        const QString source =
+            QStringLiteral("import sys\nsys.setrecursionlimit(10 ** 7)\ndepth = 2 * sys.getrecursionlimit()\n")
+            + QString::fromUtf8(c.body);
         RunOptions options;
         options.timeBudgetMs = -1;
         const ScriptResult result = runScript(nullptr, source, options);
