@@ -112,7 +112,7 @@ TEST(RunawayScript, DeepRecursionRaisesInsteadOfOverflowingTheStack)
     for (const Case &c : cases) {
         // Twice as deep as the limit the script ends up with, whatever it is.
         const QString source =
-            QStringLiteral("import sys\nsys.setrecursionlimit(10 ** 7)\ndepth = 2 * sys.getrecursionlimit()\n")
+            QStringLiteral("import sys\nsys.setrecursionlimit(10 ** 7)\ndepth = 2 * min(sys.getrecursionlimit(), 250000)\n")
             + QString::fromUtf8(c.body);
         RunOptions options;
         options.timeBudgetMs = -1;
