@@ -4,6 +4,7 @@
 #include "app/ScriptingUi.h"
 
 #include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Transaction.h"
 #include "scripting/ScriptRunner.h"
@@ -128,11 +129,23 @@ mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, con
                             .arg(busy);
         return refused;
     }
+    // The window is not redrawn while the request runs: it says so first,
+    // and how to stop it.
+    const QPointer<StatusOverlay> overlay = window ? window->statusOverlay() : nullptr;
+    unsigned long long notice = 0;
+    if (overlay) {
+        notice = overlay->showInformation(QStringLiteral("The AI assistant is running Python. Press Esc to stop it."));
+        overlay->repaint();
+    }
     // The window may go while the run's nested loops turn.
-    return runAutomation(window ? window->document() : nullptr, code, summary, [window](const QList<UniqueId> &ids) {
-        if (window)
-            window->revealObjects(ids);
-    });
+    mcp::McpPythonResult result =
+        runAutomation(window ? window->document() : nullptr, code, summary, [window](const QList<UniqueId> &ids) {
+            if (window)
+                window->revealObjects(ids);
+        });
+    if (overlay)
+        overlay->clear(notice);
+    return result;
 }
 
 QString automationDocs(const QString &topic)

@@ -2,13 +2,20 @@
 
 #include "scripting/Commands.h"
 #include "scripting/InterpreterDetail.h"
+#include "scripting/RunWatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #ifndef VRO_DEV_PYTHON_HOME
 #define VRO_DEV_PYTHON_HOME ""
@@ -124,6 +131,85 @@ struct FinaliseAtExit
     ~FinaliseAtExit() { shutdown(); }
 } g_finaliseAtExit;
 
+// The interpreter counts Python frames and nested C calls alike against its
+// recursion limit but never looks at the C stack, so a script that raises the
+// limit can overflow it and take the program down. The limit is held to what
+// the GUI thread's stack holds at the deepest C stack a level was measured to
+// take (under 2 KB), with room to spare.
+constexpr std::size_t kStackPerLevel = 4096;
+constexpr std::size_t kStackReserve = std::size_t(2) << 20;
+constexpr int kLeastRecursionLimit = 1000; // the interpreter's own default
+// What the main thread's stack may grow to, so that deep recursion is
+// possible at all; the address space below the stack leaves room for it.
+constexpr rlim_t kMainStackWanted = rlim_t(64) << 20;
+
+std::atomic<int> g_recursionCap{kLeastRecursionLimit};
+
+// Bytes of stack left below the caller, 0 when unknown. The thread's stack
+// bounds are looked up once (that reads the process's memory map).
+std::size_t stackRoomHere()
+{
+    struct Bounds
+    {
+        pthread_t thread{};
+        std::uintptr_t bottom = 0;
+        std::uintptr_t top = 0;
+    };
+    static Bounds known;
+    if (known.top == 0 || !pthread_equal(known.thread, pthread_self())) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return 0;
+        void *low = nullptr;
+        std::size_t size = 0;
+        const bool found = pthread_attr_getstack(&attributes, &low, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        if (!found)
+            return 0;
+        known = {pthread_self(), reinterpret_cast<std::uintptr_t>(low), reinterpret_cast<std::uintptr_t>(low) + size};
+    }
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (here <= known.bottom || here > known.top)
+        return 0;
+    return here - known.bottom;
+}
+
+void growMainStack()
+{
+    if (getpid() != gettid())
+        return;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kMainStackWanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kMainStackWanted : std::min(kMainStackWanted, limit.rlim_max);
+    setrlimit(RLIMIT_STACK, &limit);
+}
+
+// sys.setrecursionlimit, held to the cap of the current run.
+void installRecursionCap()
+{
+    py::module_ sys = py::module_::import("sys");
+    const py::object original = sys.attr("setrecursionlimit");
+    sys.attr("setrecursionlimit") = py::cpp_function(
+        [original](py::object limit) {
+            if (PyLong_Check(limit.ptr())) {
+                int overflow = 0;
+                const long long wanted = PyLong_AsLongLongAndOverflow(limit.ptr(), &overflow);
+                const int cap = g_recursionCap.load();
+                if (overflow > 0 || (overflow == 0 && wanted > cap))
+                    limit = py::int_(cap);
+            }
+            return original(limit);
+        },
+        py::name("setrecursionlimit"),
+        py::doc("Set the maximum depth of the Python interpreter stack, up to what the program's stack holds."));
+    // Threads a script starts get the room the cap assumes.
+    constexpr std::size_t kMegabyte = std::size_t(1) << 20;
+    const std::size_t room = std::min<std::size_t>(stackRoomHere(), kMainStackWanted) / kMegabyte * kMegabyte;
+    if (room > kStackReserve)
+        py::module_::import("threading").attr("stack_size")(room);
+}
+
 void setError(QString *error, const QString &text)
 {
     if (error)
@@ -160,6 +246,16 @@ QHash<QString, py::object> *namespaces()
     return g_namespaces.get();
 }
 
+void boundRecursion()
+{
+    const std::size_t room = stackRoomHere();
+    const std::size_t levels = room > kStackReserve ? (room - kStackReserve) / kStackPerLevel : 0;
+    const int cap = int(std::clamp<std::size_t>(levels, kLeastRecursionLimit, 1000000));
+    g_recursionCap.store(cap);
+    if (Py_GetRecursionLimit() > cap)
+        Py_SetRecursionLimit(cap);
+}
+
 } // namespace detail
 
 bool initialize(QString *error)
@@ -167,6 +263,7 @@ bool initialize(QString *error)
     if (g_interpreter)
         return true;
     linkVroModule();
+    growMainStack();
 
     const QString home = detail::pythonHome();
     if (home.isEmpty()) {
@@ -208,6 +305,9 @@ bool initialize(QString *error)
         py::module_::import("sys").attr("modules")["_vro_host"] = module;
         g_host = std::make_unique<py::object>(std::move(module));
         g_namespaces = std::make_unique<QHash<QString, py::object>>();
+        installRecursionCap();
+        detail::boundRecursion();
+        detail::installWakeSignal();
     } catch (const std::exception &e) {
         setError(error, QStringLiteral("Python host module failed: ") + QString::fromUtf8(e.what()));
         g_host.reset();

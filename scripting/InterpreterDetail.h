@@ -16,6 +16,10 @@ VRO_PY_EXPORT pybind11::object host();
 // Persistent namespaces by key; null while the interpreter is not running.
 VRO_PY_EXPORT QHash<QString, pybind11::object> *namespaces();
 
+// GUI thread, holding the interpreter lock, as a run starts: holds the
+// recursion limit to what the stack left below the caller holds.
+VRO_PY_EXPORT void boundRecursion();
+
 // The Python home the interpreter starts from: the "python" folder beside the
 // program when it exists, else the development Python folder.
 QString pythonHome();

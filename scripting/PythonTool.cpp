@@ -334,6 +334,7 @@ bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()>
     state.afterRun.clear();
     bool ok = false;
     {
+        detail::boundRecursion();
         detail::RunWatcher watcher(kHandlerBudgetMs);
         try {
             *result = call();

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace VRO::Scripting::detail {
@@ -16,6 +19,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<std::uint64_t> g_releasedPolls{0};
+
+// The signal that wakes the GUI thread out of a blocking call (a sleep, a
+// wait, a long regular expression) so the interpreter sees the interrupt.
+// Its handler is Python's own, so the call ends with the interrupt raised.
+int g_wakeSignal = 0;
+// The disposition the interpreter installed for it: a script that replaced
+// it must not have the process killed by the next wake-up.
+std::atomic<void (*)(int)> g_wakeHandler{nullptr};
+
+bool wakeHandlerInPlace()
+{
+    struct sigaction current{};
+    return g_wakeSignal != 0 && sigaction(g_wakeSignal, nullptr, &current) == 0
+        && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == g_wakeHandler.load();
+}
+
+// Once a run has been interrupted twice, every traced event of it raises
+// again, so no handler can swallow the stop: the run ends wherever it is.
+int insistTrace(PyObject *, PyFrameObject *, int, PyObject *);
 
 // The watchdog thread and the run it watches. Never destroyed: the thread
 // waits for the next run until the process ends.
@@ -30,10 +52,26 @@ struct Watchdog
     std::chrono::milliseconds budget{0};
     unsigned long scriptThread = 0;
     std::vector<unsigned long> ourWindows;
+    // The run's thread, to wake it; only the main thread runs Python's
+    // signal handlers.
+    pthread_t scriptPthread{};
+    bool wakeable = false;
+    // The interrupt the watchdog decided on and nobody delivered yet.
+    std::atomic<std::uint64_t> pendingRun{0};
+    std::atomic<int> pendingReason{RunWatcher::None};
+    // Under the interpreter lock: the run's interpreter state, the number of
+    // interrupts it got, and what tracing it had before insistence took over.
+    PyThreadState *scriptState = nullptr;
+    int firesThisRun = 0;
+    bool insisting = false;
+    Py_tracefunc previousTrace = nullptr;
+    PyObject *previousTraceObject = nullptr;
     // Read under the interpreter lock: the run an interrupt may still reach
     // (0: none), so a late decision never lands in a later run.
     std::atomic<std::uint64_t> armed{0};
     std::atomic<int> reason{RunWatcher::None};
+    // The run every traced event raises in (0: none).
+    std::atomic<std::uint64_t> insistingRun{0};
     std::atomic<std::uint64_t> escapeFires{0};
     // Set when an Escape was acted on outside the watchdog: that press is
     // spent, the key must come up first.
@@ -44,16 +82,69 @@ struct Watchdog
         std::thread([this] { loop(); }).detach();
     }
 
-    void interrupt(std::uint64_t run, unsigned long thread, RunWatcher::Reason why)
+    // A long call that holds the interpreter lock (a regular expression)
+    // would keep this thread waiting for it, and the next run unwatched: the
+    // signal's handler raises the interrupt instead, inside the call or at
+    // the next line. Only where it does not come (a script replaced it) the
+    // interrupt is left on the thread under the lock. Whichever of the two
+    // claims it delivers it, once.
+    void interrupt(std::uint64_t run, unsigned long thread, pthread_t target, bool wakeable,
+                   RunWatcher::Reason why)
     {
+        pendingReason.store(why);
+        pendingRun.store(run);
+        const auto unclaimed = [&] { return pendingRun.load() == run && armed.load() == run; };
+        if (wakeable && wakeHandlerInPlace() && pthread_kill(target, g_wakeSignal) == 0) {
+            const Clock::time_point until = Clock::now() + RunWatcher::kRepeat;
+            while (unclaimed() && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!unclaimed())
+                return;
+        }
         const PyGILState_STATE gil = PyGILState_Ensure();
-        if (armed.load() == run) {
-            reason.store(why);
-            if (why == RunWatcher::Escape)
-                ++escapeFires;
+        std::uint64_t expected = run;
+        if (armed.load() == run && pendingRun.compare_exchange_strong(expected, 0)) {
+            deliver(why);
             PyThreadState_SetAsyncExc(thread, PyExc_KeyboardInterrupt);
         }
         PyGILState_Release(gil);
+    }
+
+    // Holding the interpreter lock, for the armed run: what an interrupt
+    // does besides being raised.
+    void deliver(RunWatcher::Reason why)
+    {
+        reason.store(why);
+        if (why == RunWatcher::Escape)
+            ++escapeFires;
+        if (++firesThisRun >= 2 && !insisting && scriptState) {
+            insisting = true;
+            insistingRun.store(armed.load());
+            previousTrace = scriptState->c_tracefunc;
+            previousTraceObject = scriptState->c_traceobj;
+            Py_XINCREF(previousTraceObject);
+            // An audit hook of the script's may refuse it; the interrupts
+            // still come, one a second.
+            if (_PyEval_SetTrace(scriptState, insistTrace, nullptr) < 0) {
+                PyErr_Clear();
+                insisting = false;
+                Py_CLEAR(previousTraceObject);
+            }
+        }
+    }
+
+    // Holding the interpreter lock, once the run is disarmed.
+    void endInsistence()
+    {
+        if (!insisting)
+            return;
+        insisting = false;
+        // Refused by an audit hook, it stays: it raises for no other run.
+        if (scriptState && scriptState->c_tracefunc == insistTrace
+            && _PyEval_SetTrace(scriptState, previousTrace, previousTraceObject) < 0)
+            PyErr_Clear();
+        Py_CLEAR(previousTraceObject);
+        previousTrace = nullptr;
     }
 
     void loop()
@@ -63,6 +154,8 @@ struct Watchdog
             wake.wait(lock, [this] { return watching; });
             const std::uint64_t run = generation;
             const unsigned long thread = scriptThread;
+            const pthread_t target = scriptPthread;
+            const bool canWake = wakeable;
             const std::vector<unsigned long> windows = ourWindows;
             // Compared as time points: nanoseconds in 64 bits.
             Clock::time_point nextBudgetFire = budget.count() > 0 ? start + budget : Clock::time_point::max();
@@ -97,7 +190,7 @@ struct Watchdog
                         nextBudgetFire = now + RunWatcher::kRepeat;
                 }
                 if (fire != RunWatcher::None)
-                    interrupt(run, thread, fire);
+                    interrupt(run, thread, target, canWake, fire);
                 lock.lock();
             }
         }
@@ -110,7 +203,58 @@ Watchdog &watchdog()
     return *instance;
 }
 
+int insistTrace(PyObject *, PyFrameObject *, int, PyObject *)
+{
+    const std::uint64_t run = watchdog().armed.load();
+    if (run == 0 || run != watchdog().insistingRun.load())
+        return 0;
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    return -1;
+}
+
+// Python calls it on the GUI thread when the wake-up signal arrived: the
+// watchdog's interrupt is raised here, inside the blocking call, instead of
+// after it. Raised once: one the watchdog already left on the thread is
+// taken off it.
+void onWakeSignal(pybind11::args)
+{
+    Watchdog &dog = watchdog();
+    std::uint64_t run = dog.armed.load();
+    if (run == 0)
+        return;
+    if (dog.pendingRun.compare_exchange_strong(run, 0)) {
+        dog.deliver(RunWatcher::Reason(dog.pendingReason.load()));
+    } else {
+        if (!PyThreadState_Get()->async_exc)
+            return;
+        PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), nullptr);
+    }
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    throw pybind11::error_already_set();
+}
+
 } // namespace
+
+void installWakeSignal()
+{
+    if (getpid() != gettid())
+        return;
+    try {
+        const int sig = SIGRTMIN + 3;
+        const pybind11::module_ signal = pybind11::module_::import("signal");
+        signal.attr("signal")(sig, pybind11::cpp_function(onWakeSignal));
+        // Reads and writes of the GUI thread's other code go on; sleeps,
+        // waits and polls end all the same.
+        signal.attr("siginterrupt")(sig, false);
+        struct sigaction installed{};
+        if (sigaction(sig, nullptr, &installed) == 0 && !(installed.sa_flags & SA_SIGINFO)) {
+            g_wakeHandler.store(installed.sa_handler);
+            g_wakeSignal = sig;
+        }
+    } catch (const pybind11::error_already_set &) {
+        // Without it a blocking call ends at its own pace.
+    }
+}
 
 RunWatcher::RunWatcher(int budgetMs)
 {
@@ -122,6 +266,11 @@ RunWatcher::RunWatcher(int budgetMs)
         dog.start = Clock::now();
         dog.budget = std::chrono::milliseconds(budgetMs);
         dog.scriptThread = PyThread_get_thread_ident();
+        dog.scriptPthread = pthread_self();
+        dog.wakeable = getpid() == gettid();
+        dog.endInsistence();
+        dog.scriptState = PyThreadState_Get();
+        dog.firesThisRun = 0;
         dog.ourWindows = ourWindowIds();
         dog.reason.store(None);
         dog.armed.store(m_generation);
@@ -138,7 +287,8 @@ void RunWatcher::markFinished()
 {
     Watchdog &dog = watchdog();
     std::uint64_t expected = m_generation;
-    dog.armed.compare_exchange_strong(expected, 0);
+    if (dog.armed.compare_exchange_strong(expected, 0))
+        dog.endInsistence();
     PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), nullptr);
 }
 
@@ -167,8 +317,7 @@ void RunWatcher::escapeDelivered(std::uint64_t escapeFiresBefore)
     if (dog.armed.load() == 0 || dog.escapeFires.load() != escapeFiresBefore)
         return;
     dog.pressSpent = true;
-    dog.reason.store(Escape);
-    ++dog.escapeFires;
+    dog.deliver(Escape);
     PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), PyExc_KeyboardInterrupt);
 }
 

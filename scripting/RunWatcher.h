@@ -5,11 +5,17 @@
 
 namespace VRO::Scripting::detail {
 
+// GUI thread, holding the interpreter lock, once the interpreter runs: lets
+// an interrupt end a blocking call (a sleep, a wait, a long regular
+// expression) instead of waiting for it to return.
+void installWakeSignal();
+
 // Watches one run: interrupts the script (a KeyboardInterrupt in the GUI
 // thread) when Escape is pressed in one of our windows or the time budget is
-// spent. It keeps watching until markFinished: a script that swallows one
-// interrupt gets another on each new Escape press and once per further
-// second past the budget. One watchdog thread serves every run, so a run does
+// spent. It keeps watching until markFinished: the first interrupt can be
+// caught, to tidy up; from the second one on (a new Escape press, or a
+// further second past the budget) every line the script runs raises it
+// again, so the run ends. One watchdog thread serves every run, so a run does
 // not wait for a thread to start and end.
 class RunWatcher
 {

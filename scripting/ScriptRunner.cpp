@@ -159,6 +159,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
             }
         }
         capture.emplace();
+        detail::boundRecursion();
         watcher.emplace(options.timeBudgetMs == 0 ? kDefaultBudgetMs : options.timeBudgetMs);
         work(ns);
         watcher->markFinished();

@@ -332,6 +332,33 @@ TEST_F(Bridge, BusyWindowRefusesBeforeAnyPythonRuns)
     EXPECT_EQ(objectCount(document), objectsBefore + 1);
 }
 
+TEST_F(Bridge, AnAutomationRunSaysItIsRunningAndHowToStopIt)
+{
+    MainWindow window;
+    StatusOverlay *overlay = window.statusOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const QString before = overlay->shownTextValue();
+    QString during;
+    Scripting::setRunHooks([&] { during = overlay->shownTextValue(); }, {});
+    struct Case
+    {
+        const char *what;
+        QString code;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"a run that succeeds", QStringLiteral("vro.add_line(0, 0, 100, 0)"), true},
+        {"a run that fails", QStringLiteral("raise ValueError('no')"), false},
+    };
+    for (const Case &c : cases) {
+        during.clear();
+        const mcp::McpPythonResult result = ui::runAutomationPython(QPointer<MainWindow>(&window), c.code, {});
+        EXPECT_EQ(result.ok, c.ok) << c.what << result.error.toStdString();
+        EXPECT_EQ(during, QStringLiteral("The AI assistant is running Python. Press Esc to stop it.")) << c.what;
+        EXPECT_EQ(overlay->shownTextValue(), before) << c.what << ": the notice goes with the run";
+    }
+}
+
 TEST_F(Bridge, AutomationStepsAreNamedAfterTheRequest)
 {
     Document document;

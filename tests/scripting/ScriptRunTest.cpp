@@ -295,29 +295,54 @@ TEST(ScriptRun, TimeBudgets)
     EXPECT_EQ(d.doc.objects().size(), 2u);
 }
 
-TEST(ScriptRun, SwallowedInterruptsComeAgainEachSecond)
+TEST(ScriptRun, ASwallowedInterruptLeavesTimeToTidyUpNotToGoOn)
 {
-    Drawing d;
-    RunOptions options;
-    options.timeBudgetMs = 100;
-    // A bare except swallows each interrupt; the run still gets out of the
-    // loop, one item per interrupt.
-    const QString source = QStringLiteral("caught = 0\n"
-                                          "for item in range(2):\n"
-                                          "    try:\n"
-                                          "        while True:\n"
-                                          "            pass\n"
-                                          "    except:\n"
-                                          "        caught += 1\n"
-                                          "vro.add_line(0, 0, 1, 0)\n"
-                                          "print(caught)\n");
-    QElapsedTimer clock;
-    clock.start();
-    const ScriptResult result = runScript(&d.doc, source, options);
-    EXPECT_TRUE(result.ok) << result.error.toStdString();
-    EXPECT_EQ(result.output, QStringLiteral("2\n"));
-    EXPECT_GE(clock.elapsed(), 1000) << "the second interrupt comes a second after the first";
-    EXPECT_EQ(d.undoNames(), QStringList{"Script"}) << "a run that caught the interrupt keeps its changes";
+    struct Case
+    {
+        const char *what;
+        QString source;
+        bool ok;
+        QString output;
+    };
+    const std::vector<Case> cases = {
+        // The first interrupt can be caught: a run that then finishes keeps
+        // its changes.
+        {"caught once, then finished",
+         QStringLiteral("try:\n"
+                        "    while True:\n"
+                        "        pass\n"
+                        "except KeyboardInterrupt:\n"
+                        "    print('tidied')\n"
+                        "vro.add_line(0, 0, 1, 0)\n"),
+         true, QStringLiteral("tidied\n")},
+        // The one a second later ends the run, caught or not.
+        {"caught, then looping on",
+         QStringLiteral("caught = 0\n"
+                        "for item in range(2):\n"
+                        "    try:\n"
+                        "        while True:\n"
+                        "            pass\n"
+                        "    except:\n"
+                        "        caught += 1\n"
+                        "        print(caught)\n"
+                        "vro.add_line(0, 0, 1, 0)\n"),
+         false, QStringLiteral("1\n")},
+    };
+    for (const Case &c : cases) {
+        Drawing d;
+        RunOptions options;
+        options.timeBudgetMs = 100;
+        QElapsedTimer clock;
+        clock.start();
+        const ScriptResult result = runScript(&d.doc, c.source, options);
+        EXPECT_EQ(result.ok, c.ok) << c.what << result.error.toStdString();
+        EXPECT_EQ(result.timedOut, !c.ok) << c.what;
+        EXPECT_EQ(result.output, c.output) << c.what;
+        EXPECT_EQ(d.undoNames(), c.ok ? QStringList{"Script"} : QStringList()) << c.what;
+        if (!c.ok) {
+            EXPECT_GE(clock.elapsed(), 1000) << c.what << ": the second interrupt comes a second after the first";
+        }
+    }
 }
 
 TEST(ScriptRun, ThousandsOfTinyBudgetsLeakNoInterrupt)
