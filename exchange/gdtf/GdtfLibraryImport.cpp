@@ -159,8 +159,11 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
     QPainterPath cardFill;
     // Into the scratch document, whose rows are made: its types and symbol
     // serve the card as they are.
-    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol)
+    bool coarser = false;
+    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol, &coarser)
                            && projectionCardDrawable(cardGeometry, cardFill);
+    if (projected && coarser)
+        result.notes << GdtfLibraryImporter::coarserCardNote();
     if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.
         MeshSoupCache::instance()->clear();

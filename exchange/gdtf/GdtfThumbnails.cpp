@@ -152,8 +152,10 @@ QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fix
 }
 
 bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2D::ProjectedGeometry &geometry,
-                           QPainterPath &fill, Document *into, Asset *symbol)
+                           QPainterPath &fill, Document *into, Asset *symbol, bool *coarser)
 {
+    if (coarser)
+        *coarser = false;
     struct SyncGuard
     {
         bool previous = BalsamCache::instance().synchronous;
@@ -183,7 +185,7 @@ bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2
         }
     } evict;
     fill.setFillRule(Qt::WindingFill);
-    return projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds);
+    return projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds, coarser);
 }
 
 } // namespace gdtf_detail

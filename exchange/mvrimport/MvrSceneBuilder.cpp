@@ -54,6 +54,9 @@ struct PlaceCtx
     bool inGroup = false;
     QString parentUuid;
     DocumentObject *layer = nullptr;
+    // The layer or group being filled, for the note on what the object
+    // budget left out.
+    QString where;
 };
 
 struct MeshPart
@@ -291,6 +294,7 @@ public:
         , placeholders(input.placeholders)
         , keepClasses(input.keepClasses)
         , scenery(input.scenery)
+        , maxNewObjects(input.maxNewObjects)
         , fileName(input.fileName)
     {
         outcome.frameResult = true;
@@ -310,6 +314,7 @@ public:
     bool placeholders = true;
     bool keepClasses = true;
     bool scenery = true;
+    qsizetype maxNewObjects = MvrSceneBuilder::kMaxNewObjects;
     QString fileName;
     DocumentObject *previousLayer = nullptr;
     DocumentObject *previousDepartment = nullptr;
@@ -356,6 +361,10 @@ public:
     ImportOutcome outcome;
     std::array<int, 8> added{};
     std::array<int, 8> updated{};
+    // What the object budget left out, by kind, and where.
+    qsizetype objectsAtStart = 0;
+    std::array<int, 8> overBudget{};
+    QStringList overBudgetPlaces;
     QHash<QString, int> damagedTypes;
     QSet<QString> cutShortTypes;
     QHash<QString, int> missingModes;
@@ -383,6 +392,8 @@ public:
     ImportOutcome assemble();
 
     // --- placement
+    bool budgetSpent() const;
+    void leaveOutOverBudget(const MvrObject &o, const PlaceCtx &ctx);
     void buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                    QList<SceneObject *> &out);
     SceneObject *buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored);
@@ -876,10 +887,31 @@ SceneObject *Builder::takeStored(const QString &uuid)
     return stored;
 }
 
+bool Builder::budgetSpent() const
+{
+    return qsizetype(document->objects().size()) - objectsAtStart >= maxNewObjects;
+}
+
+void Builder::leaveOutOverBudget(const MvrObject &o, const PlaceCtx &ctx)
+{
+    const auto count = [this](const MvrObject &each) {
+        if (each.kind >= 0 && each.kind < 8)
+            ++overBudget[size_t(each.kind)];
+    };
+    count(o);
+    MvrScene::forEachObject(o.children, count);
+    if (!overBudgetPlaces.contains(ctx.where))
+        overBudgetPlaces.append(ctx.where);
+}
+
 void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                         QList<SceneObject *> &out)
 {
     for (const MvrObject &o : objects) {
+        if (budgetSpent()) {
+            leaveOutOverBudget(o, ctx);
+            continue;
+        }
         const MvrMatrix world = MvrMat::multiply(parentWorld, o.matrix);
         if (!placeable(world)) {
             // Huge offsets overflow on the way to scene units; such an object
@@ -1042,6 +1074,7 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
     child.containerMatrix = MvrMat::docMatToMvr(Transform3D{t.location, t.rotation, glm::dvec3(1.0)}.toMatrix());
     child.inGroup = true;
     child.layer = ctx.layer;
+    child.where = QStringLiteral("group \"%1\"").arg(o.name.isEmpty() ? o.uuid : o.name);
     QList<SceneObject *> members;
     buildList(o.children, world, child, members);
     progressPlaced(false);
@@ -1670,9 +1703,32 @@ ImportOutcome Builder::assemble()
                                       mvrExamples(failedModels, MvrExampleForm::Report)));
     if (const int n = geometryScan->cutScenePlacementObjects; n > 0)
         outcome.notes.append(QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
-                                            "(%1). %2 came in without some of %3 parts.")
+                                            "(%1). %2 came in without some of %3 parts: %4 left out (%5).")
                                  .arg(MvrGeometryIngest::kMaxScenePlacements)
-                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "its" : "their")));
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "its" : "their"))
+                                 .arg(geometryScan->cutScenePlacements)
+                                 .arg(mvrExamples(geometryScan->cutScenePlacementSources, MvrExampleForm::Report)));
+    if (const int n = int(geometryScan->cutSymbols.size()); n > 0)
+        outcome.notes.append(QStringLiteral("%1 %2 into more 3D parts than VRO Quillet brings in (%3). %4")
+                                 .arg(mvrCountPhrase(n, "symbol", "symbols"), L1(n == 1 ? "unfolds" : "unfold"),
+                                      mvrExamples(geometryScan->cutSymbols, MvrExampleForm::Report),
+                                      L1(n == 1 ? "It came in with only some of its parts."
+                                                : "They came in with only some of their parts.")));
+    QStringList cutKinds;
+    int cutTotal = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (const int c = overBudget[size_t(k)]; c > 0) {
+            cutKinds.append(mvrCountPhrase(c, mvrKindNames(k).singular, mvrKindNames(k).plural));
+            cutTotal += c;
+        }
+    }
+    if (cutTotal > 0)
+        outcome.notes.append(QStringLiteral("The file makes more objects than VRO Quillet brings in from one file "
+                                            "(%1). %2 %3 left out (%4), from %5.")
+                                 .arg(maxNewObjects)
+                                 .arg(mvrCountPhrase(cutTotal, "object", "objects"), L1(cutTotal == 1 ? "was" : "were"),
+                                      cutKinds.join(QStringLiteral(", ")),
+                                      mvrExamples(overBudgetPlaces, MvrExampleForm::Report)));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")
@@ -1745,6 +1801,7 @@ ImportOutcome Builder::run()
     }
 
     document->beginBulkAdd();
+    objectsAtStart = qsizetype(document->objects().size());
     for (qsizetype i = 0; i < scene->layers.size(); ++i) {
         const MvrLayer &layer = scene->layers[i];
         DocumentObject *designLayer = sceneLayers.value(i);
@@ -1754,6 +1811,7 @@ ImportOutcome Builder::run()
         parent.m[11] = layer.elevation;
         PlaceCtx ctx;
         ctx.layer = designLayer;
+        ctx.where = QStringLiteral("layer \"%1\"").arg(layer.name.isEmpty() ? layer.uuid : layer.name);
         QList<SceneObject *> placed;
         buildList(layer.objects, parent, ctx, placed);
         for (SceneObject *object : std::as_const(placed))

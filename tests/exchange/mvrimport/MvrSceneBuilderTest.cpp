@@ -699,14 +699,78 @@ TEST(MvrSceneBuilder, SceneWidePlacementCutIsReportedOnce)
     }
     s.layers = {layerOf(QString(), QStringLiteral("L"), objects)};
     const ScannedMvr scanned(s);
-    ASSERT_EQ(scanned.geometry.cutScenePlacementObjects, 900);
+    ASSERT_EQ(scanned.geometry.cutScenePlacementObjects, 990);
     MvrDrawing drawing;
     const ImportOutcome outcome = drawing.build(scanned.input());
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     const QString note = QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
-                                        "(1000000). 900 objects came in without some of their parts.");
+                                        "(100000). 990 objects came in without some of their parts: 9900000 left "
+                                        "out (Grid).");
     EXPECT_EQ(outcome.notes.count(note), 1) << outcome.notes.join('\n').toStdString();
     EXPECT_EQ(drawing.all<EquipmentObject>("EquipmentObject").size(), 1000u) << "every truss is still placed";
+}
+
+TEST(MvrSceneBuilder, ObjectsPastTheBudgetAreLeftOutAndNamed)
+{
+    // Fixtures without a type come in as placeholders of two objects each;
+    // the budget counts what the drawing gains, not what the file lists.
+    std::vector<MvrObject> rig;
+    for (int i = 0; i < 10; ++i)
+        rig.push_back(mvrObject(MvrObject::FocusPoint, 10 + i, QStringLiteral("FP%1").arg(i)));
+    MvrObject pipe = mvrObject(MvrObject::GroupObject, 50, QStringLiteral("Pipe"));
+    for (int i = 0; i < 20; ++i)
+        pipe.children.push_back(fixture(100 + i, QStringLiteral("F%1").arg(i), QStringLiteral("gone.gdtf"), at(i, 0, 0)));
+    rig.push_back(pipe);
+    std::vector<MvrObject> floor;
+    for (int i = 0; i < 5; ++i)
+        floor.push_back(mvrObject(MvrObject::FocusPoint, 200 + i, QStringLiteral("Floor%1").arg(i)));
+    MvrScene s;
+    s.layers = {layerOf(mvrId(9001), QStringLiteral("Rig"), rig), layerOf(mvrId(9002), QStringLiteral("Floor"), floor)};
+    const ScannedMvr scanned(s);
+
+    struct Row
+    {
+        const char *name;
+        qsizetype budget;
+        bool cut;
+    };
+    const Row rows[] = {{"within the default budget", MvrSceneBuilder::kMaxNewObjects, false},
+                        {"a budget of 25 new objects", 25, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrDrawing drawing;
+        const qsizetype before = qsizetype(drawing.doc.objects().size());
+        MvrSceneBuilder::Input input = scanned.input();
+        input.maxNewObjects = row.budget;
+        const ImportOutcome outcome = drawing.build(input);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const size_t devices = drawing.all<LightingDevice>("LightingDevice").size();
+        const size_t points = drawing.all<EquipmentObject>("EquipmentObject").size();
+        QStringList budgetNotes;
+        for (const QString &note : outcome.notes)
+            if (note.startsWith(QStringLiteral("The file makes more objects")))
+                budgetNotes << note;
+        if (!row.cut) {
+            EXPECT_EQ(devices, 20u);
+            EXPECT_EQ(points, 15u);
+            EXPECT_TRUE(budgetNotes.isEmpty()) << budgetNotes.join('\n').toStdString();
+            continue;
+        }
+        // The layers, classes and types made first are not the file's objects;
+        // one object may still finish past the budget.
+        EXPECT_LE(qsizetype(drawing.doc.objects().size()) - before, row.budget + 8);
+        EXPECT_EQ(points, 10u) << "the second layer came after the budget was spent";
+        EXPECT_LT(devices, 20u);
+        EXPECT_GT(devices, 0u);
+        const int leftOut = int(20 - devices) + 5;
+        ASSERT_EQ(budgetNotes.size(), 1) << outcome.notes.join('\n').toStdString();
+        const QString expected =
+            QStringLiteral("The file makes more objects than VRO Quillet brings in from one file (25). %1 objects were "
+                           "left out (5 focus points, %2 fixtures), from group \"Pipe\", layer \"Floor\".")
+                .arg(leftOut)
+                .arg(20 - devices);
+        EXPECT_EQ(budgetNotes[0], expected);
+    }
 }
 
 TEST(MvrSceneBuilder, AFixtureTypeWhoseBuildIsCutShortIsNamedOnce)
