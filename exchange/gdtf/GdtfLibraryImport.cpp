@@ -162,15 +162,17 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
     bool coarser = false;
     const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol, &coarser)
                            && projectionCardDrawable(cardGeometry, cardFill);
-    if (projected && coarser)
-        result.notes << GdtfLibraryImporter::coarserCardNote();
+
     if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.
         MeshSoupCache::instance()->clear();
         ProjectedLineArtCache::instance().clear();
     }
     if (projected) {
-        rows.thumbnail = paintProjectionCard(cardGeometry, cardFill, 256);
+        bool fillCut = false;
+        rows.thumbnail = paintProjectionCard(cardGeometry, cardFill, 256, &fillCut);
+        if (coarser || fillCut)
+            result.notes << GdtfLibraryImporter::coarserCardNote();
     } else if (symbol) {
         if (offGuiThread) {
             GdtfImporter::GdtfFixture kept = std::move(rows.fixture);

@@ -22,8 +22,10 @@ inline const QColor kCardFill{Qt::white};
 // Paints projected plan geometry into a size x size PNG card: fill areas in
 // white, segments in their own colour or the outline colour, the bounds'
 // larger side over 80 % of the card, centred. Empty for empty or degenerate
-// bounds. Any thread may paint.
-QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size);
+// bounds. Any thread may paint. coarser (when given) tells whether the fill
+// stopped at its budget.
+QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size,
+                               bool *coarser = nullptr);
 // Whether paintProjectionCard draws the geometry, found without painting.
 bool projectionCardDrawable(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill);
 

@@ -295,6 +295,7 @@ public:
         , keepClasses(input.keepClasses)
         , scenery(input.scenery)
         , maxNewObjects(input.maxNewObjects)
+        , maxNewFixtures(input.maxNewFixtures)
         , fileName(input.fileName)
     {
         outcome.frameResult = true;
@@ -315,6 +316,7 @@ public:
     bool keepClasses = true;
     bool scenery = true;
     qsizetype maxNewObjects = MvrSceneBuilder::kMaxNewObjects;
+    int maxNewFixtures = MvrSceneBuilder::kMaxNewFixtures;
     QString fileName;
     DocumentObject *previousLayer = nullptr;
     DocumentObject *previousDepartment = nullptr;
@@ -361,10 +363,15 @@ public:
     ImportOutcome outcome;
     std::array<int, 8> added{};
     std::array<int, 8> updated{};
-    // What the object budget left out, by kind, and where.
+    // What each budget left out, by kind, and where.
+    struct Cut
+    {
+        std::array<int, 8> kinds{};
+        QStringList places;
+    };
     qsizetype objectsAtStart = 0;
-    std::array<int, 8> overBudget{};
-    QStringList overBudgetPlaces;
+    Cut pastObjectBudget;
+    Cut pastFixtureBudget;
     QHash<QString, int> damagedTypes;
     QSet<QString> cutShortTypes;
     QHash<QString, int> missingModes;
@@ -392,8 +399,9 @@ public:
     ImportOutcome assemble();
 
     // --- placement
-    bool budgetSpent() const;
-    void leaveOutOverBudget(const MvrObject &o, const PlaceCtx &ctx);
+    Cut *spentBudget(const MvrObject &o);
+    static void leaveOut(Cut &cut, const MvrObject &o, const PlaceCtx &ctx);
+    void noteCut(const Cut &cut, const QString &lead);
     void buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                    QList<SceneObject *> &out);
     SceneObject *buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored);
@@ -887,29 +895,54 @@ SceneObject *Builder::takeStored(const QString &uuid)
     return stored;
 }
 
-bool Builder::budgetSpent() const
+// The budget placing the object would pass, if any. A placeholder or a
+// fixture with its schema and body weighs many plain parts, so fixtures have
+// a budget of their own.
+Builder::Cut *Builder::spentBudget(const MvrObject &o)
 {
-    return qsizetype(document->objects().size()) - objectsAtStart >= maxNewObjects;
+    if (qsizetype(document->objects().size()) - objectsAtStart >= maxNewObjects)
+        return &pastObjectBudget;
+    if (o.kind == MvrObject::Fixture && added[MvrObject::Fixture] >= maxNewFixtures)
+        return &pastFixtureBudget;
+    return nullptr;
 }
 
-void Builder::leaveOutOverBudget(const MvrObject &o, const PlaceCtx &ctx)
+// Counts the object and everything under it, none of which is placed.
+void Builder::leaveOut(Cut &cut, const MvrObject &o, const PlaceCtx &ctx)
 {
-    const auto count = [this](const MvrObject &each) {
+    const auto count = [&cut](const MvrObject &each) {
         if (each.kind >= 0 && each.kind < 8)
-            ++overBudget[size_t(each.kind)];
+            ++cut.kinds[size_t(each.kind)];
     };
     count(o);
     MvrScene::forEachObject(o.children, count);
-    if (!overBudgetPlaces.contains(ctx.where))
-        overBudgetPlaces.append(ctx.where);
+    if (!cut.places.contains(ctx.where))
+        cut.places.append(ctx.where);
+}
+
+void Builder::noteCut(const Cut &cut, const QString &lead)
+{
+    QStringList kinds;
+    int total = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (const int c = cut.kinds[size_t(k)]; c > 0) {
+            kinds.append(mvrCountPhrase(c, mvrKindNames(k).singular, mvrKindNames(k).plural));
+            total += c;
+        }
+    }
+    if (total > 0)
+        outcome.notes.append(QStringLiteral("%1 %2 %3 left out (%4), from %5.")
+                                 .arg(lead, mvrCountPhrase(total, "object", "objects"), L1(total == 1 ? "was" : "were"),
+                                      kinds.join(QStringLiteral(", ")),
+                                      mvrExamples(cut.places, MvrExampleForm::Report)));
 }
 
 void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                         QList<SceneObject *> &out)
 {
     for (const MvrObject &o : objects) {
-        if (budgetSpent()) {
-            leaveOutOverBudget(o, ctx);
+        if (Cut *cut = spentBudget(o)) {
+            leaveOut(*cut, o, ctx);
             continue;
         }
         const MvrMatrix world = MvrMat::multiply(parentWorld, o.matrix);
@@ -1714,21 +1747,12 @@ ImportOutcome Builder::assemble()
                                       mvrExamples(geometryScan->cutSymbols, MvrExampleForm::Report),
                                       L1(n == 1 ? "It came in with only some of its parts."
                                                 : "They came in with only some of their parts.")));
-    QStringList cutKinds;
-    int cutTotal = 0;
-    for (int k = 0; k < 8; ++k) {
-        if (const int c = overBudget[size_t(k)]; c > 0) {
-            cutKinds.append(mvrCountPhrase(c, mvrKindNames(k).singular, mvrKindNames(k).plural));
-            cutTotal += c;
-        }
-    }
-    if (cutTotal > 0)
-        outcome.notes.append(QStringLiteral("The file makes more objects than VRO Quillet brings in from one file "
-                                            "(%1). %2 %3 left out (%4), from %5.")
-                                 .arg(maxNewObjects)
-                                 .arg(mvrCountPhrase(cutTotal, "object", "objects"), L1(cutTotal == 1 ? "was" : "were"),
-                                      cutKinds.join(QStringLiteral(", ")),
-                                      mvrExamples(overBudgetPlaces, MvrExampleForm::Report)));
+    noteCut(pastFixtureBudget,
+            QStringLiteral("The file holds more fixtures than VRO Quillet brings in from one file (%1).")
+                .arg(maxNewFixtures));
+    noteCut(pastObjectBudget,
+            QStringLiteral("The file makes more objects than VRO Quillet brings in from one file (%1).")
+                .arg(maxNewObjects));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")

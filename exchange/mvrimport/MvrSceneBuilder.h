@@ -24,7 +24,9 @@ public:
     // Objects one import adds to the drawing at most. Fixtures bring their
     // whole body and every 3D part is an object, so what is made is counted,
     // not what the file lists: objects past this are left out and named.
-    static constexpr qsizetype kMaxNewObjects = 200000;
+    static constexpr qsizetype kMaxNewObjects = 150000;
+    // New fixtures at most, each with its schema and body, placeholders too.
+    static constexpr int kMaxNewFixtures = 20000;
 
     struct Input
     {
@@ -38,6 +40,7 @@ public:
         bool keepClasses = true;
         bool scenery = true;
         qsizetype maxNewObjects = kMaxNewObjects;
+        int maxNewFixtures = kMaxNewFixtures;
     };
 
     // The option map of the review onto the flags; unknown values keep the

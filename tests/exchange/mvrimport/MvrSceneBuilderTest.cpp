@@ -731,45 +731,55 @@ TEST(MvrSceneBuilder, ObjectsPastTheBudgetAreLeftOutAndNamed)
     struct Row
     {
         const char *name;
-        qsizetype budget;
-        bool cut;
+        qsizetype objects;
+        int fixtures;
     };
-    const Row rows[] = {{"within the default budget", MvrSceneBuilder::kMaxNewObjects, false},
-                        {"a budget of 25 new objects", 25, true}};
+    const Row rows[] = {{"within the default budgets", MvrSceneBuilder::kMaxNewObjects, MvrSceneBuilder::kMaxNewFixtures},
+                        {"a budget of 25 new objects", 25, MvrSceneBuilder::kMaxNewFixtures},
+                        {"a budget of 12 fixtures", MvrSceneBuilder::kMaxNewObjects, 12}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         MvrDrawing drawing;
         const qsizetype before = qsizetype(drawing.doc.objects().size());
         MvrSceneBuilder::Input input = scanned.input();
-        input.maxNewObjects = row.budget;
+        input.maxNewObjects = row.objects;
+        input.maxNewFixtures = row.fixtures;
         const ImportOutcome outcome = drawing.build(input);
         ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
-        const size_t devices = drawing.all<LightingDevice>("LightingDevice").size();
-        const size_t points = drawing.all<EquipmentObject>("EquipmentObject").size();
+        const int devices = int(drawing.all<LightingDevice>("LightingDevice").size());
+        const int points = int(drawing.all<EquipmentObject>("EquipmentObject").size());
         QStringList budgetNotes;
         for (const QString &note : outcome.notes)
-            if (note.startsWith(QStringLiteral("The file makes more objects")))
+            if (note.startsWith(QStringLiteral("The file makes more objects"))
+                || note.startsWith(QStringLiteral("The file holds more fixtures")))
                 budgetNotes << note;
-        if (!row.cut) {
-            EXPECT_EQ(devices, 20u);
-            EXPECT_EQ(points, 15u);
-            EXPECT_TRUE(budgetNotes.isEmpty()) << budgetNotes.join('\n').toStdString();
-            continue;
+        const std::string notes = outcome.notes.join('\n').toStdString();
+        if (row.objects == 25) {
+            // The layers, classes and types made first are not the file's
+            // objects; one object may still finish past the budget.
+            EXPECT_LE(qsizetype(drawing.doc.objects().size()) - before, row.objects + 8);
+            EXPECT_EQ(points, 10) << "the second layer came after the budget was spent";
+            EXPECT_LT(devices, 20);
+            EXPECT_GT(devices, 0);
+            ASSERT_EQ(budgetNotes.size(), 1) << notes;
+            EXPECT_EQ(budgetNotes[0],
+                      QStringLiteral("The file makes more objects than VRO Quillet brings in from one file (25). %1 "
+                                     "objects were left out (5 focus points, %2 fixtures), from group \"Pipe\", "
+                                     "layer \"Floor\".")
+                          .arg(20 - devices + 5)
+                          .arg(20 - devices));
+        } else if (row.fixtures == 12) {
+            EXPECT_EQ(points, 15);
+            EXPECT_EQ(devices, 12);
+            EXPECT_EQ(budgetNotes, QStringList{QStringLiteral(
+                                       "The file holds more fixtures than VRO Quillet brings in from one file (12). "
+                                       "8 objects were left out (8 fixtures), from group \"Pipe\".")})
+                << notes;
+        } else {
+            EXPECT_EQ(devices, 20);
+            EXPECT_EQ(points, 15);
+            EXPECT_TRUE(budgetNotes.isEmpty()) << notes;
         }
-        // The layers, classes and types made first are not the file's objects;
-        // one object may still finish past the budget.
-        EXPECT_LE(qsizetype(drawing.doc.objects().size()) - before, row.budget + 8);
-        EXPECT_EQ(points, 10u) << "the second layer came after the budget was spent";
-        EXPECT_LT(devices, 20u);
-        EXPECT_GT(devices, 0u);
-        const int leftOut = int(20 - devices) + 5;
-        ASSERT_EQ(budgetNotes.size(), 1) << outcome.notes.join('\n').toStdString();
-        const QString expected =
-            QStringLiteral("The file makes more objects than VRO Quillet brings in from one file (25). %1 objects were "
-                           "left out (5 focus points, %2 fixtures), from group \"Pipe\", layer \"Floor\".")
-                .arg(leftOut)
-                .arg(20 - devices);
-        EXPECT_EQ(budgetNotes[0], expected);
     }
 }
 
