@@ -162,7 +162,6 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
     bool coarser = false;
     const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol, &coarser)
                            && projectionCardDrawable(cardGeometry, cardFill);
-
     if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.
         MeshSoupCache::instance()->clear();

@@ -21,7 +21,7 @@ namespace VRO {
 // Subpaths stacked on one spot reach the same tiles over and over: once the
 // tiles hold maxPlacements subpaths between them the rest are left out, and
 // the fill says so by returning false.
-inline constexpr std::size_t kMaxTiledSubpaths = std::size_t(2) << 20;
+inline constexpr std::size_t kMaxTiledSubpaths = std::size_t(1) << 20;
 bool fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush,
                      std::size_t maxPlacements = kMaxTiledSubpaths);
 

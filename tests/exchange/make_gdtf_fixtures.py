@@ -30,10 +30,11 @@ def box_points(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
     return pts
 
 
-def glb_box(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
-    pts = box_points(ex, ey, ez, cx, cy, cz)
+def glb_mesh(pts, faces):
+    """One indexed triangle mesh as a GLB; 16-bit indices where they fit."""
+    wide = len(pts) > 0xFFFF
     pos = b"".join(struct.pack("<3f", *p) for p in pts)
-    idx = b"".join(struct.pack("<3H", *f) for f in BOX_FACES)
+    idx = b"".join(struct.pack("<3I" if wide else "<3H", *f) for f in faces)
     binary = pos + idx
     binary += b"\0" * (-len(binary) % 4)
     doc = {
@@ -43,14 +44,18 @@ def glb_box(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
         "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(pos), "target": 34962},
                         {"buffer": 0, "byteOffset": len(pos), "byteLength": len(idx), "target": 34963}],
         "accessors": [
-            {"bufferView": 0, "componentType": 5126, "count": 8, "type": "VEC3",
+            {"bufferView": 0, "componentType": 5126, "count": len(pts), "type": "VEC3",
              "min": [min(p[i] for p in pts) for i in range(3)], "max": [max(p[i] for p in pts) for i in range(3)]},
-            {"bufferView": 1, "componentType": 5123, "count": 36, "type": "SCALAR"}],
+            {"bufferView": 1, "componentType": 5125 if wide else 5123, "count": 3 * len(faces), "type": "SCALAR"}],
     }
     js = json.dumps(doc).encode()
     js += b" " * (-len(js) % 4)
     body = struct.pack("<I4s", len(js), b"JSON") + js + struct.pack("<I4s", len(binary), b"BIN\0") + binary
     return struct.pack("<4sII", b"glTF", 2, 12 + len(body)) + body
+
+
+def glb_box(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
+    return glb_mesh(box_points(ex, ey, ez, cx, cy, cz), BOX_FACES)
 
 
 def chunk(cid, payload):
@@ -215,24 +220,7 @@ def glb_grid(n, size=0.2):
             a = j * (n + 1) + i
             faces += [(a, a + n + 1, a + 1), (a + 1, a + n + 1, a + n + 2),
                       (a, a + 1, a + n + 1), (a + 1, a + n + 2, a + n + 1)]
-    pos = b"".join(struct.pack("<3f", *p) for p in pts)
-    idx = b"".join(struct.pack("<3I", *f) for f in faces)
-    binary = pos + idx
-    doc = {
-        "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
-        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
-        "buffers": [{"byteLength": len(binary)}],
-        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(pos), "target": 34962},
-                        {"buffer": 0, "byteOffset": len(pos), "byteLength": len(idx), "target": 34963}],
-        "accessors": [
-            {"bufferView": 0, "componentType": 5126, "count": len(pts), "type": "VEC3",
-             "min": [min(p[i] for p in pts) for i in range(3)], "max": [max(p[i] for p in pts) for i in range(3)]},
-            {"bufferView": 1, "componentType": 5125, "count": 3 * len(faces), "type": "SCALAR"}],
-    }
-    js = json.dumps(doc).encode()
-    js += b" " * (-len(js) % 4)
-    body = struct.pack("<I4s", len(js), b"JSON") + js + struct.pack("<I4s", len(binary), b"BIN\0") + binary
-    return struct.pack("<4sII", b"glTF", 2, 12 + len(body)) + body
+    return glb_mesh(pts, faces)
 
 
 def shared_model_fixture(name, type_id, model, references, parts, spread=0.0):
