@@ -139,10 +139,11 @@ TEST(TiledPathFill, PaintsEveryPixelAsOneFillDoes)
 
 TEST(TiledPathFill, SubpathsStackedOnOneSpotStopAtTheBudget)
 {
-    // Five hundred copies of one large triangle: each reaches most tiles.
+    // Six hundred copies of one large triangle (more elements than one fill
+    // is given): each reaches most tiles.
     QPainterPath stack;
     stack.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 600; ++i) {
         stack.moveTo(10, 10);
         stack.lineTo(250, 20);
         stack.lineTo(30, 240);
