@@ -337,6 +337,7 @@ struct BatchFile
     QList<Note> failures;
     QList<Note> skipped;
     QList<Note> incomplete;
+    QList<Note> noted;
     int imported = 0;
     int unchanged = 0;
 };
@@ -473,6 +474,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     QList<Note> failures;
     QList<Note> skipped;
     QList<Note> incomplete;
+    QList<Note> noted;
     // By file; empty for a file not imported.
     QStringList importedLines(files.size());
     QHash<QString, QString> idMap;
@@ -626,6 +628,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                     out << "  WARN " << result.name << "  [" << result.folder << "]: "
                         << result.modelProblems.join(QStringLiteral("; ")) << "\n";
                 }
+                for (const QString &note : std::as_const(result.notes))
+                    out << "  NOTE " << result.name << ": " << note << "\n";
+                if (!result.notes.isEmpty())
+                    work.noted << Note{path, result.notes.join(QStringLiteral("; "))};
                 if (converter)
                     for (const PartJob &job : jobList)
                         meshes.schedule(job);
@@ -650,6 +656,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         failures << work.failures;
         skipped << work.skipped;
         incomplete << work.incomplete;
+        noted << work.noted;
         imported += work.imported;
         unchanged += work.unchanged;
         if (i % 25 == 0 || i == files.size()) {
@@ -756,6 +763,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     if (!incomplete.isEmpty()) {
         s << "\n--- Imported without some models ---\n";
         for (const Note &n : incomplete)
+            s << n.file << "\n    " << n.message << "\n";
+    }
+    if (!noted.isEmpty()) {
+        s << "\n--- Imported with notes ---\n";
+        for (const Note &n : noted)
             s << n.file << "\n    " << n.message << "\n";
     }
     if (!skipped.isEmpty()) {

@@ -170,6 +170,11 @@ QString GdtfLibraryImporter::cutShortNote(const QString &fixtureName)
         .arg(fixtureName);
 }
 
+QString GdtfLibraryImporter::coarserCardNote()
+{
+    return QStringLiteral("its 3D model holds more than one library card draws; the card shows part of it.");
+}
+
 QString GdtfLibraryImporter::missingSourceNote(const QString &fixtureName)
 {
     return QStringLiteral("Couldn't add the fixture \"%1\" to the scene \u2014 its source data is missing. This can "

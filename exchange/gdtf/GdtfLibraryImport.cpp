@@ -159,7 +159,8 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
     QPainterPath cardFill;
     // Into the scratch document, whose rows are made: its types and symbol
     // serve the card as they are.
-    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol)
+    bool coarser = false;
+    const bool projected = projectFixtureForCard(fixture, cardGeometry, cardFill, &scratch, symbol, &coarser)
                            && projectionCardDrawable(cardGeometry, cardFill);
     if (inBatch) {
         // A batch renders hundreds of fixtures; none may keep its meshes.
@@ -167,7 +168,10 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
         ProjectedLineArtCache::instance().clear();
     }
     if (projected) {
-        rows.thumbnail = paintProjectionCard(cardGeometry, cardFill, 256);
+        bool fillCut = false;
+        rows.thumbnail = paintProjectionCard(cardGeometry, cardFill, 256, &fillCut);
+        if (coarser || fillCut)
+            result.notes << GdtfLibraryImporter::coarserCardNote();
     } else if (symbol) {
         if (offGuiThread) {
             GdtfImporter::GdtfFixture kept = std::move(rows.fixture);

@@ -62,6 +62,8 @@ public:
 
     // The import message for a build that was cut short.
     static QString cutShortNote(const QString &fixtureName);
+    // The import note for a library card drawn from part of the fixture.
+    static QString coarserCardNote();
     // What a dropped fixture whose archive is gone tells the user.
     static QString missingSourceNote(const QString &fixtureName);
 
@@ -90,6 +92,9 @@ public:
         // Model files the description names that are not in the archive or
         // are not models we read; the fixture comes in without them.
         QStringList modelProblems;
+        // What was drawn or built coarser than the file asks, the fixture
+        // still imported whole.
+        QStringList notes;
     };
 
     struct PartJob

@@ -54,8 +54,11 @@ bool projectionCardDrawable(const Renderable2D::ProjectedGeometry &geometry, con
     return drawableBounds(cardBounds(geometry, fill));
 }
 
-QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size)
+QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size,
+                               bool *coarser)
 {
+    if (coarser)
+        *coarser = false;
     const QRectF bounds = cardBounds(geometry, fill);
     if (!drawableBounds(bounds))
         return {};
@@ -71,7 +74,8 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
     transform.translate(size / 2.0, size / 2.0);
     transform.scale(s, s);
     transform.translate(-bounds.center().x(), -bounds.center().y());
-    fillPathInTiles(image, transform, fill, QBrush(kCardFill));
+    if (!fillPathInTiles(image, transform, fill, QBrush(kCardFill)) && coarser)
+        *coarser = true;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(transform);
@@ -152,8 +156,10 @@ QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fix
 }
 
 bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2D::ProjectedGeometry &geometry,
-                           QPainterPath &fill, Document *into, Asset *symbol)
+                           QPainterPath &fill, Document *into, Asset *symbol, bool *coarser)
 {
+    if (coarser)
+        *coarser = false;
     struct SyncGuard
     {
         bool previous = BalsamCache::instance().synchronous;
@@ -183,7 +189,7 @@ bool projectFixtureForCard(const GdtfImporter::GdtfFixture &fixture, Renderable2
         }
     } evict;
     fill.setFillRule(Qt::WindingFill);
-    return projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds);
+    return projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds, coarser);
 }
 
 } // namespace gdtf_detail

@@ -60,23 +60,58 @@ public:
             return {};
         }
         visiting.insert(uuid);
+        const MvrSymdef &symdef = scene.symdefs[*at];
         QList<MvrFlatGeometry> list;
-        for (const MvrGeometry &g : scene.symdefs[*at].geometries) {
+        bool cut = false;
+        for (const MvrGeometry &g : symdef.geometries) {
             if (g.kind == 1) {
                 const QList<MvrFlatGeometry> inner = flattenSymdef(g.symdef, visiting, depth + 1);
-                if (list.size() + inner.size() > MvrGeometryIngest::kMaxSymbolParts) {
+                if (!fits(list.size() + inner.size())) {
                     ++result.cutSymdefRefs;
+                    cut = true;
                     continue;
                 }
                 for (const MvrFlatGeometry &e : inner)
                     list.append({e.entryName, e.fileName, MvrMat::multiply(g.matrix, e.matrix)});
             } else {
+                if (!fits(list.size() + 1)) {
+                    ++result.cutSymdefRefs;
+                    cut = true;
+                    continue;
+                }
                 list.append({resolve(g.fileName), g.fileName, g.matrix});
             }
         }
         visiting.remove(uuid);
+        if (cut)
+            noteOnce(cutSymbolNames, result.cutSymbols, symdef.name.isEmpty() ? uuid : symdef.name);
+        unfoldedParts += list.size();
         result.symdefGeometry.insert(uuid, list);
         return list;
+    }
+
+    // Whether a definition may unfold into `parts`, the unfolded parts of
+    // the definitions already done counted too.
+    bool fits(qsizetype parts) const
+    {
+        return parts <= MvrGeometryIngest::kMaxSymbolParts
+            && unfoldedParts + parts <= MvrGeometryIngest::kMaxSymbolPartsInAll;
+    }
+
+    // A set beside the list: a hostile scene may name a million of them.
+    static void noteOnce(QSet<QString> &seen, QStringList &list, const QString &name)
+    {
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
+            list.append(name);
+        }
+    }
+
+    QString symbolName(const QString &uuid) const
+    {
+        const auto at = index.constFind(uuid);
+        const QString name = at == index.constEnd() ? QString() : scene.symdefs[*at].name;
+        return name.isEmpty() ? uuid : name;
     }
 
     // The parts walk() will keep, so the list is allocated once.
@@ -108,6 +143,8 @@ public:
                         continue;
                     if (result.objectParts.size() + memo->size() > MvrGeometryIngest::kMaxScenePlacements) {
                         cut = true;
+                        result.cutScenePlacements += memo->size();
+                        noteOnce(cutSources, result.cutScenePlacementSources, symbolName(g.symdef));
                         continue;
                     }
                     for (const MvrFlatGeometry &e : *memo) {
@@ -122,6 +159,8 @@ public:
                         appendUnique(result.mirroredFiles, entry);
                     if (result.objectParts.size() >= MvrGeometryIngest::kMaxScenePlacements) {
                         cut = true;
+                        ++result.cutScenePlacements;
+                        noteOnce(cutSources, result.cutScenePlacementSources, g.fileName);
                         continue;
                     }
                     result.objectParts.append({entry, g.fileName, g.matrix});
@@ -183,6 +222,9 @@ public:
     const QHash<QString, int> index;
     QSet<QString> queued;
     QStringList queue;
+    QSet<QString> cutSources;
+    QSet<QString> cutSymbolNames;
+    qsizetype unfoldedParts = 0;
 };
 
 } // namespace

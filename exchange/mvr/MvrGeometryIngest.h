@@ -46,10 +46,16 @@ public:
     // placements than this is cut: nested symbols multiply, so a small file
     // could otherwise ask for billions.
     static constexpr int kMaxSymbolParts = 10000;
+    // Parts of every symbol definition unfolded, together: many definitions
+    // that each unfold close to the per-reference bound would otherwise
+    // hold gigabytes between them.
+    static constexpr qsizetype kMaxSymbolPartsInAll = 500000;
     // Placements of the whole scene: one symbol placed from many objects
     // multiplies past any per-reference bound. A reference that would pass
-    // this is left out, and its object counted once.
-    static constexpr qsizetype kMaxScenePlacements = 1000000;
+    // this is left out, and its object counted once. Each placement becomes
+    // an object of the drawing, so this keeps a small file's import within
+    // a few hundred megabytes.
+    static constexpr qsizetype kMaxScenePlacements = 100000;
 
     struct ScanResult
     {
@@ -68,8 +74,15 @@ public:
         // object i owns objectParts[objectPartStart[i], objectPartStart[i + 1]).
         QList<MvrFlatGeometry> objectParts;
         QList<qsizetype> objectPartStart;
-        // Objects that lost geometry to kMaxScenePlacements.
+        // Objects that lost geometry to kMaxScenePlacements, the parts they
+        // lost, and the symbols (by name, else UUID) and model files whose
+        // placements were left out.
         int cutScenePlacementObjects = 0;
+        qsizetype cutScenePlacements = 0;
+        QStringList cutScenePlacementSources;
+        // Symbols whose unfolding was cut at kMaxSymbolParts or
+        // kMaxSymbolPartsInAll, by name, else UUID.
+        QStringList cutSymbols;
 
         std::span<const MvrFlatGeometry> objectGeometry(qsizetype objectIndex) const;
     };

@@ -54,6 +54,9 @@ struct PlaceCtx
     bool inGroup = false;
     QString parentUuid;
     DocumentObject *layer = nullptr;
+    // The layer or group being filled, for the note on what the object
+    // budget left out.
+    QString where;
 };
 
 struct MeshPart
@@ -291,6 +294,8 @@ public:
         , placeholders(input.placeholders)
         , keepClasses(input.keepClasses)
         , scenery(input.scenery)
+        , maxNewObjects(input.maxNewObjects)
+        , maxNewFixtures(input.maxNewFixtures)
         , fileName(input.fileName)
     {
         outcome.frameResult = true;
@@ -310,6 +315,8 @@ public:
     bool placeholders = true;
     bool keepClasses = true;
     bool scenery = true;
+    qsizetype maxNewObjects = MvrSceneBuilder::kMaxNewObjects;
+    int maxNewFixtures = MvrSceneBuilder::kMaxNewFixtures;
     QString fileName;
     DocumentObject *previousLayer = nullptr;
     DocumentObject *previousDepartment = nullptr;
@@ -356,6 +363,15 @@ public:
     ImportOutcome outcome;
     std::array<int, 8> added{};
     std::array<int, 8> updated{};
+    // What each budget left out, by kind, and where.
+    struct Cut
+    {
+        std::array<int, 8> kinds{};
+        QStringList places;
+    };
+    qsizetype objectsAtStart = 0;
+    Cut pastObjectBudget;
+    Cut pastFixtureBudget;
     QHash<QString, int> damagedTypes;
     QSet<QString> cutShortTypes;
     QHash<QString, int> missingModes;
@@ -383,6 +399,9 @@ public:
     ImportOutcome assemble();
 
     // --- placement
+    Cut *spentBudget(const MvrObject &o);
+    static void leaveOut(Cut &cut, const MvrObject &o, const PlaceCtx &ctx);
+    void noteCut(const Cut &cut, const QString &lead);
     void buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                    QList<SceneObject *> &out);
     SceneObject *buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored);
@@ -876,10 +895,56 @@ SceneObject *Builder::takeStored(const QString &uuid)
     return stored;
 }
 
+// The budget placing the object would pass, if any. A placeholder or a
+// fixture with its schema and body weighs many plain parts, so fixtures have
+// a budget of their own.
+Builder::Cut *Builder::spentBudget(const MvrObject &o)
+{
+    if (qsizetype(document->objects().size()) - objectsAtStart >= maxNewObjects)
+        return &pastObjectBudget;
+    if (o.kind == MvrObject::Fixture && added[MvrObject::Fixture] >= maxNewFixtures)
+        return &pastFixtureBudget;
+    return nullptr;
+}
+
+// Counts the object and everything under it, none of which is placed.
+void Builder::leaveOut(Cut &cut, const MvrObject &o, const PlaceCtx &ctx)
+{
+    const auto count = [&cut](const MvrObject &each) {
+        if (each.kind >= 0 && each.kind < 8)
+            ++cut.kinds[size_t(each.kind)];
+    };
+    count(o);
+    MvrScene::forEachObject(o.children, count);
+    if (!cut.places.contains(ctx.where))
+        cut.places.append(ctx.where);
+}
+
+void Builder::noteCut(const Cut &cut, const QString &lead)
+{
+    QStringList kinds;
+    int total = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (const int c = cut.kinds[size_t(k)]; c > 0) {
+            kinds.append(mvrCountPhrase(c, mvrKindNames(k).singular, mvrKindNames(k).plural));
+            total += c;
+        }
+    }
+    if (total > 0)
+        outcome.notes.append(QStringLiteral("%1 %2 %3 left out (%4), from %5.")
+                                 .arg(lead, mvrCountPhrase(total, "object", "objects"), L1(total == 1 ? "was" : "were"),
+                                      kinds.join(QStringLiteral(", ")),
+                                      mvrExamples(cut.places, MvrExampleForm::Report)));
+}
+
 void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                         QList<SceneObject *> &out)
 {
     for (const MvrObject &o : objects) {
+        if (Cut *cut = spentBudget(o)) {
+            leaveOut(*cut, o, ctx);
+            continue;
+        }
         const MvrMatrix world = MvrMat::multiply(parentWorld, o.matrix);
         if (!placeable(world)) {
             // Huge offsets overflow on the way to scene units; such an object
@@ -1042,6 +1107,7 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
     child.containerMatrix = MvrMat::docMatToMvr(Transform3D{t.location, t.rotation, glm::dvec3(1.0)}.toMatrix());
     child.inGroup = true;
     child.layer = ctx.layer;
+    child.where = QStringLiteral("group \"%1\"").arg(o.name.isEmpty() ? o.uuid : o.name);
     QList<SceneObject *> members;
     buildList(o.children, world, child, members);
     progressPlaced(false);
@@ -1670,9 +1736,23 @@ ImportOutcome Builder::assemble()
                                       mvrExamples(failedModels, MvrExampleForm::Report)));
     if (const int n = geometryScan->cutScenePlacementObjects; n > 0)
         outcome.notes.append(QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
-                                            "(%1). %2 came in without some of %3 parts.")
+                                            "(%1). %2 came in without some of %3 parts: %4 left out (%5).")
                                  .arg(MvrGeometryIngest::kMaxScenePlacements)
-                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "its" : "their")));
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "its" : "their"))
+                                 .arg(geometryScan->cutScenePlacements)
+                                 .arg(mvrExamples(geometryScan->cutScenePlacementSources, MvrExampleForm::Report)));
+    if (const int n = int(geometryScan->cutSymbols.size()); n > 0)
+        outcome.notes.append(QStringLiteral("%1 %2 into more 3D parts than VRO Quillet brings in (%3). %4")
+                                 .arg(mvrCountPhrase(n, "symbol", "symbols"), L1(n == 1 ? "unfolds" : "unfold"),
+                                      mvrExamples(geometryScan->cutSymbols, MvrExampleForm::Report),
+                                      L1(n == 1 ? "It came in with only some of its parts."
+                                                : "They came in with only some of their parts.")));
+    noteCut(pastFixtureBudget,
+            QStringLiteral("The file holds more fixtures than VRO Quillet brings in from one file (%1).")
+                .arg(maxNewFixtures));
+    noteCut(pastObjectBudget,
+            QStringLiteral("The file makes more objects than VRO Quillet brings in from one file (%1).")
+                .arg(maxNewObjects));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")
@@ -1745,6 +1825,7 @@ ImportOutcome Builder::run()
     }
 
     document->beginBulkAdd();
+    objectsAtStart = qsizetype(document->objects().size());
     for (qsizetype i = 0; i < scene->layers.size(); ++i) {
         const MvrLayer &layer = scene->layers[i];
         DocumentObject *designLayer = sceneLayers.value(i);
@@ -1754,6 +1835,7 @@ ImportOutcome Builder::run()
         parent.m[11] = layer.elevation;
         PlaceCtx ctx;
         ctx.layer = designLayer;
+        ctx.where = QStringLiteral("layer \"%1\"").arg(layer.name.isEmpty() ? layer.uuid : layer.name);
         QList<SceneObject *> placed;
         buildList(layer.objects, parent, ctx, placed);
         for (SceneObject *object : std::as_const(placed))

@@ -21,6 +21,13 @@ class MvrSceneBuilder
 public:
     MvrSceneBuilder() = delete;
 
+    // Objects one import adds to the drawing at most. Fixtures bring their
+    // whole body and every 3D part is an object, so what is made is counted,
+    // not what the file lists: objects past this are left out and named.
+    static constexpr qsizetype kMaxNewObjects = 150000;
+    // New fixtures at most, each with its schema and body, placeholders too.
+    static constexpr int kMaxNewFixtures = 20000;
+
     struct Input
     {
         const MvrScene *scene = nullptr;
@@ -32,6 +39,8 @@ public:
         bool placeholders = true;
         bool keepClasses = true;
         bool scenery = true;
+        qsizetype maxNewObjects = kMaxNewObjects;
+        int maxNewFixtures = kMaxNewFixtures;
     };
 
     // The option map of the review onto the flags; unknown values keep the

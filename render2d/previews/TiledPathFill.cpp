@@ -57,7 +57,8 @@ void appendSubpath(QPainterPath &to, const QPainterPath &from, int begin, int en
 
 } // namespace
 
-void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush)
+bool fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush,
+                     std::size_t maxPlacements)
 {
     const int count = path.elementCount();
     const int cols = (image.width() + kTile - 1) / kTile;
@@ -66,7 +67,7 @@ void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterP
     // span cut at a tile's edge would shade its pixels a little apart.
     if (count < kMinElements || cols < 2 || rows < 2 || brush.style() != Qt::SolidPattern) {
         fillWhole(image, transform, path, brush);
-        return;
+        return true;
     }
 
     // Each subpath goes to every tile its device bounds reach, a pixel more
@@ -75,7 +76,9 @@ void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterP
     std::vector<QPainterPath> tiles(std::size_t(cols) * std::size_t(rows));
     for (QPainterPath &tile : tiles)
         tile.setFillRule(path.fillRule());
-    for (int begin = 0; begin < count;) {
+    std::size_t placements = 0;
+    bool whole = true;
+    for (int begin = 0; begin < count && whole;) {
         int end = begin + 1;
         while (end < count && path.elementAt(end).type != QPainterPath::MoveToElement)
             ++end;
@@ -91,13 +94,18 @@ void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterP
         if (!(std::abs(x0) < kCoordinateLimit && std::abs(x1) < kCoordinateLimit && std::abs(y0) < kCoordinateLimit
               && std::abs(y1) < kCoordinateLimit)) {
             fillWhole(image, transform, path, brush);
-            return;
+            return true;
         }
         const auto first = [](double v, int n) { return std::clamp(int(std::floor(v)) - 1, 0, n * kTile - 1) / kTile; };
         const int c0 = first(x0, cols), c1 = first(x1 + 2.0, cols);
         const int r0 = first(y0, rows), r1 = first(y1 + 2.0, rows);
         // Wholly outside the image: no tile's pixels take anything from it.
-        if (x1 + 1.0 >= 0.0 && y1 + 1.0 >= 0.0 && x0 - 1.0 < image.width() && y0 - 1.0 < image.height())
+        const bool inside = x1 + 1.0 >= 0.0 && y1 + 1.0 >= 0.0 && x0 - 1.0 < image.width() && y0 - 1.0 < image.height();
+        if (inside)
+            placements += std::size_t(r1 - r0 + 1) * std::size_t(c1 - c0 + 1);
+        if (placements > maxPlacements)
+            whole = false;
+        else if (inside)
             for (int r = r0; r <= r1; ++r)
                 for (int c = c0; c <= c1; ++c)
                     appendSubpath(tiles[std::size_t(r) * std::size_t(cols) + std::size_t(c)], path, begin, end);
@@ -125,6 +133,7 @@ void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterP
             painter.fillPath(tile, brush);
         }
     });
+    return whole;
 }
 
 } // namespace VRO

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <cstddef>
+
 namespace VRO {
 
 // Fills `path` into `image` exactly as an antialiased QPainter::fillPath
@@ -15,6 +17,12 @@ namespace VRO {
 // each of them; a tile sees only the subpaths that reach it. Brushes other
 // than a solid colour take one fill. `image` must be a format QPainter paints
 // on; it is written from several threads at once.
-void fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush);
+//
+// Subpaths stacked on one spot reach the same tiles over and over: once the
+// tiles hold maxPlacements subpaths between them the rest are left out, and
+// the fill says so by returning false.
+inline constexpr std::size_t kMaxTiledSubpaths = std::size_t(1) << 20;
+bool fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush,
+                     std::size_t maxPlacements = kMaxTiledSubpaths);
 
 } // namespace VRO

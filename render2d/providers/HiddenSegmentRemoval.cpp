@@ -26,11 +26,11 @@ int pieceCount(double length)
 
 } // namespace
 
-void removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry)
+bool removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry, std::size_t maxTests)
 {
     using Segment = Renderable2D::ProjectedGeometry::Segment;
     if (geometry.segments.isEmpty() || geometry.faceIndices.size() < 3)
-        return;
+        return true;
     const qsizetype vertexCount = geometry.faceVertices.size();
     std::vector<glm::dvec3> soup;
     soup.reserve(std::size_t(geometry.faceIndices.size()));
@@ -48,13 +48,19 @@ void removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry)
         }
     }
     if (soup.empty())
-        return;
+        return true;
     const double tolerance = std::max(0.001, 0.001 * (maxDepth - minDepth));
     const MeshLineArt::ProjectedOccluder occluder(std::move(soup), tolerance);
 
     QList<Segment> kept;
     kept.reserve(geometry.segments.size());
+    std::size_t tests = 0;
+    bool whole = true;
     for (const Segment &s : std::as_const(geometry.segments)) {
+        if (!whole) {
+            kept.append(s);
+            continue;
+        }
         const glm::dvec3 a(s.x0, s.y0, s.z0);
         const glm::dvec3 b(s.x1, s.y1, s.z1);
         const int n = pieceCount(glm::length(b - a));
@@ -64,6 +70,17 @@ void removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry)
             setSegmentEnds(piece, at(t0), at(t1));
             kept.append(piece);
         };
+        // A segment is cut whole or not at all, so the budget is checked
+        // before it; a single segment's samples stay within a small bound.
+        for (int i = 0; i < n; ++i) {
+            const glm::dvec3 mid = at((double(i) + 0.5) / n);
+            tests += occluder.candidates(mid.x, mid.y);
+        }
+        if (tests > maxTests) {
+            whole = false;
+            kept.append(s);
+            continue;
+        }
         int runStart = -1;
         for (int i = 0; i < n; ++i) {
             const glm::dvec3 mid = at((double(i) + 0.5) / n);
@@ -79,6 +96,7 @@ void removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry)
             keep(double(runStart) / n, 1.0);
     }
     geometry.segments = kept;
+    return whole;
 }
 
 } // namespace VRO

@@ -2,11 +2,18 @@
 
 #include "render2d/Renderable2D.h"
 
+#include <cstddef>
+
 namespace VRO {
+
+// Triangle tests one removal makes at most, whatever the geometry.
+inline constexpr std::size_t kMaxHiddenSegmentTests = std::size_t(1) << 30;
 
 // Cuts away every stretch of the geometry's segments that lies below one of
 // its faces, for plans painted without the renderer's depth prepass. Faces
-// stay as they are; segments keep their order and attributes.
-void removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry);
+// stay as they are; segments keep their order and attributes. False when
+// the tests ran out first: the segments not yet reached are kept whole.
+bool removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry,
+                          std::size_t maxTests = kMaxHiddenSegmentTests);
 
 } // namespace VRO

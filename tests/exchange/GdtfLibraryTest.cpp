@@ -1150,3 +1150,36 @@ TEST_F(GdtfLibraryTest, ALaterFileOfARowWaitsForTheSlowerFileAheadOfIt)
     ASSERT_TRUE(lib.open(manyDb));
     EXPECT_EQ(lib.modelBlob(QStringLiteral("gdtf-slow-1")), revision);
 }
+
+TEST_F(GdtfLibraryTest, ManyPlacementsOfOneModelGiveABoundedCardWithANote)
+{
+    // One model of 5000 triangles placed 120 times, by references and by
+    // geometries of their own: more than one card draws.
+    struct Row
+    {
+        const char *file;
+        bool coarser;
+    };
+    const Row rows[] = {{"sharedrefs.gdtf", true}, {"sharedparts.gdtf", true}, {"head.gdtf", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        const QByteArray bytes = gdtfFixture(row.file);
+        const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(bytes, nullptr, true);
+        ASSERT_TRUE(fixture.ok) << fixture.error.toStdString();
+        Renderable2D::ProjectedGeometry geometry;
+        QPainterPath fill;
+        bool coarser = !row.coarser;
+        ASSERT_TRUE(gdtf_detail::projectFixtureForCard(fixture, geometry, fill, nullptr, nullptr, &coarser));
+        EXPECT_LE(geometry.faceIndices.size() / 3, kCardMaxInk);
+        EXPECT_GT(geometry.faceIndices.size(), 0);
+        EXPECT_EQ(coarser, row.coarser);
+
+        const GdtfLibraryImporter::Result result = GdtfLibraryImporter::importToLibrary(bytes, &store, nullptr);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.notes,
+                  row.coarser ? QStringList{GdtfLibraryImporter::coarserCardNote()} : QStringList{});
+        EXPECT_FALSE(store.thumbnail(result.assetId).isEmpty());
+        MeshSoupCache::instance()->clear();
+        ProjectedLineArtCache::instance().clear();
+    }
+}

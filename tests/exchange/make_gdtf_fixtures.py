@@ -30,10 +30,11 @@ def box_points(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
     return pts
 
 
-def glb_box(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
-    pts = box_points(ex, ey, ez, cx, cy, cz)
+def glb_mesh(pts, faces):
+    """One indexed triangle mesh as a GLB; 16-bit indices where they fit."""
+    wide = len(pts) > 0xFFFF
     pos = b"".join(struct.pack("<3f", *p) for p in pts)
-    idx = b"".join(struct.pack("<3H", *f) for f in BOX_FACES)
+    idx = b"".join(struct.pack("<3I" if wide else "<3H", *f) for f in faces)
     binary = pos + idx
     binary += b"\0" * (-len(binary) % 4)
     doc = {
@@ -43,14 +44,18 @@ def glb_box(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
         "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(pos), "target": 34962},
                         {"buffer": 0, "byteOffset": len(pos), "byteLength": len(idx), "target": 34963}],
         "accessors": [
-            {"bufferView": 0, "componentType": 5126, "count": 8, "type": "VEC3",
+            {"bufferView": 0, "componentType": 5126, "count": len(pts), "type": "VEC3",
              "min": [min(p[i] for p in pts) for i in range(3)], "max": [max(p[i] for p in pts) for i in range(3)]},
-            {"bufferView": 1, "componentType": 5123, "count": 36, "type": "SCALAR"}],
+            {"bufferView": 1, "componentType": 5125 if wide else 5123, "count": 3 * len(faces), "type": "SCALAR"}],
     }
     js = json.dumps(doc).encode()
     js += b" " * (-len(js) % 4)
     body = struct.pack("<I4s", len(js), b"JSON") + js + struct.pack("<I4s", len(binary), b"BIN\0") + binary
     return struct.pack("<4sII", b"glTF", 2, 12 + len(body)) + body
+
+
+def glb_box(ex, ey, ez, cx=0.0, cy=0.0, cz=0.0):
+    return glb_mesh(box_points(ex, ey, ez, cx, cy, cz), BOX_FACES)
 
 
 def chunk(cid, payload):
@@ -202,3 +207,37 @@ gdtf("blankid.gdtf", desc_blank, {"models/gltf/base.glb": base_glb})
 desc_other = description(name="Other", long_name="Other", type_id="00000000-0000-0000-0000-000000000002",
                          models=head_models, geometries=head_geo, modes=head_modes)
 gdtf("head_other.gdtf", desc_other, {"models/gltf/base.glb": base_glb})
+
+
+def glb_grid(n, size=0.2):
+    """A flat square of n x n quads facing both ways, 4 n^2 triangles: a large
+    model in a small file."""
+    step = size / n
+    pts = [(-size / 2 + i * step, 0.0, -size / 2 + j * step) for j in range(n + 1) for i in range(n + 1)]
+    faces = []
+    for j in range(n):
+        for i in range(n):
+            a = j * (n + 1) + i
+            faces += [(a, a + n + 1, a + 1), (a + 1, a + n + 1, a + n + 2),
+                      (a, a + 1, a + n + 1), (a + 1, a + n + 2, a + n + 1)]
+    return glb_mesh(pts, faces)
+
+
+def shared_model_fixture(name, type_id, model, references, parts, spread=0.0):
+    """One model placed many times over: by references to a geometry that
+    holds it, and by plain geometries of their own, `spread` metres apart."""
+    models = '<Model Name="Shared" Length="0.2" Width="0.2" Height="0.1" File="shared"/>'
+    geo = ('<Geometry Name="Frame" Model="Shared" Position="%s">' % IDENT
+           + "".join('<GeometryReference Name="R%d" Geometry="Cell" Position="%s"/>' % (i, pos(x=i * spread))
+                     for i in range(references))
+           + "".join('<Geometry Name="P%d" Model="Shared" Position="%s"/>' % (i, pos(x=i * spread))
+                     for i in range(parts))
+           + '</Geometry><Geometry Name="Cell" Model="Shared" Position="%s"/>' % IDENT)
+    desc = description(name=name, long_name=name, type_id=type_id, models=models, geometries=geo,
+                       modes=mode("M", "Frame", [channel("1", "Frame")]))
+    gdtf(name.lower() + ".gdtf", desc, {"models/gltf/shared.glb": model})
+
+
+# Many placements of one model: more ink than one library card draws.
+shared_model_fixture("SharedRefs", "00000000-0000-0000-0000-000000000004", glb_grid(35), 120, 0, 0.3)
+shared_model_fixture("SharedParts", "00000000-0000-0000-0000-000000000005", glb_grid(35), 0, 120, 0.3)

@@ -57,26 +57,39 @@ ProjectedOccluder::ProjectedOccluder(std::vector<glm::dvec3> soup, double tolera
 
     boundsMin = lo;
     boundsMax = hi;
-    const int n = std::clamp(int(std::floor(std::sqrt(double(usableCount)))), 1, kMaxGrid);
-    columns = rows = n;
-    cellSize = glm::dvec2(std::max(1e-9, hi.x - lo.x) / n, std::max(1e-9, hi.y - lo.y) / n);
+    int n = std::clamp(int(std::floor(std::sqrt(double(usableCount)))), 1, kMaxGrid);
 
     struct Range { int c0, c1, r0, r1; };
     std::vector<Range> ranges(triCount);
+    const auto place = [&](int grid) {
+        cellSize = glm::dvec2(std::max(1e-9, hi.x - lo.x) / grid, std::max(1e-9, hi.y - lo.y) / grid);
+        std::size_t entries = 0;
+        for (std::size_t t = 0; t < triCount; ++t) {
+            if (!usable[t])
+                continue;
+            const glm::dvec3* p = &triangles[3 * t];
+            const double x0 = std::min({p[0].x, p[1].x, p[2].x});
+            const double x1 = std::max({p[0].x, p[1].x, p[2].x});
+            const double y0 = std::min({p[0].y, p[1].y, p[2].y});
+            const double y1 = std::max({p[0].y, p[1].y, p[2].y});
+            Range& r = ranges[t];
+            r.c0 = cellOf(x0 - lo.x, cellSize.x, grid);
+            r.c1 = cellOf(x1 - lo.x, cellSize.x, grid);
+            r.r0 = cellOf(y0 - lo.y, cellSize.y, grid);
+            r.r1 = cellOf(y1 - lo.y, cellSize.y, grid);
+            entries += std::size_t(r.c1 - r.c0 + 1) * std::size_t(r.r1 - r.r0 + 1);
+        }
+        return entries;
+    };
+    while (place(n) > kMaxCellEntries && n > 1)
+        n /= 2;
+    columns = rows = n;
+
     std::vector<int> counts(std::size_t(n) * n, 0);
     for (std::size_t t = 0; t < triCount; ++t) {
         if (!usable[t])
             continue;
-        const glm::dvec3* p = &triangles[3 * t];
-        const double x0 = std::min({p[0].x, p[1].x, p[2].x});
-        const double x1 = std::max({p[0].x, p[1].x, p[2].x});
-        const double y0 = std::min({p[0].y, p[1].y, p[2].y});
-        const double y1 = std::max({p[0].y, p[1].y, p[2].y});
-        Range& r = ranges[t];
-        r.c0 = cellOf(x0 - lo.x, cellSize.x, n);
-        r.c1 = cellOf(x1 - lo.x, cellSize.x, n);
-        r.r0 = cellOf(y0 - lo.y, cellSize.y, n);
-        r.r1 = cellOf(y1 - lo.y, cellSize.y, n);
+        const Range& r = ranges[t];
         for (int row = r.r0; row <= r.r1; ++row)
             for (int col = r.c0; col <= r.c1; ++col)
                 ++counts[std::size_t(row) * n + col];
@@ -94,6 +107,15 @@ ProjectedOccluder::ProjectedOccluder(std::vector<glm::dvec3> soup, double tolera
             for (int col = r.c0; col <= r.c1; ++col)
                 cells[std::size_t(row) * n + col].push_back(int(t));
     }
+}
+
+std::size_t ProjectedOccluder::candidates(double x, double y) const
+{
+    if (cells.empty() || !(x >= boundsMin.x && x <= boundsMax.x && y >= boundsMin.y && y <= boundsMax.y))
+        return 0;
+    return cells[std::size_t(cellOf(y - boundsMin.y, cellSize.y, rows)) * columns
+                 + cellOf(x - boundsMin.x, cellSize.x, columns)]
+        .size();
 }
 
 bool ProjectedOccluder::occluded(double x, double y, double depth) const

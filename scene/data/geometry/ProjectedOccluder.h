@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <vector>
 
 namespace VRO::MeshLineArt {
@@ -13,9 +14,16 @@ namespace VRO::MeshLineArt {
 class ProjectedOccluder
 {
 public:
+    // Cell entries of one grid at most: a triangle is listed in every cell
+    // its bounds cover, so a grid of many large overlapping ones is made
+    // coarser until its lists fit.
+    static constexpr std::size_t kMaxCellEntries = std::size_t(16) << 20;
+
     ProjectedOccluder(std::vector<glm::dvec3> soup, double depthEps);
 
     bool occluded(double x, double y, double depth) const;
+    // The triangles occluded() tests for a point there: what a query costs.
+    std::size_t candidates(double x, double y) const;
 
     std::vector<glm::dvec3> triangles;
     double depthEps = 0.0;

@@ -2,6 +2,7 @@
 // archives built in memory, with damaged and hostile contents.
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/mvr/MvrXmlReader.h"
 #include "mesh/model/GltfCompliance.h"
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
@@ -451,4 +452,102 @@ TEST(MvrGeometryIngest, EachObjectsGeometryAndModelHashesComeFromTheScan)
     ASSERT_FALSE(file.glb.isEmpty());
     EXPECT_EQ(file.sha1, QString::fromLatin1(QCryptographicHash::hash(file.glb, QCryptographicHash::Sha1).toHex()));
     EXPECT_EQ(file.sha1.size(), 40);
+}
+
+namespace {
+
+// Hostile scene descriptions written as text, as a small archive carries
+// them: thousands of equal elements deflate to a few kilobytes.
+QByteArray repeated(const QByteArray &unit, int times)
+{
+    QByteArray out;
+    out.reserve(unit.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+QByteArray symdefXml(int id, const QByteArray &name, const QByteArray &children)
+{
+    return "<Symdef uuid=\"" + mvrId(id).toLatin1() + "\" name=\"" + name + "\"><ChildList>" + children
+         + "</ChildList></Symdef>";
+}
+
+QByteArray symbolXml(int symdef)
+{
+    return "<Symbol uuid=\"" + mvrId(7777).toLatin1() + "\" symdef=\"" + mvrId(symdef).toLatin1() + "\"/>";
+}
+
+const QByteArray kPartXml = "<Geometry3D fileName=\"part.glb\"/>";
+
+QByteArray objectXml(const QByteArray &geometries)
+{
+    return "<SceneObject name=\"S\"><Geometries>" + geometries + "</Geometries></SceneObject>";
+}
+
+QByteArray hostileMvr(const QByteArray &symdefs, const QByteArray &objects)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><GeneralSceneDescription verMajor=\"1\" verMinor=\"6\"><Scene>"
+                           "<AUXData>"
+                         + symdefs + "</AUXData><Layers><Layer name=\"Rig\" uuid=\"" + mvrId(9000).toLatin1()
+                         + "\"><ChildList>" + objects + "</ChildList></Layer></Layers></Scene></GeneralSceneDescription>";
+    return makeZip({{"GeneralSceneDescription.xml", xml, true}, {"part.glb", gdtfFixture("box.glb"), true}});
+}
+
+} // namespace
+
+TEST(MvrGeometryIngest, SmallArchivesThatAmplifyStayWithinTheSceneBudgets)
+{
+    // Each level places the one below ten times: from the fourth on, every
+    // level unfolds to the per-reference bound.
+    const auto laughs = [](int levels) {
+        QByteArray xml = symdefXml(200, "L0", repeated(kPartXml, 10));
+        for (int level = 1; level < levels; ++level)
+            xml += symdefXml(200 + level, "L" + QByteArray::number(level), repeated(symbolXml(200 + level - 1), 10));
+        return xml;
+    };
+    struct Row
+    {
+        const char *name;
+        QByteArray mvr;
+        int cutObjects;
+        QStringList cutSources;
+        bool symbolsCut;
+    };
+    const Row rows[] = {
+        {"a million references to one symbol",
+         hostileMvr(symdefXml(100, "Grid", repeated(kPartXml, 10000)), repeated(objectXml(symbolXml(100)), 100)), 90,
+         {QStringLiteral("Grid")}, false},
+        {"symbols nested forty deep, each placing the last ten times",
+         hostileMvr(laughs(40), repeated(objectXml(symbolXml(239)), 100)), 90, {QStringLiteral("L39")}, true},
+        {"sixty deep: the symbols together pass their bound",
+         hostileMvr(laughs(60), repeated(objectXml(symbolXml(259)), 100)), 0, {}, true},
+        {"a hundred and fifty thousand plain models", hostileMvr({}, repeated(objectXml(kPartXml), 150000)), 50000,
+         {QStringLiteral("part.glb")}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_LT(row.mvr.size(), 64 * 1024) << "the file itself is small";
+        MvrArchiveReader archive;
+        QString error;
+        bool unsupported = false;
+        ASSERT_TRUE(archive.open(row.mvr, &error, &unsupported)) << error.toStdString();
+        QByteArray xml;
+        ASSERT_TRUE(archive.read(QStringLiteral("GeneralSceneDescription.xml"), xml));
+        MvrScene scene;
+        QList<QString> warnings;
+        ASSERT_TRUE(MvrXmlReader::read(xml, scene, warnings, &error)) << error.toStdString();
+        const MvrGeometryIngest::ScanResult r = MvrGeometryIngest::scan(scene, archive);
+
+        EXPECT_LE(r.objectParts.size(), 100000);
+        qsizetype unfolded = 0;
+        for (const QList<MvrFlatGeometry> &parts : r.symdefGeometry)
+            unfolded += parts.size();
+        EXPECT_LE(unfolded, 500000) << "what the symbols unfold into is bounded as a whole";
+        EXPECT_EQ(r.cutScenePlacementObjects, row.cutObjects);
+        EXPECT_EQ(r.cutScenePlacementSources, row.cutSources);
+        EXPECT_EQ(r.cutScenePlacements > 0, row.cutObjects > 0) << r.cutScenePlacements;
+        EXPECT_EQ(!r.cutSymbols.isEmpty(), row.symbolsCut) << r.cutSymbols.join(',').toStdString();
+        EXPECT_TRUE(r.meshes.contains(QStringLiteral("part.glb")));
+    }
 }

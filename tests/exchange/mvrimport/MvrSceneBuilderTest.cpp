@@ -699,14 +699,88 @@ TEST(MvrSceneBuilder, SceneWidePlacementCutIsReportedOnce)
     }
     s.layers = {layerOf(QString(), QStringLiteral("L"), objects)};
     const ScannedMvr scanned(s);
-    ASSERT_EQ(scanned.geometry.cutScenePlacementObjects, 900);
+    ASSERT_EQ(scanned.geometry.cutScenePlacementObjects, 990);
     MvrDrawing drawing;
     const ImportOutcome outcome = drawing.build(scanned.input());
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     const QString note = QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
-                                        "(1000000). 900 objects came in without some of their parts.");
+                                        "(100000). 990 objects came in without some of their parts: 9900000 left "
+                                        "out (Grid).");
     EXPECT_EQ(outcome.notes.count(note), 1) << outcome.notes.join('\n').toStdString();
     EXPECT_EQ(drawing.all<EquipmentObject>("EquipmentObject").size(), 1000u) << "every truss is still placed";
+}
+
+TEST(MvrSceneBuilder, ObjectsPastTheBudgetAreLeftOutAndNamed)
+{
+    // Fixtures without a type come in as placeholders of two objects each;
+    // the budget counts what the drawing gains, not what the file lists.
+    std::vector<MvrObject> rig;
+    for (int i = 0; i < 10; ++i)
+        rig.push_back(mvrObject(MvrObject::FocusPoint, 10 + i, QStringLiteral("FP%1").arg(i)));
+    MvrObject pipe = mvrObject(MvrObject::GroupObject, 50, QStringLiteral("Pipe"));
+    for (int i = 0; i < 20; ++i)
+        pipe.children.push_back(fixture(100 + i, QStringLiteral("F%1").arg(i), QStringLiteral("gone.gdtf"), at(i, 0, 0)));
+    rig.push_back(pipe);
+    std::vector<MvrObject> floor;
+    for (int i = 0; i < 5; ++i)
+        floor.push_back(mvrObject(MvrObject::FocusPoint, 200 + i, QStringLiteral("Floor%1").arg(i)));
+    MvrScene s;
+    s.layers = {layerOf(mvrId(9001), QStringLiteral("Rig"), rig), layerOf(mvrId(9002), QStringLiteral("Floor"), floor)};
+    const ScannedMvr scanned(s);
+
+    struct Row
+    {
+        const char *name;
+        qsizetype objects;
+        int fixtures;
+    };
+    const Row rows[] = {{"within the default budgets", MvrSceneBuilder::kMaxNewObjects, MvrSceneBuilder::kMaxNewFixtures},
+                        {"a budget of 25 new objects", 25, MvrSceneBuilder::kMaxNewFixtures},
+                        {"a budget of 12 fixtures", MvrSceneBuilder::kMaxNewObjects, 12}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrDrawing drawing;
+        const qsizetype before = qsizetype(drawing.doc.objects().size());
+        MvrSceneBuilder::Input input = scanned.input();
+        input.maxNewObjects = row.objects;
+        input.maxNewFixtures = row.fixtures;
+        const ImportOutcome outcome = drawing.build(input);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const int devices = int(drawing.all<LightingDevice>("LightingDevice").size());
+        const int points = int(drawing.all<EquipmentObject>("EquipmentObject").size());
+        QStringList budgetNotes;
+        for (const QString &note : outcome.notes)
+            if (note.startsWith(QStringLiteral("The file makes more objects"))
+                || note.startsWith(QStringLiteral("The file holds more fixtures")))
+                budgetNotes << note;
+        const std::string notes = outcome.notes.join('\n').toStdString();
+        if (row.objects == 25) {
+            // The layers, classes and types made first are not the file's
+            // objects; one object may still finish past the budget.
+            EXPECT_LE(qsizetype(drawing.doc.objects().size()) - before, row.objects + 8);
+            EXPECT_EQ(points, 10) << "the second layer came after the budget was spent";
+            EXPECT_LT(devices, 20);
+            EXPECT_GT(devices, 0);
+            ASSERT_EQ(budgetNotes.size(), 1) << notes;
+            EXPECT_EQ(budgetNotes[0],
+                      QStringLiteral("The file makes more objects than VRO Quillet brings in from one file (25). %1 "
+                                     "objects were left out (5 focus points, %2 fixtures), from group \"Pipe\", "
+                                     "layer \"Floor\".")
+                          .arg(20 - devices + 5)
+                          .arg(20 - devices));
+        } else if (row.fixtures == 12) {
+            EXPECT_EQ(points, 15);
+            EXPECT_EQ(devices, 12);
+            EXPECT_EQ(budgetNotes, QStringList{QStringLiteral(
+                                       "The file holds more fixtures than VRO Quillet brings in from one file (12). "
+                                       "8 objects were left out (8 fixtures), from group \"Pipe\".")})
+                << notes;
+        } else {
+            EXPECT_EQ(devices, 20);
+            EXPECT_EQ(points, 15);
+            EXPECT_TRUE(budgetNotes.isEmpty()) << notes;
+        }
+    }
 }
 
 TEST(MvrSceneBuilder, AFixtureTypeWhoseBuildIsCutShortIsNamedOnce)

@@ -137,4 +137,34 @@ TEST(TiledPathFill, PaintsEveryPixelAsOneFillDoes)
     }
 }
 
+TEST(TiledPathFill, SubpathsStackedOnOneSpotStopAtTheBudget)
+{
+    // Six hundred copies of one large triangle (more elements than one fill
+    // is given): each reaches most tiles.
+    QPainterPath stack;
+    stack.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < 600; ++i) {
+        stack.moveTo(10, 10);
+        stack.lineTo(250, 20);
+        stack.lineTo(30, 240);
+        stack.closeSubpath();
+    }
+    struct Row
+    {
+        const char *name;
+        std::size_t budget;
+        bool whole;
+    };
+    const Row rows[] = {{"the default budget", kMaxTiledSubpaths, true}, {"a budget of 20000", 20000, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        EXPECT_EQ(fillPathInTiles(image, QTransform(), stack, QBrush(Qt::white), row.budget), row.whole);
+        // The first copies are drawn either way: the triangle's inside is filled.
+        EXPECT_EQ(image.pixel(60, 60), qRgba(255, 255, 255, 255));
+        EXPECT_EQ(qAlpha(image.pixel(240, 240)), 0);
+    }
+}
+
 } // namespace

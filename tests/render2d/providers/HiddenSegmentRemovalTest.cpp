@@ -125,3 +125,43 @@ TEST(HiddenSegmentRemoval, DamagedGeometryIsLeftAloneOrSkipped)
     removeHiddenSegments(nan); // no crash, no hang
     EXPECT_LE(nan.segments.size(), 1);
 }
+
+TEST(HiddenSegmentRemoval, StackedFacesStopAtTheTestBudget)
+{
+    // Squares stacked on one spot, the way many placements of one model
+    // land: every sample of every segment meets all of them.
+    Geometry stack;
+    for (int level = 0; level < 400; ++level) {
+        const quint32 base = quint32(stack.faceVertices.size());
+        const float z = float(level);
+        stack.faceVertices.append({{0, 0, z}, {1000, 0, z}, {1000, 1000, z}, {0, 1000, z}});
+        stack.faceIndices.append({base, base + 1, base + 2, base, base + 2, base + 3});
+        stack.segments.append(seg(100, 100 + level, z, 900, 100 + level, z));
+    }
+    struct Row
+    {
+        const char *name;
+        std::size_t budget;
+        bool whole;
+    };
+    const Row rows[] = {{"the default budget", kMaxHiddenSegmentTests, true}, {"a budget of 100000 tests", 100000, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Geometry g = stack;
+        EXPECT_EQ(removeHiddenSegments(g, row.budget), row.whole);
+        if (row.whole) {
+            // Only the top square's own segment is not under a face.
+            ASSERT_EQ(g.segments.size(), 1);
+            EXPECT_EQ(g.segments[0].z0, 399.0f);
+            continue;
+        }
+        // What the budget did not reach is kept whole and in order.
+        ASSERT_GE(g.segments.size(), 2);
+        ASSERT_LT(g.segments.size(), stack.segments.size() + 1);
+        const qsizetype tail = g.segments.size() - 1;
+        EXPECT_EQ(g.segments[tail].y0, stack.segments.last().y0);
+        EXPECT_EQ(g.segments[tail].x0, 100.0f);
+        EXPECT_EQ(g.segments[tail].x1, 900.0f);
+        EXPECT_EQ(g.faceIndices, stack.faceIndices);
+    }
+}

@@ -533,3 +533,23 @@ TEST(HiddenLine, ConcurrentBuildsMatchSequential)
     EXPECT_GT(serial.count(true), 100);
     EXPECT_GT(serial.count(false), 100);
 }
+
+TEST(HiddenLine, OccluderOfManyLargeOverlappingTrianglesStaysWithinItsCellEntries)
+{
+    // Five thousand triangles over the whole square: a grid of 70 x 70 would
+    // list each in every cell, 24.5 million entries.
+    Soup soup;
+    for (int t = 0; t < 5000; ++t)
+        addTri(soup, {0, 0, t}, {1000, 0, t}, {0, 1000, t});
+    const ProjectedOccluder occluder(soup, 0.0);
+    std::size_t entries = 0;
+    for (const std::vector<int>& cell : occluder.cells)
+        entries += cell.size();
+    EXPECT_LE(entries, ProjectedOccluder::kMaxCellEntries);
+    EXPECT_GT(occluder.columns, 1) << "coarser, not a single cell";
+    EXPECT_EQ(occluder.candidates(100, 100), 5000u);
+    EXPECT_EQ(occluder.candidates(2000, 100), 0u) << "outside the bounds";
+    EXPECT_TRUE(occluder.occluded(100, 100, 4998.5));
+    EXPECT_FALSE(occluder.occluded(100, 100, 5000));
+    EXPECT_FALSE(occluder.occluded(900, 900, -1)) << "beyond the hypotenuse";
+}
