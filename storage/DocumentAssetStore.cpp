@@ -325,6 +325,10 @@ QString DocumentAssetStore::importImage(const QString &path, const QString &name
         return QString();
     }
     QImageReader reader(path);
+    if (readsAsSvg(reader)) {
+        m_lastError = QStringLiteral("Cannot read image: an SVG drawing is brought in with Import SVG, not as a picture");
+        return QString();
+    }
     if (!reader.canRead()) {
         m_lastError = QStringLiteral("Cannot read image: %1").arg(reader.errorString());
         return QString();

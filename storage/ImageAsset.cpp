@@ -1,6 +1,8 @@
 #include "storage/ImageAsset.h"
 
+#include <QBuffer>
 #include <QIcon>
+#include <QImageReader>
 
 namespace VRO {
 
@@ -19,13 +21,33 @@ QPixmap ImageAsset::thumbnail(int size) const
     if (!thumbnailCache.isNull() && thumbnailCacheSize == size)
         return thumbnailCache;
 
-    QPixmap decoded;
-    if (!decoded.loadFromData(data) || decoded.isNull())
+    const QPixmap decoded = QPixmap::fromImage(decodeRasterImage(data));
+    if (decoded.isNull())
         return QPixmap();
 
     thumbnailCache = decoded.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     thumbnailCacheSize = size;
     return thumbnailCache;
+}
+
+bool readsAsSvg(QImageReader &reader)
+{
+    // The format comes from a look at the first bytes; nothing is rendered.
+    return reader.format().startsWith("svg");
+}
+
+QImage decodeRasterImage(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    if (readsAsSvg(reader))
+        return QImage();
+    return reader.read();
 }
 
 } // namespace VRO

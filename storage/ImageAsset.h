@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
 class QIcon;
+class QImageReader;
 
 namespace VRO {
 
@@ -39,5 +41,13 @@ public:
     mutable QPixmap thumbnailCache;
     mutable qint32 thumbnailCacheSize = 0;
 };
+
+// Picture bytes decoded as a raster image, in the format their content names;
+// null when they are none. A drawing in SVG is refused: Qt's SVG reader opens
+// whatever files the drawing names, and drawings come in through their own
+// import, which reads nothing outside them.
+QImage decodeRasterImage(const QByteArray &bytes);
+// Whether the reader would hand its device to Qt's SVG reader.
+bool readsAsSvg(QImageReader &reader);
 
 } // namespace VRO

@@ -41,7 +41,7 @@ QByteArray GdtfArchive::extract(const vro_zip::Entry *entry)
 {
     // Extraction produces exactly the declared size or fails, so the declared
     // size is what it costs.
-    if (!entry || entry->uncompressedSize > m_budget)
+    if (!entry || entry->uncompressedSize > m_budget || entry->isSymlink())
         return {};
     std::vector<std::uint8_t> out;
     if (!m_reader.extract(*entry, out))

@@ -24,8 +24,8 @@ public:
     // The first entry whose name ends with the lower-case ASCII suffix, in
     // any letter case, or null.
     const vro_zip::Entry *findSuffix(const char *suffix) const;
-    // The entry's bytes; empty when it is null, damaged, or would pass the
-    // budget left.
+    // The entry's bytes; empty when it is null, damaged, a symbolic link
+    // (whose bytes name another file), or would pass the budget left.
     QByteArray extract(const vro_zip::Entry *entry);
     std::uint64_t budgetLeft() const { return m_budget; }
 

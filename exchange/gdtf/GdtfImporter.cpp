@@ -1,6 +1,7 @@
 #include "exchange/gdtf/GdtfImporter.h"
 
 #include "mesh/model/AssimpConverter.h"
+#include "mesh/model/GlbCheck.h"
 #include "exchange/gdtf/GdtfArchive.h"
 #include "exchange/gdtf/GdtfInternal.h"
 
@@ -23,13 +24,14 @@ int GdtfImporter::GdtfFixture::maxFootprint() const
 
 bool GdtfImporter::GdtfFixture::hasRenderableMesh() const
 {
+    // Bytes in a glTF slot that are no glTF at all render nothing.
     for (const GeoPart &p : parts) {
-        if (p.meshBytes.isEmpty())
+        if (p.meshBytes.isEmpty() || !GlbCheck::looksLikeGltf(p.meshBytes))
             continue;
         if (p.meshFormat.isEmpty() || p.meshFormat == QLatin1String("glb") || p.meshFormat == QLatin1String("gltf"))
             return true;
     }
-    return !primaryGlb.isEmpty();
+    return GlbCheck::looksLikeGltf(primaryGlb);
 }
 
 QStringList GdtfImporter::GdtfFixture::modeNames() const
@@ -382,13 +384,29 @@ GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHas
         bool converted = false;
     };
     QHash<QString, LoadedMesh> loaded;
+    QString refusal;
+    // The entry's bytes; why an entry there gave none goes to refusal.
+    const auto unpack = [&archive, &refusal](const QString &name) {
+        const vro_zip::Entry *entry = archive.find(name.toUtf8());
+        const QByteArray bytes = archive.extract(entry);
+        if (entry && bytes.isEmpty() && refusal.isEmpty()) {
+            if (entry->isSymlink())
+                refusal = QStringLiteral("is a link to another file, not a model");
+            else if (entry->uncompressedSize == 0)
+                refusal = QStringLiteral("is an empty file");
+            else
+                refusal = QStringLiteral("could not be unpacked: it is damaged or too large");
+        }
+        return bytes;
+    };
     for (GeoPart &part : f.parts) {
         if (part.modelFile.isEmpty())
             continue;
         auto it = loaded.constFind(part.modelFile);
         if (it == loaded.constEnd()) {
             LoadedMesh m;
-            m.bytes = archive.extract(archive.find(("models/gltf/" + part.modelFile + ".glb").toUtf8()));
+            refusal.clear();
+            m.bytes = unpack("models/gltf/" + part.modelFile + ".glb");
             if (!m.bytes.isEmpty())
                 m.format = QStringLiteral("glb");
             if (m.bytes.isEmpty() && supplied) {
@@ -400,10 +418,12 @@ GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHas
                 }
             }
             if (m.bytes.isEmpty()) {
-                m.bytes = archive.extract(archive.find(("models/3ds/" + part.modelFile + ".3ds").toUtf8()));
+                m.bytes = unpack("models/3ds/" + part.modelFile + ".3ds");
                 if (!m.bytes.isEmpty())
                     m.format = QStringLiteral("3ds");
             }
+            if (m.bytes.isEmpty() && !refusal.isEmpty())
+                f.modelRefusals.insert(part.modelFile, refusal);
             if (convert3ds && m.format == QLatin1String("3ds")) {
                 const QByteArray glb = AssimpConverter::toGlb(m.bytes, QStringLiteral("3ds"), 1.0);
                 if (!glb.isEmpty()) {

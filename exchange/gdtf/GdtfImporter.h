@@ -90,6 +90,8 @@ public:
         QByteArray thumbnailPng;
         QString primaryModelFile;
         QByteArray primaryGlb;
+        // Why a model file the archive holds gave no bytes, by model file.
+        QHash<QString, QString> modelRefusals;
 
         int maxFootprint() const;
         bool hasRenderableMesh() const;

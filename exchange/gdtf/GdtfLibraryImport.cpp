@@ -6,6 +6,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/BalsamConverter.h"
+#include "mesh/model/GlbCheck.h"
 #include "mesh/model/GltfCompliance.h"
 #include "mesh/model/InProcessConverter.h"
 #include "mesh/soup/MeshSoupCache.h"
@@ -44,6 +45,40 @@ QString libraryFolder(const GdtfImporter::GdtfFixture &f)
     QString m = f.manufacturer.trimmed();
     m.replace(QLatin1Char('/'), QLatin1Char('-'));
     return m.isEmpty() ? QStringLiteral("Lighting") : QStringLiteral("Lighting/") + m;
+}
+
+// What keeps each model file of the fixture from its 3D view, by model file,
+// in the fixture's order: missing, refused by the archive, or bytes that are
+// not the model their slot holds.
+QList<QPair<QString, QString>> modelProblems(const GdtfImporter::GdtfFixture &fixture)
+{
+    QList<QPair<QString, QString>> problems;
+    QSet<QString> checked;
+    for (const GdtfImporter::GeoPart &p : fixture.parts) {
+        if (p.modelFile.isEmpty() || checked.contains(p.modelFile))
+            continue;
+        checked.insert(p.modelFile);
+        QString why;
+        if (p.meshBytes.isEmpty())
+            why = fixture.modelRefusals.value(p.modelFile, QStringLiteral("is missing from the archive"));
+        else if (p.meshFormat == QLatin1String("glb") && !GlbCheck::looksLikeGltf(p.meshBytes))
+            why = QStringLiteral("is not a glTF model");
+        else if (p.meshFormat == QLatin1String("glb") && !GltfCompliance::modelLibraryMayRead(p.meshBytes))
+            why = QStringLiteral("is not a model that can be read");
+        else if (p.meshFormat == QLatin1String("3ds") && !p.meshBytes.startsWith("\x4D\x4D"))
+            why = QStringLiteral("is not a 3DS model");
+        if (!why.isEmpty())
+            problems.append({p.modelFile, QStringLiteral("model \"%1\" %2").arg(p.modelFile, why)});
+    }
+    return problems;
+}
+
+QStringList problemTexts(const QList<QPair<QString, QString>> &problems)
+{
+    QStringList texts;
+    for (const auto &problem : problems)
+        texts << problem.second;
+    return texts;
 }
 
 } // namespace
@@ -125,6 +160,8 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
         result.excluded = true;
         result.error = QStringLiteral(
             "GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D fixture library.");
+        if (const QStringList problems = problemTexts(modelProblems(fixture)); !problems.isEmpty())
+            result.error += QLatin1Char(' ') + problems.join(QStringLiteral("; ")) + QLatin1Char('.');
         return rows;
     }
 
@@ -219,16 +256,18 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
     const QString &kGlbSourcePrefix = GdtfLibraryImporter::kGlbSourcePrefix;
     store->clearBalsamOutputExcept(id, kGlbSourcePrefix);
 
-    QSet<QString> checked;
-    for (const GdtfImporter::GeoPart &p : fixture.parts) {
-        if (p.modelFile.isEmpty() || checked.contains(p.modelFile))
-            continue;
-        checked.insert(p.modelFile);
-        if (p.meshBytes.isEmpty())
-            result.modelProblems << QStringLiteral("model \"%1\" is missing from the archive").arg(p.modelFile);
-        else if (p.meshFormat == QLatin1String("glb") && !GltfCompliance::modelLibraryMayRead(p.meshBytes))
-            result.modelProblems << QStringLiteral("model \"%1\" is not a model that can be read").arg(p.modelFile);
-    }
+    const QList<QPair<QString, QString>> problems = modelProblems(fixture);
+    QSet<QString> unusable;
+    for (const auto &problem : problems)
+        unusable.insert(problem.first);
+    result.modelProblems = problemTexts(problems);
+    // A fixture none of whose models can be shown has no 3D view.
+    bool anyModel = false;
+    forEachMeshToConvert(fixture, [&](const GdtfImporter::GeoPart &p, const QString &) {
+        anyModel = anyModel || !unusable.contains(p.modelFile);
+    });
+    if (!anyModel && !GlbCheck::looksLikeGltf(fixture.primaryGlb))
+        result.has3D = false;
 
     QSet<QString> sourcesSeen;
     for (const GdtfImporter::GeoPart &p : fixture.parts) {
@@ -240,6 +279,8 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
 
     if (!BalsamConverter::executablePath().isEmpty()) {
         forEachMeshToConvert(fixture, [&](const GdtfImporter::GeoPart &p, const QString &format) {
+            if (unusable.contains(p.modelFile))
+                return;
             if (jobs) {
                 jobs->append(PartJob{id, p.modelFile, format, p.meshBytes, rows.meshKeys.value(p.modelFile)});
             } else {

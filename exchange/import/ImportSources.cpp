@@ -11,6 +11,7 @@
 #include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "mesh/model/Model3DImporter.h"
+#include "exchange/svg/SvgExternalReferences.h"
 #include "platform/files/PlainFile.h"
 #include "exchange/svg/SvgImporter.h"
 #include "exchange/svg/SvgParser.h"
@@ -343,11 +344,15 @@ SvgImportSource::SvgImportSource()
 
 namespace {
 
-// Qt's renderer reads the local files an <image> names (a FIFO there would
-// block for good), so it is asked only about drawings without images.
+// Qt's renderer opens the files a drawing names (a FIFO there would block
+// for good): it sees the drawing only without them, and only one without
+// images of its own.
 bool platformRendererAccepts(const QByteArray &bytes)
 {
-    QSvgRenderer renderer(bytes);
+    const QByteArray contained = svgWithoutExternalReferences(bytes);
+    if (contained.isEmpty())
+        return false;
+    QSvgRenderer renderer(contained);
     return renderer.isValid();
 }
 

@@ -24,6 +24,15 @@ struct Entry
     std::uint32_t compressedSize = 0;
     std::uint32_t uncompressedSize = 0;
     std::uint32_t localHeaderOffset = 0;
+    std::uint16_t madeBy = 0;
+    std::uint32_t externalAttributes = 0;
+
+    // A symbolic link stored by a Unix archiver: its bytes are the path it
+    // points to, not content.
+    bool isSymlink() const
+    {
+        return (madeBy >> 8) == 3 && ((externalAttributes >> 16) & 0170000u) == 0120000u;
+    }
 };
 
 namespace detail {
@@ -96,6 +105,7 @@ public:
                 return false;
             const std::uint8_t *h = bytes + p;
             Entry e;
+            e.madeBy = rd16(h + 4);
             e.flags = rd16(h + 8);
             e.method = rd16(h + 10);
             e.crc32 = rd32(h + 16);
@@ -104,6 +114,7 @@ public:
             const std::uint64_t nameLen = rd16(h + 28);
             const std::uint64_t extraLen = rd16(h + 30);
             const std::uint64_t commentLen = rd16(h + 32);
+            e.externalAttributes = rd32(h + 38);
             e.localHeaderOffset = rd32(h + 42);
             if (e.compressedSize == 0xFFFFFFFFu || e.uncompressedSize == 0xFFFFFFFFu
                 || e.localHeaderOffset == 0xFFFFFFFFu) {

@@ -1,5 +1,6 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/BalsamCache.h"
+#include "mesh/model/GlbCheck.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -53,6 +54,28 @@ QString partLabel(const QString &partKey)
     return base;
 }
 
+// Why the stored model cannot be shown in the 3D view, or empty: it must
+// convert into at least one mesh. One converting in the background already
+// is taken as it will come.
+QString conversionProblem(const QString &assetId, const QString &format, const QByteArray &bytes)
+{
+    BalsamCache &cache = BalsamCache::instance();
+    const int status = cache.requestNow(assetId, format, [bytes] { return bytes; });
+    if (status == BalsamCache::Pending)
+        return {};
+    if (status != BalsamCache::Ready)
+        return QStringLiteral("it could not be read; it may be damaged, cut short or not a model of its kind");
+    if (cache.partKeys(assetId).isEmpty())
+        return QStringLiteral("it holds no geometry");
+    return {};
+}
+
+QString importFailure(const QString &name, const QString &format, const QString &why)
+{
+    return QStringLiteral("Could not import %1 (%2): %3.")
+        .arg(name.isEmpty() ? QStringLiteral("the model") : name, format.toUpper(), why);
+}
+
 } // namespace
 
 Model3DImporter::Result Model3DImporter::importModel(Document *document, DocumentAssetStore *store,
@@ -70,6 +93,13 @@ Model3DImporter::Result Model3DImporter::importModel(Document *document, Documen
     QString f = format.toLower();
     if (f.isEmpty())
         f = QStringLiteral("glb");
+    if (isGltfFormat(f) && GlbCheck::looksLikeGltf(bytes)) {
+        if (const QString why = GlbCheck::problem(bytes); !why.isEmpty()) {
+            result.error = importFailure(name, f, why);
+            return result;
+        }
+    }
+    const QString sourceFormat = f;
     const bool needsScale = unitScale > 0 && unitScale != 1.0;
     QByteArray stored = bytes;
     double placementScale = 1.0;
@@ -87,6 +117,12 @@ Model3DImporter::Result Model3DImporter::importModel(Document *document, Documen
     if (assetId.isEmpty()) {
         const QString why = store->lastError();
         result.error = why.isEmpty() ? QStringLiteral("Model import failed") : why;
+        return result;
+    }
+    // A file kept as it came still has to convert for the view.
+    if (const QString why = conversionProblem(assetId, f, stored); !why.isEmpty()) {
+        store->removeAsset(assetId);
+        result.error = importFailure(name, sourceFormat, why);
         return result;
     }
     return placeStoredModel(document, store, assetId, f, point, name, placementScale);

@@ -172,4 +172,21 @@ HelperRun runHelper(const std::string &node, const std::string &script, const st
     return run;
 }
 
+std::string readErrorNames(int code)
+{
+    static const char *const names[14] = {"WRONGCRC",         "NOTYETSUPPORTED", "UNHANDLEDCLASS", "INVALIDTYPE",
+                                          "INVALIDHANDLE",    "INVALIDEED",      "VALUEOUTOFBOUNDS",
+                                          "CLASSESNOTFOUND",  "SECTIONNOTFOUND", "PAGENOTFOUND",
+                                          "INTERNALERROR",    "INVALIDDWG",      "IOERROR",        "OUTOFMEM"};
+    std::string list;
+    for (int bit = 0; bit < 14; ++bit) {
+        if (!(code & (1 << bit)))
+            continue;
+        if (!list.empty())
+            list += ", ";
+        list += names[bit];
+    }
+    return list;
+}
+
 } // namespace VRO::DwgModel

@@ -31,4 +31,8 @@ std::string findHelperScript();
 HelperRun runHelper(const std::string &node, const std::string &script, const std::string &drawing,
                     const HelperLimits &limits = {});
 
+// Names of the reading library's error bits (DWG_ERROR), lowest first, ", "
+// between.
+std::string readErrorNames(int code);
+
 } // namespace VRO::DwgModel

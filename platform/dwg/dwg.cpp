@@ -38,6 +38,17 @@ bool holdsEntities(const Dwg_Data &dwg)
     return false;
 }
 
+// Table records and entities in the helper's model. A drawing has a layer and
+// the model-space block even when it is empty, so a model with none of either
+// is a read that found no drawing.
+double modelRecords(const VRO::DwgModel::Value &document)
+{
+    double records = document["entityObjects"].number(0);
+    for (const auto &[name, table] : document["model"]["tables"].members())
+        records += double(table["entries"].items().size());
+    return records;
+}
+
 } // namespace
 
 int dwg_read_file(const char *path, Dwg_Data *dwg)
@@ -92,6 +103,15 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     if (release == R_INVALID)
         return libraryCode | DWG_ERR_INVALIDDWG;
     const double entityObjects = document["entityObjects"].number(0);
+    if (modelRecords(document) < 1) {
+        // A file cut short can leave the library nothing but its warnings;
+        // that is no empty drawing.
+        const std::string reason = readErrorNames(libraryCode);
+        dwg->error_detail = dwg->storage->copyString(
+            "Failed to read DWG: the reading library found no layers, blocks or entities in it (" +
+            (reason.empty() ? std::string("no reason given") : reason) + "); the file may be damaged or cut short");
+        return libraryCode | DWG_ERR_INVALIDDWG;
+    }
     const std::string dxf = toDxf(document);
     // Release the document before the model is built: both are as large as the drawing.
     document = Value();

@@ -278,7 +278,7 @@ QImage textureFor(const QString &key, const DocumentAssetStore *store)
     const std::shared_ptr<ImageAsset> asset = store->asset<ImageAsset>(key);
     if (!asset)
         return QImage();
-    QImage image = QImage::fromData(asset->data);
+    QImage image = decodeRasterImage(asset->data);
     if (image.isNull())
         return QImage();
     image = image.convertToFormat(QImage::Format_RGBA8888);

@@ -312,7 +312,7 @@ void SceneObject2DViewProvider::applyFill(const SceneObject2D *object)
         if (id != m_cachedTextureId) {
             QImage decoded;
             if (const auto asset = m_assetStore->asset<ImageAsset>(id))
-                decoded.loadFromData(asset->data);
+                decoded = decodeRasterImage(asset->data);
             m_cachedTextureId = id;
             m_cachedTextureImage =
                 decoded.isNull() ? QImage() : decoded.convertToFormat(QImage::Format_RGBA8888);

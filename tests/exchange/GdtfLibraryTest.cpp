@@ -265,6 +265,94 @@ TEST_F(GdtfLibraryTest, MissingOrUnreadableModelsAreReportedPerFixture)
     EXPECT_TRUE(r.out.contains(QLatin1String("--- Imported without some models ---"))) << r.out.toStdString();
 }
 
+// A model stored as a link, one of zeros in a glTF slot, or one too large to
+// unpack is no model: the fixture says which failed and how instead of "OK",
+// alone it is left out of the 3D library with the reason, and such a model
+// is not sent to the converter.
+TEST_F(GdtfLibraryTest, LinksBombsAndUnpackableModelsAreReportedNotImported)
+{
+    const QByteArray head = gdtfFixture("desc_head.xml");
+    QByteArray withYoke = head;
+    const QByteArray yokeModel =
+        R"(Name="Yoke" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined" File="base")";
+    ASSERT_TRUE(withYoke.contains(yokeModel));
+    withYoke.replace(yokeModel, R"(Name="Yoke" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined" File="yoke")");
+    const QByteArray box = gdtfFixture("box.glb");
+    // Entry n of the archive as a Unix symbolic link, or declaring a size
+    // past what may be unpacked.
+    const auto asLink = [](QByteArray zip, int n) {
+        put16(zip, centralAt(zip, n) + 4, 0x031E);
+        put32(zip, centralAt(zip, n) + 38, 0120777u << 16);
+        return zip;
+    };
+    const auto oversized = [](QByteArray zip, int n) {
+        put32(zip, centralAt(zip, n) + 24, 600u << 20);
+        return zip;
+    };
+    const QByteArray zeros(16 << 20, '\0');
+    const QString link = QStringLiteral("model \"%1\" is a link to another file, not a model");
+    const QString notGltf = QStringLiteral("model \"%1\" is not a glTF model");
+    const QString unpacked = QStringLiteral("model \"%1\" could not be unpacked: it is damaged or too large");
+    struct Row
+    {
+        const char *what;
+        QByteArray gdtf;
+        QString problem;
+        bool alone; // the fixture's only model
+    };
+    const Row rows[] = {
+        {"the only model a link", asLink(makeZip({{"description.xml", head, true}, {"models/gltf/base.glb", "/etc/passwd"}}), 1),
+         link.arg("base"), true},
+        {"the only model zeros", makeZip({{"description.xml", head, true}, {"models/gltf/base.glb", zeros, true}}),
+         notGltf.arg("base"), true},
+        {"the only model too large",
+         oversized(makeZip({{"description.xml", head, true}, {"models/gltf/base.glb", box, true}}), 1),
+         unpacked.arg("base"), true},
+        {"a link beside a model",
+         asLink(makeZip({{"description.xml", withYoke, true}, {"models/gltf/base.glb", box}, {"models/gltf/yoke.glb", "../x"}}), 2),
+         link.arg("yoke"), false},
+        {"zeros beside a model",
+         makeZip({{"description.xml", withYoke, true}, {"models/gltf/base.glb", box}, {"models/gltf/yoke.glb", zeros, true}}),
+         notGltf.arg("yoke"), false},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const GdtfLibraryImporter::Result direct = GdtfLibraryImporter::importToLibrary(row.gdtf, &store, nullptr);
+        if (row.alone) {
+            EXPECT_FALSE(direct.ok);
+            EXPECT_TRUE(direct.excluded);
+            EXPECT_TRUE(direct.error.endsWith(QLatin1Char(' ') + row.problem + QLatin1Char('.')))
+                << direct.error.toStdString();
+        } else {
+            ASSERT_TRUE(direct.ok) << direct.error.toStdString();
+            EXPECT_EQ(direct.modelProblems, QStringList{row.problem});
+            EXPECT_TRUE(direct.has3D);
+        }
+
+        const QString folder = dir.path() + QStringLiteral("/in%1").arg(++n);
+        QDir().mkpath(folder);
+        writeFile(folder + QStringLiteral("/hostile.gdtf"), row.gdtf);
+        const Run r = batch(folder, dir.path() + QStringLiteral("/batch%1.db").arg(n));
+        EXPECT_FALSE(r.out.contains(QLatin1String("  OK   "))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1String("+3D  <- hostile.gdtf"))) << r.out.toStdString();
+        if (row.alone)
+            EXPECT_TRUE(r.out.contains(QLatin1String("  SKIP hostile.gdtf: GDTF has no renderable 3D mesh")
+                                       + QStringLiteral(" (glTF/glb) \u2014 excluded from the 3D fixture library. ")
+                                       + row.problem + QLatin1String(".\n")))
+                << r.out.toStdString();
+        else
+            EXPECT_TRUE(r.out.contains(QLatin1String("  WARN Spot Long  [Lighting/Maker]: ") + row.problem + "\n"))
+                << r.out.toStdString();
+    }
+
+    // Only the model that can be read goes to the converter.
+    QList<GdtfLibraryImporter::PartJob> jobs;
+    ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(rows[4].gdtf, &store, &jobs).ok);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].meshKey, QStringLiteral("base"));
+}
+
 TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
 {
     const QString src = dir.path() + QStringLiteral("/src");

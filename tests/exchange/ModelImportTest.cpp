@@ -388,18 +388,22 @@ TEST_F(ModelPlacement, FailuresLeaveTheDocumentUnchanged)
     EXPECT_FALSE(document.canUndo());
 
     // A stored model that is no glTF has no stored model format, and a model
-    // that does not convert is kept as it came, as one object.
+    // that converts neither on import nor for the view is no import at all.
     const QString fbx = Model3DImporter::ingestModel(&store, "not an fbx", "fbx", QString());
     const QString gltf = Model3DImporter::ingestModel(&store, "{}", "gltf", QString());
     EXPECT_EQ(Model3DImporter::storedModelFormat(&store, fbx), QString());
     EXPECT_EQ(Model3DImporter::storedModelFormat(&store, gltf), QStringLiteral("gltf"));
     EXPECT_EQ(Model3DImporter::storedModelFormat(&store, QStringLiteral("unknown")), QString());
     EXPECT_EQ(Model3DImporter::storedModelFormat(nullptr, id), QString());
-    const auto kept = Model3DImporter::importModel(&document, &store, QByteArray(3000, 'j'), "FBX", {}, {}, 0.01);
-    ASSERT_TRUE(kept.ok);
-    EXPECT_EQ(store.metadata(kept.assetId).mimeType, QStringLiteral("application/octet-stream"));
-    EXPECT_EQ(dynamic_cast<SceneObject *>(kept.root)->scale(), glm::dvec3(0.01));
-    EXPECT_EQ(objects().size(), 1u);
+    const qsizetype stored = store.allAssets().size();
+    const auto unread = Model3DImporter::importModel(&document, &store, QByteArray(3000, 'j'), "FBX", {},
+                                                     QStringLiteral("junk"), 0.01);
+    EXPECT_FALSE(unread.ok);
+    EXPECT_EQ(unread.error, QStringLiteral("Could not import junk (FBX): it could not be read; it may be damaged, cut "
+                                           "short or not a model of its kind."));
+    EXPECT_EQ(unread.root, nullptr);
+    EXPECT_EQ(store.allAssets().size(), stored);
+    EXPECT_TRUE(objects().empty());
 }
 
 } // namespace

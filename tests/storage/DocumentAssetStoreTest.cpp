@@ -157,6 +157,10 @@ TEST_F(DocumentAssetStoreTest, ImportImageFailuresRegisterNothing)
         {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("Cannot read image: ")},
         {writeFile(QStringLiteral("notes.txt"), "just some text"), QStringLiteral("Cannot read image: ")},
         {writeFile(QStringLiteral("cut.png"), headerOnly), QStringLiteral("Could not determine image dimensions")},
+        {writeFile(QStringLiteral("drawing.png"), "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>"),
+         QStringLiteral("Cannot read image: an SVG drawing is brought in with Import SVG, not as a picture")},
+        {writeFile(QStringLiteral("drawing.svg"), "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg'/>"),
+         QStringLiteral("Cannot read image: an SVG drawing is brought in with Import SVG, not as a picture")},
     };
     DocumentAssetStore store;
     for (const Case &c : cases) {

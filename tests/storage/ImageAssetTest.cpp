@@ -1,4 +1,5 @@
 #include "storage/ImageAsset.h"
+#include "tests/support/OpenWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 using namespace VRO;
 
@@ -146,4 +148,37 @@ TEST(ImageAssetTest, IconComesFromTheLargeThumbnail)
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(asset.thumbnailCacheSize, 256);
     EXPECT_EQ(icon.availableSizes().value(0), QSize(256, 128));
+}
+
+// Stored bytes that are an SVG drawing are no picture: Qt's SVG reader would
+// open the files the drawing names (a FIFO there blocks it for good).
+TEST(ImageAssetTest, AnSvgDrawingIsNoPictureAndOpensNothing)
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("marker.png"));
+    {
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(solid(4, 4, Qt::red));
+    }
+    test::OpenWatch watch(marker);
+    ASSERT_TRUE(watch.valid());
+    const QByteArray named = QFile::encodeName(marker);
+    const QByteArray rows[] = {
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8'/></svg>",
+        "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='8' height='8'><image width='8' height='8' xlink:href='" + named + "'/></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' height='8'>"
+        "<defs><linearGradient id='g'><image width='8' height='8' xlink:href='" + named
+            + "'/></linearGradient></defs></svg>",
+    };
+    for (const QByteArray &svg : rows) {
+        SCOPED_TRACE(svg.toStdString());
+        ImageAsset asset;
+        asset.data = svg;
+        EXPECT_TRUE(asset.thumbnail(16).isNull());
+        EXPECT_TRUE(decodeRasterImage(svg).isNull());
+        EXPECT_FALSE(watch.opened()) << "the decode opened the file the drawing names";
+    }
+    EXPECT_EQ(decodeRasterImage(solid(6, 3, Qt::blue, "BMP")).size(), QSize(6, 3));
 }

@@ -1,5 +1,6 @@
 #include "workers/common/DrawingText.h"
 
+#include "platform/dwg/DwgHelper.h"
 #include "platform/dwg/Utf8.h"
 #include "platform/dwg/dwg.h"
 #include "platform/dwg/Windows1252.h"
@@ -213,15 +214,7 @@ const char *versionLabel(uint32_t code)
 
 std::string readErrorNames(int code)
 {
-    static const char *const names[14] = {"WRONGCRC",         "NOTYETSUPPORTED", "UNHANDLEDCLASS", "INVALIDTYPE",
-                                          "INVALIDHANDLE",    "INVALIDEED",      "VALUEOUTOFBOUNDS",
-                                          "CLASSESNOTFOUND",  "SECTIONNOTFOUND", "PAGENOTFOUND",
-                                          "INTERNALERROR",    "INVALIDDWG",      "IOERROR",        "OUTOFMEM"};
-    std::string list;
-    for (int bit = 0; bit < 14; ++bit)
-        if (code & (1 << bit))
-            appendToList(list, names[bit]);
-    return list;
+    return DwgModel::readErrorNames(code);
 }
 
 } // namespace VRO::worker

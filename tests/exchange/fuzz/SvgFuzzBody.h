@@ -1,9 +1,10 @@
 #pragma once
 
-// One fuzz input through the SVG reader: the whole parse, and the bytes as
-// path data alone. What a parse stores must keep the reader's promises.
+// One fuzz input through the SVG reader: the whole parse, the bytes as path
+// data alone, and the copy without outside references (which has none left). What a parse stores must keep the reader's promises.
 // Shared by the libFuzzer target and the corpus replay suite.
 
+#include "exchange/svg/SvgExternalReferences.h"
 #include "exchange/svg/SvgParser.h"
 
 #include <QByteArray>
@@ -49,6 +50,10 @@ inline void svgFuzzOne(const std::uint8_t *data, std::size_t size)
         if (!c.valid || c.points.isEmpty() || c.points.size() > 4096)
             __builtin_trap();
     }
+    const QByteArray contained = VRO::svgWithoutExternalReferences(bytes);
+    if (!contained.isEmpty() && (VRO::svgWithoutExternalReferences(contained) != contained
+                                 || contained.contains("<?xml-stylesheet") || contained.contains("<!DOCTYPE")))
+        __builtin_trap();
     QList<bool> closed;
     const auto paths = VRO::SvgParser::parsePathData(QString::fromUtf8(bytes), closed, 100000);
     if (paths.size() != closed.size())

@@ -557,6 +557,52 @@ TEST_P(DwgSamples, ImportLikeTheirDxfTwinInOneUndoStep)
 INSTANTIATE_TEST_SUITE_P(Releases, DwgSamples,
                          ::testing::Values("AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"));
 
+// A drawing cut short by its last byte either still reads its content or
+// fails, saying why in the reading library's words; it never reads as an empty
+// drawing that imports nothing.
+TEST_F(DwgImportEndToEnd, DrawingsCutShortReadTheirContentOrFailWithTheLibrarysReason)
+{
+    const struct {
+        const char *release;
+        const char *reason; // null: the content is still read
+    } cases[] = {
+        {"AC1015", "INVALIDDWG"},
+        {"AC1018", nullptr},
+        {"AC1021", "VALUEOUTOFBOUNDS"},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.release);
+        QFile whole(kDwgDir + QStringLiteral("/sample_%1.dwg").arg(QLatin1String(c.release)));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = dir.filePath(QStringLiteral("cut_%1.dwg").arg(QLatin1String(c.release)));
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes.left(bytes.size() - 1)), bytes.size() - 1);
+        out.close();
+
+        Document document;
+        const size_t before = document.objects().size();
+        DwgImportSource importer(false);
+        const ImportContext context = readerContext(&document);
+        const ImportReport report = importer.scan(cut, context);
+        if (c.reason) {
+            EXPECT_FALSE(report.ok);
+            EXPECT_TRUE(report.error.startsWith(QLatin1String("Failed to read DWG"))) << report.error.toStdString();
+            EXPECT_TRUE(report.error.contains(QLatin1String(c.reason))) << report.error.toStdString();
+            const ImportOutcome outcome = importer.apply(report, defaultImportParams(importer.options(report)), context);
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.error, report.error);
+            EXPECT_EQ(document.objects().size(), before);
+        } else {
+            ASSERT_TRUE(report.ok) << report.error.toStdString();
+            EXPECT_GT(importer.lastScan().entityCount, 100);
+            EXPECT_GT(importer.lastScan().layerCount, 10);
+        }
+    }
+}
+
 TEST_F(DwgImportEndToEnd, Release12SheetViewportsShowTheViewOfTheirExtendedData)
 {
     // Release 12 keeps a paper-space viewport's view in extended data of the

@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -507,7 +506,9 @@ TEST(Model3DImportSource, ChosenUnitScalesThePlacedModel)
     }
 }
 
-TEST(Model3DImportSource, DamagedModelsAreKeptAsTheyCameAtThePoint)
+// A damaged model fails the import with its reason, and nothing is placed
+// or stored.
+TEST(Model3DImportSource, DamagedModelsFailWithTheirReasonAndPlaceNothing)
 {
     QByteArray header = "glTF";
     header += QByteArray("\x02\0\0\0\xff\xff\xff\x7f", 8); // a length far past the end
@@ -516,15 +517,17 @@ TEST(Model3DImportSource, DamagedModelsAreKeptAsTheyCameAtThePoint)
     {
         const char *file;
         QByteArray bytes;
+        const char *error; // its start
     };
     const Row rows[] = {
-        {"header.glb", header},
-        {"noise.glb", QByteArray(4096, '\xab')},
-        {"json.gltf", "{\"buffers\":[{\"uri\":\"../../etc/passwd\",\"byteLength\":4}]}"},
-        {"cut.fbx", "Kaydara FBX Binary  \0"},
-        {"long.fbx", longFbxProperty},
-        {"faces.obj", "f 1 2 3\nf 9 9 9\n"},
-        {"nan.obj", "v nan inf -inf\nv 1 1 1\nv 0 1 0\nf 1 2 3\n"},
+        {"header.glb", header, "Could not import header (GLB): the binary glTF header is cut short."},
+        {"noise.glb", QByteArray(4096, '\xab'), "Could not import noise (GLB): it could not be read"},
+        {"json.gltf", "{\"buffers\":[{\"uri\":\"../../etc/passwd\",\"byteLength\":4}]}",
+         "Could not import json (GLTF): it could not be read"},
+        {"cut.fbx", "Kaydara FBX Binary  \0", "Could not import cut (FBX): it could not be read"},
+        {"long.fbx", longFbxProperty, "Could not import long (FBX): it could not be read"},
+        {"faces.obj", "f 1 2 3\nf 9 9 9\n", "Could not import faces (OBJ): it could not be read"},
+        {"nan.obj", "v nan inf -inf\nv 1 1 1\nv 0 1 0\nf 1 2 3\n", "Could not import nan (OBJ): it could not be read"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.file);
@@ -533,14 +536,13 @@ TEST(Model3DImportSource, DamagedModelsAreKeptAsTheyCameAtThePoint)
         Model3DImportSource source;
         const ImportReport report = source.scan(path, saved.context);
         ASSERT_TRUE(report.ok) << report.error.toStdString();
+        const size_t objectsBefore = saved.document.objects().size();
         const ImportOutcome outcome = source.apply(report, defaultImportParams(source.options(report)), saved.context);
-        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
-        ASSERT_EQ(outcome.createdObjects.size(), 1);
-        auto *model = dynamic_cast<SceneObject3D *>(outcome.createdObjects[0]);
-        ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(std::isfinite(model->location().x) && std::isfinite(model->location().y)
-                    && std::isfinite(model->location().z));
-        ASSERT_EQ(outcome.assets.size(), 1);
-        EXPECT_EQ(outcome.assets[0].first, model->meshAssetId());
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.error.startsWith(QLatin1String(row.error))) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.createdObjects.isEmpty());
+        EXPECT_EQ(saved.document.objects().size(), objectsBefore);
+        EXPECT_TRUE(outcome.assets.isEmpty());
+        EXPECT_TRUE(saved.store.assetStore().allAssets().isEmpty());
     }
 }

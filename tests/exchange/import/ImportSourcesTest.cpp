@@ -285,6 +285,103 @@ TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
     EXPECT_EQ(document.objects().size(), before);
 }
 
+namespace {
+
+QByteArray le(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+QByteArray floats(std::initializer_list<float> values)
+{
+    QByteArray out;
+    for (const float v : values)
+        out.append(reinterpret_cast<const char *>(&v), sizeof v);
+    return out;
+}
+
+// A binary STL of `facets` triangles that says it holds `declared`.
+QByteArray binaryStl(quint32 facets, quint32 declared)
+{
+    QByteArray out(80, ' ');
+    out += le(declared, 4);
+    for (quint32 i = 0; i < facets; ++i)
+        out += floats({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, float(i + 1), 0}) + le(0, 2);
+    return out;
+}
+
+QByteArray chunk3ds(quint16 id, const QByteArray &body, qint64 declared = -1)
+{
+    return le(id, 2) + le(quint32(declared < 0 ? body.size() + 6 : declared), 4) + body;
+}
+
+// One triangle as a 3DS file: main, editor, named object, triangle mesh.
+QByteArray triangle3ds(qint64 declaredMain = -1)
+{
+    const QByteArray mesh = chunk3ds(0x4110, le(3, 2) + floats({0, 0, 0, 1, 0, 0, 0, 1, 0}))
+                            + chunk3ds(0x4120, le(1, 2) + le(0, 2) + le(1, 2) + le(2, 2) + le(0, 2));
+    return chunk3ds(0x4D4D, chunk3ds(0x3D3D, chunk3ds(0x4000, QByteArray("tri\0", 4) + chunk3ds(0x4100, mesh))),
+                    declaredMain);
+}
+
+} // namespace
+
+// A model file that is cut short, lies about its contents or is no model of
+// its kind fails the import, saying which file failed and why; nothing is
+// placed and nothing stays stored.
+TEST(ImportSources, BrokenModelsFailTheImportWithTheirReason)
+{
+    const QString models = QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/");
+    QFile three(models + "three.glb");
+    ASSERT_TRUE(three.open(QIODevice::ReadOnly));
+    const QByteArray glb = three.readAll();
+    QByteArray longGlb = glb;
+    longGlb.replace(8, 4, le(quint32(glb.size() * 4), 4));
+    struct Row
+    {
+        const char *file;
+        QByteArray bytes;
+        const char *reason; // the error's end
+    };
+    const char *const unread = "it could not be read; it may be damaged, cut short or not a model of its kind.";
+    const Row rows[] = {
+        {"cut.glb", glb.left(glb.size() / 2), "the binary glTF's length runs past its bytes."},
+        {"long.glb", longGlb, "the binary glTF's length runs past its bytes."},
+        {"junk.glb", QByteArray(2000, 'j'), unread},
+        {"cut.stl", binaryStl(12, 12).chopped(1), unread},
+        {"lying.stl", binaryStl(1, 100000), unread},
+        {"cut.3ds", triangle3ds().chopped(8), unread},
+        {"lying.3ds", triangle3ds(1 << 20), unread},
+        {"junk.fbx", QByteArray(3000, 'j'), unread},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        test::SavedDocument saved;
+        const QString path = writeFile(saved.dir, QString::fromLatin1(row.file), row.bytes);
+        Model3DImportSource importer;
+        const ImportReport report = importer.scan(path, saved.context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        const size_t objectsBefore = saved.document.objects().size();
+        const QStringList undoBefore = saved.document.undoStackNames();
+        const qsizetype assetsBefore = saved.store.assetStore().allAssets().size();
+        const ImportOutcome outcome = importer.apply(report, defaultImportParams(importer.options(report)), saved.context);
+        EXPECT_FALSE(outcome.ok) << outcome.summary.toStdString();
+        const QString name = QFileInfo(path).completeBaseName();
+        const QString format = QFileInfo(path).suffix().toUpper();
+        EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("Could not import %1 (%2): ").arg(name, format)))
+            << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.endsWith(QLatin1String(row.reason))) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.summary.isEmpty()) << outcome.summary.toStdString();
+        EXPECT_TRUE(outcome.createdObjects.isEmpty());
+        EXPECT_EQ(saved.document.objects().size(), objectsBefore);
+        EXPECT_EQ(saved.document.undoStackNames(), undoBefore);
+        EXPECT_EQ(saved.store.assetStore().allAssets().size(), assetsBefore);
+    }
+}
+
 TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
 {
     QTemporaryDir programDir;

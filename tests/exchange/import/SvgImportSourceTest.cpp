@@ -2,6 +2,7 @@
 // summary of its apply, and Debian's librsvg test files run through it.
 #include "ImportTestSupport.h"
 #include "../SvgHostileDocuments.h"
+#include "../../support/OpenWatch.h"
 #include "../../support/WaitUntil.h"
 
 #include "exchange/import/ImportSources.h"
@@ -186,6 +187,65 @@ TEST(SvgImportSource, AnImageNamingAFifoNeverBlocksTheScan)
     const ImportReport report = scan.result();
     ASSERT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_EQ(report.categories.value(0).count, 1);
+}
+
+TEST(SvgImportSource, NoReferenceToAFileIsOpenedWhereverItStands)
+{
+    QTemporaryDir dir;
+    const QString marker = writeFile(dir, "marker.png", "not read");
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    test::OpenWatch watch(marker);
+    ASSERT_TRUE(watch.valid());
+    struct Row
+    {
+        const char *where;
+        QByteArray prolog;
+        QByteArray body; // @ stands for the file named
+    };
+    const QByteArray image = "<image width='1' height='1' xlink:href='@'/>";
+    const Row rows[] = {
+        {"in a gradient", "", "<defs><linearGradient id='g'>" + image + "</linearGradient></defs>"},
+        {"in a radial gradient, SVG 2 href", "",
+         "<defs><radialGradient id='r'><image width='1' height='1' href='@'/></radialGradient></defs>"},
+        {"in a filter", "", "<defs><filter id='f'>" + image + "<feImage xlink:href='@'/></filter></defs>"},
+        {"in a clip path", "", "<defs><clipPath id='c'>" + image + "</clipPath></defs>"},
+        {"in a pattern", "", "<defs><pattern id='p' width='1' height='1'>" + image + "</pattern></defs>"},
+        {"in a mask", "", "<defs><mask id='m'>" + image + "</mask></defs>"},
+        {"in a symbol in use", "", "<defs><symbol id='s'>" + image + "</symbol></defs><use xlink:href='#s'/>"},
+        {"as a file URL in a gradient", "",
+         "<defs><linearGradient id='g'><image width='1' height='1' xlink:href='file://@'/></linearGradient></defs>"},
+        {"deep in groups", "", "<g><g><g><defs><linearGradient id='g'>" + image + "</linearGradient></defs></g></g></g>"},
+        {"a use of another file", "", "<use xlink:href='@#shape'/>"},
+        {"a style sheet link", "<?xml-stylesheet type='text/css' href='@'?>", ""},
+        {"a style sheet", "", "<style>@import url(@); rect { fill: url(@#g) }</style>"},
+        {"a style attribute and a paint", "", "<rect width='1' height='1' style='fill:url(@)' stroke='url(@#g)'/>"},
+        {"an image of its own", "", image},
+    };
+    for (const Row &row : rows) {
+        for (const QString &target : {marker, fifo}) {
+            SCOPED_TRACE(std::string(row.where) + (target == fifo ? " (FIFO)" : " (file)"));
+            const QByteArray named = QFile::encodeName(target);
+            QByteArray bytes = row.prolog + svg(row.body + "<rect width='1' height='1'/>");
+            bytes.replace('@', named);
+            const QString path = writeFile(dir, "refs.svg", bytes);
+            auto importer = std::make_shared<SvgImportSource>();
+            QFuture<ImportReport> scan = QtConcurrent::run([importer, path] { return importer->scan(path, {}); });
+            const bool finished = test::waitUntil([&] { return scan.isFinished(); }, 15000);
+            if (!finished) {
+                // Release a reader blocked on the FIFO (an open for writing
+                // fails at once when there is none), so the fault is reported.
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                scan.waitForFinished();
+            }
+            EXPECT_TRUE(finished) << "the scan blocked on the FIFO";
+            EXPECT_FALSE(watch.opened()) << "the scan opened the file";
+            const ImportReport report = scan.result();
+            EXPECT_TRUE(report.ok) << report.error.toStdString();
+        }
+    }
 }
 
 TEST(SvgImportSource, ApplyBuildsOneUndoStepWithNotesInTheirOrder)

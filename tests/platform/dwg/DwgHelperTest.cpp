@@ -239,6 +239,52 @@ JSON)");
     }
 }
 
+// A file cut short can leave the library only its warning bits and a model
+// without one record: that is a failed read that gives the library's reason,
+// not an empty drawing. A drawing with a layer and nothing else is empty.
+TEST_F(FakeHelper, AModelWithoutAnyRecordIsAFailureWithTheLibrarysReason)
+{
+    const char *const emptyTables = R"("tables":{"APPID":{"entries":[]},"BLOCK_RECORD":{"entries":[]},)"
+                                    R"("LAYER":{"entries":[]},"VPORT":{"entries":[]}})";
+    const struct {
+        const char *name;
+        const char *error;
+        const char *entityObjects;
+        std::string tables;
+        const char *reason; // null: the read succeeds
+    } cases[] = {
+        {"cut short, bounds warning", "64", "0", emptyTables, "(VALUEOUTOFBOUNDS)"},
+        {"cut short, several warnings", "69", "0", emptyTables, "(WRONGCRC, UNHANDLEDCLASS, VALUEOUTOFBOUNDS)"},
+        {"no warning at all", "0", "0", emptyTables, "(no reason given)"},
+        {"no tables member", "64", "0", R"("tables":{})", "(VALUEOUTOFBOUNDS)"},
+        {"tables of another type", "64", "0", R"("tables":[1,2])", "(VALUEOUTOFBOUNDS)"},
+        {"one layer", "64", "0",
+         R"("tables":{"LAYER":{"entries":[{"handle":"10","name":"0","standardFlag":0,"colorIndex":7,"lineweight":31}]}})",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeNode(QByteArray(R"(cat <<'JSON'
+{"error":)") + c.error + R"(,"version":{"hdr":"AC1021"},"entityObjects":)" + c.entityObjects +
+                 R"(,"model":{"header":{},)" + QByteArray::fromStdString(c.tables) + R"(,"objects":{}}}
+JSON)");
+        Dwg_Data dwg;
+        const int code = dwg_read_file(drawing.c_str(), &dwg);
+        if (c.reason) {
+            EXPECT_NE(code & DWG_ERR_CRITICAL, 0) << code;
+            ASSERT_NE(dwg.error_detail, nullptr);
+            const std::string detail = dwg.error_detail;
+            EXPECT_EQ(detail.rfind("Failed to read DWG: ", 0), 0u) << detail;
+            EXPECT_NE(detail.find(c.reason), std::string::npos) << detail;
+            EXPECT_NE(detail.find("damaged or cut short"), std::string::npos) << detail;
+        } else {
+            EXPECT_EQ(code & DWG_ERR_CRITICAL, 0) << code;
+            EXPECT_EQ(dwg.error_detail, nullptr);
+        }
+        dwg_free(&dwg);
+    }
+}
+
 TEST_F(FakeHelper, AModelFillsTheDrawingWithItsReleaseAndTheLibrarysWarnings)
 {
     // Layer "locked" comes from the stored flag, not the model's own field;
