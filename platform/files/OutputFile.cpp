@@ -71,12 +71,14 @@ std::string followLinks(const std::string &path, std::string &why)
     return {};
 }
 
-// Empty when `target` (links followed) is a new name or a plain file.
+// Empty when `target` (links followed) is a new name or a plain file. What
+// cannot be looked at (a missing folder, one that is a file) is left to the
+// writing to fail on with its own error.
 std::string refusalOfTarget(const std::string &shown, const std::string &target)
 {
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0)
-        return errno == ENOENT ? std::string() : systemError("cannot look at", shown);
+        return {};
     if (S_ISREG(info.st_mode))
         return {};
     return shown + " is " + kindOf(info.st_mode) + ", not a plain file";

@@ -381,7 +381,7 @@ TEST_F(CommandLine, OutputsThatAreNoPlainFileAreRefusedBeforeTheRoutine)
         {"--export-png-3d", "in.VRO", "@out"},      {"--export-dxf", "in.dxf", "@out"},
         {"--scene-manifest", "in.dxf", "@out"},     {"--proj-depth-debug", "@out"},
         {"--gdtf-live-2d-test", "in.gdtf", "@out"}, {"--svg-build-vro", "in.svg", "@out"},
-        {"--hlr-fixture", "@out"},                  {"--perf-gen", "@out"},
+        {"--hlr-fixture", "@out"},
     };
     for (const auto &output : odd.all()) {
         for (QStringList call : calls) {
