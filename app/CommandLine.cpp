@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/cli/CommandRegistry.h"
+#include "platform/files/OutputFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -66,6 +67,18 @@ public:
         bool ok = false;
         const int n = value->toInt(&ok, 10);
         return ok && n >= minimum ? n : fallback;
+    }
+    // True when the option's value is a whole number above `maximum`, one
+    // past 32 bits included.
+    bool above(const char *name, qint64 maximum) const
+    {
+        const auto value = after(name);
+        if (!value)
+            return false;
+        static const QRegularExpression digits(QStringLiteral("^\\+?\\d+$"));
+        bool ok = false;
+        const qint64 n = value->toLongLong(&ok, 10);
+        return ok ? n > maximum : digits.match(*value).hasMatch();
     }
     // Any base-10 value: the default when absent, 0 when unreadable.
     qint64 number(const char *name, qint64 fallback, bool wide = false) const
@@ -147,6 +160,30 @@ int usage(std::FILE *stream, std::initializer_list<const char *> lines)
     return kUsageError;
 }
 
+// The line that says which limit a value passed, then the usage text.
+int overLimit(const char *limit, std::initializer_list<const char *> usageText)
+{
+    printLines(stderr, {limit});
+    return usage(stderr, usageText);
+}
+
+const char *const kSizeLimit = "--size is at most 16384 a side and 67108864 pixels in all (e.g. 8192x8192)";
+const char *const kSizeLimitLine = "  --size WxH   at most 16384 a side and 67108864 pixels in all";
+
+// Limits of the values that size the work: an image's side and pixel count
+// (64 megapixels, 256 MB a picture), the frames of an orbit and the objects
+// of a generated fixture. Larger values are refused, not clamped.
+constexpr int kMaxImageSide = 16384;
+constexpr qint64 kMaxImagePixels = qint64(1) << 26;
+constexpr int kMaxOrbitFrames = 3600;
+constexpr int kMaxGeneratedObjects = 10000000;
+
+bool sizeTooLarge(const QSize &size)
+{
+    return size.width() > kMaxImageSide || size.height() > kMaxImageSide
+        || qint64(size.width()) * size.height() > kMaxImagePixels;
+}
+
 using Refusal = std::optional<int>;
 using Reader = Refusal (*)(const Args &args, qsizetype index, QVariantMap &values);
 
@@ -213,6 +250,8 @@ Refusal strictSize(const Args &args, QVariantMap &values, QSize fallback, std::i
         const auto size = parseSize(*text);
         if (!size)
             return usage(stderr, {sizeError});
+        if (sizeTooLarge(*size))
+            return overLimit(kSizeLimit, usageText);
         values[QStringLiteral("size")] = *size;
     }
     return std::nullopt;
@@ -231,13 +270,19 @@ Refusal strictScale(const Args &args, QVariantMap &values, std::initializer_list
     return std::nullopt;
 }
 
-// A size that keeps the default when missing or malformed.
-QSize lenientSize(const Args &args, QSize fallback, bool bothPositive)
+// A size that keeps the default when missing or malformed; one past the
+// limits is refused.
+Refusal lenientSize(const Args &args, QVariantMap &values, QSize fallback, bool bothPositive,
+                    std::initializer_list<const char *> usageText)
 {
+    values[QStringLiteral("size")] = fallback;
     if (const auto text = args.after("--size"))
-        if (const auto size = parseSize(*text); size && (!bothPositive || (size->width() > 0 && size->height() > 0)))
-            return *size;
-    return fallback;
+        if (const auto size = parseSize(*text); size && (!bothPositive || (size->width() > 0 && size->height() > 0))) {
+            if (sizeTooLarge(*size))
+                return overLimit(kSizeLimit, usageText);
+            values[QStringLiteral("size")] = *size;
+        }
+    return std::nullopt;
 }
 
 QString verbatimAfter(const Args &args, const char *name, const QString &fallback)
@@ -377,25 +422,27 @@ Refusal readHlrFixture(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readGdtfLive2D(const Args &args, qsizetype i, QVariantMap &values)
 {
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --gdtf-live-2d-test <in.gdtf> <out.png> [--size WxH] [--white]", kSizeLimitLine};
     if (i + 2 >= args.size())
-        return usage(stderr, {"Usage: Tarnwick --gdtf-live-2d-test <in.gdtf> <out.png> [--size WxH] [--white]"});
+        return usage(stderr, usageText);
     values[QStringLiteral("input")] = args.at(i + 1);
     values[QStringLiteral("output")] = args.at(i + 2);
-    values[QStringLiteral("size")] = lenientSize(args, QSize(1000, 700), false);
     values[QStringLiteral("white")] = args.flag("--white");
-    return std::nullopt;
+    return lenientSize(args, values, QSize(1000, 700), false, usageText);
 }
 
 Refusal readZOrderTest(const Args &args, qsizetype i, QVariantMap &values)
 {
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --zorder-test <outDir> [--scene overlap|dense] [--baseline <dir>] [--size WxH]",
+        kSizeLimitLine};
     if (i + 1 >= args.size() || args.at(i + 1).isEmpty() || args.at(i + 1).startsWith(QLatin1String("--")))
-        return usage(stderr, {"Usage: Tarnwick --zorder-test <outDir> [--scene overlap|dense] [--baseline <dir>] "
-                              "[--size WxH]"});
+        return usage(stderr, usageText);
     values[QStringLiteral("outDir")] = args.at(i + 1);
     values[QStringLiteral("scene")] = verbatimAfter(args, "--scene", QStringLiteral("overlap"));
     values[QStringLiteral("baseline")] = verbatimAfter(args, "--baseline", QString());
-    values[QStringLiteral("size")] = lenientSize(args, QSize(1600, 1000), false);
-    return std::nullopt;
+    return lenientSize(args, values, QSize(1600, 1000), false, usageText);
 }
 
 Refusal readTiltedPair(const Args &args, qsizetype i, QVariantMap &values)
@@ -417,10 +464,13 @@ Refusal readAltDupPerf(const Args &args, qsizetype i, QVariantMap &values)
 // --- headless exports
 
 const std::initializer_list<const char *> kExportPngUsage = {
-    "Usage: Tarnwick --export-png <dwg> <png> [--size WxH] [--scale N] [--quick]"};
+    "Usage: Tarnwick --export-png <dwg> <png> [--size WxH] [--scale N] [--quick]", kSizeLimitLine};
 const std::initializer_list<const char *> kExportPng3DUsage = {
     "Usage: Tarnwick --export-png-3d <in.VRO> <png> [--size WxH] [--view <name>|all]",
-    "       [--render-mode shaded|hidden-line] [--stroke-bias <su>]"};
+    "       [--render-mode shaded|hidden-line] [--stroke-bias <su>]", kSizeLimitLine,
+    "  --orbit N    N frames around the scene into the folder <png>, at most 3600"};
+const std::initializer_list<const char *> kExportPng2DUsage = {
+    "Usage: Tarnwick --export-png-2d <in.VRO> <png> [--size WxH] [--with-grid] [--white] [--rhi]", kSizeLimitLine};
 const std::initializer_list<const char *> kExportDxfUsage = {"Usage: Tarnwick --export-dxf <in> <out.dxf> [--scale N]"};
 const std::initializer_list<const char *> kManifestUsage = {
     "Usage: Tarnwick --scene-manifest <in> <out.json> [--scale N]"};
@@ -455,6 +505,8 @@ Refusal readExportPng3D(const Args &args, qsizetype i, QVariantMap &values)
     const auto bias = args.after("--stroke-bias");
     values[QStringLiteral("strokeBias")] = bias ? numberOrZero(*bias) : -1.0;
     values[QStringLiteral("white")] = args.flag("--white");
+    if (args.above("--orbit", kMaxOrbitFrames))
+        return overLimit("--orbit is at most 3600 frames", kExportPng3DUsage);
     values[QStringLiteral("orbit")] = int(args.number("--orbit", 0));
     const auto pitch = args.after("--orbit-pitch");
     values[QStringLiteral("orbitPitch")] = pitch ? numberOrZero(*pitch) : -35.264;
@@ -464,10 +516,11 @@ Refusal readExportPng3D(const Args &args, qsizetype i, QVariantMap &values)
 Refusal readExportPng2D(const Args &args, qsizetype i, QVariantMap &values)
 {
     if (i + 2 >= args.size())
-        return usage(stderr, {"Usage: Tarnwick --export-png-2d <in.VRO> <png> [--size WxH] [--with-grid] [--white] [--rhi]"});
+        return usage(stderr, kExportPng2DUsage);
     values[QStringLiteral("input")] = args.at(i + 1);
     values[QStringLiteral("output")] = args.at(i + 2);
-    values[QStringLiteral("size")] = lenientSize(args, QSize(1280, 960), false);
+    if (auto refused = lenientSize(args, values, QSize(1280, 960), false, kExportPng2DUsage))
+        return refused;
     values[QStringLiteral("withGrid")] = args.flag("--with-grid");
     values[QStringLiteral("white")] = args.flag("--white");
     values[QStringLiteral("rhi")] = args.flag("--rhi");
@@ -478,10 +531,13 @@ Refusal readExportPng2D(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readProjDepthDebug(const Args &args, qsizetype i, QVariantMap &values)
 {
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --proj-depth-debug <png> [--size WxH] [--white] [--crop cx,cy,half]", kSizeLimitLine};
     if (i + 1 >= args.size() || hyphenLed(args.at(i + 1)))
-        return usage(stderr, {"Usage: Tarnwick --proj-depth-debug <png> [--size WxH] [--white] [--crop cx,cy,half]"});
+        return usage(stderr, usageText);
     values[QStringLiteral("output")] = args.at(i + 1);
-    values[QStringLiteral("size")] = lenientSize(args, QSize(1280, 960), true);
+    if (auto refused = lenientSize(args, values, QSize(1280, 960), true, usageText))
+        return refused;
     QRectF crop;
     if (const auto text = args.after("--crop")) {
         const QStringList parts = text->split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -525,10 +581,15 @@ Refusal readStoreRoundtrip(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readPerfGen(const Args &args, qsizetype, QVariantMap &values)
 {
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --perf-gen <out.VRO> [--count N] [--type <TypeName>] [--threed] "
+        "[--instancing] [--instancing-mixed] [--hlr] [--gdtf-dir <dir>]",
+        "  --count N    at most 10000000 objects"};
     const QString output = args.text("--perf-gen");
     if (output.isEmpty())
-        return usage(stderr, {"Usage: Tarnwick --perf-gen <out.VRO> [--count N] [--type <TypeName>] [--threed] "
-                              "[--instancing] [--instancing-mixed] [--hlr] [--gdtf-dir <dir>]"});
+        return usage(stderr, usageText);
+    if (args.above("--count", kMaxGeneratedObjects))
+        return overLimit("--count is at most 10000000", usageText);
     values[QStringLiteral("output")] = output;
     const QString type = args.text("--type");
     values[QStringLiteral("type")] = type;
@@ -545,10 +606,14 @@ Refusal readPerfGen(const Args &args, qsizetype, QVariantMap &values)
 
 Refusal readPerfGenRig(const Args &args, qsizetype, QVariantMap &values)
 {
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --perf-gen-rig <out.VRO> --gdtf-dir <dir> [--count <background>] [--fixtures <N>]",
+        "  --count, --fixtures   at most 10000000 each"};
     const QString output = args.text("--perf-gen-rig");
     if (output.isEmpty())
-        return usage(stderr, {"Usage: Tarnwick --perf-gen-rig <out.VRO> --gdtf-dir <dir> [--count <background>] "
-                              "[--fixtures <N>]"});
+        return usage(stderr, usageText);
+    if (args.above("--count", kMaxGeneratedObjects) || args.above("--fixtures", kMaxGeneratedObjects))
+        return overLimit("--count and --fixtures are at most 10000000", usageText);
     values[QStringLiteral("output")] = output;
     values[QStringLiteral("gdtfDir")] = args.text("--gdtf-dir");
     values[QStringLiteral("fixtures")] = args.integer("--fixtures", 1000, 1);
@@ -598,14 +663,18 @@ Refusal readPerfTransform(const Args &args, qsizetype, QVariantMap &values)
     const QString output = args.text("--perf-transform");
     const QString doc = args.text("--doc");
     const int genCount = args.integer("--gen-count", 0, 0);
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --perf-transform <out.csv> {--doc <test.VRO> | --gen-count N} [--select-count K] "
+        "[--config <name>] [--repeats N] [--stride N] [--delta SU] [--live]",
+        "  --gen-count N     build a synthetic N-object fixture in-memory (no file needed)",
+        "                    at most 10000000 objects",
+        "  --select-count K  move exactly K scattered objects; run the same K at two --gen-count sizes "
+        "to prove per-move cost is flat (O(affected))",
+        "(with --doc the test document must exist -- create one with --perf-gen)"};
+    if (args.above("--gen-count", kMaxGeneratedObjects))
+        return overLimit("--gen-count is at most 10000000", usageText);
     if (output.isEmpty() || (!existingFile(doc) && genCount <= 0))
-        return usage(stderr,
-                     {"Usage: Tarnwick --perf-transform <out.csv> {--doc <test.VRO> | --gen-count N} [--select-count K] "
-                      "[--config <name>] [--repeats N] [--stride N] [--delta SU] [--live]",
-                      "  --gen-count N     build a synthetic N-object fixture in-memory (no file needed)",
-                      "  --select-count K  move exactly K scattered objects; run the same K at two --gen-count sizes "
-                      "to prove per-move cost is flat (O(affected))",
-                      "(with --doc the test document must exist -- create one with --perf-gen)"});
+        return usage(stderr, usageText);
     values[QStringLiteral("output")] = output;
     values[QStringLiteral("doc")] = doc;
     values[QStringLiteral("genCount")] = genCount;
@@ -715,6 +784,19 @@ int runRow(const Row &row, const QStringList &list, qsizetype index, const Dispa
     if (row.read)
         if (const Refusal refused = row.read(args, index, values))
             return *refused;
+
+    // An export's output that names a device, a FIFO or a folder is refused
+    // before any work; the writers refuse it again when they replace the file.
+    // An orbit's output is the folder of its frames, each written the same
+    // way; the benches report their own files.
+    const bool frameFolder = values.value(QStringLiteral("orbit")).toInt() > 0;
+    const QString output = row.window == WindowUse::None ? values.value(QStringLiteral("output")).toString() : QString();
+    if (!output.isEmpty() && !frameFolder)
+        if (const QString refused = files::outputRefusal(output); !refused.isEmpty()) {
+            std::fprintf(stderr, "%s: cannot write the output: %s\n", row.option, refused.toLocal8Bit().constData());
+            std::fflush(stderr);
+            return 1;
+        }
 
     const QString option = QString::fromLatin1(row.option);
     const cli::Routine routine = cli::findCommand(option);

@@ -53,8 +53,11 @@ namespace VRO {
 //
 // Exit codes: the routine's, unchanged (0 success, 1 failure, 2 to 5 the
 // export and test codes, 66, 70, 73, 74 ...); 64 when the values are
-// refused (usage text printed, the routine is not called); 1 when no
-// routine is registered.
+// refused (usage text printed, the routine is not called), a value past its
+// limit included (an image's size, an orbit's frames, a generated fixture's
+// objects); 1 when no routine is registered, or when the "output" of an
+// option without a window names something other than a plain file or a new
+// name (a device, a FIFO, a folder).
 //
 // The bench options build a main window (benchMode set, so closing it saves
 // nothing) and hand it to their routine in Call::window: "--perf-gen" and

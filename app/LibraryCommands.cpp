@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -52,30 +51,6 @@ struct Template
     int displayUnit;
     int paperSize;
 };
-
-// Saves into a file of its own beside the target and renames it onto the
-// target only once complete, so a failed save keeps the older template.
-bool saveTemplate(const Document &document, const QString &path, QString *error)
-{
-    const QString temporary = path + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128));
-    bool saved = false;
-    {
-        DocumentStore store;
-        saved = store.create(temporary) && store.save(&document);
-        if (!saved)
-            *error = store.lastError();
-        store.close();
-    }
-    if (saved) {
-        QFile::remove(path);
-        saved = QFile::rename(temporary, path);
-        if (!saved)
-            *error = QStringLiteral("cannot replace the file");
-    }
-    if (!saved)
-        QFile::remove(temporary);
-    return saved;
-}
 
 } // namespace
 
@@ -172,7 +147,7 @@ int generateTemplates(const QString &outDir)
         paper->setLabel(QStringLiteral("Sheet 1"));
         paper->titleBlockLayout().setLink(layout);
         QString error;
-        if (!saveTemplate(document, path, &error))
+        if (!DocumentStore::saveWholeFile(document, path, &error))
             return result(1, QStringLiteral("FAIL: ") + path + QStringLiteral(": ") + error);
         result(0, QStringLiteral("OK: wrote ") + path);
     }

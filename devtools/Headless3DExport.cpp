@@ -115,7 +115,7 @@ int renderOneView(const Scene3D &scene, const ViewAngle &angle, const QSize &siz
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRectF(0, 0, size.width(), size.height()), grab, QRectF(grab.rect()));
     painter.end();
-    if (!headless::saveAtomically(path, [&](QIODevice &device) { return out.save(&device, "PNG"); })) {
+    if (!headless::savePng(out, path)) {
         emitLine(QStringLiteral("export-png-3d: failed to save %1").arg(path));
         return 3;
     }

@@ -4,6 +4,7 @@
 #include "canvas/quick/QuickCanvasItem.h"
 #include "exchange/dwg/DwgExporter.h"
 #include "exchange/dwg/DwgImporter.h"
+#include "platform/files/OutputFile.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
@@ -23,7 +24,6 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWidget>
-#include <QSaveFile>
 #include <QSurfaceFormat>
 
 #include <algorithm>
@@ -35,7 +35,7 @@ namespace VRO {
 namespace {
 
 using headless::emitLine;
-using headless::saveAtomically;
+using headless::savePng;
 
 QString fileNameOf(const QString &path)
 {
@@ -45,13 +45,6 @@ QString fileNameOf(const QString &path)
 QString workerPath(const char *name)
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-}
-
-bool savePng(const QImage &image, const QString &path)
-{
-    if (image.isNull())
-        return false;
-    return saveAtomically(path, [&](QIODevice &device) { return image.save(&device, "PNG"); });
 }
 
 QColor paletteBackground()
@@ -375,22 +368,17 @@ void sayLine(const QString &text)
     writeLine(stderr, text);
 }
 
-bool saveAtomically(const QString &path, const std::function<bool(QIODevice &)> &write)
+bool savePng(const QImage &image, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (image.isNull())
         return false;
-    if (!write(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return files::writeOutputFile(path, [&](QIODevice &device) { return image.save(&device, "PNG"); });
 }
 
 bool saveJson(const QString &path, const QJsonObject &root)
 {
     const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    return saveAtomically(path, [&](QIODevice &device) { return device.write(text) == text.size(); });
+    return files::writeOutputFile(path, [&](QIODevice &device) { return device.write(text) == text.size(); });
 }
 
 GeneralSceneDescription *ensureModelSpace(Document &document)

@@ -9,10 +9,9 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
-class QIODevice;
+class QImage;
 class QJsonObject;
 
 namespace VRO {
@@ -58,11 +57,10 @@ void sayLine(const QString &text);
 // one a new space "Model" that takes every object it accepts.
 GeneralSceneDescription *ensureModelSpace(Document &document);
 
-// Writes through a temporary file beside `path` that replaces it only when
-// `write` succeeded and every byte reached the disk (a full disk shows
-// itself only when the file is closed); the earlier file stays otherwise.
-bool saveAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
-// Indented, keys sorted, through saveAtomically.
+// Written whole or not at all, onto a plain file or a new name only
+// (files::writeOutputFile); the earlier file stays otherwise.
+bool savePng(const QImage &image, const QString &path);
+// Indented, keys sorted, the same way.
 bool saveJson(const QString &path, const QJsonObject &root);
 
 // The canvas's plan as the GPU draws it, framed on its content with

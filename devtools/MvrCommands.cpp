@@ -36,13 +36,11 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <glm/trigonometric.hpp>
 #include <memory>
 
@@ -245,37 +243,6 @@ bool writeManifest(const Document &document, const QString &path, const QString 
     return headless::saveJson(path, root);
 }
 
-// The document goes into a new file beside the target that replaces it only
-// once it was saved whole: a failed save leaves the earlier file as it was.
-bool saveDocumentAs(const Document &document, const QString &path, QString &error)
-{
-    const QFileInfo target(path);
-    QString temporary;
-    {
-        QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-        if (!reserve.open()) {
-            error = reserve.errorString();
-            return false;
-        }
-        temporary = reserve.fileName();
-    } // removed here: the store creates the file itself
-    DocumentStore store;
-    const bool saved = store.create(temporary) && store.save(&document);
-    error = store.lastError();
-    store.close();
-    std::error_code renameError;
-    if (saved)
-        std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(),
-                                renameError);
-    if (!saved || renameError) {
-        if (saved)
-            error = QString::fromStdString(renameError.message());
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
-}
-
 void usage(const char *text)
 {
     std::fprintf(stderr, "%s\n", text);
@@ -333,7 +300,7 @@ int runMvrImportTest(const QStringList &arguments)
     }
     if (!outDb.isEmpty()) {
         QString error;
-        if (!saveDocumentAs(document, outDb, error)) {
+        if (!DocumentStore::saveWholeFile(document, outDb, &error)) {
             say(QStringLiteral("mvr-import-test: cannot save %1: %2").arg(outDb, error));
             return 3;
         }

@@ -5,11 +5,13 @@
 #include "scene/data/document/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
+#include "platform/files/OutputFile.h"
 #include "scene/data/document/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -269,16 +271,62 @@ bool DocumentStore::open(const QString &path)
 bool DocumentStore::create(const QString &path)
 {
     close();
+    // SQLite would write into a device or wait on a FIFO.
+    if (const QString refused = files::outputRefusal(path); !refused.isEmpty()) {
+        m_lastError = refused;
+        qWarning() << "DocumentStore: failed to create" << path << "-" << m_lastError;
+        return false;
+    }
+    const bool existed = QFileInfo::exists(path);
     if (!openConnection(path, Sqlite::OpenMode::ReadWriteCreate))
         return false;
+    m_createdFile = !existed;
     if (!refuseForeignSchema()) {
         m_db.close();
         m_path.clear();
         return false;
     }
-    if (!ensureSchema())
+    if (!ensureSchema()) {
+        removeCreatedFile();
         return false;
+    }
     qDebug() << "DocumentStore: opened" << path;
+    return true;
+}
+
+void DocumentStore::removeCreatedFile()
+{
+    if (!m_createdFile)
+        return;
+    const QString path = m_path;
+    m_db.close();
+    m_path.clear();
+    m_createdFile = false;
+    // A journal left without its database would be played into the next
+    // file of that name.
+    for (const QString &name : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+                                path + QStringLiteral("-shm")})
+        QFile::remove(name);
+    qDebug() << "DocumentStore: removed the unsaved new file" << path;
+}
+
+bool DocumentStore::saveWholeFile(const Document &document, const QString &path, QString *error)
+{
+    files::OutputFile output(QFile::encodeName(path).toStdString());
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!output.open())
+        return fail(QFile::decodeName(output.error().c_str()));
+    {
+        DocumentStore store;
+        if (!store.create(QFile::decodeName(output.temporaryPath().c_str())) || !store.save(&document))
+            return fail(store.lastError());
+    }
+    if (!output.commit())
+        return fail(QFile::decodeName(output.error().c_str()));
     return true;
 }
 
@@ -331,6 +379,7 @@ bool DocumentStore::ensureSchema()
 
 void DocumentStore::close()
 {
+    m_createdFile = false;
     if (!m_db.isOpen())
         return;
     qDebug() << "DocumentStore: closing" << m_path;
@@ -364,6 +413,7 @@ bool DocumentStore::save(const Document *doc)
 
     if (!m_db.beginTransaction()) {
         m_lastError = m_db.lastError();
+        removeCreatedFile();
         return false;
     }
     // Every failure below undoes the whole save, so the file keeps its
@@ -371,6 +421,7 @@ bool DocumentStore::save(const Document *doc)
     auto fail = [this](const QString &error) {
         m_lastError = error;
         m_db.rollback();
+        removeCreatedFile();
         return false;
     };
 
@@ -451,9 +502,11 @@ bool DocumentStore::save(const Document *doc)
         // stays usable.
         if (m_db.inTransaction())
             m_db.rollback();
+        removeCreatedFile();
         return false;
     }
     stats.commitNs = timer.nsecsElapsed() - mark;
+    m_createdFile = false;
     m_saveStats = stats;
     qDebug() << "DocumentStore: save complete";
     return true;

@@ -78,7 +78,10 @@ public:
     // is no document, and one carrying triggers or views of its own are
     // refused and left as they are. A write-protected file opens read-only.
     bool open(const QString &path);
-    // Opens the file for a new document, creating it when missing.
+    // Opens the file for a new document, creating it when missing; a path
+    // that names no plain file is refused. A file this call created is
+    // removed again when it or the first save fails, so a failed save of a
+    // new document leaves nothing behind.
     bool create(const QString &path);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
@@ -89,6 +92,11 @@ public:
     bool save(const Document *doc);
     bool load(Document *doc, bool loadUndoStacks, bool registerLinks);
     bool loadUndoRedoStacks(Document *doc);
+
+    // The document in a new file beside `path` that replaces it once saved
+    // whole, onto a plain file or a new name only; a failed save leaves the
+    // earlier file as it was.
+    static bool saveWholeFile(const Document &document, const QString &path, QString *error);
 
     static bool queryLoadFeatures(const QString &path, LoadFeatures *out);
     static int maxSavedUndoSteps();
@@ -105,6 +113,8 @@ public:
 
 private:
     bool openConnection(const QString &path, Sqlite::OpenMode mode);
+    // Closes the file and removes it and its journal when this store made it.
+    void removeCreatedFile();
     bool refuseForeignSchema();
     bool ensureSchema();
     bool saveUnreadRows(const Document *doc);
@@ -124,6 +134,7 @@ private:
     QString m_path;
     QString m_lastError;
     bool m_readOnly = false;
+    bool m_createdFile = false; // made by create() and never saved whole
     SaveStats m_saveStats;
     LoadStats m_loadStats;
     ProgressCallback m_progressCallback;

@@ -3,8 +3,7 @@
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
-
-#include <QSaveFile>
+#include "platform/files/OutputFile.h"
 
 namespace VRO {
 
@@ -142,17 +141,16 @@ bool MvrArchiveWriter::writeTo(const QString &path, QString *error, WriteError *
         return fail(zipFailure(zip),
                     QStringLiteral("Could not finish the archive: %1").arg(QString::fromStdString(zip.error)));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(WriteError::File, QStringLiteral("Could not open %1 for writing: %2").arg(path, file.errorString()));
     const qint64 size = qint64(archive.size());
-    if (file.write(reinterpret_cast<const char *>(archive.data()), size) != size) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(WriteError::File, QStringLiteral("Could not write %1: %2").arg(path, why));
-    }
-    if (!file.commit())
-        return fail(WriteError::File, QStringLiteral("Could not save %1: %2").arg(path, file.errorString()));
+    QString why;
+    bool opened = false;
+    const bool saved = files::writeOutputFile(
+        path, [&](QIODevice &file) { return file.write(reinterpret_cast<const char *>(archive.data()), size) == size; },
+        &why, &opened);
+    if (!opened)
+        return fail(WriteError::File, QStringLiteral("Could not open %1 for writing: %2").arg(path, why));
+    if (!saved)
+        return fail(WriteError::File, QStringLiteral("Could not save %1: %2").arg(path, why));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigFile.h"
+#include "support/OddOutputs.h"
 #include "support/PrivateHome.h"
 #include "support/StdStreamCapture.h"
 
@@ -23,6 +24,7 @@
 #include <optional>
 
 using namespace VRO;
+using VRO::test::OddOutputs;
 
 namespace {
 
@@ -302,6 +304,104 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
             EXPECT_TRUE(outcome.out.contains(c.outText)) << outcome.out.toStdString();
         }
     }
+}
+
+TEST_F(CommandLine, ValuesPastTheirLimitsAreRefusedWithTheUsage)
+{
+    const char *sizeLimit = "--size is at most 16384 a side and 67108864 pixels in all (e.g. 8192x8192)\n";
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        const char *limit;  // the line that names the limit; nullptr: accepted
+        const char *usage;  // a line of the option's usage text
+        QVariantMap values; // what an accepted call hands over
+    };
+    const std::vector<Case> cases = {
+        {"png side", {"--export-png", "a", "b", "--size", "46341x46341"}, sizeLimit,
+         "Usage: Tarnwick --export-png <dwg> <png>"},
+        {"png one side too long", {"--export-png", "a", "b", "--size", "16385x1"}, sizeLimit,
+         "  --size WxH   at most 16384 a side and 67108864 pixels in all\n"},
+        {"png at the limit", {"--export-png", "a", "b", "--size", "16384x4096"}, nullptr, nullptr,
+         {{"size", QSize(16384, 4096)}}},
+        {"plan image", {"--export-png-2d", "a", "b", "--size", "46341x46341"}, sizeLimit,
+         "Usage: Tarnwick --export-png-2d <in.VRO> <png>"},
+        {"plan image one pixel too many", {"--export-png-2d", "a", "b", "--size", "8192x8193"}, sizeLimit,
+         "Usage: Tarnwick --export-png-2d <in.VRO> <png>"},
+        {"3d image", {"--export-png-3d", "a", "b", "--size", "30000x30000"}, sizeLimit,
+         "Usage: Tarnwick --export-png-3d <in.VRO> <png>"},
+        {"3d orbit", {"--export-png-3d", "a", "b", "--orbit", "2147483647"}, "--orbit is at most 3600 frames\n",
+         "  --orbit N    N frames around the scene into the folder <png>, at most 3600\n"},
+        {"3d orbit past 32 bits", {"--export-png-3d", "a", "b", "--orbit", "99999999999"},
+         "--orbit is at most 3600 frames\n", "Usage: Tarnwick --export-png-3d <in.VRO> <png>"},
+        {"3d orbit at the limit", {"--export-png-3d", "a", "b", "--orbit", "3600"}, nullptr, nullptr,
+         {{"orbit", 3600}}},
+        {"zorder image", {"--zorder-test", "out", "--size", "60000x60000"}, sizeLimit,
+         "Usage: Tarnwick --zorder-test <outDir>"},
+        {"live 2d image", {"--gdtf-live-2d-test", "a", "b", "--size", "20000x20000"}, sizeLimit,
+         "Usage: Tarnwick --gdtf-live-2d-test <in.gdtf> <out.png>"},
+        {"depth image", {"--proj-depth-debug", "d.png", "--size", "20000x20000"}, sizeLimit,
+         "Usage: Tarnwick --proj-depth-debug <png>"},
+        {"generated objects", {"--perf-gen", "o.VRO", "--count", "2147483647"}, "--count is at most 10000000\n",
+         "  --count N    at most 10000000 objects\n"},
+        {"generated objects past 32 bits", {"--perf-gen", "o.VRO", "--count", "99999999999"},
+         "--count is at most 10000000\n", "Usage: Tarnwick --perf-gen <out.VRO>"},
+        {"generated objects at the limit", {"--perf-gen", "o.VRO", "--count", "10000000"}, nullptr, nullptr,
+         {{"count", 10000000}}},
+        {"rig fixtures", {"--perf-gen-rig", "r.VRO", "--fixtures", "2147483647"},
+         "--count and --fixtures are at most 10000000\n", "Usage: Tarnwick --perf-gen-rig <out.VRO>"},
+        {"transform fixture", {"--perf-transform", "o.csv", "--gen-count", "2147483647"},
+         "--gen-count is at most 10000000\n", "                    at most 10000000 objects\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder().call.reset();
+        const Outcome outcome = run(c.args);
+        ASSERT_TRUE(outcome.code.has_value());
+        if (!c.limit) {
+            ASSERT_TRUE(recorder().call.has_value()) << outcome.err.toStdString();
+            for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+                EXPECT_EQ(recorder().call->values.value(it.key()), it.value()) << it.key().toStdString();
+            continue;
+        }
+        EXPECT_EQ(*outcome.code, 64);
+        EXPECT_FALSE(recorder().call.has_value()) << "reached " << recorder().call->option.toStdString();
+        EXPECT_TRUE(outcome.err.contains(c.limit)) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(c.usage)) << outcome.err.toStdString();
+        EXPECT_FALSE(outcome.endedWith.has_value());
+    }
+}
+
+TEST_F(CommandLine, OutputsThatAreNoPlainFileAreRefusedBeforeTheRoutine)
+{
+    const OddOutputs odd(m_dir.path());
+    ASSERT_GE(odd.all().size(), 5u);
+    const std::vector<QStringList> calls = {
+        {"--export-png", "in.dxf", "@out"},         {"--export-png-2d", "in.VRO", "@out"},
+        {"--export-png-3d", "in.VRO", "@out"},      {"--export-dxf", "in.dxf", "@out"},
+        {"--scene-manifest", "in.dxf", "@out"},     {"--proj-depth-debug", "@out"},
+        {"--gdtf-live-2d-test", "in.gdtf", "@out"}, {"--svg-build-vro", "in.svg", "@out"},
+        {"--hlr-fixture", "@out"},
+    };
+    for (const auto &output : odd.all()) {
+        for (QStringList call : calls) {
+            SCOPED_TRACE(output.name + " as the output of " + call.first().toStdString());
+            call.replaceInStrings(QStringLiteral("@out"), output.path);
+            recorder().call.reset();
+            const std::string before = OddOutputs::entry(output.path);
+            const Outcome outcome = run(call);
+            EXPECT_EQ(outcome.code, 1);
+            EXPECT_FALSE(recorder().call.has_value());
+            EXPECT_TRUE(outcome.err.startsWith((call.first() + ": cannot write the output: " + output.path).toUtf8()))
+                << outcome.err.toStdString();
+            EXPECT_TRUE(outcome.err.contains(output.kind)) << outcome.err.toStdString();
+            EXPECT_EQ(OddOutputs::entry(output.path), before);
+        }
+    }
+    // An orbit writes into a folder of frames.
+    recorder().call.reset();
+    EXPECT_EQ(run({"--export-png-3d", "in.VRO", m_dir.path(), "--orbit", "4"}).code, 0);
+    EXPECT_TRUE(recorder().call.has_value());
 }
 
 TEST_F(CommandLine, EarlierOptionRunsWhereverItStands)

@@ -4,11 +4,13 @@
 
 #include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
+#include "platform/files/OutputFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "support/Ezdxf.h"
+#include "support/OddOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +96,7 @@ TEST(HeadlessSave, AFailedWriteLeavesTheEarlierFile)
         file.write("earlier");
     }
     // Half written, then failing: what a short write or a full disk does.
-    EXPECT_FALSE(VRO::headless::saveAtomically(target, [](QIODevice &device) {
+    EXPECT_FALSE(VRO::files::writeOutputFile(target, [](QIODevice &device) {
         device.write("trunc");
         return false;
     }));
@@ -161,6 +163,30 @@ TEST_F(HeadlessExport, PngResultLinesAndExitCodes)
     for (const char *name : {"empty.png", "gone.png"})
         EXPECT_FALSE(QFileInfo::exists(path(name))) << name;
     EXPECT_FALSE(QFileInfo::exists(path("no")));
+}
+
+TEST_F(HeadlessExport, OutputsThatAreNoPlainFileAreRefusedAndLeftAlone)
+{
+    const VRO::test::OddOutputs odd(path("odd"));
+    ASSERT_GE(odd.all().size(), 5u);
+    // Each kind of output against one of the exports, in turn.
+    const std::vector<QStringList> exports = {
+        {"--export-png", tall}, {"--export-dxf", tall}, {"--scene-manifest", tall}, {"--export-png-2d", tall},
+    };
+    for (size_t i = 0; i < odd.all().size(); ++i) {
+        const auto &output = odd.all()[i];
+        const QStringList args = exports[i % exports.size()] + QStringList{output.path};
+        SCOPED_TRACE(output.name + " as the output of " + args.first().toStdString());
+        const std::string before = VRO::test::OddOutputs::entry(output.path);
+        const RunResult run = tarnwick(args);
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(args.first() + ": cannot write the output: " + output.path))
+            << run.err.toStdString();
+        EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
+    }
+    EXPECT_EQ(QDir(path("odd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              qsizetype(odd.all().size()) + 1)
+        << "the entries made, the second end of the loop among them, and nothing else";
 }
 
 TEST_F(HeadlessExport, TallDrawingIsCentredWithItsPaddedHeightFillingTheImage)

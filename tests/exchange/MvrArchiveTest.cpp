@@ -5,6 +5,7 @@
 
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrArchiveWriter.h"
+#include "support/OddOutputs.h"
 
 #include <QProcess>
 
@@ -395,6 +396,27 @@ TEST(MvrArchiveWriterTest, WritesSceneFirstAndOtherToolsAcceptTheArchive)
                         "assert z.read('noise.glb') == open(sys.argv[2], 'rb').read()\n"),
          path, dir.filePath(QStringLiteral("noise.bin"))});
     EXPECT_TRUE(python.ok) << python.output.toStdString();
+}
+
+TEST(MvrArchiveWriterTest, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const VRO::test::OddOutputs odd(dir.path());
+    ASSERT_GE(odd.all().size(), 5u);
+    for (const auto &output : odd.all()) {
+        SCOPED_TRACE(output.name);
+        const std::string before = VRO::test::OddOutputs::entry(output.path);
+        MvrArchiveWriter w;
+        w.sceneXml = "<x/>";
+        QString error;
+        MvrArchiveWriter::WriteError code = MvrArchiveWriter::WriteError::None;
+        EXPECT_FALSE(w.writeTo(output.path, &error, &code));
+        EXPECT_EQ(code, MvrArchiveWriter::WriteError::File);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Could not open %1 for writing: ").arg(output.path)))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(output.kind))) << error.toStdString();
+        EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
+    }
 }
 
 TEST(MvrArchiveWriterTest, FailuresLeaveTheTargetUntouched)

@@ -7,6 +7,7 @@
 #include "storage/ImageAsset.h"
 #include "storage/Sqlite.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "support/OddOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -26,10 +28,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1202,6 +1206,112 @@ TEST_F(DocumentStoreTest, FailedSaveLeavesPreviousContent)
             EXPECT_EQ(latest.objects().size(), 603u);
         }
     }
+}
+
+// While it lives, writes that would take any file of this process past
+// `bytes` fail as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_ok = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{std::min(bytes, m_saved.rlim_max), m_saved.rlim_max};
+        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+TEST_F(DocumentStoreTest, ASaveOntoAFullDiskLeavesNothingWhereThereWasNothing)
+{
+    Document large;
+    for (int i = 0; i < 2000; ++i)
+        addNew<TestNote>(large)->body.setValue(QString(200, QChar(u'a' + i % 26)));
+    struct Case
+    {
+        const char *name;
+        bool existing;
+        qint64 room; // bytes the disk takes past what the file holds
+    };
+    const Case cases[] = {
+        {"new document, no room at all", false, 0},
+        {"new document, room for the tables only", false, 48 * 1024},
+        {"new document, room for half of it", false, 256 * 1024},
+        {"existing document", true, 16 * 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+        if (c.existing) {
+            Document small;
+            addNew<TestNote>(small)->body.setValue(QStringLiteral("kept"));
+            DocumentStore store;
+            ASSERT_TRUE(store.create(file) && store.save(&small)) << store.lastError().toStdString();
+        }
+        const qint64 held = QFileInfo(file).size();
+        {
+            FileSizeLimit limit(rlim_t(held + c.room));
+            ASSERT_TRUE(limit.ok());
+            DocumentStore store;
+            EXPECT_FALSE(store.create(file) && store.save(&large));
+            EXPECT_FALSE(store.lastError().isEmpty());
+        }
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+        if (!c.existing) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+            continue;
+        }
+        DocumentStore check;
+        ASSERT_TRUE(check.open(file)) << check.lastError().toStdString();
+        Document back;
+        ASSERT_TRUE(check.load(&back, true, true)) << check.lastError().toStdString();
+        ASSERT_EQ(back.objects().size(), 1u);
+        EXPECT_EQ(static_cast<TestNote *>(back.objects()[0].get())->body.value(), QStringLiteral("kept"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "the existing document only";
+}
+
+TEST_F(DocumentStoreTest, PathsThatAreNoPlainFileAreNotWritten)
+{
+    const VRO::test::OddOutputs odd(path(QStringLiteral("odd")));
+    ASSERT_GE(odd.all().size(), 5u);
+    Document doc;
+    addNew<TestNote>(doc)->body.setValue(QStringLiteral("new"));
+    for (const auto &output : odd.all()) {
+        SCOPED_TRACE(output.name);
+        const std::string before = VRO::test::OddOutputs::entry(output.path);
+        DocumentStore store;
+        EXPECT_FALSE(store.create(output.path));
+        EXPECT_TRUE(store.lastError().contains(QLatin1String(output.kind))) << store.lastError().toStdString();
+        EXPECT_FALSE(store.isOpen());
+        QString error;
+        EXPECT_FALSE(DocumentStore::saveWholeFile(doc, output.path, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(output.kind))) << error.toStdString();
+        EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
+    }
+    // A whole save onto a plain file replaces it, through a link too.
+    const QString target = path(QStringLiteral("target.VRO"));
+    ASSERT_TRUE(QFile::link(target, path(QStringLiteral("link.VRO"))));
+    QString error;
+    ASSERT_TRUE(DocumentStore::saveWholeFile(doc, path(QStringLiteral("link.VRO")), &error)) << error.toStdString();
+    ASSERT_TRUE(DocumentStore::saveWholeFile(doc, target, &error)) << error.toStdString();
+    DocumentStore check;
+    ASSERT_TRUE(check.open(target)) << check.lastError().toStdString();
+    Document back;
+    ASSERT_TRUE(check.load(&back, false, true));
+    EXPECT_EQ(back.objects().size(), 1u);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.VRO"))).isSymLink());
 }
 
 TEST_F(DocumentStoreTest, OlderKeyNamesAreRewrittenOnLoad)

@@ -2,12 +2,17 @@
 
 #include "workers/plotcast/EntityWriters.h"
 
+#include "platform/files/OutputFile.h"
 #include "platform/files/PlainFileRead.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <stdio.h>
+#include <unistd.h>
 
 namespace VRO::worker {
 namespace {
@@ -136,9 +141,16 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
     chain.version = document->header.version;
     chain.from_version = document->header.from_version;
     chain.opts = static_cast<unsigned char>(document->opts);
-    std::FILE *out = std::fopen(outputPath, "wb");
+    // The drawing goes into a file beside the output that replaces it once
+    // written whole; a device or FIFO named as output is refused.
+    files::OutputFile output(outputPath);
+    const int handle = output.open() ? ::dup(output.handle()) : -1;
+    std::FILE *out = handle >= 0 ? ::fdopen(handle, "wb") : nullptr;
     if (!out) {
-        std::fprintf(diagnostics, "plotcast: cannot open output '%s' for writing\n", outputPath);
+        if (handle >= 0)
+            ::close(handle);
+        std::fprintf(diagnostics, "plotcast: cannot open output '%s' for writing: %s\n", outputPath,
+                     output.error().empty() ? std::strerror(errno) : output.error().c_str());
         return 1;
     }
     chain.fh = out;
@@ -150,6 +162,10 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
     if (code >= 128 || !closed) {
         std::fprintf(diagnostics, "plotcast: dwg_write_dxf critical error %d writing '%s'\n",
                      code >= 128 ? code : static_cast<int>(DWG_ERR_IOERROR), outputPath);
+        return 1;
+    }
+    if (!output.commit()) {
+        std::fprintf(diagnostics, "plotcast: %s\n", output.error().c_str());
         return 1;
     }
     if (code > 0) {

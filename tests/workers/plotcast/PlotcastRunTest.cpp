@@ -6,6 +6,8 @@
 #include "workers/plotcast/EntityWriters.h"
 #include "workers/plotcast/ExportRun.h"
 
+#include "support/OddOutputs.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -134,6 +136,28 @@ TEST(PlotcastRun, UnwritableOutputFailsAndLeavesInputAlone)
     const RunOutput r = run({in.toStdString(), out});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing"), std::string::npos);
+}
+
+TEST(PlotcastRun, OutputThatIsNoPlainFileIsRefusedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.json");
+    writeFile(in, "{\"entities\":[{\"type\":\"LINE\",\"x1\":0,\"y1\":0,\"x2\":10,\"y2\":0}]}");
+    const VRO::test::OddOutputs odd(dir.path());
+    ASSERT_GE(odd.all().size(), 5u);
+    for (const auto &output : odd.all()) {
+        SCOPED_TRACE(output.name);
+        const std::string before = VRO::test::OddOutputs::entry(output.path);
+        const QStringList listed = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        const std::string out = output.path.toStdString();
+        const RunOutput r = run({in.toStdString(), out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing: "), std::string::npos)
+            << r.diagnostics;
+        EXPECT_NE(r.diagnostics.find(output.kind), std::string::npos) << r.diagnostics;
+        EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), listed);
+    }
 }
 
 // A drawing filled in process by the writers, for the model fields they set.
