@@ -6,6 +6,7 @@
 #include "app/DisclaimerDialog.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
+#include "app/QuitSignals.h"
 #include "app/ScriptingUi.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -150,6 +152,23 @@ int runGraphicalStart(QApplication &app)
             ~ShutdownTrace() { lifecycle::mark(QStringLiteral("shutdown: MainWindow destroyed")); }
         } shutdownTrace;
 
+        // A request to end (from the session, a terminal or `kill`) closes
+        // the window as the user would, so the drawings are kept and the
+        // automation endpoint is withdrawn. One that comes while the window
+        // is still being made waits for the loop that can quit; one during
+        // the teardown needs nothing more.
+        const auto closeAndQuit = [] {
+            QApplication::closeAllWindows();
+            QCoreApplication::quit();
+        };
+        bool loopRunning = false;
+        bool endRequested = false;
+        const QuitSignals quitSignals([&](int) {
+            endRequested = true;
+            if (loopRunning)
+                closeAndQuit();
+        });
+
         QElapsedTimer phase;
         phase.start();
         std::optional<MainWindow> window;
@@ -190,7 +209,11 @@ int runGraphicalStart(QApplication &app)
         new telemetry::ActivityMonitor(&app);
         window->traceReadyMarkers(QStringLiteral("startup"), true);
 
+        if (endRequested)
+            QTimer::singleShot(0, &app, closeAndQuit);
+        loopRunning = true;
         code = QApplication::exec();
+        loopRunning = false;
 
         // The hooks reach the watchdog, which goes down below.
         Scripting::setRunHooks({}, {});

@@ -55,12 +55,13 @@ bool fromLoopbackPage(const Request &request)
 {
     if (!request.host.isEmpty() && !isLoopbackAuthority(request.host))
         return false;
-    if (!request.sawOrigin)
-        return true;
     // "null" (a sandboxed frame or a file) is as foreign as any other site.
     static const QByteArray scheme = "http://";
-    return request.origin.size() > scheme.size() && request.origin.left(scheme.size()).toLower() == scheme
-           && isLoopbackAuthority(request.origin.mid(scheme.size()));
+    for (const QByteArray &origin : request.origins)
+        if (origin.size() <= scheme.size() || origin.left(scheme.size()).toLower() != scheme
+            || !isLoopbackAuthority(origin.mid(scheme.size())))
+            return false;
+    return true;
 }
 
 Request parseRequest(const QByteArray &buffer)
@@ -81,6 +82,7 @@ Request parseRequest(const QByteArray &buffer)
     request.path = QString::fromLatin1(words[1]);
     qint64 contentLength = 0;
     bool sawLength = false;
+    bool sawHost = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -104,10 +106,14 @@ Request parseRequest(const QByteArray &buffer)
         } else if (name == "authorization") {
             request.authorization = QString::fromUtf8(raw);
         } else if (name == "origin") {
-            request.origin = raw;
-            request.sawOrigin = true;
+            request.origins.append(raw);
         } else if (name == "host") {
+            // Which of two hosts is meant is guesswork, and a check of either
+            // one alone can be passed by the other.
+            if (sawHost)
+                return rejected(400);
             request.host = raw;
+            sawHost = true;
         } else if (name == "connection") {
             request.keepAlive = raw.compare("close", Qt::CaseInsensitive) != 0;
         }

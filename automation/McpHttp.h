@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace VRO::mcp::http {
@@ -25,10 +26,10 @@ struct Request
     QByteArray body;
     QString authorization;
     QString sessionId;
-    // Empty when the header is absent; a browser always sends both.
-    QByteArray origin;
+    // Every Origin value in the order sent (a browser sends one); the Host
+    // value is empty when the header is absent.
+    QList<QByteArray> origins;
     QByteArray host;
-    bool sawOrigin = false;
     bool keepAlive = true;
     qsizetype consumed = 0;
     // The header has arrived and the fields above are read; the body may
@@ -39,7 +40,7 @@ struct Request
 // Parses the request at the front of buffer. Never reads past its end.
 Request parseRequest(const QByteArray &buffer);
 
-// True when the request's Origin (if any) and Host (if any) both name this
+// True when every Origin the request carries and its Host (if any) name this
 // machine's loopback: a page elsewhere that reaches the port through a
 // rebound name is refused even when it holds the token.
 bool fromLoopbackPage(const Request &request);

@@ -16,6 +16,18 @@ bool holdsDocs(const QString &folder)
     return !folder.isEmpty() && QFileInfo::exists(folder + QStringLiteral("/llms.txt"));
 }
 
+// The real path of a plain file that lies inside the folder once every link
+// on the way is followed, or empty: a link planted in the folder must not
+// serve what lies outside it.
+QString realFileInside(const QString &folder, const QString &path)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo target(QFileInfo(path).canonicalFilePath());
+    if (root.isEmpty() || !target.isFile() || !target.filePath().startsWith(root + QLatin1Char('/')))
+        return QString();
+    return target.filePath();
+}
+
 QList<McpResource> listDocs()
 {
     QList<McpResource> resources;
@@ -28,7 +40,10 @@ QList<McpResource> listDocs()
                        {QStringLiteral("*.txt"), QStringLiteral("*.md"), QStringLiteral("*.pyi"), QStringLiteral("*.py")},
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
-        const QString relative = root.relativeFilePath(files.next());
+        const QString found = files.next();
+        if (realFileInside(folder, found).isEmpty())
+            continue;
+        const QString relative = root.relativeFilePath(found);
         McpResource resource;
         resource.uri = QLatin1String(kDocsUriPrefix) + relative;
         resource.name = relative;
@@ -59,8 +74,8 @@ bool readDoc(const QString &uri, McpResourceContents &contents, QString *error)
     // ".." segments and absolute paths stay inside the folder or get nothing.
     if (path != base && !path.startsWith(base + QLatin1Char('/')))
         return false;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file(realFileInside(base, path));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
     contents.uri = uri;
     contents.mimeType = docsMimeType(relative);

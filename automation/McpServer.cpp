@@ -11,12 +11,21 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace VRO::mcp {
 
 namespace {
 
 constexpr int kPortAttempts = 16;
 const char *const kBufferProperty = "vroBuf";
+// Set once a request on the connection showed this run's token.
+const char *const kTrustedProperty = "vroTrusted";
+// A connection that has not shown the token gets this share of the request
+// time-out to do so, though never less than a loaded machine needs to read
+// a request sent at once.
+constexpr int kStrangerShare = 4;
+constexpr int kStrangerFloorMs = 1000;
 constexpr int kLingerMs = 250;
 
 // Closing a socket with unread bytes resets it, and the client could lose
@@ -142,7 +151,7 @@ void McpServer::onNewConnection()
     while (server && server->hasPendingConnections()) {
         QTcpSocket *socket = server->nextPendingConnection();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (openConnections() > kMaxConnections) {
+        if (openConnections() > kMaxConnections && !dropOldestStranger(socket)) {
             socket->setParent(nullptr);
             socket->abort();
             socket->deleteLater();
@@ -155,19 +164,60 @@ void McpServer::onNewConnection()
         deadline->setObjectName(QStringLiteral("vroDeadline"));
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        deadline->start(requestTimeoutMs);
+        deadline->start(idleLimit(socket));
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);
     }
+}
+
+bool McpServer::holdsToken(const QTcpSocket *socket)
+{
+    return socket->property(kTrustedProperty).toBool();
+}
+
+int McpServer::idleLimit(const QTcpSocket *socket) const
+{
+    if (holdsToken(socket))
+        return requestTimeoutMs;
+    return std::min(requestTimeoutMs, std::max(kStrangerFloorMs, requestTimeoutMs / kStrangerShare));
+}
+
+void McpServer::noteToken(QTcpSocket *socket, const http::Request &request)
+{
+    if (holdsToken(socket) || !request.headerComplete || !vouchedFor(request))
+        return;
+    socket->setProperty(kTrustedProperty, true);
+    // The short leash was for strangers.
+    if (QTimer *deadline = socket->findChild<QTimer *>(QStringLiteral("vroDeadline")); deadline && deadline->isActive())
+        deadline->start(requestTimeoutMs);
+}
+
+bool McpServer::dropOldestStranger(const QTcpSocket *newcomer)
+{
+    // Oldest first: the listener keeps its connections in the order they came.
+    for (QTcpSocket *socket : server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (socket == newcomer || holdsToken(socket))
+            continue;
+        waiting.removeAll(socket);
+        socket->setParent(nullptr);
+        socket->abort();
+        socket->deleteLater();
+        return true;
+    }
+    return false;
 }
 
 void McpServer::onReadyRead(QTcpSocket *socket)
 {
     QTimer *deadline = socket->findChild<QTimer *>(QStringLiteral("vroDeadline"));
     // A tool that runs the event loop can bring bytes for any connection;
-    // they wait in their sockets until the request being answered is done,
-    // and are then served in the order they came.
+    // they wait until the request being answered is done, and are then
+    // served in the order they came. Their header is looked at meanwhile,
+    // so a client with the token keeps its place when strangers crowd in.
     if (dispatching) {
+        if (!holdsToken(socket))
+            noteToken(socket, http::parseRequest(socket->property(kBufferProperty).toByteArray()
+                                                 + socket->peek(http::kMaxHeaderBytes + 4)));
         if (!waiting.contains(socket)) {
             waiting.append(socket);
             // Waiting for another client's request is not this one's delay.
@@ -188,6 +238,7 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             lingerAndClose(socket);
             return;
         }
+        noteToken(socket, request);
         if (request.state == http::Request::State::Incomplete) {
             // A body is only buffered for a request that will be answered:
             // one that will be refused is refused before its body arrives.
@@ -204,7 +255,7 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             if (!buffer.isEmpty())
                 socket->setProperty(kBufferProperty, buffer);
             if (deadline && !deadline->isActive())
-                deadline->start(requestTimeoutMs);
+                deadline->start(idleLimit(socket));
             return;
         }
         buffer.remove(0, request.consumed);
@@ -212,7 +263,8 @@ void McpServer::onReadyRead(QTcpSocket *socket)
         if (deadline)
             deadline->stop();
         dispatching = true;
-        const bool keepAlive = answer(socket, request, true, request.keepAlive);
+        bool refused = false;
+        const bool keepAlive = answer(socket, request, true, request.keepAlive, &refused);
         if (!self)
             return;
         dispatching = false;
@@ -220,13 +272,17 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             QMetaObject::invokeMethod(this, &McpServer::serveWaiting, Qt::QueuedConnection);
         if (!guard)
             return;
+        if (refused) {
+            lingerAndClose(socket);
+            return;
+        }
         if (!keepAlive) {
             socket->disconnectFromHost();
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
             return;
         }
         if (deadline)
-            deadline->start(requestTimeoutMs);
+            deadline->start(idleLimit(socket));
         buffer += socket->readAll();
         // Connections that came while this request ran go first.
         if (!waiting.isEmpty() && !buffer.isEmpty()) {
@@ -253,13 +309,18 @@ bool McpServer::authorized(const QString &authorization) const
     return http::constantTimeEquals(authorization.toUtf8(), expected);
 }
 
-bool McpServer::admits(const http::Request &request) const
+bool McpServer::vouchedFor(const http::Request &request) const
 {
-    return request.path == QLatin1String("/mcp") && request.method == QLatin1String("POST")
-           && http::fromLoopbackPage(request) && authorized(request.authorization);
+    return http::fromLoopbackPage(request) && authorized(request.authorization);
 }
 
-bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive)
+bool McpServer::admits(const http::Request &request) const
+{
+    return request.path == QLatin1String("/mcp") && request.method == QLatin1String("POST") && vouchedFor(request);
+}
+
+bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive,
+                       bool *refused)
 {
     const QString &method = request.method;
     const QString &path = request.path;
@@ -278,15 +339,20 @@ bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bo
         send(405, QByteArray(), QString(), QString());
         return keepAlive;
     }
+    // A refused client has nothing more to send here and gives its place
+    // up at once; kept open it would hold one of the few there are.
+    const auto refuse = [&](int status, const QByteArray &bytes, const QString &type) {
+        keepAlive = false;
+        if (refused)
+            *refused = true;
+        send(status, bytes, type, QString());
+        return false;
+    };
     // Before the token: a foreign page must not learn whether its guess was right.
-    if (!http::fromLoopbackPage(request)) {
-        send(403, QByteArray(), QString(), QString());
-        return keepAlive;
-    }
-    if (!authorized(request.authorization)) {
-        send(401, QByteArrayLiteral("{\"error\":\"unauthorized\"}"), QStringLiteral("application/json"), QString());
-        return keepAlive;
-    }
+    if (!http::fromLoopbackPage(request))
+        return refuse(403, QByteArray(), QString());
+    if (!authorized(request.authorization))
+        return refuse(401, QByteArrayLiteral("{\"error\":\"unauthorized\"}"), QStringLiteral("application/json"));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     QJsonObject reply;

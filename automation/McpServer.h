@@ -55,13 +55,16 @@ public:
 
     // How long a connection may take to deliver a whole request, counted
     // from its acceptance or from the previous answer; then it is dropped.
+    // One that has not shown the token yet has a quarter of it (at least a
+    // second).
     void setRequestTimeout(int milliseconds) { requestTimeoutMs = milliseconds; }
     int requestTimeout() const { return requestTimeoutMs; }
     int openConnections() const;
     // Connections with bytes that wait for the request being answered.
     int waitingConnections() const { return int(waiting.size()); }
 
-    // Connections beyond this many are refused at once.
+    // Beyond this many connections, the oldest one that never showed the
+    // token makes room for the newcomer; with none, the newcomer is refused.
     static constexpr int kMaxConnections = 32;
 
     McpHost host;
@@ -77,11 +80,22 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     bool authorized(const QString &authorization) const;
+    // From a loopback page, with this run's token.
+    bool vouchedFor(const http::Request &request) const;
     bool admits(const http::Request &request) const;
-    // Answers one complete request; false when the connection is to close.
+    static bool holdsToken(const QTcpSocket *socket);
+    // Marks the connection as a token holder's once a header shows the token.
+    void noteToken(QTcpSocket *socket, const http::Request &request);
+    int idleLimit(const QTcpSocket *socket) const;
+    // Makes room for a newcomer by dropping the oldest connection that never
+    // showed the token; false when every other one has.
+    bool dropOldestStranger(const QTcpSocket *newcomer);
+    // Answers one complete request; false when the connection is to close,
+    // with *refused set when it was refused for its origin or token.
     // A request refused before its body arrived is answered with an empty
     // body and without a session.
-    bool answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive);
+    bool answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive,
+                bool *refused = nullptr);
     void serveWaiting();
 
     QTcpServer *server = nullptr;

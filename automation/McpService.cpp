@@ -9,6 +9,9 @@ McpService::McpService(QObject *window)
     : QObject(window)
     , mcpServer(new mcp::McpServer(this))
 {
+    // A run that was killed could not withdraw its file; left, it would send
+    // clients (and their token) to whatever takes the port next.
+    mcp::McpConfig::removeIfStale();
     connect(mcpServer, &mcp::McpServer::runningChanged, this, &McpService::runningChanged);
     connect(mcpServer, &mcp::McpServer::usage, this, &McpService::countUsage);
     // The forwarders read the installed callbacks at each call, so a later

@@ -31,6 +31,12 @@ QString noAnswer(int seconds)
         .arg(seconds);
 }
 
+// A reply beyond these is no answer of our server's; it is dropped rather
+// than held in memory without end.
+constexpr qsizetype kMaxReplyHeaderBytes = 64 * 1024;
+constexpr qint64 kMaxReplyBodyBytes = 64 * 1024 * 1024;
+const QString kTooLarge = QStringLiteral("VRO Quillet MCP server sent a reply larger than 64 MiB; it was dropped.");
+
 constexpr int kConnectMs = 5000;
 constexpr int kSendMs = 5000;
 
@@ -77,12 +83,20 @@ bool loopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+// A file left by a run that has ended names a port anyone may have taken
+// since: the token is not sent there.
 bool usable(const VRO::mcp::McpConfig &config, bool ok)
 {
-    return ok && config.enabled && !config.token.isEmpty();
+    if (!ok || !config.enabled || config.token.isEmpty())
+        return false;
+    if (config.ownerGone()) {
+        note("mcp.json was left by a VRO Quillet that has ended; nothing is sent to the port it names.");
+        return false;
+    }
+    return true;
 }
 
-enum class Outcome { Reply, NotReached, NoAnswer };
+enum class Outcome { Reply, NotReached, NoAnswer, TooLarge };
 
 struct Reply
 {
@@ -133,6 +147,10 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
     qint64 contentLength = -1;
     bool cut = false;
     bool timedOut = false;
+    const auto overBound = [&] {
+        return headerEnd < 0 ? buffer.size() > kMaxReplyHeaderBytes
+                             : contentLength > kMaxReplyBodyBytes || buffer.size() - (headerEnd + 4) > kMaxReplyBodyBytes;
+    };
     while (true) {
         if (headerEnd < 0) {
             headerEnd = buffer.indexOf("\r\n\r\n");
@@ -142,6 +160,11 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
         if (headerEnd >= 0 && contentLength >= 0 && buffer.size() - (headerEnd + 4) >= contentLength) {
             cut = true;
             break;
+        }
+        if (overBound()) {
+            socket.abort();
+            reply.outcome = Outcome::TooLarge;
+            return reply;
         }
         if (!socket.waitForReadyRead(answerSeconds() * 1000)) {
             timedOut = socket.state() == QAbstractSocket::ConnectedState;
@@ -163,6 +186,10 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
     reply.body = buffer.mid(headerEnd + 4);
     if (cut && contentLength >= 0 && reply.body.size() > contentLength)
         reply.body.truncate(qsizetype(contentLength));
+    if (reply.body.size() > kMaxReplyBodyBytes) {
+        reply.outcome = Outcome::TooLarge;
+        return reply;
+    }
     reply.outcome = Outcome::Reply;
     socket.disconnectFromHost();
     return reply;
@@ -209,6 +236,12 @@ int main(int argc, char **argv)
         }
 
         const Reply reply = post(config, body, &sessionId);
+        if (reply.outcome == Outcome::TooLarge) {
+            note("the MCP server's reply was too large.");
+            if (hasId)
+                writeError(id, kTooLarge);
+            continue;
+        }
         if (reply.outcome != Outcome::Reply) {
             note("could not reach the MCP server.");
             if (hasId)

@@ -1,5 +1,6 @@
 #include "automation/config/McpConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,14 +10,50 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+
+#include <signal.h>
 
 namespace VRO::mcp {
 
 namespace {
 // A hand-edited file could be anything; the endpoint file is a few lines.
 constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+// Field 22 of /proc/<pid>/stat, counted after the command name, which may
+// itself hold spaces and parentheses; -1 when there is no such process, 0
+// where the system keeps no such record.
+qint64 processStartOf(qint64 pid)
+{
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/stat")))
+        return 0;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = file.read(4096);
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(nameEnd + 1).simplified().split(' ');
+    // The state is field 3, the first one after the name.
+    constexpr int kStartField = 22 - 3;
+    bool ok = false;
+    const qint64 start = fields.size() > kStartField ? fields[kStartField].toLongLong(&ok) : -1;
+    return ok && start > 0 ? start : -1;
+}
+
+// A whole number within qint64 that a JSON double holds exactly, or 0.
+qint64 wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    return number > 0.0 && number < kExact && std::floor(number) == number ? qint64(number) : 0;
+}
 } // namespace
 
 QString McpConfig::url() const
@@ -49,6 +86,9 @@ bool McpConfig::write() const
     object.insert(QStringLiteral("port"), int(port));
     object.insert(QStringLiteral("url"), url());
     object.insert(QStringLiteral("token"), token);
+    const qint64 self = QCoreApplication::applicationPid();
+    object.insert(QStringLiteral("pid"), self);
+    object.insert(QStringLiteral("processStart"), processStartOf(self));
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // Written beside the file and renamed over it, so a reader finds the old
     // file or the new one, never half of either. A temporary file is created
@@ -94,9 +134,30 @@ McpConfig McpConfig::read(bool *ok)
     const QJsonValue token = object.value(QStringLiteral("token"));
     if (token.isString())
         config.token = token.toString();
+    config.pid = wholeNumber(object.value(QStringLiteral("pid")));
+    config.processStart = wholeNumber(object.value(QStringLiteral("processStart")));
     if (ok)
         *ok = true;
     return config;
+}
+
+bool McpConfig::ownerGone() const
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return true;
+    const qint64 start = processStartOf(pid);
+    if (start == 0) // no process table to read: ask whether the id is taken
+        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return start != processStart;
+}
+
+bool McpConfig::removeIfStale()
+{
+    bool ok = false;
+    const McpConfig current = read(&ok);
+    if (!ok || !current.ownerGone())
+        return false;
+    return QFile::remove(filePath());
 }
 
 void McpConfig::remove()

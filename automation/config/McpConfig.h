@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -14,14 +15,27 @@ struct McpConfig
     QString host = QStringLiteral("127.0.0.1");
     std::uint16_t port = 0;
     QString token;
+    // The process that wrote the file, and the kernel's start time of it in
+    // clock ticks after boot, which tells it from a later process given the
+    // same id; both 0 in a file that names none.
+    qint64 pid = 0;
+    qint64 processStart = 0;
 
     QString url() const;
     static QString filePath();
     // 32 lower-case hexadecimal digits from the system's secure random source.
     static QString generateToken();
     // Readable by the user alone: the token is a secret. Replaces the file
-    // whole; false when it could not be written.
+    // whole, naming this process as the one that listens; false when it
+    // could not be written.
     bool write() const;
+    // True when the process the file names is not running any more (or no
+    // process is named): whatever listens on the port now is no server of
+    // ours and must not be sent the token.
+    bool ownerGone() const;
+    // Deletes a file whose owner is gone, left by a run that could not
+    // withdraw it; true when deleted.
+    static bool removeIfStale();
     // The defaults, with *ok false, when the file is missing, unreadable or
     // not one JSON object.
     static McpConfig read(bool *ok);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QSet>
 
 #include <unistd.h>
@@ -93,15 +95,20 @@ TEST(McpConfig, WrittenFileLayoutUrlAndPrivacy)
     const QByteArray bytes = file.readAll();
     EXPECT_FALSE(bytes.contains('\r'));
     const QList<QByteArray> lines = bytes.split('\n');
-    ASSERT_EQ(lines.size(), 8); // seven lines and the empty rest after the last line feed
+    ASSERT_EQ(lines.size(), 10); // nine lines and the empty rest after the last line feed
     EXPECT_EQ(lines[0], "{");
     EXPECT_EQ(lines[1], "    \"enabled\": true,");
     EXPECT_EQ(lines[2], "    \"host\": \"127.0.0.1\",");
-    EXPECT_EQ(lines[3], "    \"port\": 7333,");
-    EXPECT_EQ(lines[4], "    \"token\": \"0123456789abcdef0123456789abcdef\",");
-    EXPECT_EQ(lines[5], "    \"url\": \"http://127.0.0.1:7333/mcp\"");
-    EXPECT_EQ(lines[6], "}");
-    EXPECT_TRUE(lines[7].isEmpty());
+    EXPECT_EQ(lines[3], "    \"pid\": " + QByteArray::number(QCoreApplication::applicationPid()) + ",");
+    EXPECT_EQ(lines[4], "    \"port\": 7333,");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^    \"processStart\": [1-9][0-9]*,$"))
+                    .match(QString::fromLatin1(lines[5]))
+                    .hasMatch())
+        << lines[5].constData();
+    EXPECT_EQ(lines[6], "    \"token\": \"0123456789abcdef0123456789abcdef\",");
+    EXPECT_EQ(lines[7], "    \"url\": \"http://127.0.0.1:7333/mcp\"");
+    EXPECT_EQ(lines[8], "}");
+    EXPECT_TRUE(lines[9].isEmpty());
     // The token is a secret: nobody but the user reads it.
     EXPECT_EQ(QFileInfo(McpConfig::filePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
@@ -111,6 +118,9 @@ TEST(McpConfig, WrittenFileLayoutUrlAndPrivacy)
     EXPECT_TRUE(back.enabled);
     EXPECT_EQ(back.port, 7333);
     EXPECT_EQ(back.token, config.token);
+    EXPECT_EQ(back.pid, QCoreApplication::applicationPid());
+    EXPECT_GT(back.processStart, 0);
+    EXPECT_FALSE(back.ownerGone());
     McpConfig::remove();
     EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
     McpConfig::remove(); // a missing file is no error
@@ -202,4 +212,67 @@ TEST(McpConfig, RemoveIfCurrentDeletesOnlyItsOwnFile)
     EXPECT_FALSE(mine.removeIfCurrent());
     EXPECT_TRUE(QFileInfo::exists(McpConfig::filePath()));
     McpConfig::remove();
+}
+
+// A file whose writer has ended names a port anyone may hold now: it is
+// recognised by the process it names, whose id may since have gone to
+// another process.
+TEST(McpConfig, FilesOfEndedRunsAreStale)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    const qint64 endedPid = ended.processId();
+    ASSERT_GT(endedPid, 0);
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    McpConfig live;
+    live.enabled = true;
+    live.port = 7333;
+    live.token = QStringLiteral("t");
+    ASSERT_TRUE(live.write());
+    bool ok = false;
+    const McpConfig own = McpConfig::read(&ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(own.processStart, 0);
+    const QByteArray self = QByteArray::number(own.pid);
+    const QByteArray start = QByteArray::number(own.processStart);
+    const QByteArray head = R"({"enabled":true,"port":7333,"token":"t")";
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"this process", head + ",\"pid\":" + self + ",\"processStart\":" + start + "}", false},
+        {"no process named", head + "}", true},
+        {"a process that has ended", head + ",\"pid\":" + QByteArray::number(endedPid) + ",\"processStart\":" + start + "}",
+         true},
+        {"this id, another start", head + ",\"pid\":" + self + ",\"processStart\":" + QByteArray::number(own.processStart + 1)
+                                       + "}",
+         true},
+        {"this id, no start", head + ",\"pid\":" + self + "}", true},
+        {"id as text", head + ",\"pid\":\"" + self + "\",\"processStart\":" + start + "}", true},
+        {"id zero", head + ",\"pid\":0,\"processStart\":" + start + "}", true},
+        {"negative id", head + ",\"pid\":-1,\"processStart\":" + start + "}", true},
+        {"fractional id", head + ",\"pid\":" + self + ".5,\"processStart\":" + start + "}", true},
+        {"id beyond any process", head + ",\"pid\":1e300,\"processStart\":" + start + "}", true},
+        {"id beyond 32 bits", head + ",\"pid\":" + QByteArray::number((qint64(1) << 32) + own.pid)
+                                  + ",\"processStart\":" + start + "}",
+         true},
+    };
+    for (const Case &c : cases) {
+        writeRaw(c.bytes);
+        const McpConfig config = McpConfig::read(&ok);
+        ASSERT_TRUE(ok) << c.name;
+        EXPECT_EQ(config.ownerGone(), c.stale) << c.name;
+        EXPECT_EQ(McpConfig::removeIfStale(), c.stale) << c.name;
+        EXPECT_EQ(QFileInfo::exists(McpConfig::filePath()), !c.stale) << c.name;
+    }
+    // A file that cannot be read is no one's to judge and stays.
+    writeRaw("not json");
+    EXPECT_FALSE(McpConfig::removeIfStale());
+    EXPECT_TRUE(QFileInfo::exists(McpConfig::filePath()));
+    McpConfig::remove();
+    EXPECT_FALSE(McpConfig::removeIfStale());
 }

@@ -607,3 +607,146 @@ TEST(McpEndpoint, OneRequestAtATimeAcrossConnections)
     // The waiting clients were not dropped for the time the first one took.
     EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200);
 }
+
+// Headers of one request and the status it gets.
+struct HeaderCase
+{
+    const char *name;
+    QByteArray headers;
+    int status;
+};
+
+// Strangers without the token cannot keep a client that has it out: a
+// refusal ends their connection, an idle one is dropped sooner than a token
+// holder's, and a full house makes room by dropping the oldest of them.
+TEST(McpEndpoint, StrangersDoNotHoldTheSlotsOfClientsWithTheToken)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    // Long enough that no stranger is dropped for its silence until the
+    // last part, which shortens it.
+    run.server.setRequestTimeout(60000);
+    const QByteArray ping = rpc("ping");
+    const QByteArray length = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
+    const QByteArray token = "Authorization: Bearer " + run.token.toLatin1() + "\r\n";
+    const HeaderCase refusals[] = {
+        {"no token", "", 401},
+        {"wrong token", "Authorization: Bearer 0123\r\n", 401},
+        {"foreign origin with the token", token + "Origin: http://evil.example\r\n", 403},
+        {"rebound host with the token", token + "Host: rebound.example\r\n", 403},
+    };
+    const auto fillWithStrangers = [&](std::vector<std::unique_ptr<RawClient>> &strangers) {
+        for (int i = 0; i < McpServer::kMaxConnections; ++i)
+            strangers.push_back(std::make_unique<RawClient>(run.port));
+        return waitUntil([&] { return run.server.openConnections() == McpServer::kMaxConnections; }, 15000);
+    };
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    ASSERT_TRUE(fillWithStrangers(strangers));
+    // Keep-alive requests that are refused: each gets its answer and loses
+    // its connection.
+    for (size_t i = 0; i < strangers.size(); ++i) {
+        const HeaderCase &r = refusals[i % std::size(refusals)];
+        strangers[i]->send("POST /mcp HTTP/1.1\r\n" + r.headers + length + "\r\n" + ping);
+    }
+    for (size_t i = 0; i < strangers.size(); ++i) {
+        const HeaderCase &r = refusals[i % std::size(refusals)];
+        const QList<HttpReply> replies = strangers[i]->read(1, 10000);
+        ASSERT_EQ(replies.size(), 1) << r.name;
+        EXPECT_EQ(replies[0].status, r.status) << r.name;
+        EXPECT_EQ(replies[0].header("connection"), "close") << r.name;
+        ASSERT_TRUE(strangers[i]->waitClosed(10000)) << r.name;
+    }
+    EXPECT_EQ(exchange(run.port, postBytes(ping, run.token)).status, 200);
+
+    // A full house of silent strangers: a client with the token still gets
+    // in, in the place of one of them.
+    strangers.clear();
+    ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 0; }, 15000));
+    ASSERT_TRUE(fillWithStrangers(strangers));
+    RawClient holder(run.port);
+    holder.send(postBytes(ping, run.token));
+    QList<HttpReply> replies = holder.read(1, 10000);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].status, 200);
+    const auto closedStrangers = [&] {
+        return int(std::count_if(strangers.begin(), strangers.end(), [](const auto &s) {
+            s->received += s->socket->readAll();
+            return s->socket->state() == QAbstractSocket::UnconnectedState;
+        }));
+    };
+    EXPECT_TRUE(waitUntil([&] { return closedStrangers() == 1; }, 10000)) << closedStrangers();
+    EXPECT_TRUE(holder.connected());
+    strangers.clear();
+
+    // Token holders filling every slot keep them: a stranger is refused.
+    ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 1; }, 15000));
+    std::vector<std::unique_ptr<RawClient>> holders;
+    for (int i = 1; i < McpServer::kMaxConnections; ++i)
+        holders.push_back(std::make_unique<RawClient>(run.port));
+    for (auto &h : holders)
+        h->send(postBytes(ping, run.token));
+    for (auto &h : holders)
+        ASSERT_EQ(h->read(1, 10000).size(), 1);
+    RawClient late(run.port);
+    EXPECT_TRUE(late.waitClosed(10000));
+    EXPECT_TRUE(late.received.isEmpty());
+    for (auto &h : holders)
+        EXPECT_TRUE(h->connected());
+    holders.clear();
+
+    // A stranger that stays silent goes well before a token holder that
+    // does: a quarter of the request time-out against the whole of it.
+    ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 1; }, 15000));
+    run.server.setRequestTimeout(20000);
+    holder.send(postBytes(rpc("ping", "{}", "2"), run.token));
+    replies = holder.read(2, 10000);
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(replies[1].json().value("id").toInt(), 2);
+    RawClient silent(run.port);
+    ASSERT_TRUE(silent.connected());
+    EXPECT_TRUE(silent.waitClosed(15000));
+    EXPECT_TRUE(silent.received.isEmpty());
+    EXPECT_TRUE(holder.connected());
+}
+
+// Each of several Origin headers must be a loopback page's, and a request
+// with two Host headers is malformed: neither lets a foreign page past by
+// adding a loopback value after its own.
+TEST(McpEndpoint, RepeatedOriginAndHostHeadersAreAllChecked)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    const QByteArray ping = rpc("ping");
+    const QByteArray length = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
+    const QByteArray token = "Authorization: Bearer " + run.token.toLatin1() + "\r\n";
+    const HeaderCase cases[] = {
+        {"foreign origin, then loopback", "Origin: http://evil.example\r\nOrigin: http://127.0.0.1\r\n", 403},
+        {"loopback origin, then foreign", "Origin: http://localhost\r\nOrigin: http://evil.example\r\n", 403},
+        {"null among loopback origins", "Origin: http://[::1]\r\nOrigin: null\r\nOrigin: http://localhost\r\n", 403},
+        {"empty origin, then loopback", "Origin:\r\nORIGIN: http://127.0.0.1\r\n", 403},
+        {"two loopback origins", "Origin: http://127.0.0.1:3000\r\norigin: http://localhost\r\n", 200},
+        {"one value listing two origins", "Origin: http://127.0.0.1, http://evil.example\r\n", 403},
+        {"two loopback hosts", "Host: 127.0.0.1\r\nHost: localhost\r\n", 400},
+        {"rebound host, then loopback", "Host: rebound.example\r\nhost: 127.0.0.1\r\n", 400},
+        {"loopback host, then rebound", "Host: 127.0.0.1\r\nHOST: rebound.example\r\n", 400},
+        {"empty host twice", "Host:\r\nHost:\r\n", 400},
+        {"host listing two names", "Host: 127.0.0.1, rebound.example\r\n", 403},
+    };
+    for (const HeaderCase &c : cases) {
+        RawClient client(run.port);
+        ASSERT_TRUE(client.connected()) << c.name;
+        client.send("POST /mcp HTTP/1.1\r\n" + token + c.headers + length + "\r\n" + ping);
+        const QList<HttpReply> replies = client.read(1);
+        ASSERT_EQ(replies.size(), 1) << c.name;
+        EXPECT_EQ(replies[0].status, c.status) << c.name;
+        if (c.status != 200) {
+            EXPECT_TRUE(replies[0].body.isEmpty()) << c.name;
+            EXPECT_TRUE(client.waitClosed()) << c.name;
+        }
+    }
+    // Without the token the answer is the same: it is not looked at first.
+    EXPECT_EQ(exchange(run.port, "POST /mcp HTTP/1.1\r\nOrigin: http://evil.example\r\nOrigin: http://localhost\r\n"
+                                     + length + "\r\n" + ping)
+                  .status,
+              403);
+}

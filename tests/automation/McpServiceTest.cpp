@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -147,4 +149,43 @@ TEST(McpService, UsageEventsBecomeCounters)
     const UsageMetrics::Counts counts = UsageMetrics::take();
     EXPECT_EQ(counts.value("ai.mcp.tool.run-python"), 1u);
     EXPECT_EQ(counts.value("ai.mcp.tool-error.run-python"), 1u);
+}
+
+// The window's service comes up after a run that was killed: the file that
+// run left is withdrawn even when the server stays off, and a live run's
+// file is left alone.
+TEST(McpService, StartRemovesTheFileOfAnEndedRun)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    const QByteArray endedPid = QByteArray::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    McpConfig published;
+    published.enabled = true;
+    published.port = 7333;
+    published.token = McpConfig::generateToken();
+    struct Case
+    {
+        const char *name;
+        QByteArray owner; // the pid and processStart members, empty for this process's own file
+        bool removed;
+    };
+    const Case cases[] = {
+        {"this run's own", "", false},
+        {"an ended run's", "\"pid\":" + endedPid + ",\"processStart\":1", true},
+        {"an older program's, naming no run", "\"enabled\":true", true},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(published.write());
+        if (!c.owner.isEmpty()) {
+            QFile file(McpConfig::filePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{" + c.owner + ",\"port\":7333,\"token\":\"" + published.token.toLatin1() + "\"}");
+        }
+        QObject owner;
+        McpService service(&owner);
+        EXPECT_EQ(QFileInfo::exists(McpConfig::filePath()), !c.removed) << c.name;
+    }
+    McpConfig::remove();
 }

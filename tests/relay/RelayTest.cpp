@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
+
+#include <algorithm>
 
 using namespace VRO;
 using namespace VRO::test;
@@ -270,6 +273,156 @@ TEST_F(RelayTest, RequestsCarryTheTokenTheSessionAndTheirByteLength)
             << step.name << ": " << scripted.seen.last().head.constData();
         relay.takeErr();
     }
+}
+
+// A file left by a run that has ended names a port another program may
+// listen on now: it gets neither the request nor the token.
+TEST_F(RelayTest, FilesOfEndedRunsGetNothingSent)
+{
+    ScriptedServer listener;
+    ASSERT_NE(listener.port(), 0);
+    listener.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    const QByteArray endedPid = QByteArray::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    publish(listener.port(), QStringLiteral("secret-token"));
+    bool ok = false;
+    const McpConfig own = McpConfig::read(&ok);
+    ASSERT_TRUE(ok);
+    const QByteArray head = "{\"enabled\":true,\"port\":" + QByteArray::number(listener.port())
+                            + ",\"token\":\"secret-token\"";
+    struct Case
+    {
+        const char *name;
+        QByteArray owner;
+    };
+    const Case cases[] = {
+        {"no run named", ""},
+        {"a run that has ended", ",\"pid\":" + endedPid + ",\"processStart\":" + QByteArray::number(own.processStart)},
+        {"its id now another process's",
+         ",\"pid\":" + QByteArray::number(own.pid) + ",\"processStart\":" + QByteArray::number(own.processStart + 7)},
+    };
+    const auto plant = [&](const Case &c) {
+        QFile file(McpConfig::filePath());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(head + c.owner + "}") > 0;
+    };
+    const QByteArray stale = "plotrelay: mcp.json was left by a VRO Quillet that has ended; nothing is sent to the "
+                             "port it names.\n";
+    for (const Case &c : cases) {
+        // Found at the start.
+        ASSERT_TRUE(plant(c)) << c.name;
+        {
+            Relay relay;
+            relay.send(ping(1));
+            EXPECT_EQ(relay.finish(), 1) << c.name;
+            EXPECT_TRUE(relay.out.isEmpty()) << c.name;
+            EXPECT_EQ(relay.err, stale + "plotrelay: " + kNotRunningText.toUtf8() + "\n") << c.name;
+        }
+        // Found on the way: the run ended between two messages.
+        publish(listener.port(), QStringLiteral("secret-token"));
+        Relay relay;
+        relay.send(ping(2));
+        EXPECT_EQ(relay.line(), "{}") << c.name;
+        ASSERT_TRUE(plant(c)) << c.name;
+        relay.send(ping(3));
+        EXPECT_EQ(errorMessage(relay.line()), kNotRunningText) << c.name;
+        EXPECT_EQ(relay.finish(), 0) << c.name;
+        EXPECT_EQ(relay.err, stale) << c.name;
+    }
+    // Only the messages sent while the file named a live run arrived.
+    EXPECT_EQ(listener.seen.size(), qsizetype(std::size(cases)));
+}
+
+namespace {
+
+// Answers each request with a head and then streams filler bytes, up to a
+// bound, for as long as the client reads them.
+class StreamingServer
+{
+public:
+    StreamingServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    sent = 0;
+                    socket->write(head);
+                    pump(socket);
+                });
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
+            }
+        });
+    }
+    void pump(QTcpSocket *socket)
+    {
+        if (!socket->property("answered").toBool() || socket->bytesToWrite() > kChunk)
+            return;
+        if (sent >= limit) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const qint64 size = std::min<qint64>(kChunk, limit - sent);
+        socket->write(QByteArray(qsizetype(size), 'a'));
+        sent += size;
+    }
+    static constexpr qint64 kChunk = 1 << 20;
+    QTcpServer server;
+    QByteArray head;
+    qint64 limit = 0;
+    qint64 sent = 0;
+};
+
+} // namespace
+
+// A reply with no end, or one that says it is larger than any reply of the
+// server's, is dropped once the relay has read past the bound; the client
+// hears why and the relay goes on.
+TEST_F(RelayTest, OversizedRepliesAreDroppedAtTheBound)
+{
+    StreamingServer streaming;
+    ASSERT_TRUE(streaming.server.isListening());
+    publish(streaming.server.serverPort(), QStringLiteral("tok"));
+    Relay relay;
+    constexpr qint64 kMiB = 1 << 20;
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        qint64 limit;    // filler bytes the server would send
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"length beyond the bound", "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n", 100000000, true},
+        {"length far beyond", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999\r\n\r\n", 200 * kMiB, true},
+        {"no length, no end", "HTTP/1.1 200 OK\r\n\r\n", 200 * kMiB, true},
+        {"a header with no end", "HTTP/1.1 200 OK\r\nX-Filler: ", 200 * kMiB, true},
+        {"an error status, no end", "HTTP/1.1 500 Oops\r\n\r\n", 200 * kMiB, true},
+        {"large, within the bound", "HTTP/1.1 200 OK\r\nContent-Length: 8388608\r\n\r\n", 8 * kMiB, false},
+    };
+    const QByteArray tooLarge =
+        R"({"error":{"code":-32000,"message":"VRO Quillet MCP server sent a reply larger than 64 MiB; it was dropped."},"id":1,"jsonrpc":"2.0"})";
+    for (const Case &c : cases) {
+        streaming.head = c.head;
+        streaming.limit = c.limit;
+        relay.send(ping(1));
+        const QByteArray line = relay.line(60000);
+        if (c.tooLarge) {
+            EXPECT_EQ(line.left(200), tooLarge) << c.name;
+            EXPECT_LT(streaming.sent, c.limit) << c.name;
+            EXPECT_EQ(relay.takeErr(), "plotrelay: the MCP server's reply was too large.\n") << c.name;
+        } else {
+            EXPECT_EQ(line.size(), 8 * kMiB) << c.name;
+            EXPECT_EQ(relay.takeErr(), "") << c.name;
+        }
+    }
+    EXPECT_EQ(relay.finish(), 0);
 }
 
 TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)

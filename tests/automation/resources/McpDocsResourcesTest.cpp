@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace VRO::mcp;
 
 namespace {
@@ -57,6 +59,15 @@ TEST(McpDocsResources, FolderBesideTheProgramIsListedAndReadSafely)
     QTemporaryDir outside;
     plant(outside.path() + "/secret.txt", "secret");
     plant(QFileInfo(docs).absolutePath() + "/beside.txt", "beside");
+    // Links planted in the folder: only one that stays inside it counts.
+    ASSERT_TRUE(QFile::link("/etc/passwd", docs + "/leak.txt"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/secret.txt", docs + "/secret-link.md"));
+    ASSERT_TRUE(QFile::link(outside.path(), docs + "/outdir"));
+    ASSERT_TRUE(QFile::link("/dev/zero", docs + "/zero.txt"));
+    ASSERT_TRUE(QFile::link(QFileInfo(docs).absolutePath() + "/beside.txt", docs + "/beside-link.txt"));
+    ASSERT_TRUE(QFile::link(docs + "/conventions.md", docs + "/alias.md"));
+    ASSERT_TRUE(QFile::link(docs + "/ops", docs + "/ops-alias"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(docs + "/pipe.txt").constData(), 0600), 0);
     EXPECT_EQ(scriptingDocsDir(), docs);
 
     QHash<QString, QJsonObject> listed;
@@ -64,7 +75,7 @@ TEST(McpDocsResources, FolderBesideTheProgramIsListedAndReadSafely)
         listed.insert(entry.toObject().value("name").toString(), entry.toObject());
     EXPECT_EQ(QSet<QString>(listed.keyBegin(), listed.keyEnd()),
               (QSet<QString>{"llms.txt", "vro.pyi", "conventions.md", "ops/rigging.md", "ops/llms.txt", "README.MD",
-                             "bad.txt"}));
+                             "bad.txt", "alias.md"}));
     struct Listed
     {
         const char *name;
@@ -110,6 +121,14 @@ TEST(McpDocsResources, FolderBesideTheProgramIsListedAndReadSafely)
         {"a folder", "vro://docs/ops", nullptr, nullptr},
         {"uri not text", 5, nullptr, nullptr},
         {"other scheme", "file:///etc/passwd", nullptr, nullptr},
+        {"link to a system file", "vro://docs/leak.txt", nullptr, nullptr},
+        {"link to a file outside", "vro://docs/secret-link.md", nullptr, nullptr},
+        {"through a linked folder outside", "vro://docs/outdir/secret.txt", nullptr, nullptr},
+        {"link to a device", "vro://docs/zero.txt", nullptr, nullptr},
+        {"link to the folder's neighbour", "vro://docs/beside-link.txt", nullptr, nullptr},
+        {"a pipe", "vro://docs/pipe.txt", nullptr, nullptr},
+        {"link to a file inside", "vro://docs/alias.md", "# Units\n", "text/markdown"},
+        {"through a linked folder inside", "vro://docs/ops-alias/rigging.md", "rigging", "text/markdown"},
     };
     for (const Read &r : reads) {
         const QJsonArray contents = read(server, r.uri).value("contents").toArray();
