@@ -5,10 +5,10 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMessageBox>
@@ -25,26 +25,6 @@ QString MainWindow::windowStateKey()
 {
     return QStringLiteral("mainWindow/state-v3");
 }
-
-namespace {
-
-// Hides the windows of its own that stand apart from the main window.
-void hideOwnWindows(QWidget *main)
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window == main || !window->isVisible())
-            continue;
-        for (QWidget *up = window->parentWidget(); up; up = up->parentWidget()) {
-            if (up == main) {
-                window->hide();
-                break;
-            }
-        }
-    }
-}
-
-} // namespace
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
@@ -116,8 +96,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Panels floating in windows of their own would keep the program running
     // with no main window and no menu to quit from: they go with it. Their
     // places were saved above.
-    if (event->isAccepted())
-        hideOwnWindows(this);
+    if (event->isAccepted() && dockManager)
+        for (ads::CFloatingDockContainer *floating : dockManager->floatingWidgets())
+            if (floating)
+                floating->hide();
 }
 
 } // namespace VRO
