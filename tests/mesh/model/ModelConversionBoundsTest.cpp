@@ -58,28 +58,8 @@ std::vector<Hostile> hostileModels()
     };
 }
 
-TEST(ModelConversionBounds, HostileModelsAreRefusedWithTheirReasonByBothConverters)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    int n = 0;
-    for (const Hostile &c : hostileModels()) {
-        SCOPED_TRACE(c.what);
-        QString why;
-        EXPECT_TRUE(AssimpConverter::toGlb(c.bytes, QString::fromLatin1(c.format), 1.0, &why).isEmpty());
-        EXPECT_TRUE(why.startsWith(QLatin1String("model refused: "))) << why.toStdString();
-        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
-
-        const InProcessConverter::Result r =
-            InProcessConverter::convert(c.bytes, QString::fromLatin1(c.format), dir.filePath(QString::number(n++)));
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.startsWith(QLatin1String("model refused: "))) << r.error.toStdString();
-        EXPECT_TRUE(r.error.contains(QLatin1String(c.reason))) << r.error.toStdString();
-        EXPECT_TRUE(r.meshFiles.isEmpty());
-    }
-}
-
-TEST(ModelConversionBounds, ModelsWithinTheBoundsStillConvert)
+// Models within the bounds convert as before.
+void expectModelsWithinTheBoundsConvert()
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -117,6 +97,28 @@ TEST(ModelConversionBounds, ModelsWithinTheBoundsStillConvert)
             InProcessConverter::convert(c.bytes, QString::fromLatin1(c.format), dir.filePath(QString::number(n++)));
         EXPECT_TRUE(r.ok) << r.error.toStdString();
     }
+}
+
+TEST(ModelConversionBounds, HostileModelsAreRefusedWithTheirReasonAndModelsWithinTheBoundsConvert)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Hostile &c : hostileModels()) {
+        SCOPED_TRACE(c.what);
+        QString why;
+        EXPECT_TRUE(AssimpConverter::toGlb(c.bytes, QString::fromLatin1(c.format), 1.0, &why).isEmpty());
+        EXPECT_TRUE(why.startsWith(QLatin1String("model refused: "))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
+
+        const InProcessConverter::Result r =
+            InProcessConverter::convert(c.bytes, QString::fromLatin1(c.format), dir.filePath(QString::number(n++)));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(QLatin1String("model refused: "))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.reason))) << r.error.toStdString();
+        EXPECT_TRUE(r.meshFiles.isEmpty());
+    }
+    expectModelsWithinTheBoundsConvert();
 }
 
 } // namespace

@@ -26,7 +26,9 @@ QByteArray deepDirectX()
     return "xof 0303txt 0032\n" + QByteArray("Frame f {\n").repeated(200000) + QByteArray("}\n").repeated(200000);
 }
 
-TEST(ModelConverterProcess, WellFormedModelsConvertAsTheyDoInThisProcess)
+// Well-formed models of formats converted in the converter program give
+// what the conversion gives in this process.
+void expectWellFormedModelsConvertAsInThisProcess()
 {
     ASSERT_FALSE(MeshWorker::programPath().isEmpty());
     for (const char *name : {"cube.obj", "cube.dae", "cube.ply", "cube.stl"}) {
@@ -48,7 +50,7 @@ TEST(ModelConverterProcess, WellFormedModelsConvertAsTheyDoInThisProcess)
     EXPECT_EQ(cube.meshFiles.size(), 1);
 }
 
-TEST(ModelConverterProcess, ACrashInTheModelLibraryIsAFailureWithAMessage)
+TEST(ModelConverterProcess, ACrashInTheModelLibraryIsAFailureWithAMessageAndTheNextModelsConvert)
 {
     const QByteArray deep = deepDirectX();
     QString why;
@@ -60,8 +62,7 @@ TEST(ModelConverterProcess, ACrashInTheModelLibraryIsAFailureWithAMessage)
     const InProcessConverter::Result r = InProcessConverter::convert(deep, QStringLiteral("x"), dir.filePath("x"));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.startsWith(QLatin1String("in-process convert failed: "))) << r.error.toStdString();
-    // And the next model converts as before.
-    EXPECT_FALSE(AssimpConverter::toGlb(modelFixture("cube.obj"), QStringLiteral("obj"), 1.0).isEmpty());
+    expectWellFormedModelsConvertAsInThisProcess();
 }
 
 TEST(ModelConverterProcess, AConversionPastItsProcessorTimeIsStopped)
