@@ -115,8 +115,8 @@ private:
             return {};
         return path;
     }
-    // The library joins a name to the folder it pushed ("/" or "./" for a
-    // model read from memory): that prefix goes, and what is left must be a
+    // Some readers join a name to the folder they pushed ("/" or "./" for a
+    // model without one): that prefix goes, and what is left must be a
     // single plain name.
     QByteArray resolve(const char *name) const
     {

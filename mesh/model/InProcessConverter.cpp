@@ -70,8 +70,8 @@ InProcessConverter::Result InProcessConverter::convert(const QByteArray &bytes, 
     QElapsedTimer timer;
     timer.start();
     const QString folder = QFileInfo(outputDir).absoluteFilePath();
-    const QString why = in.gltf ? importHere(source, folder)
-                                        : MeshWorker::run({QStringLiteral("import"), source, folder}, folder);
+    const QString why =
+        in.gltf ? importHere(source, folder) : MeshWorker::run({QStringLiteral("import"), source, folder}, folder);
     if (!why.isEmpty()) {
         r.error = QStringLiteral("in-process convert failed: %1").arg(why);
         qWarning().noquote() << "[import3d]" << r.error << "for" << source;
