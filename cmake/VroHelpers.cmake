@@ -57,6 +57,11 @@ function(vro_add_test name)
     target_link_libraries(${name} PRIVATE vro_test_main ${ARG_LIBS})
   endif()
   target_compile_definitions(${name} PRIVATE VRO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # Model conversions run in the converter program the build puts beside
+  # the main program.
+  if(TARGET plotmesh)
+    add_dependencies(${name} plotmesh)
+  endif()
   # Listing needs no display (the test main answers it before making the
   # application), so it happens in the build, in parallel, not when CTest
   # starts.

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,7 +113,8 @@ QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QStri
     const InProcessConverter::Result r = InProcessConverter::convert(bytes, format, root);
     if (!r.ok)
         return files;
-    const QString input = QStringLiteral("source.") + meshconversion::cleanedFormat(format);
+    // The model's own copy, named by the format its content holds.
+    const QString input = QFileInfo(r.sourcePath).fileName();
     const QDir base(root);
     QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {

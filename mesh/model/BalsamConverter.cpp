@@ -1,5 +1,5 @@
 #include "mesh/model/BalsamConverter.h"
-
+#include "mesh/model/MeshWorker.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,13 +20,6 @@ namespace {
 
 // What one conversion may take: the converter reads models from strangers.
 constexpr rlim_t kConverterAddressSpace = rlim_t(4) << 30;
-constexpr int kConvertersAtOnce = 3;
-
-QSemaphore &converterSlots()
-{
-    static QSemaphore free(kConvertersAtOnce);
-    return free;
-}
 
 } // namespace
 
@@ -102,8 +95,8 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
     timer.start();
 
     const QSemaphoreReleaser slot = [] {
-        converterSlots().acquire();
-        return QSemaphoreReleaser(converterSlots());
+        MeshWorker::converterSlots().acquire();
+        return QSemaphoreReleaser(MeshWorker::converterSlots());
     }();
     QProcess process;
     process.setChildProcessModifier([] {

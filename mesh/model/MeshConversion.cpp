@@ -2,6 +2,7 @@
 
 #include "mesh/model/GlbCheck.h"
 #include "mesh/model/GltfCompliance.h"
+#include "mesh/model/ModelContent.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace VRO::meshconversion {
 
@@ -36,6 +39,35 @@ QString refusal(const QByteArray &bytes)
         return QStringLiteral("model refused");
     }
     return {};
+}
+
+ConversionInput conversionInput(const QByteArray &bytes, const QString &hint)
+{
+    ConversionInput in;
+    const QString content = ModelContent::formatOf(bytes);
+    in.format = content.isEmpty() ? cleanedFormat(hint) : content;
+    const bool gltfNamed = in.format == QLatin1String("glb") || in.format == QLatin1String("gltf");
+    in.gltf = !content.isEmpty() && gltfNamed;
+    if (!content.isEmpty() || !gltfNamed)
+        if (const QString why = ModelContent::problem(bytes, in.format); !why.isEmpty())
+            in.refused = QStringLiteral("model refused: %1").arg(why);
+    return in;
+}
+
+QByteArray withoutMaterialLibraries(const QByteArray &obj)
+{
+    QByteArray out = obj;
+    char *p = out.data();
+    char *end = p + out.size();
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (end - p > 6 && std::memcmp(p, "mtllib", 6) == 0 && (p[6] == ' ' || p[6] == '\t'))
+            *p = '#';
+        char *eol = static_cast<char *>(std::memchr(p, '\n', size_t(end - p)));
+        p = eol ? eol + 1 : end;
+    }
+    return out;
 }
 
 QString writeSource(const QByteArray &bytes, const QString &format, const QString &outputDir, QString &source)
@@ -76,6 +108,7 @@ void collect(const QString &outputDir, MeshConversionResult &result)
 void collectAndLog(const QString &outputDir, const QString &source, const char *tag, qint64 elapsedMs,
                    const char *suffix, MeshConversionResult &result)
 {
+    result.sourcePath = source;
     collect(outputDir, result);
     if (!result.ok) {
         qWarning().noquote() << tag << result.error;

@@ -13,6 +13,7 @@ struct MeshConversionResult
     bool ok = false;
     QString error;
     QString qmlPath;
+    QString sourcePath; // the model's copy the converter read
     QStringList meshFiles; // "meshes/<name>.mesh", by name
 };
 
@@ -25,6 +26,21 @@ QString cleanedFormat(const QString &format);
 // glTF through the model library, which trusts chunk lengths and recurses
 // over node trees, so strangers' files pass our bounded check first.
 QString refusal(const QByteArray &bytes);
+// How bytes go to a converter: as the format their content names (the
+// hint's only where they have no signature), glTF read here and everything
+// else in the converter program, unless refused says why they must not go:
+// the content's bounded check, or the hint's for bytes without a signature
+// (glTF excepted: the reader is left to say what such bytes are).
+struct ConversionInput
+{
+    QString format;
+    bool gltf = false;
+    QString refused;
+};
+ConversionInput conversionInput(const QByteArray &bytes, const QString &hint);
+// An OBJ with its material library lines made comments, lengths unchanged:
+// for a model written alone to a folder, where any file it names lies outside.
+QByteArray withoutMaterialLibraries(const QByteArray &obj);
 // Creates the folder and writes the bytes to "source.<format>" in it; the
 // error text, or empty with the written path in source.
 QString writeSource(const QByteArray &bytes, const QString &format, const QString &outputDir, QString &source);

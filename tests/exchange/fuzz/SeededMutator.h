@@ -4,6 +4,7 @@
 // same seed gives the same inputs on every run.
 
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
 namespace vro_fuzz {
@@ -46,5 +47,19 @@ public:
 private:
     quint32 state;
 };
+
+// Each seed, every cut of it and `mutations` mutations of it through one.
+template <typename One>
+void replaySeeds(const QList<QByteArray> &seeds, quint32 seed, int mutations, One &&one)
+{
+    SeededMutator mutator(seed);
+    for (const QByteArray &s : seeds) {
+        one(s);
+        for (qsizetype cut = 0; cut < s.size(); ++cut)
+            one(s.left(cut));
+        for (int i = 0; i < mutations; ++i)
+            one(mutator.mutate(s));
+    }
+}
 
 } // namespace vro_fuzz

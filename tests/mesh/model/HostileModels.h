@@ -1,0 +1,133 @@
+#pragma once
+
+// Small generators of model files that the model library mishandles: deep
+// nesting, counts that lie, faces without end, many placements of one mesh.
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QtEndian>
+
+#include <cmath>
+#include <vector>
+
+namespace vro_test {
+
+inline QByteArray modelFixture(const char *name)
+{
+    QFile f(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QByteArray le32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+inline QByteArray deepCollada(int levels)
+{
+    return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+           "version=\"1.4.1\"><library_visual_scenes><visual_scene id=\"s\">"
+        + QByteArray("<node>").repeated(levels) + QByteArray("</node>").repeated(levels)
+        + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+}
+
+inline QByteArray deepAsciiFbx(int levels)
+{
+    return "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 7400\n}\nObjects:  {\n"
+        + QByteArray("Model: 1, \"Model::m\", \"Null\" {\n").repeated(levels) + QByteArray("}\n").repeated(levels)
+        + "}\n";
+}
+
+// A binary FBX (32-bit records) of one chain of records `levels` deep, the
+// first holding `properties` (count of them in propertyCount).
+inline QByteArray binaryFbx(int levels, const QByteArray &properties = {}, quint32 propertyCount = 0)
+{
+    QByteArray out = QByteArray("Kaydara FBX Binary  ", 20) + QByteArray("\0\x1a\0", 3) + le32(7400);
+    const quint32 start = quint32(out.size());
+    std::vector<quint32> at(static_cast<size_t>(levels)), end(static_cast<size_t>(levels));
+    quint32 offset = start;
+    for (int i = 0; i < levels; ++i) {
+        at[size_t(i)] = offset;
+        offset += 13 + 5 + (i == 0 ? quint32(properties.size()) : 0);
+    }
+    // Each record but the innermost ends after its child and the null
+    // record closing the child list.
+    end[size_t(levels - 1)] = offset;
+    for (int i = levels - 2; i >= 0; --i)
+        end[size_t(i)] = end[size_t(i + 1)] + 13;
+    for (int i = 0; i < levels; ++i) {
+        const bool first = i == 0;
+        out += le32(end[size_t(i)]) + le32(first ? propertyCount : 0) + le32(first ? quint32(properties.size()) : 0);
+        out += char(5);
+        out += "Child";
+        if (first)
+            out += properties;
+    }
+    out += QByteArray(13 * (levels - 1), '\0');
+    out += QByteArray(13, '\0'); // the top-level list's end
+    return out;
+}
+
+// An OBJ of one polygon with `corners` corners on a circle, `faces` times.
+inline QByteArray objPolygon(int corners, int faces = 1)
+{
+    QByteArray out;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2 * M_PI * i / corners;
+        const double r = 1.0 + 0.3 * ((i * 7919) % 13) / 13.0;
+        out += "v " + QByteArray::number(r * std::cos(a), 'f', 6) + ' ' + QByteArray::number(r * std::sin(a), 'f', 6)
+            + " 0\n";
+    }
+    QByteArray face = "f";
+    for (int i = 1; i <= corners; ++i)
+        face += ' ' + QByteArray::number(i);
+    return out + (face + '\n').repeated(faces);
+}
+
+// A GLB of one triangle mesh placed by `nodes` nodes; each placement states
+// `statedVertices` vertices when not zero (the buffer holds three).
+inline QByteArray glbPlacingOneMesh(int nodes, int statedVertices = 0)
+{
+    QByteArray bin;
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (const float f : corners) {
+        QByteArray b(4, 0);
+        qToLittleEndian(f, b.data());
+        bin += b;
+    }
+    QJsonArray nodeList, roots;
+    for (int i = 0; i < nodes; ++i) {
+        nodeList.append(QJsonObject{{"mesh", 0}, {"translation", QJsonArray{i, 0, 0}}});
+        roots.append(i);
+    }
+    const QJsonObject gltf{
+        {"asset", QJsonObject{{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", QJsonArray{QJsonObject{{"nodes", roots}}}},
+        {"nodes", nodeList},
+        {"meshes", QJsonArray{QJsonObject{{"primitives", QJsonArray{QJsonObject{
+                                                      {"attributes", QJsonObject{{"POSITION", 0}}}}}}}}},
+        {"accessors", QJsonArray{QJsonObject{{"bufferView", 0},
+                                             {"componentType", 5126},
+                                             {"count", statedVertices > 0 ? statedVertices : 3},
+                                             {"type", "VEC3"},
+                                             {"min", QJsonArray{0, 0, 0}},
+                                             {"max", QJsonArray{1, 1, 0}}}}},
+        {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteLength", bin.size()}}}},
+        {"buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}}}},
+    };
+    QByteArray json = QJsonDocument(gltf).toJson(QJsonDocument::Compact);
+    while (json.size() % 4)
+        json += ' ';
+    const quint32 total = quint32(12 + 8 + json.size() + 8 + bin.size());
+    return QByteArray("glTF") + le32(2) + le32(total) + le32(quint32(json.size())) + le32(0x4E4F534A) + json
+        + le32(quint32(bin.size())) + le32(0x004E4942) + bin;
+}
+
+} // namespace vro_test
