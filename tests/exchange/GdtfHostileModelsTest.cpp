@@ -1,5 +1,7 @@
 // A GDTF whose model the model library crashes on, or converts without end,
-// is imported without that model's conversion, and the import goes on.
+// never reaches a conversion that could take the program down: a model that
+// is not what its place says is refused with the reason, one past the bounds
+// is imported without its conversion, and the import goes on.
 #include "ExchangeTestSupport.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
@@ -28,18 +30,25 @@ TEST(GdtfHostileModels, AModelThatCannotBeConvertedSafelyIsLeftUnconverted)
     {
         const char *what;
         QByteArray model;
+        const char *refusal; // the reason the fixture is refused, or none
     };
     const Case cases[] = {
-        {"Collada nested 100 000 deep in a GLB's place", vro_test::deepCollada(100000)},
-        {"a GLB placing one mesh 65 000 times", vro_test::glbPlacingOneMesh(65000)},
+        {"Collada nested 100 000 deep in a GLB's place", vro_test::deepCollada(100000),
+         "model \"base\" is not a glTF model."},
+        {"a GLB placing one mesh 65 000 times", vro_test::glbPlacingOneMesh(65000), nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray gdtf = vro_test::makeZip({{"description.xml", vro_test::gdtfFixture("desc_head.xml"), true},
                                                    {"models/gltf/base.glb", c.model, true}});
         const GdtfLibraryImporter::Result r = GdtfLibraryImporter::importToLibrary(gdtf, &store, nullptr);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_EQ(r.assetId, id);
+        if (c.refusal) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.error.contains(QLatin1String(c.refusal))) << r.error.toStdString();
+        } else {
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(r.assetId, id);
+        }
         EXPECT_FALSE(store.hasBalsamOutput(id, QStringLiteral("base")));
     }
     // A sound model in the same place converts.
