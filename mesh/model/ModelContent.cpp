@@ -344,8 +344,11 @@ QString plyProblem(const QByteArray &bytes)
             elements.push_back({count, 0});
         } else if (words[0] == "property" && !elements.empty()) {
             const bool list = words.size() >= 2 && words[1] == "list";
+            // "property list <count type> <item type> <name>" names two types.
+            if (list && words.size() < 4)
+                return QStringLiteral("the PLY file has a property of unknown type");
             const int size = plyTypeSize(words.size() >= 2 ? words[list ? 2 : 1] : QByteArray());
-            if (size == 0 || (list && (words.size() < 4 || plyTypeSize(words[3]) == 0)))
+            if (size == 0 || (list && plyTypeSize(words[3]) == 0))
                 return QStringLiteral("the PLY file has a property of unknown type");
             // A value takes at least a digit and a separator in text.
             elements.back().minBytes += binary ? quint64(size) : 2;

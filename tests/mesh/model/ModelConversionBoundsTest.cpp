@@ -51,6 +51,8 @@ std::vector<Hostile> hostileModels()
          "ply", "states more elements than its bytes hold"},
         {"PLY of an unknown type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n0\n", "ply",
          "property of unknown type"},
+        {"PLY list property naming one type", "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar\nend_header\n0\n",
+         "ply", "property of unknown type"},
         {"PLY without its header's end", "ply\nformat ascii 1.0\nelement vertex 1\n", "ply", "no header end"},
         {"GLB placing one mesh 65 000 times", glbPlacingOneMesh(65000), "glb", "places meshes more than 4096 times"},
         {"GLB placements stating 20 million vertices", glbPlacingOneMesh(20, 1000000), "glb",
