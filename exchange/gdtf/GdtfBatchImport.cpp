@@ -131,13 +131,7 @@ public:
         }
         if (m_inFlight.contains(key)) {
             m_consumers[key].append(consumer);
-            // A conversion whose row a later file rewrote serves this job as
-            // a new one would have: counted as a conversion when it ends, so
-            // the counts do not depend on whether it ended before this job.
-            if (m_orphaned.remove(key))
-                ++m_orphanJoins[key];
-            else
-                ++reused;
+            ++reused;
             return;
         }
         if (claimEarly(key, job.format, consumer))
@@ -176,15 +170,10 @@ public:
     // belong to it.
     void forgetAsset(const QString &assetId)
     {
-        for (auto it = m_consumers.begin(); it != m_consumers.end(); ++it) {
-            QList<Consumer> &list = it.value();
-            const qsizetype before = list.size();
+        for (auto &list : m_consumers)
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [&](const Consumer &c) { return c.assetId == assetId; }),
                        list.end());
-            if (before > 0 && list.isEmpty() && m_inFlight.contains(it.key()))
-                m_orphaned.insert(it.key());
-        }
         for (auto it = m_done.begin(); it != m_done.end();)
             it = it->assetId == assetId ? m_done.erase(it) : std::next(it);
     }
@@ -212,14 +201,12 @@ public:
             }
             const QList<Consumer> consumers = m_consumers.take(c.contentKey);
             m_inFlight.remove(c.contentKey);
-            m_orphaned.remove(c.contentKey);
-            const int count = 1 + m_orphanJoins.take(c.contentKey);
             if (!c.files.isEmpty()) {
                 for (const Consumer &who : consumers)
                     m_store.storeBalsamOutput(who.assetId, who.meshKey, c.files);
-                converted += count;
+                ++converted;
             } else {
-                failed += count;
+                ++failed;
             }
             if (!consumers.isEmpty())
                 m_done.insert(c.contentKey, consumers.first());
@@ -284,10 +271,6 @@ private:
     QHash<QByteArray, QList<Consumer>> m_consumers;
     QHash<QByteArray, Consumer> m_done;
     QHash<QByteArray, EarlyConversion> m_early;
-    // In flight with every consumer forgotten, and the jobs that then took
-    // such a conversion over.
-    QSet<QByteArray> m_orphaned;
-    QHash<QByteArray, int> m_orphanJoins;
 };
 
 // Tells the GUI thread that a task of the pool has finished.
