@@ -136,6 +136,7 @@ public:
         }
         if (claimEarly(key, job.format, consumer))
             return;
+        countAgain(key);
         m_inFlight.insert(key);
         m_consumers[key].append(consumer);
         if (!m_permits.tryAcquire() && !m_permits.tryAcquire(1, kShortConverterWaitMs)) {
@@ -174,8 +175,14 @@ public:
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [&](const Consumer &c) { return c.assetId == assetId; }),
                        list.end());
-        for (auto it = m_done.begin(); it != m_done.end();)
-            it = it->assetId == assetId ? m_done.erase(it) : std::next(it);
+        for (auto it = m_done.begin(); it != m_done.end();) {
+            if (it->assetId == assetId) {
+                m_lost.insert(it.key());
+                it = m_done.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     void drain()
@@ -201,15 +208,19 @@ public:
             }
             const QList<Consumer> consumers = m_consumers.take(c.contentKey);
             m_inFlight.remove(c.contentKey);
+            const bool again = m_again.remove(c.contentKey);
             if (!c.files.isEmpty()) {
                 for (const Consumer &who : consumers)
                     m_store.storeBalsamOutput(who.assetId, who.meshKey, c.files);
-                ++converted;
+                if (!again)
+                    ++converted;
             } else {
                 ++failed;
             }
             if (!consumers.isEmpty())
                 m_done.insert(c.contentKey, consumers.first());
+            else
+                m_lost.insert(c.contentKey);
         }
         if (batched)
             m_store.endBatch();
@@ -245,6 +256,7 @@ private:
             return false;
         if (!early->finished) {
             early->claimed = true;
+            countAgain(key);
             m_inFlight.insert(key);
             m_consumers[key].append(consumer);
             drain();
@@ -254,12 +266,27 @@ private:
         m_early.erase(early);
         if (!files.isEmpty()) {
             m_store.storeBalsamOutput(consumer.assetId, consumer.meshKey, files);
-            ++converted;
+            if (m_lost.remove(key))
+                ++reused;
+            else
+                ++converted;
         } else {
             ++failed;
         }
         m_done.insert(key, consumer);
         return true;
+    }
+
+    // Bytes converted before whose files went with a row a later file of the
+    // run rewrote: converting them again stands for the reuse a run that met
+    // them in another order would have made, and is counted as one, so the
+    // counts do not depend on which file was written first.
+    void countAgain(const QByteArray &key)
+    {
+        if (m_lost.remove(key)) {
+            ++reused;
+            m_again.insert(key);
+        }
     }
 
     UserLibraryStore &m_store;
@@ -271,6 +298,8 @@ private:
     QHash<QByteArray, QList<Consumer>> m_consumers;
     QHash<QByteArray, Consumer> m_done;
     QHash<QByteArray, EarlyConversion> m_early;
+    QSet<QByteArray> m_lost;
+    QSet<QByteArray> m_again;
 };
 
 // Tells the GUI thread that a task of the pool has finished.
