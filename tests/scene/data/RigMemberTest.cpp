@@ -209,6 +209,43 @@ TEST_F(RigMemberTest, MeshBracesAndFacesFollowTheMember)
     }
 }
 
+TEST_F(RigMemberTest, EditedSizesRebuildTheMeshInTheSameUndoStep)
+{
+    const struct
+    {
+        const char *key;
+        double value;
+        double length, width, height, chord;
+    } edits[] = {{"length", 12000, 12000, 3000, 3000, 500},
+                 {"width", 4000, 8000, 4000, 3000, 500},
+                 {"chordDiameter", 400, 8000, 3000, 3000, 400}};
+    const auto rails = [](double length, double width, double height, double chord) {
+        return RigMesh::buildTrussRails(RigMesh::Square, length, width, height, chord);
+    };
+    for (const auto &edit : edits) {
+        RigMemberObject *member = truss(QStringLiteral("Square"), 8000);
+        doc->openTransaction(QStringLiteral("Set size"));
+        setSchemaValue(member->equipment(), QString::fromLatin1(edit.key), edit.value);
+        doc->commitTransaction();
+        EXPECT_EQ(member->threeD()->meshVertices(), rails(edit.length, edit.width, edit.height, edit.chord))
+            << edit.key;
+        EXPECT_EQ(member->threeD()->meshEdges(),
+                  RigMesh::buildTrussRailEdges(RigMesh::Square, edit.length, edit.width, edit.height, edit.chord))
+            << edit.key;
+
+        doc->undo();
+        EXPECT_EQ(member->threeD()->meshVertices(), rails(8000, 3000, 3000, 500)) << edit.key;
+        doc->redo();
+        EXPECT_EQ(member->threeD()->meshVertices(), rails(edit.length, edit.width, edit.height, edit.chord))
+            << edit.key;
+    }
+
+    // A pipe follows its length and diameter alike.
+    RigMemberObject *pipe = makePipe(doc.get(), 4000, 483);
+    setSchemaValue(pipe->equipment(), QStringLiteral("length"), 6000);
+    EXPECT_EQ(pipe->threeD()->meshVertices(), RigMesh::buildPipe(6000, 483));
+}
+
 TEST_F(RigMemberTest, DraggingAnEndReAimsAboutTheOtherEnd)
 {
     const struct
