@@ -23,6 +23,7 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/RiggedLoad.h"
 #include "ui/organisation/NewDepartmentDialog.h"
 #include "ui/organisation/NewDesignLayerDialog.h"
 #include "ui/organisation/NewObjectTypeDialog.h"
@@ -470,6 +471,55 @@ bool schemaHasVisibleLeaf(const std::vector<AttributeDefinition> &definitions)
     });
 }
 
+// The rig member whose plan half holds the schema, or null.
+const RigMemberObject *memberOfSchemaHost(const DocumentObject *host)
+{
+    const auto *scene = dynamic_cast<const SceneObject *>(host);
+    const auto *member = scene ? qobject_cast<const RigMemberObject *>(scene->parentGroupLink().linkedObject()) : nullptr;
+    return member && member->equipment() == host ? member : nullptr;
+}
+
+QString hungObjectName(const SceneObject *object)
+{
+    return object->label().isEmpty() ? object->typeName() : object->label();
+}
+
+// A member's load fields follow what hangs on it, so their stored values are
+// never shown; the text of the derived value, or a null string for other keys.
+QString derivedLoadText(const RigMemberObject *member, const QString &key)
+{
+    if (!member || (key != QLatin1String("totalWeight") && key != QLatin1String("hungObjects")))
+        return {};
+    const RiggedLoad load = riggedLoadOf(member);
+    if (key == QLatin1String("totalWeight"))
+        return QString::number(load.totalWeight, 'f', 2);
+    if (load.hung.empty())
+        return ObjectAttributesPanel::tr("None");
+    QStringList names;
+    for (const SceneObject *object : load.hung)
+        names << hungObjectName(object);
+    names.sort(Qt::CaseInsensitive);
+    return names.join(QStringLiteral(", "));
+}
+
+QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, const QString &value)
+{
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    applyRowChrome(layout, row);
+    auto *name = new QLabel(label, row);
+    name->setFixedWidth(UiMetrics::chars(name, 14));
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(UiTheme::rgba(palette.foreground)));
+    auto *text = new QLabel(value, row);
+    text->setObjectName(QStringLiteral("derived-") + key);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(name, 0);
+    layout->addWidget(text, 1);
+    return row;
+}
+
 } // namespace
 
 void ObjectAttributesPanel::buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked)
@@ -486,6 +536,10 @@ void ObjectAttributesPanel::buildSchemaSection(const std::vector<AttributeDefini
                 continue;
             EditableAttribute row;
             row.label = d.label.isEmpty() ? d.key : d.label;
+            if (const QString derived = derivedLoadText(memberOfSchemaHost(host), d.key); !derived.isNull()) {
+                body->addWidget(derivedRow(this, d.key, row.label, derived));
+                continue;
+            }
             row.attribute = attribute;
             row.hint = hintForDefinition(d);
             row.choices = d.options;

@@ -2,6 +2,7 @@
 
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,6 +94,14 @@ double EquipmentObject::schemaFloatValue(const AttributeFloat *attribute, double
     // An infinite size would make the stage builders loop without end.
     const double value = attribute->value();
     return std::isfinite(value) && value > 1e-9 ? value : fallback;
+}
+
+void EquipmentObject::onChanged()
+{
+    AssetInstance::onChanged();
+    auto *member = qobject_cast<RigMemberObject *>(parentGroupLink().linkedObject());
+    if (member && member->equipment() == this)
+        member->regenerateMesh();
 }
 
 QString EquipmentObject::typeName() const

@@ -67,6 +67,11 @@ public:
     // The plan footprint in local coordinates, by custom outline or type.
     QRectF localFootprint() const;
 
+protected:
+    // The rig member this is the plan half of rebuilds its mesh from the
+    // new sizes, inside the same undo step as the edit.
+    void onChanged() override;
+
 private:
     struct RigSizeCache;
     // Attributes are only ever added, so the count tells a stale cache. A

@@ -1,5 +1,7 @@
 #include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/RiggedLoad.h"
 #include "scene/data/rig/RigMesh.h"
 #include "scene/data/rig/SceneObject3D.h"
 
@@ -207,6 +209,100 @@ TEST_F(RigMemberTest, MeshBracesAndFacesFollowTheMember)
         EXPECT_TRUE(points[std::size_t(i)].connectionId.isNull());
         EXPECT_EQ(points[std::size_t(i)].position, faces[std::size_t(i)].centre);
     }
+}
+
+TEST_F(RigMemberTest, EditedSizesRebuildTheMeshInTheSameUndoStep)
+{
+    const struct
+    {
+        const char *key;
+        double value;
+        double length, width, height, chord;
+    } edits[] = {{"length", 12000, 12000, 3000, 3000, 500},
+                 {"width", 4000, 8000, 4000, 3000, 500},
+                 {"chordDiameter", 400, 8000, 3000, 3000, 400}};
+    const auto rails = [](double length, double width, double height, double chord) {
+        return RigMesh::buildTrussRails(RigMesh::Square, length, width, height, chord);
+    };
+    for (const auto &edit : edits) {
+        RigMemberObject *member = truss(QStringLiteral("Square"), 8000);
+        doc->openTransaction(QStringLiteral("Set size"));
+        setSchemaValue(member->equipment(), QString::fromLatin1(edit.key), edit.value);
+        doc->commitTransaction();
+        EXPECT_EQ(member->threeD()->meshVertices(), rails(edit.length, edit.width, edit.height, edit.chord))
+            << edit.key;
+        EXPECT_EQ(member->threeD()->meshEdges(),
+                  RigMesh::buildTrussRailEdges(RigMesh::Square, edit.length, edit.width, edit.height, edit.chord))
+            << edit.key;
+
+        doc->undo();
+        EXPECT_EQ(member->threeD()->meshVertices(), rails(8000, 3000, 3000, 500)) << edit.key;
+        doc->redo();
+        EXPECT_EQ(member->threeD()->meshVertices(), rails(edit.length, edit.width, edit.height, edit.chord))
+            << edit.key;
+    }
+
+    // A pipe follows its length and diameter alike.
+    RigMemberObject *pipe = makePipe(doc.get(), 4000, 483);
+    setSchemaValue(pipe->equipment(), QStringLiteral("length"), 6000);
+    EXPECT_EQ(pipe->threeD()->meshVertices(), RigMesh::buildPipe(6000, 483));
+}
+
+TEST_F(RigMemberTest, LoadIsSelfWeightPlusWhatHangsOnTheMember)
+{
+    RigMemberObject *member = truss(QStringLiteral("Square"), 8000);
+    RigMemberObject *other = truss(QStringLiteral("Square"), 8000, {0, 5000, 0});
+    setSchemaValue(member->equipment(), QStringLiteral("selfWeight"), 20);
+    const auto hangOn = [&](SceneObject *from, SceneObject *to, const QString &type) {
+        auto *connection = doc->addObject<Connection>();
+        connection->setConnectionType(type);
+        connection->fromObject().setLink(from);
+        connection->toObject().setLink(to);
+        return connection;
+    };
+    EXPECT_TRUE(riggedLoadOf(member).hung.empty());
+    EXPECT_DOUBLE_EQ(riggedLoadOf(member).totalWeight, 20.0);
+
+    doc->openTransaction(QStringLiteral("Hang"));
+    std::vector<EquipmentObject *> fixtures;
+    for (int i = 0; i < 6; ++i) {
+        EquipmentObject *fixture = makeEquipment(doc.get(), QStringLiteral("Lighting Accessory"),
+                                                 QStringLiteral("Lighting Accessory"));
+        setSchemaValue(fixture, QStringLiteral("weight"), 9);
+        hangOn(fixture, member, QStringLiteral("hanging"));
+        fixtures.push_back(fixture);
+    }
+    // Neither a second record of the same fixture, nor other kinds of link,
+    // nor a hoist the member hangs from, nor loads of another member count.
+    hangOn(fixtures.front(), member, QStringLiteral("hanging"));
+    EquipmentObject *cable = makeEquipment(doc.get(), QStringLiteral("Lighting Accessory"),
+                                           QStringLiteral("Lighting Accessory"));
+    setSchemaValue(cable, QStringLiteral("weight"), 50);
+    hangOn(cable, member, QStringLiteral("power"));
+    hangOn(member, cable, QStringLiteral("hanging"));
+    auto *hoist = doc->addObject<HoistObject>();
+    hangOn(hoist, member, QStringLiteral("hanging"));
+    hangOn(cable, other, QStringLiteral("hanging"));
+    doc->commitTransaction();
+
+    RiggedLoad load = riggedLoadOf(member);
+    EXPECT_DOUBLE_EQ(load.totalWeight, 20.0 + 6 * 9.0);
+    EXPECT_EQ(std::set<SceneObject *>(load.hung.begin(), load.hung.end()),
+              std::set<SceneObject *>(fixtures.begin(), fixtures.end()));
+    EXPECT_EQ(load.hung.size(), fixtures.size());
+    EXPECT_DOUBLE_EQ(riggedLoadOf(other).totalWeight, 50.0);
+
+    // A heavier fixture counts at once; a weight that is no number counts as nothing.
+    setSchemaValue(fixtures[1], QStringLiteral("weight"), 12);
+    setSchemaValue(fixtures[2], QStringLiteral("weight"), std::nan(""));
+    EXPECT_DOUBLE_EQ(riggedLoadOf(member).totalWeight, 20.0 + 4 * 9.0 + 12.0);
+
+    doc->undo();
+    EXPECT_TRUE(riggedLoadOf(member).hung.empty());
+    EXPECT_DOUBLE_EQ(riggedLoadOf(member).totalWeight, 20.0);
+    doc->redo();
+    EXPECT_EQ(riggedLoadOf(member).hung.size(), fixtures.size());
+    EXPECT_EQ(riggedLoadOf(nullptr).hung.size(), 0u);
 }
 
 TEST_F(RigMemberTest, DraggingAnEndReAimsAboutTheOtherEnd)

@@ -20,6 +20,8 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/organisation/Connection.h"
+#include "tests/scene/data/RigTestFixtures.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/ui/UiTestSupport.h"
@@ -1143,3 +1145,40 @@ TEST_F(ObjectAttributesPanelTest, TheSchemaSectionShowsVisibleDefinitionsSharedB
 }
 
 } // namespace
+
+TEST_F(ObjectAttributesPanelTest, ATrussShowsWhatHangsOnItAndItsTotalWeight)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    RigMemberObject *truss = VRO::testing::makeTruss(&t.doc, QStringLiteral("Square"), 8000);
+    VRO::testing::setSchemaValue(truss->equipment(), QStringLiteral("selfWeight"), 20);
+    t.doc.commitTransaction();
+
+    const auto shown = [&](const char *key) {
+        panel.setObjects({truss});
+        dropOldRows();
+        auto *value = panel.findChild<QLabel *>(QStringLiteral("derived-%1").arg(QLatin1String(key)));
+        return value ? value->text() : QStringLiteral("<no row>");
+    };
+    EXPECT_EQ(shown("totalWeight"), QStringLiteral("20.00"));
+    EXPECT_EQ(shown("hungObjects"), QStringLiteral("None"));
+
+    t.doc.openTransaction(QStringLiteral("Hang"));
+    for (int i = 1; i <= 6; ++i) {
+        EquipmentObject *fixture = VRO::testing::makeEquipment(&t.doc, QStringLiteral("Lighting Accessory"),
+                                                          QStringLiteral("Lighting Accessory"));
+        fixture->setLabel(QStringLiteral("Spot %1").arg(i));
+        VRO::testing::setSchemaValue(fixture, QStringLiteral("weight"), 9);
+        auto *connection = t.doc.addObject<Connection>();
+        connection->setConnectionType(QStringLiteral("hanging"));
+        connection->fromObject().setLink(fixture);
+        connection->toObject().setLink(truss);
+    }
+    t.doc.commitTransaction();
+    EXPECT_EQ(shown("totalWeight"), QStringLiteral("74.00"));
+    const QString hung = shown("hungObjects");
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(hung.contains(QStringLiteral("Spot %1").arg(i))) << hung.toStdString();
+
+    t.doc.undo();
+    EXPECT_EQ(shown("totalWeight"), QStringLiteral("20.00"));
+}
