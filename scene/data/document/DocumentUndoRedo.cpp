@@ -1,5 +1,6 @@
 #include "scene/data/document/Document.h"
 
+#include "scene/data/document/ActiveLayerFallback.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/DocumentObjectFactory.h"
@@ -319,6 +320,20 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
     }
 }
 
+DocumentObject *fallbackDesignLayer(const Document &document, const QString &preferred)
+{
+    const auto isLayer = [](const DocumentObject *object) {
+        return object && object->typeName() == QLatin1String("DesignLayer");
+    };
+    if (!preferred.isEmpty())
+        if (DocumentObject *object = document.objectById(UniqueId::fromString(preferred)); isLayer(object))
+            return object;
+    for (const auto &object : document.objects())
+        if (isLayer(object.get()))
+            return object.get();
+    return nullptr;
+}
+
 void Document::undo()
 {
     if (m_undoStack.empty())
@@ -330,7 +345,16 @@ void Document::undo()
     std::unique_ptr<Transaction> entry = std::move(m_undoStack.back());
     m_undoStack.pop_back();
     auto inverse = std::make_unique<Transaction>(entry->name());
+    const bool hadActiveLayer = m_activeDesignLayer != nullptr;
+    const QString layerBefore =
+        hadActiveLayer ? m_activeDesignLayer->property(kLayerActiveBefore).toString() : QString();
     applyEntry(*entry, *inverse, Direction::Undo);
+    // Taking back the step that made the active layer leaves a drawing with
+    // nowhere to put new objects; fall back to the layer active before it, or
+    // the first one. A layer that was not active (say, one brought back from
+    // deletion) stays as it was.
+    if (hadActiveLayer && !m_activeDesignLayer)
+        setActiveDesignLayer(fallbackDesignLayer(*this, layerBefore));
     m_redoStack.push_back(std::move(inverse));
     emit undone(entry->name());
 }
