@@ -13,6 +13,20 @@ namespace VRO {
 
 namespace {
 
+// Taking back the step that made the active layer would leave a drawing with
+// nowhere to put new objects; the layer active before it, or the first one,
+// takes over. A layer that was not active (say, one brought back from
+// deletion) is left as it was.
+template <typename TakeBack>
+void keepingAnActiveLayer(Document &document, TakeBack &&takeBack)
+{
+    const DocumentObject *active = document.activeDesignLayer();
+    const QString layerBefore = active ? active->property(kLayerActiveBefore).toString() : QString();
+    takeBack();
+    if (active && !document.activeDesignLayer())
+        document.setActiveDesignLayer(fallbackDesignLayer(document, layerBefore));
+}
+
 // Links whose values were put back raw; their pointers are found again once
 // every value and object of the step is in place.
 struct RestoredLinks
@@ -139,7 +153,7 @@ void Document::rollbackTransaction()
         return;
     std::unique_ptr<Transaction> transaction = std::move(m_activeTransaction);
     Transaction scratch(transaction->name());
-    applyEntry(*transaction, scratch, Direction::Undo);
+    keepingAnActiveLayer(*this, [&] { applyEntry(*transaction, scratch, Direction::Undo); });
     emit transactionAborted();
 }
 
@@ -345,16 +359,7 @@ void Document::undo()
     std::unique_ptr<Transaction> entry = std::move(m_undoStack.back());
     m_undoStack.pop_back();
     auto inverse = std::make_unique<Transaction>(entry->name());
-    const bool hadActiveLayer = m_activeDesignLayer != nullptr;
-    const QString layerBefore =
-        hadActiveLayer ? m_activeDesignLayer->property(kLayerActiveBefore).toString() : QString();
-    applyEntry(*entry, *inverse, Direction::Undo);
-    // Taking back the step that made the active layer leaves a drawing with
-    // nowhere to put new objects; fall back to the layer active before it, or
-    // the first one. A layer that was not active (say, one brought back from
-    // deletion) stays as it was.
-    if (hadActiveLayer && !m_activeDesignLayer)
-        setActiveDesignLayer(fallbackDesignLayer(*this, layerBefore));
+    keepingAnActiveLayer(*this, [&] { applyEntry(*entry, *inverse, Direction::Undo); });
     m_redoStack.push_back(std::move(inverse));
     emit undone(entry->name());
 }

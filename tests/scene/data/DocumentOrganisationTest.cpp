@@ -255,6 +255,14 @@ TEST_F(DocumentOrganisationTest, UndoingTheStepThatMadeTheActiveLayerLeavesAVali
     EXPECT_EQ(doc->activeDesignLayer(), first);
     EXPECT_EQ(layerOfNewObject(), first);
 
+    // A step given up before its end takes its layer back the same way.
+    ASSERT_EQ(doc->activeDesignLayer(), first);
+    doc->openTransaction(QStringLiteral("Import"));
+    doc->addDesignLayer(QStringLiteral("Given up"));
+    doc->rollbackTransaction();
+    EXPECT_EQ(layerNamed(QStringLiteral("Given up")), nullptr);
+    EXPECT_EQ(doc->activeDesignLayer(), first);
+
     // Undoing the deletion of the active layer brings it back, not active.
     inTransaction([&] { doc->removeDesignLayer(first); });
     ASSERT_EQ(doc->activeDesignLayer(), nullptr);
