@@ -50,11 +50,14 @@ Shape linearDimension(const QPointF &a, const QPointF &b, const QPointF &o, doub
     shape.path.lineTo(d1 + 0.5 * s * v);
     shape.path.moveTo(d0);
     shape.path.lineTo(d1);
-    // Both arrows point outwards, from the line's middle to its ends.
-    addArrowhead(shape.path, d0, d0 - d1, s);
-    addArrowhead(shape.path, d1, d1 - d0, s);
+    // Both arrows point outwards, from the line's middle to its ends; a line
+    // of no length takes the measuring direction instead of none.
+    const bool noLength = unitOrZero(d1 - d0).isNull();
+    const QPointF along = noLength ? u : d1 - d0;
+    addArrowhead(shape.path, d0, -along, s);
+    addArrowhead(shape.path, d1, along, s);
     shape.textPos = (d0 + d1) / 2.0;
-    shape.textAngle = std::atan2(d1.y() - d0.y(), d1.x() - d0.x());
+    shape.textAngle = noLength ? angle : std::atan2(d1.y() - d0.y(), d1.x() - d0.x());
     shape.value = std::abs(dot(b - a, u));
     return shape;
 }

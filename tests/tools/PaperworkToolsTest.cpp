@@ -167,6 +167,35 @@ TEST_F(PaperworkTest, DimensionOutline)
     const DimensionDraw::Shape flat = DimensionDraw::linearDimension({0, 0}, {25000, 0}, {12000, 0}, 0.0, s);
     EXPECT_NEAR(flat.path.boundingRect().top(), -0.18 * s, 1e-9);
     EXPECT_NEAR(flat.path.boundingRect().bottom(), 0.18 * s, 1e-9);
+
+    // A measure of nothing: both arrows and the text lie along the measuring
+    // direction, back to back at the single point of the line.
+    const struct
+    {
+        QPointF a, b;
+        double angle;
+    } zeroCases[] = {{{0, 0}, {0, 0}, std::numbers::pi / 2}, {{0, 0}, {0, 6000}, 0.0}};
+    for (const auto &c : zeroCases) {
+        const DimensionDraw::Shape none = DimensionDraw::linearDimension(c.a, c.b, {3000, 3000}, c.angle, s);
+        SCOPED_TRACE(c.angle);
+        EXPECT_NEAR(none.value, 0.0, 1e-9);
+        EXPECT_NEAR(none.textAngle, c.angle, 1e-12);
+        const QPointF u(std::cos(c.angle), std::sin(c.angle));
+        const QPointF n(-u.y(), u.x());
+        const QPointF centre = none.textPos;
+        double alongMin = 0, alongMax = 0, acrossMax = 0;
+        // The arrowheads are the last two closed triangles of the path.
+        for (int i = 6; i < none.path.elementCount(); ++i) {
+            const QPointF off = QPointF(none.path.elementAt(i)) - centre;
+            const double along = QPointF::dotProduct(off, u), across = QPointF::dotProduct(off, n);
+            alongMin = std::min(alongMin, along);
+            alongMax = std::max(alongMax, along);
+            acrossMax = std::max(acrossMax, std::abs(across));
+        }
+        EXPECT_NEAR(alongMin, -s, 1e-6);
+        EXPECT_NEAR(alongMax, s, 1e-6);
+        EXPECT_NEAR(acrossMax, 0.18 * s, 1e-6);
+    }
 }
 
 TEST_F(PaperworkTest, EachMoveHandsTheToolTheViewportUnderTheCursor)

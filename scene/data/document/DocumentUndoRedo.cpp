@@ -1,5 +1,6 @@
 #include "scene/data/document/Document.h"
 
+#include "scene/data/document/ActiveLayerFallback.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/DocumentObjectFactory.h"
@@ -11,6 +12,20 @@
 namespace VRO {
 
 namespace {
+
+// Taking back the step that made the active layer would leave a drawing with
+// nowhere to put new objects; the layer active before it, or the first one,
+// takes over. A layer that was not active (say, one brought back from
+// deletion) is left as it was.
+template <typename TakeBack>
+void keepingAnActiveLayer(Document &document, TakeBack &&takeBack)
+{
+    const DocumentObject *active = document.activeDesignLayer();
+    const QString layerBefore = active ? active->property(kLayerActiveBefore).toString() : QString();
+    takeBack();
+    if (active && !document.activeDesignLayer())
+        document.setActiveDesignLayer(fallbackDesignLayer(document, layerBefore));
+}
 
 // Links whose values were put back raw; their pointers are found again once
 // every value and object of the step is in place.
@@ -138,7 +153,7 @@ void Document::rollbackTransaction()
         return;
     std::unique_ptr<Transaction> transaction = std::move(m_activeTransaction);
     Transaction scratch(transaction->name());
-    applyEntry(*transaction, scratch, Direction::Undo);
+    keepingAnActiveLayer(*this, [&] { applyEntry(*transaction, scratch, Direction::Undo); });
     emit transactionAborted();
 }
 
@@ -319,6 +334,20 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
     }
 }
 
+DocumentObject *fallbackDesignLayer(const Document &document, const QString &preferred)
+{
+    const auto isLayer = [](const DocumentObject *object) {
+        return object && object->typeName() == QLatin1String("DesignLayer");
+    };
+    if (!preferred.isEmpty())
+        if (DocumentObject *object = document.objectById(UniqueId::fromString(preferred)); isLayer(object))
+            return object;
+    for (const auto &object : document.objects())
+        if (isLayer(object.get()))
+            return object.get();
+    return nullptr;
+}
+
 void Document::undo()
 {
     if (m_undoStack.empty())
@@ -330,7 +359,7 @@ void Document::undo()
     std::unique_ptr<Transaction> entry = std::move(m_undoStack.back());
     m_undoStack.pop_back();
     auto inverse = std::make_unique<Transaction>(entry->name());
-    applyEntry(*entry, *inverse, Direction::Undo);
+    keepingAnActiveLayer(*this, [&] { applyEntry(*entry, *inverse, Direction::Undo); });
     m_redoStack.push_back(std::move(inverse));
     emit undone(entry->name());
 }

@@ -95,11 +95,16 @@ void DimensionLinearObject::regenerateChildren()
     setLine(qobject_cast<LineObject *>(m_extLine2.linkedObject()), p2 + 0.3 * arrow * u2, d2 + 0.5 * arrow * u2);
     setLine(dimLine, d1, d2);
 
-    const double angle1 = std::atan2(d1.y() - d2.y(), d1.x() - d2.x());
-    setArrowHead(qobject_cast<PolylineObject *>(m_arrow1.linkedObject()), d1, angle1, arrow);
-    setArrowHead(qobject_cast<PolylineObject *>(m_arrow2.linkedObject()), d2, angle1 + kPi, arrow);
+    // A dimension line of no length has no direction of its own: the arrows
+    // and the label then follow the measuring direction, not atan2(0, 0).
+    const QPointF along = d2 - d1;
+    const double lineAngle = std::hypot(along.x(), along.y()) > kDirectionEpsilon
+                                 ? std::atan2(along.y(), along.x())
+                                 : t;
+    setArrowHead(qobject_cast<PolylineObject *>(m_arrow1.linkedObject()), d1, lineAngle + kPi, arrow);
+    setArrowHead(qobject_cast<PolylineObject *>(m_arrow2.linkedObject()), d2, lineAngle, arrow);
 
-    setLabel(labelObject(), (d1 + d2) / 2.0, std::atan2(d2.y() - d1.y(), d2.x() - d1.x()));
+    setLabel(labelObject(), (d1 + d2) / 2.0, lineAngle);
     m_regenerating = false;
 }
 

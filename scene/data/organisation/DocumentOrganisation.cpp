@@ -3,6 +3,7 @@
 // into the active ones.
 #include "scene/data/document/Document.h"
 
+#include "scene/data/document/ActiveLayerFallback.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/DocumentObjectFactory.h"
 
@@ -90,6 +91,10 @@ DocumentObject *Document::addDesignLayer(const QString &name)
     if (!layer)
         return nullptr;
     DocumentObject *added = addObject(std::move(layer));
+    // Undoing the step that made this layer hands the drawing back to the
+    // layer it replaced as the active one.
+    if (added && m_activeDesignLayer)
+        added->setProperty(kLayerActiveBefore, m_activeDesignLayer->id().toString());
     setActiveDesignLayer(added);
     return added;
 }

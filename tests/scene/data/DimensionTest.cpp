@@ -401,6 +401,54 @@ TEST_F(DimensionTest, DegenerateGeometryNeverSpreadsIntoChildren)
     EXPECT_TRUE(std::isfinite(radius->labelObject()->location().x));
 }
 
+TEST_F(DimensionTest, ZeroLengthDimensionKeepsItsMeasuringDirection)
+{
+    // Arrow tip minus the middle of its base, in world space, as a unit vector.
+    const auto pointing = [](const PolylineObject *arrow) {
+        const auto world = [arrow](const glm::dvec3 &p) { return arrow->localToWorld(QPointF(p.x, p.y)); };
+        const QPointF v = world(arrow->points()[0]) - (world(arrow->points()[1]) + world(arrow->points()[2])) / 2.0;
+        return v / std::hypot(v.x(), v.y());
+    };
+    const struct
+    {
+        double degrees;
+        glm::dvec3 point1, point2;
+    } cases[] = {
+        {90, {0, 0, 0}, {0, 0, 0}},         // coincident points
+        {30, {100, 200, 0}, {100, 200, 0}}, // coincident, oblique
+        {0, {0, 0, 0}, {0, 4000, 0}},       // distinct points, nothing along the measure
+        {180, {0, 0, 0}, {0, -2500, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.degrees);
+        auto *dimension = add<DimensionLinearObject>();
+        const double t = c.degrees * kPi / 180.0;
+        dimension->setDimLineAngle(t);
+        dimension->setPoint1(c.point1);
+        dimension->setPoint2(c.point2);
+        dimension->setLinePoint({-3000, 3000, 0});
+        dimension->buildChildren(doc.get());
+        EXPECT_NEAR(dimension->measuredValue(), 0.0, 1e-3);
+        const QLineF dimLine = worldLine(child<LineObject>(dimension, 2));
+        EXPECT_NEAR(dimLine.length(), 0.0, 1e-3);
+
+        const QPointF u(std::cos(t), std::sin(t));
+        auto *first = child<PolylineObject>(dimension, 3);
+        auto *second = child<PolylineObject>(dimension, 4);
+        // Both arrows lie along the measuring direction, point away from each
+        // other and have their tips on the dimension line.
+        expectPointNear(pointing(first), -u, 1e-6);
+        expectPointNear(pointing(second), u, 1e-6);
+        for (const PolylineObject *arrow : {first, second})
+            expectPointNear(arrow->localToWorld(QPointF(arrow->points()[0].x, arrow->points()[0].y)), dimLine.p1(), 1e-3);
+        // The label reads along the measuring direction (kept upright).
+        double upright = std::remainder(t, kPi);
+        if (std::abs(upright - kPi / 2) < 1e-9 || std::abs(upright + kPi / 2) < 1e-9)
+            upright = t > 0 ? kPi / 2 : -kPi / 2;
+        EXPECT_NEAR(dimension->labelObject()->rotation().z, upright, 1e-9);
+    }
+}
+
 TEST_F(DimensionTest, EndpointValidityFollowsTheViewport)
 {
     auto *dimension = placedLinear();

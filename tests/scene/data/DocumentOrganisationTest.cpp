@@ -202,6 +202,75 @@ TEST_F(DocumentOrganisationTest, RemovingTheActiveLayerClearsItAndUndoes)
     EXPECT_EQ(doc->activeDepartment(), nullptr);
 }
 
+TEST_F(DocumentOrganisationTest, UndoingTheStepThatMadeTheActiveLayerLeavesAValidOne)
+{
+    const auto importLayer = [this](const char *name) {
+        inTransaction([&] {
+            doc->addDesignLayer(QLatin1String(name));
+            add<TestBox>();
+        });
+    };
+    // New objects are filed into whatever the undo left active.
+    const auto layerOfNewObject = [this] {
+        auto *box = add<TestBox>();
+        doc->applyDesignLayerAndObjectType(box, nullptr, nullptr);
+        return box->designLayerLink().linkedObject();
+    };
+
+    // The layer active before the step is active again.
+    DocumentObject *first = doc->addDesignLayer(QStringLiteral("First"));
+    DocumentObject *chosen = doc->addDesignLayer(QStringLiteral("Chosen"));
+    doc->setActiveDesignLayer(chosen);
+    importLayer("Imported");
+    ASSERT_NE(doc->activeDesignLayer(), chosen);
+    QList<DocumentObject *> announced;
+    QObject::connect(doc.get(), &Document::activeDesignLayerChanged, [&](DocumentObject *l) { announced.append(l); });
+    QList<DocumentObject *> activeWhenUndone;
+    QObject::connect(doc.get(), &Document::undone, [&] { activeWhenUndone.append(doc->activeDesignLayer()); });
+    doc->undo();
+    EXPECT_EQ(doc->activeDesignLayer(), chosen);
+    EXPECT_EQ((QList<DocumentObject *>{nullptr, chosen}), announced);
+    EXPECT_EQ(activeWhenUndone, QList<DocumentObject *>{chosen});
+    EXPECT_EQ(layerOfNewObject(), chosen);
+
+    // Redo and undo again: still a valid layer.
+    const auto layerNamed = [this](const QString &name) -> DocumentObject * {
+        for (const auto &object : doc->objects())
+            if (object->typeName() == QLatin1String("DesignLayer") && nameOf(object.get()) == name)
+                return object.get();
+        return nullptr;
+    };
+    doc->redo();
+    doc->setActiveDesignLayer(layerNamed(QStringLiteral("Imported")));
+    ASSERT_NE(doc->activeDesignLayer(), nullptr);
+    doc->undo();
+    EXPECT_NE(doc->activeDesignLayer(), nullptr);
+    EXPECT_EQ(layerOfNewObject(), doc->activeDesignLayer());
+
+    // The layer active before is gone meanwhile: the first layer.
+    doc->setActiveDesignLayer(chosen);
+    importLayer("Second import");
+    doc->removeDesignLayer(chosen);
+    doc->undo();
+    EXPECT_EQ(doc->activeDesignLayer(), first);
+    EXPECT_EQ(layerOfNewObject(), first);
+
+    // A step given up before its end takes its layer back the same way.
+    ASSERT_EQ(doc->activeDesignLayer(), first);
+    doc->openTransaction(QStringLiteral("Import"));
+    doc->addDesignLayer(QStringLiteral("Given up"));
+    doc->rollbackTransaction();
+    EXPECT_EQ(layerNamed(QStringLiteral("Given up")), nullptr);
+    EXPECT_EQ(doc->activeDesignLayer(), first);
+
+    // Undoing the deletion of the active layer brings it back, not active.
+    inTransaction([&] { doc->removeDesignLayer(first); });
+    ASSERT_EQ(doc->activeDesignLayer(), nullptr);
+    doc->undo();
+    EXPECT_NE(layerNamed(QStringLiteral("First")), nullptr);
+    EXPECT_EQ(doc->activeDesignLayer(), nullptr);
+}
+
 TEST_F(DocumentOrganisationTest, ApplyingOrganisationUsesGivenOrActiveObjects)
 {
     auto *box = add<TestBox>();
