@@ -356,6 +356,15 @@ TEST(ImportSources, BrokenModelsFailTheImportWithTheirReason)
         {"cut.3ds", triangle3ds().chopped(8), unread},
         {"lying.3ds", triangle3ds(1 << 20), unread},
         {"junk.fbx", QByteArray(3000, 'j'), unread},
+        {"cut.ply",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n",
+         unread},
+        {"lying.ply",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n" + QByteArray(36, '\0'),
+         unread},
+        {"header.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n", unread},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.file);
