@@ -398,8 +398,13 @@ QPixmap DocumentSource::thumbnail(const QString &itemId, int size) const
 {
     if (size <= 0)
         return {};
-    if (const Asset *asset = assetById(itemId))
-        return renderAssetThumbnail(asset, size);
+    if (const Asset *asset = assetById(itemId)) {
+        QPixmap drawn = renderAssetThumbnail(asset, size);
+        // A fixture type whose file brings no symbol still shows what it is.
+        if (drawn.isNull() && !textAttribute(asset, kGdtfArchiveId).isEmpty())
+            drawn = gdtfThumbnail(size);
+        return drawn;
+    }
     if (doc) {
         const UniqueId id = UniqueId::fromString(itemId);
         if (auto *layout = id.isNull() ? nullptr : qobject_cast<TitleBlockLayout *>(doc->objectById(id)))
@@ -423,6 +428,19 @@ Asset *DocumentSource::assetById(const QString &id) const
 {
     ensureCache();
     return assetsById.value(id, nullptr);
+}
+
+Asset *DocumentSource::placedAssetOf(const QString &id) const
+{
+    if (Asset *asset = assetById(id))
+        return asset;
+    if (id.isEmpty() || !assetStore || !assetStore->hasAsset(id)
+        || storeAssetKind(assetStore->metadata(id)) != QLatin1String("gdtf"))
+        return nullptr;
+    for (Asset *asset : std::as_const(assetOrder))
+        if (textAttribute(asset, kGdtfArchiveId) == id)
+            return asset;
+    return nullptr;
 }
 
 std::uint32_t DocumentSource::quantityOf(const QString &id) const

@@ -59,6 +59,9 @@ public:
 
     // The document's asset definition with that id, or null.
     Asset *assetById(const QString &id) const;
+    // What placing the item puts in the drawing: the asset itself, or for an
+    // embedded GDTF file the fixture type made from it; null for the rest.
+    Asset *placedAssetOf(const QString &id) const;
     static QString contentTypeOf(const Asset *asset);
     static QString storeAssetKind(const AssetMetadata &metadata);
     std::uint32_t quantityOf(const QString &id) const;

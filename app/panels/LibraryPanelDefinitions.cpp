@@ -189,7 +189,9 @@ void LibraryPanel::activateItem(QListWidgetItem *tile)
             emit actorDoubleClicked(style);
         return;
     }
-    if (Asset *asset = assetForItem(itemId)) {
+    // A GDTF file of the document places a fixture of the type made from it.
+    Asset *placed = fromDocument && document() && docSource ? docSource->placedAssetOf(itemId) : assetForItem(itemId);
+    if (Asset *asset = placed) {
         emit actorDoubleClicked(asset);
         return;
     }

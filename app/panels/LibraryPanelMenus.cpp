@@ -140,7 +140,7 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
 
     if (ordinary && n == 1)
         addEntry(m, tr("Place in Document"), [this, id = clicked.itemId] {
-            if (Asset *asset = assetForItem(id))
+            if (Asset *asset = document() && docSource ? docSource->placedAssetOf(id) : nullptr)
                 emit actorDoubleClicked(asset);
         });
     if (source->canImport() && document())

@@ -150,8 +150,8 @@ Model3DImporter::Result Model3DImporter::placeStoredModel(Document *document, Do
     if (cache.requestNow(assetId, f, [bytes] { return bytes; }) == BalsamCache::Ready)
         parts = cache.partKeys(assetId);
 
-    // The box's centre lands on the point in plan, its middle at height 0;
-    // model Y is up, so scene Y is model Z.
+    // The box's centre lands on the point in plan and its base on the floor,
+    // so a model stands where it is put; model Y is up, so scene Y is model Z.
     glm::dvec3 location(point.x(), point.y(), 0.0);
     bool localBox = false;
     glm::dvec3 localMin(0.0), localMax(0.0);
@@ -159,9 +159,8 @@ Model3DImporter::Result Model3DImporter::placeStoredModel(Document *document, Do
     if (box.valid) {
         const double w = (unitScale > 0 ? unitScale : 1.0) * 10000.0;
         const double cx = (double(box.min[0]) + box.max[0]) / 2;
-        const double cy = (double(box.min[1]) + box.max[1]) / 2;
         const double cz = (double(box.min[2]) + box.max[2]) / 2;
-        location = {point.x() - cx * w, point.y() - cz * w, -cy * w};
+        location = {point.x() - cx * w, point.y() - cz * w, -double(box.min[1]) * w};
         localBox = box.min != box.max;
         localMin = 10000.0 * glm::dvec3(box.min[0], box.min[2], box.min[1]);
         localMax = 10000.0 * glm::dvec3(box.max[0], box.max[2], box.max[1]);

@@ -250,12 +250,12 @@ TEST_F(ModelPlacement, AModelOfThreePartsBecomesAGroupInOneUndoStep)
             EXPECT_EQ(group->childrenLink().linkedObjects().at(size_t(i)), part);
         }
         // Centre (2500, 500, 500) model units: plan x and y from model x
-        // and z, the middle at height 0.
+        // and z; its base, model y 0, stands on the floor.
         const double w = scale * 10000.0;
         const glm::dvec3 at = group->location();
         EXPECT_NEAR(at.x, 100 - 2500 * w, 1e-6 * w);
         EXPECT_NEAR(at.y, 200 - 500 * w, 1e-6 * w);
-        EXPECT_NEAR(at.z, -500 * w, 1e-6 * w);
+        EXPECT_NEAR(at.z, 0.0, 1e-6 * w);
         EXPECT_EQ(objects().size(), 4u);
         document.undo();
         EXPECT_TRUE(objects().empty());
@@ -285,9 +285,12 @@ TEST_F(ModelPlacement, AnObjCubeInMillimetresIsStoredInMetresAndPlacedAtItsSize)
     EXPECT_NEAR(hi.y - lo.y, 10000, 1e-2);
     EXPECT_NEAR(cube->location().x, 5000, 1e-6);
     EXPECT_NEAR(cube->location().y, 7000, 1e-6);
+    // The cube is centred on its own origin; placed, it stands on the floor.
+    EXPECT_NEAR(cube->location().z + lo.z, 0.0, 1e-2);
+    EXPECT_NEAR(cube->location().z + hi.z, 10000, 1e-2);
 }
 
-TEST_F(ModelPlacement, TheBoxCentresTheModelOnThePoint)
+TEST_F(ModelPlacement, TheBoxCentresTheModelOnThePointAndStandsItOnTheFloor)
 {
     // A box from (-1, 0, -2) to (1, 2, 2) metres in accessor limits.
     QByteArray bin;
@@ -319,7 +322,7 @@ TEST_F(ModelPlacement, TheBoxCentresTheModelOnThePoint)
         bool localBox;
     };
     const Case cases[] = {
-        {"box", glbOf(R"("min":[-1,0,-2],"max":[1,2,2])"), {5000, 7000, -10000}, true},
+        {"box", glbOf(R"("min":[-1,0,-2],"max":[1,2,2])"), {5000, 7000, 0}, true},
         {"one point", glbOf(R"("min":[1,1,1],"max":[1,1,1])"), {-5000, -3000, -10000}, false},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 // The library panel's placement of items: fixtures from the user library and
 // from the document's fixture resources, failures that leave the document as
 // it was, and the download questions of sources that hold everything locally.
+#include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -200,4 +202,51 @@ TEST_F(LibraryPanelPlacement, ADraggedFixtureGetsOneDocumentResourceAndOthersNon
     LibraryPanel lonely;
     lonely.setUserLibrary(&store);
     EXPECT_TRUE(lonely.ensureDraggedFixtureResource(QStringLiteral("global"), fixtureRow).isEmpty()) << "no document";
+}
+
+TEST_F(LibraryPanelPlacement, BothTilesOfADocumentFixtureTypeShowAPictureAndPlaceThatFixture)
+{
+    // A fixture file that brings no symbol of its own.
+    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&doc, gdtfFixture("refs.gdtf"),
+                                                                  QStringLiteral("refs-key"), &assets, nullptr);
+    ASSERT_TRUE(resource);
+    auto *archiveId = dynamic_cast<AttributeString *>(resource->attributeByName(QStringLiteral("GdtfArchiveId")));
+    ASSERT_TRUE(archiveId);
+    const QString archive = archiveId->value();
+    ASSERT_FALSE(archive.isEmpty());
+    panel.refreshAssets();
+    ASSERT_TRUE(panel.revealItem(QStringLiteral("document"), resource->id().toString()));
+    QList<Asset *> placed;
+    QObject::connect(&panel, &LibraryPanel::actorDoubleClicked, [&placed](Asset *asset) { placed << asset; });
+    QStringList shown;
+    for (int i = 0; i < panel.itemList()->count(); ++i) {
+        QListWidgetItem *tile = panel.itemList()->item(i);
+        const QString id = tile->data(LibraryRoles::ItemId).toString();
+        SCOPED_TRACE(id.toStdString());
+        shown << tile->data(LibraryRoles::ContentType).toString();
+        EXPECT_EQ(tile->text(), resource->name());
+        EXPECT_FALSE(panel.documentSource()->thumbnail(id, 64).isNull()) << "a blank tile";
+        placed.clear();
+        emit panel.itemList()->itemActivated(tile);
+        EXPECT_EQ(placed, QList<Asset *>{resource});
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Lighting Device"), QStringLiteral("gdtf")}));
+
+    const QString image = assets.importRawData(QByteArray("\x89PNG", 4), QStringLiteral("image/png"), QStringLiteral("Logo"));
+    ASSERT_FALSE(image.isEmpty());
+    const struct
+    {
+        const char *what;
+        QString id;
+        Asset *placed;
+    } cases[] = {
+        {"the fixture type", resource->id().toString(), resource},
+        {"its file", archive, resource},
+        {"an image", image, nullptr},
+        {"unknown", QStringLiteral("no-such-item"), nullptr},
+        {"empty", QString(), nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(panel.documentSource()->placedAssetOf(c.id), c.placed) << c.what;
 }

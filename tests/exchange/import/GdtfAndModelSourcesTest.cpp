@@ -469,13 +469,13 @@ TEST(Model3DImporter, UnitGuessFollowsFormatHeaderAndSize)
 
 TEST(Model3DImportSource, ChosenUnitScalesThePlacedModel)
 {
-    // 2 units tall, centred on the origin in plan.
-    const QByteArray obj = "v -1 0 -1\nv 1 0 -1\nv 0 2 1\nf 1 2 3\n";
+    // 2 units tall, centred on the origin in plan, its base 1 unit below it.
+    const QByteArray obj = "v -1 -1 -1\nv 1 -1 -1\nv 0 1 1\nf 1 2 3\n";
     struct Row
     {
         const char *name;
         QVariant unitScale; // invalid: not given, the detected unit holds
-        double height;      // of the placed model's middle below 0, scene units
+        double height;      // the model is lifted by to stand on the floor, scene units
     };
     const Row rows[] = {
         {"detected", {}, 10000},
@@ -500,7 +500,7 @@ TEST(Model3DImportSource, ChosenUnitScalesThePlacedModel)
         ASSERT_NE(model, nullptr);
         EXPECT_NEAR(model->location().x, 100, 1e-3);
         EXPECT_NEAR(model->location().y, 200, 1e-3);
-        EXPECT_NEAR(model->location().z, -row.height, 1e-3 * row.height);
+        EXPECT_NEAR(model->location().z, row.height, 1e-3 * row.height);
         // The unit sits in the converted vertices, not in the object's scale.
         EXPECT_EQ(model->scale(), glm::dvec3(1, 1, 1));
     }

@@ -237,7 +237,8 @@ TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
 {
     registerDocumentTypes();
     QTemporaryDir dir;
-    // Centred on the origin in plan, 2 m tall: its middle lands on the point.
+    // Centred on the origin in plan, 2 m tall from model y 0: its middle
+    // lands on the point and its base on the floor.
     const QByteArray obj = "v -1 0 -1\nv 1 0 -1\nv 0 2 1\nf 1 2 3\n";
     const QString path = writeFile(dir, "box.obj", obj);
     DocumentStore store;
@@ -258,7 +259,7 @@ TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
     ASSERT_TRUE(model);
     EXPECT_NEAR(model->location().x, 10, 1e-6);
     EXPECT_NEAR(model->location().y, 20, 1e-6);
-    EXPECT_NEAR(model->location().z, -10000, 1e-3);
+    EXPECT_NEAR(model->location().z, 0, 1e-3);
     EXPECT_EQ(model->label(), QStringLiteral("box"));
     EXPECT_FALSE(model->meshAssetId().isEmpty());
     ASSERT_EQ(outcome.assets.size(), 1);
