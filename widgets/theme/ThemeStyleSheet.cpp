@@ -74,9 +74,13 @@ QString ThemeManager::generateStyleSheet() const
                             "QListWidget::item:selected, QListView::item:selected, QTreeWidget::item:selected, QTreeView::item:selected { background-color: %4; color: %2; }"
                             "QHeaderView::section { background-color: %5; color: %2; border: none; padding: 2px 4px; }"
                             "QCheckBox { color: %2; spacing: 4px; background: transparent; }"
-                            "QCheckBox::indicator { width: 13px; height: 13px; }"
+                            // The box is drawn by the sheet: a rule that only sized it
+                            // left an unticked box invisible.
+                            "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %6; border-radius: 2px; background-color: %1; }"
+                            "QCheckBox::indicator:checked { background-color: %7; border: 1px solid %7; }"
+                            "QCheckBox::indicator:disabled { background-color: %5; }"
                             "QRadioButton { color: %2; spacing: 4px; background: transparent; }")
-                 .arg(c(p.base), c(p.text), c(p.hover), c(p.selection), c(p.surface));
+                 .arg(c(p.base), c(p.text), c(p.hover), c(p.selection), c(p.surface), c(p.textSecondary), c(p.highlight));
 
     parts << QStringLiteral("QSplitter::handle { background-color: %1; }"
                             "QSlider::groove:horizontal { background: %1; height: 4px; border-radius: 2px; margin: 0; }"

@@ -3,6 +3,8 @@
 
 #include "ui/UiTestSupport.h"
 
+#include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,40 @@ TEST(UiStyleSheet, RulesCarryPaletteRolesAndRoleFonts)
         };
         for (const QString &rule : expected)
             EXPECT_TRUE(sheet.contains(rule)) << rule.toStdString();
+    }
+    resetTheme("Light");
+}
+
+// An unticked check box shows its box, and ticking it changes the box, in
+// every theme.
+TEST(UiStyleSheet, ACheckBoxShowsItsBoxUntickedAndTicked)
+{
+    for (const UiTheme::Palette &p : UiTheme::k_themes) {
+        resetTheme(p.name);
+        SCOPED_TRACE(std::string(p.name));
+        QWidget host;
+        host.setStyleSheet(ThemeManager::instance().generateStyleSheet());
+        host.resize(160, 30);
+        auto *box = new QCheckBox(QStringLiteral("Don't show this again"), &host);
+        box->move(4, 4);
+        box->resize(150, 22);
+        host.ensurePolished();
+        box->ensurePolished();
+        const QImage unticked = host.grab().toImage();
+        box->setChecked(true);
+        const QImage ticked = host.grab().toImage();
+        // The indicator sits at the box's left; the host's own colour is
+        // read where nothing is drawn.
+        const QColor ground = unticked.pixelColor(unticked.width() - 2, unticked.height() - 2);
+        int drawn = 0;
+        int changed = 0;
+        for (int y = 4; y < 26; ++y)
+            for (int x = 4; x < 22; ++x) {
+                drawn += unticked.pixelColor(x, y) != ground;
+                changed += unticked.pixel(x, y) != ticked.pixel(x, y);
+            }
+        EXPECT_GT(drawn, 30) << "the unticked box is not drawn";
+        EXPECT_GT(changed, 30) << "ticking does not change the box";
     }
     resetTheme("Light");
 }
