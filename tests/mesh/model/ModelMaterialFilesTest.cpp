@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <fcntl.h>
@@ -28,8 +27,8 @@ using namespace vro_test;
 
 namespace {
 
-// A FIFO that counts the readers that opened it: it opens for writing
-// whenever one waits, so that none blocks for ever.
+// A FIFO that counts the readers that opened it: a writer waits in open()
+// for each one, so that none blocks for ever.
 class WatchedFifo
 {
 public:
@@ -37,21 +36,34 @@ public:
         : path(QFile::encodeName(path))
     {
         made = ::mkfifo(this->path.constData(), 0600) == 0;
+        if (!made)
+            return;
         watcher = std::thread([this] {
-            while (!stop.load()) {
-                const int fd = ::open(this->path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            while (true) {
+                // Returns once a reader has opened the other end.
+                const int fd = ::open(this->path.constData(), O_WRONLY | O_CLOEXEC);
+                if (stop.load()) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    return;
+                }
                 if (fd >= 0) {
                     ++opened;
                     ::close(fd);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
     }
     ~WatchedFifo()
     {
+        if (!watcher.joinable())
+            return;
         stop = true;
+        // A reader of our own lets the waiting open() return.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         watcher.join();
+        if (fd >= 0)
+            ::close(fd);
     }
     bool made = false;
     std::atomic<int> opened{0};

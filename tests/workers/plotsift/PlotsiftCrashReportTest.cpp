@@ -3,11 +3,11 @@
 // in the worker's output or exit code.
 #include "platform/dwg/DxfTestText.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -160,9 +159,7 @@ TEST_F(PlotsiftCrashReport, CrashLeavesATaggedReportThatTheNextRunSends)
     QProcess worker;
     start(worker, {stuck}, env);
     QFile pidFile(node + QStringLiteral(".pid"));
-    const QDeadlineTimer deadline(20000);
-    while (!pidFile.exists() && !deadline.hasExpired() && worker.state() == QProcess::Running)
-        QThread::msleep(10);
+    waitUntil([&] { return pidFile.exists() || worker.state() != QProcess::Running; }, 20000);
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << "the worker never started its helper";
     const pid_t helperPid = pid_t(pidFile.readAll().trimmed().toInt());
     ASSERT_GT(helperPid, 0);
