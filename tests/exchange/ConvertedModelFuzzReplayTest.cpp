@@ -37,12 +37,5 @@ TEST(ConvertedModelFuzzReplayTest, CorpusAndMutationsAreAnsweredWithoutFault)
     ASSERT_GE(seeds.size(), 7);
     sound.sort();
     EXPECT_EQ(sound, QStringList({"cube_obj.qml", "grouped.qml", "rich.qml", "three.qml"}));
-    vro_fuzz::SeededMutator mutator(47);
-    for (const QByteArray &seed : seeds) {
-        runOne(seed);
-        for (qsizetype cut = 0; cut < seed.size(); ++cut)
-            runOne(seed.left(cut));
-        for (int i = 0; i < 2000; ++i)
-            runOne(mutator.mutate(seed));
-    }
+    vro_fuzz::replaySeeds(seeds, 47, 2000, runOne);
 }
