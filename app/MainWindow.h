@@ -557,6 +557,7 @@ public:
 
 public slots:
     void onStartDuplicate();
+    void forgetWaitingDuplicate();
     void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();

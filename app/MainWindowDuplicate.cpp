@@ -14,9 +14,45 @@
 #include "scene/data/rig/RigMemberObject.h"
 #include "tools/PlacementTools.h"
 
+#include <QEvent>
 #include <QTimer>
 
+#include <functional>
+
 namespace VRO {
+
+namespace {
+
+// Calls back once, on the first pointer event that finds the cursor over
+// the canvas, then goes.
+class PointerArrivalWatch : public QObject
+{
+public:
+    PointerArrivalWatch(Canvas2DView *view, std::function<void()> arrived)
+        : QObject(view), view(view), arrived(std::move(arrived))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == view && (type == QEvent::Enter || type == QEvent::MouseMove) && arrived
+            && view->cursorWorldPos(nullptr)) {
+            // The start runs after this event, outside the canvas's own handling of it.
+            QTimer::singleShot(0, parent(), std::exchange(arrived, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Canvas2DView *view;
+    std::function<void()> arrived;
+};
+
+} // namespace
 
 Tool *MainWindow::placementDuplicateCarrier() const
 {
@@ -42,8 +78,27 @@ void MainWindow::onStartDuplicate()
     auto *object = dynamic_cast<SceneObject *>(selected.first());
     if (!object || object->isOnLockedDesignLayer())
         return;
+    if (toolFollow)
+        delete toolFollow->duplicateWaiter.data();
+    // From the tool's button or the menu the pointer is elsewhere: the copy
+    // appears under it as it enters the canvas.
+    if (!view->cursorWorldPos(nullptr)) {
+        if (toolFollow)
+            toolFollow->duplicateWaiter = new PointerArrivalWatch(view, [this, source = QPointer<SceneObject>(object)] {
+                const Canvas2DView *canvas = activeCanvas();
+                if (source && canvas && canvas->selectedObjects() == QList<DocumentObject *>{source.data()})
+                    onStartDuplicate();
+            });
+        return;
+    }
     if (!startPlacementDuplicate(view, object))
         view->startQuickDuplicate(object);
+}
+
+void MainWindow::forgetWaitingDuplicate()
+{
+    if (toolFollow)
+        delete toolFollow->duplicateWaiter.data();
 }
 
 bool MainWindow::startPlacementDuplicate(Canvas2DView *view, SceneObject *object)

@@ -111,6 +111,9 @@ struct ToolFollowState
     QPointer<ToolSet> duplicateReturnSet;
     QPointer<Tool> duplicateReturnTool;
     QMetaObject::Connection duplicateConnection;
+    // Started from a button, a duplicate waits for the pointer to reach the
+    // canvas, where the copy can follow it.
+    QPointer<QObject> duplicateWaiter;
 };
 
 } // namespace VRO

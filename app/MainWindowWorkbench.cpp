@@ -182,6 +182,8 @@ void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
         onStartDuplicate();
         return;
     }
+    // Choosing any other tool means the user no longer wants the copy.
+    forgetWaitingDuplicate();
     // Choosing the active select tool again duplicates what is under the
     // pointer, never a fresh activation.
     if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool) {

@@ -575,6 +575,71 @@ TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
     w.view->cancelActiveToolGesture();
 }
 
+TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCanvas)
+{
+    for (const bool fixture : {false, true}) {
+        SCOPED_TRACE(fixture ? "fixture" : "rectangle");
+        Window w;
+        SceneObject *source = nullptr;
+        if (fixture)
+            source = makeFixture(w.doc, {0, 0, 0});
+        else
+            source = Ops::drawRectangle(w.doc, QPointF(-500, -500), QPointF(500, 500));
+        w.doc->clearUndos();
+        selectOnly(w.view, {source});
+        const int objects = w.objectCount();
+        auto started = [&w] { return w.view->quickDuplicateActive || w.window.placementDuplicateCarrier(); };
+
+        // The button is pressed with the pointer over the window's edge, outside the canvas.
+        QCursor::setPos(w.window.mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::processEvents();
+        auto [set, duplicate] = w.find<DuplicateTool>();
+        ASSERT_NE(duplicate, nullptr);
+        w.window.onToolActivationRequested(set, duplicate);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(started()) << "nothing to follow before the pointer is on the canvas";
+
+        const QPoint local = w.view->rect().center() + QPoint(80, 40);
+        QCursor::setPos(w.view->mapToGlobal(local));
+        QTest::mouseMove(w.view, local);
+        ASSERT_TRUE(test::waitUntil(started, 10000)) << "the copy follows once the pointer enters";
+
+        w.clickAt(QPoint(80, 40));
+        ASSERT_TRUE(test::waitUntil([&w] { return w.doc->undoStackNames() == QStringList{QStringLiteral("Duplicate")}; },
+                                    10000))
+            << w.doc->undoStackNames().join(QLatin1Char(',')).toStdString();
+        if (fixture)
+            EXPECT_EQ(fixtureCount(w.doc), 2);
+        else
+            EXPECT_EQ(w.objectCount(), objects + 1);
+    }
+}
+
+TEST(PlacementDuplicate, ChoosingAnotherToolForgetsADuplicateWaitingForThePointer)
+{
+    Window w;
+    RectangleObject *rectangle = Ops::drawRectangle(w.doc, QPointF(-500, -500), QPointF(500, 500));
+    w.doc->clearUndos();
+    selectOnly(w.view, {rectangle});
+    const int objects = w.objectCount();
+    QCursor::setPos(w.window.mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::processEvents();
+    auto [set, duplicate] = w.find<DuplicateTool>();
+    w.window.onToolActivationRequested(set, duplicate);
+    auto [lineSet, line] = w.find<LineTool>();
+    ASSERT_NE(line, nullptr);
+    w.window.onToolActivationRequested(lineSet, line);
+
+    const QPoint local = w.view->rect().center();
+    QCursor::setPos(w.view->mapToGlobal(local));
+    QTest::mouseMove(w.view, local);
+    // The start would be queued by that move: flush it before looking.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.view->quickDuplicateActive);
+    EXPECT_EQ(w.objectCount(), objects);
+}
+
 TEST(PlacementDuplicate, APlacedFixtureCopyIsOneStepAndTheSelectToolReturns)
 {
     Window w;
