@@ -184,7 +184,18 @@ TEST(Viewport3DContentGpu, InstancedSymbolsLookAsTheBakedOnes)
     auto instanced = on.show();
     EXPECT_EQ(instanced->assetInstanceGroups().size(), 1);
     EXPECT_EQ(instanced->suppressedActorIds().size(), 6);
-    const QImage a = topDown(*instanced, {3750, 600, 0}, 12000);
+    const QColor symbolBlue(0x20, 0x80, 0xe0);
+    // A loaded machine may show a frame before every upload has landed: take
+    // the picture once the symbols are in it.
+    auto settledView = [&symbolBlue](Viewport3D &view) {
+        QImage image;
+        test::waitUntil([&] {
+            image = topDown(view, {3750, 600, 0}, 12000);
+            return pixelsNear(image, symbolBlue) > 150;
+        }, 10000);
+        return image;
+    };
+    const QImage a = settledView(*instanced);
 
     qputenv("VRO_3D_INSTANCING", "off");
     World off;
@@ -192,13 +203,13 @@ TEST(Viewport3DContentGpu, InstancedSymbolsLookAsTheBakedOnes)
     auto baked = off.show();
     qunsetenv("VRO_3D_INSTANCING");
     EXPECT_TRUE(baked->assetInstanceGroups().isEmpty());
-    const QImage b = topDown(*baked, {3750, 600, 0}, 12000);
+    const QImage b = settledView(*baked);
 
     ASSERT_FALSE(a.isNull());
     ASSERT_EQ(a.size(), b.size());
-    const int blue = pixelsNear(b, QColor(0x20, 0x80, 0xe0));
+    const int blue = pixelsNear(b, symbolBlue);
     EXPECT_GT(blue, 150) << "the symbols are in the picture";
-    EXPECT_NEAR(pixelsNear(a, QColor(0x20, 0x80, 0xe0)), blue, blue / 50 + 5);
+    EXPECT_NEAR(pixelsNear(a, symbolBlue), blue, blue / 50 + 5);
     EXPECT_LE(differingPixels(a, b, 40), a.width() * a.height() / 200);
 }
 
