@@ -14,8 +14,10 @@
 #include <cstring>
 
 // Qt keeps some allocations for the life of the process; leak reports on
-// them would drown real findings.
-extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+// them would drown real findings. Eight frames of every allocation's and
+// release's stack still name the code at fault, and recording thirty was a
+// sixth of a window suite's time in each of the thousands of test programs.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0:malloc_context_size=8"; }
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // Under ThreadSanitizer, what Qt and the GPU drivers do inside themselves is
 // left out (see the file); our own code is checked.
