@@ -13,8 +13,10 @@ namespace VRO::test {
 // condition's last answer. On a thread without an event loop (one that
 // drives input beside the GUI thread) it only waits between the checks.
 // Qt's own QTRY_ macros report to QtTest, which a GoogleTest run never
-// reads, so a failure there would pass unseen.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+// reads, so a failure there would pass unseen. The default bound is for a
+// machine running thousands of suites at once: a condition that holds
+// returns as soon as it does.
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 15000)
 {
     QElapsedTimer clock;
     clock.start();
