@@ -535,6 +535,8 @@ bool MainWindow::saveActiveDocument(QString *error)
 
 void MainWindow::onSaveDocument()
 {
+    // Settled before the dialog of an untitled drawing, cancelled or not.
+    settleTransientState();
     if (!documentStore || !documentStore->isOpen()) {
         onSaveAsDocument();
         return;
