@@ -669,8 +669,8 @@ TEST(MainWindowSessions, OpenIsFollowedByIdleThenPaintedMarkers)
     StdStreamCapture out(stdout);
     ASSERT_TRUE(window.openFile(path, false));
     // The markers follow on the next idle turn and the next frame.
-    for (int i = 0; i < 10; ++i)
-        QTest::qWait(30);
+    EXPECT_TRUE(VRO::test::waitUntil(
+        [&] { return out.peek().contains("file-open: ready (painted)"); }, 20000));
     const QString log = QString::fromUtf8(out.take());
     const qsizetype idle = log.indexOf(QStringLiteral("file-open: ready (idle)"));
     const qsizetype painted = log.indexOf(QStringLiteral("file-open: ready (painted)"));
