@@ -397,7 +397,8 @@ Refusal readGdtfBuildVro(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readPlaceTransformTest(const Args &args, qsizetype i, QVariantMap &values)
 {
-    if (i + 1 >= args.size())
+    // An empty id is no id.
+    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
         return usage(stdout, {"Usage: Tarnwick --gdtf-place-transform-test <rowId> [--out-db <db>]"});
     values[QStringLiteral("rowId")] = args.at(i + 1);
     values[QStringLiteral("outDb")] = args.text("--out-db");

@@ -112,6 +112,8 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    lifecycle::mark(QStringLiteral("shutdown: ~MainWindow entered"));
+    lifecycle::mark(QStringLiteral("shutdown: parked sessions"), QString::number(sessions.size()));
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);

@@ -217,12 +217,11 @@ void MainWindow::rebuildNewFromTemplateMenu()
         templateMenu->addAction(tr("(no templates installed)"))->setEnabled(false);
         return;
     }
-    const QString example = ShippedTemplates::examplePath();
     for (const QString &path : paths) {
-        const bool isExample = path == example;
+        const bool isExample = ShippedTemplates::isExample(path);
         QAction *action = templateMenu->addAction(isExample ? tr("Example Project") : ShippedTemplates::displayName(path));
-        connect(action, &QAction::triggered, this, [this, path, isExample] {
-            const QString copy = ShippedTemplates::makeUserCopy(path, isExample);
+        connect(action, &QAction::triggered, this, [this, path] {
+            const QString copy = ShippedTemplates::copyForUser(path);
             if (copy.isEmpty())
                 QMessageBox::warning(this, tr("New from Template"),
                                      tr("Could not copy the template into Documents\\VRO Quillet."));

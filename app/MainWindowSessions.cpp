@@ -10,8 +10,11 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
+#include "ui/organisation/UndoRedoPanel.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -108,11 +111,31 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
     session.postOpenInitPending = false;
     if (!doc)
         return;
-    doc->registerLinkDependencies();
-    if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
-        overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
-    if (doc == boundDocument)
+    {
+        lifecycle::Span span(QStringLiteral("post-open:link-deps"), QString());
+        doc->registerLinkDependencies();
+    }
+    {
+        // Hanging objects subscribe to their hosts only once every host and
+        // connection of the file is in place.
+        lifecycle::Span span(QStringLiteral("post-open:rig-follow"), QString());
+        for (const auto &object : doc->objects()) {
+            if (auto *hoist = qobject_cast<HoistObject *>(object.get()))
+                hoist->syncHostConnection();
+            else if (auto *goods = qobject_cast<SoftGoodsObject *>(object.get()))
+                goods->syncHostConnections();
+        }
+    }
+    {
+        lifecycle::Span span(QStringLiteral("post-open:undo-stacks"), QString());
+        if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
+            overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
+    }
+    if (doc == boundDocument) {
         updateUndoRedoActions();
+        if (undoRedo)
+            undoRedo->setDocument(doc);
+    }
 }
 
 void MainWindow::flushPostOpenInit()
@@ -512,6 +535,8 @@ bool MainWindow::saveActiveDocument(QString *error)
 
 void MainWindow::onSaveDocument()
 {
+    // Settled before the dialog of an untitled drawing, cancelled or not.
+    settleTransientState();
     if (!documentStore || !documentStore->isOpen()) {
         onSaveAsDocument();
         return;

@@ -68,7 +68,7 @@ QStringList ShippedTemplates::templatePathsIn(const QString &dir)
     QStringList out;
     QString example;
     for (const QFileInfo &file : files) {
-        if (file.fileName().compare(kExampleName, Qt::CaseInsensitive) == 0)
+        if (isExample(file.fileName()))
             example = file.absoluteFilePath();
         else
             out << file.absoluteFilePath();
@@ -83,6 +83,16 @@ QString ShippedTemplates::displayName(const QString &path)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+bool ShippedTemplates::isExample(const QString &path)
+{
+    return QFileInfo(path).fileName().compare(kExampleName, Qt::CaseInsensitive) == 0;
+}
+
+QString ShippedTemplates::copyForUser(const QString &shippedPath)
+{
+    return makeUserCopy(shippedPath, isExample(shippedPath));
 }
 
 QString ShippedTemplates::userFolder()

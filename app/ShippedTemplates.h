@@ -20,6 +20,10 @@ public:
     // The copy's path, or empty on failure (leaving no file). With stableName
     // an existing copy is returned untouched; otherwise a new dated copy.
     static QString makeUserCopy(const QString &shippedPath, bool stableName);
+    // The example keeps one lasting copy, every other template a new dated
+    // one each time; the example's name counts in any letter case.
+    static QString copyForUser(const QString &shippedPath);
+    static bool isExample(const QString &path);
     static QString userFolder();
     static bool exampleShown();
     static void markExampleShown();

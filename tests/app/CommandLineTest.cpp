@@ -252,6 +252,8 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
          "o.vro"}, 0, "--gdtf-build-vro", {{"meshDeleteTest", true}, {"input", "-in.gdtf"}, {"pan", QVariant()}}},
         {"transform test without id", {"--gdtf-place-transform-test"}, 64, nullptr, {}, nullptr,
          "Usage: Tarnwick --gdtf-place-transform-test <rowId> [--out-db <db>]\n"},
+        {"transform test with an empty id", {"--gdtf-place-transform-test", "", "--out-db", "p.db"}, 64, nullptr, {},
+         nullptr, "Usage: Tarnwick --gdtf-place-transform-test <rowId> [--out-db <db>]\n"},
         // library commands and scripts
         {"jobs negative", {"--gdtf-to-library", "dir", "--jobs", "-3"}, 0, "--gdtf-to-library", {{"jobs", -3}}},
         {"jobs a word", {"--gdtf-to-library", "-dir", "--jobs", "many"}, 0, "--gdtf-to-library",

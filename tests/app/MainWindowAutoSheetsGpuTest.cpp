@@ -21,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -55,6 +58,21 @@ void addDesign(MainWindow &window)
     design->addMember(owned.get());
     doc->addObject(std::move(owned));
     doc->clearUndos();
+}
+
+// Cancels the next file dialog as soon as it shows.
+void cancelNextFileDialog()
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->reject();
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
 }
 
 bool sessionGone(MainWindow &window)
@@ -86,6 +104,11 @@ TEST(WindowAutoSheets, TheSettleStepsCancelThePreview)
     const QList<Case> cases = {
         {"back to design", [](MainWindow &w) { w.setWorkbench(w.designWorkbench); }},
         {"save", [](MainWindow &w) { QString error; w.saveActiveDocument(&error); }},
+        {"save of an untitled drawing, its dialog cancelled",
+         [](MainWindow &w) {
+             cancelNextFileDialog();
+             w.onSaveDocument();
+         }},
         {"undo", [](MainWindow &w) { w.onUndo(); }},
         {"another tab", [](MainWindow &w) { w.onNewDocument(); }},
         {"asked directly", [](MainWindow &w) { w.cancelAutoSheets(); }},

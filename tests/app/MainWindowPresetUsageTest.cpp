@@ -1,8 +1,11 @@
-// The panel preset entries carry the user's own names: using them counts a
-// fixed key, never the name.
+// Usage counters the window keeps. The panel preset entries carry the user's
+// own names: using them counts a fixed key, never the name.
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
 #include "diagnostics/usage/UsageMetrics.h"
+// The panel base holds its help button by a guarded pointer.
+#include "widgets/panels/PanelHelpButton.h"
+#include "ui/organisation/DocumentControlsPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -58,4 +61,18 @@ TEST(MainWindowPresetUsage, LoadAndDeleteCountFixedKeysWithoutTheName)
     emit window.deletePanelsPresetMenu()->aboutToShow();
     for (QAction *action : window.deletePanelsPresetMenu()->actions())
         EXPECT_NE(action->text(), QStringLiteral("Secret Client Rig"));
+}
+
+TEST(MainWindowPresetUsage, EveryChosenSplitLayoutCountsOnce)
+{
+    ASSERT_TRUE(UsageMetrics::enabled());
+    MainWindow window;
+    // Side by side, stacked, four frames, back to one.
+    for (const int layout : {2, -2, 4, 1}) {
+        UsageMetrics::take();
+        emit window.documentControlsPanel()->splitLayoutRequested(layout);
+        const UsageMetrics::Counts counts = UsageMetrics::take();
+        EXPECT_EQ(counts.value(QStringLiteral("viewport.split")), 1u) << layout;
+        EXPECT_EQ(counts.size(), 1) << layout;
+    }
 }

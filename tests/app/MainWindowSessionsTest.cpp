@@ -15,6 +15,8 @@
 #include "storage/DocumentStore.h"
 
 #include "../support/StdStreamCapture.h"
+#include "../support/WaitUntil.h"
+#include "tests/scene/data/HoistTestFixtures.h"
 
 #include "RegisteredTypes.h"
 
@@ -458,6 +460,80 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
     }
 }
 
+TEST(MainWindowSessions, AnOpenedRigFollowsItsHostsOnceThePostOpenWorkHasRun)
+{
+    using VRO::EquipmentObject;
+    using VRO::HoistObject;
+    using VRO::SoftGoodsObject;
+    using VRO::testing::addHoist;
+    using VRO::testing::addHost;
+    using VRO::testing::addRun;
+    using VRO::testing::expectNear;
+    using VRO::testing::inTransaction;
+    using VRO::testing::targetOn;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rig.VRO"));
+    VRO::UniqueId trussId, hoistId, runId;
+    {
+        Document doc;
+        EquipmentObject *truss = addHost(doc, {0, 0, 75000});
+        EquipmentObject *otherTruss = addHost(doc, {10000, 0, 60000});
+        HoistObject *hoist = addHoist(doc, {0, 0, 80000}, 3000);
+        SoftGoodsObject *run = addRun(doc, {0, 0}, {10000, 0});
+        inTransaction(doc, [&] {
+            hoist->moveRigConnectionPoint(0, targetOn(truss), true);
+            run->setEndHost(0, targetOn(hoist, hoist->chainEndLocal()));
+            run->setEndHost(1, targetOn(otherTruss));
+            run->followHosts();
+        });
+        trussId = truss->id();
+        hoistId = hoist->id();
+        runId = run->id();
+        saveWithoutHistory(doc, path);
+    }
+    MainWindow window;
+    StdStreamCapture out(stdout);
+    ASSERT_TRUE(window.openFile(path, false));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !window.documentSessions()[0]->postOpenInitPending; }, 20000));
+    const QString log = QString::fromUtf8(out.take());
+
+    Document *doc = window.document();
+    auto *truss = qobject_cast<EquipmentObject *>(doc->objectById(trussId));
+    auto *hoist = qobject_cast<HoistObject *>(doc->objectById(hoistId));
+    auto *run = qobject_cast<SoftGoodsObject *>(doc->objectById(runId));
+    ASSERT_TRUE(truss && hoist && run);
+    // Moving the truss carries the hoist, and the hoist's hook the drape.
+    inTransaction(*doc, [&] { truss->setLocation({1000, 0, 75000}); });
+    expectNear(hoist->location(), {1000, 0, 80000});
+    expectNear(run->planEndpointsWorld()[0], {1000, 0});
+    expectNear(run->planEndpointsWorld()[1], {10000, 0});
+
+    // The three steps ran in this order, each timed.
+    qsizetype at = 0;
+    for (const char *step : {"post-open:link-deps", "post-open:rig-follow", "post-open:undo-stacks"})
+        for (const char *edge : {"  begin", "  end"}) {
+            const qsizetype next = log.indexOf(QString::fromLatin1(step) + QLatin1String(edge), at);
+            EXPECT_NE(next, -1) << step << edge << "\n" << log.toStdString();
+            at = std::max(at, next);
+        }
+}
+
+TEST(MainWindowSessions, DestructionFirstMarksItselfWithTheNumberOfSessions)
+{
+    StdStreamCapture out(stdout);
+    {
+        MainWindow window;
+        window.onNewDocument();
+        window.onNewDocument();
+    }
+    const QString log = QString::fromUtf8(out.take());
+    const qsizetype entered = log.indexOf(QStringLiteral("shutdown: ~MainWindow entered"));
+    const qsizetype parked = log.indexOf(QStringLiteral("shutdown: parked sessions  3\n"));
+    ASSERT_NE(entered, -1) << log.toStdString();
+    ASSERT_NE(parked, -1) << log.toStdString();
+    EXPECT_LT(entered, parked);
+}
+
 TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)
 {
     // Each save runs before the event loop could load the stored undo steps.
@@ -593,8 +669,8 @@ TEST(MainWindowSessions, OpenIsFollowedByIdleThenPaintedMarkers)
     StdStreamCapture out(stdout);
     ASSERT_TRUE(window.openFile(path, false));
     // The markers follow on the next idle turn and the next frame.
-    for (int i = 0; i < 10; ++i)
-        QTest::qWait(30);
+    EXPECT_TRUE(VRO::test::waitUntil(
+        [&] { return out.peek().contains("file-open: ready (painted)"); }, 20000));
     const QString log = QString::fromUtf8(out.take());
     const qsizetype idle = log.indexOf(QStringLiteral("file-open: ready (idle)"));
     const qsizetype painted = log.indexOf(QStringLiteral("file-open: ready (painted)"));

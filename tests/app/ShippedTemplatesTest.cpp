@@ -106,6 +106,26 @@ TEST_F(Templates, ExampleCopyIsNeverOverwritten)
     EXPECT_EQ(readFile(copy), QByteArray("edited by the user"));
 }
 
+TEST_F(Templates, TheExampleInAnyCaseKeepsOneCopyOthersGetDatedOnes)
+{
+    for (const char *name : {"Example.VRO", "EXAMPLE.VRO", "example.vro"}) {
+        QDir(ShippedTemplates::userFolder()).removeRecursively();
+        const QString source = shipped(QString::fromLatin1(name));
+        writeFile(source, "example");
+        const QString first = ShippedTemplates::copyForUser(source);
+        ASSERT_FALSE(first.isEmpty()) << name;
+        EXPECT_EQ(QFileInfo(first).fileName(), ShippedTemplates::displayName(source) + QStringLiteral(".VRO")) << name;
+        EXPECT_EQ(ShippedTemplates::copyForUser(source), first) << name;
+        QFile::remove(source);
+    }
+    const QString arena = shipped(QStringLiteral("Arena.VRO"));
+    writeFile(arena, "arena");
+    const QString first = ShippedTemplates::copyForUser(arena);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(QFileInfo(first).fileName(), QStringLiteral("Arena.VRO"));
+    EXPECT_NE(ShippedTemplates::copyForUser(arena), first);
+}
+
 TEST_F(Templates, DatedCopiesGetACounter)
 {
     const QString source = shipped(QStringLiteral("Arena.VRO"));

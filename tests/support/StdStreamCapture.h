@@ -24,6 +24,24 @@ public:
     StdStreamCapture(const StdStreamCapture &) = delete;
     StdStreamCapture &operator=(const StdStreamCapture &) = delete;
 
+    // Everything written so far, capturing on. Read by position, so the
+    // offset that the captured stream writes at stays where it is.
+    QByteArray peek() const
+    {
+        if (m_saved < 0 || !m_file)
+            return m_text;
+        std::fflush(m_stream);
+        QByteArray text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = pread(fileno(m_file), buffer, sizeof buffer, off_t(text.size()));
+            if (n <= 0)
+                break;
+            text.append(buffer, qsizetype(n));
+        }
+        return text;
+    }
+
     // Stops capturing and returns everything written meanwhile.
     QByteArray take()
     {
