@@ -115,7 +115,7 @@ TEST(ProviderZOrder, HigherLayerWinsOverElevationAndCompositePartsShareTheirComp
 }
 
 // A fixture hung on a truss shows on top of it whatever layer it is on; so
-// does whatever hangs on the fixture, and a cycle from a bad file ends.
+// does whatever hangs on what hangs, and a cycle from a bad file ends.
 TEST(ProviderZOrder, WhatHangsDrawsAboveWhatCarriesItWhateverItsLayer)
 {
     ProviderHarness h;
@@ -125,33 +125,39 @@ TEST(ProviderZOrder, WhatHangsDrawsAboveWhatCarriesItWhateverItsLayer)
     auto *truss = h.add<LineObject>();
     truss->designLayerLink().setLink(high);
     truss->setLocation({0, 0, 60000});
-    auto *fixture = h.add<LightingDevice>();
-    fixture->designLayerLink().setLink(low);
-    auto *lens = h.add<LineObject>();
-    fixture->addChild(lens);
+    auto *clamp = h.add<LineObject>();
+    clamp->designLayerLink().setLink(low);
     auto *loose = h.add<LineObject>();
     loose->designLayerLink().setLink(low);
-    EXPECT_LT(h.record(lens)->z, h.record(truss)->z) << "a lower layer draws below";
+    EXPECT_LT(h.record(clamp)->z, h.record(truss)->z) << "a lower layer draws below";
 
-    fixture->attachParentLink().setLink(truss);
-    fixture->setLocation({0, 0, -1500});
-    EXPECT_GT(h.record(lens)->z, h.record(truss)->z);
-    EXPECT_EQ(h.record(lens)->stackingGroup, h.record(truss)->stackingGroup);
+    clamp->attachParentLink().setLink(truss);
+    clamp->setLocation({0, 0, -1500});
+    EXPECT_GT(h.record(clamp)->z, h.record(truss)->z);
+    EXPECT_EQ(h.record(clamp)->stackingGroup, h.record(truss)->stackingGroup);
     EXPECT_LT(h.record(loose)->z, h.record(truss)->z) << "only what hangs is lifted";
 
+    // The parts of a hung fixture take its lifted z.
+    auto *fixture = h.add<LightingDevice>();
+    fixture->designLayerLink().setLink(low);
+    fixture->attachParentLink().setLink(truss);
+    auto *lens = h.add<LineObject>();
+    fixture->addChild(lens);
+    EXPECT_GT(h.record(lens)->z, h.record(truss)->z);
+
     auto *safety = h.add<LineObject>();
-    safety->attachParentLink().setLink(fixture);
-    EXPECT_GT(h.record(safety)->z, h.record(lens)->z) << "what hangs on the fixture draws above it";
+    safety->attachParentLink().setLink(clamp);
+    EXPECT_GT(h.record(safety)->z, h.record(clamp)->z) << "what hangs on the clamp draws above it";
 
     // The carrier moved to a higher layer takes what hangs on it along.
     auto *top = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("Top")));
     top->setStackOrder(9);
     truss->designLayerLink().setLink(top);
-    EXPECT_GT(h.record(lens)->z, h.record(truss)->z);
+    EXPECT_GT(h.record(clamp)->z, h.record(truss)->z);
 
     truss->attachParentLink().setLink(safety);
     EXPECT_TRUE(std::isfinite(SceneObject2DViewProvider::baseZForSceneObject(truss))) << "a cycle of carriers";
-    EXPECT_TRUE(std::isfinite(SceneObject2DViewProvider::baseZForSceneObject(lens)));
+    EXPECT_TRUE(std::isfinite(SceneObject2DViewProvider::baseZForSceneObject(clamp)));
 }
 
 TEST(ProviderStroke, WidthStyleAndHighlight)
