@@ -56,6 +56,7 @@ class Viewport3DSource;
 class ContextStrokeFillBar;
 class TrussContextActions;
 class LightingDeviceTool;
+class LightingDevice;
 class FixturePickerPopup;
 class TrussPickerPopup;
 class LibrarySource;
@@ -499,6 +500,9 @@ public:
     static int clampExportDpi(int dpi);
     // The lighting device a library placement added, or a null id.
     UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
+    // A fixture type the document keeps with its GDTF file, placed at the
+    // plan point; null when the item is none or could not be built.
+    VRO::LightingDevice *placeDocumentFixture(const QString &itemId, const QPointF &at);
     void scriptWaitIdle();
     // Opens the in-canvas text editor on the object on a later turn.
     void scriptEditText(const VRO::UniqueId &id);

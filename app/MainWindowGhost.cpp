@@ -6,6 +6,7 @@
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "library/DocumentSource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -68,7 +69,11 @@ void MainWindow::armFixtureGhost(LightingDeviceTool *tool)
     AddedObjectCollector collected(doc);
     const QPointF position = fixtureGhostWorldPos(tool);
     doc->openTransaction(QStringLiteral("Fixture Preview"));
-    library->placeItemAt(tool->sourceId, tool->itemId, position);
+    // The document's own fixture types are no import: they are placed from it.
+    if (tool->sourceId == library->documentSource()->sourceId())
+        placeDocumentFixture(tool->itemId, position);
+    else
+        library->placeItemAt(tool->sourceId, tool->itemId, position);
     // The objects stay; the step does not.
     doc->discardTransaction();
     collected.stop();

@@ -78,29 +78,34 @@ UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QStri
     if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty() || !library->ensureItemLocalNow(sourceId, itemId))
         return UniqueId::createNull();
     if (sourceId == QLatin1String("document")) {
-        // The document's own fixture resources: placed straight from the
-        // archive they keep.
-        const UniqueId assetId = UniqueId::fromString(itemId);
-        auto *asset = assetId.isNull() ? nullptr : qobject_cast<Asset *>(doc->objectById(assetId));
-        auto *archive = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
-                              : nullptr;
-        if (!archive || archive->value().isEmpty() || !documentStore || !documentStore->isOpen())
-            return UniqueId::createNull();
-        // Inside a script's transaction the placement joins it; alone it is
-        // one step, and nothing placed leaves no step.
-        Ops::OperationTransaction step(doc, tr("Place Fixture"));
-        LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
-            doc, asset, glm::dvec3(at.x(), at.y(), 0.0), &documentStore->assetStore(), nullptr, nullptr, -1);
-        if (!device) {
-            step.fail();
-            return UniqueId::createNull();
-        }
-        return device->id();
+        LightingDevice *device = placeDocumentFixture(itemId, at);
+        return device ? device->id() : UniqueId::createNull();
     }
     AddedObjectCollector collected(doc);
     library->placeItemAt(sourceId, itemId, at);
     collected.stop();
     return collected.firstFixture ? collected.firstFixture->id() : UniqueId::createNull();
+}
+
+LightingDevice *MainWindow::placeDocumentFixture(const QString &itemId, const QPointF &at)
+{
+    // The document's own fixture resources: placed straight from the archive
+    // they keep.
+    Document *doc = document();
+    const UniqueId assetId = UniqueId::fromString(itemId);
+    auto *asset = !doc || assetId.isNull() ? nullptr : qobject_cast<Asset *>(doc->objectById(assetId));
+    auto *archive =
+        asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId"))) : nullptr;
+    if (!archive || archive->value().isEmpty() || !documentStore || !documentStore->isOpen())
+        return nullptr;
+    // Inside the caller's transaction the placement joins it; alone it is
+    // one step, and nothing placed leaves no step.
+    Ops::OperationTransaction step(doc, tr("Place Fixture"));
+    LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
+        doc, asset, glm::dvec3(at.x(), at.y(), 0.0), &documentStore->assetStore(), nullptr, nullptr, -1);
+    if (!device)
+        step.fail();
+    return device;
 }
 
 void MainWindow::scriptWaitIdle()

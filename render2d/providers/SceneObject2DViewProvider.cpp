@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,9 @@ constexpr double kBand = 2000000.0;
 constexpr double kTermRange = 1000000.0;
 constexpr double kElevationLimit = 100000.0;
 constexpr double kPxPerSceneUnit = 0.37795275590551186;
+// Carriers followed above a hung object: enough for a fixture on a truss on
+// a hoist, and an end to a cycle from a bad file.
+constexpr int kMaxCarriers = 8;
 
 QColor argb(int value)
 {
@@ -197,9 +201,22 @@ double SceneObject2DViewProvider::zForSceneObject(const SceneObject *object)
     return index * kBand + elevation + sort;
 }
 
+// What hangs draws over what carries it, whatever its layer: a fixture put
+// on a truss from a layer below the truss's still shows on top of it.
 double SceneObject2DViewProvider::baseZForSceneObject(const SceneObject *object)
 {
-    return zForSceneObject(categoryVisibilityAnchor(object));
+    QVarLengthArray<const SceneObject *, kMaxCarriers + 1> chain;
+    chain.append(categoryVisibilityAnchor(object));
+    while (chain.back() && chain.size() <= kMaxCarriers) {
+        const auto *carrier = qobject_cast<const SceneObject *>(chain.back()->attachParentLink().linkedObject());
+        if (!carrier || std::find(chain.cbegin(), chain.cend(), carrier) != chain.cend())
+            break;
+        chain.append(categoryVisibilityAnchor(carrier));
+    }
+    double z = zForSceneObject(chain.back());
+    for (qsizetype i = chain.size() - 2; i >= 0; --i)
+        z = std::max(zForSceneObject(chain[i]), z + 1.0);
+    return z;
 }
 
 double SceneObject2DViewProvider::strokeWidthPx(double width)

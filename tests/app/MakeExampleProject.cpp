@@ -5,6 +5,8 @@
 // result as resources/templates/Example.VRO.
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/zip/Crc32.h"
+#include "exchange/zip/ZipWriter.h"
 #include "ops/DimensionOps.h"
 #include "ops/DrawingOps.h"
 #include "ops/OperationTransaction.h"
@@ -69,6 +71,21 @@ const char kSymbolSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300"
 </svg>
 )";
 
+// The fixture type's GDTF file, its description and plan symbol, kept in the
+// document as an imported type is: the Library then places more of it.
+QByteArray fixtureArchive()
+{
+    vro_zip::Writer writer;
+    for (const auto &[name, text] : {std::pair{"description.xml", kFixtureXml}, std::pair{"thumbnail.svg", kSymbolSvg}}) {
+        const std::uint64_t size = std::char_traits<char>::length(text);
+        writer.add(name, 0, reinterpret_cast<const std::uint8_t *>(text), size, vro_zip::crc32(text, size),
+                   std::uint32_t(size));
+    }
+    std::vector<std::uint8_t> out;
+    writer.finish(out);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
 int fail(const QString &why)
 {
     QTextStream(stderr) << "vro_make_example: " << why << '\n';
@@ -122,34 +139,36 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("the truss has no centre line"));
     const glm::dvec2 trussStart(centreLine.front()), trussRun = glm::dvec2(centreLine.back()) - trussStart;
 
-    GdtfImporter::GdtfFixture fixture = GdtfImporter::parseDescriptionXml(QByteArray(kFixtureXml));
-    if (!fixture.ok)
-        return fail(QStringLiteral("the fixture description does not read"));
-    fixture.thumbnailSvg = QByteArray(kSymbolSvg);
+    const QByteArray archive = fixtureArchive();
+    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(archive, nullptr, true);
+    if (!fixture.ok || fixture.thumbnailSvg.isEmpty())
+        return fail(QStringLiteral("the fixture file does not read"));
 
     QList<DocumentObject *> fixtures;
     if (!onLayer("Lighting"))
         return fail(QStringLiteral("the lighting layer was refused"));
     {
         Ops::OperationTransaction transaction(&document, QStringLiteral("Place Fixtures"));
-        Asset *symbol = nullptr;
+        Asset *type = GdtfLibraryImporter::ensureDocumentResource(
+            &document, archive, GdtfLibraryImporter::libraryId(fixture), &store.assetStore(), &fixture);
+        if (!type)
+            return fail(QStringLiteral("the fixture type was refused"));
         for (int i = 0; i < 6; ++i) {
             // Hung off the front chord, so the plan shows each beside the truss.
             const QPointF at((-5.0 + 2.0 * i) * kMetre, trussY + 0.35 * kMetre);
-            const auto built = GdtfLibraryImporter::buildFixtureInDocument(&document, fixture, at, &store.assetStore(),
-                                                                           true, symbol, nullptr, 0);
-            if (!built.device || !built.hasParts)
+            LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
+                &document, type, {at.x(), at.y(), trussZ - profile.height / 2.0}, &store.assetStore(), nullptr,
+                &fixture, 0);
+            if (!device)
                 return fail(QStringLiteral("fixture %1 was not built").arg(i + 1));
-            symbol = built.symbolAsset;
-            built.device->setLocation({at.x(), at.y(), trussZ - profile.height / 2.0});
-            built.device->setLabel(QStringLiteral("Wash %1").arg(i + 1));
+            device->setLabel(QStringLiteral("Wash %1").arg(i + 1));
             // Hung where it stands, so moving the truss carries it along.
             const double along =
                 glm::dot(glm::dvec2(at.x(), at.y()) - trussStart, trussRun) / glm::dot(trussRun, trussRun);
             const std::optional<ChordSnap> chord = chordSnapAt(truss, along, RigMemberObject::Bottom, -1, at);
-            if (!chord || !Ops::hang(&document, built.device, *chord, false))
+            if (!chord || !Ops::hang(&document, device, *chord, false))
                 return fail(QStringLiteral("fixture %1 does not hang on the truss").arg(i + 1));
-            fixtures << built.device;
+            fixtures << device;
         }
     }
     if (!dmxPatchSequentially(&document, fixtures, 1, 1) || !dmxRenumberUnits(&document, fixtures, 1))

@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <glm/matrix.hpp>
+
 #include <array>
 #include <cmath>
 
@@ -68,26 +70,20 @@ bool differs(double p, double v)
     return std::abs(v - p) > 1e-9 * std::max({std::abs(p), std::abs(v), 1.0});
 }
 
-// The wanted world triple in the frame of the object's parent group, through
-// the parent's plan rotation and its x and y scale.
+// The wanted world triple in the frame the object is placed in: the rig
+// member it hangs on, else its parent group. Only the edited row is written;
+// the new world placement differs from the shown one in that row alone.
 glm::dvec3 intoParentFrame(const SceneObject *object, int row, glm::dvec3 wanted)
 {
-    const auto *parent = dynamic_cast<const SceneObject *>(object->parentGroupLink().linkedObject());
+    const SceneObject *parent = object->placementParent();
     if (!parent)
         return wanted;
-    const Transform3D frame = parent->worldTransform();
-    auto divided = [](double a, double b) { return b == 0.0 ? 0.0 : a / b; };
-    if (row == 0) {
-        const double dx = wanted.x - frame.location.x;
-        const double dy = wanted.y - frame.location.y;
-        const double c = std::cos(frame.rotation.z);
-        const double s = std::sin(frame.rotation.z);
-        return {divided(c * dx + s * dy, frame.scale.x), divided(c * dy - s * dx, frame.scale.y),
-                wanted.z - frame.location.z};
-    }
-    if (row == 1)
-        return wanted - frame.rotation;
-    return {divided(wanted.x, frame.scale.x), divided(wanted.y, frame.scale.y), divided(wanted.z, frame.scale.z)};
+    Transform3D world = object->worldTransform();
+    (row == 0 ? world.location : row == 1 ? world.rotation : world.scale) = wanted;
+    const glm::dmat4 frame = parent->worldMatrix();
+    if (std::abs(glm::determinant(frame)) < 1e-18)
+        return rowTriple(object->localTransform(), row);
+    return rowTriple(Transform3D::fromMatrix(glm::inverse(frame) * world.toMatrix()), row);
 }
 
 AttributeVector *rowAttribute(SceneObject *object, int row)

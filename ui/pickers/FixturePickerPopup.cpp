@@ -1,5 +1,7 @@
 #include "ui/pickers/FixturePickerPopup.h"
 
+#include "library/DocumentSource.h"
+#include "scene/data/document/Document.h"
 #include "library/LibrarySource.h"
 
 #include <QListWidget>
@@ -40,6 +42,13 @@ FixturePickerPopup::FixturePickerPopup(QWidget *parent)
     : PickerPopupOf(tr("Select Lighting Device"), tr("Search fixtures\u2026"), parent)
 {
     resultList->setItemDelegate(new FixtureDelegate(resultList));
+}
+
+// The fixture types the document already holds are the first a designer
+// has: they are placed from the document itself, which imports nothing.
+bool FixturePickerPopup::takesFrom(const LibrarySource &source) const
+{
+    return source.canImport() || qobject_cast<const DocumentSource *>(&source);
 }
 
 void FixturePickerPopup::collect(LibrarySource &, const LibraryItem &item)

@@ -16,6 +16,7 @@ signals:
     void fixtureChosen(const QString &sourceId, const QString &itemId, const QString &displayName);
 
 protected:
+    bool takesFrom(const LibrarySource &source) const override;
     void collect(LibrarySource &source, const LibraryItem &item) override;
     void emitChoice(int entryIndex) override;
 };

@@ -139,7 +139,7 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     sourcesById.clear();
     thumbnailTimer.stop();
     for (LibrarySource *source : sources) {
-        if (!source || !source->canImport())
+        if (!source || !takesFrom(*source))
             continue;
         // A later source with the same id answers the thumbnails of both.
         sourcesById.insert(source->sourceId(), source);
@@ -170,6 +170,11 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     searchField->setFocus(Qt::OtherFocusReason);
     nextThumbnail = 0;
     thumbnailTimer.start();
+}
+
+bool PickerPopupBase::takesFrom(const LibrarySource &source) const
+{
+    return source.canImport();
 }
 
 int PickerPopupBase::paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)

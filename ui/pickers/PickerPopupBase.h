@@ -104,6 +104,8 @@ protected:
     virtual int entryCount() const = 0;
     virtual BaseEntry &baseEntry(int index) = 0;
     virtual void clearEntries() = 0;
+    // Whether the picker lists the source's items at all: those it can import.
+    virtual bool takesFrom(const LibrarySource &source) const;
     // Appends an entry for the item when the picker offers it.
     virtual void collect(LibrarySource &source, const LibraryItem &item) = 0;
     virtual void emitChoice(int entryIndex) = 0;

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace VRO;
 using VRO::test::ProviderHarness;
 
@@ -110,6 +112,52 @@ TEST(ProviderZOrder, HigherLayerWinsOverElevationAndCompositePartsShareTheirComp
     // A change of the layer re-applies z through the category connection.
     high->setStackOrder(7);
     EXPECT_EQ(h.record(b)->stackingGroup, 7 * 128);
+}
+
+// A fixture hung on a truss shows on top of it whatever layer it is on; so
+// does whatever hangs on what hangs, and a cycle from a bad file ends.
+TEST(ProviderZOrder, WhatHangsDrawsAboveWhatCarriesItWhateverItsLayer)
+{
+    ProviderHarness h;
+    auto *low = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("Stage")));
+    auto *high = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("Rigging")));
+    high->setStackOrder(1);
+    auto *truss = h.add<LineObject>();
+    truss->designLayerLink().setLink(high);
+    truss->setLocation({0, 0, 60000});
+    auto *clamp = h.add<LineObject>();
+    clamp->designLayerLink().setLink(low);
+    auto *loose = h.add<LineObject>();
+    loose->designLayerLink().setLink(low);
+    EXPECT_LT(h.record(clamp)->z, h.record(truss)->z) << "a lower layer draws below";
+
+    clamp->attachParentLink().setLink(truss);
+    clamp->setLocation({0, 0, -1500});
+    EXPECT_GT(h.record(clamp)->z, h.record(truss)->z);
+    EXPECT_EQ(h.record(clamp)->stackingGroup, h.record(truss)->stackingGroup);
+    EXPECT_LT(h.record(loose)->z, h.record(truss)->z) << "only what hangs is lifted";
+
+    // The parts of a hung fixture take its lifted z.
+    auto *fixture = h.add<LightingDevice>();
+    fixture->designLayerLink().setLink(low);
+    fixture->attachParentLink().setLink(truss);
+    auto *lens = h.add<LineObject>();
+    fixture->addChild(lens);
+    EXPECT_GT(h.record(lens)->z, h.record(truss)->z);
+
+    auto *safety = h.add<LineObject>();
+    safety->attachParentLink().setLink(clamp);
+    EXPECT_GT(h.record(safety)->z, h.record(clamp)->z) << "what hangs on the clamp draws above it";
+
+    // The carrier moved to a higher layer takes what hangs on it along.
+    auto *top = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("Top")));
+    top->setStackOrder(9);
+    truss->designLayerLink().setLink(top);
+    EXPECT_GT(h.record(clamp)->z, h.record(truss)->z);
+
+    truss->attachParentLink().setLink(safety);
+    EXPECT_TRUE(std::isfinite(SceneObject2DViewProvider::baseZForSceneObject(truss))) << "a cycle of carriers";
+    EXPECT_TRUE(std::isfinite(SceneObject2DViewProvider::baseZForSceneObject(clamp)));
 }
 
 TEST(ProviderStroke, WidthStyleAndHighlight)

@@ -542,6 +542,61 @@ TEST_F(ObjectAttributesPanelTest, ATypedWorldValueIsConvertedThroughTheParentGro
     panel.setTransformSpace(0, 0);
 }
 
+// A fixture hangs on a turned truss high above the floor: the panel shows its
+// world placement, and one typed world value changes that value alone.
+TEST_F(ObjectAttributesPanelTest, ATypedWorldValueOfAHungObjectChangesThatValueAlone)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    constexpr double kPi = 3.14159265358979323846;
+    t.doc.openTransaction(QStringLiteral("Hang"));
+    RigMemberObject *truss =
+        VRO::testing::makeTruss(&t.doc, QStringLiteral("Square"), 120000, {0, 95000, 60000}, kPi / 6);
+    auto *fixture = t.add(std::make_unique<RectangleObject>());
+    fixture->attachParentLink().setLink(truss);
+    fixture->setLocation({-50000, 3500, -1500});
+    t.doc.commitTransaction();
+    ASSERT_EQ(fixture->placementParent(), truss);
+
+    struct Case
+    {
+        const char *what;
+        int row;
+        int axis;
+        double typed;
+    } const cases[] = {
+        {"location x", 0, 0, -4000},
+        {"location y", 0, 1, -9000},
+        {"location z", 0, 2, 5000},
+        {"turn about z", 1, 2, 45},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.setObjects({fixture});
+        const Transform3D before = fixture->worldTransform();
+        TransformSpinBox *box = transformBox(panel, c.row, c.axis);
+        ASSERT_NE(box, nullptr);
+        box->setValue(c.typed);
+        const Transform3D after = fixture->worldTransform();
+        EXPECT_EQ(fixture->placementParent(), truss) << "it still hangs";
+        for (int row = 0; row < 2; ++row)
+            for (int axis = 0; axis < 3; ++axis) {
+                const double was = row == 0 ? before.location[axis] : before.rotation[axis];
+                const double now = row == 0 ? after.location[axis] : after.rotation[axis];
+                if (row == c.row && axis == c.axis)
+                    continue;
+                EXPECT_NEAR(now, was, row == 0 ? 1e-6 : 1e-9) << "row " << row << " axis " << axis;
+            }
+        // Plan Y up and counter-clockwise turns, as the panel shows them.
+        if (c.row == 0)
+            EXPECT_NEAR(after.location[c.axis], (c.axis == 1 ? -c.typed : c.typed) * mm, 1e-6);
+        else
+            EXPECT_NEAR(after.rotation.z, -c.typed * kPi / 180.0, 1e-9);
+        panel.setObjects({fixture});
+        EXPECT_NEAR(transformBox(panel, c.row, c.axis)->value(), c.typed, 1e-6) << "the panel shows what was typed";
+    }
+}
+
 TEST_F(ObjectAttributesPanelTest, AFocusedBoxIsNotOverwrittenAndALockedLayerDisablesTheSection)
 {
     SceneUnits::instance()->setUnit(SceneUnits::Millimetres);

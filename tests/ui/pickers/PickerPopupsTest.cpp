@@ -1,8 +1,11 @@
 // The fixture and truss pickers: which library items they offer, how they
 // rank a query, the keyboard, the choice signals and the thumbnail batches.
+#include "library/DocumentSource.h"
 #include "library/GenericTrussLibrary.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibrarySource.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 #include "storage/UserLibraryStore.h"
 #include "tools/PlacementTools.h"
 #include "ui/pickers/FixturePickerPopup.h"
@@ -241,6 +244,35 @@ TEST(FixturePicker, OffersLightingDevicesOfImportableSourcesOnly)
     EXPECT_EQ(picker.entries()[1].itemId, QStringLiteral("1"));
     EXPECT_EQ(picker.entries()[1].folder, QStringLiteral("Movers"));
     EXPECT_EQ(shownNames(picker), (QStringList{"Spot", "Wash"}));
+}
+
+// The fixture types a drawing already holds are the first a designer has:
+// the document's source offers them though it imports nothing.
+TEST(FixturePicker, OffersTheDocumentsOwnFixtureTypes)
+{
+    Document doc;
+    doc.openTransaction(QStringLiteral("Types"));
+    auto *wash = doc.addObject<Asset>();
+    wash->setName(QStringLiteral("Example Wash"));
+    wash->attributeByName(QStringLiteral("EquipmentType"))->fromVariant(QStringLiteral("Lighting Device"));
+    auto *chair = doc.addObject<Asset>();
+    chair->setName(QStringLiteral("Chair"));
+    doc.commitTransaction();
+    DocumentSource source;
+    source.setDocument(&doc);
+    ASSERT_FALSE(source.canImport());
+    FakeSource closed(QStringLiteral("closed"), {fixture(QStringLiteral("9"), QStringLiteral("Hidden"))}, false);
+
+    FixturePickerPopup picker;
+    picker.openWith({&closed, &source}, nullptr);
+    ASSERT_EQ(picker.entries().size(), 1);
+    EXPECT_EQ(picker.entries()[0].sourceId, source.sourceId());
+    EXPECT_EQ(picker.entries()[0].itemId, wash->id().toString());
+    EXPECT_EQ(shownNames(picker), QStringList{"Example Wash"});
+
+    TrussPickerPopup trusses;
+    trusses.openWith({&source}, nullptr);
+    EXPECT_TRUE(trusses.entries().isEmpty()) << "the truss picker keeps to sources that import";
 }
 
 TEST(FixturePicker, ClickAndReturnReportTheRowShownAndEscapeReportsNothing)

@@ -1,0 +1,311 @@
+// A designer's first rigging in the window, on the example project: a
+// fixture dragged from the Library onto the truss, an imported fixture type
+// dragged likewise, and one placed with the Lighting Device tool. Each hangs
+// on the truss at its chord, is a fixture of the DMX patch and draws above
+// the truss on the plan.
+#include "app/MainWindow.h"
+#include "app/panels/LibraryPanelWidgets.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/zip/Crc32.h"
+#include "exchange/zip/ZipWriter.h"
+#include "library/DocumentSource.h"
+#include "ops/RiggingOps.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberCache.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "storage/DocumentStore.h"
+#include "support/WaitUntil.h"
+#include "tools/PlacementTools.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "ui/pickers/FixturePickerPopup.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+constexpr double kMetre = 10000.0; // scene units
+
+const QString kExample = QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO");
+
+// A fixture type of its own, as a GDTF file a user imports.
+QByteArray spotArchive()
+{
+    const QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><GDTF DataVersion="1.2"><FixtureType Name="Rig Spot" ShortName="Spot" )"
+        R"(LongName="Rig Spot" Manufacturer="Generic" FixtureTypeID="5a0e7c1d-2b44-4f6e-9d8a-1c3b5e7f9a20" RefFT="">)"
+        R"(<PhysicalDescriptions><Properties><Weight Value="12"/></Properties></PhysicalDescriptions>)"
+        R"(<Models><Model Name="Body" Length="0.25" Width="0.25" Height="0.4" PrimitiveType="Cube"/></Models>)"
+        R"(<Geometries><Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}"/></Geometries>)"
+        R"(<DMXModes><DMXMode Name="Basic" Geometry="Body"><DMXChannels><DMXChannel DMXBreak="1" Offset="1" )"
+        R"(Geometry="Body"><LogicalChannel Attribute="Dimmer"><ChannelFunction Name="Dim" Attribute="Dimmer" )"
+        R"(DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel></DMXChannels></DMXMode></DMXModes>)"
+        R"(</FixtureType></GDTF>)";
+    vro_zip::Writer writer;
+    writer.add("description.xml", 0, reinterpret_cast<const std::uint8_t *>(xml.constData()),
+               std::uint64_t(xml.size()), vro_zip::crc32(xml.constData(), std::uint64_t(xml.size())),
+               std::uint32_t(xml.size()));
+    std::vector<std::uint8_t> out;
+    writer.finish(out);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+QList<LightingDevice *> fixturesOf(const Document &doc)
+{
+    QList<LightingDevice *> list;
+    for (const auto &object : doc.objects())
+        if (auto *device = qobject_cast<LightingDevice *>(object.get()))
+            list << device;
+    return list;
+}
+
+bool inside(const DocumentObject *object, const DocumentObject *outer)
+{
+    for (auto *scene = qobject_cast<const SceneObject *>(object); scene;
+         scene = qobject_cast<const SceneObject *>(scene->parentGroupLink().linkedObject()))
+        if (scene == outer)
+            return true;
+    return false;
+}
+
+struct ExampleWindow
+{
+    ExampleWindow()
+    {
+        EXPECT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("Example.VRO"));
+        EXPECT_TRUE(QFile::copy(kExample, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        window.resize(1600, 1000);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(window.openFile(path, false));
+        doc = window.document();
+        view = window.designCanvasView();
+        for (const auto &object : doc->objects())
+            if (auto *member = qobject_cast<RigMemberObject *>(object.get()))
+                truss = member;
+        QCoreApplication::processEvents();
+    }
+
+    // The plan point of the truss's front bottom chord at a plan x, where a
+    // designer aims between two of the example's fixtures.
+    ChordSnap chordAt(double x) const
+    {
+        const std::vector<glm::dvec3> line = truss->centreLineWorld();
+        const double t = (x - line.front().x) / (line.back().x - line.front().x);
+        const glm::dvec3 centre = line.front() + t * (line.back() - line.front());
+        return chordSnapAt(truss, t, RigMemberObject::Bottom, -1, QPointF(x, centre.y + kMetre)).value_or(ChordSnap{});
+    }
+
+    QPoint screenOf(const glm::dvec3 &world) const
+    {
+        return view->camera.worldToScreen(QPointF(world.x, world.y)).toPoint();
+    }
+
+    // The Library dock's tile of a document item, shown as the user finds it.
+    QListWidgetItem *documentTile(const QString &itemId) const
+    {
+        LibraryPanel *panel = window.libraryPanel();
+        panel->refreshAssets();
+        if (!panel->revealItem(QStringLiteral("document"), itemId))
+            return nullptr;
+        for (int i = 0; i < panel->itemList()->count(); ++i)
+            if (panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString() == itemId)
+                return panel->itemList()->item(i);
+        return nullptr;
+    }
+
+    // The tile's drag data carried onto the canvas and dropped there.
+    void dropTile(QListWidgetItem *tile, QPoint at) const
+    {
+        std::unique_ptr<QMimeData> mime(
+            static_cast<LibraryGridWidget *>(window.libraryPanel()->itemList())->mimeData({tile}));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    }
+
+    // The newest fixture once one more than `before` exists.
+    LightingDevice *awaitNewFixture(qsizetype before) const
+    {
+        if (!test::waitUntil([&] { return fixturesOf(*doc).size() > before; }, 20000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return fixturesOf(*doc).constLast();
+    }
+
+    // Plan records drawn for the object and what it is made of, lowest and
+    // highest z.
+    std::pair<double, double> planZ(const QList<const DocumentObject *> &owners) const
+    {
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const auto &object : doc->objects()) {
+            const bool owned = std::any_of(owners.begin(), owners.end(),
+                                           [&](const DocumentObject *owner) { return inside(object.get(), owner); });
+            if (!owned)
+                continue;
+            if (const Renderable2D *record = view->renderer.renderable(object->id(), false);
+                record && record->visible) {
+                low = std::min(low, record->z);
+                high = std::max(high, record->z);
+            }
+        }
+        return {low, high};
+    }
+
+    // Hung on the truss at the chord it was put on, patchable, drawn above.
+    void expectHungAbove(LightingDevice *fixture, const ChordSnap &chord) const
+    {
+        ASSERT_NE(fixture, nullptr);
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(doc, fixture);
+        ASSERT_TRUE(hang) << "the fixture stands on its own";
+        EXPECT_EQ(hang->member, truss);
+        EXPECT_EQ(fixture->placementParent(), truss) << "moving the truss would leave it behind";
+        const glm::dvec3 world = fixture->worldTransform().location;
+        EXPECT_NEAR(world.x, chord.point.x, 1.0);
+        EXPECT_NEAR(world.y, chord.point.y, 1.0);
+        EXPECT_NEAR(world.z, chord.point.z, 1.0) << "not at the chord's height";
+        EXPECT_GT(world.z, 5 * kMetre);
+        const auto [fixtureLow, fixtureHigh] = planZ({fixture});
+        const auto [trussLow, trussHigh] = planZ({static_cast<const DocumentObject *>(truss), truss->equipment()});
+        ASSERT_LT(fixtureLow, std::numeric_limits<double>::infinity()) << "the fixture draws nothing on the plan";
+        ASSERT_LT(trussLow, std::numeric_limits<double>::infinity()) << "the truss draws nothing on the plan";
+        EXPECT_GT(fixtureLow, trussHigh) << "the fixture is drawn under the truss";
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    MainWindow window;
+    Document *doc = nullptr;
+    Canvas2DView *view = nullptr;
+    RigMemberObject *truss = nullptr;
+};
+
+Asset *exampleFixtureType(const ExampleWindow &w)
+{
+    for (const auto &object : w.doc->objects())
+        if (auto *asset = qobject_cast<Asset *>(object.get());
+            asset && DocumentSource::contentTypeOf(asset) == QLatin1String("Lighting Device"))
+            return asset;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(RigFixtures, AFixtureDraggedFromTheLibraryOntoTheTrussHangsOnIt)
+{
+    ExampleWindow w;
+    ASSERT_NE(w.truss, nullptr);
+    DocumentStore *store = w.window.activeStore();
+    ASSERT_NE(store, nullptr);
+    Asset *imported = GdtfLibraryImporter::ensureDocumentResource(w.doc, spotArchive(), QStringLiteral("rig-spot"),
+                                                                  &store->assetStore(), nullptr);
+    ASSERT_NE(imported, nullptr);
+    struct Case
+    {
+        const char *what;
+        Asset *type;
+        double x;
+    } const cases[] = {
+        {"the example's fixture", exampleFixtureType(w), -4 * kMetre},
+        {"an imported fixture type", imported, 2 * kMetre},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.type, nullptr);
+        QListWidgetItem *tile = w.documentTile(c.type->id().toString());
+        ASSERT_NE(tile, nullptr) << "the Library does not show it";
+        const ChordSnap chord = w.chordAt(c.x);
+        ASSERT_FALSE(chord.memberId.isNull());
+        const qsizetype before = fixturesOf(*w.doc).size();
+        const QStringList steps = w.doc->undoStackNames();
+        w.dropTile(tile, w.screenOf(chord.point));
+        LightingDevice *placed = w.awaitNewFixture(before);
+        ASSERT_NE(placed, nullptr) << "no fixture came of the drop";
+        w.expectHungAbove(placed, chord);
+        EXPECT_EQ(w.doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+        w.doc->undo();
+        EXPECT_EQ(fixturesOf(*w.doc).size(), before) << "one undo takes the drop back";
+    }
+}
+
+TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTheTruss)
+{
+    ExampleWindow w;
+    ASSERT_NE(w.truss, nullptr);
+    Asset *type = exampleFixtureType(w);
+    ASSERT_NE(type, nullptr);
+
+    LightingDeviceTool *tool = nullptr;
+    ToolSet *set = nullptr;
+    for (ToolSet *candidate : w.window.currentWorkbench()->toolSets())
+        for (Tool *each : candidate->tools())
+            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
+                tool = found;
+                set = candidate;
+            }
+    ASSERT_NE(tool, nullptr);
+    w.window.onSearchedToolChosen(set, tool);
+
+    // The picker opens by itself and lists the document's fixture type.
+    FixturePickerPopup *picker = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            picker = w.window.findChild<FixturePickerPopup *>();
+            return picker && picker->isVisible();
+        },
+        20000));
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < picker->resultList->count(); ++i)
+        if (picker->resultList->item(i)->text() == type->name())
+            row = picker->resultList->item(i);
+    ASSERT_NE(row, nullptr) << "the picker lists " << picker->resultList->count() << " fixtures, not the example's";
+    const QRect rowRect = picker->resultList->visualItemRect(row);
+    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, rowRect.center());
+    ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture() && tool->ghostObject(); }, 20000))
+        << "choosing the row gave the tool nothing to place";
+
+    const ChordSnap chord = w.chordAt(0.0);
+    ASSERT_FALSE(chord.memberId.isNull());
+    const QStringList steps = w.doc->undoStackNames();
+    QPointer<SceneObject> ghost = tool->ghostObject();
+    const QPoint at = w.screenOf(chord.point);
+    QCursor::setPos(w.view->mapToGlobal(at));
+    QTest::mouseMove(w.view, at);
+    QTest::mouseClick(w.view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return w.doc->undoStackNames().size() > steps.size(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+    auto *placed = qobject_cast<LightingDevice *>(ghost.data());
+    ASSERT_NE(placed, nullptr) << "the click placed no fixture";
+    w.expectHungAbove(placed, chord);
+}
