@@ -186,7 +186,8 @@ void AssetEditorWindow::buildUi()
         topArea = m_dockManager->addDockWidget(ads::TopDockWidgetArea, m_documentControls);
     }
 
-    m_snapping = new SnapControlsWidget(this);
+    auto *snapDock = new SnappingPanel(this);
+    snapDock->setObjectName(QStringLiteral("asset-editor-snapping"));
     const AppConfig config = AppConfig::load();
     SnapEngine &snap = m_canvas->snapEngine;
     snap.enabled = config.snappingEnabled;
@@ -198,12 +199,8 @@ void AssetEditorWindow::buildUi()
     snap.intersectionStrength = config.intersectionStrength;
     snap.midpointStrength = config.midpointStrength;
     snap.onLineStrength = config.onLineStrength;
-    m_snapping->setSnapEngine(&snap);
-    connect(m_snapping, &SnapControlsWidget::snapSettingsChanged, m_canvas,
-            &Canvas2DView::refreshSnapPreviewAfterSettingChange);
-    auto *snapDock = new ads::CDockWidget(tr("Snapping"), this);
-    snapDock->setObjectName(QStringLiteral("asset-editor-snapping"));
-    snapDock->setWidget(m_snapping, ads::CDockWidget::ForceNoScrollArea);
+    snapDock->setSnapEngine(&snap);
+    connect(snapDock, &SnappingPanel::snapSettingsChanged, m_canvas, &Canvas2DView::refreshSnapPreviewAfterSettingChange);
     if (topArea)
         m_dockManager->addDockWidget(ads::RightDockWidgetArea, snapDock, topArea);
     else

@@ -33,7 +33,6 @@ class DocumentAssetStore;
 class OriginQuickSetWidget;
 class SelectTool;
 class SetOrigin2DTool;
-class SnapControlsWidget;
 class TextObject;
 class Tool;
 class ToolSet;
@@ -135,7 +134,6 @@ private:
     Canvas2DView *m_canvas = nullptr;
     AssetStatsCard *m_stats = nullptr;
     OriginQuickSetWidget *m_origin = nullptr;
-    SnapControlsWidget *m_snapping = nullptr;
     QList<ToolSet *> m_sets;
     ToolSet *m_basicSet = nullptr;
     ToolSet *m_toolboxSet = nullptr;

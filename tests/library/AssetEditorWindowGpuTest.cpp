@@ -19,6 +19,8 @@
 #include "tools/PlaceholderTools.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
+#include "tools/SnapEngine.h"
+#include "tools/snapping/SnapControls.h"
 
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/DrawingCanvasSupport.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace VRO;
 
@@ -103,6 +106,24 @@ TEST_F(AssetEditorWindowTest, TheStatisticsCardCountsCopiesAndObjects)
     // A new copy is counted with the step that places it.
     inTransaction([&] { add<Actor>()->assetDef().setLink(asset); });
     EXPECT_EQ(card->copiesValue()->text(), QStringLiteral("3"));
+}
+
+// The snapping dock is the small Snapping panel over the asset canvas's own
+// snap engine: its toggles write that engine.
+TEST_F(AssetEditorWindowTest, TheSnappingDockSwitchesTheCanvasSnapKinds)
+{
+    auto *panel =
+        qobject_cast<SnappingPanel *>(window->dockManager()->findDockWidget(QStringLiteral("asset-editor-snapping")));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Snapping"));
+    SnapEngine &engine = window->canvas()->snapEngine;
+    EXPECT_EQ(panel->controls()->snapEngine(), &engine);
+    QToolButton *master = panel->controls()->toggle(SnapControlsWidget::Master);
+    for (bool on : {!engine.enabled, engine.enabled}) {
+        master->click();
+        EXPECT_EQ(engine.enabled, on);
+        EXPECT_EQ(master->isChecked(), on);
+    }
 }
 
 // The canvas edits the document itself: a drawn line is one undo step of

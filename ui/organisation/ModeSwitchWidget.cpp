@@ -17,7 +17,7 @@ ModeSwitchWidget::ModeSwitchWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto make = [this](const QString &text, const char *name, int mode) {
+    auto make = [this](const QString &text, const char *name, Mode mode) {
         auto *button = new QToolButton(this);
         button->setText(text);
         button->setObjectName(QString::fromLatin1(name));
@@ -40,7 +40,7 @@ ModeSwitchWidget::ModeSwitchWidget(QWidget *parent)
     applyTheme();
 }
 
-void ModeSwitchWidget::toggled(int mode, bool on)
+void ModeSwitchWidget::toggled(Mode mode, bool on)
 {
     if (!on || current == mode)
         return;
@@ -48,9 +48,9 @@ void ModeSwitchWidget::toggled(int mode, bool on)
     emit modeSelected(mode);
 }
 
-void ModeSwitchWidget::setMode(int mode)
+void ModeSwitchWidget::setMode(Mode mode)
 {
-    const int wanted = mode == Design ? Design : Paperwork;
+    const Mode wanted = mode == Design ? Design : Paperwork;
     if (wanted == current)
         return;
     // Stored first, so the toggle handler finds nothing to announce.

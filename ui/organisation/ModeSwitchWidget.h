@@ -14,23 +14,24 @@ class ModeSwitchWidget : public QWidget
 
 public:
     enum Mode { Design = 0, Paperwork = 1 };
+    Q_ENUM(Mode)
     explicit ModeSwitchWidget(QWidget *parent = nullptr);
 
-    int mode() const { return current; }
+    Mode mode() const { return current; }
     QToolButton *designButton() const { return design; }
     QToolButton *paperworkButton() const { return paperwork; }
 
 public slots:
-    void setMode(int mode);
+    void setMode(VRO::ModeSwitchWidget::Mode mode);
     void applyTheme();
 
 signals:
-    void modeSelected(int mode);
+    void modeSelected(VRO::ModeSwitchWidget::Mode mode);
 
 private:
-    void toggled(int mode, bool on);
+    void toggled(Mode mode, bool on);
 
-    int current = Design;
+    Mode current = Design;
     QToolButton *design = nullptr;
     QToolButton *paperwork = nullptr;
 };

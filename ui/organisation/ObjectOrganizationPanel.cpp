@@ -9,11 +9,13 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "ui/appearance/AppearanceEditors.h"
 #include "ui/organisation/NewDepartmentDialog.h"
 #include "ui/organisation/NewDesignLayerDialog.h"
 #include "ui/organisation/NewObjectTypeDialog.h"
 #include "ui/organisation/OrganisationDelegates.h"
 #include "ui/organisation/OrganisationModels.h"
+#include "widgets/editors/AppearancePopover.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/ThemedDialog.h"
 
@@ -371,6 +373,10 @@ void ObjectOrganizationPanel::buildUi()
             &ObjectOrganizationPanel::showDepartmentContextMenu);
     connect(layerList, &QWidget::customContextMenuRequested, this,
             &ObjectOrganizationPanel::showDesignLayerContextMenu);
+    connect(objectTypeDelegate, &ObjectTypeRowDelegate::strokeSwatchClicked, this,
+            &ObjectOrganizationPanel::openTypeStrokeEditor);
+    connect(objectTypeDelegate, &ObjectTypeRowDelegate::fillSwatchClicked, this,
+            &ObjectOrganizationPanel::openTypeFillEditor);
     connect(objectTypeModel, &QAbstractItemModel::modelReset, typeView, &QTreeView::expandAll);
     connect(objectTypeModel, &QAbstractItemModel::rowsInserted, typeView, [this](const QModelIndex &parent) {
         if (parent.isValid())
@@ -395,6 +401,10 @@ void ObjectOrganizationPanel::setDocument(Document *doc)
         disconnect(connection);
     documentConnections.clear();
     DocumentPanel::setDocument(doc);
+    // An open editor would go on editing a type of the previous document.
+    for (AppearancePopover *popover : {strokeBox, fillBox})
+        if (popover)
+            popover->hide();
     designLayerModel->setDocument(doc);
     objectTypeModel->setDocument(doc);
     departmentModel->setDocument(doc);
@@ -441,6 +451,48 @@ void ObjectOrganizationPanel::activateDepartment(const QModelIndex &index)
 {
     if (DocumentObject *department = document() ? organisationObjectAt<Department>(index) : nullptr)
         document()->setActiveDepartment(department);
+}
+
+namespace {
+
+// One of a type's colour editors in its popover, made on first use; only
+// one of the two is open at a time.
+template <typename Editor>
+void openTypeEditor(QWidget *panel, AppearancePopover *&popover, Editor *&editor, AppearancePopover *other,
+                    const QString &title, Document *document, ObjectType *type, const QPoint &globalPoint)
+{
+    if (!popover) {
+        editor = new Editor;
+        popover = new AppearancePopover(panel);
+        // No anchor: a press anywhere outside, on the panel too, closes it.
+        popover->setAnchor(nullptr);
+        popover->setBody(editor);
+    }
+    if (other)
+        other->hide();
+    editor->setTitle(title);
+    editor->setObjectTypeTarget(document, type);
+    // One the user dragged away before is placed at the swatch again.
+    popover->clearMovedByUser();
+    popover->adjustSize();
+    popover->moveToAnchor(globalPoint);
+    popover->show();
+    popover->raise();
+}
+
+} // namespace
+
+void ObjectOrganizationPanel::openTypeStrokeEditor(ObjectType *type, const QPoint &globalPoint)
+{
+    if (type && document())
+        openTypeEditor(this, strokeBox, strokeEdit, fillBox, tr("Object Type Stroke"), document(), type,
+                       globalPoint);
+}
+
+void ObjectOrganizationPanel::openTypeFillEditor(ObjectType *type, const QPoint &globalPoint)
+{
+    if (type && document())
+        openTypeEditor(this, fillBox, fillEdit, strokeBox, tr("Object Type Fill"), document(), type, globalPoint);
 }
 
 void ObjectOrganizationPanel::createItem(int category)

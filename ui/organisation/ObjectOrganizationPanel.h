@@ -13,6 +13,7 @@ class QTreeView;
 
 namespace VRO {
 
+class AppearancePopover;
 class Canvas2DView;
 class Department;
 class DepartmentListModel;
@@ -21,11 +22,13 @@ class DesignLayer;
 class DesignLayerListModel;
 class DesignLayerRowDelegate;
 class DocumentObject;
+class FillEditorWidget;
 class ObjectType;
 class ObjectTypeRowDelegate;
 class ObjectTypeTreeModel;
 class Scene;
 class SceneObject;
+class StrokeEditorWidget;
 
 // "Object Organization": object types, departments and design layers side
 // by side; activation, visibility, locks, renames, reordering, view modes
@@ -46,6 +49,11 @@ public:
     QListView *designLayerView() const { return layerList; }
     QComboBox *modeCombo(int category) const;
     QPushButton *addButton(int category) const;
+    // Created on first use; null until then.
+    AppearancePopover *strokePopover() const { return strokeBox; }
+    AppearancePopover *fillPopover() const { return fillBox; }
+    StrokeEditorWidget *strokeEditor() const { return strokeEdit; }
+    FillEditorWidget *fillEditor() const { return fillEdit; }
 
     QList<SceneObject *> objectsLinkedTo(DocumentObject *item) const;
     void selectAllLinkedTo(DocumentObject *item);
@@ -67,6 +75,9 @@ public slots:
     void showDesignLayerContextMenu(const QPoint &pos);
     void showObjectTypeContextMenu(const QPoint &pos);
     void showDepartmentContextMenu(const QPoint &pos);
+    // A type's colour editors in a popover at a swatch's bottom-left corner.
+    void openTypeStrokeEditor(VRO::ObjectType *type, const QPoint &globalPoint);
+    void openTypeFillEditor(VRO::ObjectType *type, const QPoint &globalPoint);
     void applyTheme();
     void syncCategoryModeCombos();
     void repaintCategoryViews();
@@ -92,6 +103,10 @@ private:
     QListView *layerList = nullptr;
     QPushButton *addButtons[3] = {};
     QComboBox *modeCombos[3] = {};
+    StrokeEditorWidget *strokeEdit = nullptr;
+    FillEditorWidget *fillEdit = nullptr;
+    AppearancePopover *strokeBox = nullptr;
+    AppearancePopover *fillBox = nullptr;
     QList<QMetaObject::Connection> documentConnections;
 };
 

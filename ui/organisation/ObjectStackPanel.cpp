@@ -550,6 +550,74 @@ void ObjectStackPanel::renameObject(SceneObject *object, const QString &text)
     boundDocument->commitTransaction();
 }
 
+namespace {
+
+// The current key of the next unmoved object below `from`, or none.
+QString keyBelow(const QList<SceneObject *> &order, const QSet<SceneObject *> &moved, qsizetype from)
+{
+    for (qsizetype j = from + 1; j < order.size(); ++j)
+        if (!moved.contains(order[j]))
+            return order[j]->sortKey();
+    return {};
+}
+
+// Walking down the final order, each moved object takes a key between the
+// next unmoved one below and the key just above it; unmoved objects keep
+// theirs. Empty when a moved object lands between two equal keys, which
+// leave no key between them.
+QStringList keysFromTheTop(const QList<SceneObject *> &order, const QSet<SceneObject *> &moved)
+{
+    QStringList keys;
+    QString above;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (!moved.contains(order[i])) {
+            above = order[i]->sortKey();
+            keys << above;
+            continue;
+        }
+        const QString below = keyBelow(order, moved, i);
+        if (!above.isEmpty() && !below.isEmpty() && !(below < above))
+            return {};
+        above = SortKey::between(below, above);
+        keys << above;
+    }
+    return keys;
+}
+
+// From the bottom up: an unmoved object keeps its key while it lies above
+// the one below it (or ties an unmoved one, whose shown order the
+// identifiers already hold). Everything else - the moved block and the run
+// of equal keys just above it - gets a key between the one below and the
+// next greater key above, so a drop between equal keys still lands exactly
+// where it was made.
+QStringList keysAroundTies(const QList<SceneObject *> &order, const QSet<SceneObject *> &moved)
+{
+    QStringList keys;
+    for (SceneObject *object : order)
+        keys << object->sortKey();
+    QString lower;
+    bool lowerUnmovedKept = false;
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        const bool isMoved = moved.contains(order[i]);
+        const QString &key = keys[i];
+        if (!isMoved && (lower.isEmpty() || key > lower || (key == lower && lowerUnmovedKept))) {
+            lower = key;
+            lowerUnmovedKept = true;
+            continue;
+        }
+        QString upper;
+        for (qsizetype j = i - 1; j >= 0 && upper.isEmpty(); --j)
+            if (!moved.contains(order[j]) && keys[j] > lower)
+                upper = keys[j];
+        keys[i] = SortKey::between(lower, upper);
+        lower = keys[i];
+        lowerUnmovedKept = false;
+    }
+    return keys;
+}
+
+} // namespace
+
 void ObjectStackPanel::reorderRows(const QList<QTreeWidgetItem *> &rows, QTreeWidgetItem *parent, int row)
 {
     if (!boundDocument || rows.isEmpty())
@@ -579,33 +647,10 @@ void ObjectStackPanel::reorderRows(const QList<QTreeWidgetItem *> &rows, QTreeWi
     for (qsizetype i = 0; i < moved.size(); ++i)
         order.insert(insertAt + i, moved[i]);
 
-    // Keys from the bottom up: an unmoved object keeps its key while it lies
-    // above the one below it (or ties an unmoved one, whose shown order the
-    // identifiers already hold). Everything else - the moved block and a run
-    // of equal keys just above it - gets a key between the one below and
-    // the next greater key above, so a drop lands exactly where it was made.
     const QSet<SceneObject *> movedSet(moved.begin(), moved.end());
-    QStringList keys;
-    for (SceneObject *object : order)
-        keys << object->sortKey();
-    QString lower;
-    bool lowerUnmovedKept = false;
-    for (qsizetype i = order.size() - 1; i >= 0; --i) {
-        const bool isMoved = movedSet.contains(order[i]);
-        const QString &key = keys[i];
-        if (!isMoved && (lower.isEmpty() || key > lower || (key == lower && lowerUnmovedKept))) {
-            lower = key;
-            lowerUnmovedKept = true;
-            continue;
-        }
-        QString upper;
-        for (qsizetype j = i - 1; j >= 0 && upper.isEmpty(); --j)
-            if (!movedSet.contains(order[j]) && keys[j] > lower)
-                upper = keys[j];
-        keys[i] = SortKey::between(lower, upper);
-        lower = keys[i];
-        lowerUnmovedKept = false;
-    }
+    QStringList keys = keysFromTheTop(order, movedSet);
+    if (keys.isEmpty())
+        keys = keysAroundTies(order, movedSet);
     boundDocument->openTransaction(tr("Reorder Items"));
     bool wrote = false;
     for (qsizetype i = 0; i < order.size(); ++i)

@@ -232,16 +232,16 @@ TEST(ModeSwitchWidget, AUserToggleEmitsOnceAndSetModeNever)
     modes.setMode(ModeSwitchWidget::Paperwork);
     EXPECT_TRUE(modes.paperworkButton()->isChecked());
     EXPECT_EQ(modes.mode(), ModeSwitchWidget::Paperwork);
-    modes.setMode(7);
+    modes.setMode(ModeSwitchWidget::Mode(7));
     EXPECT_EQ(modes.mode(), ModeSwitchWidget::Paperwork);
     EXPECT_TRUE(selected.isEmpty());
     modes.designButton()->click();
     modes.designButton()->click();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0][0].toInt(), int(ModeSwitchWidget::Design));
+    EXPECT_EQ(selected[0][0].value<ModeSwitchWidget::Mode>(), ModeSwitchWidget::Design);
     modes.paperworkButton()->click();
     ASSERT_EQ(selected.size(), 2);
-    EXPECT_EQ(selected[1][0].toInt(), int(ModeSwitchWidget::Paperwork));
+    EXPECT_EQ(selected[1][0].value<ModeSwitchWidget::Mode>(), ModeSwitchWidget::Paperwork);
 
     const QFontMetrics metrics(modes.paperworkButton()->font());
     const int width = std::max(metrics.horizontalAdvance(QStringLiteral("Design")),

@@ -10,10 +10,12 @@
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/appearance/AppearanceEditors.h"
 #include "ui/organisation/NewDepartmentDialog.h"
 #include "ui/organisation/NewObjectTypeDialog.h"
 #include "ui/organisation/OrganisationDelegates.h"
 #include "ui/organisation/OrganisationModels.h"
+#include "widgets/editors/AppearancePopover.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +356,48 @@ TEST_F(ObjectOrganizationPanelTest, EyeAndLockClicksAreUndoStepsAndAltSetsEveryL
     EXPECT_EQ(t.doc.activeDesignLayer(), stage);
     t.doc.undo();
     EXPECT_TRUE(stage->isLocked());
+}
+
+TEST_F(ObjectOrganizationPanelTest, SwatchClicksOpenOneColourEditorAtATimeForTheClickedType)
+{
+    panel.show();
+    QTreeView *view = panel.objectTypeView();
+    ASSERT_TRUE(test::waitUntil([&] { return view->isVisible() && view->visualRect(view->model()->index(0, 0)).isValid(); }));
+    auto *types = static_cast<ObjectTypeTreeModel *>(view->model());
+    const auto layout = ObjectTypeRowDelegate::layout(view->visualRect(types->indexOf(washes)), view);
+    const QPoint strokeCorner = view->viewport()->mapToGlobal(layout.stroke.bottomLeft());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, layout.stroke.center());
+    ASSERT_NE(panel.strokePopover(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return panel.strokePopover()->isVisible(); }));
+    EXPECT_EQ(panel.fillPopover(), nullptr);
+    EXPECT_EQ(panel.strokePopover()->anchor(), nullptr);
+    EXPECT_EQ(panel.strokeEditor()->parentWidget(), panel.strokePopover());
+    EXPECT_EQ(panel.strokePopover()->geometry().topLeft(), strokeCorner);
+
+    // The editors write the clicked type's colours as undo steps.
+    panel.strokeEditor()->commitStrokeColor(QColor(10, 200, 30));
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Object Type Stroke Colour"));
+    EXPECT_EQ(QRgb(washes->strokeColour()), qRgb(10, 200, 30));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, layout.fill.center());
+    ASSERT_NE(panel.fillPopover(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return panel.fillPopover()->isVisible(); }));
+    EXPECT_FALSE(panel.strokePopover()->isVisible());
+    panel.fillEditor()->commitFillColor(QColor(200, 60, 40));
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Object Type Fill Colour"));
+    EXPECT_EQ(QRgb(washes->fillColour()), qRgb(200, 60, 40));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, layout.stroke.center());
+    ASSERT_TRUE(test::waitUntil([&] { return panel.strokePopover()->isVisible(); }));
+    EXPECT_FALSE(panel.fillPopover()->isVisible());
+
+    // A new document hides the editors of the old one.
+    panel.setDocument(nullptr);
+    EXPECT_FALSE(panel.strokePopover()->isVisible());
+    EXPECT_FALSE(panel.fillPopover()->isVisible());
+    panel.openTypeFillEditor(washes, strokeCorner);
+    EXPECT_FALSE(panel.fillPopover()->isVisible());
 }
 
 TEST_F(ObjectOrganizationPanelTest, VisibilityCycleAndIcons)

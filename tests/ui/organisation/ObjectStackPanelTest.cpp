@@ -2,12 +2,15 @@
 
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SortKey.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace VRO;
 
@@ -131,6 +134,61 @@ TEST_F(ObjectStackPanelTest, DropsLandWhereTheyAreMadeInOneStep)
             panel.rebuild();
             EXPECT_EQ(shown(), before);
         }
+    }
+}
+
+TEST_F(ObjectStackPanelTest, MovedRowsTakeKeysWalkingDownFromTheirUpperNeighbour)
+{
+    // Each moved row gets a key between the next unmoved row below it and
+    // the key just above it, from the top down; unmoved rows keep theirs.
+    struct Case
+    {
+        const char *what;
+        QStringList dragged;
+        int row;
+        QStringList expected;
+        // The moved rows' keys, top down, from the keys of the rows at rest.
+        std::function<QStringList()> keys;
+    };
+    const QList<Case> cases = {
+        {"two rows to the bottom", {"B", "E"}, 5, {"A", "C", "D", "B", "E"},
+         [] {
+             const QString b = SortKey::between(QString(), QStringLiteral("a2"));
+             return QStringList{b, SortKey::between(QString(), b)};
+         }},
+        {"two rows to the top", {"D", "E"}, 0, {"D", "E", "A", "B", "C"},
+         [] {
+             const QString d = SortKey::between(QStringLiteral("a5"), QString());
+             return QStringList{d, SortKey::between(QStringLiteral("a5"), d)};
+         }},
+        {"two rows between B and C", {"D", "A"}, 2, {"B", "D", "A", "C", "E"},
+         [] {
+             const QString d = SortKey::between(QStringLiteral("a3"), QStringLiteral("a4"));
+             return QStringList{d, SortKey::between(QStringLiteral("a3"), d)};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.doc.openTransaction(QStringLiteral("Clear"));
+        QList<UniqueId> old;
+        for (const auto &owned : t.doc.objects())
+            if (dynamic_cast<RectangleObject *>(owned.get()))
+                old << owned->id();
+        t.doc.removeObjects(old);
+        t.doc.commitTransaction();
+        const QList<SceneObject *> made =
+            objects({{"A", "a5"}, {"B", "a4"}, {"C", "a3"}, {"D", "a2"}, {"E", "a1"}});
+        drop(c.dragged, c.row);
+        EXPECT_EQ(shown(), c.expected) << shown().join(' ').toStdString();
+        QStringList movedKeys;
+        for (const QString &name : c.expected)
+            if (c.dragged.contains(name))
+                movedKeys << panel.objectForItem(panel.tree()->findItems(name, Qt::MatchExactly).value(0))->sortKey();
+        EXPECT_EQ(movedKeys, c.keys());
+        const QStringList atRest = {"a5", "a4", "a3", "a2", "a1"};
+        for (qsizetype i = 0; i < made.size(); ++i)
+            if (!c.dragged.contains(made[i]->label()))
+                EXPECT_EQ(made[i]->sortKey(), atRest[i]) << made[i]->label().toStdString();
     }
 }
 
