@@ -11,6 +11,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -309,19 +310,26 @@ public:
         }
     }
 
-    double width(const QString &text, bool bold) const
+    double width(const QString &text, bool bold)
     {
         const std::optional<QFontMetricsF> &metrics = m_metrics[bold ? 1 : 0];
         if (text.isEmpty() || !metrics)
             return 0.0;
+        // Columns repeat their values; each is measured once.
+        QHash<QString, double> &known = m_known[bold ? 1 : 0];
+        if (const auto found = known.constFind(text); found != known.cend())
+            return *found;
         // A little room for the layout's rounding of the font size.
-        return metrics->horizontalAdvance(text) * m_scale * 1.03 + 1.0;
+        const double set = metrics->horizontalAdvance(text) * m_scale * 1.03 + 1.0;
+        known.insert(text, set);
+        return set;
     }
 
 private:
     static constexpr int kPixels = 1000;
     double m_scale = 1.0;
     std::optional<QFontMetricsF> m_metrics[2];
+    QHash<QString, double> m_known[2];
 };
 
 } // namespace
@@ -329,7 +337,7 @@ private:
 QList<double> ScheduleTableObject::liveColumnWidths() const
 {
     const double th = effTextHeight(), inset = 0.35 * th;
-    const CellMeasure measure(m_fontFamily.value(), th);
+    CellMeasure measure(m_fontFamily.value(), th);
     QList<double> out;
     for (qsizetype c = 0; c < m_liveColumns.size(); ++c) {
         const ScheduleTableColumnOut &column = m_liveColumns[c];
