@@ -54,11 +54,8 @@ struct Template
 
 } // namespace
 
-int exportStarterStyles(const QString &catalogPath)
+QStringList writeStarterStyles(UserLibraryStore &store, bool rewriteExisting, QString *error)
 {
-    UserLibraryStore store;
-    if (!openCatalog(store, catalogPath))
-        return 1;
     // A style already in the catalogue keeps its row: the build makes fresh
     // ids, and writing under them would add a second set on every run.
     const QString type = QStringLiteral("data-tag-style");
@@ -67,16 +64,33 @@ int exportStarterStyles(const QString &catalogPath)
         if (entry.type == type && !rowByName.contains(entry.name))
             rowByName.insert(entry.name, entry.id);
     Document document;
-    int written = 0;
+    QStringList ids;
     for (const Asset *style : DataTagStarter::build(&document)) {
         if (!style)
             continue;
-        const QString id = rowByName.value(style->name(), style->id().toString());
-        if (!store.exportAsset(id, style->name(), LibraryAssetCodec::encodeAsset(style), {}, type, {}, {}, {}))
-            return result(1, QStringLiteral("FAIL: write ") + style->name() + QStringLiteral(": ") + store.lastError());
-        ++written;
+        const auto kept = rowByName.constFind(style->name());
+        const QString id = kept != rowByName.cend() ? *kept : style->id().toString();
+        if ((kept == rowByName.cend() || rewriteExisting)
+            && !store.exportAsset(id, style->name(), LibraryAssetCodec::encodeAsset(style), {}, type, {}, {}, {})) {
+            if (error)
+                *error = style->name() + QStringLiteral(": ") + store.lastError();
+            return {};
+        }
+        ids << id;
     }
-    return result(0, QStringLiteral("OK: wrote %1 data-tag styles to ").arg(written) + catalogPath);
+    return ids;
+}
+
+int exportStarterStyles(const QString &catalogPath)
+{
+    UserLibraryStore store;
+    if (!openCatalog(store, catalogPath))
+        return 1;
+    QString error;
+    const QStringList written = writeStarterStyles(store, true, &error);
+    if (written.isEmpty())
+        return result(1, QStringLiteral("FAIL: write ") + error);
+    return result(0, QStringLiteral("OK: wrote %1 data-tag styles to ").arg(written.size()) + catalogPath);
 }
 
 int exportGenericTruss(const QString &catalogPath)

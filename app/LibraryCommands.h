@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace VRO {
 
@@ -9,8 +10,15 @@ namespace VRO {
 // (64 with the usage text where the folder of the templates cannot be made).
 // What was written before a failure stays.
 
+class UserLibraryStore;
+
 // The starter data-tag styles as rows of type "data-tag-style".
 int exportStarterStyles(const QString &catalogPath);
+// Writes the starter data-tag styles into the store under the row of the
+// same name where it has one, rewriting that row only with
+// `rewriteExisting`; the row ids in the starters' order, or an empty list
+// with the store's error in `error`.
+QStringList writeStarterStyles(UserLibraryStore &store, bool rewriteExisting, QString *error);
 // The generic truss rows and their thumbnails.
 int exportGenericTruss(const QString &catalogPath);
 // Every lighting row under the top folder "Lighting", keeping the folders

@@ -462,6 +462,9 @@ public:
     void editDataTagStyle(const VRO::UniqueId &styleId);
     void newDataTagStyle();
     void duplicateDataTagStyle(const VRO::UniqueId &styleId);
+    // The Library brought forward on the user library's data tag styles,
+    // the starter styles written into it first when it holds none.
+    void showDataTagStylesInLibrary();
     void updateDetachedTagCount();
     Q_INVOKABLE int detachedDataTagCount() const;
     // Tool windows (MainWindowToolWindows.cpp).

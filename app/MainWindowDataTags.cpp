@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
+#include "app/LibraryCommands.h"
+#include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/DataTagsWindow.h"
@@ -11,7 +13,9 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagPreviewState.h"
 #include "scene/data/paperwork/DataTagRegistry.h"
+#include "scene/data/paperwork/DataTagStarter.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "storage/UserLibraryStore.h"
 #include "tools/PaperworkTools.h"
 
 namespace VRO {
@@ -83,8 +87,7 @@ void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
     connect(window, &DataTagsWindow::modelScaleChanged, this,
             [](double scale) { DataTagsTool::setModelScale(scale); });
     connect(window, &DataTagsWindow::selectDetachedRequested, this, &MainWindow::selectDetachedDataTags);
-    connect(window, &DataTagsWindow::importFromLibraryRequested, this,
-            [this] { showDockCommand(QStringLiteral("dock-library")); });
+    connect(window, &DataTagsWindow::importFromLibraryRequested, this, &MainWindow::showDataTagStylesInLibrary);
     // Another document while the tool works: its styles and its count.
     connect(this, &MainWindow::documentChanged, window, [this] {
         if (!toolFollow || !toolFollow->dataTagsTool || !dataTagsWindow() || !dataTagsWindow()->isVisible())
@@ -132,6 +135,35 @@ void MainWindow::duplicateDataTagStyle(const UniqueId &styleId)
         return;
     if (Asset *copy = DataTagStyle::duplicate(doc, source))
         adoptDataTagStyle(copy);
+}
+
+void MainWindow::showDataTagStylesInLibrary()
+{
+    showDockCommand(QStringLiteral("dock-library"));
+    UserLibraryStore *store = userLibraryStore();
+    if (!store || !library || !store->isOpen())
+        return;
+    const QString type = QStringLiteral("data-tag-style");
+    // The first starter where the library still has it, else its first style.
+    const QString starter = DataTagStarter::styleNames().value(0);
+    QString first;
+    for (const UserLibraryEntry &entry : store->entries())
+        if (entry.type == type && (first.isEmpty() || entry.name == starter))
+            first = entry.id;
+    // A new user's library has no style at all: the starters are its first.
+    if (first.isEmpty()) {
+        QString error;
+        const QStringList written = writeStarterStyles(*store, false, &error);
+        if (written.isEmpty()) {
+            if (overlay)
+                overlay->showInformation(tr("The starter tag styles could not be added to the library: %1").arg(error),
+                                         6000);
+            return;
+        }
+        first = written.first();
+        library->refreshUserLibrary();
+    }
+    library->revealItem(QStringLiteral("global"), first);
 }
 
 void MainWindow::adoptDataTagStyle(Asset *style)

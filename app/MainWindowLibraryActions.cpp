@@ -65,9 +65,8 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
 {
     // A data tag style becomes the Data Tags tool's style; nothing is placed.
     if (asset && asset->isDataTagStyle()) {
-        DataTagsTool::setActiveStyle(asset->id());
-        if (DataTagsWindow *window = dataTagsWindow())
-            window->selectStyle(asset->id());
+        // Listed first: a style just brought in from the library is new to the window.
+        adoptDataTagStyle(asset);
         DataTagsTool *tagsTool = nullptr;
         ToolSet *tagsSet = nullptr;
         if (activeWorkbench) {

@@ -128,6 +128,9 @@ public:
     void setPaperworkMode(bool on);
     void updatePaperBoundary();
     QRectF paperSceneRect() const;
+    // The scene within `rect` as it prints: the sheet on pure white paper,
+    // without the off-white fill and edge that set it apart on screen.
+    QImage rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background);
     void setAssetStore(DocumentAssetStore *store);
     // Tab parking: a parked tab keeps its providers and records, so showing
     // it again builds none. parkDocument lets go of the document as

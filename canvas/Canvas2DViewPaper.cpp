@@ -94,6 +94,23 @@ QRectF Canvas2DView::paperSceneRect() const
     return QRectF(0.0, 0.0, paperProperties->widthMm() * 10.0, paperProperties->heightMm() * 10.0);
 }
 
+QImage Canvas2DView::rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background)
+{
+    Renderable2D *paper = renderer.renderable(paperRecordId, false);
+    if (!paper)
+        return renderer.rasterize(rect, size, background, nullptr);
+    const QColor fill = paper->fillColor;
+    const bool stroke = paper->hasStroke;
+    paper->fillColor = Qt::white;
+    paper->hasStroke = false;
+    renderer.touch(paperRecordId);
+    const QImage image = renderer.rasterize(rect, size, background, nullptr);
+    paper->fillColor = fill;
+    paper->hasStroke = stroke;
+    renderer.touch(paperRecordId);
+    return image;
+}
+
 void Canvas2DView::updatePaperBoundary()
 {
     const QRectF sheet = paperSceneRect();

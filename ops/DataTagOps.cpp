@@ -2,6 +2,7 @@
 
 #include "ops/OperationTransaction.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagStyle.h"
@@ -28,10 +29,22 @@ double tagScale(const Viewport *viewport, double modelScale)
     return modelScale > 0.0 ? modelScale : 1.0;
 }
 
+// A tag seen through a viewport belongs on the viewport's sheet, and a
+// model tag beside its target, whatever space the user has active: in any
+// other space its sheet or model coordinates would put it where nobody sees it.
+DocumentObject *homeSpace(const Document *document, const DocumentObject *target, const Viewport *viewport)
+{
+    DocumentObject *space = document->containerOf(viewport ? static_cast<const DocumentObject *>(viewport) : target);
+    return qobject_cast<GeneralSceneDescription *>(space) ? space : document->activeContainer();
+}
+
 DataTagInstance *newTag(Document *document, Asset *style, DocumentObject *target, Viewport *viewport,
                         TagPlacement placement, double scale)
 {
+    DocumentObject *active = document->activeContainer();
+    document->setActiveContainer(homeSpace(document, target, viewport));
     auto *tag = document->addObject<DataTagInstance>();
+    document->setActiveContainer(active);
     tag->styleLink().setLink(style);
     if (target)
         tag->targetLink().setLink(target);

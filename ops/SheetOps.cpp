@@ -109,6 +109,26 @@ QPainterPath viewportCropFromObjects(const QList<SceneObject *> &objects)
     return result;
 }
 
+namespace {
+
+// The middle of the paper, raised into the room above a title block along the
+// bottom of the sheet when the block would cover the viewport's lower part;
+// never past the paper's top edge.
+QPointF defaultViewportPosition(const Document *document, const PaperProperties *sheet, double height)
+{
+    const double paperHeight = sheet->heightMm() * kSuPerMm;
+    QPointF centre(sheet->widthMm() * kSuPerMm * 0.5, paperHeight * 0.5);
+    const TitleBlockInstance *block = sheetTitleBlock(document, sheet);
+    const QRectF taken = block ? block->worldBounds() : QRectF();
+    if (taken.isEmpty() || !(taken.top() > 0.0) || taken.center().y() < centre.y()
+        || centre.y() + height * 0.5 <= taken.top())
+        return centre;
+    centre.setY(std::min(centre.y(), std::max(taken.top() * 0.5, height * 0.5)));
+    return centre;
+}
+
+} // namespace
+
 Viewport *createViewport(Document *document, const ViewportRequest &request)
 {
     if (!document || !request.sheet || request.cropPath.isEmpty())
@@ -130,8 +150,8 @@ Viewport *createViewport(Document *document, const ViewportRequest &request)
     }
 
     OperationTransaction transaction(document, QStringLiteral("Create Viewport"));
-    const QPointF position = request.position.value_or(QPointF(request.sheet->widthMm() * kSuPerMm * 0.5,
-                                                               request.sheet->heightMm() * kSuPerMm * 0.5));
+    const QPointF position =
+        request.position.value_or(defaultViewportPosition(document, request.sheet, bounds.height() / request.scale));
     DocumentObject *space = sheetContainer(document, request.sheet, true);
 
     Viewport *viewport = Viewport::addNew(document, space);

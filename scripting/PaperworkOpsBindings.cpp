@@ -26,6 +26,7 @@
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/TitleBlockParts.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 
 #include <QFile>
 
@@ -242,9 +243,15 @@ py::object dataTag(py::object targetArg, py::object at, py::object styleArg, py:
     if (point) {
         request.tagPoint = *point;
     } else {
+        // Hung off the target where it is seen: on the sheet through a
+        // viewport, in the model otherwise.
         const glm::dvec3 location = target->worldTransform().location;
         const glm::dvec3 offsetBy = style->tagDefaultOffset();
-        request.tagPoint = QPointF(location.x + factor * offsetBy.x, location.y + factor * offsetBy.y);
+        QPointF seen(location.x, location.y);
+        if (viewport)
+            seen = ViewportTagBridge::projectPoint(viewport, location)
+                       .value_or(QPointF(viewport->location().x, viewport->location().y));
+        request.tagPoint = seen + factor * QPointF(offsetBy.x, offsetBy.y);
     }
     request.placement = offset || (withLeader && !*withLeader) ? TagPlacement::Offset : TagPlacement::WithLeader;
     request.modelScale = modelScale;

@@ -574,7 +574,7 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
         const QSizeF fitted = rect.size().scaled(QSizeF(w, h), Qt::KeepAspectRatio);
         const int tw = std::max(1, static_cast<int>(std::lround(fitted.width())));
         const int th = std::max(1, static_cast<int>(std::lround(fitted.height())));
-        const QImage sheet = m_canvas->renderer.rasterize(rect, QSize(tw, th), Qt::transparent, nullptr);
+        const QImage sheet = m_canvas->rasterizeForPrint(rect, QSize(tw, th), Qt::transparent);
         painter.drawImage(QPoint((w - tw) / 2, (h - th) / 2), sheet);
     }
 
@@ -634,7 +634,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             raster = raster.scaled(kMaxRasterSide, kMaxRasterSide, Qt::KeepAspectRatio);
             raster = QSize(std::max(1, raster.width()), std::max(1, raster.height()));
         }
-        const QImage image = view->renderer.rasterize(rect, raster, Qt::transparent, nullptr);
+        const QImage image = view->rasterizeForPrint(rect, raster, Qt::transparent);
         painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();
     }

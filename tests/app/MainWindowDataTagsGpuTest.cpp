@@ -2,6 +2,8 @@
 // each request carried out on the tool, the document and the other windows,
 // and the detached-tag count kept current.
 #include "app/MainWindow.h"
+#include "app/panels/LibraryPanel.h"
+#include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
@@ -13,7 +15,9 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagStarter.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "storage/UserLibraryStore.h"
 #include "tools/PaperworkTools.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
@@ -26,6 +30,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace VRO;
@@ -208,6 +213,50 @@ TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)
     ASSERT_NE(w.activateTags(), nullptr);
     w.window.dataTagsWindow()->libraryButton()->click();
     EXPECT_FALSE(library->isClosed());
+}
+
+// A new user has no style of their own: From Library shows the starter
+// styles in the user library, once, and the one picked there is the tool's.
+TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
+{
+    Window w;
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    ASSERT_TRUE(window->currentStyle().isNull()) << "no style yet";
+    UserLibraryStore *store = w.window.userLibraryStore();
+    ASSERT_NE(store, nullptr);
+    const auto libraryStyles = [&] {
+        QStringList names;
+        for (const UserLibraryEntry &entry : store->entries())
+            if (entry.type == QLatin1String("data-tag-style"))
+                names << entry.name;
+        names.sort();
+        return names;
+    };
+    QStringList starters = DataTagStarter::styleNames();
+    starters.sort();
+
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press == 0 ? "first press" : "second press");
+        window->libraryButton()->click();
+        EXPECT_EQ(libraryStyles(), starters) << "the nine starters, never twice";
+        QListWidgetItem *shown = w.window.libraryPanel()->itemList()->currentItem();
+        ASSERT_NE(shown, nullptr) << "a starter is shown in the library";
+        EXPECT_EQ(shown->data(LibraryRoles::ContentType).toString(), QStringLiteral("data-tag-style"));
+        EXPECT_EQ(shown->data(LibraryRoles::SourceId).toString(), QStringLiteral("global"));
+        EXPECT_EQ(shown->text(), QStringLiteral("Channel")) << "the first starter";
+    }
+
+    // Picked in the library, it comes into the document as the tool's style.
+    QListWidget *grid = w.window.libraryPanel()->itemList();
+    emit grid->itemActivated(grid->currentItem());
+    QCoreApplication::processEvents();
+    Asset *picked = w.lastStyle();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->name(), QStringLiteral("Channel"));
+    EXPECT_EQ(DataTagsTool::activeStyle(), picked->id());
+    EXPECT_EQ(window->currentStyle(), picked->id());
+    EXPECT_EQ(window->styleBox()->currentText(), picked->name());
 }
 
 TEST(DataTagsWindowWiring, TheDetachedCountFollowsTargetsAndUndo)

@@ -9,6 +9,7 @@
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagStarter.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,86 @@ TEST(CanvasDataTagPlacement, EveryStarterDrawsOnASheet)
             EXPECT_TRUE(DataTagDisplay::displayHtml(text, text->richText()).contains(QStringLiteral(">101</span>")));
         }
     }
+}
+
+// Whatever space the user has active, a tag goes where it is seen: through a
+// viewport onto that viewport's sheet, in model space beside its target.
+TEST(CanvasDataTagPlacement, TagsGoWhereTheyAreSeenWhateverSpaceIsActive)
+{
+    SheetCanvasDoc s;
+    Asset *channel = starters(s.doc).front();
+    RectangleObject *device = s.rect(QRectF(1000, 0, 20, 20));
+    auto made = std::make_unique<Viewport>();
+    made->setLocation({2100, 1485, 0});
+    made->setSourceScale(10.0);
+    made->setSourceCenter({1000, 0, 0});
+    Viewport *viewport = s.add(std::move(made), s.sheetSpace);
+    Viewport::ScopeSnapshot snapshot;
+    Viewport::ScopeRecord record;
+    record.objectId = device->id();
+    record.footprint = {QPointF(1000, 0), QPointF(1020, 0), QPointF(1020, 20), QPointF(1000, 20)};
+    snapshot.sourceKind = viewport->sourceKind();
+    snapshot.records = {record};
+    viewport->setScopeSnapshot(snapshot);
+    processEvents();
+
+    Canvas2DView *model = s.view.get();
+    Canvas2DView *sheet = s.sheet.get();
+    struct Case
+    {
+        const char *what;
+        Viewport *through;
+        GeneralSceneDescription *active;
+        bool all;
+    };
+    const Case cases[] = {
+        {"Tag All through the viewport while the model is active", viewport, s.space, true},
+        {"a leader tag through the viewport while the model is active", viewport, s.space, false},
+        {"Tag All in the model while the sheet is active", nullptr, s.sheetSpace, true},
+        {"a leader tag in the model while the sheet is active", nullptr, s.sheetSpace, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s.doc.setActiveContainer(c.active);
+        const QPointF anchor = c.through ? viewport->sourceToPaperWorld(QPointF(1000, 0)) : QPointF(1000, 0);
+        if (c.all) {
+            Ops::TagAllRequest all;
+            all.style = channel;
+            all.targets = {device};
+            all.viewport = c.through;
+            all.placement = TagPlacement::Offset;
+            ASSERT_EQ(Ops::tagAll(&s.doc, all).created, 1);
+        } else {
+            Ops::TagPlacementRequest request;
+            request.style = channel;
+            request.target = device;
+            request.viewport = c.through;
+            request.objectPoint = QPointF(1000, 0);
+            request.tagPoint = anchor + QPointF(80, -80);
+            ASSERT_NE(Ops::placeDataTag(&s.doc, request), nullptr);
+        }
+        processEvents();
+        const QList<DataTagInstance *> tags = DataTagStyle::tagsOn(&s.doc, channel, device);
+        ASSERT_EQ(tags.size(), 1);
+        const DataTagInstance *tag = tags.front();
+        GeneralSceneDescription *home = c.through ? s.sheetSpace : s.space;
+        EXPECT_EQ(s.doc.containerOf(tag), home);
+        Canvas2DView *seen = c.through ? sheet : model;
+        Canvas2DView *other = c.through ? model : sheet;
+        const QRectF near(anchor - QPointF(300, 300), QSizeF(600, 600));
+        const auto &children = tag->childrenLink().linkedObjects();
+        ASSERT_EQ(children.size(), 2u);
+        for (const DocumentObject *child : children) {
+            SCOPED_TRACE(child->typeName().toStdString());
+            EXPECT_EQ(s.doc.containerOf(child), home);
+            const Renderable2D *drawn = seen->renderer.renderable(child->id(), false);
+            ASSERT_NE(drawn, nullptr) << "drawn where its tag is seen";
+            EXPECT_TRUE(drawn->visible);
+            EXPECT_TRUE(near.contains(drawn->worldBounds)) << "beside its target";
+            EXPECT_EQ(other->renderer.renderable(child->id(), false), nullptr) << "and nowhere else";
+        }
+        s.doc.undo();
+        processEvents();
+    }
+    EXPECT_EQ(s.doc.activeContainer(), s.sheetSpace) << "the active space is left as it was";
 }

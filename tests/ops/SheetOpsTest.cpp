@@ -11,6 +11,7 @@
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include "tests/ops/OpsTestSupport.h"
@@ -243,6 +244,43 @@ TEST_F(SheetOpsTest, ViewportShowsTheCropAtScaleCentredOnThePaper)
     request.position = QPointF(500, 600);
     expectStep("Create Viewport", [&] { viewportId = Ops::createViewport(&doc, request)->id(); });
     expectVec(byId<Viewport>(viewportId)->location(), {500.0, 600.0, 0.0});
+}
+
+// A new viewport the user has not placed stands in the room the sheet's title
+// block leaves above it, so the block covers none of what it shows.
+TEST_F(SheetOpsTest, AnUnplacedViewportStandsClearOfTheTitleBlock)
+{
+    PaperProperties *sheet = nullptr;
+    QRectF block;
+    setUpStep([&] {
+        sheet = Ops::addSheet(&doc, QStringLiteral("Plot"));
+        sheet->titleBlockLayout().setLink(TitleBlockStarter::build(&doc));
+        block = syncSheetTitleBlock(&doc, sheet, QString())->worldBounds();
+    });
+    ASSERT_GT(block.top(), 1485.0) << "the block runs along the bottom of the A3 sheet";
+    struct Case
+    {
+        const char *what;
+        double cropHeight; // at 1:50
+        double y;          // where the viewport's centre ends
+    };
+    const Case cases[] = {
+        {"clear of the block: the middle of the paper", 40000, 1485.0},
+        {"reaching into the block: raised into the room above it", 70000, block.top() / 2.0},
+        {"taller than that room: its top on the paper's top edge", 120000, 1200.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Ops::ViewportRequest request;
+        request.sheet = sheet;
+        request.cropPath.addRect(0, 0, 50000, c.cropHeight);
+        request.scale = 50.0;
+        Viewport *viewport = Ops::createViewport(&doc, request);
+        ASSERT_NE(viewport, nullptr);
+        expectVec(viewport->location(), {2100.0, c.y, 0.0});
+        if (c.y + c.cropHeight / 100.0 <= block.top() + 1e-9)
+            EXPECT_FALSE(viewport->worldBounds().intersects(block.adjusted(0, 1e-6, 0, 0)));
+    }
 }
 
 TEST_F(SheetOpsTest, ConsumedCropShapesGoInTheSameStep)

@@ -5,6 +5,7 @@
 
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 #include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/LightingDevice.h"
 
 using namespace inspecttest;
@@ -156,3 +157,35 @@ assert P.tag_all(picky, fixture) == {'created': 0, 'skipped_existing': 0, 'skipp
 }
 
 } // namespace
+
+// Through a sheet viewport a tag lands on that sheet beside the fixture the
+// viewport shows, though the script runs with the model active.
+TEST(DataTagBindings, ViewportTagsLandOnTheirSheetBesideTheFixture)
+{
+    Rig r;
+    r.begin();
+    Viewport *viewport = Viewport::addNew(&r.doc, r.sheet);
+    viewport->setLocation({2100.0, 1485.0, 0.0});
+    viewport->setSourceScale(50.0);
+    viewport->setSourceCenter({1000.0, -2000.0, 0.0});
+    r.end();
+    ASSERT_EQ(r.doc.activeContainer(), r.model);
+    const ScriptResult result = r.run(r.names + QStringLiteral("vp = doc.get(%1)\n").arg(id(viewport)) + R"PY(
+P = vro.ops.paperwork
+P.data_tag(fixture, style=P.data_tag_style('Leader', attribute='Channel'), viewport=vp)
+P.tag_all(P.data_tag_style('Offset', attribute='Channel'), [fixture], viewport=vp)
+)PY");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const std::vector<DataTagInstance *> tags = all<DataTagInstance>(r.doc);
+    ASSERT_EQ(tags.size(), 2u);
+    const QPointF seen = viewport->sourceToPaperWorld(QPointF(1000.0, -2000.0));
+    for (DataTagInstance *tag : tags) {
+        SCOPED_TRACE(tag->style()->name().toStdString());
+        EXPECT_EQ(r.doc.containerOf(tag), r.sheet);
+        EXPECT_EQ(tag->viewportLink().linkedObject(), viewport);
+        EXPECT_LT(std::hypot(tag->location().x - seen.x(), tag->location().y - seen.y()), 300.0)
+            << "at " << tag->location().x << ", " << tag->location().y;
+        for (const DocumentObject *child : tag->childrenLink().linkedObjects())
+            EXPECT_EQ(r.doc.containerOf(child), r.sheet);
+    }
+}

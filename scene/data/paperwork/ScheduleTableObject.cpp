@@ -9,6 +9,9 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/TextScale.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace VRO {
 
@@ -280,9 +284,60 @@ int ScheduleTableObject::flowColumnsFor(const QList<ScheduleTableRow> &rows, int
     return int(std::min<qsizetype>(std::max<qsizetype>(slot > 0 ? flow + 1 : flow, 1), none));
 }
 
+namespace {
+
+// What a cell text sets to in the table's font, in scene units at text
+// height th: the count of characters alone leaves bold headers and wide
+// letters narrower than their words, and the cell then breaks inside one.
+class CellMeasure
+{
+public:
+    CellMeasure(const QString &family, double th)
+        : m_scale(th / kPixels)
+    {
+        // Fonts need a GUI application; without one (command-line jobs)
+        // the character count alone decides.
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        for (const bool bold : {false, true}) {
+            QFont font;
+            if (!family.isEmpty())
+                font.setFamily(family);
+            font.setPixelSize(kPixels);
+            font.setWeight(bold ? QFont::Bold : QFont::Normal);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            m_metrics[bold ? 1 : 0].emplace(font);
+        }
+    }
+
+    double width(const QString &text, bool bold)
+    {
+        const std::optional<QFontMetricsF> &metrics = m_metrics[bold ? 1 : 0];
+        if (text.isEmpty() || !metrics)
+            return 0.0;
+        // Columns repeat their values; each is measured once.
+        QHash<QString, double> &known = m_known[bold ? 1 : 0];
+        if (const auto found = known.constFind(text); found != known.cend())
+            return *found;
+        // A little room for the layout's rounding of the font size.
+        const double set = metrics->horizontalAdvance(text) * m_scale * 1.03 + 1.0;
+        known.insert(text, set);
+        return set;
+    }
+
+private:
+    static constexpr int kPixels = 1000;
+    double m_scale = 1.0;
+    std::optional<QFontMetricsF> m_metrics[2];
+    QHash<QString, double> m_known[2];
+};
+
+} // namespace
+
 QList<double> ScheduleTableObject::liveColumnWidths() const
 {
     const double th = effTextHeight(), inset = 0.35 * th;
+    CellMeasure measure(m_fontFamily.value(), th);
     QList<double> out;
     for (qsizetype c = 0; c < m_liveColumns.size(); ++c) {
         const ScheduleTableColumnOut &column = m_liveColumns[c];
@@ -291,11 +346,15 @@ QList<double> ScheduleTableObject::liveColumnWidths() const
             width = 4.0 * column.width;
         } else {
             qsizetype longest = column.header.size();
+            double set = measure.width(column.header, true);
             for (const ScheduleTableRow &row : m_liveRows) {
-                if (row.kind != ScheduleRowKind::GroupHeader && c < row.cells.size())
+                if (row.kind != ScheduleRowKind::GroupHeader && c < row.cells.size()) {
                     longest = std::max(longest, row.cells[c].text.size());
+                    const bool bold = row.kind == ScheduleRowKind::Subtotal || row.kind == ScheduleRowKind::Total;
+                    set = std::max(set, measure.width(row.cells[c].text, bold));
+                }
             }
-            width = double(longest) * th * 0.62 + 2.0 * inset;
+            width = std::max(double(longest) * th * 0.62, set) + 2.0 * inset;
         }
         out.append(std::max(width, 5.0 * th));
     }

@@ -536,4 +536,47 @@ TEST_F(SheetExport, TheStandardBlockKeepsItsChildrenThroughAnExportAndUndo)
     EXPECT_EQ(orphansOf(t.doc, id), 0);
 }
 
+// "White" prints on white paper: the off-white fill and the edge line that
+// set the sheet apart on screen stay on screen, in every format.
+TEST_F(SheetExport, WhitePrintsOnWhitePaperWithoutTheScreensEdge)
+{
+    const auto white = [](QRgb c) { return qAlpha(c) == 255 && qRed(c) >= 254 && qGreen(c) >= 254 && qBlue(c) >= 254; };
+    struct Case
+    {
+        ExportDialog::Format format;
+        const char *file;
+    };
+    const Case cases[] = {{ExportDialog::Pdf, "w.pdf"}, {ExportDialog::Png, "w.png"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        auto d = dialog(c.format);
+        d->backgroundCombo()->setCurrentIndex(ExportDialog::White);
+        if (c.format == ExportDialog::Pdf) {
+            d->dpiSpin()->setValue(100);
+        } else {
+            d->keepAspectCheck()->setChecked(false);
+            d->widthSpin()->setValue(840);
+            d->heightSpin()->setValue(594);
+        }
+        const QString out = path(QString::fromLatin1(c.file));
+        d->outputEdit()->setText(out);
+        QString error;
+        ASSERT_TRUE(d->performExport(&error)) << error.toStdString();
+        QImage page;
+        if (c.format == ExportDialog::Pdf) {
+            QPdfDocument pdf;
+            ASSERT_EQ(pdf.load(out), QPdfDocument::Error::None);
+            page = pdf.render(0, QSize(840, 594)).convertToFormat(QImage::Format_ARGB32);
+        } else {
+            page = QImage(out).convertToFormat(QImage::Format_ARGB32);
+        }
+        ASSERT_EQ(page.size(), QSize(840, 594));
+        EXPECT_TRUE(dark(pixelAt(page, page.rect(), kRectCentre))) << "the content prints";
+        for (const QPoint at : {QPoint(int(kEmpty.x() * 840), int(kEmpty.y() * 594)), QPoint(0, 0), QPoint(839, 300),
+                                QPoint(420, 593)})
+            EXPECT_TRUE(white(page.pixel(at))) << "at " << at.x() << ", " << at.y() << ": "
+                                               << QColor(page.pixel(at)).name(QColor::HexArgb).toStdString();
+    }
+}
+
 } // namespace

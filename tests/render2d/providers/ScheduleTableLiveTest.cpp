@@ -1,6 +1,7 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/ScheduleTableViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
@@ -13,7 +14,10 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,36 @@ TEST_F(ScheduleTableLiveTest, TheFilteredScheduleShowsItsCellsAndFollowsEdits)
     h.doc.commitTransaction();
     ASSERT_TRUE(test::waitUntil([&] { return table->liveRows().size() == 1; }, 5000));
     EXPECT_TRUE(drawnCell(1, 4).isEmpty());
+}
+
+// Every header and cell sets on one line inside its box: a column fitted
+// to its text never breaks a word ("Purpos/e") or loses a line under the
+// box's lower edge.
+TEST_F(ScheduleTableLiveTest, FittedColumnsSetEveryHeaderAndCellOnOneLine)
+{
+    h.doc.openTransaction("Longer");
+    dynamic_cast<AttributeString *>(fixtures[0]->attributeByName("colour"))->setValue("Lee 201 MMWW");
+    h.doc.commitTransaction();
+    ASSERT_TRUE(test::waitUntil([&] { return drawnCell(1, 7) == "Lee 201 MMWW"; }, 5000)) << drawnCell(1, 7).toStdString();
+    // Drawing the table sets its texts.
+    h.renderer.rasterize(QRectF(-100, -100, 2400, 600), QSize(1200, 300), Qt::white, nullptr);
+    int checked = 0;
+    for (const DocumentObject *child : table->childrenLink().linkedObjects()) {
+        const auto *text = qobject_cast<const TextObject *>(child);
+        if (!text || text->richText().isEmpty())
+            continue;
+        auto *drawn = qobject_cast<TextViewProvider *>(h.provider(text));
+        ASSERT_NE(drawn, nullptr);
+        QTextDocument *laid = drawn->layoutDocument();
+        ASSERT_NE(laid, nullptr);
+        laid->documentLayout(); // lays the blocks out
+        int lines = 0;
+        for (QTextBlock block = laid->begin(); block.isValid(); block = block.next())
+            lines += block.layout() ? block.layout()->lineCount() : 0;
+        EXPECT_EQ(lines, 1) << laid->toPlainText().toStdString() << " in a box " << text->width() << " wide";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 19) << "eight headers and the eleven filled cells";
 }
 
 TEST_F(ScheduleTableLiveTest, RowsPastTheHeightLimitDrawTheStaleOutlineAtOnce)
