@@ -10,7 +10,7 @@ struct PerfInteractOptions
 {
     QString docPath;
     QString scenario;
-    QString gdtfDir; // read for symmetry with the generators; the bench reads no GDTF
+    QString gdtfDir; // taken from the command line; the bench itself reads no GDTF
     QString fixtureSource;
     QString fixtureItem;
     int holdSeconds = 40;

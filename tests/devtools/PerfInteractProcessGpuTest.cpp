@@ -220,7 +220,7 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
 {
     const QString rig = dir.filePath(QStringLiteral("rig.VRO"));
     const RunResult made = tarnwick({QStringLiteral("--perf-gen-rig"), rig, QStringLiteral("--count"),
-                                     QStringLiteral("30"), QStringLiteral("--fixtures"), QStringLiteral("3"),
+                                     QStringLiteral("30"), QStringLiteral("--fixtures"), QStringLiteral("1"),
                                      QStringLiteral("--gdtf-dir"), vro_test::gdtfFixtures()},
                                     {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
