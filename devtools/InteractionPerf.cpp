@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace VRO {
@@ -104,24 +105,35 @@ LightingDevice *addBoxedFixture(Document &document, const glm::dvec3 &location)
     return fixture;
 }
 
-// A library in `folder` holding only the fixture shipped inside the program;
-// the reason in `error` when it cannot be made.
-bool openShippedFixtureLibrary(UserLibraryStore &library, const QTemporaryDir &folder, QString &error)
+// A library of the run's own, in a folder removed with it, holding only the
+// fixture shipped inside the program.
+struct ShippedFixtureLibrary
 {
-    QFile shipped(QStringLiteral(":/vro_fixtures/generic-moving-wash.gdtf"));
-    if (!folder.isValid() || !shipped.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("the shipped fixture is not in this build");
-        return false;
+    QTemporaryDir folder;
+    UserLibraryStore store;
+
+    // The reason in `error` when it cannot be made.
+    bool open(QString &error)
+    {
+        QFile shipped(QStringLiteral(":/vro_fixtures/generic-moving-wash.gdtf"));
+        if (!shipped.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("the shipped fixture is not in this build");
+            return false;
+        }
+        if (!folder.isValid()) {
+            error = folder.errorString();
+            return false;
+        }
+        if (!store.open(QDir(folder.path()).filePath(QStringLiteral("shipped.db")))) {
+            error = store.lastError();
+            return false;
+        }
+        const GdtfLibraryImporter::Result imported = GdtfLibraryImporter::importToLibrary(shipped.readAll(), &store, nullptr);
+        if (!imported.ok)
+            error = imported.error;
+        return imported.ok;
     }
-    if (!library.open(QDir(folder.path()).filePath(QStringLiteral("shipped.db")))) {
-        error = library.lastError();
-        return false;
-    }
-    const GdtfLibraryImporter::Result imported = GdtfLibraryImporter::importToLibrary(shipped.readAll(), &library, nullptr);
-    if (!imported.ok)
-        error = imported.error;
-    return imported.ok;
-}
+};
 
 } // namespace
 
@@ -133,16 +145,15 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
         emitLine(prefix + QStringLiteral("cannot open user library: %1").arg(userLibrary.lastError()));
         return 1;
     }
-    const QTemporaryDir shippedFolder;
-    UserLibraryStore shippedLibrary;
+    std::optional<ShippedFixtureLibrary> shipped;
     UserLibraryStore *library = &userLibrary;
     if (fixtureId == QLatin1String(kAltDupPerfDefaultRow) && !userLibrary.hasAsset(fixtureId)) {
         QString error;
-        if (!openShippedFixtureLibrary(shippedLibrary, shippedFolder, error)) {
+        if (!shipped.emplace().open(error)) {
             emitLine(prefix + QStringLiteral("cannot load the shipped fixture: %1").arg(error));
             return 1;
         }
-        library = &shippedLibrary;
+        library = &shipped->store;
     }
     SelfTestScene scene;
     Document &doc = scene.document();

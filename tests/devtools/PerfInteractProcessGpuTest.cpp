@@ -11,7 +11,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/SceneObject2D.h"
-#include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 
@@ -69,13 +68,11 @@ QStringList statusLines(const QString &out)
 }
 
 // What a saved document holds: its 2D objects by id at the centre of their
-// bounds, the union of those bounds, and its fixtures.
+// bounds, and the union of those bounds.
 struct Saved
 {
     QMap<UniqueId, QPointF> centres;
     QRectF bounds;
-    int fixtures = 0;
-    QPointF fixtureAt;
 };
 
 Saved saved(const QString &file)
@@ -86,11 +83,6 @@ Saved saved(const QString &file)
     if (!store.open(file) || !store.load(&doc, false, true))
         return out;
     for (const auto &object : doc.objects()) {
-        if (auto *device = dynamic_cast<LightingDevice *>(object.get())) {
-            ++out.fixtures;
-            const Transform3D at = device->worldTransform();
-            out.fixtureAt = QPointF(at.location.x, at.location.y);
-        }
         if (auto *plan = dynamic_cast<SceneObject2D *>(object.get())) {
             out.centres.insert(plan->id(), plan->worldBounds().center());
             out.bounds |= plan->worldBounds();
