@@ -188,8 +188,9 @@ BenchWindow benchWindow(MainWindow *window)
     return bench;
 }
 
-// The window benches end the process themselves; without a window there is
-// nothing to drive.
+// The window benches end the run themselves (the interaction bench by
+// quitting the event loop, the others by ending the process); without a
+// window there is nothing to drive.
 template <typename Start>
 void registerWindowBench(const QString &option, Start start)
 {

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/cli/CommandRegistry.h"
+#include "devtools/InteractionPerf.h"
 #include "platform/files/OutputFile.h"
 
 #include <QApplication>
@@ -454,7 +455,7 @@ Refusal readTiltedPair(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readAltDupPerf(const Args &args, qsizetype i, QVariantMap &values)
 {
-    QString rowId = QStringLiteral("gdtf-1C8C3DB6-A31F-4220-BD67-99035290B312");
+    QString rowId = QString::fromLatin1(kAltDupPerfDefaultRow);
     if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
         rowId = args.at(i + 1);
     values[QStringLiteral("rowId")] = rowId;

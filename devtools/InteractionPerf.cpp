@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "devtools/HeadlessExports.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "devtools/SelfTestScene.h"
 #include "library/GlobalLibrarySource.h"
 #include "mesh/model/BalsamCache.h"
@@ -19,11 +20,15 @@
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace VRO {
@@ -100,21 +105,61 @@ LightingDevice *addBoxedFixture(Document &document, const glm::dvec3 &location)
     return fixture;
 }
 
+// A library of the run's own, in a folder removed with it, holding only the
+// fixture shipped inside the program.
+struct ShippedFixtureLibrary
+{
+    QTemporaryDir folder;
+    UserLibraryStore store;
+
+    // The reason in `error` when it cannot be made.
+    bool open(QString &error)
+    {
+        QFile shipped(QStringLiteral(":/vro_fixtures/generic-moving-wash.gdtf"));
+        if (!shipped.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("the shipped fixture is not in this build");
+            return false;
+        }
+        if (!folder.isValid()) {
+            error = folder.errorString();
+            return false;
+        }
+        if (!store.open(QDir(folder.path()).filePath(QStringLiteral("shipped.db")))) {
+            error = store.lastError();
+            return false;
+        }
+        const GdtfLibraryImporter::Result imported = GdtfLibraryImporter::importToLibrary(shipped.readAll(), &store, nullptr);
+        if (!imported.ok)
+            error = imported.error;
+        return imported.ok;
+    }
+};
+
 } // namespace
 
 int runAltDup3DPerf(const QString &fixtureId, int count)
 {
     const QString prefix = QStringLiteral("alt-dup-3d-perf: ");
-    UserLibraryStore library;
-    if (!library.open(QString())) {
-        emitLine(prefix + QStringLiteral("cannot open user library: %1").arg(library.lastError()));
+    UserLibraryStore userLibrary;
+    if (!userLibrary.open(QString())) {
+        emitLine(prefix + QStringLiteral("cannot open user library: %1").arg(userLibrary.lastError()));
         return 1;
+    }
+    std::optional<ShippedFixtureLibrary> shipped;
+    UserLibraryStore *library = &userLibrary;
+    if (fixtureId == QLatin1String(kAltDupPerfDefaultRow) && !userLibrary.hasAsset(fixtureId)) {
+        QString error;
+        if (!shipped.emplace().open(error)) {
+            emitLine(prefix + QStringLiteral("cannot load the shipped fixture: %1").arg(error));
+            return 1;
+        }
+        library = &shipped->store;
     }
     SelfTestScene scene;
     Document &doc = scene.document();
     DocumentAssetStore assets;
     GlobalLibrarySource source(nullptr);
-    source.setStore(&library);
+    source.setStore(library);
     source.activeAssetStore = &assets;
     // Model conversion inside the timed spans, not after them.
     BalsamCache::instance().setSynchronous(true);

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "canvas/SelectionModel.h"
+#include "devtools/bench/BenchSupport.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -9,13 +10,19 @@
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SoftGoodsObject.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace VRO {
 
@@ -32,6 +39,8 @@ double interactZoom(double width, double height)
 } // namespace bench
 
 namespace {
+
+constexpr int kDragSteps = 24;
 
 void settle(int times, int maxMs)
 {
@@ -50,17 +59,90 @@ void emitNotReady(const QString &scenario, const QString &reason)
     printStatus(QStringLiteral("status=NOTREADY scenario=%1 reason=%2").arg(scenario, reason));
 }
 
-// The hold's end is the run's end: nothing is saved, nothing torn down.
+// The hold's end is the run's end: nothing is saved.
 void armHoldTimer(QWidget *window, int seconds)
 {
     auto *timer = new QTimer(window);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, [] {
         std::fputs("perf-interact: hold expired, exiting\n", stdout);
-        endBenchProcess(0);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
     });
     timer->start(std::max(seconds, 5) * 1000);
 }
+
+// Where an object stands and what it covers, to tell whether input moved it.
+struct Footprint
+{
+    glm::dvec3 location{0.0};
+    QRectF bounds;
+    bool operator==(const Footprint &other) const { return location == other.location && bounds == other.bounds; }
+};
+
+Footprint footprintOf(const Document &document, const UniqueId &id)
+{
+    const auto *scene = dynamic_cast<const SceneObject *>(document.objectById(id));
+    return scene ? Footprint{scene->worldTransform().location, scene->worldBounds()} : Footprint{};
+}
+
+QList<const LightingDevice *> devicesOf(const Document &document)
+{
+    QList<const LightingDevice *> devices;
+    for (const auto &object : document.objects())
+        if (const auto *device = dynamic_cast<const LightingDevice *>(object.get()))
+            devices << device;
+    return devices;
+}
+
+// Milliseconds each input event took to handle and then to show.
+struct InputTimes
+{
+    QList<double> eventMs;
+    QList<double> frameMs;
+};
+
+// Sends the mouse as a user's hand would move it over the canvas, in widget
+// pixels, and waits for the frame that shows each event.
+class CanvasPointer
+{
+public:
+    explicit CanvasPointer(Canvas2DView *view) : m_view(view) {}
+
+    void move(QPointF at) { send(QEvent::MouseMove, at, Qt::NoButton); }
+    void press(QPointF at) { send(QEvent::MouseButtonPress, at, Qt::LeftButton); }
+    void release(QPointF at) { send(QEvent::MouseButtonRelease, at, Qt::LeftButton); }
+    const InputTimes &times() const { return m_times; }
+
+private:
+    void send(QEvent::Type type, QPointF at, Qt::MouseButton button)
+    {
+        if (!m_view)
+            return;
+        if (type == QEvent::MouseButtonPress)
+            m_buttons |= button;
+        else if (type == QEvent::MouseButtonRelease)
+            m_buttons &= ~button;
+        const QPointF local(std::round(at.x()), std::round(at.y()));
+        const QPointF scene = m_view->window() ? QPointF(m_view->mapTo(m_view->window(), local.toPoint())) : local;
+        const QPointF global = m_view->mapToGlobal(local);
+        // What reads the pointer rather than the event finds it here too.
+        QCursor::setPos(global.toPoint());
+        QMouseEvent event(type, local, scene, global, button, m_buttons, Qt::NoModifier);
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(m_view, &event);
+        m_times.eventMs << double(timer.nsecsElapsed()) / 1e6;
+        if (!m_view)
+            return;
+        bench::renderOneFrame(m_view);
+        m_times.frameMs << double(timer.nsecsElapsed()) / 1e6 - m_times.eventMs.last();
+    }
+
+    QPointer<Canvas2DView> m_view;
+    Qt::MouseButtons m_buttons = Qt::NoButton;
+    InputTimes m_times;
+};
 
 bool ungrouped(const DocumentObject *object)
 {
@@ -109,6 +191,31 @@ QPointF pointOnInk(Canvas2DView *view, const UniqueId &id, bool &ok)
     return centre;
 }
 
+// A point within `bounds` where a press picks one of `ids` (what the hit
+// test finds, raised to what a click selects), so that the press grabs the
+// selection rather than what lies over it: the centre when it does, else the
+// first of a grid across the bounds.
+QPointF pointOnSelection(Canvas2DView *view, const Document &document, const QSet<UniqueId> &ids,
+                         const QRectF &bounds, bool &ok)
+{
+    constexpr int kGrid = 16;
+    const auto picks = [&](const QPointF &p) {
+        const DocumentObject *target = view->selectionTargetFor(document.objectById(view->hitTest(p)));
+        return target && ids.contains(target->id());
+    };
+    ok = true;
+    if (picks(bounds.center()))
+        return bounds.center();
+    for (int row = 0; row <= kGrid; ++row)
+        for (int column = 0; column <= kGrid; ++column) {
+            const QPointF p(bounds.left() + bounds.width() * column / kGrid, bounds.top() + bounds.height() * row / kGrid);
+            if (picks(p))
+                return p;
+        }
+    ok = false;
+    return bounds.center();
+}
+
 QPointF globalOf(Canvas2DView *view, QPointF widgetPoint)
 {
     return view->mapToGlobal(QPointF(std::round(widgetPoint.x()), std::round(widgetPoint.y())));
@@ -117,6 +224,11 @@ QPointF globalOf(Canvas2DView *view, QPointF widgetPoint)
 QString number(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 3);
 }
 
 // Fills %1 and %2, then one value per remaining placeholder in order.
@@ -179,10 +291,26 @@ private:
         emitNotReady(m_options.scenario, reason);
         armHoldTimer(m_window.widget, hold < 0 ? m_options.holdSeconds : hold);
     }
-    void ready(const QString &line)
+    // Announces the input, sends it and reports; the hold bounds a run
+    // whose frames never come.
+    void ready(const QString &line, const std::function<void(CanvasPointer &)> &input,
+               const std::function<QString()> &changed)
     {
         printStatus(line);
         armHoldTimer(m_window.widget, m_options.holdSeconds);
+        CanvasPointer pointer(m_view);
+        input(pointer);
+        const InputTimes &t = pointer.times();
+        std::fputs(qPrintable(QStringLiteral("PERF_INTERACT_RESULT scenario=%1 events=%2 event_ms_p50=%3 "
+                                             "event_ms_max=%4 frame_ms_p50=%5 frame_ms_max=%6 %7\n")
+                                  .arg(m_options.scenario)
+                                  .arg(t.eventMs.size())
+                                  .arg(ms(bench::percentile(t.eventMs, 0.5)), ms(bench::percentile(t.eventMs, 1.0)),
+                                       ms(bench::percentile(t.frameMs, 0.5)), ms(bench::percentile(t.frameMs, 1.0)),
+                                       changed())),
+                   stdout);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
     }
 
     void place()
@@ -192,11 +320,29 @@ private:
         if (!m_window.armLightingPlacement(m_options.fixtureSource, m_options.fixtureItem, QString()))
             return stop(QStringLiteral("arm-failed"));
         const QSizeF size = m_view->camera.viewportSize;
-        const QPointF grab = globalOf(m_view, QPointF(size.width() / 2, size.height() / 2));
+        const QPointF centre(size.width() / 2, size.height() / 2);
+        const QPointF grab = globalOf(m_view, centre);
+        QSet<UniqueId> before;
+        for (const LightingDevice *device : devicesOf(*m_document))
+            before.insert(device->id());
+        Document *document = m_document;
         ready(readyLine(QStringLiteral("status=READY scenario=%1 kind=click winTitle=%2 dpr=%3 "
                                        "canvasLogical=%4,%5,%6,%7 grabLogical=%8,%9 dropLogical=%8,%9 steps=0 "
                                        "selCount=0"),
-                        m_options.scenario, m_view, {grab}));
+                        m_options.scenario, m_view, {grab}),
+              [centre](CanvasPointer &pointer) {
+                  // The ghost follows the pointer in before the click places it.
+                  pointer.move(centre - QPointF(20, 0));
+                  pointer.move(centre);
+                  pointer.press(centre);
+                  pointer.release(centre);
+              },
+              [document, before] {
+                  QList<const LightingDevice *> added = devicesOf(*document);
+                  added.removeIf([&before](const LightingDevice *device) { return before.contains(device->id()); });
+                  const glm::dvec3 at = added.isEmpty() ? glm::dvec3(0.0) : added.first()->worldTransform().location;
+                  return QStringLiteral("placed=%1 at=%2,%3").arg(added.size()).arg(number(at.x), number(at.y));
+              });
     }
 
     void leaves()
@@ -231,7 +377,10 @@ private:
         QSizeF extent;
         if (anchor.isNull()) {
             const QRectF bounds = m_view->selectionWorldBounds();
-            grab = bounds.center();
+            bool ok = false;
+            grab = pointOnSelection(m_view, *m_document, selection->selectedIds, bounds, ok);
+            if (!ok)
+                return stop(QStringLiteral("selection-no-ink"));
             extent = bounds.size();
         } else {
             bool ok = false;
@@ -256,13 +405,37 @@ private:
         }
         const double z = m_view->camera.zoom;
         const QPointF drop = grab + QPointF(180.0 / z, 110.0 / z);
+        const QPointF from = m_view->camera.worldToScreen(grab);
+        const QPointF to = m_view->camera.worldToScreen(drop);
+        QHash<UniqueId, Footprint> before;
+        for (const UniqueId &id : selection->selectedIds)
+            before.insert(id, footprintOf(*m_document, id));
+        Document *document = m_document;
         ready(readyLine(QStringLiteral("status=READY scenario=%1 kind=drag winTitle=%2 dpr=%3 "
-                                       "canvasLogical=%4,%5,%6,%7 grabLogical=%8,%9 dropLogical=%10,%11 steps=24 "
-                                       "selCount=%12"),
-                        m_options.scenario, m_view,
-                        {globalOf(m_view, m_view->camera.worldToScreen(grab)),
-                         globalOf(m_view, m_view->camera.worldToScreen(drop))})
-                  .arg(selection->selectedIds.size()));
+                                       "canvasLogical=%4,%5,%6,%7 grabLogical=%8,%9 dropLogical=%10,%11 steps=%12 "
+                                       "selCount=%13"),
+                        m_options.scenario, m_view, {globalOf(m_view, from), globalOf(m_view, to)})
+                  .arg(kDragSteps)
+                  .arg(selection->selectedIds.size()),
+              [from, to](CanvasPointer &pointer) {
+                  pointer.move(from);
+                  pointer.press(from);
+                  for (int step = 1; step <= kDragSteps; ++step)
+                      pointer.move(from + (to - from) * step / kDragSteps);
+                  pointer.release(to);
+              },
+              [document, before] {
+                  int moved = 0;
+                  QPointF offset;
+                  for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                      const Footprint now = footprintOf(*document, it.key());
+                      if (now == it.value())
+                          continue;
+                      if (moved++ == 0)
+                          offset = now.bounds.center() - it.value().bounds.center();
+                  }
+                  return QStringLiteral("moved=%1 offset=%2,%3").arg(moved).arg(number(offset.x()), number(offset.y()));
+              });
     }
 
     BenchWindow m_window;

@@ -40,6 +40,31 @@ struct DataFolder
     QTemporaryDir dir;
 };
 
+// A run that placed `placed` copies of the fixture named `label` and timed
+// them: its six lines, the counts as placed, never the times.
+void expectTimedRun(const RunResult &run, int placed, const QString &label)
+{
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
+    const QRegularExpressionMatch head =
+        QRegularExpression(QStringLiteral(R"(^alt-dup-3d-perf: fixture='([^']*)' x(\d+)  docObjects=(\d+)  )"
+                                          R"(cloneObjects=(-?\d+)$)"))
+            .match(lines[0]);
+    ASSERT_TRUE(head.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(head.captured(1), label);
+    EXPECT_EQ(head.captured(2).toInt(), placed) << "one fixture per placement";
+    EXPECT_GT(head.captured(4).toInt(), 0) << "the clones were made";
+    const char *perf[] = {R"(^PERF place_ms=\d+ first_bake_ms=\d+$)",
+                          R"(^PERF toggle_on_sync_ms=\d+ toggle_on_drain_ms=\d+ post_on_rebuild_ms=\d+$)",
+                          R"(^PERF toggle_off_sync_ms=\d+ toggle_off_drain_ms=\d+$)",
+                          R"(^PERF toggle_on2_sync_ms=\d+ toggle_on2_drain_ms=\d+$)"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(perf[i])).match(lines[1 + i]).hasMatch())
+            << lines[1 + i].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("alt-dup-3d-perf: OK"));
+}
+
 } // namespace
 
 TEST(EquipmentInteractionPerf, PrintsThreeLinesWithItsFourTimes)
@@ -121,25 +146,27 @@ TEST(AltDup3DPerf, ThreeFixturesPrintTheirCountsAndTimes)
         ASSERT_TRUE(imported.ok) << imported.error.toStdString();
         fixture = imported.assetId;
     }
-    const RunResult run =
-        tarnwick({QStringLiteral("--alt-dup-3d-perf"), fixture, QStringLiteral("--count"), QStringLiteral("3")},
-                 folder.env());
-    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
-    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
-    const QRegularExpressionMatch head =
-        QRegularExpression(QStringLiteral(R"(^alt-dup-3d-perf: fixture='[^']*' x(\d+)  docObjects=(\d+)  )"
-                                          R"(cloneObjects=(-?\d+)$)"))
-            .match(lines[0]);
-    ASSERT_TRUE(head.hasMatch()) << lines[0].toStdString();
-    EXPECT_EQ(head.captured(1).toInt(), 3) << "one fixture per placement";
-    EXPECT_GT(head.captured(3).toInt(), 0) << "the clones were made";
-    const char *perf[] = {R"(^PERF place_ms=\d+ first_bake_ms=\d+$)",
-                          R"(^PERF toggle_on_sync_ms=\d+ toggle_on_drain_ms=\d+ post_on_rebuild_ms=\d+$)",
-                          R"(^PERF toggle_off_sync_ms=\d+ toggle_off_drain_ms=\d+$)",
-                          R"(^PERF toggle_on2_sync_ms=\d+ toggle_on2_drain_ms=\d+$)"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(perf[i])).match(lines[1 + i]).hasMatch())
-            << lines[1 + i].toStdString();
-    EXPECT_EQ(lines[5], QStringLiteral("alt-dup-3d-perf: OK"));
+    expectTimedRun(tarnwick({QStringLiteral("--alt-dup-3d-perf"), fixture, QStringLiteral("--count"),
+                             QStringLiteral("3")},
+                            folder.env()),
+                   3, QStringLiteral("Spot Long"));
+}
+
+TEST(AltDup3DPerf, WithoutARowTheShippedFixtureIsTimedAndTheUserLibraryStaysUntouched)
+{
+    const struct
+    {
+        QStringList extra;
+        int placed;
+    } cases[] = {{{}, 1}, {{QStringLiteral("--count"), QStringLiteral("2")}, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra.join(QLatin1Char(' ')).toStdString());
+        DataFolder folder;
+        expectTimedRun(tarnwick(QStringList{QStringLiteral("--alt-dup-3d-perf")} + c.extra, folder.env()), c.placed,
+                       QStringLiteral("Generic Moving Wash"));
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(folder.libraryFile()));
+        EXPECT_FALSE(store.hasAsset(QStringLiteral("gdtf-1C8C3DB6-A31F-4220-BD67-99035290B312")))
+            << "the shipped fixture is not copied into the user's library";
+    }
 }

@@ -1,8 +1,9 @@
-// The interaction bench as its outside driver meets it: the built Tarnwick
-// prints one status line, xdotool presses, moves and releases the real
-// pointer where the line says, and the document (saved with Ctrl+S) shows
-// what landed there. xdotool moves this X server's pointer, so the suite
-// has a server of its own.
+// The interaction bench in the built Tarnwick: it prints one status line,
+// sends the input the line describes to its own canvas, reports the times
+// and what the input changed, and quits. Its report is checked against the
+// test document it never saves. The bench moves this X server's pointer
+// where it sends each event (as xdotool would), so the suite has a server of
+// its own.
 #include "HeadlessRun.h"
 
 #include "exchange/ExchangeTestSupport.h"
@@ -10,16 +11,12 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/SceneObject2D.h"
-#include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
-#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -70,21 +67,12 @@ QStringList statusLines(const QString &out)
     return lines;
 }
 
-bool xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // What a saved document holds: its 2D objects by id at the centre of their
-// bounds, the union of those bounds, and its fixtures.
+// bounds, and the union of those bounds.
 struct Saved
 {
     QMap<UniqueId, QPointF> centres;
     QRectF bounds;
-    int fixtures = 0;
-    QPointF fixtureAt;
 };
 
 Saved saved(const QString &file)
@@ -95,11 +83,6 @@ Saved saved(const QString &file)
     if (!store.open(file) || !store.load(&doc, false, true))
         return out;
     for (const auto &object : doc.objects()) {
-        if (auto *device = dynamic_cast<LightingDevice *>(object.get())) {
-            ++out.fixtures;
-            const Transform3D at = device->worldTransform();
-            out.fixtureAt = QPointF(at.location.x, at.location.y);
-        }
         if (auto *plan = dynamic_cast<SceneObject2D *>(object.get())) {
             out.centres.insert(plan->id(), plan->worldBounds().center());
             out.bounds |= plan->worldBounds();
@@ -108,61 +91,36 @@ Saved saved(const QString &file)
     return out;
 }
 
-// A running bench that the test drives, stopped when the test ends.
-class DrivenBench
-{
-public:
-    DrivenBench(const QStringList &args, const QMap<QString, QString> &env)
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (auto it = env.cbegin(); it != env.cend(); ++it)
-            e.insert(it.key(), it.value());
-        e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_process.setProcessEnvironment(e);
-        m_process.start(QStringLiteral(VRO_TARNWICK), args);
-    }
-    ~DrivenBench()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    std::optional<Status> waitForStatus()
-    {
-        test::waitUntil(
-            [this] {
-                m_out += m_process.readAllStandardOutput();
-                return m_out.contains("PERF_INTERACT_READY ") && m_out.indexOf('\n', m_out.indexOf("PERF_INTERACT_READY ")) > 0;
-            },
-            120000);
-        const QStringList lines = statusLines(QString::fromUtf8(m_out));
-        return lines.size() == 1 ? parseReady(lines[0]) : std::nullopt;
-    }
-    QByteArray output() const { return m_out; }
-    // What the program wrote so far, both streams.
-    std::string log()
-    {
-        m_out += m_process.readAllStandardOutput();
-        m_err += m_process.readAllStandardError();
-        return (m_out + m_err).toStdString();
-    }
+const QString kResult = QStringLiteral(
+    R"(^PERF_INTERACT_RESULT scenario=(\S+) events=(\d+) event_ms_p50=\d+\.\d{3} event_ms_max=\d+\.\d{3} )"
+    R"(frame_ms_p50=\d+\.\d{3} frame_ms_max=\d+\.\d{3} (.*)$)");
 
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
+// The bench's report: how many events it sent and the words on what they
+// changed ("moved=N offset=X,Y" or "placed=N at=X,Y") split into values.
+struct Result
+{
+    int events = -1;
+    QMap<QString, QString> changed;
 };
 
-// Ctrl+S over the window saves the bench's document in place; done once the
-// file changed.
-bool saveThroughTheWindow(const QString &file, const QPoint &over)
+std::optional<Result> parseResult(const QString &out)
 {
-    const QDateTime before = QFileInfo(file).lastModified();
-    const QByteArray bytes = contents(file);
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                  QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("ctrl+s")}))
-        return false;
-    return test::waitUntil([&] { return contents(file) != bytes || QFileInfo(file).lastModified() != before; }, 30000)
-           && test::waitUntil([&] { return !saved(file).centres.isEmpty(); }, 10000);
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = QRegularExpression(kResult).match(line);
+        if (!m.hasMatch())
+            continue;
+        Result r;
+        r.events = m.captured(2).toInt();
+        for (const QString &word : m.captured(3).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            r.changed.insert(word.section(QLatin1Char('='), 0, 0), word.section(QLatin1Char('='), 1));
+        return r;
+    }
+    return std::nullopt;
+}
+
+QPointF pointOf(const QString &pair)
+{
+    return QPointF(pair.section(QLatin1Char(','), 0, 0).toDouble(), pair.section(QLatin1Char(','), 1, 1).toDouble());
 }
 
 class PerfInteract : public ::testing::Test
@@ -244,7 +202,8 @@ TEST_F(PerfInteract, AScenarioThatCannotBePreparedSaysWhyAndStillEndsWithZero)
         ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("PERF_INTERACT_READY status=NOTREADY scenario=%1 reason=%2")
                                 .arg(QString::fromLatin1(c.scenario), QString::fromLatin1(c.reason)));
-        EXPECT_TRUE(run.out.endsWith(QStringLiteral("perf-interact: hold expired, exiting\n"))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\nperf-interact: hold expired, exiting\n"))) << run.out.toStdString();
+        EXPECT_FALSE(parseResult(run.out)) << "no input without a scenario";
     }
     EXPECT_EQ(filesInDir(), before) << "the bench writes no file";
 }
@@ -253,7 +212,7 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
 {
     const QString rig = dir.filePath(QStringLiteral("rig.VRO"));
     const RunResult made = tarnwick({QStringLiteral("--perf-gen-rig"), rig, QStringLiteral("--count"),
-                                     QStringLiteral("30"), QStringLiteral("--fixtures"), QStringLiteral("3"),
+                                     QStringLiteral("30"), QStringLiteral("--fixtures"), QStringLiteral("1"),
                                      QStringLiteral("--gdtf-dir"), vro_test::gdtfFixtures()},
                                     {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
@@ -275,11 +234,18 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
     auto leaves = run(rig, "drag-leaves");
     auto mixed = run(rig, "drag-mixed");
     auto nothing = run(empty, "drag-mixed");
+    // The status line, once the input it announces moved exactly the
+    // objects it selected.
     const auto status = [](const RunResult &r) {
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         const QStringList lines = statusLines(r.out);
         EXPECT_EQ(lines.size(), 1) << r.out.toStdString();
-        return lines.isEmpty() ? std::nullopt : parseReady(lines[0]);
+        const std::optional<Status> s = lines.isEmpty() ? std::nullopt : parseReady(lines[0]);
+        const std::optional<Result> result = parseResult(r.out);
+        EXPECT_TRUE(s && result) << r.out.toStdString();
+        if (s && result)
+            EXPECT_EQ(result->changed.value(QStringLiteral("moved")).toInt(), s->selCount) << r.out.toStdString();
+        return s;
     };
     for (auto *one : {&truss, &composite}) {
         const std::optional<Status> s = status(one->get());
@@ -299,55 +265,38 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
               QStringList{QStringLiteral("PERF_INTERACT_READY status=NOTREADY scenario=drag-mixed reason=no-leaf-objects")});
 }
 
-TEST_F(PerfInteract, TheDriversDragMovesTheSelectedLeavesByTheLinesDistance)
+TEST_F(PerfInteract, TheDragMovesExactlyTheSelectionByTheLinesDistanceAndQuits)
 {
+    const QByteArray bytes = contents(doc);
     const QMap<UniqueId, QPointF> before = saved(doc).centres;
     ASSERT_GT(before.size(), 100);
-    DrivenBench bench({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc, QStringLiteral("--scenario"),
-                       QStringLiteral("drag-leaves"), QStringLiteral("--hold-seconds"), QStringLiteral("120")},
-                      {});
-    const std::optional<Status> status = bench.waitForStatus();
-    ASSERT_TRUE(status) << bench.output().toStdString();
-    EXPECT_EQ(status->kind, QStringLiteral("drag"));
+    const RunResult run = tarnwick({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc,
+                                    QStringLiteral("--scenario"), QStringLiteral("drag-leaves"),
+                                    QStringLiteral("--hold-seconds"), QStringLiteral("600")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("hold expired"))) << "the bench quits once its input is done";
+    const QStringList lines = statusLines(run.out);
+    ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
+    const std::optional<Status> status = parseReady(lines[0]);
+    ASSERT_TRUE(status) << lines[0].toStdString();
     EXPECT_EQ(status->steps, 24);
     EXPECT_EQ(status->selCount, 40);
     EXPECT_TRUE(status->canvas.contains(status->grab));
     EXPECT_EQ(status->drop - status->grab, QPoint(180, 110));
 
-    QStringList drag{QStringLiteral("mousemove"), QString::number(status->grab.x()), QString::number(status->grab.y()),
-                     QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
-                     QStringLiteral("sleep"), QStringLiteral("0.2")};
-    for (int s = 1; s <= status->steps; ++s) {
-        const QPoint p = status->grab + (status->drop - status->grab) * s / status->steps;
-        drag << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
-             << QStringLiteral("sleep") << QStringLiteral("0.03");
-    }
-    drag << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1")
-         << QStringLiteral("sleep") << QStringLiteral("0.3");
-    ASSERT_TRUE(xdotool(drag));
-    ASSERT_TRUE(saveThroughTheWindow(doc, status->drop));
-
-    const QMap<UniqueId, QPointF> after = saved(doc).centres;
-    ASSERT_EQ(after.size(), before.size());
-    QList<QPointF> moves;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const QPointF d = after.value(it.key()) - it.value();
-        if (std::hypot(d.x(), d.y()) > 1e-6)
-            moves << d;
-    }
-    ASSERT_EQ(moves.size(), status->selCount) << "exactly the selection moved";
-    // 180 by 110 pixels at the bench's zoom: one world offset for all, in
-    // the line's direction.
-    for (const QPointF &d : moves) {
-        EXPECT_NEAR(d.x(), moves[0].x(), 1e-6);
-        EXPECT_NEAR(d.y(), moves[0].y(), 1e-6);
-    }
-    EXPECT_GT(moves[0].x(), 0);
-    EXPECT_GT(moves[0].y(), 0);
-    EXPECT_NEAR(moves[0].x() / moves[0].y(), 180.0 / 110.0, 0.05);
+    const std::optional<Result> result = parseResult(run.out);
+    ASSERT_TRUE(result) << run.out.toStdString();
+    EXPECT_EQ(result->events, 1 + 1 + status->steps + 1) << "hover, press, the steps, release";
+    EXPECT_EQ(result->changed.value(QStringLiteral("moved")).toInt(), status->selCount) << "exactly the selection moved";
+    // 180 by 110 pixels at the bench's zoom, in the line's direction.
+    const QPointF offset = pointOf(result->changed.value(QStringLiteral("offset")));
+    EXPECT_GT(offset.x(), 0);
+    EXPECT_GT(offset.y(), 0);
+    EXPECT_NEAR(offset.x() / offset.y(), 180.0 / 110.0, 0.05);
+    EXPECT_EQ(contents(doc), bytes) << "the test document is never saved";
 }
 
-TEST_F(PerfInteract, TheDriversClickPlacesTheArmedFixtureAtTheCanvasCentre)
+TEST_F(PerfInteract, TheClickPlacesTheArmedFixtureAtTheCanvasCentreAndQuits)
 {
     QTemporaryDir data;
     const QMap<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data.path()}};
@@ -364,34 +313,36 @@ TEST_F(PerfInteract, TheDriversClickPlacesTheArmedFixtureAtTheCanvasCentre)
         ASSERT_TRUE(imported.ok) << imported.error.toStdString();
         fixture = imported.assetId;
     }
+    const QByteArray bytes = contents(doc);
     const Saved before = saved(doc);
     const QRectF content = before.bounds;
     ASSERT_FALSE(content.isEmpty());
 
-    DrivenBench bench({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc, QStringLiteral("--scenario"),
-                       QStringLiteral("place"), QStringLiteral("--fixture-source"), QStringLiteral("global"),
-                       QStringLiteral("--fixture-item"), fixture, QStringLiteral("--hold-seconds"),
-                       QStringLiteral("120")},
-                      env);
-    const std::optional<Status> status = bench.waitForStatus();
-    ASSERT_TRUE(status) << bench.output().toStdString();
+    const RunResult run = tarnwick({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), doc,
+                                    QStringLiteral("--scenario"), QStringLiteral("place"),
+                                    QStringLiteral("--fixture-source"), QStringLiteral("global"),
+                                    QStringLiteral("--fixture-item"), fixture, QStringLiteral("--hold-seconds"),
+                                    QStringLiteral("600")},
+                                   env);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("hold expired")));
+    const QStringList lines = statusLines(run.out);
+    ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
+    const std::optional<Status> status = parseReady(lines[0]);
+    ASSERT_TRUE(status) << lines[0].toStdString();
     EXPECT_EQ(status->kind, QStringLiteral("click"));
     EXPECT_EQ(status->grab, status->drop);
     EXPECT_EQ(std::vector<int>({status->steps, status->selCount}), std::vector<int>({0, 0}));
     const QPoint centre = status->canvas.topLeft() + QPoint(status->canvas.width() / 2, status->canvas.height() / 2);
     EXPECT_LE((status->grab - centre).manhattanLength(), 2);
 
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(status->grab.x() - 20),
-                         QString::number(status->grab.y()), QStringLiteral("sleep"), QStringLiteral("0.5"),
-                         QStringLiteral("mousemove"), QString::number(status->grab.x()),
-                         QString::number(status->grab.y()), QStringLiteral("sleep"), QStringLiteral("0.5"),
-                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("sleep"),
-                         QStringLiteral("0.5")}));
-    ASSERT_TRUE(saveThroughTheWindow(doc, status->grab));
-    const Saved after = saved(doc);
-    EXPECT_EQ(after.fixtures, before.fixtures + 1) << bench.log();
-    const QPointF at = after.fixtureAt;
+    const std::optional<Result> result = parseResult(run.out);
+    ASSERT_TRUE(result) << run.out.toStdString();
+    EXPECT_EQ(result->events, 4) << "two hovers, press, release";
+    EXPECT_EQ(result->changed.value(QStringLiteral("placed")), QStringLiteral("1"));
     // The framed content's centre lies under the canvas centre.
+    const QPointF at = pointOf(result->changed.value(QStringLiteral("at")));
     EXPECT_NEAR(at.x(), content.center().x(), 0.05 * content.width()) << at.x() << "," << at.y();
     EXPECT_NEAR(at.y(), content.center().y(), 0.05 * content.height()) << at.x() << "," << at.y();
+    EXPECT_EQ(contents(doc), bytes) << "the test document is never saved";
 }
