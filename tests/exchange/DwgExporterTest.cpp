@@ -422,6 +422,8 @@ TEST_F(DwgExporterTest, EmptyShapeFieldsHideTheTagFrame)
     for (const Case &c : cases) {
         auto *tag = doc.addObject<DataTagInstance>();
         tag->targetLink().setLink(target);
+        // Without a leader, so only the frames and texts are counted.
+        tag->setPlacement(int(TagPlacement::Offset));
         auto *frame = add<RectangleObject>();
         frame->setCorner1({-100, -100, 0});
         frame->setCorner2({100, 100, 0});
@@ -442,6 +444,50 @@ TEST_F(DwgExporterTest, EmptyShapeFieldsHideTheTagFrame)
     for (const QJsonValue &e : ezdxfEntities(dir.filePath("tags.dxf"), &layers))
         kinds << e.toObject().value("type").toString();
     EXPECT_EQ(kinds, (QStringList{"CIRCLE", "LWPOLYLINE", "TEXT"}));
+}
+
+// A tag placed with a leader writes it from its target to the tag, unless it
+// is placed at an offset or lost its target.
+TEST_F(DwgExporterTest, TagLeadersAreWrittenWhileActive)
+{
+    struct Case
+    {
+        const char *name;
+        TagPlacement placement;
+        bool withTarget;
+        bool leader;
+    };
+    const Case cases[] = {
+        {"with leader", TagPlacement::WithLeader, true, true},
+        {"at an offset", TagPlacement::Offset, true, false},
+        {"detached", TagPlacement::WithLeader, false, false},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *target = add<CircleObject>();
+        target->setRadius(10);
+        target->setLocation({1000, 0, 0});
+        auto *tag = doc.addObject<DataTagInstance>();
+        if (c.withTarget)
+            tag->targetLink().setLink(target);
+        tag->setPlacement(int(c.placement));
+        auto *text = add<TextObject>();
+        text->setRichText(QStringLiteral("<p>Tag</p>"));
+        text->setWidth(100);
+        text->setHeight(40);
+        tag->childrenLink().addLink(text);
+        text->parentGroupLink().setLink(tag);
+        const QString path = dir.filePath(QStringLiteral("leader%1.dxf").arg(index++));
+        const DxfExportResult r = exportTo(path);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        QString layers;
+        QStringList kinds;
+        for (const QJsonValue &e : ezdxfEntities(path, &layers))
+            kinds << e.toObject().value("type").toString();
+        EXPECT_EQ(kinds.contains(QStringLiteral("LWPOLYLINE")), c.leader) << kinds.join(' ').toStdString();
+        doc.removeObjects({tag->id(), text->id(), target->id()});
+    }
 }
 
 QByteArray pngBytes(int w, int h)

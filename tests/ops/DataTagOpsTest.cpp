@@ -4,7 +4,9 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/drawing/LeaderHost.h"
 #include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagStarter.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/Viewport.h"
 
@@ -298,4 +300,42 @@ TEST_F(DataTagOpsTest, LegacyStylesAreUpgradedBeforeUse)
     EXPECT_EQ(qobject_cast<DataTag *>(text), nullptr);
     EXPECT_TRUE(text->richText().contains("{object.Label}"));
     EXPECT_EQ(byId<DataTagInstance>(tagId)->childrenLink().size(), 1);
+}
+
+// The starter styles that place their tags with a leader (hoist id,
+// capacity, trim) give those tags a leader with the style's settings.
+TEST_F(DataTagOpsTest, StarterStylesPlacedWithALeaderDrawOne)
+{
+    QList<UniqueId> styleIds;
+    setUpStep([&] {
+        for (const Asset *style : DataTagStarter::build(&doc))
+            styleIds.append(style->id());
+    });
+    ASSERT_EQ(styleIds.size(), 9);
+    const UniqueId target = makeTargets({{0, 0}}).front();
+    const QStringList withLeader{"Hoist ID", "Capacity", "Trim"};
+    for (const UniqueId &styleId : styleIds) {
+        auto *style = byId<Asset>(styleId);
+        SCOPED_TRACE(style->name().toStdString());
+        const auto placement = TagPlacement(style->attributeByName("TagPlacement")->toVariant().toInt());
+        EXPECT_EQ(placement == TagPlacement::WithLeader, withLeader.contains(style->name()));
+        Ops::TagPlacementRequest request;
+        request.style = style;
+        request.target = doc.objectById(target);
+        request.objectPoint = QPointF(5, 5);
+        request.tagPoint = QPointF(200, 300);
+        request.placement = placement;
+        UniqueId tagId;
+        expectStep("Place Data Tag", [&] { tagId = Ops::placeDataTag(&doc, request)->id(); });
+        auto *tag = byId<DataTagInstance>(tagId);
+        LeaderHost *host = tag;
+        EXPECT_EQ(host->leaderActive(), placement == TagPlacement::WithLeader);
+        const LeaderSpec expected = style->tagLeader().spec();
+        const LeaderSpec spec = host->leaderSpec();
+        EXPECT_EQ(spec.objectEnd, expected.objectEnd);
+        EXPECT_EQ(spec.shape, expected.shape);
+        EXPECT_EQ(spec.strokeColor, expected.strokeColor);
+        EXPECT_DOUBLE_EQ(spec.strokeWidth, expected.strokeWidth);
+        expectPoint(tag->objectPointWorld(), {5, 5});
+    }
 }

@@ -1,6 +1,7 @@
 #include "scene/data/paperwork/DataTag.h"
 
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/EditableRows.h"
 #include "scene/data/paperwork/DataTagAttributeCopy.h"
 #include "scene/data/paperwork/Viewport.h"
 
@@ -61,6 +62,19 @@ void DataTag::recompute()
     else if (!m_targetObject.linkedObject() && !m_sourceObjectId.value().isEmpty())
         setAttachmentValid(false);
     refreshBoundText();
+}
+
+QList<EditableAttribute> DataTag::editableAttributes() const
+{
+    QList<EditableAttribute> rows;
+    const EditableRowAppender row(rows);
+    row("Attribute", m_attributeName, EditorHint::Auto);
+    row("Format", m_formatString, EditorHint::Auto);
+    row("Leader", m_showLeader, EditorHint::Auto);
+    row("Text Override", m_textOverridden, EditorHint::Auto);
+    row("Line Colour", m_lineColor, EditorHint::Colour);
+    rows.append(TextObject::editableAttributes());
+    return rows;
 }
 
 QString DataTag::resolvedText() const

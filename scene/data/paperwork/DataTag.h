@@ -15,6 +15,9 @@ public:
     QString typeName() const override;
     // The attachment check through the viewport, then the bound text.
     void recompute() override;
+    // The tag's own rows (attribute, format, leader, override, line colour),
+    // then the text's.
+    QList<EditableAttribute> editableAttributes() const override;
 
     // "FormatString" (or "{value}") with every "{value}" replaced by the
     // target's attribute named "AttributeName" (or "Label").

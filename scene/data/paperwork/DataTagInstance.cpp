@@ -3,6 +3,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/EditableRows.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagAttributeCopy.h"
@@ -43,32 +44,14 @@ QString DataTagInstance::typeName() const
     return QStringLiteral("DataTagInstance");
 }
 
-bool DataTagInstance::leaderActive() const
-{
-    return false;
-}
-
-LeaderSpec DataTagInstance::leaderSpec() const
-{
-    return LeaderSpec();
-}
-
-void DataTagInstance::setLeaderBend(double shoulder, const QPointF &bend)
-{
-    Q_UNUSED(shoulder);
-    Q_UNUSED(bend);
-}
-
-bool DataTagInstance::moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObject *target, Viewport *viewport, bool attach)
-{
-    Q_UNUSED(worldPoint);
-    Q_UNUSED(target);
-    Q_UNUSED(viewport);
-    Q_UNUSED(attach);
-    return false;
-}
-
 namespace {
+
+// The anchor point on a target, in its local plan coordinates.
+glm::dvec3 anchorOn(const SceneObject &target, const QPointF &point)
+{
+    const QPointF local = target.worldToLocal(point);
+    return {local.x(), local.y(), 0.0};
+}
 
 QPointF turned(const QPointF &p, double angle)
 {
@@ -92,6 +75,49 @@ std::optional<DataTagInstance::AnchorFrame> throughViewport(const Viewport *view
 }
 
 } // namespace
+
+QList<EditableAttribute> DataTagInstance::editableAttributes() const
+{
+    QList<EditableAttribute> rows;
+    const EditableRowAppender row(rows);
+    row("Text Upright", m_textUpright, EditorHint::Auto);
+    return rows;
+}
+
+bool DataTagInstance::leaderActive() const
+{
+    return m_placement.value() == int(TagPlacement::WithLeader);
+}
+
+LeaderSpec DataTagInstance::leaderSpec() const
+{
+    return m_leader.spec();
+}
+
+void DataTagInstance::setLeaderBend(double shoulder, const QPointF &bend)
+{
+    m_leader.shoulder.setValue(shoulder);
+    m_leader.bend.setValue(glm::dvec3(bend.x(), bend.y(), 0.0));
+}
+
+bool DataTagInstance::moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObject *target, Viewport *viewport,
+                                          bool attach)
+{
+    if (attach && target && target != m_targetObject.linkedObject()) {
+        m_targetObject.setLink(target);
+        if (viewport)
+            m_viewport.setLink(viewport);
+        if (const auto *scene = qobject_cast<const SceneObject *>(target))
+            setAttachLocal(anchorOn(*scene, worldPoint));
+        setAttachmentValid(true);
+        return true;
+    }
+    const auto *current = qobject_cast<const SceneObject *>(m_targetObject.linkedObject());
+    if (!current)
+        return false;
+    setAttachLocal(anchorOn(*current, worldPoint));
+    return true;
+}
 
 Asset *DataTagInstance::style() const
 {

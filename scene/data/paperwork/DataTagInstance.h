@@ -27,6 +27,8 @@ public:
     DataTagInstance();
 
     QString typeName() const override;
+    // One row: "Text Upright".
+    QList<EditableAttribute> editableAttributes() const override;
 
     // Where the tag is anchored on its target, in the tag's space.
     struct AnchorFrame
@@ -98,11 +100,14 @@ public:
     // The non-empty hidden field keys.
     QSet<QString> hiddenSet() const;
 
-    // The leader host operations are not wired yet: the leader stays
-    // inactive and refuses edits.
+    // A tag placed with a leader draws one; an offset tag does not.
     bool leaderActive() const override;
     LeaderSpec leaderSpec() const override;
     void setLeaderBend(double shoulder, const QPointF &bend) override;
+    // The point is in the target's own space. With attach, another given
+    // object becomes the target (the viewport link kept when none is given);
+    // otherwise the anchor moves on the current target. False when there is
+    // no scene object to anchor on and nothing was retargeted.
     bool moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObject *target, Viewport *viewport,
                              bool attach) override;
 

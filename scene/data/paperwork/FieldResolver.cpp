@@ -106,8 +106,10 @@ QString sheetScale(const Document *document, const PaperProperties *sheet)
             if (!(s > 0.0))
                 return QString();
             const double rounded = std::round(s);
+            // Written from the double itself: a scale past the 64-bit range
+            // has no integer to convert to.
             if (qFuzzyCompare(s, rounded))
-                return QStringLiteral("1:%1").arg(qint64(rounded));
+                return QStringLiteral("1:%1").arg(QString::number(rounded, 'f', 0));
             return QStringLiteral("1:%1").arg(QString::number(s, 'g', 4));
         }
         return QString();
@@ -122,8 +124,7 @@ QString sheetSize(const PaperProperties *sheet)
         return QStringLiteral("%1 × %2 mm")
             .arg(QString::number(sheet->widthMm(), 'g', 4), QString::number(sheet->heightMm(), 'g', 4));
     }
-    // A size outside the table has no name here, not "Custom".
-    return (size >= 0 && size < PaperProperties::Custom ? PaperProperties::sizeLabel(size) : QString())
+    return PaperProperties::sizeLabel(size)
            + (sheet->orientation() == PaperProperties::Landscape ? QStringLiteral(" Landscape")
                                                                  : QStringLiteral(" Portrait"));
 }

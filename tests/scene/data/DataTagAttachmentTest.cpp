@@ -2,10 +2,13 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/LeaderHost.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace VRO;
 
@@ -124,4 +127,118 @@ TEST(DataTagAttachment, LeavingTheSnapshotDetaches)
     s.showOnly({s.target, s.other});
     s.tag->recompute();
     EXPECT_FALSE(s.tag->isDetached());
+}
+
+// A tag placed with a leader draws one, from its own leader settings; an
+// offset tag draws none.
+TEST(DataTagLeader, ActiveWithLeaderPlacementAndReadsItsSettings)
+{
+    DataTagInstance tag;
+    LeaderHost *host = &tag;
+    EXPECT_TRUE(host->leaderActive());
+    tag.setPlacement(int(TagPlacement::Offset));
+    EXPECT_FALSE(host->leaderActive());
+    tag.setPlacement(int(TagPlacement::WithLeader));
+    EXPECT_TRUE(host->leaderActive());
+
+    LeaderSpec spec;
+    spec.shape = 2;
+    spec.objectEnd = 3;
+    spec.tagEnd = 1;
+    spec.tagAttach = 4;
+    spec.shoulder = 7.5;
+    spec.bend = QPointF(-3, 9);
+    spec.markerSize = 2.25;
+    spec.autoHide = false;
+    spec.strokeColor = 0xff00ff00u;
+    spec.strokeWidth = 0.35;
+    spec.strokeStyle = 2;
+    tag.leader().setSpec(spec);
+    const LeaderSpec read = host->leaderSpec();
+    EXPECT_EQ(read.shape, 2);
+    EXPECT_EQ(read.objectEnd, 3);
+    EXPECT_EQ(read.tagEnd, 1);
+    EXPECT_EQ(read.tagAttach, 4);
+    EXPECT_DOUBLE_EQ(read.shoulder, 7.5);
+    EXPECT_EQ(read.bend, QPointF(-3, 9));
+    EXPECT_DOUBLE_EQ(read.markerSize, 2.25);
+    EXPECT_FALSE(read.autoHide);
+    EXPECT_EQ(read.strokeColor, 0xff00ff00u);
+    EXPECT_DOUBLE_EQ(read.strokeWidth, 0.35);
+    EXPECT_EQ(read.strokeStyle, 2);
+
+    host->setLeaderBend(12.5, QPointF(30, -40));
+    EXPECT_DOUBLE_EQ(tag.leader().shoulder.value(), 12.5);
+    EXPECT_EQ(tag.leader().bend.value(), glm::dvec3(30, -40, 0));
+    EXPECT_DOUBLE_EQ(host->leaderSpec().shoulder, 12.5);
+    EXPECT_EQ(host->leaderSpec().bend, QPointF(30, -40));
+
+    const QList<EditableAttribute> rows = tag.editableAttributes();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].label, "Text Upright");
+    EXPECT_EQ(rows[0].attribute, tag.attributeByName("TextUpright"));
+}
+
+// Dragging the object end moves the anchor on the target, or, released on
+// another object with attaching on, makes that object the target.
+TEST(DataTagLeader, ObjectEndMovesTheAnchorOrRetargets)
+{
+    SheetTag s;
+    s.target->setLocation({1000, 0, 0});
+    s.target->setRotation({0, 0, M_PI / 2});
+    s.other->setLocation({-50, 20, 0});
+    s.tag->setAttachLocal({5, 5, 0});
+    s.tag->setAttachmentValid(false);
+    LeaderHost *host = s.tag;
+
+    enum class Under { Target, Other, Nothing };
+    struct Case
+    {
+        const char *name;
+        bool attach;
+        Under under;
+        bool withViewport;
+        bool retargets;
+    };
+    const Case cases[] = {
+        {"drag on the target", false, Under::Target, false, false},
+        {"released on the target", true, Under::Target, false, false},
+        {"other object without attaching", false, Under::Other, false, false},
+        {"released on another object", true, Under::Other, false, true},
+        {"released on another object in a viewport", true, Under::Other, true, true},
+        {"released on nothing", true, Under::Nothing, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetTag t;
+        t.target->setLocation({1000, 0, 0});
+        t.target->setRotation({0, 0, M_PI / 2});
+        t.other->setLocation({-50, 20, 0});
+        t.tag->setAttachmentValid(false);
+        Viewport *second = t.doc.addObject<Viewport>();
+        DocumentObject *object = c.under == Under::Other    ? t.other
+                                 : c.under == Under::Target ? t.target
+                                                            : nullptr;
+        EXPECT_TRUE(asLeaderHost(t.tag)->moveLeaderObjectEnd(QPointF(1000, 20), object,
+                                                             c.withViewport ? second : nullptr, c.attach));
+        RectangleObject *expected = c.retargets ? t.other : t.target;
+        EXPECT_EQ(t.tag->target(), expected);
+        EXPECT_EQ(t.tag->viewportLink().linkedObject(), c.withViewport ? second : t.viewport);
+        const QPointF local = expected->worldToLocal(QPointF(1000, 20));
+        EXPECT_NEAR(t.tag->attachLocal().x, local.x(), 1e-9);
+        EXPECT_NEAR(t.tag->attachLocal().y, local.y(), 1e-9);
+        EXPECT_EQ(t.tag->attachLocal().z, 0.0);
+        EXPECT_EQ(t.tag->attachmentValid(), c.retargets);
+    }
+    // On the rotated target the world point (1000, 20) is 20 along its x axis.
+    EXPECT_TRUE(host->moveLeaderObjectEnd(QPointF(1000, 20), nullptr, nullptr, false));
+    EXPECT_NEAR(s.tag->attachLocal().x, 20.0, 1e-9);
+    EXPECT_NEAR(s.tag->attachLocal().y, 0.0, 1e-9);
+
+    // Without a scene object to anchor on nothing moves.
+    DataTagInstance loose;
+    loose.setAttachLocal({1, 2, 0});
+    EXPECT_FALSE(loose.moveLeaderObjectEnd(QPointF(7, 8), nullptr, nullptr, true));
+    EXPECT_FALSE(loose.moveLeaderObjectEnd(QPointF(7, 8), nullptr, nullptr, false));
+    EXPECT_EQ(loose.attachLocal(), glm::dvec3(1, 2, 0));
 }

@@ -205,10 +205,26 @@ TEST(FieldResolver, TokensResolveAgainstProjectSheetAndFile)
         double scale;
         const char *text;
     };
-    for (const ScaleCase &s : {ScaleCase{12.5, "1:12.5"}, ScaleCase{1.0 / 3.0, "1:0.3333"}, ScaleCase{0.0, ""}}) {
+    // Whole scales past the 64-bit integer range are still written in full.
+    for (const ScaleCase &s : {ScaleCase{12.5, "1:12.5"}, ScaleCase{1.0 / 3.0, "1:0.3333"}, ScaleCase{0.0, ""},
+                               ScaleCase{9223372036854775808.0, "1:9223372036854775808"},
+                               ScaleCase{1e19, "1:10000000000000000000"}}) {
         viewport->setSourceScale(s.scale);
         EXPECT_EQ(FieldResolver::resolveToken("sheet.scale", onSheet, FieldMode::Blank), QString::fromUtf8(s.text));
     }
+    // A paper size outside the named table reads as the custom label.
+    for (int size : {-1, 99}) {
+        sheet->setPaperSize(size);
+        EXPECT_EQ(FieldResolver::resolveToken("sheet.size", onSheet, FieldMode::Blank),
+                  QStringLiteral("Custom Landscape"))
+            << size;
+        sheet->setOrientation(PaperProperties::Portrait);
+        EXPECT_EQ(FieldResolver::resolveToken("sheet.size", onSheet, FieldMode::Blank),
+                  QStringLiteral("Custom Portrait"))
+            << size;
+        sheet->setOrientation(PaperProperties::Landscape);
+    }
+    sheet->setPaperSize(PaperProperties::A3);
     EXPECT_EQ(FieldResolver::resolve("a {b", onSheet, FieldMode::Placeholder), QStringLiteral("a {b"));
     EXPECT_EQ(FieldResolver::resolve("{a{b}c}", onSheet, FieldMode::Placeholder), QStringLiteral("A{bc}"));
 }

@@ -139,3 +139,35 @@ TEST(LegacyDataTag, StyleIsCopiedFromAnotherTagAsOneStep)
     EXPECT_EQ(l.tag->attributeName(), QStringLiteral("Label"));
     EXPECT_FALSE(l.tag->showLeader());
 }
+
+// The property editor shows the tag's own rows ahead of the text's.
+TEST(LegacyDataTag, EditableRowsLeadWithTheTagsOwn)
+{
+    DataTag tag;
+    const QList<EditableAttribute> rows = tag.editableAttributes();
+    struct Row
+    {
+        const char *label;
+        const char *attribute;
+        int hint;
+    };
+    const Row own[] = {
+        {"Attribute", "AttributeName", EditorHint::Auto},   {"Format", "FormatString", EditorHint::Auto},
+        {"Leader", "ShowLeader", EditorHint::Auto},         {"Text Override", "TextOverridden", EditorHint::Auto},
+        {"Line Colour", "LineColor", EditorHint::Colour},
+    };
+    TextObject text;
+    const QList<EditableAttribute> textRows = text.editableAttributes();
+    ASSERT_EQ(rows.size(), qsizetype(std::size(own)) + textRows.size());
+    for (size_t i = 0; i < std::size(own); ++i) {
+        SCOPED_TRACE(own[i].label);
+        EXPECT_EQ(rows[qsizetype(i)].label, QString::fromLatin1(own[i].label));
+        EXPECT_EQ(rows[qsizetype(i)].attribute, tag.attributeByName(QString::fromLatin1(own[i].attribute)));
+        EXPECT_EQ(rows[qsizetype(i)].hint, own[i].hint);
+    }
+    for (qsizetype i = 0; i < textRows.size(); ++i) {
+        const EditableAttribute &row = rows[qsizetype(std::size(own)) + i];
+        EXPECT_EQ(row.label, textRows[i].label);
+        EXPECT_EQ(row.attribute, tag.attributeByName(textRows[i].attribute->name())) << row.label.toStdString();
+    }
+}

@@ -319,10 +319,11 @@ TEST_F(ObjectClassesTest, EmptyLeaderBehavesLikeAnEmptyComposite)
     EXPECT_EQ(leader.worldBounds(), QRectF(0, 0, 0, 0));
     EXPECT_TRUE(leader.keyVertices().isEmpty());
 
-    // A placed data tag keeps no leader yet: inactive, and edits are refused.
+    // A new data tag is placed with a leader; with no target its object end
+    // has nothing to move on.
     DataTagInstance instance;
     LeaderHost *tagHost = &instance;
-    EXPECT_FALSE(tagHost->leaderActive());
+    EXPECT_TRUE(tagHost->leaderActive());
     EXPECT_FALSE(tagHost->moveLeaderObjectEnd(QPointF(1, 2), nullptr, nullptr, false));
 }
 
