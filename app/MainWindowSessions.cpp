@@ -12,6 +12,7 @@
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
+#include "ui/organisation/UndoRedoPanel.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -111,8 +112,12 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
     doc->registerLinkDependencies();
     if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
         overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
-    if (doc == boundDocument)
+    if (doc == boundDocument) {
         updateUndoRedoActions();
+        // The panel was bound before the stored history was read.
+        if (undoRedo)
+            undoRedo->setDocument(doc);
+    }
 }
 
 void MainWindow::flushPostOpenInit()
