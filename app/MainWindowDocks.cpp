@@ -150,6 +150,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
                                                  : code == 4  ? ViewportSplitHost::Quad
                                                               : ViewportSplitHost::Single;
         splitHost->setLayout(layout);
+        if (telemetry::UsageMetrics::enabled())
+            telemetry::UsageMetrics::count(QStringLiteral("viewport.split"));
     });
     restrict(dockManager->addDockWidget(ads::TopDockWidgetArea, documentControls));
 

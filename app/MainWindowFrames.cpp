@@ -418,7 +418,13 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
             Qt::UniqueConnection);
     connect(view, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
     connect(view, &Canvas2DView::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
-    connectTitleBlockParts(view);
+    connect(view, &Canvas2DView::selectionBlockedByViewMode, this, &MainWindow::showViewModeBlockMessage,
+            Qt::UniqueConnection);
+    connect(view, &Canvas2DView::toolErrorRaised, this, &MainWindow::showToolErrorMessage, Qt::UniqueConnection);
+    if (viewportSource)
+        connect(view, &Canvas2DView::viewTransformChanged, viewportSource.get(),
+                &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
+    connectCanvasRequests(view);
     if (dmxPatch)
         connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
@@ -441,7 +447,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     if (documentStore)
         view->setAssetStore(&documentStore->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
-    connectTitleBlockParts(view);
+    connectCanvasRequests(view);
     if (paperCanvas) {
         view->setContentContainer(paperCanvas->contentContainer);
         copySnapSettings(paperCanvas->snapEngine, view->snapEngine);
