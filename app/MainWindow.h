@@ -717,6 +717,9 @@ private:
     bool contextBarRepositionPending = false;
     void setupContextBar();
     void followContextCanvas(Canvas2DView *view);
+    // The work plane, the snap controls and the stroke-and-fill bar follow
+    // the frame the user works in.
+    void onActiveFrameChanged();
     void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
     void selectConnectedMembers();
     QMetaObject::Connection viewportSourceWatch;

@@ -19,6 +19,10 @@
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "tests/support/WaitUntil.h"
+#include "app/Canvas2DPanel.h"
+#include "tools/snapping/SnapControls.h"
+#include "view3d/Environment3D.h"
+#include "ui/ContextStrokeFillBar.h"
 
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"
@@ -210,6 +214,39 @@ TEST(PanelWiring, ASplitRequestIsCounted)
     emit w.window.documentControlsPanel()->splitLayoutRequested(-2);
     EXPECT_EQ(w.window.viewportSplitHost()->layout(), ViewportSplitHost::Stacked);
     EXPECT_EQ(UsageMetrics::take().value(QStringLiteral("viewport.split")), 1u);
+}
+
+TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
+{
+    Window w;
+    ViewportSplitHost *host = w.window.viewportSplitHost();
+    SnapControlsWidget *snaps = w.window.documentControlsPanel()->snapControls();
+    ASSERT_TRUE(host && snaps);
+    host->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_EQ(host->frames().size(), 2);
+    UnifiedViewport *primary = host->frames().at(0);
+    UnifiedViewport *second = host->frames().at(1);
+    ASSERT_TRUE(primary->canvasPanel() && second->canvasPanel());
+    ASSERT_NE(second->canvasPanel()->snapEngine(), primary->canvasPanel()->snapEngine());
+    for (UnifiedViewport *frame : {second, primary, second}) {
+        // A plan frame draws on the ground plane, whatever plane was last used.
+        Environment3D::instance()->setWorkingPlaneAxis(Environment3D::XZ);
+        host->setActiveFrame(frame);
+        const char *name = frame == primary ? "primary" : "second";
+        EXPECT_EQ(snaps->snapEngine(), frame->canvasPanel()->snapEngine()) << name;
+        EXPECT_EQ(Environment3D::instance()->workingPlaneAxis(), Environment3D::XY) << name;
+    }
+}
+
+TEST(PanelWiring, AStrokeAndFillBarErrorGoesAfterFiveSeconds)
+{
+    Window w;
+    emit w.window.contextStrokeFillBar()->errorRequested(QStringLiteral("That fill cannot be used"));
+    EXPECT_EQ(w.shown(), QStringLiteral("That fill cannot be used"));
+    EXPECT_EQ(w.window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+    // Past its 5 s (and the coarse timer's slack), well before 6 s.
+    ASSERT_TRUE(test::waitPast(5300));
+    EXPECT_NE(w.shown(), QStringLiteral("That fill cannot be used"));
 }
 
 TEST(PanelWiring, F4ReachesTheToggleWhereverTheFocusIs)
