@@ -443,6 +443,9 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     view->setPaperworkMode(true);
     if (boundDocument)
         view->setPaperProperties(PaperProperties::find(boundDocument));
+    // Its sheet viewports render from the same hidden canvas as the main sheet's.
+    if (viewportSource)
+        view->setViewportSourceCanvas(viewportSource.get());
     view->setDocument(boundDocument);
     if (documentStore)
         view->setAssetStore(&documentStore->assetStore());
