@@ -12,6 +12,7 @@
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/frameless/WidgetWindowAgent.h"
@@ -123,6 +124,11 @@ MainWindow::~MainWindow()
         paperCanvas->setViewportSourceCanvas(nullptr);
         paperCanvas->setViewportSource3D(nullptr);
     }
+    // The frames' own sheet canvases outlive the source canvas below.
+    if (splitHost)
+        for (UnifiedViewport *frame : splitHost->frames())
+            if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
+                sheet->canvasView()->setViewportSourceCanvas(nullptr);
     viewport3DSource.reset();
     viewportSource.reset();
     sessions.clear();

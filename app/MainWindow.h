@@ -361,8 +361,9 @@ public:
     // --- title block parts and the fixture bench (MainWindowPartOrigin.cpp)
     // The open "Set Part Origin" window, or null.
     PartOriginWindow *partOriginWindowItem() const;
-    // A view's new title block parts open the origin window; once per view.
-    void connectTitleBlockParts(Canvas2DView *view);
+    // A view's context-menu requests (new title block parts, symbol
+    // replacement, viewport setup, finding in the library); once per view.
+    void connectCanvasRequests(Canvas2DView *view);
     // Arms the first fixture placement tool with a library fixture; false
     // without both ids, a workbench or such a tool.
     bool perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
@@ -724,6 +725,9 @@ private:
     bool contextBarRepositionPending = false;
     void setupContextBar();
     void followContextCanvas(Canvas2DView *view);
+    // The work plane, the snap controls and the stroke-and-fill bar follow
+    // the frame the user works in.
+    void onActiveFrameChanged();
     void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
     void selectConnectedMembers();
     QMetaObject::Connection viewportSourceWatch;

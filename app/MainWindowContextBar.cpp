@@ -13,6 +13,7 @@
 #include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
 #include "tools/SelectTool.h"
+#include "tools/snapping/SnapControls.h"
 #include "ui/ContextStrokeFillBar.h"
 #include "ui/palette/TrussContextActions.h"
 #include "view3d/Viewport3D.h"
@@ -44,7 +45,7 @@ void MainWindow::setupContextBar()
     });
     connect(contextBar, &ContextStrokeFillBar::errorRequested, this, [this](const QString &message) {
         if (overlay)
-            overlay->showError(message, 6000);
+            overlay->showError(message, 5000);
     });
     connect(contextBar, &ContextStrokeFillBar::moreRequested, this, [this] {
         if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
@@ -83,14 +84,22 @@ void MainWindow::setupContextBar()
                 repositionContextBar();
         });
     if (splitHost)
-        connect(splitHost, &ViewportSplitHost::activeFrameChanged, this, [this] {
-            Canvas2DView *active = activeCanvas();
-            if (!active)
-                return;
-            if (active != contextView)
-                followContextCanvas(active);
-            repositionContextBar();
-        });
+        connect(splitHost, &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
+}
+
+void MainWindow::onActiveFrameChanged()
+{
+    if (UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : nullptr)
+        frame->activateWorkPlane();
+    Canvas2DPanel *panel = activeCanvasPanel();
+    if (SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr; snaps && panel)
+        snaps->setSnapEngine(panel->snapEngine());
+    Canvas2DView *active = activeCanvas();
+    if (!contextBar || !active)
+        return;
+    if (active != contextView)
+        followContextCanvas(active);
+    repositionContextBar();
 }
 
 void MainWindow::followContextCanvas(Canvas2DView *view)

@@ -20,6 +20,7 @@
 #include "scene/data/document/Document.h"
 #include "storage/UserLibraryStore.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
+#include "view3d/Viewport3D.h"
 #include "ui/schema/SchemaEditorDialog.h"
 
 #include <QAction>
@@ -52,6 +53,46 @@ public:
 
 private:
     QPointer<Canvas2DView> m_canvas;
+};
+
+// Hands the projection tools the 3D view's edge controls; owned by the
+// dialog, and inert once the view is gone (a closed window or document).
+class ViewportEdgeControls : public QObject, public HiddenLineEdgeControls
+{
+public:
+    ViewportEdgeControls(Viewport3D *view, QObject *owner)
+        : QObject(owner)
+        , m_view(view)
+    {
+    }
+    double silhouetteEdgeThreshold() const override { return read(&Viewport3D::silhouetteEdgeThreshold, 1.0); }
+    double creaseFadeStartDeg() const override { return read(&Viewport3D::creaseFadeStartDeg, 5.0); }
+    double contourThresholdDeg() const override { return read(&Viewport3D::contourThresholdDeg, 85.0); }
+    double edgeWidthPx() const override { return read(&Viewport3D::edgeWidthPx, 1.0); }
+    double endpointFade() const override { return read(&Viewport3D::endpointFade, 0.15); }
+    void setSilhouetteEdgeThreshold(double value) override { write(&Viewport3D::setSilhouetteEdgeThreshold, value); }
+    void setCreaseFadeStartDeg(double value) override { write(&Viewport3D::setCreaseFadeStartDeg, value); }
+    void setContourThresholdDeg(double value) override { write(&Viewport3D::setContourThresholdDeg, value); }
+    void setEdgeWidthPx(double value) override { write(&Viewport3D::setEdgeWidthPx, value); }
+    void setEndpointFade(double value) override { write(&Viewport3D::setEndpointFade, value); }
+    void forceRebuildNow() override
+    {
+        if (m_view)
+            m_view->forceRebuildNow();
+    }
+
+private:
+    double read(double (Viewport3D::*getter)() const, double fallback) const
+    {
+        return m_view ? (m_view.data()->*getter)() : fallback;
+    }
+    void write(void (Viewport3D::*setter)(double), double value)
+    {
+        if (m_view)
+            (m_view.data()->*setter)(value);
+    }
+
+    QPointer<Viewport3D> m_view;
 };
 
 } // namespace
@@ -206,10 +247,13 @@ void MainWindow::onShowProjectionDebugDialog()
 {
     if (!projectionDialog) {
         auto *target = designCanvas ? new CanvasRepaintTarget(designCanvas, nullptr) : nullptr;
+        auto *edges = primary3D ? new ViewportEdgeControls(primary3D, nullptr) : nullptr;
         auto *dialog = new ProjectionDebugDialog(boundDocument, designCanvas ? &designCanvas->renderer : nullptr,
-                                                 target, nullptr, this);
+                                                 target, edges, this);
         if (target)
             target->setParent(dialog);
+        if (edges)
+            edges->setParent(dialog);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         projectionDialog = dialog;
     }

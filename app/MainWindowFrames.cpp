@@ -418,7 +418,13 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
             Qt::UniqueConnection);
     connect(view, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
     connect(view, &Canvas2DView::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
-    connectTitleBlockParts(view);
+    connect(view, &Canvas2DView::selectionBlockedByViewMode, this, &MainWindow::showViewModeBlockMessage,
+            Qt::UniqueConnection);
+    connect(view, &Canvas2DView::toolErrorRaised, this, &MainWindow::showToolErrorMessage, Qt::UniqueConnection);
+    if (viewportSource)
+        connect(view, &Canvas2DView::viewTransformChanged, viewportSource.get(),
+                &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
+    connectCanvasRequests(view);
     if (dmxPatch)
         connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
@@ -437,11 +443,14 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     view->setPaperworkMode(true);
     if (boundDocument)
         view->setPaperProperties(PaperProperties::find(boundDocument));
+    // Its sheet viewports render from the same hidden canvas as the main sheet's.
+    if (viewportSource)
+        view->setViewportSourceCanvas(viewportSource.get());
     view->setDocument(boundDocument);
     if (documentStore)
         view->setAssetStore(&documentStore->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
-    connectTitleBlockParts(view);
+    connectCanvasRequests(view);
     if (paperCanvas) {
         view->setContentContainer(paperCanvas->contentContainer);
         copySnapSettings(paperCanvas->snapEngine, view->snapEngine);

@@ -14,6 +14,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
 #include "tools/DraftingTools.h"
 #include "tools/PaperworkTools.h"
@@ -31,6 +32,18 @@ void MainWindow::connectLibraryActions()
     connect(library, &LibraryPanel::actorExportToLibraryRequested, this, &MainWindow::onExportAssetToLibrary);
     connect(library, &LibraryPanel::titleBlockLayoutExportRequested, this,
             &MainWindow::onExportTitleBlockLayoutToLibrary);
+    connect(library, &LibraryPanel::actorEditRequested, this, &MainWindow::onEditAssetRequested);
+    connect(library, &LibraryPanel::titleBlockLayoutActivated, this, [this](const QString &id) {
+        Document *doc = document();
+        if (!doc || !library || id.isEmpty())
+            return;
+        if (auto *layout = qobject_cast<TitleBlockLayout *>(doc->objectById(UniqueId::fromString(id))))
+            openLayoutEditor(layout);
+    });
+    connect(library, &LibraryPanel::groupsCreatedFromActors, this, [this](const QList<SceneGroup *> &groups) {
+        if (designCanvas)
+            designCanvas->adoptGroupChildren(groups);
+    });
 }
 
 void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors)

@@ -7,21 +7,24 @@
 #include "library/PartOriginWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 #include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
 
 namespace VRO {
 
-void MainWindow::connectTitleBlockParts(Canvas2DView *view)
+void MainWindow::connectCanvasRequests(Canvas2DView *view)
 {
-    if (!view || view->property("vroTitleBlockPartsWired").toBool())
+    if (!view || view->property("vroCanvasRequestsWired").toBool())
         return;
-    view->setProperty("vroTitleBlockPartsWired", true);
+    view->setProperty("vroCanvasRequestsWired", true);
     QPointer<Canvas2DView> sender(view);
     connect(view, &Canvas2DView::titleBlockPartCreated, this,
             [this, sender](Asset *asset, Actor *actor) { openPartOriginWindow(sender.data(), asset, actor); });
     connect(view, &Canvas2DView::replaceSymbolRequested, this, &MainWindow::onReplaceSymbolRequested);
+    connect(view, &Canvas2DView::viewportSetupRequested, this, &MainWindow::onViewportSetupRequested);
+    connect(view, &Canvas2DView::findInLibraryRequested, this, &MainWindow::onFindInLibrary);
 }
 
 void MainWindow::openPartOriginWindow(Canvas2DView *view, Asset *asset, Actor *actor)

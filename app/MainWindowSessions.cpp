@@ -133,6 +133,7 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
     }
     if (doc == boundDocument) {
         updateUndoRedoActions();
+        // The panel was bound before the stored history was read.
         if (undoRedo)
             undoRedo->setDocument(doc);
     }

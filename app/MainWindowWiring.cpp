@@ -107,7 +107,7 @@ void MainWindow::connectPanelWiring()
                 Qt::UniqueConnection);
     }
     for (Canvas2DView *canvas : std::as_const(canvases))
-        connectTitleBlockParts(canvas);
+        connectCanvasRequests(canvas);
     if (primary3D)
         connectViewport3DDrops(primary3D);
     for (Canvas2DView *canvas : std::as_const(canvases))

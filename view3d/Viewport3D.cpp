@@ -289,6 +289,22 @@ void Viewport3D::invalidateHiddenLineBake()
     m_bakeCache->dropAll();
 }
 
+void Viewport3D::setSilhouetteEdgeThreshold(double threshold)
+{
+    if (qFuzzyCompare(threshold, m_silhouetteEdgeThreshold))
+        return;
+    m_silhouetteEdgeThreshold = threshold;
+    Q_EMIT silhouetteChanged();
+}
+
+void Viewport3D::setEdgeWidthPx(double width)
+{
+    if (qFuzzyCompare(width, m_edgeWidthPx))
+        return;
+    m_edgeWidthPx = width;
+    Q_EMIT silhouetteChanged();
+}
+
 void Viewport3D::setContourThresholdDeg(double deg)
 {
     m_contourThresholdDeg = deg;

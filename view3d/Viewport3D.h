@@ -88,6 +88,8 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool hiddenLineMode READ hiddenLineMode NOTIFY renderModeChanged)
     Q_PROPERTY(bool captureMode READ captureMode NOTIFY captureModeChanged)
     Q_PROPERTY(double edgeBias READ edgeBias NOTIFY edgeBiasChanged)
+    Q_PROPERTY(double silhouetteEdgeThreshold READ silhouetteEdgeThreshold NOTIFY silhouetteChanged)
+    Q_PROPERTY(double edgeWidthPx READ edgeWidthPx NOTIFY silhouetteChanged)
     Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
     Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
     Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
@@ -803,6 +805,11 @@ public:
     double contourThresholdDeg() const { return m_contourThresholdDeg; }
     double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
     double endpointFade() const { return m_endpointFade; }
+    double silhouetteEdgeThreshold() const { return m_silhouetteEdgeThreshold; }
+    double edgeWidthPx() const { return m_edgeWidthPx; }
+    // Both only notify the scene; neither asks for a rebuild.
+    void setSilhouetteEdgeThreshold(double threshold);
+    void setEdgeWidthPx(double width);
     void setContourThresholdDeg(double deg);
     void setCreaseFadeStartDeg(double deg);
     void setEndpointFade(double fade);
@@ -961,6 +968,7 @@ Q_SIGNALS:
     void renderModeChanged();
     void captureModeChanged();
     void edgeBiasChanged();
+    void silhouetteChanged();
     void rebuilt();
     void environmentChanged();
     void flyActiveChanged();
@@ -1184,6 +1192,8 @@ private:
     double m_creaseFadeStartDeg = 20.0;
     double m_endpointFade = 0.35;
     double m_edgeBiasOverride = -1.0;
+    double m_silhouetteEdgeThreshold = 1.0;
+    double m_edgeWidthPx = 1.0;
     QHash<quint64, uint8_t> m_soupClass;
 
     // Scene.

@@ -199,6 +199,22 @@ TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
     EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->activeTool, window.activeDesignTool());
 }
 
+TEST(MainWindowFrames, ASecondFramesSheetRendersItsViewportsFromTheHiddenSource)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.viewportSourceCanvas());
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
+    UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
+    Canvas2DPanel *sheet = second->ensurePaperCanvas();
+    ASSERT_TRUE(sheet && sheet->canvasView());
+    EXPECT_TRUE(sheet->canvasView()->paperworkMode);
+    EXPECT_EQ(sheet->canvasView()->viewportSourceCanvas.data(), window.viewportSourceCanvas());
+    EXPECT_EQ(sheet->canvasView()->contentContainer, window.paperCanvasView()->contentContainer);
+}
+
 TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
 {
     MainWindow window;

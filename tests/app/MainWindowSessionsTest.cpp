@@ -13,6 +13,7 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
+#include "ui/organisation/UndoRedoPanel.h"
 
 #include "../support/StdStreamCapture.h"
 #include "../support/WaitUntil.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -532,6 +534,35 @@ TEST(MainWindowSessions, DestructionFirstMarksItselfWithTheNumberOfSessions)
     ASSERT_NE(entered, -1) << log.toStdString();
     ASSERT_NE(parked, -1) << log.toStdString();
     EXPECT_LT(entered, parked);
+}
+
+TEST(MainWindowSessions, TheUndoPanelListsTheHistoryAnOpenedFileStores)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
+    const auto rows = [](MainWindow &window) {
+        QStringList out;
+        QListWidget *list = window.undoRedoPanel()->list();
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    // Opened into the blank tab, and into a tab of its own after an edit.
+    for (const bool afterEdit : {false, true}) {
+        SCOPED_TRACE(afterEdit ? "new tab" : "blank tab");
+        MainWindow window;
+        if (afterEdit)
+            VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(1, 1));
+        ASSERT_TRUE(window.openFile(path, false));
+        Document *opened = window.document();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return opened->undoStackNames().size() == 2; }, 20000));
+        QStringList expected{QStringLiteral("\u2500\u2500 current \u2500\u2500")};
+        const QStringList names = opened->undoStackNames();
+        for (auto it = names.crbegin(); it != names.crend(); ++it)
+            expected << QStringLiteral("   ") + *it;
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return rows(window) == expected; }, 20000))
+            << rows(window).join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)

@@ -44,6 +44,7 @@
 #include "ui/organisation/DocumentControlsPanel.h"
 #include "platform/docking/DockManager.h"
 #include "ui/schema/SchemaEditorDialog.h"
+#include "view3d/Viewport3D.h"
 #include "widgets/editors/Vec3Editor.h"
 
 #include "RegisteredTypes.h"
@@ -58,6 +59,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -473,6 +477,73 @@ TEST(MainWindowDebugMenu, InspectorsAreCreatedOnceAndAfresh)
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.projectionDebugDialog(), nullptr);
+}
+
+// The spin box a form row of `dialog` labels `label`.
+QDoubleSpinBox *formSpin(QWidget *dialog, const QString &label)
+{
+    for (QFormLayout *form : dialog->findChildren<QFormLayout *>())
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto *name = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)
+                                                    ? form->itemAt(row, QFormLayout::LabelRole)->widget()
+                                                    : nullptr);
+            QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+            if (name && field && name->text() == label)
+                return qobject_cast<QDoubleSpinBox *>(field->widget());
+        }
+    return nullptr;
+}
+
+TEST(MainWindowDebugMenu, ProjectionToolsTuneTheWindows3DView)
+{
+    MainWindow window;
+    VRO::Viewport3D *view = window.primaryViewport3D();
+    ASSERT_TRUE(view);
+    view->setContourThresholdDeg(60.0);
+    window.onShowProjectionDebugDialog();
+    VRO::ProjectionDebugDialog *dialog = window.projectionDebugDialog();
+    ASSERT_TRUE(dialog);
+
+    struct Case
+    {
+        const char *label;
+        double value;
+        double (VRO::Viewport3D::*read)() const;
+    };
+    const Case cases[] = {
+        {"Silhouette threshold:", 40.0, &VRO::Viewport3D::silhouetteEdgeThreshold},
+        {"Crease fade start:", 12.0, &VRO::Viewport3D::creaseFadeStartDeg},
+        {"Contour threshold:", 100.0, &VRO::Viewport3D::contourThresholdDeg},
+        {"Edge width:", 2.5, &VRO::Viewport3D::edgeWidthPx},
+        {"Endpoint fade:", 0.6, &VRO::Viewport3D::endpointFade},
+    };
+    for (const Case &c : cases) {
+        QDoubleSpinBox *spin = formSpin(dialog, QString::fromUtf8(c.label));
+        ASSERT_TRUE(spin) << c.label;
+        // Seeded from the view, not from the table's defaults.
+        EXPECT_DOUBLE_EQ(spin->value(), (view->*c.read)()) << c.label;
+        spin->setValue(c.value);
+        EXPECT_DOUBLE_EQ((view->*c.read)(), c.value) << c.label;
+    }
+
+    // The reset reaches the view as well.
+    QPushButton *reset = nullptr;
+    for (QGroupBox *group : dialog->findChildren<QGroupBox *>())
+        if (group->title() == QStringLiteral("3D Hidden-Line \u2014 Edge Controls"))
+            reset = group->findChild<QPushButton *>();
+    ASSERT_TRUE(reset);
+    reset->click();
+    EXPECT_DOUBLE_EQ(view->edgeWidthPx(), 1.0);
+    EXPECT_DOUBLE_EQ(view->contourThresholdDeg(), 85.0);
+
+    // The two notified controls speak only on a real change.
+    QSignalSpy changed(view, &VRO::Viewport3D::silhouetteChanged);
+    view->setSilhouetteEdgeThreshold(1.0 + 1e-15);
+    view->setEdgeWidthPx(1.0);
+    EXPECT_EQ(changed.count(), 0);
+    view->setSilhouetteEdgeThreshold(1.5);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(view->property("silhouetteEdgeThreshold").toDouble(), 1.5);
 }
 
 TEST(MainWindowDebugMenu, RenderingSwitchesAndSchemaEditor)

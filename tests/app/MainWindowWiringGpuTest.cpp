@@ -10,6 +10,19 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "library/AssetEditorWindow.h"
+#include "paperwork/editor/LayoutEditorDialog.h"
+#include "render2d/providers/GroupViewProvider.h"
+#include "tests/support/WaitUntil.h"
+#include "app/Canvas2DPanel.h"
+#include "tools/snapping/SnapControls.h"
+#include "view3d/Environment3D.h"
+#include "ui/ContextStrokeFillBar.h"
 
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"
@@ -17,7 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 using namespace VRO;
@@ -120,6 +136,117 @@ TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
     // Undoing the step takes everything it made; nothing unrecorded stays.
     w.doc->undo();
     EXPECT_EQ(w.doc->objects().size(), before);
+}
+
+TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
+{
+    Window w;
+    LibraryPanel *library = w.window.libraryPanel();
+    Canvas2DView *design = w.window.designCanvasView();
+    ASSERT_TRUE(library && design);
+    const QString gone = QStringLiteral("That asset is no longer in the Library.");
+
+    // Find in Library from the canvas menu, of the primary and of a second frame.
+    w.window.statusOverlay()->showReady();
+    emit design->findInLibraryRequested(QStringLiteral("no-such-asset"));
+    EXPECT_EQ(w.shown(), gone);
+    w.window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_EQ(w.window.viewportSplitHost()->secondaryCanvases().size(), 1);
+    Canvas2DView *second = w.window.viewportSplitHost()->secondaryCanvases().first();
+    w.window.statusOverlay()->showReady();
+    emit second->findInLibraryRequested(QStringLiteral("no-such-asset"));
+    EXPECT_EQ(w.shown(), gone);
+    // The second frame's refusals reach the status line as the primary's do.
+    emit second->selectionBlockedByViewMode(QStringLiteral("Greyed out here"));
+    EXPECT_EQ(w.shown(), QStringLiteral("Greyed out here"));
+    emit second->toolErrorRaised(QStringLiteral("That tool cannot work here"));
+    EXPECT_EQ(w.shown(), QStringLiteral("That tool cannot work here"));
+    // And its pans tell the sheets' hidden source canvas.
+    EXPECT_TRUE(QObject::disconnect(second, &Canvas2DView::viewTransformChanged, w.window.viewportSourceCanvas(),
+                                    &Canvas2DView::notifyViewportRenderOpportunity));
+
+    // Viewport Setup from the sheet canvas menu opens its dialog.
+    auto *viewport = w.doc->addObject<VRO::Viewport>();
+    QStringList seen;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    closer.start();
+    emit w.window.paperCanvasView()->viewportSetupRequested(viewport);
+    closer.stop();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("VRO::CreateViewportDialog")});
+
+    // The library's Edit Asset opens the asset editor window.
+    auto *asset = w.doc->addObject<Asset>();
+    asset->setName(QStringLiteral("Lectern"));
+    emit library->actorEditRequested(asset);
+    EXPECT_TRUE(w.window.assetEditorWindow() && w.window.assetEditorWindow()->currentAsset() == asset);
+
+    // Activating a title block of the document opens the layout editor on it.
+    auto *layout = w.doc->addObject<TitleBlockLayout>();
+    emit library->titleBlockLayoutActivated(layout->id().toString());
+    EXPECT_TRUE(w.window.layoutEditorDialog());
+
+    // Symbols converted to groups: the plan draws the members inside them.
+    auto *group = w.doc->addObject<SceneGroup>();
+    auto *member = w.doc->addObject<RectangleObject>();
+    member->parentGroupLink().setLink(group);
+    group->childrenLink().addLink(member);
+    auto *provider = qobject_cast<GroupViewProvider *>(design->viewProviderFor(group));
+    ASSERT_TRUE(provider);
+    ASSERT_TRUE(design->viewProviderFor(member));
+    ASSERT_FALSE(provider->children().contains(design->viewProviderFor(member)));
+    emit library->groupsCreatedFromActors({group});
+    EXPECT_TRUE(provider->children().contains(design->viewProviderFor(member)));
+}
+
+TEST(PanelWiring, ASplitRequestIsCounted)
+{
+    using VRO::telemetry::UsageMetrics;
+    ASSERT_TRUE(UsageMetrics::enabled());
+    Window w;
+    UsageMetrics::take();
+    emit w.window.documentControlsPanel()->splitLayoutRequested(-2);
+    EXPECT_EQ(w.window.viewportSplitHost()->layout(), ViewportSplitHost::Stacked);
+    EXPECT_EQ(UsageMetrics::take().value(QStringLiteral("viewport.split")), 1u);
+}
+
+TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
+{
+    Window w;
+    ViewportSplitHost *host = w.window.viewportSplitHost();
+    SnapControlsWidget *snaps = w.window.documentControlsPanel()->snapControls();
+    ASSERT_TRUE(host && snaps);
+    host->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_EQ(host->frames().size(), 2);
+    UnifiedViewport *primary = host->frames().at(0);
+    UnifiedViewport *second = host->frames().at(1);
+    ASSERT_TRUE(primary->canvasPanel() && second->canvasPanel());
+    ASSERT_NE(second->canvasPanel()->snapEngine(), primary->canvasPanel()->snapEngine());
+    for (UnifiedViewport *frame : {second, primary, second}) {
+        // A plan frame draws on the ground plane, whatever plane was last used.
+        Environment3D::instance()->setWorkingPlaneAxis(Environment3D::XZ);
+        host->setActiveFrame(frame);
+        const char *name = frame == primary ? "primary" : "second";
+        EXPECT_EQ(snaps->snapEngine(), frame->canvasPanel()->snapEngine()) << name;
+        EXPECT_EQ(Environment3D::instance()->workingPlaneAxis(), Environment3D::XY) << name;
+    }
+}
+
+TEST(PanelWiring, AStrokeAndFillBarErrorGoesAfterFiveSeconds)
+{
+    Window w;
+    emit w.window.contextStrokeFillBar()->errorRequested(QStringLiteral("That fill cannot be used"));
+    EXPECT_EQ(w.shown(), QStringLiteral("That fill cannot be used"));
+    EXPECT_EQ(w.window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+    // Past its 5 s (and the coarse timer's slack), well before 6 s.
+    ASSERT_TRUE(test::waitPast(5300));
+    EXPECT_NE(w.shown(), QStringLiteral("That fill cannot be used"));
 }
 
 TEST(PanelWiring, F4ReachesTheToggleWhereverTheFocusIs)
