@@ -78,6 +78,8 @@ int FlowLayout::doLayout(const QRect &rect, bool dryRun) const
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    // A row of items without height still holds them and wraps.
+    bool rowHoldsItems = false;
     const int hs = horizontalSpacing();
     const int vs = verticalSpacing();
     for (QLayoutItem *item : items) {
@@ -85,11 +87,12 @@ int FlowLayout::doLayout(const QRect &rect, bool dryRun) const
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
-        if (x + hint.width() > area.right() + 1 && rowHeight > 0) {
+        if (x + hint.width() > area.right() + 1 && rowHoldsItems) {
             x = area.x();
             y += rowHeight + vs;
             rowHeight = 0;
         }
+        rowHoldsItems = true;
         if (!dryRun)
             item->setGeometry(QRect(QPoint(x, y), hint));
         x += hint.width() + hs;
