@@ -143,13 +143,23 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     QList<PaperProperties *> sheets = PaperProperties::all(doc);
     if (sheets.isEmpty())
         sheets.append(static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>())));
+    // The paper canvas stays on the sheet the sheet controls show, when it
+    // is one of this document's.
+    PaperProperties *shownSheet = documentControls && documentControls->sheetControls()
+                                      ? documentControls->sheetControls()->activeSheet()
+                                      : nullptr;
+    if (!sheets.contains(shownSheet))
+        shownSheet = sheets.first();
     GeneralSceneDescription *sheetContainer = nullptr;
     for (PaperProperties *sheet : std::as_const(sheets)) {
         GeneralSceneDescription *container = ensureSheetContainer(doc, sheet);
-        if (!sheetContainer)
+        if (sheet == shownSheet)
             sheetContainer = container;
         syncSheetTitleBlock(doc, sheet, QString());
     }
+    // In paperwork what the tools insert belongs on that sheet.
+    if (isPaperworkMode() && sheetContainer)
+        doc->setActiveContainer(sheetContainer);
     doc->setUndoSuppressed(undoWas);
     doc->setModified(wasModified);
     phaseEnd("layer-sheet-setup(paper VPs)");
@@ -169,7 +179,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         }
     if (paperCanvas) {
         paperCanvas->setAssetStore(assets);
-        paperCanvas->setPaperProperties(sheets.first());
+        paperCanvas->setPaperProperties(shownSheet);
         paperCanvas->setContentContainer(sheetContainer);
     }
     if (objectStack)
@@ -184,6 +194,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 
     emit sceneChanged(sceneRegistry);
     phaseEnd("post-wiring");
+    if (isPaperworkMode())
+        updateModePanels();
 }
 
 void MainWindow::settleTransientState()
