@@ -23,6 +23,7 @@
 #include "storage/DocumentStore.h"
 #include "tools/DrawingTool.h"
 #include "tools/AlignDistributePanel.h"
+#include "tools/DuplicateArrayDialog.h"
 #include "view3d/Viewport3D.h"
 
 #include <QAction>
@@ -89,6 +90,9 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         std::fflush(stdout);
         phaseClock.restart();
     };
+    // The array dialog copies objects of the drawing it was opened on.
+    if (arrayDialog)
+        arrayDialog->close();
     for (Canvas2DView *canvas : {designCanvas, paperCanvas})
         if (canvas)
             canvas->setSelectedObjects({});
