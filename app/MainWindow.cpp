@@ -99,6 +99,10 @@ MainWindow::MainWindow(QWidget *parent)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+    // A layout saved in paperwork would start the design without its canvas.
+    // Without one the default layout does this on the first show.
+    if (!defaultLayoutPending)
+        updateModePanels();
 
     automationService = new McpService(this);
     installAutomationHost();

@@ -192,6 +192,8 @@ public:
     void applyActive3DTool(Tool *tool);
     // The primary frame in 3D, its dock open and in front.
     void raise3DDock();
+    // Gives the keyboard to the canvas a 2D tool works on, when it shows.
+    void focusShownCanvas();
     QAction *toggle2D3DAction() const { return toggle3DAction; }
     ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
     TrussContextActions *trussContextActions() const { return trussActions; }

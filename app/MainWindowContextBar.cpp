@@ -135,8 +135,10 @@ void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
     for (const QMetaObject::Connection &connection : std::as_const(contextBarConnections))
         disconnect(connection);
     contextBarConnections.clear();
-    // While a drawing or placing tool works, the bar stays out of its way.
-    const bool toolBusy = designTool && !qobject_cast<SelectTool *>(designTool);
+    // While any tool but Select works, the bar stays out of its way; a tool
+    // of the 3D view alone counts, though no canvas holds it.
+    Tool *working = followedTool();
+    const bool toolBusy = working && !qobject_cast<SelectTool *>(working);
     contextBar->setObjects(toolBusy ? QList<DocumentObject *>() : selection);
     if (!contextBar->hasTargets()) {
         contextBar->hide();

@@ -289,11 +289,16 @@ void MainWindow::applyDefaultLayout()
         target = primary->availableSize();
     else
         target = dockManager->size();
+    // The layouts are arranged for design: the panels of the current mode
+    // are shown again after each restore.
     const QByteArray layout = DockLayouts::fittedBuiltInLayout(target);
-    if (!layout.isEmpty() && dockManager->restoreState(layout, 0))
+    if (!layout.isEmpty() && dockManager->restoreState(layout, 0)) {
+        updateModePanels();
         return;
+    }
     if (!defaultDockState.isEmpty())
         dockManager->restoreState(defaultDockState, 0);
+    updateModePanels();
     applyDefaultDockSizing();
 }
 

@@ -23,6 +23,7 @@
 #include "storage/DocumentStore.h"
 #include "tools/DrawingTool.h"
 #include "tools/AlignDistributePanel.h"
+#include "tools/DuplicateArrayDialog.h"
 #include "view3d/Viewport3D.h"
 
 #include <QAction>
@@ -89,6 +90,9 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         std::fflush(stdout);
         phaseClock.restart();
     };
+    // The array dialog copies objects of the drawing it was opened on.
+    if (arrayDialog)
+        arrayDialog->close();
     for (Canvas2DView *canvas : {designCanvas, paperCanvas})
         if (canvas)
             canvas->setSelectedObjects({});
@@ -143,13 +147,23 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     QList<PaperProperties *> sheets = PaperProperties::all(doc);
     if (sheets.isEmpty())
         sheets.append(static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>())));
+    // The paper canvas stays on the sheet the sheet controls show, when it
+    // is one of this document's.
+    PaperProperties *shownSheet = documentControls && documentControls->sheetControls()
+                                      ? documentControls->sheetControls()->activeSheet()
+                                      : nullptr;
+    if (!sheets.contains(shownSheet))
+        shownSheet = sheets.first();
     GeneralSceneDescription *sheetContainer = nullptr;
     for (PaperProperties *sheet : std::as_const(sheets)) {
         GeneralSceneDescription *container = ensureSheetContainer(doc, sheet);
-        if (!sheetContainer)
+        if (sheet == shownSheet)
             sheetContainer = container;
         syncSheetTitleBlock(doc, sheet, QString());
     }
+    // In paperwork what the tools insert belongs on that sheet.
+    if (isPaperworkMode() && sheetContainer)
+        doc->setActiveContainer(sheetContainer);
     doc->setUndoSuppressed(undoWas);
     doc->setModified(wasModified);
     phaseEnd("layer-sheet-setup(paper VPs)");
@@ -169,7 +183,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         }
     if (paperCanvas) {
         paperCanvas->setAssetStore(assets);
-        paperCanvas->setPaperProperties(sheets.first());
+        paperCanvas->setPaperProperties(shownSheet);
         paperCanvas->setContentContainer(sheetContainer);
     }
     if (objectStack)
@@ -184,6 +198,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 
     emit sceneChanged(sceneRegistry);
     phaseEnd("post-wiring");
+    if (isPaperworkMode())
+        updateModePanels();
 }
 
 void MainWindow::settleTransientState()

@@ -86,9 +86,9 @@ void MainWindow::updateModePanels()
         if (Document *doc = document()) {
             GeneralSceneDescription *container = nullptr;
             if (paperwork) {
-                PaperProperties *sheet = documentControls && documentControls->sheetControls()
-                                             ? documentControls->sheetControls()->activeSheet()
-                                             : nullptr;
+                // Before the sheet controls list a new document's sheets, the
+                // paper canvas shows its first one.
+                PaperProperties *sheet = activeSheet();
                 container = sheet ? sheetContainerFor(sheet) : nullptr;
                 if (objectStack)
                     objectStack->setContainer(container);

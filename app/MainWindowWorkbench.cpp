@@ -1,6 +1,7 @@
 // Switching workbenches and routing the tool a tool set activates.
 #include "app/MainWindow.h"
 
+#include "app/Canvas2DPanel.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -133,6 +134,7 @@ void MainWindow::onToolSetSelected(ToolSet *set)
     }
     applyActiveDesignTool(nullptr);
     applyActive3DTool(nullptr);
+    onActiveToolChanged(nullptr);
 }
 
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
@@ -169,8 +171,23 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     applyActive3DTool(surface == Tool::Surface2D ? nullptr : tool);
     if (surface == Tool::Surface3D)
         raise3DDock();
+    else
+        focusShownCanvas();
     updateToolStatusMessage();
     onActiveToolChanged(tool);
+}
+
+void MainWindow::focusShownCanvas()
+{
+    // Typed lengths and tool keys belong to the canvas the tool works on,
+    // unless the frame shows its 3D view.
+    UnifiedViewport *frame = splitHost && splitHost->activeFrame() ? splitHost->activeFrame() : primaryFrame;
+    if (frame && frame->mode() == UnifiedViewport::Mode3D)
+        return;
+    Canvas2DPanel *panel = activeCanvasPanel();
+    Canvas2DView *view = panel ? panel->canvasView() : nullptr;
+    if (view && view->isVisible())
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)

@@ -3,6 +3,7 @@
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/DockState.h"
+#include "tools/Workbench.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,38 @@ TEST(DockLayouts, DefaultLayoutRestoresABuiltInArrangement)
     ASSERT_NE(undo, nullptr);
     EXPECT_TRUE(undo->isClosed());
     EXPECT_FALSE(window.dock(QStringLiteral("dock-unified-view"))->isClosed());
+}
+
+TEST(DockLayouts, TheDefaultLayoutKeepsThePanelsOfTheCurrentMode)
+{
+    struct Row
+    {
+        bool paperwork;
+        QStringList open, closed;
+    };
+    const Row rows[] = {
+        {false, {QStringLiteral("dock-unified-view"), QStringLiteral("dock-object-organization")},
+         {QStringLiteral("dock-canvas-paper"), QStringLiteral("dock-object-stack")}},
+        // The built-in layouts are made in design; paperwork keeps its canvas and sheet panels.
+        {true, {QStringLiteral("dock-canvas-paper"), QStringLiteral("dock-object-stack"), QStringLiteral("dock-sheets")},
+         {QStringLiteral("dock-unified-view"), QStringLiteral("dock-object-organization")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.paperwork ? "paperwork" : "design");
+        VRO::MainWindow window;
+        window.resize(1910, 1000);
+        if (row.paperwork)
+            window.setWorkbench(window.paperworkWorkbench);
+        window.restoreDefaultPanels();
+        for (const QString &name : row.open) {
+            ads::CDockWidget *panel = window.dock(name);
+            ASSERT_NE(panel, nullptr) << name.toStdString();
+            EXPECT_FALSE(panel->isClosed()) << name.toStdString();
+        }
+        for (const QString &name : row.closed) {
+            ads::CDockWidget *panel = window.dock(name);
+            ASSERT_NE(panel, nullptr) << name.toStdString();
+            EXPECT_TRUE(panel->isClosed()) << name.toStdString();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
 
@@ -70,6 +71,8 @@ TEST(MainWindowDocks, ClosingFloatingPaperDocksItBesideDesignView)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ads::CDockWidget *design = window.dock(QStringLiteral("dock-unified-view"));
     ads::CDockWidget *paper = window.dock(QStringLiteral("dock-canvas-paper"));
+    // Design mode hides the paper dock; the user opens it from the Panels menu.
+    paper->toggleView(true);
     paper->setFloating();
     ASSERT_TRUE(paper->isFloating());
     EXPECT_TRUE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
@@ -138,6 +141,23 @@ TEST(MainWindowDocks, DefaultLayoutRunsOnceAfterFirstShowOnlyWithoutSavedState)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();
     EXPECT_EQ(window.defaultLayoutApplications(), 0);
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+}
+
+TEST(MainWindowDocks, AWindowClosedInPaperworkStartsInDesignWithTheDesignPanels)
+{
+    {
+        MainWindow window;
+        window.setWorkbench(window.paperworkWorkbench);
+        ASSERT_TRUE(window.dock(QStringLiteral("dock-unified-view"))->isClosed());
+        QSettings().setValue(QStringLiteral("mainWindow/state-v3"), window.docks()->saveState(0));
+    }
+    MainWindow window;
+    EXPECT_FALSE(window.isPaperworkMode());
+    EXPECT_FALSE(window.dock(QStringLiteral("dock-unified-view"))->isClosed());
+    EXPECT_FALSE(window.dock(QStringLiteral("dock-object-organization"))->isClosed());
+    EXPECT_TRUE(window.dock(QStringLiteral("dock-canvas-paper"))->isClosed());
+    EXPECT_TRUE(window.dock(QStringLiteral("dock-sheets"))->isClosed());
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
 }
 

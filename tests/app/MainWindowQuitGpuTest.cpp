@@ -57,6 +57,8 @@ TEST(MainWindowQuit, QuitWithFloatingPanelsLeavesNoWindowOfTheProgramShown)
         for (const char *name : {"dock-canvas-paper", "dock-library"}) {
             ads::CDockWidget *dock = window.dock(QString::fromLatin1(name));
             ASSERT_NE(dock, nullptr) << name;
+            // Design mode hides the paper dock; the user opens it from the Panels menu.
+            dock->toggleView(true);
             dock->setFloating();
             ASSERT_TRUE(dock->isFloating()) << name;
         }

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
+#include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Attribute.h"
@@ -13,6 +14,7 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
+#include "tools/Workbench.h"
 #include "ui/organisation/UndoRedoPanel.h"
 
 #include "../support/StdStreamCapture.h"
@@ -873,4 +875,30 @@ TEST(MainWindowSessions, LegacyPaperTextIsConvertedOnceOnInstall)
     window.onNewDocument();
     window.activateSession(0);
     EXPECT_EQ(sizes(window.document()), once);
+}
+
+TEST(MainWindowSessions, InPaperworkEveryInstalledDocumentDrawsOnTheSheetItShows)
+{
+    MainWindow window;
+    window.setWorkbench(window.paperworkWorkbench);
+    ASSERT_TRUE(window.isPaperworkMode());
+    const std::pair<const char *, std::function<void()>> installs[] = {
+        {"new document", [&] { window.onNewDocument(); }},
+        {"back to the first tab", [&] { window.activateSession(0); }},
+        {"closing the only other tab", [&] { window.closeSession(0); }},
+        {"closing the last tab", [&] { window.closeSession(0); }},
+    };
+    for (const auto &[name, install] : installs) {
+        SCOPED_TRACE(name);
+        install();
+        Document *doc = window.document();
+        ASSERT_NE(doc, nullptr);
+        VRO::GeneralSceneDescription *sheetSpace =
+            VRO::GeneralSceneDescription::findForSheet(doc, VRO::PaperProperties::find(doc));
+        ASSERT_NE(sheetSpace, nullptr);
+        // What the paper tools insert lands on the sheet, not in the model.
+        EXPECT_EQ(doc->activeContainer(), sheetSpace);
+        if (VRO::Canvas2DView *paper = window.paperCanvasView())
+            EXPECT_EQ(paper->contentContainer, sheetSpace);
+    }
 }

@@ -29,6 +29,7 @@
 #include "tools/PaperworkTools.h"
 #include "tools/DraftingTools.h"
 #include "tools/PlacementTools.h"
+#include "tools/PushPullTool.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
@@ -50,6 +51,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -363,24 +365,29 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
     struct Case
     {
         const char *name;
-        bool select;
+        enum { Select, Rectangle, PushPull } pick;
         int lines;
         bool shown;
         int connections;  // one per followed object, plus the document's commits
     };
     const Case cases[] = {
-        {"select tool, three lines", true, 3, true, 4},
-        {"rectangle tool, three lines", false, 3, false, 0},
-        {"select tool, 1001 lines", true, 1001, true, 1},
-        {"select tool, 1000 lines", true, 1000, true, 1001},
+        {"select tool, three lines", Case::Select, 3, true, 4},
+        {"rectangle tool, three lines", Case::Rectangle, 3, false, 0},
+        // A tool of the 3D view alone leaves the canvases without a tool,
+        // yet it is the active tool: the bar stays away.
+        {"push/pull tool, three lines", Case::PushPull, 3, false, 0},
+        {"select tool, 1001 lines", Case::Select, 1001, true, 1},
+        {"select tool, 1000 lines", Case::Select, 1000, true, 1001},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
-        if (c.select)
+        if (c.pick == Case::Select)
             w.choose<SelectTool>();
-        else
+        else if (c.pick == Case::Rectangle)
             w.choose<RectangleTool>();
+        else
+            ASSERT_NE(w.choose<PushPullTool>(), nullptr);
         QList<DocumentObject *> lines;
         for (int i = 0; i < c.lines; ++i)
             lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
@@ -389,12 +396,34 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->isVisible(), c.shown);
         EXPECT_EQ(w.window.contextBarConnectionCount(), c.connections);
-        if (c.select) {
+        if (c.pick == Case::Select) {
             // Picking a drawing tool takes the bar away from the same selection.
             w.choose<RectangleTool>();
             EXPECT_FALSE(bar->isVisible());
             EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
         }
+    }
+}
+
+TEST(ToolFollow, AToolOfTheCanvasTakesTheKeyboardToTheShownCanvas)
+{
+    Window w;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    auto *tabs = w.window.findChild<QTabBar *>(QStringLiteral("document-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    const std::pair<const char *, std::function<void()>> picks[] = {
+        {"rectangle", [&] { w.choose<RectangleTool>(); }},
+        {"line", [&] { w.choose<LineTool>(); }},
+        {"select", [&] { w.window.onSelectToolRequested(); }},
+    };
+    for (const auto &[name, pick] : picks) {
+        SCOPED_TRACE(name);
+        tabs->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(test::waitUntil([tabs] { return tabs->hasFocus(); }, 10000));
+        pick();
+        // Typed lengths and tool keys go to the canvas the tool works on.
+        EXPECT_TRUE(test::waitUntil([&w] { return w.view->hasFocus(); }, 10000));
     }
 }
 

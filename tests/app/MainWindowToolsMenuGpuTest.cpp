@@ -55,6 +55,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QPointer>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -186,6 +190,28 @@ TEST(MainWindowToolsMenu, SelectionDialogsOpenInDesignAndNeverInPaperwork)
             delete first;
             EXPECT_EQ(window.duplicateArrayDialog(), nullptr);
         }
+    }
+}
+
+TEST(MainWindowToolsMenu, ADocumentChangeClosesTheDuplicateArrayDialog)
+{
+    MainWindow window;
+    const std::pair<const char *, std::function<void()>> installs[] = {
+        {"new document", [&] { window.onNewDocument(); }},
+        {"tab switch", [&] { window.activateSession(0); }},
+        {"closing the tab", [&] { window.closeSession(window.activeSession()); }},
+    };
+    for (const auto &[name, install] : installs) {
+        SCOPED_TRACE(name);
+        VRO::DocumentObject *rect = addRect(window.document(), 0, 0);
+        window.designCanvasView()->setSelectedObjects({rect});
+        entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+        QPointer<VRO::DuplicateArrayDialog> dialog = window.duplicateArrayDialog();
+        ASSERT_NE(dialog, nullptr);
+        // Left open, it would copy the objects of a drawing no longer shown.
+        install();
+        EXPECT_FALSE(dialog && dialog->isVisible());
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.duplicateArrayDialog(); }, 10000));
     }
 }
 

@@ -142,3 +142,16 @@ TEST(MainWindowWorkbench, OnlyTheCurrentWorkbenchsShortcutsWork)
         EXPECT_EQ(window.activeDesignTool(), current.tool);
     }
 }
+
+TEST(MainWindowWorkbench, AToolboxLeftWithoutASetLeavesNoToolToFollow)
+{
+    MainWindow window;
+    VRO::ToolSet *drawing = window.drawingSet();
+    Tool *flat = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface2D));
+    window.onToolActivationRequested(drawing, flat);
+    ASSERT_EQ(window.followedTool(), flat);
+    window.onToolSetSelected(nullptr);
+    EXPECT_EQ(window.activeDesignTool(), nullptr);
+    // The window's follow-up (status text, pickers, context bar) lets go too.
+    EXPECT_EQ(window.followedTool(), nullptr);
+}
