@@ -169,9 +169,9 @@ void AutoSheetsSession::showIndex(int index)
     if (target && target != shownSheet && hooks.showSheet) {
         hooks.showSheet(target);
         shownSheet = target;
-    } else if (!target && shownSheet && shownSheet != templateSheet && hooks.showSheet) {
+    } else if (n == 0 && !target && shownSheet && shownSheet != templateSheet && hooks.showSheet) {
         // With no sheet to fall back on, a preview sheet about to go must not
-        // stay on show.
+        // stay on show. A preview sheet that vanished otherwise is skipped.
         hooks.showSheet(nullptr);
         shownSheet = nullptr;
     }

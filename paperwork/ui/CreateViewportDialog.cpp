@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -50,25 +51,74 @@ CreateViewportDialog::CreateViewportDialog(Scene *scene, const Viewport *viewpor
     : ThemedDialog(parent)
 {
     setWindowTitle(tr("Viewport Setup"));
-    setModal(true);
     const QHash<QString, double> layers =
         visibilityMapFromJson(viewport ? viewport->designLayerVisibility() : QString());
     const QHash<QString, double> types = visibilityMapFromJson(viewport ? viewport->objectTypeVisibility() : QString());
     const QHash<QString, double> departments =
         visibilityMapFromJson(viewport ? viewport->departmentVisibility() : QString());
+    buildColumns(scene, [&](const DocumentObject *item) -> double {
+        const QHash<QString, double> *stored = qobject_cast<const DesignLayer *>(item) ? &layers
+                                               : qobject_cast<const ObjectType *>(item) ? &types
+                                                                                         : &departments;
+        return storedValue(*stored, item->id());
+    });
+    resize(560, 420);
+}
 
+CreateViewportDialog::CreateViewportDialog(Scene *scene, const QList<PaperProperties *> &sheets,
+                                           PaperProperties *initialSheet, double scaleDenominator, QWidget *parent)
+    : ThemedDialog(parent)
+{
+    setWindowTitle(tr("Create Viewport"));
+    m_sheets = sheets;
+    auto *form = new QFormLayout;
+    form->setContentsMargins(12, 12, 12, 4);
+    form->setSpacing(8);
+    m_sheetBox = new QComboBox(this);
+    for (PaperProperties *sheet : sheets)
+        m_sheetBox->addItem(sheet ? sheet->label() : QString());
+    m_sheetBox->setCurrentIndex(std::max(0, int(sheets.indexOf(initialSheet))));
+    form->addRow(tr("Sheet:"), m_sheetBox);
+    m_scaleBox = new QDoubleSpinBox(this);
+    m_scaleBox->setRange(1.0, 1000000.0);
+    m_scaleBox->setDecimals(0);
+    m_scaleBox->setSingleStep(1.0);
+    m_scaleBox->setPrefix(QStringLiteral("1 : "));
+    // std::round takes halves away from zero; NaN and non-positive scales fall back.
+    m_scaleBox->setValue(scaleDenominator > 0.0 ? std::round(scaleDenominator) : 50.0);
+    form->addRow(tr("Scale:"), m_scaleBox);
+    m_deleteCrop = new QCheckBox(tr("Delete crop shape"), this);
+    m_deleteCrop->setToolTip(tr("Remove the object(s) used to define this viewport's crop when it is created."));
+    form->addRow(QString(), m_deleteCrop);
+    // A new viewport starts from each item's own document-level visibility.
+    buildColumns(scene, [](const DocumentObject *item) -> double {
+        if (auto *layer = qobject_cast<const DesignLayer *>(item))
+            return layer->visibility();
+        if (auto *type = qobject_cast<const ObjectType *>(item))
+            return type->visibility();
+        if (auto *department = qobject_cast<const Department *>(item))
+            return department->visibility();
+        return 1.0;
+    });
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->insertLayout(0, form);
+    resize(560, 460);
+}
+
+void CreateViewportDialog::buildColumns(Scene *scene, const std::function<double(const DocumentObject *)> &initial)
+{
+    setModal(true);
     QList<Item> typeItems;
     QList<Item> layerItems;
     QList<Item> departmentItems;
     if (scene) {
         const std::vector<ObjectType *> all(scene->objectTypes().cbegin(), scene->objectTypes().cend());
         for (ObjectType *type : ObjectType::flattenedHierarchy(all))
-            typeItems.append({type->id(), QString(type->depth() * 2, QLatin1Char(' ')) + type->name(),
-                              storedValue(types, type->id())});
+            typeItems.append({type->id(), QString(type->depth() * 2, QLatin1Char(' ')) + type->name(), initial(type)});
         for (DesignLayer *layer : scene->designLayers())
-            layerItems.append({layer->id(), layer->name(), storedValue(layers, layer->id())});
+            layerItems.append({layer->id(), layer->name(), initial(layer)});
         for (Department *department : scene->departments())
-            departmentItems.append({department->id(), department->name(), storedValue(departments, department->id())});
+            departmentItems.append({department->id(), department->name(), initial(department)});
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -86,31 +136,6 @@ CreateViewportDialog::CreateViewportDialog(Scene *scene, const Viewport *viewpor
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(560, 420);
-}
-
-CreateViewportDialog::CreateViewportDialog(Scene *scene, const QList<PaperProperties *> &sheets,
-                                           PaperProperties *initialSheet, double scaleDenominator, QWidget *parent)
-    : CreateViewportDialog(scene, nullptr, parent)
-{
-    setWindowTitle(tr("Create Viewport"));
-    m_sheets = sheets;
-    auto *form = new QFormLayout;
-    m_sheetBox = new QComboBox(this);
-    for (PaperProperties *sheet : sheets)
-        m_sheetBox->addItem(sheet->label().isEmpty() ? tr("Sheet") : sheet->label());
-    m_sheetBox->setCurrentIndex(std::max(0, int(sheets.indexOf(initialSheet))));
-    form->addRow(tr("Sheet"), m_sheetBox);
-    m_scaleBox = new QDoubleSpinBox(this);
-    m_scaleBox->setRange(1.0, 100000.0);
-    m_scaleBox->setDecimals(0);
-    m_scaleBox->setPrefix(QStringLiteral("1:"));
-    m_scaleBox->setValue(scaleDenominator);
-    form->addRow(tr("Scale"), m_scaleBox);
-    m_deleteCrop = new QCheckBox(tr("Delete the crop shape"), this);
-    form->addRow(QString(), m_deleteCrop);
-    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
-        column->insertLayout(0, form);
 }
 
 PaperProperties *CreateViewportDialog::selectedSheet() const

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -12,13 +14,14 @@ class QPushButton;
 
 namespace VRO {
 
+class DocumentObject;
 class PaperProperties;
 class Scene;
 class Viewport;
 
 // How each design layer, object type and department shows inside one sheet
-// viewport: visible (1), grey (0.5) or hidden (0). This form is the
-// "Viewport Setup" of an existing viewport; it never changes the document.
+// viewport: visible (1), grey (0.5) or hidden (0), for a new viewport or an
+// existing one; it never changes the document.
 class CreateViewportDialog : public ThemedDialog
 {
     Q_OBJECT
@@ -59,6 +62,7 @@ private:
         QString text;
         double initial = 1.0;
     };
+    void buildColumns(Scene *scene, const std::function<double(const DocumentObject *)> &initial);
     QWidget *buildVisibilityColumn(const QString &title, const QList<Item> &items, VisibilityMap &map);
     void restyleRow(const UniqueId &item, const VisibilityMap &map);
 

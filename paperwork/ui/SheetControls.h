@@ -112,6 +112,7 @@ private:
     void schedulePreview();
     void restampIcons();
     void showContextMenu(const QPoint &pos);
+    PaperProperties *listedSheet(const QListWidgetItem *item) const;
 
     QPointer<SheetControlsWidget> controls;
     QPointer<Canvas2DView> preview;

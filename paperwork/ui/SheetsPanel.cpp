@@ -70,7 +70,7 @@ SheetsPanel::SheetsPanel(QWidget *parent)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    bodyLayout->addWidget(list);
+    bodyLayout->addWidget(list, 1);
 
     previewTimer = new QTimer(this);
     previewTimer->setSingleShot(true);
@@ -87,12 +87,12 @@ SheetsPanel::SheetsPanel(QWidget *parent)
     });
     connect(list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
         if (!filling && controls)
-            if (PaperProperties *sheet = itemSheet(current))
+            if (PaperProperties *sheet = listedSheet(current))
                 controls->selectSheet(sheet);
     });
     connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!filling && controls)
-            if (PaperProperties *sheet = itemSheet(item))
+            if (PaperProperties *sheet = listedSheet(item))
                 controls->renameSheet(sheet, item->text());
     });
     connect(list, &QListWidget::customContextMenuRequested, this, &SheetsPanel::showContextMenu);
@@ -113,6 +113,15 @@ Document *SheetsPanel::document() const
 Canvas2DView *SheetsPanel::previewCanvas() const
 {
     return preview.data();
+}
+
+// Items name sheets by address. A sheet removed another way (undo, a script)
+// stays listed until the rebuild its removal queues, so an item is trusted
+// only while the bar still lists its sheet.
+PaperProperties *SheetsPanel::listedSheet(const QListWidgetItem *item) const
+{
+    PaperProperties *sheet = itemSheet(item);
+    return sheet && controls && controls->sheetList().contains(sheet) ? sheet : nullptr;
 }
 
 int SheetsPanel::pagePx() const
@@ -261,18 +270,28 @@ void SheetsPanel::showContextMenu(const QPoint &pos)
     QAction *remove = menu.addAction(tr("Remove Sheet"));
     rename->setEnabled(item != nullptr);
     remove->setEnabled(item != nullptr && list->count() > 1);
+    // The menu's event loop may rebuild the list: keep the sheet, not the item.
+    PaperProperties *target = listedSheet(item);
     QAction *chosen = menu.exec(list->viewport()->mapToGlobal(pos));
     if (!controls || !chosen)
         return;
-    if (chosen == rename)
-        list->editItem(item);
-    else if (chosen == add)
+    if (chosen == add) {
         controls->addSheet();
-    else if (chosen == remove)
-        if (PaperProperties *sheet = itemSheet(item)) {
-            controls->selectSheet(sheet);
+        return;
+    }
+    if (!target || !controls->sheetList().contains(target))
+        return;
+    if (chosen == rename) {
+        for (int row = 0; row < list->count(); ++row)
+            if (itemSheet(list->item(row)) == target) {
+                list->editItem(list->item(row));
+                break;
+            }
+    } else if (chosen == remove) {
+        controls->selectSheet(target);
+        if (controls->activeSheet() == target)
             controls->removeSheet();
-        }
+    }
 }
 
 } // namespace VRO

@@ -346,6 +346,25 @@ TEST(AutoSheetsSession, OnlyTheOverlayTitleBarAndPanningTakeInput)
         EXPECT_EQ(rig.session->allowsInput(c.widget, c.event), c.allowed) << c.name;
 }
 
+TEST(AutoSheetsSession, SteppingOntoAVanishedSheetKeepsTheShownOne)
+{
+    SessionRig rig;
+    ASSERT_TRUE(rig.session->start());
+    const QList<PaperProperties *> sheets = rig.session->previewSheets();
+    ASSERT_EQ(sheets.size(), 4);
+    ASSERT_EQ(rig.shown.last(), sheets.at(0));
+    rig.design.doc.removeObjects({sheets.at(1)->id()});
+
+    const qsizetype shownBefore = rig.shown.size();
+    emit rig.overlay()->stepSheet(1);
+    EXPECT_EQ(rig.session->currentSheetIndex(), 1);
+    EXPECT_EQ(rig.shown.size(), shownBefore);
+    EXPECT_EQ(rig.overlay()->sheetText()->text(), QStringLiteral("Sheet 2 of 4"));
+    emit rig.overlay()->stepSheet(1);
+    EXPECT_EQ(rig.shown.last(), sheets.at(2));
+    rig.session->cancel();
+}
+
 TEST(AutoSheetsSession, WithoutATemplateSheetThePreviewIsNotLeftOnShow)
 {
     SessionRig rig(false);

@@ -6,14 +6,20 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+
+#include <cmath>
 
 using namespace VRO;
 
@@ -158,4 +164,65 @@ TEST_F(CreateViewportDialogTest, TypesAreIndentedByDepthAndNoSceneListsNothing)
     EXPECT_TRUE(empty.designLayerVisibilityJson().isEmpty());
     EXPECT_TRUE(empty.objectTypeVisibilityJson().isEmpty());
     EXPECT_TRUE(empty.departmentVisibilityJson().isEmpty());
+}
+
+TEST_F(CreateViewportDialogTest, NewViewportStartsFromDocumentVisibility)
+{
+    doc.openTransaction(QStringLiteral("Visibility"));
+    layer->setVisibility(0.0);
+    middle->setVisibility(0.3);
+    department->setVisibility(0.5);
+    PaperProperties *first = doc.addObject<PaperProperties>();
+    PaperProperties *second = doc.addObject<PaperProperties>();
+    first->setLabel(QStringLiteral("Plot"));
+    second->setLabel(QString());
+    doc.commitTransaction();
+    CreateViewportDialog dialog(&scene, {first, second}, second, 50.0);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create Viewport"));
+    EXPECT_EQ(dialog.selectedSheet(), second);
+
+    const QList<QPushButton *> rig = dialog.rowButtons(layer->id());
+    ASSERT_EQ(rig.size(), 3);
+    EXPECT_TRUE(selected(rig[2]));
+    EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(dialog.designLayerVisibilityJson()),
+              (QHash<QString, double>{{key(layer), 0.0}}));
+    // A type's own value, not the one it inherits.
+    EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(dialog.objectTypeVisibilityJson()),
+              (QHash<QString, double>{{key(middle), 0.3}}));
+    EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(dialog.departmentVisibilityJson()),
+              (QHash<QString, double>{{key(department), 0.5}}));
+
+    auto *crop = dialog.findChild<QCheckBox *>();
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->text(), QStringLiteral("Delete crop shape"));
+    EXPECT_EQ(crop->toolTip(), QStringLiteral("Remove the object(s) used to define this viewport's crop when it is created."));
+    QStringList labels;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Sheet:")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Scale:")));
+    auto *sheets = dialog.findChild<QComboBox *>();
+    ASSERT_TRUE(sheets);
+    EXPECT_EQ(sheets->itemText(0), QStringLiteral("Plot"));
+    EXPECT_EQ(sheets->itemText(1), QString());
+}
+
+TEST_F(CreateViewportDialogTest, InitialScaleIsRoundedAndClamped)
+{
+    struct Case
+    {
+        double initial;
+        double shown;
+    };
+    const Case cases[] = {{12.5, 13.0},      {2.5, 3.0},       {0.4, 1.0},
+                          {2000000.0, 1000000.0}, {0.0, 50.0}, {-4.0, 50.0},
+                          {std::nan(""), 50.0},   {100.0, 100.0}};
+    for (const Case &c : cases) {
+        CreateViewportDialog dialog(&scene, {}, nullptr, c.initial);
+        EXPECT_DOUBLE_EQ(dialog.scaleDenominator(), c.shown) << c.initial;
+        EXPECT_EQ(dialog.selectedSheet(), nullptr);
+        auto *box = dialog.findChild<QDoubleSpinBox *>();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->prefix(), QStringLiteral("1 : "));
+    }
 }

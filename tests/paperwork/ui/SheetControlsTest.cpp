@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -463,6 +464,58 @@ TEST_F(SheetsPanelTest, ContextMenuOffersWhatTheClickedPlaceAllowsAndActsOnTheCl
               (QStringList{"Rename", "Add Sheet"}));
     EXPECT_TRUE(listed(2));
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Add Sheet"));
+}
+
+TEST_F(SheetsPanelTest, ItemsOfASheetRemovedElsewhereActOnNothing)
+{
+    addSheets(3);
+    panel.setSheetControls(&bar);
+    panel.resize(420, 420);
+    panel.show();
+    QListWidget *list = panel.listWidget();
+    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 3; }, 2000));
+    const QList<PaperProperties *> sheets = bar.sheetList();
+    ASSERT_EQ(bar.activeSheet(), sheets.at(0));
+    const QStringList stepsBefore = doc.undoStackNames();
+
+    // Removed by another path: the list still shows its item until the
+    // rebuild the removal queues has run.
+    doc.openTransaction(QStringLiteral("Script"));
+    doc.removeObject(sheets.at(1)->id());
+    doc.commitTransaction();
+    ASSERT_EQ(list->count(), 3);
+    list->item(1)->setText(QStringLiteral("Renamed"));
+    list->setCurrentRow(1);
+    EXPECT_EQ(doc.undoStackNames(), stepsBefore + QStringList{QStringLiteral("Script")});
+    EXPECT_EQ(bar.activeSheet(), sheets.at(0));
+
+    // "Remove Sheet" on the stale item removes nothing, least of all the
+    // active sheet the bar would otherwise take.
+    const QPoint onStale = list->visualItemRect(list->item(1)).center();
+    const bool shown = test::answerPopup<QMenu>(
+        [&](QMenu *menu) {
+            QTimer::singleShot(2000, menu, &QMenu::close);
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Remove Sheet")) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        },
+        [&] { emit list->customContextMenuRequested(onStale); });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(test::waitUntil([&] { return list->count() == 2; }, 2000));
+    EXPECT_EQ(PaperProperties::all(&doc), (QList<PaperProperties *>{sheets.at(0), sheets.at(2)}));
+    EXPECT_EQ(doc.undoStackNames(), stepsBefore + QStringList{QStringLiteral("Script")});
+}
+
+TEST_F(SheetsPanelTest, TheGridTakesTheDocksHeight)
+{
+    QListWidget *list = panel.listWidget();
+    QLayout *body = list->parentWidget()->layout();
+    auto *box = qobject_cast<QBoxLayout *>(body);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->stretch(box->indexOf(list)), 1);
 }
 
 } // namespace
