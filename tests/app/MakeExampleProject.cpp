@@ -5,6 +5,8 @@
 // result as resources/templates/Example.VRO.
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/zip/Crc32.h"
+#include "exchange/zip/ZipWriter.h"
 #include "ops/DimensionOps.h"
 #include "ops/DrawingOps.h"
 #include "ops/OperationTransaction.h"
@@ -69,6 +71,25 @@ const char kSymbolSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300"
 </svg>
 )";
 
+// The fixture type as a GDTF archive: the description and its plan symbol,
+// stored uncompressed, so an MVR export carries the type with its fixtures.
+QByteArray fixtureArchive()
+{
+    vro_zip::Writer zip;
+    const std::pair<const char *, QByteArray> files[] = {{"description.xml", QByteArray(kFixtureXml)},
+                                                         {"thumbnail.svg", QByteArray(kSymbolSvg)}};
+    for (const auto &[name, bytes] : files) {
+        const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+        const auto size = std::uint32_t(bytes.size());
+        if (!zip.add(name, 0, data, size, vro_zip::crc32(data, size), size))
+            return {};
+    }
+    std::vector<std::uint8_t> out;
+    if (!zip.finish(out))
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
 int fail(const QString &why)
 {
     QTextStream(stderr) << "vro_make_example: " << why << '\n';
@@ -122,25 +143,29 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("the truss has no centre line"));
     const glm::dvec2 trussStart(centreLine.front()), trussRun = glm::dvec2(centreLine.back()) - trussStart;
 
-    GdtfImporter::GdtfFixture fixture = GdtfImporter::parseDescriptionXml(QByteArray(kFixtureXml));
+    const QByteArray archive = fixtureArchive();
+    GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(archive, nullptr, false);
     if (!fixture.ok)
-        return fail(QStringLiteral("the fixture description does not read"));
-    fixture.thumbnailSvg = QByteArray(kSymbolSvg);
+        return fail(QStringLiteral("the fixture type does not read"));
 
     QList<DocumentObject *> fixtures;
     if (!onLayer("Lighting"))
         return fail(QStringLiteral("the lighting layer was refused"));
     {
         Ops::OperationTransaction transaction(&document, QStringLiteral("Place Fixtures"));
-        Asset *symbol = nullptr;
+        // The type goes into the document's library first; every fixture is
+        // placed from it, as a drag from the library would.
+        Asset *type = GdtfLibraryImporter::ensureDocumentResource(
+            &document, archive, GdtfLibraryImporter::libraryId(fixture), &store.assetStore(), &fixture);
+        if (!type)
+            return fail(QStringLiteral("the fixture type was not added to the library"));
         for (int i = 0; i < 6; ++i) {
             // Hung off the front chord, so the plan shows each beside the truss.
             const QPointF at((-5.0 + 2.0 * i) * kMetre, trussY + 0.35 * kMetre);
             const auto built = GdtfLibraryImporter::buildFixtureInDocument(&document, fixture, at, &store.assetStore(),
-                                                                           true, symbol, nullptr, 0);
+                                                                           true, type, nullptr, 0);
             if (!built.device || !built.hasParts)
                 return fail(QStringLiteral("fixture %1 was not built").arg(i + 1));
-            symbol = built.symbolAsset;
             built.device->setLocation({at.x(), at.y(), trussZ - profile.height / 2.0});
             built.device->setLabel(QStringLiteral("Wash %1").arg(i + 1));
             // Hung where it stands, so moving the truss carries it along.
