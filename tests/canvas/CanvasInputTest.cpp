@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -374,6 +375,48 @@ TEST(CanvasInput, FramingDegenerateContentLandsOnItAtALeastExtent)
         EXPECT_NEAR(t.view->camera.center.y(), c.centre.y(), 1e-6);
         EXPECT_NEAR(t.view->camera.zoom, c.zoom, 1e-9);
         EXPECT_TRUE(t.view->camera.visibleWorldRect().contains(c.centre));
+    }
+}
+
+// Construction lines reach the horizon from points that may lie kilometres
+// away (an imported drawing's RAY and XLINE): framing takes the finite
+// content, and their points only when nothing else is framed.
+TEST(CanvasInput, FramingLeavesConstructionLinesOutUnlessTheyAreAll)
+{
+    const auto constructionLine = [](CanvasDoc &t, QPointF at, bool infinite) {
+        auto line = std::make_unique<ConstructionLineObject>();
+        line->setLocation({at.x(), at.y(), 0});
+        line->setDirection({0.6, 0.8, 0});
+        line->setInfinite(infinite);
+        return t.add(std::move(line));
+    };
+    struct Case
+    {
+        const char *name;
+        bool withDrawing;
+        QPointF centre;
+        double zoom; // 400 x 300 canvas, 2 % margin
+    };
+    const Case cases[] = {
+        {"with a drawing", true, {50000, 30000}, 400 * 0.96 / 100000.0},
+        {"construction lines alone", false, {-15000000, 15000000}, 300 * 0.96 / 90000000.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        QList<DocumentObject *> objects{constructionLine(t, {30000000, -30000000}, true),
+                                        constructionLine(t, {-60000000, 60000000}, false)};
+        if (c.withDrawing)
+            objects << t.rect(QRectF(0, 0, 100000, 60000));
+        t.view->setSelectedObjects(objects);
+        ASSERT_TRUE(t.view->frameSelection());
+        EXPECT_NEAR(t.view->camera.center.x(), c.centre.x(), 1e-6);
+        EXPECT_NEAR(t.view->camera.center.y(), c.centre.y(), 1e-6);
+        EXPECT_NEAR(t.view->camera.zoom, c.zoom, 1e-12);
+        if (c.withDrawing) {
+            ASSERT_TRUE(t.view->frameVisibleContent());
+            EXPECT_EQ(t.view->visibleContentWorldRect(), QRectF(0, 0, 100000, 60000));
+        }
     }
 }
 
