@@ -213,6 +213,9 @@ public:
     // What frameSelection frames: the selection's model bounds, points and
     // flat lines included, and what its actors draw; none without one.
     std::optional<QRectF> selectionFrameRect() const;
+    // What framing counts of one object: its model bounds, or for an actor
+    // what its record draws.
+    QRectF framedBounds(const SceneObject *scene) const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
     void selectDetachedDataTags();

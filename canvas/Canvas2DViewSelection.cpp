@@ -119,6 +119,17 @@ QRectF Canvas2DView::selectionWorldRect() const
     return rect;
 }
 
+QRectF Canvas2DView::framedBounds(const SceneObject *scene) const
+{
+    // An actor's model bounds are its insertion point, which its symbol
+    // need not even cover: what it draws is measured by its record.
+    if (qobject_cast<const Actor *>(scene))
+        if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
+            if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0)
+                return r->worldBounds.normalized();
+    return scene->worldBounds().normalized();
+}
+
 std::optional<QRectF> Canvas2DView::selectionFrameRect() const
 {
     double left = std::numeric_limits<double>::infinity();
@@ -145,15 +156,7 @@ std::optional<QRectF> Canvas2DView::selectionFrameRect() const
             linePoints.push_back(scene->worldBounds().topLeft());
             continue;
         }
-        // An actor's model bounds are its insertion point, which its symbol
-        // need not even cover: what it draws is measured by its record.
-        if (qobject_cast<Actor *>(scene))
-            if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
-                if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0) {
-                    add(r->worldBounds.normalized());
-                    continue;
-                }
-        add(scene->worldBounds().normalized());
+        add(framedBounds(scene));
     }
     if (!(left <= right) || !(top <= bottom))
         for (const QPointF &point : linePoints)

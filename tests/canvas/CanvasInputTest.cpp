@@ -445,6 +445,37 @@ TEST(CanvasInput, FramingAnActorTakesWhatItDraws)
     EXPECT_NEAR(t.view->camera.zoom, 400 * 0.96 / 2000.0, 1e-9);
 }
 
+// View All frames what the symbols draw too, not only their insertion
+// points, so a row of symbols along the drawing's edge keeps the margin.
+TEST(CanvasInput, ViewAllTakesWhatActorsDraw)
+{
+    CanvasDoc t;
+    t.rect(QRectF(0, 0, 4000, 3000));
+    auto *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    auto member = std::make_unique<RectangleObject>();
+    member->setLocation({-500, 0, 0});
+    member->setCorner2({1000, 1000, 0});
+    member->parentAssetLink().setLink(asset);
+    auto *drawn = static_cast<RectangleObject *>(t.doc.addObject(std::move(member)));
+    asset->childObjects().addLink(drawn);
+    // A row of symbols whose drawings reach 1000 below their insertion points.
+    for (int i = 0; i < 4; ++i) {
+        auto actor = std::make_unique<Actor>();
+        actor->assetDef().setLink(asset);
+        actor->setLocation({500.0 + 1000 * i, 3000, 0});
+        t.add(std::move(actor));
+    }
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    const QRectF content(0, 0, 4000, 4000);
+    EXPECT_EQ(t.view->visibleContentWorldRect(), content);
+    const QRectF visible = t.view->camera.visibleWorldRect();
+    EXPECT_TRUE(visible.contains(content))
+        << visible.x() << "," << visible.y() << " " << visible.width() << "x" << visible.height();
+    // 300 px high: the content fills 96 % of it, 2 % above and below.
+    EXPECT_NEAR(t.view->camera.zoom, 300 * 0.96 / 4000.0, 1e-9);
+    EXPECT_NEAR(t.view->camera.center.y(), 2000, 1e-6);
+}
+
 TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
 {
     CanvasDoc t;
