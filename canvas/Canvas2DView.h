@@ -214,8 +214,12 @@ public:
     QRectF selectionWorldRect() const;
     QRectF selectionWorldBounds() const;
     // What frameSelection frames: the selection's model bounds, points and
-    // flat lines included, and what its actors draw; none without one.
+    // flat lines included, and what its actors draw; construction lines only
+    // when nothing else is selected; none without one.
     std::optional<QRectF> selectionFrameRect() const;
+    // What framing counts of one object: its model bounds, or for an actor
+    // what its record draws.
+    QRectF framedBounds(const SceneObject *scene) const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
     void selectDetachedDataTags();

@@ -905,7 +905,7 @@ QRectF Canvas2DView::visibleContentWorldRect() const
         auto *scene = qobject_cast<SceneObject *>(it.value()->object());
         if (!scene || !(composedCategoryOpacity(scene) > 0.0))
             continue;
-        const QRectF b = scene->worldBounds().normalized();
+        const QRectF b = framedBounds(scene);
         if (!(b.width() > 0.0) && !(b.height() > 0.0))
             continue;
         rect = any ? rect.united(b) : b;

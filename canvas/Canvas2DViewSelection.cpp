@@ -6,6 +6,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagRegistry.h"
 #include "scene/data/rig/Actor.h"
@@ -118,6 +119,17 @@ QRectF Canvas2DView::selectionWorldRect() const
     return rect;
 }
 
+QRectF Canvas2DView::framedBounds(const SceneObject *scene) const
+{
+    // An actor's model bounds are its insertion point, which its symbol
+    // need not even cover: what it draws is measured by its record.
+    if (qobject_cast<const Actor *>(scene))
+        if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
+            if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0)
+                return r->worldBounds.normalized();
+    return scene->worldBounds().normalized();
+}
+
 std::optional<QRectF> Canvas2DView::selectionFrameRect() const
 {
     double left = std::numeric_limits<double>::infinity();
@@ -133,21 +145,22 @@ std::optional<QRectF> Canvas2DView::selectionFrameRect() const
         right = std::max(right, b.right());
         bottom = std::max(bottom, b.bottom());
     };
+    // A construction line reaches the horizon from a point that may lie far
+    // from the drawing: its point counts only when nothing else is selected.
+    std::vector<QPointF> linePoints;
     for (DocumentObject *o : selectedObjects()) {
         auto *scene = qobject_cast<SceneObject *>(o);
         if (!scene)
             continue;
-        // An actor's model bounds are its insertion point, which its symbol
-        // need not even cover: what it draws is measured by its record. (A
-        // construction line's are its point too, but it draws to the horizon.)
-        if (qobject_cast<Actor *>(scene))
-            if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
-                if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0) {
-                    add(r->worldBounds.normalized());
-                    continue;
-                }
-        add(scene->worldBounds().normalized());
+        if (qobject_cast<ConstructionLineObject *>(scene)) {
+            linePoints.push_back(scene->worldBounds().topLeft());
+            continue;
+        }
+        add(framedBounds(scene));
     }
+    if (!(left <= right) || !(top <= bottom))
+        for (const QPointF &point : linePoints)
+            add(QRectF(point, QSizeF(0.0, 0.0)));
     if (!(left <= right) || !(top <= bottom))
         return std::nullopt;
     return QRectF(QPointF(left, top), QPointF(right, bottom));

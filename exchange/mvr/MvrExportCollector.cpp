@@ -1262,6 +1262,12 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         }
         if (!candidate || candidate == node || candidate->kind == MvrObject::FocusPoint)
             continue;
+        // A file's layer holds its objects' children: an object hung on one of
+        // another design layer stands at the top of its own, or its layer
+        // would change on the way back.
+        auto *ownLayer = linked<DesignLayer>(node->object->designLayerLink());
+        if (ownLayer && ownLayer != linked<DesignLayer>(candidate->object->designLayerLink()))
+            continue;
         // Accepted links keep the up-links free of cycles, so the walk ends
         // at the top within nodes.size() steps, however long the chain is.
         bool cycle = false;

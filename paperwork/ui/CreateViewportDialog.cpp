@@ -6,6 +6,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "widgets/editors/RatioSpin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,7 +80,7 @@ CreateViewportDialog::CreateViewportDialog(Scene *scene, const QList<PaperProper
         m_sheetBox->addItem(sheet ? sheet->label() : QString());
     m_sheetBox->setCurrentIndex(std::max(0, int(sheets.indexOf(initialSheet))));
     form->addRow(tr("Sheet:"), m_sheetBox);
-    m_scaleBox = new QDoubleSpinBox(this);
+    m_scaleBox = new RatioSpin<QDoubleSpinBox>(this);
     m_scaleBox->setRange(1.0, 1000000.0);
     m_scaleBox->setDecimals(0);
     m_scaleBox->setSingleStep(1.0);

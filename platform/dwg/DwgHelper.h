@@ -4,8 +4,9 @@
 // Where things are looked up, first match wins:
 //  - node: $VRO_DWG_NODE, else `node` on $PATH;
 //  - the helper folder (read-dwg.mjs with its node_modules): $VRO_DWG_HELPER,
-//    else `dwg-helper/` beside the running program, else the source tree's
-//    platform/dwg/node (where scripts/deps.sh installs it).
+//    else `dwg-helper/` beside the running program (where the build puts
+//    it), else the source tree's platform/dwg/node (for programs built
+//    elsewhere, such as the test suites).
 #pragma once
 
 #include <string>

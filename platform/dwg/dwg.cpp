@@ -23,7 +23,11 @@ using VRO::DwgModel::versionFromRelease;
 
 // Internal errors alone are not critical; a helper that gave no model is.
 constexpr int kHelperFailed = DWG_ERR_INTERNALERROR | DWG_ERR_INVALIDDWG;
-const char *const kHelperMissing = "DWG reading needs node and the DWG helper: run scripts/deps.sh";
+// What is missing, in the words of someone who only runs the program.
+const char *const kNodeMissing = "DWG drawings are read with Node.js, which is not installed on this computer. "
+                                 "Install Node.js, or save the drawing as DXF and import that.";
+const char *const kHelperMissing = "The DWG reader that comes with Tarnwick is missing from its folder. "
+                                   "Reinstall Tarnwick, or save the drawing as DXF and import that.";
 const char *const kNoEntitiesRead = "Failed to read DWG: the drawing holds entities, but none of them could be read";
 
 // Entities other than the markers every block has, empty or not.
@@ -68,12 +72,13 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     const std::string node = findNode();
     const std::string script = findHelperScript();
     if (node.empty() || script.empty()) {
-        dwg->error_detail = kHelperMissing;
+        dwg->error_detail = node.empty() ? kNodeMissing : kHelperMissing;
         return DWG_ERR_IOERROR;
     }
     const HelperRun run = runHelper(node, script, path);
     if (run.status == HelperRun::Status::Missing) {
-        dwg->error_detail = kHelperMissing;
+        // node was found but could not be started.
+        dwg->error_detail = kNodeMissing;
         return DWG_ERR_IOERROR;
     }
     if (run.status == HelperRun::Status::TimedOut) {

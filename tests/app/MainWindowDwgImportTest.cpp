@@ -116,7 +116,9 @@ TEST(MainWindowDwgImport, WithoutTheDwgHelperTheReadersErrorIsTheImportsAndNoRev
     importDrawingAction(shown.window)->trigger();
     ASSERT_TRUE(waitFor([&] { return !answers.boxTexts.isEmpty(); }, 60000));
     EXPECT_EQ(answers.titles.last(), QStringLiteral("Import Failed"));
-    EXPECT_EQ(answers.boxTexts, QStringList{QStringLiteral("DWG reading needs node and the DWG helper: run scripts/deps.sh")});
+    EXPECT_EQ(answers.boxTexts, QStringList{QStringLiteral("The DWG reader that comes with Tarnwick is missing from its "
+                                                           "folder. Reinstall Tarnwick, or save the drawing as DXF "
+                                                           "and import that.")});
     EXPECT_EQ(answers.reviews, 0);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
     EXPECT_EQ(document->objects().size(), objectsBefore);

@@ -14,6 +14,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -415,4 +416,66 @@ TEST(MvrExportDialog, PaintsAndRestylesWithTheTheme)
         const QImage image = dialog.grab().toImage();
         EXPECT_EQ(image.pixelColor(2, 2), ThemeManager::instance().palette().background);
     }
+}
+
+TEST(MainWindowExportMvr, ExampleProjectsFixturesComeBackAsPatchedFixturesOnTheirLayer)
+{
+    QTemporaryDir dir;
+    const QString example = dir.filePath(QStringLiteral("Example.VRO"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO"), example));
+    QFile::setPermissions(example, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString mvr = dir.filePath(QStringLiteral("example.mvr"));
+
+    // A device's layer name and patch, by label.
+    using Placed = QHash<QString, QString>;
+    const auto devicesOf = [](Document *doc) {
+        Placed out;
+        for (const auto &o : doc->objects()) {
+            auto *device = qobject_cast<LightingDevice *>(o.get());
+            if (!device)
+                continue;
+            auto *layer = qobject_cast<DesignLayer *>(device->designLayerLink().linkedObject());
+            const DmxPatchInfo patch = dmxPatchInfo(device);
+            out.insert(device->label(), QStringLiteral("%1 %2.%3")
+                                            .arg(layer ? layer->name() : QStringLiteral("(no layer)"))
+                                            .arg(patch.valid ? patch.universe : 0)
+                                            .arg(patch.valid ? patch.address : 0));
+        }
+        return out;
+    };
+
+    Placed before;
+    {
+        ShownWindow shown;
+        ASSERT_TRUE(shown.window.openFile(example, false));
+        before = devicesOf(shown.window.document());
+        ASSERT_EQ(before.size(), 6);
+        QAction *exportMvr = menuEntry(shown.window.exportMenu(), "&MVR Scene\u2026");
+        ASSERT_NE(exportMvr, nullptr);
+        ModalAnswer answer(exportTo(mvr));
+        exportMvr->trigger();
+        ASSERT_TRUE(answer.seen);
+    }
+    std::array<int, 8> kinds{};
+    for (const Element &e : elementsOf(mvr))
+        ++kinds[size_t(e.kind)];
+    EXPECT_EQ(kinds[MvrObject::Fixture], 6);
+
+    ShownWindow shown;
+    QString error;
+    ASSERT_TRUE(shown.window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
+    Document *doc = shown.window.document();
+    QAction *importMvr = menuEntry(shown.window.importMenu(), "&MVR Scene\u2026");
+    ASSERT_NE(importMvr, nullptr);
+    const int steps = int(doc->undoStackNames().size());
+    DialogScript script({mvr}, true);
+    importMvr->trigger();
+    ASSERT_TRUE(waitFor([&] { return int(doc->undoStackNames().size()) == steps + 1; }, 60000))
+        << script.titles.join(QStringLiteral(", ")).toStdString();
+    const Placed after = devicesOf(doc);
+    QStringList labels = before.keys();
+    labels.sort();
+    for (const QString &label : std::as_const(labels))
+        EXPECT_EQ(after.value(label).toStdString(), before.value(label).toStdString()) << label.toStdString();
+    EXPECT_EQ(after.size(), before.size());
 }

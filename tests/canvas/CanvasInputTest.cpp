@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -377,6 +378,48 @@ TEST(CanvasInput, FramingDegenerateContentLandsOnItAtALeastExtent)
     }
 }
 
+// Construction lines reach the horizon from points that may lie kilometres
+// away (an imported drawing's RAY and XLINE): framing takes the finite
+// content, and their points only when nothing else is framed.
+TEST(CanvasInput, FramingLeavesConstructionLinesOutUnlessTheyAreAll)
+{
+    const auto constructionLine = [](CanvasDoc &t, QPointF at, bool infinite) {
+        auto line = std::make_unique<ConstructionLineObject>();
+        line->setLocation({at.x(), at.y(), 0});
+        line->setDirection({0.6, 0.8, 0});
+        line->setInfinite(infinite);
+        return t.add(std::move(line));
+    };
+    struct Case
+    {
+        const char *name;
+        bool withDrawing;
+        QPointF centre;
+        double zoom; // 400 x 300 canvas, 2 % margin
+    };
+    const Case cases[] = {
+        {"with a drawing", true, {50000, 30000}, 400 * 0.96 / 100000.0},
+        {"construction lines alone", false, {-15000000, 15000000}, 300 * 0.96 / 90000000.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        QList<DocumentObject *> objects{constructionLine(t, {30000000, -30000000}, true),
+                                        constructionLine(t, {-60000000, 60000000}, false)};
+        if (c.withDrawing)
+            objects << t.rect(QRectF(0, 0, 100000, 60000));
+        t.view->setSelectedObjects(objects);
+        ASSERT_TRUE(t.view->frameSelection());
+        EXPECT_NEAR(t.view->camera.center.x(), c.centre.x(), 1e-6);
+        EXPECT_NEAR(t.view->camera.center.y(), c.centre.y(), 1e-6);
+        EXPECT_NEAR(t.view->camera.zoom, c.zoom, 1e-12);
+        if (c.withDrawing) {
+            ASSERT_TRUE(t.view->frameVisibleContent());
+            EXPECT_EQ(t.view->visibleContentWorldRect(), QRectF(0, 0, 100000, 60000));
+        }
+    }
+}
+
 // An actor's model bounds are its insertion point: framing it takes what
 // its record draws, so the whole symbol is in view, and only the symbol
 // where the block's base lies away from it.
@@ -400,6 +443,37 @@ TEST(CanvasInput, FramingAnActorTakesWhatItDraws)
     EXPECT_TRUE(visible.contains(QRectF(13000, 5000, 2000, 1000)))
         << visible.x() << "," << visible.y() << " " << visible.width() << "x" << visible.height();
     EXPECT_NEAR(t.view->camera.zoom, 400 * 0.96 / 2000.0, 1e-9);
+}
+
+// View All frames what the symbols draw too, not only their insertion
+// points, so a row of symbols along the drawing's edge keeps the margin.
+TEST(CanvasInput, ViewAllTakesWhatActorsDraw)
+{
+    CanvasDoc t;
+    t.rect(QRectF(0, 0, 4000, 3000));
+    auto *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    auto member = std::make_unique<RectangleObject>();
+    member->setLocation({-500, 0, 0});
+    member->setCorner2({1000, 1000, 0});
+    member->parentAssetLink().setLink(asset);
+    auto *drawn = static_cast<RectangleObject *>(t.doc.addObject(std::move(member)));
+    asset->childObjects().addLink(drawn);
+    // A row of symbols whose drawings reach 1000 below their insertion points.
+    for (int i = 0; i < 4; ++i) {
+        auto actor = std::make_unique<Actor>();
+        actor->assetDef().setLink(asset);
+        actor->setLocation({500.0 + 1000 * i, 3000, 0});
+        t.add(std::move(actor));
+    }
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    const QRectF content(0, 0, 4000, 4000);
+    EXPECT_EQ(t.view->visibleContentWorldRect(), content);
+    const QRectF visible = t.view->camera.visibleWorldRect();
+    EXPECT_TRUE(visible.contains(content))
+        << visible.x() << "," << visible.y() << " " << visible.width() << "x" << visible.height();
+    // 300 px high: the content fills 96 % of it, 2 % above and below.
+    EXPECT_NEAR(t.view->camera.zoom, 300 * 0.96 / 4000.0, 1e-9);
+    EXPECT_NEAR(t.view->camera.center.y(), 2000, 1e-6);
 }
 
 TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)

@@ -254,6 +254,74 @@ TEST_F(MvrExportTest, FixtureHungOnTrussIsItsChildWithRelativePlacement)
         EXPECT_NEAR(composed.m[size_t(i)], expected.m[size_t(i)], 1e-3);
 }
 
+// A file's layer carries its objects' children, so only a fixture on the
+// truss's own layer (or on none) travels as its child.
+TEST_F(MvrExportTest, FixtureHungOnATrussOfAnotherLayerStaysOnItsOwn)
+{
+    auto *rigging = doc.addObject<DesignLayer>();
+    rigging->setName(QStringLiteral("Rigging"));
+    auto *lighting = doc.addObject<DesignLayer>();
+    lighting->setName(QStringLiteral("Lighting"));
+    struct Row
+    {
+        const char *name;
+        DesignLayer *fixtureLayer;
+        QStringList layers; // "layer: top-level objects (children)"
+    };
+    const Row rows[] = {
+        {"another layer", lighting, {"Rigging: Truss A ()", "Lighting: Head ()"}},
+        {"the same layer", rigging, {"Rigging: Truss A (Head)"}},
+        {"no layer", nullptr, {"Rigging: Truss A (Head)"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RigMemberObject *truss = VRO::testing::makeTruss(&doc, QStringLiteral("Square"), 30000, {1000, 2000, 65000}, 0.5);
+        truss->setLabel(QStringLiteral("Truss A"));
+        truss->designLayerLink().setLink(rigging);
+        space->addMember(truss);
+        LightingDevice *device = fixture({5000, 2000, 60000}, gdtfId, 1, 1);
+        device->setLabel(QStringLiteral("Head"));
+        device->designLayerLink().setLink(row.fixtureLayer);
+        device->attachParentLink().setLink(truss);
+        const glm::dmat4 world = device->worldMatrix();
+
+        const QString path = dir.filePath(QStringLiteral("hung.mvr"));
+        const bool written = exportTo(path).ok;
+        // Each row exports its own two objects.
+        space->removeMember(truss);
+        space->removeMember(device);
+        ASSERT_TRUE(written);
+        MvrArchiveReader archive;
+        const MvrScene scene = readBack(path, archive);
+        QStringList layers;
+        const MvrObject *head = nullptr;
+        MvrMatrix headWorld;
+        for (const MvrLayer &layer : scene.layers) {
+            for (const MvrObject &top : layer.objects) {
+                QStringList children;
+                for (const MvrObject &child : top.children) {
+                    children << child.name;
+                    if (child.name == QStringLiteral("Head")) {
+                        head = &child;
+                        headWorld = MvrMat::multiply(top.matrix, child.matrix);
+                    }
+                }
+                if (top.name == QStringLiteral("Head")) {
+                    head = &top;
+                    headWorld = top.matrix;
+                }
+                layers << QStringLiteral("%1: %2 (%3)").arg(layer.name, top.name, children.join(QLatin1Char(',')));
+            }
+        }
+        EXPECT_EQ(layers, row.layers);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->kind, MvrObject::Fixture);
+        const MvrMatrix expected = MvrMat::docMatToMvr(world);
+        for (int i = 9; i < 12; ++i)
+            EXPECT_NEAR(headWorld.m[size_t(i)], expected.m[size_t(i)], 1e-3);
+    }
+}
+
 TEST_F(MvrExportTest, FixtureTypeProblemsDowngradeAndWarn)
 {
     struct Row

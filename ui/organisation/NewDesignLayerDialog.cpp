@@ -4,6 +4,7 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "ui/organisation/NewDepartmentDialog.h"
+#include "widgets/editors/RatioSpin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,10 +56,9 @@ NewDesignLayerDialog::NewDesignLayerDialog(Document *document, DesignLayer *laye
     for (int preset : k_scalePresets)
         scaleCombo->addItem(QStringLiteral("1:%1").arg(preset));
     scaleCombo->addItem(tr("Custom"));
-    customScale = new QSpinBox(scaleRow);
+    customScale = new RatioSpin<QSpinBox>(scaleRow);
     customScale->setRange(1, kMaxScale);
     customScale->setSingleStep(1);
-    customScale->setPrefix(QStringLiteral("1:"));
     customScale->setValue(1);
     customScale->hide();
     rowLayout->addWidget(scaleCombo, 1);

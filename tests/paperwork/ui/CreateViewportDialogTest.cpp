@@ -17,7 +17,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 
@@ -224,5 +226,36 @@ TEST_F(CreateViewportDialogTest, InitialScaleIsRoundedAndClamped)
         auto *box = dialog.findChild<QDoubleSpinBox *>();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->prefix(), QStringLiteral("1 : "));
+// The scale is typed as a scale is written, over the selected number or an
+// emptied field, and the dialog gives that scale.
+TEST_F(CreateViewportDialogTest, TypedScaleIsTheScaleTyped)
+{
+    struct Row
+    {
+        const char *name;
+        bool selectAll;
+        const char *keys;
+        double scale;
+    };
+    const Row rows[] = {
+        {"over the selected number", true, "1:75", 75},
+        {"into an emptied field", false, "1:75", 75},
+        {"the number alone", true, "200", 200},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CreateViewportDialog dialog(&scene, {}, nullptr, 50.0);
+        auto *scale = dialog.findChild<QDoubleSpinBox *>();
+        ASSERT_NE(scale, nullptr);
+        if (row.selectAll) {
+            QTest::keyClick(scale, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(scale, Qt::Key_End);
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(scale, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(scale, QString::fromLatin1(row.keys));
+        scale->interpretText();
+        EXPECT_EQ(dialog.scaleDenominator(), row.scale) << scale->text().toStdString();
     }
 }

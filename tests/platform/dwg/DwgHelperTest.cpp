@@ -173,15 +173,20 @@ TEST_F(FakeHelper, MisbehavingHelpersGiveAClearFailure)
 
 TEST_F(FakeHelper, MissingPiecesAreNamed)
 {
+    const char *const kNoNode = "DWG drawings are read with Node.js, which is not installed on this computer. "
+                                "Install Node.js, or save the drawing as DXF and import that.";
+    const char *const kNoHelper = "The DWG reader that comes with Tarnwick is missing from its folder. "
+                                  "Reinstall Tarnwick, or save the drawing as DXF and import that.";
     fakeNode("echo '{}'");
     const struct {
         const char *name;
         const char *variable;
         std::string value;
+        const char *detail;
     } cases[] = {
-        {"no node", "VRO_DWG_NODE", dir.filePath("nowhere/node").toStdString()},
-        {"no helper folder", "VRO_DWG_HELPER", dir.filePath("nowhere").toStdString()},
-        {"helper without its library", "VRO_DWG_HELPER", dir.filePath("bare").toStdString()},
+        {"no node", "VRO_DWG_NODE", dir.filePath("nowhere/node").toStdString(), kNoNode},
+        {"no helper folder", "VRO_DWG_HELPER", dir.filePath("nowhere").toStdString(), kNoHelper},
+        {"helper without its library", "VRO_DWG_HELPER", dir.filePath("bare").toStdString(), kNoHelper},
     };
     QDir().mkpath(dir.filePath("bare"));
     write(dir.filePath("bare/read-dwg.mjs"), "");
@@ -191,7 +196,7 @@ TEST_F(FakeHelper, MissingPiecesAreNamed)
         setenv(c.variable, c.value.c_str(), 1);
         Dwg_Data dwg;
         EXPECT_NE(dwg_read_file(drawing.c_str(), &dwg) & DWG_ERR_CRITICAL, 0);
-        EXPECT_STREQ(dwg.error_detail, "DWG reading needs node and the DWG helper: run scripts/deps.sh");
+        EXPECT_STREQ(dwg.error_detail, c.detail);
         dwg_free(&dwg);
         setenv(c.variable, saved.c_str(), 1);
     }

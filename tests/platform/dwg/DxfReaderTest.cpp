@@ -385,14 +385,15 @@ TEST(DxfReader, FilesThatCannotBeReadSaySo)
     ASSERT_NE(f, nullptr);
     std::fputs("AC1032", f);
     std::fclose(f);
-    // Without node the DWG reader says what to install.
+    // Without node the DWG reader says what is missing.
     const std::string noNode = dir.filePath("no-node").toStdString();
     setenv("VRO_DWG_NODE", noNode.c_str(), 1);
     const int code = dwg_read_file(dwgPath.c_str(), &dwg);
     unsetenv("VRO_DWG_NODE");
     EXPECT_NE(code & DWG_ERR_CRITICAL, 0);
     ASSERT_NE(dwg.error_detail, nullptr);
-    EXPECT_STREQ(dwg.error_detail, "DWG reading needs node and the DWG helper: run scripts/deps.sh");
+    EXPECT_STREQ(dwg.error_detail, "DWG drawings are read with Node.js, which is not installed on this computer. "
+                 "Install Node.js, or save the drawing as DXF and import that.");
     dwg_free(&dwg);
     EXPECT_EQ(dwg.error_detail, nullptr);
     EXPECT_EQ(dwg.num_objects, 0u);

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace VRO;
 
@@ -167,6 +168,23 @@ TEST_F(OrganisationDialogsTest, LayerAndDepartmentNamesAreTrimmedAndRefusedWhenB
                 doc.undo();
         }
     }
+}
+
+// A custom scale typed as a scale is written, over the selected number,
+// is that scale.
+TEST_F(OrganisationDialogsTest, ACustomScaleTypedWholeIsTheScaleTyped)
+{
+    NewDesignLayerDialog dialog(&doc, nullptr);
+    dialog.nameField()->setText(QStringLiteral("Rig"));
+    dialog.scaleList()->setCurrentIndex(dialog.scaleList()->count() - 1);
+    QSpinBox *scale = dialog.customScaleBox();
+    QTest::keyClick(scale, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(scale, QStringLiteral("1:75"));
+    scale->interpretText();
+    EXPECT_EQ(scale->value(), 75) << scale->text().toStdString();
+    dialog.onAccepted();
+    ASSERT_NE(dialog.resultLayer(), nullptr);
+    EXPECT_DOUBLE_EQ(dialog.resultLayer()->designLayerScale(), 75.0);
 }
 
 TEST_F(OrganisationDialogsTest, ANewLayerIsOneStepWithEveryFieldAndBecomesActive)

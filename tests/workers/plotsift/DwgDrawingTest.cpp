@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -344,18 +345,23 @@ TEST(DwgHostileFiles, EndInTheErrorObjectWithTheReadingLibrarysErrorNames)
     }
 }
 
-TEST(DwgMissingPieces, SayWhatToRun)
+TEST(DwgMissingPieces, SayWhatIsMissingInTheUsersWords)
 {
     QTemporaryDir dir;
     const QString path = writeHostile(dir, QStringLiteral("header-only"));
+    const QString noNode = QStringLiteral("DWG drawings are read with Node.js, which is not installed on this "
+                                          "computer. Install Node.js, or save the drawing as DXF and import that.");
+    const QString noHelper = QStringLiteral("The DWG reader that comes with Tarnwick is missing from its folder. "
+                                            "Reinstall Tarnwick, or save the drawing as DXF and import that.");
     struct Case {
         const char *name, *variable;
         QString value;
+        QString error;
     };
     const Case cases[] = {
-        {"missing helper", "VRO_DWG_HELPER", dir.filePath("no-helper")},
-        {"missing node", "VRO_DWG_NODE", dir.filePath("no-node/node")},
-        {"no node on PATH", "PATH", dir.filePath("empty-path")},
+        {"missing helper", "VRO_DWG_HELPER", dir.filePath("no-helper"), noHelper},
+        {"missing node", "VRO_DWG_NODE", dir.filePath("no-node/node"), noNode},
+        {"no node on PATH", "PATH", dir.filePath("empty-path"), noNode},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,9 +369,26 @@ TEST(DwgMissingPieces, SayWhatToRun)
         env.insert(QString::fromLatin1(c.variable), c.value);
         const PlotsiftRun r = plotsift(path, env);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.document["error"].toString(),
-                  QStringLiteral("DWG reading needs node and the DWG helper: run scripts/deps.sh"));
+        EXPECT_EQ(r.document["error"].toString(), c.error);
     }
+}
+
+// The build puts the helper, with its library, in plotsift's own folder, so
+// the program as built reads DWG with no variable naming the helper.
+TEST(DwgHelperBesidePlotsift, IsBuiltWithItsLibraryAndReadsADrawing)
+{
+    ASSERT_TRUE(helperInstalled());
+    const QString beside = QFileInfo(QStringLiteral(VRO_PLOTSIFT_PATH)).absolutePath() + QStringLiteral("/dwg-helper");
+    EXPECT_TRUE(QFile::exists(beside + QStringLiteral("/read-dwg.mjs"))) << beside.toStdString();
+    ASSERT_TRUE(QFile::exists(beside + QStringLiteral("/node_modules/@mlightcad/libredwg-web/package.json")))
+        << beside.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VRO_DWG_NODE"));
+    // Named only to rule out any other copy; the same folder is found unnamed.
+    env.insert(QStringLiteral("VRO_DWG_HELPER"), beside);
+    const PlotsiftRun r = plotsift(kData + QStringLiteral("sample_AC1018.dwg"), env);
+    EXPECT_EQ(r.exitCode, 0) << r.document["error"].toString().toStdString();
+    EXPECT_GT(r.document["entities"].toArray().size(), 0);
 }
 
 } // namespace
