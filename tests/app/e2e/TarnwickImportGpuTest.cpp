@@ -1,7 +1,11 @@
 // The built program tried as a new user tries it: started with no worker
 // path in its environment, it imports an SVG, a DXF and a DWG through File ▸
-// Import, and every import lands in view with what the drawing holds.
+// Import, and every import lands in view with what the drawing holds; 3D
+// models and MVR scenes show in the plan and the 3D view at once, and one
+// undo of an import takes back the files it stored.
 #include "TarnwickEnvironment.h"
+#include "exchange/ExchangeTestSupport.h"
+#include "exchange/import/PdfTestFiles.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +241,82 @@ TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
     EXPECT_EQ(loggedObjectCounts(made.value("log").toArray()), QList<int>{4});
     // The view draws it: taking the import back changes the picture.
     EXPECT_GT(made.value("changedPixels").toInt(), 500);
+}
+
+TEST(TarnwickImport, ImportedModelsShowInBothViewsAndAnUndoTakesTheirFilesBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    };
+    auto model = [](const char *name) { return vro_test::readFile(kData + QStringLiteral("/exchange/models/") + QLatin1String(name)); };
+    // One scene object on a layer of its own, drawn by the archive's model.
+    const QByteArray scene = R"(<?xml version="1.0" encoding="UTF-8"?>
+<GeneralSceneDescription verMajor="1" verMinor="6" provider="test" providerVersion="1"><Scene><Layers>
+<Layer name="Set" uuid="11111111-1111-1111-1111-111111111111"><ChildList>
+<SceneObject name="Crate" uuid="22222222-2222-2222-2222-222222222222">
+<Matrix>{1,0,0}{0,1,0}{0,0,1}{1000,2000,0}</Matrix><Geometries><Geometry3D fileName="crate.glb"/></Geometries>
+</SceneObject></ChildList></Layer></Layers></Scene></GeneralSceneDescription>)";
+    const QByteArray crate = vro_test::gdtfFixture("box.glb");
+    ASSERT_FALSE(crate.isEmpty());
+    struct Step
+    {
+        const char *name;
+        QStringList menu;
+        QString file;
+        bool model;
+    };
+    const QStringList modelMenu{"File", "Import", "3D Model\u2026"};
+    // The OBJ, a cube a kilometre wide in metres, comes last: it would
+    // hold everything placed after it.
+    const Step steps[] = {
+        {"mvr", {"File", "Import", "MVR Scene\u2026"},
+         write("crate.mvr", vro_test::makeZip({{"GeneralSceneDescription.xml", scene, true}, {"crate.glb", crate}})), true},
+        {"glb", modelMenu, write("three.glb", model("three.glb")), true},
+        {"pdf", {"File", "Import", "PDF\u2026"}, write("plan.pdf", VRO::test::makePdf({{QStringLiteral("0 0 595 842")}})),
+         false},
+        {"obj", modelMenu, write("cube.obj", model("cube.obj")), true},
+    };
+    QJsonArray scriptSteps;
+    for (const Step &step : steps)
+        scriptSteps.append(QJsonObject{
+            {"menu", QJsonArray::fromStringList(step.menu)}, {"file", step.file}, {"view3d", step.model}});
+    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    write("script.json", QJsonDocument(QJsonObject{{"steps", scriptSteps}, {"report", reportPath}}).toJson());
+
+    QProcess tarnwick;
+    QByteArray printed;
+    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
+        << printed.right(4000).toStdString();
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
+    const QJsonArray imports = report.value("imports").toArray();
+    ASSERT_EQ(imports.size(), qsizetype(std::size(steps)));
+    for (qsizetype i = 0; i < imports.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE(step.name);
+        const QJsonObject made = imports.at(i).toObject();
+        // Drawn in the plan at once: taking the import back changes it.
+        EXPECT_GT(made.value("changedPixels").toInt(), 500);
+        EXPECT_FALSE(made.value("unsettled").toBool());
+        // The stored file leaves the library with one undo, and comes back.
+        const int stored = made.value("assetsAdded").toInt();
+        EXPECT_GE(stored, 1);
+        EXPECT_EQ(made.value("assetsAfterUndo").toInt(), 0);
+        EXPECT_EQ(made.value("assetsAfterRedo").toInt(), stored);
+        if (!step.model)
+            continue;
+        // Where the model takes clicks in the 3D view, it is drawn.
+        EXPECT_TRUE(made.value("pickable3d").toBool());
+        EXPECT_FALSE(made.value("unsettled3d").toBool());
+        EXPECT_GT(made.value("changedPixels3d").toInt(), 500);
+    }
 }
