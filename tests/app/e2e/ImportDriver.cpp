@@ -6,8 +6,10 @@
 // script (a JSON file): {"steps": [{"menu": ["File", "Import", "SVG…"],
 // "file": "…", "view3d": true}…], "report": "…", "shots": "…"}. A step with
 // "view3d" also looks at the import in the 3D view, where it takes clicks,
-// and takes it back there; a step with "export": true writes the file
-// through an export's dialog instead; "shots" names a folder for pictures.
+// and takes it back there, one with "deselect" looks at it unselected; a
+// step with "export" writes the file through the command's dialogs instead
+// (an export, Save As), one with "newDocument" waits for the document the
+// command makes; "shots" names a folder for the pictures.
 #include "DriverSupport.h"
 #include "app/MainWindow.h"
 #include "app/UnifiedViewport.h"
@@ -112,6 +114,7 @@ private:
         Idle,
         Importing,
         Exporting,
+        Commanding,
         SettleShown,
         SettleUndone,
         SettleRedone,
@@ -156,6 +159,11 @@ private:
         case Phase::Importing:
             if (createdSeen && statusSeen)
                 measureImport();
+            break;
+        case Phase::Commanding:
+            // A command that swaps the document is done once a new one shows.
+            if (window->document() && window->document() != commandDocument)
+                endStep();
             break;
         case Phase::Exporting:
             // Written whole through a temporary file: there once it has a name.
@@ -290,7 +298,10 @@ private:
         window->statusBar()->clearMessage();
         stepClock.start();
         current = QJsonObject{{"menu", path.join(QStringLiteral(" > "))}, {"file", currentStep().value("file")}};
-        phase = currentStep().value("export").toBool() ? Phase::Exporting : Phase::Importing;
+        commandDocument = window->document();
+        phase = currentStep().value("export").toBool() ? Phase::Exporting
+            : currentStep().value("newDocument").toBool() ? Phase::Commanding
+                                                          : Phase::Importing;
         // Queued: the file dialog runs its own loop, and this tick must end first.
         QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
     }
@@ -364,6 +375,8 @@ private:
             if (!before.contains(owned.get()))
                 createdIds.insert(owned->id());
         createdContent = content;
+        if (currentStep().value("deselect").toBool())
+            canvas->setSelectedObjects({});
         restartSettling(Phase::SettleShown);
     }
 
@@ -518,6 +531,7 @@ private:
     QSet<UniqueId> createdIds;
     QRectF createdContent;
     QPointer<Viewport3D> view3d;
+    QPointer<Document> commandDocument;
     QStringList importLines;
     bool createdSeen = false;
     bool statusSeen = false;

@@ -320,3 +320,51 @@ TEST(TarnwickImport, ImportedModelsShowInBothViewsAndAnUndoTakesTheirFilesBack)
         EXPECT_GT(made.value("changedPixels3d").toInt(), 500);
     }
 }
+
+// The example with a model, written as an MVR scene and read into a new
+// saved drawing: what comes back shows in the plan and the 3D view at once.
+TEST(TarnwickImport, AnMvrRoundTripShowsInThePlanAndThe3DView)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("three.glb"));
+    ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/exchange/models/three.glb"), model));
+    const QString scene = dir.filePath(QStringLiteral("round.mvr"));
+    const QJsonArray steps = {
+        QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}},
+        QJsonObject{{"menu", QJsonArray{"File", "Export", "MVR Scene\u2026"}}, {"file", scene}, {"export", true}},
+        QJsonObject{{"menu", QJsonArray{"File", "New"}}, {"newDocument", true}},
+        QJsonObject{{"menu", QJsonArray{"File", "Save As\u2026"}},
+                    {"file", dir.filePath(QStringLiteral("fresh.VRO"))},
+                    {"export", true}},
+        QJsonObject{{"menu", QJsonArray{"File", "Import", "MVR Scene\u2026"}},
+                    {"file", scene},
+                    {"view3d", true},
+                    {"deselect", true}},
+    };
+    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
+    }
+    QProcess tarnwick;
+    QByteArray printed;
+    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
+        << printed.right(4000).toStdString();
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
+    const QJsonArray done = report.value("imports").toArray();
+    ASSERT_EQ(done.size(), steps.size());
+    const QJsonObject back = done.last().toObject();
+    // The model and the example's stage, truss and fixtures.
+    EXPECT_GE(back.value("created").toInt(), 4) << QJsonDocument(back.value("types").toObject()).toJson().toStdString();
+    EXPECT_GT(back.value("changedPixels").toInt(), 500) << "drawn in the plan, not selected";
+    EXPECT_FALSE(back.value("unsettled").toBool());
+    EXPECT_TRUE(back.value("pickable3d").toBool());
+    EXPECT_GT(back.value("changedPixels3d").toInt(), 500);
+    EXPECT_FALSE(back.value("unsettled3d").toBool());
+}
