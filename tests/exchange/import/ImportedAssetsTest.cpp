@@ -29,7 +29,8 @@ QByteArray modelFile(const char *name)
     return vro_test::readFile(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/") + QLatin1String(name));
 }
 
-// One scene object on one layer, drawn by a model of the archive.
+// On one layer, a scene object drawn by a model of the archive and a fixture
+// of a fixture type the archive holds.
 QByteArray mvrWithModel()
 {
     const QByteArray scene = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -37,8 +38,13 @@ QByteArray mvrWithModel()
 <Layer name="Set" uuid="11111111-1111-1111-1111-111111111111"><ChildList>
 <SceneObject name="Crate" uuid="22222222-2222-2222-2222-222222222222">
 <Matrix>{1,0,0}{0,1,0}{0,0,1}{1000,2000,0}</Matrix><Geometries><Geometry3D fileName="crate.glb"/></Geometries>
-</SceneObject></ChildList></Layer></Layers></Scene></GeneralSceneDescription>)";
-    return vro_test::makeZip({{"GeneralSceneDescription.xml", scene, true}, {"crate.glb", vro_test::gdtfFixture("box.glb")}});
+</SceneObject>
+<Fixture name="Spot" uuid="33333333-3333-3333-3333-333333333333"><Matrix>{1,0,0}{0,1,0}{0,0,1}{0,0,5000}</Matrix>
+<GDTFSpec>head.gdtf</GDTFSpec><GDTFMode>Basic</GDTFMode><FixtureID>1</FixtureID></Fixture>
+</ChildList></Layer></Layers></Scene></GeneralSceneDescription>)";
+    return vro_test::makeZip({{"GeneralSceneDescription.xml", scene, true},
+                              {"crate.glb", vro_test::gdtfFixture("box.glb")},
+                              {"head.gdtf", vro_test::gdtfFixture("head.gdtf")}});
 }
 
 void addRectangle(Document &document)
@@ -89,6 +95,8 @@ TEST(ImportedAssets, OneUndoOfAnImportTakesItsStoredFilesBack)
         const QSet<QString> withImport = keeper.snapshot();
         const QSet<QString> stored = withImport - before;
         ASSERT_FALSE(stored.isEmpty()) << "the import stored its file";
+        if (QByteArrayView(c.file) == "rig.mvr")
+            EXPECT_GE(stored.size(), 3) << "the scene's model, the fixture type and its model";
 
         saved.document.undo();
         EXPECT_EQ(keeper.snapshot(), before) << "the undo took the stored files out";
