@@ -43,6 +43,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QQuickView>
 #include <QSet>
 #include <QStatusBar>
@@ -461,8 +462,12 @@ private:
     {
         if (shotsPath.isEmpty() || lastGrab.isNull())
             return;
-        lastGrab.save(QDir(shotsPath).filePath(
-            QStringLiteral("%1-%2-%3.png").arg(stepIndex).arg(QFileInfo(currentStep().value("file").toString()).completeBaseName(), what)));
+        const QString name = QStringLiteral("%1-%2-%3").arg(stepIndex).arg(
+            QFileInfo(currentStep().value("file").toString()).completeBaseName(), what);
+        lastGrab.save(QDir(shotsPath).filePath(name + QStringLiteral(".png")));
+        // The whole screen as the user sees it, window frame and docks too.
+        if (QScreen *screen = window->screen())
+            screen->grabWindow(0).save(QDir(shotsPath).filePath(name + QStringLiteral("-screen.png")));
     }
 
     void restartSettling(Phase next)
