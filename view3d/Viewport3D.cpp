@@ -8,7 +8,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
-#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
 #include "storage/DocumentAssetStore.h"
@@ -861,19 +860,10 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         if (!object)
             continue;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
-        auto *equipment = mesh ? nullptr : qobject_cast<EquipmentObject *>(object);
-        QString assetId, format, partKey;
-        glm::dvec3 pivot(0.0);
-        if (mesh) {
-            assetId = mesh->meshAssetId(), format = mesh->meshFormat(), partKey = mesh->meshPartKey();
-            pivot = mesh->pivotOffset();
-        } else if (equipment) {
-            assetId = equipment->model3DAssetId();
-        }
+        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+        const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
         if (assetId.isEmpty() || !shownInBake(object))
             continue;
-        if (format.isEmpty())
-            format = QStringLiteral("glb");
         DocumentAssetStore *store = m_assetStore;
         const MeshSoupCache::Soup soup = MeshSoupCache::instance()->soupFor(assetId, format, partKey, [store, assetId] {
             const auto blob = store->asset<ImageAsset>(assetId);
@@ -910,7 +900,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
             item.entry = Viewport3DBakeEntry();
             item.entry.generation = generation;
             // In document space, its triangles facing out.
-            const std::vector<glm::dvec3> placed = modelSoup(assetId, format, partKey, pivot, key.world);
+            const std::vector<glm::dvec3> placed = modelSoup(assetId, format, partKey, source.pivot, key.world);
             bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, item.entry, true, -1.0, nullptr, true);
             if (!item.entry.empty())
                 item.entry.generation = m_bakeCache->nextGeneration();

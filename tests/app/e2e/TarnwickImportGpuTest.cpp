@@ -66,6 +66,40 @@ QProcessEnvironment userEnvironment(const QString &script)
                                 QStringLiteral(VRO_TSAN_SUPPRESSIONS));
 }
 
+// Runs the program on the driver's steps in `dir` and gives what each step
+// made; empty, with the failure written down, when the run did not finish.
+QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps)
+{
+    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    {
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) {
+            ADD_FAILURE() << "cannot write " << script.toStdString();
+            return {};
+        }
+        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
+    }
+    QProcess tarnwick;
+    QByteArray printed;
+    if (!e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed)) {
+        ADD_FAILURE() << printed.right(4000).toStdString();
+        return {};
+    }
+    QFile reportFile(reportPath);
+    if (!reportFile.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << printed.right(4000).toStdString();
+        return {};
+    }
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    if (!report.value("ok").toBool()) {
+        ADD_FAILURE() << report.value("error").toString().toStdString();
+        return {};
+    }
+    EXPECT_EQ(tarnwick.exitCode(), 0);
+    return report.value("imports").toArray();
+}
+
 } // namespace
 
 TEST(TarnwickImport, WorkersSitBesideTheProgram)
@@ -216,23 +250,8 @@ TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
     ASSERT_TRUE(dir.isValid());
     const QString model = dir.filePath(QStringLiteral("three.glb"));
     ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/exchange/models/three.glb"), model));
-    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
-    const QString script = dir.filePath(QStringLiteral("script.json"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QJsonArray steps = {QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}}};
-        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
-    }
-    QProcess tarnwick;
-    QByteArray printed;
-    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
-        << printed.right(4000).toStdString();
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
-    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
-    const QJsonArray imports = report.value("imports").toArray();
+    const QJsonArray imports =
+        runSteps(dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}}});
     ASSERT_EQ(imports.size(), 1);
     const QJsonObject made = imports.at(0).toObject();
     const QJsonObject types = made.value("types").toObject();
@@ -286,19 +305,7 @@ TEST(TarnwickImport, ImportedModelsShowInBothViewsAndAnUndoTakesTheirFilesBack)
     for (const Step &step : steps)
         scriptSteps.append(QJsonObject{
             {"menu", QJsonArray::fromStringList(step.menu)}, {"file", step.file}, {"view3d", step.model}});
-    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
-    const QString script = dir.filePath(QStringLiteral("script.json"));
-    write("script.json", QJsonDocument(QJsonObject{{"steps", scriptSteps}, {"report", reportPath}}).toJson());
-
-    QProcess tarnwick;
-    QByteArray printed;
-    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
-        << printed.right(4000).toStdString();
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
-    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
-    const QJsonArray imports = report.value("imports").toArray();
+    const QJsonArray imports = runSteps(dir, scriptSteps);
     ASSERT_EQ(imports.size(), qsizetype(std::size(steps)));
     for (qsizetype i = 0; i < imports.size(); ++i) {
         const Step &step = steps[i];
@@ -342,22 +349,7 @@ TEST(TarnwickImport, AnMvrRoundTripShowsInThePlanAndThe3DView)
                     {"view3d", true},
                     {"deselect", true}},
     };
-    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
-    const QString script = dir.filePath(QStringLiteral("script.json"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
-    }
-    QProcess tarnwick;
-    QByteArray printed;
-    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
-        << printed.right(4000).toStdString();
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
-    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
-    const QJsonArray done = report.value("imports").toArray();
+    const QJsonArray done = runSteps(dir, steps);
     ASSERT_EQ(done.size(), steps.size());
     const QJsonObject back = done.last().toObject();
     // The model and the example's stage, truss and fixtures.
