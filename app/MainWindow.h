@@ -38,6 +38,7 @@ class DocumentControlsPanel;
 class HelpFaqPanel;
 class InputHintBar;
 class LibraryPanel;
+class ImportedAssets;
 class McpService;
 class ModeSwitchWidget;
 class ObjectAttributesPanel;
@@ -652,6 +653,8 @@ private:
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     void setupFileDrop();
     void connectLibraryActions();
+    // What ties the assets an import stores to its undo step.
+    ImportedAssets *importedAssetsOf(Document *document);
     void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
                         std::optional<QPointF> dropPoint, const ImportReport &report);
 

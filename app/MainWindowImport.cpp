@@ -11,6 +11,7 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "app/drop/FileDropRouter.h"
 #include "exchange/import/ImportLog.h"
+#include "exchange/import/ImportedAssets.h"
 #include "exchange/import/ImportReviewDialog.h"
 #include "exchange/importscheme/ImportScheme.h"
 #include "exchange/import/ImporterRegistry.h"
@@ -249,9 +250,15 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     // New assets land in the document folder selected in the Library.
     const LibraryPanel::DocumentImportScope scope =
         library ? library->beginDocumentImport() : LibraryPanel::DocumentImportScope();
+    ImportedAssets *stored = importedAssetsOf(document);
+    const QSet<QString> assetsBefore = stored ? stored->snapshot() : QSet<QString>();
+    const QStringList undoBefore = document->undoStackNames();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ImportOutcome outcome = importer->apply(report, params, context);
     QApplication::restoreOverrideCursor();
+    // Only an import that is one undo step gives its assets back with it.
+    if (outcome.ok && stored && document->undoStackNames().size() == undoBefore.size() + 1)
+        stored->importCommitted(assetsBefore);
     finishTaskProgress(*task);
     ImportLog::outcome(path, outcome);
     if (!outcome.ok) {
@@ -275,6 +282,22 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
         box.exec();
     }
     showOutcomeStatus(statusBar(), outcome);
+}
+
+ImportedAssets *MainWindow::importedAssetsOf(Document *document)
+{
+    if (!document || !documentStore || document != activeDocument.get())
+        return nullptr;
+    // One per document, living with it; its store is parked and dropped
+    // together with it.
+    if (auto *existing = document->findChild<ImportedAssets *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *made = new ImportedAssets(document, &documentStore->assetStore(), document);
+    connect(made, &ImportedAssets::libraryChanged, this, [this] {
+        if (library)
+            library->refreshAssets();
+    });
+    return made;
 }
 
 void MainWindow::onImportImage()

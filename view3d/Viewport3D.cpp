@@ -1,13 +1,17 @@
 #include "view3d/Viewport3D.h"
 
 #include "mesh/model/BalsamCache.h"
+#include "mesh/soup/MeshSoupCache.h"
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/ImageAsset.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "view3d/AssetInstanceTable.h"
@@ -135,6 +139,11 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
     // A finished conversion adds its model's row: a full rebuild.
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
+    // The hidden-line bake waits on the models' triangles.
+    connect(MeshSoupCache::instance(), &MeshSoupCache::soupReady, this, [this] {
+        if (m_renderMode == 1)
+            scheduleRebuild();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Ghost previews and the numbering route.
@@ -841,6 +850,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         lists[size_t(k)].push_back(&item.entry);
         all.push_back(&item.entry);
     }
+    if (m_renderMode == 1)
+        bakeHiddenLineModels(sigs, lists, all);
     for (auto it = items.begin(); it != items.end();) {
         if (!it->second.entry.seen) {
             it = items.erase(it);
@@ -848,6 +859,76 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             it->second.entry.seen = false;
             ++it;
         }
+    }
+}
+
+void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                      std::vector<Viewport3DBakeEntry *> &all)
+{
+    // The converted models' nodes are shaded only: in hidden-line mode a
+    // model shows as the line art of its triangles.
+    if (!m_assetStore)
+        return;
+    auto &items = m_bakeCache->meshItems;
+    for (const auto &owned : m_document->objects()) {
+        auto *object = qobject_cast<SceneObject *>(owned.get());
+        if (!object)
+            continue;
+        auto *mesh = qobject_cast<SceneObject3D *>(object);
+        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+        const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
+        if (assetId.isEmpty() || !shownInBake(object))
+            continue;
+        DocumentAssetStore *store = m_assetStore;
+        const MeshSoupCache::Soup soup = MeshSoupCache::instance()->soupFor(assetId, format, partKey, [store, assetId] {
+            const auto blob = store->asset<ImageAsset>(assetId);
+            return blob ? blob->data : QByteArray();
+        });
+        if (!soup) {
+            const QString warned = assetId + partKey + QStringLiteral("|soup");
+            if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
+                m_warnedModelKeys.insert(warned);
+                qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
+                                     << "' \u2014 object " << object->id().toString()
+                                     << " will be MISSING from hidden-line 3D (it may still render shaded).";
+            }
+            continue;
+        }
+        QColor fill(Qt::white);
+        if (mesh && qAlpha(QRgb(mesh->materialColor())) != 0)
+            fill = QColor::fromRgba(QRgb(mesh->materialColor()));
+        const QColor stroke(Qt::black);
+        const double opacity = composedCategoryOpacity(object);
+        Viewport3DMeshKey key;
+        key.world = object->worldMatrix();
+        // The cache keeps a soup at one address while it lives.
+        key.contentHash = quint64(quintptr(soup.get()));
+        key.vertexCount = soup->size();
+        key.opacity = opacity;
+        key.fill = fill.rgba();
+        key.stroke = stroke.rgba();
+        key.lineWidth = 1.0f;
+        key.renderMode = m_renderMode;
+        Viewport3DMeshItem &item = items[object->id()];
+        if (item.entry.empty() || !(item.key == key)) {
+            const quint32 generation = item.entry.generation;
+            item.entry = Viewport3DBakeEntry();
+            item.entry.generation = generation;
+            // In document space, its triangles facing out.
+            const std::vector<glm::dvec3> placed = modelSoup(assetId, format, partKey, source.pivot, key.world);
+            bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, item.entry, true, -1.0, nullptr, true);
+            if (!item.entry.empty())
+                item.entry.generation = m_bakeCache->nextGeneration();
+            item.key = key;
+            item.soup = soup;
+            ++m_lastBakedEntries;
+        }
+        item.entry.seen = true;
+        const int k = Viewport3DBakeCache::chunkOf(object->id());
+        sigs[size_t(k)].emplace_back(object->id(), item.entry.generation);
+        lists[size_t(k)].push_back(&item.entry);
+        all.push_back(&item.entry);
     }
 }
 

@@ -998,6 +998,9 @@ private:
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
+    void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                              std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore();
     void emitCameraEdited();
     void bindSceneExtras(QQuickItem *root);

@@ -115,6 +115,9 @@ struct Viewport3DMeshItem
 {
     Viewport3DMeshKey key;
     Viewport3DBakeEntry entry;
+    // A model's triangles, held so that no other soup takes their address
+    // (part of the key) while the bake is kept.
+    std::shared_ptr<const std::vector<glm::dvec3>> soup;
 };
 
 // Cached bake results and the sixteen merged chunks they feed. A chunk is

@@ -511,6 +511,26 @@ ModelAabb Viewport3D::partBoundsFor(const QString &assetId, const QString &partK
     return out;
 }
 
+namespace v3d_detail {
+
+ModelSource modelSourceOf(const SceneObject *object)
+{
+    ModelSource source;
+    if (const auto *mesh = qobject_cast<const SceneObject3D *>(object)) {
+        source.assetId = mesh->meshAssetId();
+        source.format = mesh->meshFormat();
+        source.partKey = mesh->meshPartKey();
+        source.pivot = mesh->pivotOffset();
+    } else if (const auto *equipment = qobject_cast<const EquipmentObject *>(object)) {
+        source.assetId = equipment->model3DAssetId();
+    }
+    if (source.format.isEmpty())
+        source.format = QStringLiteral("glb");
+    return source;
+}
+
+} // namespace v3d_detail
+
 void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
@@ -535,17 +555,10 @@ void Viewport3D::rebuildMeshModels()
         if (!object)
             continue;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
-        auto *equipment = mesh ? nullptr : qobject_cast<EquipmentObject *>(object);
-        QString assetId, format, partKey;
-        if (mesh) {
-            assetId = mesh->meshAssetId(), format = mesh->meshFormat(), partKey = mesh->meshPartKey();
-        } else if (equipment) {
-            assetId = equipment->model3DAssetId(), format = QStringLiteral("glb");
-        }
+        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+        const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
         if (assetId.isEmpty() || !shownInBake(object))
             continue;
-        if (format.isEmpty())
-            format = QStringLiteral("glb");
         const QString objectId = object->id().toString();
 
         QString url = readyUrls.value(assetId);

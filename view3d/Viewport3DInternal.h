@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QString>
 #include <QPolygonF>
 #include <QTransform>
 #include <QVector3D>
@@ -179,6 +180,18 @@ void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float 
 
 // Drawing chrome in 3D: dashes of `dash` with gaps of `dash` from a to b,
 // at most 600 of them (longer dashes beyond that), counted in `segments`.
+// The model an object shows: a model object's own, or an equipment object's
+// (always GLB); an empty asset id for any other object. An empty format is
+// read as GLB.
+struct ModelSource
+{
+    QString assetId;
+    QString format;
+    QString partKey;
+    glm::dvec3 pivot{0.0};
+};
+ModelSource modelSourceOf(const SceneObject *object);
+
 void addDashes(Accum &acc, const QPointF &bakeOrigin, const glm::dvec3 &a, const glm::dvec3 &b, double dash,
                const float colour[4], int &segments);
 

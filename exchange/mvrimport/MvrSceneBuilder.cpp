@@ -8,9 +8,11 @@
 #include "exchange/mvr/MvrScene.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "mesh/model/Model3DImporter.h"
+#include "mesh/model/ModelBounds.h"
 #include "ops/defaults/HoistBuilder.h"
 #include "ops/defaults/ToolDefaults.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/MvrAttributeGroup.h"
@@ -239,6 +241,22 @@ bool setOwn(DocumentObject *object, const char *key, const QVariant &value)
     if (current.metaType() == value.metaType() ? current != value : current.toString() != value.toString())
         attribute->fromVariant(value);
     return true;
+}
+
+// The model's box in the object's own axes and units, as a placed model
+// keeps it: scripts and exports read a mesh object's extent from it.
+void recordModelBox(SceneObject3D *mesh, const DocumentAssetStore *store, const QString &assetId)
+{
+    const auto blob = store ? store->asset<ImageAsset>(assetId) : nullptr;
+    const ModelAabb box = blob ? ModelBounds::compute(blob->data, QStringLiteral("glb")) : ModelAabb();
+    if (!box.valid || box.min == box.max)
+        return;
+    const glm::dvec3 lo = 10000.0 * glm::dvec3(box.min[0], box.min[2], box.min[1]);
+    const glm::dvec3 hi = 10000.0 * glm::dvec3(box.max[0], box.max[2], box.max[1]);
+    if (auto *a = dynamic_cast<AttributeVector *>(mesh->attributeByName(QStringLiteral("MeshLocalMin"))))
+        a->setValue(lo);
+    if (auto *a = dynamic_cast<AttributeVector *>(mesh->attributeByName(QStringLiteral("MeshLocalMax"))))
+        a->setValue(hi);
 }
 
 QString networksXml(const QList<MvrNetwork> &networks)
@@ -1291,6 +1309,7 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
         auto *mesh = document->addObject<SceneObject3D>(nullptr, type);
         mesh->setMeshAssetId(parts[0].assetId);
         setOwn(mesh, "MeshFormat", QStringLiteral("glb"));
+        recordModelBox(mesh, assetStore, parts[0].assetId);
         applyTf(mesh, t, true);
         object = mesh;
     } else {
@@ -1299,6 +1318,7 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
             auto *mesh = document->addObject<SceneObject3D>(nullptr, type);
             mesh->setMeshAssetId(part.assetId);
             setOwn(mesh, "MeshFormat", QStringLiteral("glb"));
+            recordModelBox(mesh, assetStore, part.assetId);
             applyTf(mesh, MvrMat::mvrToDocTransform(scaledPart(part.matrix, t.scale)), true);
             mesh->setLabel(QFileInfo(part.fileName).completeBaseName());
             newObjects.insert(mesh);

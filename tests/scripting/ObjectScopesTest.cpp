@@ -3,6 +3,12 @@
 // hostile values from one table.
 #include "ObjectApiFixture.h"
 
+#include "mesh/model/BalsamCache.h"
+#include "mesh/model/Model3DImporter.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QFile>
+
 #include <QRegularExpression>
 
 namespace {
@@ -79,6 +85,45 @@ for text in ('0.3,0.3', '0.3,x,1', ''):
 fixture.emitted_color = None
 assert fixture['mvrColorXyY'] == ''
 )PY"));
+}
+
+// An imported model of three parts, and a model object that keeps no box of
+// its own (as a scene's objects were stored): each reports the box of its
+// mesh, three 1 m cubes 1 m apart, and the group the box of all of them.
+TEST(ObjectMembers, ImportedModelsHaveTheBoxesOfTheirMeshes)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray millimetres = file.readAll();
+    BalsamCache::instance().clear();
+    Drawing d;
+    DocumentAssetStore store;
+    const Model3DImporter::Result imported = Model3DImporter::importModel(
+        &d.doc, &store, millimetres, QStringLiteral("glb"), QPointF(0, 0), QStringLiteral("lamp"), 0.001);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    ASSERT_EQ(imported.objects.size(), 4) << "a group of three parts";
+    d.doc.openTransaction(QStringLiteral("Bare model"));
+    auto *bare = d.doc.addObject<SceneObject3D>();
+    bare->setMeshAssetId(imported.assetId);
+    d.doc.commitTransaction();
+    QString ids;
+    for (DocumentObject *object : imported.objects)
+        ids += QStringLiteral("'%1', ").arg(object->id().toString());
+    expectRuns(d, "model boxes", QStringLiteral(R"PY(
+group, *parts = [doc.get(i) for i in (%1)]
+bare = doc.get('%2')
+def size(box):
+    return tuple(round(v, 3) for v in box['size'])
+for part in parts:
+    assert part.mesh_bounds is not None and part.bounds3d is not None, part.name
+assert size(group.bounds3d) == (5000.0, 1000.0, 1000.0), group.bounds3d
+assert sorted(round(p.mesh_bounds['min'][0]) for p in parts) == [0, 2000, 4000], [p.mesh_bounds for p in parts]
+assert all(tuple(round(v) for v in size(p.mesh_bounds)) == (1000, 1000, 1000) for p in parts)
+assert size(bare.mesh_bounds) == (5000.0, 1000.0, 1000.0), bare.mesh_bounds
+assert size(bare.bounds3d) == (5000.0, 1000.0, 1000.0), bare.bounds3d
+)PY")
+                                           .arg(ids, bare->id().toString()));
+    BalsamCache::instance().clear();
 }
 
 TEST(ObjectMembers, PlacementAndTheGroupPivot)

@@ -10,6 +10,8 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/InProcessConverter.h"
+#include "mesh/model/Model3DImporter.h"
+#include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
@@ -457,6 +459,85 @@ TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
     const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
     const QRgb corner = image.pixel(2, 2);
     EXPECT_NE(middle, corner) << "the model covers the middle of the picture";
+}
+
+// Imported models in the view's hidden-line mode, the mode a document opens
+// in: a single converted model and a model of three parts each draw their
+// line art where they take clicks, and taking the import back clears it.
+TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
+{
+    const struct
+    {
+        const char *file;
+        const char *format;
+        double metresPerUnit;
+        int objects;
+    } cases[] = {
+        {"cube.obj", "obj", 0.001, 1},
+        {"three.glb", "glb", 0.001, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/") + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        BalsamCache::instance().clear();
+        MeshSoupCache::instance()->clear();
+        World w;
+        auto *floor = w.h.add<RectangleObject>();
+        floor->setCorner1({-20000, -20000, 0});
+        floor->setCorner2({-19000, -19000, 0});
+        const Model3DImporter::Result imported = Model3DImporter::importModel(
+            &w.h.doc, &w.store, bytes, QLatin1String(c.format), QPointF(0, 0), QStringLiteral("model"), c.metresPerUnit);
+        ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+        ASSERT_EQ(imported.objects.size(), c.objects);
+        auto view = w.show();
+        view->setRenderMode3D(1);
+        QSet<UniqueId> made;
+        for (DocumentObject *object : imported.objects)
+            made.insert(object->id());
+        glm::dvec3 lo(1e30), hi(-1e30);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                ProviderHarness::processEvents();
+                view->forceRebuildNow();
+                lo = glm::dvec3(1e30), hi = glm::dvec3(-1e30);
+                for (const Viewport3D::MeshPickBox &box : view->meshPickBoxes())
+                    if (made.contains(box.id))
+                        lo = glm::min(lo, box.min), hi = glm::max(hi, box.max);
+                return !BalsamCache::instance().hasPending() && lo.x < hi.x;
+            },
+            20000))
+            << "the model takes clicks";
+        const glm::dvec3 centre = (lo + hi) * 0.5;
+        const double span = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 30;
+        pose.pitch = -35;
+        pose.dist = 2 * span;
+        pose.target = view->bakedFromDoc(centre);
+        const QSize size(320, 240);
+        auto grab = [&] {
+            ProviderHarness::processEvents();
+            view->forceRebuildNow();
+            return view->grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+        };
+        w.h.doc.undo();
+        const QImage without = grab();
+        ASSERT_FALSE(without.isNull());
+        w.h.doc.redo();
+        // The model's triangles come in the background: wait for its lines.
+        int drawn = 0;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const QImage shown = grab();
+                drawn = shown.size() == without.size() ? differingPixels(shown, without, 40) : 0;
+                return drawn > 150;
+            },
+            20000))
+            << "the model's lines are in the picture: " << drawn << " pixels differ";
+    }
+    BalsamCache::instance().clear();
 }
 
 // The delegate nodes the scene made for the model rows, by object id.

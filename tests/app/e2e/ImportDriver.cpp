@@ -4,19 +4,29 @@
 // accepts the review and the notes, and then writes down what each import
 // made and what the design view shows of it. The plugin's spec names the
 // script (a JSON file): {"steps": [{"menu": ["File", "Import", "SVG…"],
-// "file": "…"}…], "report": "…"}.
+// "file": "…", "view3d": true}…], "report": "…", "shots": "…"}. A step with
+// "view3d" also looks at the import in the 3D view, where it takes clicks,
+// and takes it back there, one with "deselect" looks at it unselected; a
+// step with "export" writes the file through the command's dialogs instead
+// (an export, Save As), one with "newDocument" waits for the document the
+// command makes; "shots" names a folder for the pictures.
 #include "DriverSupport.h"
 #include "app/MainWindow.h"
+#include "app/UnifiedViewport.h"
 #include "canvas/Canvas2DView.h"
+#include "mesh/model/BalsamCache.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/Actor.h"
+#include "storage/DocumentStore.h"
+#include "view3d/Viewport3D.h"
 
 #include "support/FileDialogAnswer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +35,7 @@
 #include <QGenericPlugin>
 #include <QImage>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -32,10 +43,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QQuickView>
 #include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,6 +94,7 @@ public:
             const QJsonObject script = QJsonDocument::fromJson(file.readAll()).object();
             steps = script.value("steps").toArray();
             reportPath = script.value("report").toString();
+            shotsPath = script.value("shots").toString();
         }
         s_driver = this;
         s_previousHandler = qInstallMessageHandler(&ImportDriver::onMessage);
@@ -95,7 +110,20 @@ public:
     }
 
 private:
-    enum class Phase { Starting, Idle, Importing, SettleShown, SettleUndone, SettleRedone, Finished };
+    enum class Phase {
+        Starting,
+        Idle,
+        Importing,
+        Exporting,
+        Commanding,
+        SettleShown,
+        SettleUndone,
+        SettleRedone,
+        Settle3DShown,
+        Settle3DUndone,
+        Settle3DRedone,
+        Finished
+    };
 
     static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
@@ -133,9 +161,20 @@ private:
             if (createdSeen && statusSeen)
                 measureImport();
             break;
+        case Phase::Commanding:
+            // A command that swaps the document is done once a new one shows.
+            if (window->document() && window->document() != commandDocument)
+                endStep();
+            break;
+        case Phase::Exporting:
+            // Written whole through a temporary file: there once it has a name.
+            if (QFileInfo(currentStep().value("file").toString()).size() > 0)
+                endStep();
+            break;
         case Phase::SettleShown:
             if (settled()) {
                 shown = lastGrab;
+                saveShot(QStringLiteral("plan"));
                 // The import is one undo step: without it, the same view
                 // shows what was there before.
                 window->document()->undo();
@@ -145,14 +184,40 @@ private:
         case Phase::SettleUndone:
             if (settled()) {
                 current.insert("changedPixels", e2e::changedPixels(shown, lastGrab));
+                current.insert("assetsAfterUndo", int(newAssets().size()));
                 window->document()->redo();
                 restartSettling(Phase::SettleRedone);
             }
             break;
         case Phase::SettleRedone:
             if (settled()) {
-                results.append(current);
-                phase = Phase::Idle;
+                current.insert("assetsAfterRedo", int(newAssets().size()));
+                if (currentStep().value("view3d").toBool())
+                    enter3D();
+                else
+                    endStep();
+            }
+            break;
+        case Phase::Settle3DShown:
+            if (settled3D()) {
+                shown = lastGrab;
+                saveShot(QStringLiteral("3d"));
+                window->document()->undo();
+                restartSettling(Phase::Settle3DUndone);
+            }
+            break;
+        case Phase::Settle3DUndone:
+            if (settled3D()) {
+                current.insert("changedPixels3d", e2e::changedPixels(shown, lastGrab));
+                saveShot(QStringLiteral("3d-undone"));
+                window->document()->redo();
+                restartSettling(Phase::Settle3DRedone);
+            }
+            break;
+        case Phase::Settle3DRedone:
+            if (settled3D()) {
+                window->primaryViewport()->showMode2D();
+                endStep();
             }
             break;
         case Phase::Finished:
@@ -177,6 +242,10 @@ private:
             test::typeFileDialogAnswer(files, pick);
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            // An export's options name the output file in a field of their own.
+            if (phase == Phase::Exporting)
+                if (auto *output = dialog->findChild<QLineEdit *>())
+                    output->setText(currentStep().value("file").toString());
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }
     }
@@ -222,6 +291,7 @@ private:
         before.clear();
         for (const auto &object : window->document()->objects())
             before.insert(object.get());
+        assetsBefore = storeAssets();
         importLines.clear();
         createdSeen = false;
         statusSeen = false;
@@ -229,7 +299,10 @@ private:
         window->statusBar()->clearMessage();
         stepClock.start();
         current = QJsonObject{{"menu", path.join(QStringLiteral(" > "))}, {"file", currentStep().value("file")}};
-        phase = Phase::Importing;
+        commandDocument = window->document();
+        phase = currentStep().value("export").toBool() ? Phase::Exporting
+            : currentStep().value("newDocument").toBool() ? Phase::Commanding
+                                                          : Phase::Importing;
         // Queued: the file dialog runs its own loop, and this tick must end first.
         QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
     }
@@ -297,7 +370,104 @@ private:
         current.insert("log", QJsonArray::fromStringList(importLines));
         current.insert("status", window->statusBar()->currentMessage());
         current.insert("importMs", stepClock.elapsed());
+        current.insert("assetsAdded", int(newAssets().size()));
+        createdIds.clear();
+        for (const auto &owned : document->objects())
+            if (!before.contains(owned.get()))
+                createdIds.insert(owned->id());
+        createdContent = content;
+        if (currentStep().value("deselect").toBool())
+            canvas->setSelectedObjects({});
         restartSettling(Phase::SettleShown);
+    }
+
+    void endStep()
+    {
+        results.append(current);
+        phase = Phase::Idle;
+    }
+
+    QSet<QString> storeAssets() const
+    {
+        QSet<QString> ids;
+        if (DocumentStore *store = window ? window->activeStore() : nullptr)
+            for (const AssetMetadata &asset : store->assetStore().allAssets())
+                ids.insert(asset.id);
+        return ids;
+    }
+
+    QSet<QString> newAssets() const { return storeAssets() - assetsBefore; }
+
+    // The 3D view of the frame, looking down at the import from the side
+    // where it takes clicks (or where the plan has it, when it takes none).
+    void enter3D()
+    {
+        window->primaryViewport()->showMode3D();
+        view3d = window->primaryViewport()->viewport3D();
+        if (!view3d) {
+            fail(QStringLiteral("the frame has no 3D view"));
+            return;
+        }
+        restartSettling(Phase::Settle3DShown);
+    }
+
+    // The union of the created objects' pick boxes in the 3D view.
+    bool pickedBox(glm::dvec3 &lo, glm::dvec3 &hi) const
+    {
+        bool any = false;
+        for (const Viewport3D::MeshPickBox &box : view3d->meshPickBoxes()) {
+            if (!createdIds.contains(box.id))
+                continue;
+            lo = any ? glm::min(lo, box.min) : box.min;
+            hi = any ? glm::max(hi, box.max) : box.max;
+            any = true;
+        }
+        return any;
+    }
+
+    void aim3D()
+    {
+        glm::dvec3 lo, hi;
+        const bool picked = pickedBox(lo, hi);
+        if (!picked) {
+            lo = {createdContent.left(), createdContent.top(), 0.0};
+            hi = {createdContent.right(), createdContent.bottom(), 0.0};
+        }
+        current.insert("pickable3d", picked);
+        const double span = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 100.0});
+        view3d->setOrbitCamera(30.0, -35.0, 2.5 * span, view3d->bakedFromDoc((lo + hi) * 0.5));
+    }
+
+    // Settled once no model converts any more and the live 3D view drew the
+    // same picture several times in a row.
+    bool settled3D()
+    {
+        if (!view3d || !view3d->quickWindow())
+            return false;
+        ++settleTicks;
+        const bool converting = BalsamCache::instance().hasPending();
+        // The camera stays where the import was seen while it is taken back.
+        if (!converting && phase == Phase::Settle3DShown)
+            aim3D();
+        const QImage grab = view3d->quickWindow()->grabWindow();
+        const bool same = e2e::grabSettled(grab, lastGrab, sameGrabs) && !converting;
+        if (settleTicks > kSettleLimitTicks * 3) {
+            current.insert("unsettled3d", true);
+            return true;
+        }
+        return same;
+    }
+
+    void saveShot(const QString &what)
+    {
+        if (shotsPath.isEmpty() || lastGrab.isNull())
+            return;
+        const QString name = QStringLiteral("%1-%2-%3").arg(stepIndex).arg(
+            QFileInfo(currentStep().value("file").toString()).completeBaseName(), what);
+        lastGrab.save(QDir(shotsPath).filePath(name + QStringLiteral(".png")));
+        // The whole screen as the user sees it, window frame and docks too.
+        if (QScreen *screen = window->screen())
+            screen->grabWindow(0).save(QDir(shotsPath).filePath(name + QStringLiteral("-screen.png")));
     }
 
     void restartSettling(Phase next)
@@ -353,6 +523,7 @@ private:
 
     QJsonArray steps;
     QString reportPath;
+    QString shotsPath;
     QTimer timer;
     QElapsedTimer clock;
     QElapsedTimer stepClock;
@@ -361,6 +532,11 @@ private:
     QPointer<QWidget> answered;
     qsizetype stepIndex = -1;
     QSet<const DocumentObject *> before;
+    QSet<QString> assetsBefore;
+    QSet<UniqueId> createdIds;
+    QRectF createdContent;
+    QPointer<Viewport3D> view3d;
+    QPointer<Document> commandDocument;
     QStringList importLines;
     bool createdSeen = false;
     bool statusSeen = false;

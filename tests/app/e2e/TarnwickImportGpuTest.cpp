@@ -1,7 +1,11 @@
 // The built program tried as a new user tries it: started with no worker
 // path in its environment, it imports an SVG, a DXF and a DWG through File ▸
-// Import, and every import lands in view with what the drawing holds.
+// Import, and every import lands in view with what the drawing holds; 3D
+// models and MVR scenes show in the plan and the 3D view at once, and one
+// undo of an import takes back the files it stored.
 #include "TarnwickEnvironment.h"
+#include "exchange/ExchangeTestSupport.h"
+#include "exchange/import/PdfTestFiles.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +64,40 @@ QProcessEnvironment userEnvironment(const QString &script)
 {
     return e2e::userEnvironment(QStringLiteral(VRO_IMPORT_DRIVER_DIR), QStringLiteral("tarnwickimportdriver"), script,
                                 QStringLiteral(VRO_TSAN_SUPPRESSIONS));
+}
+
+// Runs the program on the driver's steps in `dir` and gives what each step
+// made; empty, with the failure written down, when the run did not finish.
+QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps)
+{
+    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    {
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) {
+            ADD_FAILURE() << "cannot write " << script.toStdString();
+            return {};
+        }
+        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
+    }
+    QProcess tarnwick;
+    QByteArray printed;
+    if (!e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed)) {
+        ADD_FAILURE() << printed.right(4000).toStdString();
+        return {};
+    }
+    QFile reportFile(reportPath);
+    if (!reportFile.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << printed.right(4000).toStdString();
+        return {};
+    }
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    if (!report.value("ok").toBool()) {
+        ADD_FAILURE() << report.value("error").toString().toStdString();
+        return {};
+    }
+    EXPECT_EQ(tarnwick.exitCode(), 0);
+    return report.value("imports").toArray();
 }
 
 } // namespace
@@ -212,23 +250,8 @@ TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
     ASSERT_TRUE(dir.isValid());
     const QString model = dir.filePath(QStringLiteral("three.glb"));
     ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/exchange/models/three.glb"), model));
-    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
-    const QString script = dir.filePath(QStringLiteral("script.json"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QJsonArray steps = {QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}}};
-        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
-    }
-    QProcess tarnwick;
-    QByteArray printed;
-    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
-        << printed.right(4000).toStdString();
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
-    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
-    const QJsonArray imports = report.value("imports").toArray();
+    const QJsonArray imports =
+        runSteps(dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}}});
     ASSERT_EQ(imports.size(), 1);
     const QJsonObject made = imports.at(0).toObject();
     const QJsonObject types = made.value("types").toObject();
@@ -237,4 +260,103 @@ TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
     EXPECT_EQ(loggedObjectCounts(made.value("log").toArray()), QList<int>{4});
     // The view draws it: taking the import back changes the picture.
     EXPECT_GT(made.value("changedPixels").toInt(), 500);
+}
+
+TEST(TarnwickImport, ImportedModelsShowInBothViewsAndAnUndoTakesTheirFilesBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    };
+    auto model = [](const char *name) { return vro_test::readFile(kData + QStringLiteral("/exchange/models/") + QLatin1String(name)); };
+    // One scene object on a layer of its own, drawn by the archive's model.
+    const QByteArray scene = R"(<?xml version="1.0" encoding="UTF-8"?>
+<GeneralSceneDescription verMajor="1" verMinor="6" provider="test" providerVersion="1"><Scene><Layers>
+<Layer name="Set" uuid="11111111-1111-1111-1111-111111111111"><ChildList>
+<SceneObject name="Crate" uuid="22222222-2222-2222-2222-222222222222">
+<Matrix>{1,0,0}{0,1,0}{0,0,1}{1000,2000,0}</Matrix><Geometries><Geometry3D fileName="crate.glb"/></Geometries>
+</SceneObject></ChildList></Layer></Layers></Scene></GeneralSceneDescription>)";
+    const QByteArray crate = vro_test::gdtfFixture("box.glb");
+    ASSERT_FALSE(crate.isEmpty());
+    struct Step
+    {
+        const char *name;
+        QStringList menu;
+        QString file;
+        bool model;
+    };
+    const QStringList modelMenu{"File", "Import", "3D Model\u2026"};
+    // The OBJ, a cube a kilometre wide in metres, comes last: it would
+    // hold everything placed after it.
+    const Step steps[] = {
+        {"mvr", {"File", "Import", "MVR Scene\u2026"},
+         write("crate.mvr", vro_test::makeZip({{"GeneralSceneDescription.xml", scene, true}, {"crate.glb", crate}})), true},
+        {"glb", modelMenu, write("three.glb", model("three.glb")), true},
+        {"pdf", {"File", "Import", "PDF\u2026"}, write("plan.pdf", VRO::test::makePdf({{QStringLiteral("0 0 595 842")}})),
+         false},
+        {"obj", modelMenu, write("cube.obj", model("cube.obj")), true},
+    };
+    QJsonArray scriptSteps;
+    for (const Step &step : steps)
+        scriptSteps.append(QJsonObject{
+            {"menu", QJsonArray::fromStringList(step.menu)}, {"file", step.file}, {"view3d", step.model}});
+    const QJsonArray imports = runSteps(dir, scriptSteps);
+    ASSERT_EQ(imports.size(), qsizetype(std::size(steps)));
+    for (qsizetype i = 0; i < imports.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE(step.name);
+        const QJsonObject made = imports.at(i).toObject();
+        // Drawn in the plan at once: taking the import back changes it.
+        EXPECT_GT(made.value("changedPixels").toInt(), 500);
+        EXPECT_FALSE(made.value("unsettled").toBool());
+        // The stored file leaves the library with one undo, and comes back.
+        const int stored = made.value("assetsAdded").toInt();
+        EXPECT_GE(stored, 1);
+        EXPECT_EQ(made.value("assetsAfterUndo").toInt(), 0);
+        EXPECT_EQ(made.value("assetsAfterRedo").toInt(), stored);
+        if (!step.model)
+            continue;
+        // Where the model takes clicks in the 3D view, it is drawn.
+        EXPECT_TRUE(made.value("pickable3d").toBool());
+        EXPECT_FALSE(made.value("unsettled3d").toBool());
+        EXPECT_GT(made.value("changedPixels3d").toInt(), 500);
+    }
+}
+
+// The example with a model, written as an MVR scene and read into a new
+// saved drawing: what comes back shows in the plan and the 3D view at once.
+TEST(TarnwickImport, AnMvrRoundTripShowsInThePlanAndThe3DView)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("three.glb"));
+    ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/exchange/models/three.glb"), model));
+    const QString scene = dir.filePath(QStringLiteral("round.mvr"));
+    const QJsonArray steps = {
+        QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}},
+        QJsonObject{{"menu", QJsonArray{"File", "Export", "MVR Scene\u2026"}}, {"file", scene}, {"export", true}},
+        QJsonObject{{"menu", QJsonArray{"File", "New"}}, {"newDocument", true}},
+        QJsonObject{{"menu", QJsonArray{"File", "Save As\u2026"}},
+                    {"file", dir.filePath(QStringLiteral("fresh.VRO"))},
+                    {"export", true}},
+        QJsonObject{{"menu", QJsonArray{"File", "Import", "MVR Scene\u2026"}},
+                    {"file", scene},
+                    {"view3d", true},
+                    {"deselect", true}},
+    };
+    const QJsonArray done = runSteps(dir, steps);
+    ASSERT_EQ(done.size(), steps.size());
+    const QJsonObject back = done.last().toObject();
+    // The model and the example's stage, truss and fixtures.
+    EXPECT_GE(back.value("created").toInt(), 4) << QJsonDocument(back.value("types").toObject()).toJson().toStdString();
+    EXPECT_GT(back.value("changedPixels").toInt(), 500) << "drawn in the plan, not selected";
+    EXPECT_FALSE(back.value("unsettled").toBool());
+    EXPECT_TRUE(back.value("pickable3d").toBool());
+    EXPECT_GT(back.value("changedPixels3d").toInt(), 500);
+    EXPECT_FALSE(back.value("unsettled3d").toBool());
 }

@@ -6,6 +6,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/mvr/MvrIdentity.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -556,6 +557,19 @@ TEST(MvrSceneBuilder, TrussModelsBecomeOneMeshOrAGroupOfParts)
     SceneObject3D *one = byLabel(drawing.all<SceneObject3D>("SceneObject3D"), QStringLiteral("Single"));
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->scale(), glm::dvec3(2.0));
+    // Each mesh keeps its model's box in its own axes (model y up is its z)
+    // and scene units, as a placed model does: the box model is 0.2 m wide,
+    // 0.1 m high and 0.3 m deep.
+    for (SceneObject3D *mesh : {first, second, one}) {
+        SCOPED_TRACE(mesh->label().toStdString());
+        const auto *lo = dynamic_cast<const AttributeVector *>(mesh->attributeByName(QStringLiteral("MeshLocalMin")));
+        const auto *hi = dynamic_cast<const AttributeVector *>(mesh->attributeByName(QStringLiteral("MeshLocalMax")));
+        ASSERT_TRUE(lo && hi);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(lo->value()[axis], glm::dvec3(-1000, -1500, -500)[axis], 0.01);
+            EXPECT_NEAR(hi->value()[axis], glm::dvec3(1000, 1500, 500)[axis], 0.01);
+        }
+    }
     EquipmentObject *plan = byLabel(drawing.all<EquipmentObject>("EquipmentObject"), QStringLiteral("Lost"));
     ASSERT_NE(plan, nullptr) << "a truss without a model is an equipment object of its type";
     EXPECT_TRUE(outcome.notes.isEmpty()) << outcome.notes.join('\n').toStdString();

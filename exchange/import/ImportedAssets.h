@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace VRO {
+
+class Document;
+class DocumentAssetStore;
+class Transaction;
+
+// Ties the assets an import stored to the import's undo step: undoing that
+// step takes them out of the document's library along with its objects, and
+// redoing it brings them back. Once the step can no longer be redone (a new
+// edit cleared the redo list) its assets stay out.
+class ImportedAssets : public QObject
+{
+    Q_OBJECT
+
+public:
+    ImportedAssets(Document *document, DocumentAssetStore *store, QObject *parent = nullptr);
+
+    // The ids of the store's assets, to tell afterwards what an import added.
+    QSet<QString> snapshot() const;
+    // Called right after an import that made one undo step (the newest) and
+    // stored the assets that `before` lacks.
+    void importCommitted(const QSet<QString> &before);
+
+Q_SIGNALS:
+    // Assets left or came back into the store.
+    void libraryChanged();
+
+private:
+    struct Step
+    {
+        QSet<QString> assets;
+        // The step while it is done (on the undo list) or undone (its
+        // inverse on the redo list).
+        const Transaction *entry = nullptr;
+        bool undone = false;
+    };
+
+    void onUndone();
+    void onRedone();
+    void onCommitted();
+    bool onUndoList(const Transaction *entry) const;
+    bool onRedoList(const Transaction *entry) const;
+
+    QPointer<Document> m_document;
+    DocumentAssetStore *m_store = nullptr;
+    std::vector<Step> m_steps;
+};
+
+} // namespace VRO
