@@ -722,7 +722,6 @@ private:
     void setupContextBar();
     void followContextCanvas(Canvas2DView *view);
     void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
-    void selectConnectedMembers();
     QMetaObject::Connection viewportSourceWatch;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
