@@ -115,6 +115,19 @@ ToolSet *setOf(MainWindow &window, Tool *tool)
     return nullptr;
 }
 
+// Shown, split side by side, the second frame with a 3D view of its own
+// that is back on its plan.
+void showWithTwo3DViews(MainWindow &window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
+    second->showMode3D(false);
+    second->showMode2D();
+    ASSERT_EQ(window.allViewports3D().size(), 2);
+}
+
 class EnvironmentValue
 {
 public:
@@ -298,13 +311,7 @@ TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
 TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
 {
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
-    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
-    second->showMode3D(false);
-    second->showMode2D();
-    ASSERT_EQ(window.allViewports3D().size(), 2);
+    ASSERT_NO_FATAL_FAILURE(showWithTwo3DViews(window));
 
     const struct
     {
@@ -350,13 +357,7 @@ TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
 TEST(MainWindowViewports3D, ArmingASymbolFromTheLibraryTakesTheToolFromThe3DViews)
 {
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
-    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
-    second->showMode3D(false);
-    second->showMode2D();
-    ASSERT_EQ(window.allViewports3D().size(), 2);
+    ASSERT_NO_FATAL_FAILURE(showWithTwo3DViews(window));
     Document *document = window.document();
     ASSERT_NE(document, nullptr);
     document->openTransaction(QStringLiteral("Symbol"));
