@@ -734,7 +734,6 @@ private:
     // the frame the user works in.
     void onActiveFrameChanged();
     void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
-    void selectConnectedMembers();
     QMetaObject::Connection viewportSourceWatch;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;

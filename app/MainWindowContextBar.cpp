@@ -10,7 +10,6 @@
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
 #include "tools/SelectTool.h"
 #include "tools/snapping/SnapControls.h"
@@ -18,7 +17,6 @@
 #include "ui/palette/TrussContextActions.h"
 #include "view3d/Viewport3D.h"
 
-#include <QSet>
 #include <QTimer>
 
 namespace VRO {
@@ -57,7 +55,7 @@ void MainWindow::setupContextBar()
         if (library)
             library->refreshAssets();
     });
-    connect(trussActions, &TrussContextActions::selectConnectedRequested, this, &MainWindow::selectConnectedMembers);
+    connect(trussActions, &TrussContextActions::selectConnectedRequested, this, &MainWindow::selectConnectedSpans);
     connect(this, &MainWindow::documentChanged, contextBar, [this](Document *doc) {
         contextBar->setDocument(doc);
         contextBar->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
@@ -198,31 +196,6 @@ void MainWindow::scheduleContextBarReposition()
         if (contextBar && contextBar->hasTargets())
             repositionContextBar();
     });
-}
-
-void MainWindow::selectConnectedMembers()
-{
-    Canvas2DView *canvas = activeCanvas();
-    Document *doc = activeDocument.get();
-    if (!canvas || !doc)
-        return;
-    QSet<UniqueId> seen;
-    QList<DocumentObject *> connected;
-    for (DocumentObject *object : canvas->selectedObjects()) {
-        auto *member = qobject_cast<RigMemberObject *>(object);
-        if (!member)
-            continue;
-        for (const UniqueId &id : connectedSpanIds(doc, member->id(), true)) {
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            // Ids the document no longer holds are skipped.
-            if (DocumentObject *found = doc->objectById(id))
-                connected << found;
-        }
-    }
-    if (!connected.isEmpty())
-        canvas->setSelectedObjects(connected);
 }
 
 } // namespace VRO

@@ -138,6 +138,9 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
         placeActorTool = new PlaceActorTool(this);
     placeActorTool->setAsset(asset);
     applyActiveDesignTool(placeActorTool);
+    // The click that places it lands on the plan; a 3D view keeping the
+    // previous tool would act on it instead.
+    applyActive3DTool(nullptr);
 }
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 // The Tools, Debug, Import and Export menus of the main window and what
 // their commands launch.
 #include "app/MainWindow.h"
+#include "ui/palette/TrussContextActions.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "devtools/inspectors/GpuDrawCallPanel.h"
@@ -655,7 +656,8 @@ TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
     };
     for (const Case &c : cases) {
         canvas->setSelectedObjects(c.selected);
-        window.selectConnectedSpans();
+        // What the truss context actions ask for is what the window does.
+        Q_EMIT window.trussContextActions()->selectConnectedRequested();
         const QList<VRO::DocumentObject *> now = canvas->selectedObjects();
         EXPECT_EQ(QSet<VRO::DocumentObject *>(now.begin(), now.end()), c.after) << c.selected.size();
     }

@@ -13,6 +13,7 @@
 #include "ops/DrawingOps.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "render2d/Scene2DRenderer.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/StageObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/RigMemberObject.h"
@@ -27,6 +28,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LineObject.h"
 #include "storage/DocumentStore.h"
+#include "tools/DraftingTools.h"
 #include "tools/SelectTool.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
@@ -111,6 +113,19 @@ ToolSet *setOf(MainWindow &window, Tool *tool)
         if (set->tools().contains(tool))
             return set;
     return nullptr;
+}
+
+// Shown, split side by side, the second frame with a 3D view of its own
+// that is back on its plan.
+void showWithTwo3DViews(MainWindow &window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
+    second->showMode3D(false);
+    second->showMode2D();
+    ASSERT_EQ(window.allViewports3D().size(), 2);
 }
 
 class EnvironmentValue
@@ -296,13 +311,7 @@ TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
 TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
 {
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
-    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
-    second->showMode3D(false);
-    second->showMode2D();
-    ASSERT_EQ(window.allViewports3D().size(), 2);
+    ASSERT_NO_FATAL_FAILURE(showWithTwo3DViews(window));
 
     const struct
     {
@@ -341,6 +350,31 @@ TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
     window.setWorkbench(window.paperworkWorkbench);
     for (Viewport3D *view : window.allViewports3D())
         EXPECT_NE(view->activeTool(), only3D);
+}
+
+// A symbol armed from the library is placed by a click on the plan, so no
+// 3D view keeps the tool that was active before.
+TEST(MainWindowViewports3D, ArmingASymbolFromTheLibraryTakesTheToolFromThe3DViews)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWithTwo3DViews(window));
+    Document *document = window.document();
+    ASSERT_NE(document, nullptr);
+    document->openTransaction(QStringLiteral("Symbol"));
+    auto *symbol = document->addObject<Asset>();
+    document->commitTransaction();
+
+    Tool *both = toolWithSurface(window, Tool::SurfaceBoth);
+    ASSERT_NE(both, nullptr);
+    window.onToolActivated(setOf(window, both), both);
+    ASSERT_EQ(window.primaryViewport3D()->activeTool(), both);
+
+    window.onActorDoubleClicked(symbol);
+    Tool *armed = window.placeActorToolItem();
+    ASSERT_NE(armed, nullptr);
+    EXPECT_EQ(window.activeCanvas()->activeTool, armed);
+    for (Viewport3D *view : window.allViewports3D())
+        EXPECT_EQ(view->activeTool(), nullptr);
 }
 
 TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
