@@ -141,3 +141,31 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
     RectangleObject *next = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(100, 100));
     EXPECT_DOUBLE_EQ(next->appearance().strokeWidth.value(), 4.5);
 }
+
+// The bar belongs to its selection on the plan: when the view scrolls the
+// selection out of sight the bar goes with it, and it comes back with it.
+TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
+{
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_TRUE(doc && design);
+    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
+    ASSERT_NE(rect, nullptr);
+    design->frameVisibleContent();
+    design->setSelectedObjects({rect});
+    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    const double zoom = design->camera.zoom;
+    const QPointF home = design->camera.center;
+
+    // Far to the side, a hundred widths of the rectangle away.
+    design->applyViewState(home + QPointF(100000, 0), zoom, 0.0);
+    EXPECT_TRUE(test::waitUntil([&] { return !bar->isVisible(); })) << "the bar stays behind on the screen";
+    EXPECT_EQ(design->selectedObjects(), QList<DocumentObject *>{rect}) << "the selection itself stays";
+    design->applyViewState(home, zoom, 0.0);
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible(); })) << "the bar comes back with its selection";
+}
