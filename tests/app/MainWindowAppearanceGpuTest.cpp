@@ -14,6 +14,7 @@
 #include "widgets/editors/ColorPicker.h"
 
 #include "support/WaitUntil.h"
+#include "tests/app/Window3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,12 +148,9 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
 TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
 {
     MainWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
-    ASSERT_TRUE(doc && design);
+    Document *doc = nullptr;
+    Canvas2DView *design = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
     RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
     ASSERT_NE(rect, nullptr);
     design->frameVisibleContent();
