@@ -192,17 +192,27 @@ void SplashScreen::paintWordMark(QPainter &p, const QRectF &w) const
         return;
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
     p.save();
-    if (palette.name == "Dark" && m_lockup) {
-        const double s = std::min(std::min(w.height(), 46.0) / 94.0, w.width() / 865.0);
-        const QRectF clip(w.left(), w.center().y() - 94.0 * s / 2.0, 865.0 * s, 94.0 * s);
+    // The word mark's width depends on the fonts at hand: it is measured and
+    // scaled down to the room it has, never cut.
+    QRectF mark = m_lockup ? m_lockup->boundsOnElement(QStringLiteral("wordmark")) : QRectF();
+    if (palette.name == "Dark" && mark.width() > 0.0 && mark.height() > 0.0) {
+        const QSizeF lockup = m_lockup->viewBoxF().size();
+        const double s = std::min(std::min(w.height(), 46.0) / mark.height(), w.width() / mark.width());
+        const QRectF clip(w.left(), w.center().y() - mark.height() * s / 2.0, mark.width() * s, mark.height() * s);
         p.setClipRect(clip);
-        m_lockup->render(&p, QRectF(clip.left() - 245.0 * s, clip.top() - 52.0 * s, 1141.0 * s, 200.0 * s));
+        m_lockup->render(&p, QRectF(clip.left() - mark.left() * s, clip.top() - mark.top() * s, lockup.width() * s,
+                                    lockup.height() * s));
         p.setClipping(false);
     } else {
-        p.setFont(sized(font(), 26, 3, QFont::DemiBold));
+        const QString name = QStringLiteral("VRO QUILLET");
+        QFont title = sized(font(), 26, 3, QFont::DemiBold);
+        const double wide = QFontMetricsF(title).horizontalAdvance(name);
+        if (wide > w.width())
+            title = sized(font(), 26 * w.width() / wide, 3 * w.width() / wide, QFont::DemiBold);
+        p.setFont(title);
         p.setPen(palette.text);
         const double baseline = w.top() + w.height() / 2.0 - 2.0;
-        p.drawText(QPointF(w.left(), baseline), QStringLiteral("VRO QUILLET"));
+        p.drawText(QPointF(w.left(), baseline), name);
         const QFont tagline = sized(font(), 10.5, 0.5);
         p.setFont(tagline);
         p.setPen(palette.textSecondary);

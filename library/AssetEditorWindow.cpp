@@ -229,8 +229,10 @@ void AssetEditorWindow::buildUi()
     if (m_strokeFill.bar) {
         m_strokeFill.bar->hide();
         connect(m_canvas, &Canvas2DView::selectionChanged, this, &AssetEditorWindow::updateStrokeFillBar);
+        // Also while hidden: a selection scrolled out of sight took the bar
+        // along and brings it back.
         const auto reposition = [this] {
-            if (m_strokeFill.bar->isVisible() && m_strokeFill.repositionOver)
+            if (m_strokeFill.repositionOver)
                 m_strokeFill.repositionOver(m_canvas);
         };
         connect(m_canvas, &Canvas2DView::viewTransformChanged, this, reposition);

@@ -329,7 +329,7 @@ public:
     static void bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
                               float depth);
     static void bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices, QList<quint32> &indices,
-                                float depth, double dpr);
+                                float depth, double dpr, const QColor &background);
     static void bakeFillVerts(const Renderable2D &r, QList<TileFillVertex> &vertices, QList<quint32> &indices,
                               float depth);
     static void bakeStrokeVerts(const Renderable2D &r, QList<TileStrokeVertex> &vertices, QList<quint32> &indices,
@@ -559,6 +559,9 @@ public:
 
     // Selection highlight.
     QSet<UniqueId> highlightIds;
+    // The opaque colour the last frame was cleared with, which ink is drawn
+    // to read on (InkContrast); invalid over a transparent clear.
+    QColor inkBackground;
     QColor highlightColor;
     double highlightWidth = 2.0;
     bool highlightDirty = false;

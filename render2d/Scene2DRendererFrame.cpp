@@ -353,6 +353,16 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         return;
     deleteRetiredRecords();
     ensureKnobs();
+    // Ink is baked for the background it reads on: a new background (a
+    // theme change, a capture onto paper) bakes it again.
+    const QColor background = clearColor.alpha() == 255 ? clearColor : QColor();
+    if (background != inkBackground) {
+        inkBackground = background;
+        invalidateAllTiles();
+        for (Renderable2D *rec : std::as_const(records))
+            if (rec && rec->textureIsInk && rec->fillKind == Renderable2D::FillTexture)
+                rec->textureDirty = true;
+    }
     if (knobProjDepthDebug && !projDebugSceneInjected)
         injectProjectionDebugScene();
 

@@ -1,4 +1,5 @@
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/InkContrast.h"
 
 #include "platform/rhi/Rhi.h"
 
@@ -187,8 +188,9 @@ void Scene2DRenderer::ensureTexture(Renderable2D &r, QRhiResourceUpdateBatch *ba
         r.textureBindings = pipelines.newTextureSrb(tex);
         r.textureBindingsGeneration = pipelines.uniformGeneration;
     }
+    const QImage drawn = r.textureIsInk ? InkContrast::readable(r.textureImage, inkBackground) : r.textureImage;
     batch->uploadTexture(r.texture, QRhiTextureUploadDescription(
-                                        QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(r.textureImage))));
+                                        QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(drawn))));
     if (r.texture->flags().testFlag(QRhiTexture::UsedWithGenerateMips))
         batch->generateMips(r.texture);
     r.textureDirty = false;

@@ -1,5 +1,7 @@
 #include "render2d/Scene2DRenderer.h"
 
+#include "render2d/InkContrast.h"
+
 #include "platform/rhi/Rhi.h"
 #include "scene/data/document/ThreadHandover.h"
 #include "scene/data/document/ThreadHeap.h"
@@ -146,9 +148,12 @@ Rgba fillRgba(const Renderable2D &r)
             float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity))};
 }
 
-Rgba strokeRgba(const Renderable2D &r)
+// Chrome is drawn in the theme's own colours; the drawing's ink is made to
+// read on the background it is drawn over.
+Rgba strokeRgba(const Renderable2D &r, const QColor &background)
 {
-    return {float(r.strokeColor.redF()), float(r.strokeColor.greenF()), float(r.strokeColor.blueF()),
+    const QColor ink = r.isChrome ? r.strokeColor : InkContrast::readable(r.strokeColor, background);
+    return {float(ink.redF()), float(ink.greenF()), float(ink.blueF()),
             float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale))};
 }
 
@@ -180,10 +185,10 @@ void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVert
 }
 
 void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices,
-                                      QList<quint32> &indices, float depth, double dpr)
+                                      QList<quint32> &indices, float depth, double dpr, const QColor &background)
 {
     const quint32 base = quint32(vertices.size());
-    const Rgba c = strokeRgba(r);
+    const Rgba c = strokeRgba(r, background);
     const float half = strokeHalfWidth(r, dpr);
     reserveFor(vertices, r.strokeVertices.size());
     for (const StrokeVertex &sv : r.strokeVertices)
@@ -230,7 +235,7 @@ void Scene2DRenderer::writeStyleRow(const Renderable2D &r, double dpr)
         return;
     ensureStyleTableSize();
     const Rgba f = fillRgba(r);
-    const Rgba k = strokeRgba(r);
+    const Rgba k = strokeRgba(r, inkBackground);
     float *row = styleTable.data() + size_t(r.depthSlot) * StyleTable::kFloatsPerSlot;
     const float values[StyleTable::kFloatsPerSlot] = {f.r, f.g, f.b, f.a, k.r, k.g, k.b, k.a,
                                                       strokeHalfWidth(r, dpr), 0.0f, 0.0f, 0.0f};
@@ -1118,7 +1123,7 @@ bool Scene2DRenderer::patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResour
             }
         } else {
             s.transStrokeVerts.clear();
-            bakeStrokeVerts(r, s.transStrokeVerts, s.indices, depth, dpr);
+            bakeStrokeVerts(r, s.transStrokeVerts, s.indices, depth, dpr, inkBackground);
             ok = patchTransStroke(r, s.transStrokeVerts) && ok;
         }
     }
@@ -1208,7 +1213,7 @@ void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
     if (r.strokeCount > 0 && !r.strokeInTile) {
         QList<BatchedStrokeVertex> verts;
         QList<quint32> idx;
-        bakeStrokeVerts(r, verts, idx, depth, dpr);
+        bakeStrokeVerts(r, verts, idx, depth, dpr, inkBackground);
         const qint32 count = qint32(verts.size());
         if (r.transStrokeStart >= 0 && r.transStrokeCount == count) {
             std::copy(verts.cbegin(), verts.cend(), transStrokeVertices.begin() + r.transStrokeStart);

@@ -485,13 +485,16 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
     const QRect onScreen = QRect(a.toPoint(), b.toPoint()).normalized();
     QWidget *host = view->overlayHost ? view->overlayHost : static_cast<QWidget *>(view);
     const QRect hostRect = host->rect();
-    QRect shown = onScreen.intersected(hostRect);
+    const QRect shown = onScreen.intersected(hostRect);
+    // The bar stands by its selection: scrolled out of sight, the selection
+    // takes the bar along, and brings it back when it comes into view again.
     if (shown.isEmpty()) {
-        // Off the visible area: anchor at the selection's centre, clamped in.
-        const int x = std::clamp((onScreen.left() + onScreen.right()) / 2, hostRect.left(), hostRect.right());
-        const int y = std::clamp((onScreen.top() + onScreen.bottom()) / 2, hostRect.top(), hostRect.bottom());
-        shown = QRect(QPoint(x, y), QPoint(x - 1, y - 1));
+        hidePopovers();
+        hide();
+        return;
     }
+    if (isHidden())
+        show();
     const QRect global =
         QRect(host->mapToGlobal(shown.topLeft()), host->mapToGlobal(shown.bottomRight())).normalized();
     anchorToScreenRect(global);

@@ -725,12 +725,14 @@ void Viewport3D::appendProceduralPickBoxes()
         auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
         if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             continue;
+        // A generated mesh picks as its pair; a part of any other group (a
+        // fixture's body, a deck's legs) as itself, lifted to the group by the
+        // selection rule: its plan symbol may be a projection that the record
+        // pass never tests, and the part is drawn all the same.
         UniqueId pickId = mesh->id();
-        if (DocumentObject *parent = mesh->parentGroupLink().linkedObject()) {
-            if (!qobject_cast<ComputedGeometryObject *>(parent))
-                continue;
+        if (DocumentObject *parent = mesh->parentGroupLink().linkedObject();
+            parent && qobject_cast<ComputedGeometryObject *>(parent))
             pickId = parent->id();
-        }
         // What is not drawn is not picked: a hidden mesh would catch clicks
         // on empty space and pull the orbit pivot to itself.
         if (!shownInBake(mesh))

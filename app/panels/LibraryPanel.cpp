@@ -424,6 +424,7 @@ void LibraryPanel::applyTheme()
     inUse->setStyleSheet(toggle);
     unused->setStyleSheet(toggle);
     LibraryContentRegistry::instance().refreshGlyphs();
+    paintSourceRows();
     if (tree->topLevelItemCount() > 0)
         populateGrid();
     grid->viewport()->update();

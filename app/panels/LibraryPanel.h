@@ -332,6 +332,8 @@ private:
     void applyViewMode(int mode);
     void applyThumbSize(int px);
     void applyTheme();
+    // The source rows' band and text in the current theme.
+    void paintSourceRows();
     // A floated dock gets back the height it had while docked.
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);

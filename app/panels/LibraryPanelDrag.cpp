@@ -345,8 +345,10 @@ void LibraryPanel::updateDragHover()
         grid->viewport()->update();
     }
     if (hoverNode != node) {
-        if (hoverNode)
+        if (hoverNode) {
             hoverNode->setData(0, Qt::BackgroundRole, QVariant());
+            paintSourceRows();
+        }
         if (node) {
             QColor accent = ThemeManager::instance().palette().highlight;
             accent.setAlpha(60);
@@ -365,8 +367,10 @@ void LibraryPanel::clearDragHover()
         hoverTile->setData(LibraryRoles::DropTarget, false);
         grid->viewport()->update();
     }
-    if (hoverNode)
+    if (hoverNode) {
         hoverNode->setData(0, Qt::BackgroundRole, QVariant());
+        paintSourceRows();
+    }
     hoverTile = nullptr;
     hoverNode = nullptr;
     dragSourceId.clear();

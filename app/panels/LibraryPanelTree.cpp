@@ -46,7 +46,6 @@ void LibraryPanel::rebuildTree()
         hoverNode = nullptr;
         tree->clear();
         const QColor muted = placeColour(4);
-        const QBrush sourceBackground(placeColour(10));
 
         const QStringList favourites = QSettings().value(QStringLiteral("Library/favorites")).toStringList();
         if (!favourites.isEmpty()) {
@@ -80,7 +79,6 @@ void LibraryPanel::rebuildTree()
             QFont bold = node->font(0);
             bold.setWeight(QFont::Bold);
             node->setFont(0, bold);
-            node->setBackground(0, sourceBackground);
             if (id == QLatin1String("vro-library"))
                 node->setIcon(0, QIcon(QStringLiteral(":/brand/VRO-icon-small.svg")));
             else if (!source->mountIcon().isNull())
@@ -122,6 +120,7 @@ void LibraryPanel::rebuildTree()
             node->setData(0, TreeRoles::Collection, name);
         }
         collections->setExpanded(true);
+        paintSourceRows();
 
         if (!select)
             for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -292,6 +291,22 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
         return true;
     }
     return false;
+}
+
+// The band is the theme's surface and the bold name its foreground: a
+// theme change repaints both, or the rows keep the band of the theme they
+// were built in.
+void LibraryPanel::paintSourceRows()
+{
+    const QBrush band(placeColour(10));
+    const QBrush text(placeColour(3));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = tree->topLevelItem(i);
+        if (!roleText(row, TreeRoles::GroupKind).isEmpty() || roleText(row, TreeRoles::SourceId).isEmpty())
+            continue;
+        row->setBackground(0, band);
+        row->setForeground(0, text);
+    }
 }
 
 } // namespace VRO

@@ -186,8 +186,10 @@ void CDockAreaWidget::updateOpenState()
     }
     for (CDockWidget *dock : std::as_const(m_docks))
         dock->m_tab->setVisible(!dock->isClosed());
+    // A new area is hidden only implicitly, and a splitter that is shown
+    // shows every child not hidden on purpose: hide an empty one explicitly.
     const bool open = openDockWidgetsCount() > 0;
-    if (open == isHidden())
+    if (open ? isHidden() : !testAttribute(Qt::WA_WState_ExplicitShowHide) || !isHidden())
         setVisible(open);
     m_titleBar->updateButtons();
     if (CDockContainerWidget *container = dockContainer())

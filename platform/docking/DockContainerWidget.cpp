@@ -44,7 +44,8 @@ bool refreshVisibility(CDockSplitter *splitter, bool isRoot)
         else
             any = any || !w->isHidden();
     }
-    if (!isRoot && any == splitter->isHidden())
+    if (!isRoot
+        && (any ? splitter->isHidden() : !splitter->testAttribute(Qt::WA_WState_ExplicitShowHide) || !splitter->isHidden()))
         splitter->setVisible(any);
     return any;
 }

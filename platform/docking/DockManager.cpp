@@ -76,6 +76,8 @@ CDockManager::~CDockManager()
     m_floating.clear();
     for (const auto &f : floating)
         delete f.data();
+    // Containers a restore dropped may still wait for their deferred delete.
+    qDeleteAll(findChildren<CFloatingDockContainer *>(Qt::FindDirectChildrenOnly));
 }
 
 void CDockManager::registerDockWidget(CDockWidget *dock)

@@ -1,5 +1,6 @@
 #include "app/DockLayouts.h"
 #include "app/MainWindow.h"
+#include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/DockState.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace VRO::DockLayouts;
 
@@ -171,4 +173,27 @@ TEST(DockLayouts, TheDefaultLayoutKeepsThePanelsOfTheCurrentMode)
             EXPECT_TRUE(panel->isClosed()) << name.toStdString();
         }
     }
+}
+
+// The first layout shows no empty panel frames: an area whose panels are all
+// closed takes no room and shows no title bar.
+TEST(DockLayouts, TheFirstLayoutShowsNoEmptyPanelAreas)
+{
+    VRO::MainWindow window;
+    window.resize(1910, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.applyDefaultLayout();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (ads::CDockAreaWidget *area : window.findChildren<ads::CDockAreaWidget *>()) {
+        if (!area->isVisibleTo(&window))
+            continue;
+        ++shown;
+        QStringList names;
+        for (ads::CDockWidget *dock : area->dockWidgets())
+            names << dock->objectName();
+        EXPECT_GT(area->openDockWidgetsCount(), 0) << "an empty area of " << names.join(", ").toStdString();
+    }
+    EXPECT_GE(shown, 5);
 }

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
+#include "widgets/theme/ThemeManager.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigFile.h"
 #include "app/FramelessTitleBar.h"
@@ -423,4 +424,34 @@ TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
         from = at + mark.size();
     }
     EXPECT_FALSE(QSettings().value(QStringLiteral("FileOpen/loading")).toBool());
+}
+
+// The word mark fits its place beside the gizmo in both themes: it ends
+// before the right margin instead of running into the frame's edge.
+TEST(SplashScreen, WordMarkIsWholeInBothThemes)
+{
+    const std::string before(VRO::ThemeManager::instance().palette().name);
+    for (const char *theme : {"Light", "Dark"}) {
+        SCOPED_TRACE(theme);
+        VRO::ThemeManager::instance().setTheme(theme);
+        SplashScreen splash;
+        splash.setReducedMotion(true);
+        const QImage image = splash.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QColor base = VRO::ThemeManager::instance().palette().base;
+        const auto ink = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.red() - base.red()) + std::abs(c.green() - base.green())
+                       + std::abs(c.blue() - base.blue())
+                   > 90;
+        };
+        // The mark's rows, above the version line; its column starts at 204.
+        int right = -1;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 204; x < image.width() - 8; ++x)
+                if (ink(x, y))
+                    right = std::max(right, x);
+        EXPECT_GT(right, 300) << "the word mark is drawn";
+        EXPECT_LT(right, image.width() - 30) << "the word mark keeps clear of the right edge";
+    }
+    VRO::ThemeManager::instance().setTheme(before);
 }

@@ -14,6 +14,7 @@
 #include "widgets/editors/ColorPicker.h"
 
 #include "support/WaitUntil.h"
+#include "tests/app/Window3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +141,29 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
     EXPECT_EQ(int(doc->undoStackNames().size()), steps);
     RectangleObject *next = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(100, 100));
     EXPECT_DOUBLE_EQ(next->appearance().strokeWidth.value(), 4.5);
+}
+
+// The bar belongs to its selection on the plan: when the view scrolls the
+// selection out of sight the bar goes with it, and it comes back with it.
+TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
+{
+    MainWindow window;
+    Document *doc = nullptr;
+    Canvas2DView *design = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
+    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
+    ASSERT_NE(rect, nullptr);
+    design->frameVisibleContent();
+    design->setSelectedObjects({rect});
+    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    const double zoom = design->camera.zoom;
+    const QPointF home = design->camera.center;
+
+    // Far to the side, a hundred widths of the rectangle away.
+    design->applyViewState(home + QPointF(100000, 0), zoom, 0.0);
+    EXPECT_TRUE(test::waitUntil([&] { return !bar->isVisible(); })) << "the bar stays behind on the screen";
+    EXPECT_EQ(design->selectedObjects(), QList<DocumentObject *>{rect}) << "the selection itself stays";
+    design->applyViewState(home, zoom, 0.0);
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible(); })) << "the bar comes back with its selection";
 }

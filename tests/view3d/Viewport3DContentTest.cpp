@@ -563,12 +563,13 @@ TEST(Viewport3DPickBoxes, ProceduralMeshesGetBoxesThatFollowTheirPlacement)
                 return &b;
         return nullptr;
     };
-    EXPECT_EQ(view->meshPickBoxes().size(), 4u);
+    EXPECT_EQ(view->meshPickBoxes().size(), 5u);
     ASSERT_TRUE(boxOf(pivoted->id()));
     EXPECT_EQ(boxOf(pivoted->id())->min.z, -100);
     EXPECT_EQ(boxOf(pivoted->id())->max.z, 0);
     EXPECT_TRUE(boxOf(computed->id())) << "a computed object's mesh picks as the group";
-    EXPECT_FALSE(boxOf(inGroup->id()));
+    EXPECT_TRUE(boxOf(inGroup->id())) << "a part of a plain group is drawn, so it picks as itself";
+    EXPECT_FALSE(boxOf(plainGroup->id()));
     EXPECT_FALSE(boxOf(model->id())) << "a model's box comes from its row";
     // A hidden mesh is not drawn, so a click on it must find nothing.
     EXPECT_FALSE(boxOf(hidden->id()));

@@ -250,7 +250,7 @@ void ObjectAttributesPanel::buildDimensionsSection(SceneObject *primaryObject)
         applyRowChrome(layout, widget);
         auto *label = new QLabel(tr(row.label), widget);
         label->setObjectName(QStringLiteral("vro-form-label"));
-        label->setFixedWidth(UiMetrics::chars(label, 14));
+        label->setFixedWidth(UiMetrics::labelWidth(label, 14));
         layout->addWidget(label, 0);
         body->addWidget(widget);
 

@@ -509,7 +509,7 @@ QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, c
     auto *layout = new QHBoxLayout(row);
     applyRowChrome(layout, row);
     auto *name = new QLabel(label, row);
-    name->setFixedWidth(UiMetrics::chars(name, 14));
+    name->setFixedWidth(UiMetrics::labelWidth(name, 14));
     name->setStyleSheet(QStringLiteral("color: %1;").arg(UiTheme::rgba(palette.foreground)));
     auto *text = new QLabel(value, row);
     text->setObjectName(QStringLiteral("derived-") + key);
@@ -604,7 +604,7 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     auto *layout = new QHBoxLayout(row);
     applyRowChrome(layout, row);
     auto *label = new QLabel(tr(kLabels[which]), row);
-    label->setFixedWidth(UiMetrics::chars(label, 14));
+    label->setFixedWidth(UiMetrics::labelWidth(label, 14));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(UiTheme::rgba(palette.foreground)));
     auto *combo = new QComboBox(row);
     combo->setObjectName(QStringLiteral("org-combo-%1").arg(which));

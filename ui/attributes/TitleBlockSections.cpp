@@ -45,7 +45,7 @@ QHBoxLayout *formRow(QWidget *parent, QVBoxLayout *body, const QString &label)
     if (!label.isNull()) {
         auto *name = new QLabel(label, row);
         name->setObjectName(QStringLiteral("vro-form-label"));
-        name->setFixedWidth(UiMetrics::chars(name, 14));
+        name->setFixedWidth(UiMetrics::labelWidth(name, 14));
         layout->addWidget(name, 0);
     }
     body->addWidget(row);

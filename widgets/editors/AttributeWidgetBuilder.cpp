@@ -174,7 +174,7 @@ QWidget *AttributeWidgetBuilder::buildRow(const QList<EditableAttribute> &editab
     const Targets targets{editables, document};
     const EditableAttribute &lead = targets.lead();
     auto *label = new QLabel(lead.label, row);
-    label->setFixedWidth(UiMetrics::chars(label, 14));
+    label->setFixedWidth(UiMetrics::labelWidth(label, 14));
     label->setStyleSheet(mutedLabelStyle());
     layout->addWidget(label, 0);
 

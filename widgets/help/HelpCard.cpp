@@ -413,6 +413,8 @@ void HelpCard::leaveEvent(QEvent *event)
 
 void HelpCard::mouseMoveEvent(QMouseEvent *event)
 {
+    if (event->buttons() && forward(event))
+        return;
     const QString topic = anchorAt(event->position());
     if (topic != m_hoveredLink) {
         m_hoveredLink = topic;
@@ -425,6 +427,55 @@ void HelpCard::mouseMoveEvent(QMouseEvent *event)
         }
     }
     QWidget::mouseMoveEvent(event);
+}
+
+// A card explains what lies under it but never takes a click meant for it:
+// a press, the drag that follows and its release go to the widget beneath,
+// and the card closes.
+QWidget *HelpCard::beneath(const QPoint &globalPos) const
+{
+    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!host || !host->isVisible())
+        return nullptr;
+    const QPoint local = host->mapFromGlobal(globalPos);
+    if (!host->rect().contains(local))
+        return nullptr;
+    QWidget *child = host->childAt(local);
+    return child ? child : host;
+}
+
+bool HelpCard::forward(QMouseEvent *event)
+{
+    if (!m_pressTarget)
+        return false;
+    const QPointF global = event->globalPosition();
+    QMouseEvent copy(event->type(), m_pressTarget->mapFromGlobal(global), global, event->button(), event->buttons(),
+                     event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(m_pressTarget, &copy);
+    return true;
+}
+
+void HelpCard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressTarget = beneath(event->globalPosition().toPoint());
+    if (!forward(event))
+        QWidget::mousePressEvent(event);
+    emit pressedThrough();
+}
+
+void HelpCard::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_pressTarget = beneath(event->globalPosition().toPoint());
+    if (!forward(event))
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void HelpCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!forward(event))
+        QWidget::mouseReleaseEvent(event);
+    if (!event->buttons())
+        m_pressTarget = nullptr;
 }
 
 } // namespace VRO

@@ -4,6 +4,7 @@
 
 #include <QEasingCurve>
 #include <QRect>
+#include <QPointer>
 #include <QWidget>
 
 class QTextDocument;
@@ -66,6 +67,8 @@ Q_SIGNALS:
     void linkCleared();
     void collapsed();
     void activeChapterChanged(int chapter);
+    // A press went through the card to what lies beneath it.
+    void pressedThrough();
 
 public Q_SLOTS:
     void onThemeChanged();
@@ -75,8 +78,15 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // The widget of the card's window under a screen point, the card aside.
+    QWidget *beneath(const QPoint &globalPos) const;
+    bool forward(QMouseEvent *event);
+
     void step(double x);
     void rebuildDocument();
     void paintIcon(QPainter &painter, const QRectF &area) const;
@@ -104,6 +114,7 @@ private:
     QString m_topicKey;
     QString m_hoveredLink;
     QTextDocument *m_doc = nullptr;
+    QPointer<QWidget> m_pressTarget;
 
     static bool s_captionsEnabled;
 };

@@ -251,6 +251,8 @@ HelpCard *ToolDemoController::newCard(QWidget *host)
 {
     auto *card = new HelpCard(host);
     connect(card, &HelpCard::cardEntered, &m_closeTimer, &DemoTimer::stop);
+    // The press went to what the card covered: the card is in the way.
+    connect(card, &HelpCard::pressedThrough, this, &ToolDemoController::hideDemo);
     connect(card, &HelpCard::cardLeft, this, [this] {
         if (m_cardShowing)
             m_closeTimer.start(k_closeDelayMs);

@@ -10,10 +10,12 @@
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "support/WaitUntil.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -494,4 +496,51 @@ TEST(LibraryPanel, TheSearchFieldKeepsItsWidthBesideTheBreadcrumb)
         // The breadcrumb still shows the whole source name.
         EXPECT_GE(crumb->width(), crumb->minimumSizeHint().width());
     }
+}
+
+namespace {
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto lum = [](const QColor &c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+} // namespace
+
+// The source rows stand on a band of the theme's own surface colour with text
+// that reads on it, whichever theme the tree was built in.
+TEST(LibraryPanel, SourceRowsFollowTheThemeAndRead)
+{
+    ThemeManager &theme = ThemeManager::instance();
+    const std::string before(theme.palette().name);
+    for (const char *first : {"Light", "Dark"}) {
+        theme.setTheme(first);
+        Rig rig;
+        for (const char *now : {"Dark", "Light"}) {
+            SCOPED_TRACE(std::string(first) + " then " + now);
+            theme.setTheme(now);
+            const UiTheme::Palette &palette = theme.palette();
+            QTreeWidget *tree = rig.panel.folderTree();
+            int sources = 0;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *row = tree->topLevelItem(i);
+                if (!row->text(0).startsWith(QStringLiteral("Table ")))
+                    continue;
+                ++sources;
+                const QColor band = row->background(0).color();
+                EXPECT_EQ(band.rgb(), palette.surface.rgb()) << row->text(0).toStdString();
+                const QColor text = row->foreground(0).style() == Qt::NoBrush ? palette.foregroundMuted
+                                                                               : row->foreground(0).color();
+                EXPECT_GE(contrast(text, band), 4.5) << row->text(0).toStdString();
+            }
+            EXPECT_EQ(sources, 2);
+        }
+    }
+    theme.setTheme(before);
 }

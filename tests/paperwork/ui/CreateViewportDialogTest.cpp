@@ -226,6 +226,9 @@ TEST_F(CreateViewportDialogTest, InitialScaleIsRoundedAndClamped)
         auto *box = dialog.findChild<QDoubleSpinBox *>();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->prefix(), QStringLiteral("1 : "));
+    }
+}
+
 // The scale is typed as a scale is written, over the selected number or an
 // emptied field, and the dialog gives that scale.
 TEST_F(CreateViewportDialogTest, TypedScaleIsTheScaleTyped)

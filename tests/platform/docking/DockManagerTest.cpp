@@ -120,6 +120,7 @@ TEST(DockManager, StateInXmlFormRebuildsTreeTabsSizesClosedAndFloating)
           " </Container>"
           "</QtAdvancedDockingSystem>\n";
 
+    l.window->show();
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "plain XML");
         ASSERT_TRUE(l.manager->restoreState(compressed ? qCompress(xml) : xml))
@@ -131,7 +132,12 @@ TEST(DockManager, StateInXmlFormRebuildsTreeTabsSizesClosedAndFloating)
                                  "float-([dock-undo-redo*]){368}"));
         CDockWidget *view = l.manager->findDockWidget(QStringLiteral("dock-unified-view"));
         EXPECT_EQ(view->dockAreaWidget()->allowedAreas(), DockWidgetAreas(OuterDockAreas));
-        EXPECT_TRUE(l.manager->findDockWidget(QStringLiteral("dock-toolbox"))->isClosed());
+        CDockWidget *toolbox = l.manager->findDockWidget(QStringLiteral("dock-toolbox"));
+        EXPECT_TRUE(toolbox->isClosed());
+        // An area of closed docks shows no empty title bar in the window,
+        // shown while the state came back.
+        EXPECT_FALSE(toolbox->dockAreaWidget()->isVisibleTo(l.window.get()));
+        EXPECT_TRUE(view->dockAreaWidget()->isVisibleTo(l.window.get()));
         EXPECT_TRUE(l.manager->findDockWidget(QStringLiteral("dock-undo-redo"))->isFloating());
         ASSERT_EQ(l.manager->floatingWidgets().size(), 1);
         EXPECT_EQ(l.manager->floatingWidgets().first()->geometry(), QRect(120, 80, 368, 300));

@@ -386,3 +386,24 @@ TEST_F(AttributeWidgetBuilderTest, DoubleSetterReplacesAttributeWrite)
     EXPECT_EQ(objects[1]->width.value(), 0.0);
     EXPECT_EQ(received, QList<double>{3.5});
 }
+
+// A row's name is shown whole, however long: the label column grows for a
+// name wider than its usual fourteen characters, and no narrower name moves.
+TEST_F(AttributeWidgetBuilderTest, LongRowNamesAreNotCutShort)
+{
+    RowObject *object = add();
+    for (const char *name : {"GDTF Definition", "Channel Footprint", "Manufacturer Website", "Row"}) {
+        SCOPED_TRACE(name);
+        EditableAttribute row;
+        row.label = QString::fromLatin1(name);
+        row.attribute = &object->text;
+        QWidget *widget = AttributeWidgetBuilder::buildRow(row, &document, &host);
+        widget->show();
+        auto *label = widget->findChild<QLabel *>();
+        ASSERT_NE(label, nullptr);
+        label->ensurePolished();
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+        EXPECT_GE(label->width(), 14 * label->fontMetrics().averageCharWidth());
+        delete widget;
+    }
+}

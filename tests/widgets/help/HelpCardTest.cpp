@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace VRO;
 
@@ -444,4 +445,59 @@ TEST(ToolDemoController, PanelCardsStandBesideThePanelAndPointAtTheirChapter)
     EXPECT_FALSE(controller->closing());
     controller->hideDemo();
     ASSERT_TRUE(test::waitUntil([&] { return card->isHidden(); }));
+}
+
+namespace {
+
+// Records the pointer presses, drags and releases it is given.
+class PointerLog : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QStringList seen;
+
+protected:
+    void note(const char *what, QMouseEvent *event)
+    {
+        const QPoint at = mapToGlobal(event->position().toPoint());
+        seen << QStringLiteral("%1 %2,%3").arg(QLatin1String(what)).arg(at.x()).arg(at.y());
+    }
+    void mousePressEvent(QMouseEvent *event) override { note("press", event); }
+    void mouseMoveEvent(QMouseEvent *event) override { note("move", event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { note("release", event); }
+};
+
+} // namespace
+
+// A card that stands over the drawing never takes a click meant for it: the
+// press, its drag and its release go to the widget beneath, and the card
+// gets out of the way.
+TEST(ToolDemoController, ACardPassesClicksToWhatItCovers)
+{
+    QWidget host;
+    host.setGeometry(0, 0, 500, 400);
+    auto *canvas = new PointerLog(&host);
+    canvas->setGeometry(0, 0, 500, 400);
+    host.show();
+    ToolDemoController *controller = ToolDemoController::instance();
+    ManualDemoClock clock;
+    const HelpTopic *line = HelpGlossary::instance().topic(QStringLiteral(":/icons/tools/design/Line.svg"));
+    controller->showDemoAt(&host, QRect(40, 40, 32, 32), line->key, line->title, {}, line->description, {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *card = controller->openCards().first();
+    ASSERT_TRUE(test::waitUntil([&] { return card->geometry() == card->targetRect(); }));
+    const QPoint local = card->rect().center();
+    const QPoint global = card->mapToGlobal(local), dragged = global + QPoint(12, 5);
+    ASSERT_TRUE(host.geometry().contains(global)) << "the card stands over the canvas";
+
+    QTest::mousePress(card, Qt::LeftButton, {}, local);
+    QMouseEvent drag(QEvent::MouseMove, card->mapFromGlobal(QPointF(dragged)), QPointF(dragged), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &drag);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, card->mapFromGlobal(dragged));
+    EXPECT_EQ(canvas->seen, (QStringList{QStringLiteral("press %1,%2").arg(global.x()).arg(global.y()),
+                                         QStringLiteral("move %1,%2").arg(dragged.x()).arg(dragged.y()),
+                                         QStringLiteral("release %1,%2").arg(dragged.x()).arg(dragged.y())}));
+    EXPECT_FALSE(controller->cardShowing()) << "the card closes";
+    controller->hideDemo();
 }

@@ -1,0 +1,69 @@
+#include "render2d/InkContrast.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VRO::InkContrast {
+
+namespace {
+
+// Below this ratio ink is hard to see at all; grey on the dark canvas
+// (about 4) is a choice and stays.
+constexpr double kVanishing = 1.6;
+
+double luminance(const QColor &c)
+{
+    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+} // namespace
+
+double ratio(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor readable(const QColor &ink, const QColor &background)
+{
+    if (!ink.isValid() || !background.isValid() || ratio(ink, background) >= kVanishing)
+        return ink;
+    const QColor hsl = ink.toHsl();
+    QColor mirrored = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), 1.0f - hsl.lightnessF(), ink.alphaF());
+    return ratio(mirrored, background) > ratio(ink, background) ? mirrored : ink;
+}
+
+QImage readable(const QImage &ink, const QColor &background)
+{
+    if (ink.isNull() || !background.isValid())
+        return ink;
+    QImage out;
+    QHash<QRgb, QRgb> seen;
+    const QImage source = ink.format() == QImage::Format_RGBA8888 ? ink : ink.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *line = reinterpret_cast<const uchar *>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const uchar *p = line + 4 * x;
+            if (p[3] == 0)
+                continue;
+            const QRgb rgb = qRgb(p[0], p[1], p[2]);
+            auto found = seen.constFind(rgb);
+            if (found == seen.constEnd())
+                found = seen.insert(rgb, readable(QColor(rgb), background).rgb());
+            if (*found == rgb)
+                continue;
+            if (out.isNull())
+                out = source.copy();
+            uchar *q = out.scanLine(y) + 4 * x;
+            q[0] = uchar(qRed(*found));
+            q[1] = uchar(qGreen(*found));
+            q[2] = uchar(qBlue(*found));
+        }
+    }
+    return out.isNull() ? ink : out;
+}
+
+} // namespace VRO::InkContrast

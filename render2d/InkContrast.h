@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+namespace VRO {
+
+// Ink (lines, outlines, text) whose colour would all but vanish on the
+// background it is drawn over, such as black lines on the dark canvas or
+// white labels on the light one, is drawn in its mirror lightness. Only the
+// drawing changes: the object keeps its stored colour, and ink that reads
+// at all is drawn as it is.
+namespace InkContrast {
+
+// WCAG contrast ratio of two colours, alpha ignored: 1 (same) to 21.
+double ratio(const QColor &a, const QColor &b);
+// The colour to draw; an invalid background leaves every colour as it is.
+QColor readable(const QColor &ink, const QColor &background);
+// The image with every pixel's colour made readable, alpha kept; the image
+// itself when nothing needs changing.
+QImage readable(const QImage &ink, const QColor &background);
+
+} // namespace InkContrast
+
+} // namespace VRO

@@ -1,0 +1,94 @@
+// Ink that would vanish on the canvas background is drawn to read on it:
+// black lines and texts on the dark canvas, white labels on the light one.
+// Ink that reads keeps its colour, and no object's stored colour changes.
+#include "CanvasTestSupport.h"
+
+#include "render2d/InkContrast.h"
+#include "scene/data/drawing/TextObject.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+
+namespace {
+
+QImage settledFrame(Canvas2DView &view)
+{
+    QImage img = view.grabFramebuffer();
+    for (int i = 0; i < 50 && (view.renderer.moreFramesWanted || view.renderer.deferredTilesPending); ++i)
+        img = view.grabFramebuffer();
+    return img;
+}
+
+// The pixel of the area that stands out most from the background.
+QColor boldest(const QImage &img, const QRect &area, const QColor &background)
+{
+    QColor best = background;
+    const QRect within = area.intersected(img.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (InkContrast::ratio(c, background) > InkContrast::ratio(best, background))
+                best = c;
+        }
+    return best;
+}
+
+TextObject *text(CanvasDoc &t, const QPointF &at, quint32 argb)
+{
+    auto o = std::make_unique<TextObject>();
+    o->setTopLeft({at.x(), at.y(), 0});
+    o->setRichText(QStringLiteral("HHHH"));
+    o->setFontSize(3);
+    o->setTextColor(int(argb));
+    return t.add(std::move(o));
+}
+
+} // namespace
+
+TEST(CanvasInkContrast, InkThatWouldVanishReadsOnEitherBackground)
+{
+    CanvasDoc t;
+    LineObject *black = t.line(QPointF(-3000, 1500), QPointF(3000, 1500));
+    black->appearance().strokeColor.setValue(int(0xff000000u));
+    black->appearance().strokeWidth.setValue(10.0);
+    LineObject *grey = t.line(QPointF(-3000, 2200), QPointF(3000, 2200));
+    grey->appearance().strokeColor.setValue(int(0xff808080u));
+    grey->appearance().strokeWidth.setValue(10.0);
+    TextObject *dark = text(t, QPointF(-3200, -2500), 0xff000000u);
+    TextObject *white = text(t, QPointF(500, -2500), 0xffffffffu);
+
+    struct Case
+    {
+        const char *what;
+        QColor background;
+    };
+    const Case cases[] = {{"dark canvas", QColor(0x1a, 0x1b, 0x1d)}, {"light canvas", QColor(0xfa, 0xfb, 0xfc)}};
+    t.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
+    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.view->backgroundColor = c.background;
+        const QImage frame = settledFrame(*t.view);
+        ASSERT_FALSE(frame.isNull());
+        const auto around = [&](const QPointF &world, int rx, int ry) {
+            const QPoint p = t.view->camera.worldToScreen(world).toPoint();
+            return QRect(p.x() - rx, p.y() - ry, 2 * rx + 1, 2 * ry + 1);
+        };
+        const auto reads = [&](const QRect &area) { return InkContrast::ratio(boldest(frame, area, c.background), c.background); };
+        EXPECT_GE(reads(around(QPointF(1500, 1500), 2, 5)), 3.0) << "the black line";
+        EXPECT_GE(reads(around(QPointF(-2500, -2120), 40, 20)), 3.0) << "the black text";
+        EXPECT_GE(reads(around(QPointF(1500, -2120), 40, 20)), 3.0) << "the white text";
+        // Grey reads on both: it is drawn as it is.
+        const QColor g = boldest(frame, around(QPointF(1500, 2200), 2, 5), c.background);
+        EXPECT_LE(std::abs(g.red() - 0x80) + std::abs(g.green() - 0x80) + std::abs(g.blue() - 0x80), 24)
+            << g.name().toStdString();
+    }
+    EXPECT_EQ(quint32(black->appearance().strokeColor.value()), 0xff000000u) << "the stored colour stays";
+    EXPECT_EQ(quint32(dark->textColor()), 0xff000000u);
+    EXPECT_EQ(quint32(white->textColor()), 0xffffffffu);
+}
