@@ -11,7 +11,7 @@ assert style.type == 'Asset', style.type
 tag = paperwork.data_tag(first, (0, 500), style=style)
 assert tag.type == 'DataTagInstance', tag.type
 shorthand = paperwork.data_tag(second, (0, 500), attribute='channel', format='{value}')
-assert shorthand is not None
+assert shorthand.type == 'DataTagInstance', shorthand.type
 try:
     paperwork.data_tag(first, (0, 0))
 except ValueError:

@@ -10,6 +10,7 @@ before = total()
 union = boolean.combine([a, b], op='union')
 assert union is not None
 assert total() == before - 1, (total(), before)
+assert not a.exists and not b.exists, 'the union kept an operand'
 c = draw.circle((0, 3000), 500)
 d = draw.circle((400, 3000), 500)
 assert boolean.combine([c, d], op='difference') is not None

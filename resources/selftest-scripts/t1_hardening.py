@@ -42,10 +42,12 @@ assert doc.add_layer('T1 Layer') == layer and doc.layer('T1 Layer') == layer and
 assert doc.layer('nope') is None
 assert refused(lambda: doc.add_layer('T1 Layer', exist_ok=False))
 cls = doc.add_class('T1-A-B')
-assert cls.path == 'T1-A-B' and doc.add_class('T1-A-B') == cls and doc.cls('T1-A-B') == cls
+assert cls.path == 'T1-A-B' and doc.add_class('T1-A-B') == cls and doc.cls('T1-A-B') == cls and doc.cls('t1-a-b') == cls
+assert doc.cls('nope') is None
 assert refused(lambda: doc.add_class('T1-A-B', exist_ok=False))
 dept = doc.add_department('T1 Dept')
 assert dept['Name'] == 'T1 Dept' and doc.add_department('T1 Dept') == dept and doc.department('T1 Dept') == dept
+assert doc.department('t1 dept') == dept and doc.department('nope') is None
 assert refused(lambda: doc.add_department('T1 Dept', exist_ok=False))
 assert refused(lambda: doc.add_department('   '))
 print('T1 ok')

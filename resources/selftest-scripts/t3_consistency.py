@@ -20,8 +20,9 @@ a = doc.add_sheet('T3 Sheet A')
 b = doc.add_sheet('T3 Sheet B')
 ca = vro.ops.draw.circle((0, 0), 10, canvas=a)
 cb = vro.ops.draw.circle((0, 0), 10, canvas=b)
-assert list(doc.objects(type='Circle', canvas='T3 Sheet A')) == [ca]
-assert list(doc.objects(type='Circle', canvas=b)) == [cb]
+for sheet, circle in ((a, ca), (b, cb)):
+    assert list(doc.objects(type='Circle', canvas=sheet.name)) == [circle], sheet.name
+    assert list(doc.objects(type='Circle', canvas=sheet)) == [circle], sheet.name
 everywhere = list(doc.objects(type='Circle'))
 assert ca in everywhere and cb in everywhere
 print('T3 consistency ok')

@@ -18,5 +18,5 @@ assert 'No such topic' in vro._vro_help_text('no.such.topic')
 printed = io.StringIO()
 with contextlib.redirect_stdout(printed):
     vro.help('ops.rigging')
-assert printed.getvalue().strip() == rigging.strip()
+assert printed.getvalue() == rigging + '\n', (printed.getvalue(), rigging)
 print('t3 help ok', len(index))

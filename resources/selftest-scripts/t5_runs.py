@@ -14,7 +14,8 @@ assert near(run['length'], 6000) and len(run['pieces']) == 2, run
 assert run['profile']['kind'] == 'truss' and near(run['trim'], 5000), run
 assert run['hoists'] and any(h['capacity'] is None for h in run['hoists']), run['hoists']
 assert run['weight_complete'] is True, run
-assert len(rigging.runs(pieces[1])) == 1
+alone = rigging.runs(pieces[1])
+assert len(alone) == 1 and len(alone[0]['pieces']) == 2 and near(alone[0]['length'], 6000), alone
 
 one = vro.inspect.text_extents('Hello', size=12)
 assert all(one[k] > 0 for k in ('width', 'height', 'line_height', 'ascent')), one
