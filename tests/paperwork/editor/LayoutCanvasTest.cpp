@@ -481,3 +481,40 @@ TEST(LayoutCanvas, HoverFollowsThePointerAndLeavingClearsIt)
     QApplication::sendEvent(rig.canvas, &leave);
     EXPECT_EQ(shot(), rest);
 }
+
+// The paper, the selected slot's idle handles and its anchor ring take the
+// input-base colour of the theme, not the panel-control one.
+TEST(LayoutCanvas, PaperHandlesAndAnchorRingUseTheInputBase)
+{
+    const std::string original(ThemeManager::instance().palette().name);
+    for (const char *theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::instance().setTheme(theme);
+        CanvasRig rig;
+        rig.part->setStretchEnabled(true);
+        rig.part->setStretchAxis(0);
+        rig.addSlot(100, 100);
+        rig.editor->onPartOriginChanged(); // forget the cached part facts
+        rig.editor->selectRow(0);
+        rig.mouse(QEvent::MouseMove, rig.pixel(QPointF(400, 20)));
+        QPointF anchorMm;
+        ASSERT_TRUE(rig.canvas->anchorPointMm(0, &anchorMm));
+        const QImage shot = rig.canvas->grab().toImage();
+        const UiTheme::Palette &palette = ThemeManager::instance().palette();
+        ASSERT_NE(palette.base.rgb(), palette.surface.rgb());
+        const struct
+        {
+            const char *name;
+            QPointF at;
+        } probes[] = {
+            {"paper outside the zone", rig.canvas->toWidget(QPointF(5, 5))},
+            {"idle edge handle", rig.canvas->handlePoint(0, LayoutCanvasWidget::Right)},
+            {"idle anchor ring", rig.canvas->toWidget(anchorMm)},
+        };
+        for (const auto &probe : probes) {
+            SCOPED_TRACE(probe.name);
+            EXPECT_EQ(QColor(shot.pixel(probe.at.toPoint())).name().toStdString(), palette.base.name().toStdString());
+        }
+    }
+    ThemeManager::instance().setTheme(original);
+}
