@@ -358,6 +358,8 @@ void LayoutCanvasWidget::leaveEvent(QEvent *event)
 
 void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    // A resize repaints later; the pointer must already map with the new size.
+    updateMapping();
     if (mode == Idle) {
         const QPointF at = event->position();
         const bool anchor = hitAnchor(at);

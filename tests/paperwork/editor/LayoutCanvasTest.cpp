@@ -518,3 +518,23 @@ TEST(LayoutCanvas, PaperHandlesAndAnchorRingUseTheInputBase)
     }
     ThemeManager::instance().setTheme(original);
 }
+
+// A pointer move after a resize finds the slots where the new size puts
+// them, even before the canvas has repainted.
+TEST(LayoutCanvas, PointerMovesMapWithTheCurrentSize)
+{
+    CanvasRig rig;
+    rig.addSlot(100, 100);
+    const QSize wide = rig.canvas->size();
+    const QSize narrow(wide.width() / 2, wide.height());
+    rig.canvas->resize(narrow);
+    rig.canvas->updateMapping();
+    const QPoint overSlot = rig.pixel(rig.placed(0).center());
+    rig.canvas->resize(wide);
+    rig.canvas->updateMapping();
+    ASSERT_EQ(rig.canvas->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_FALSE(rig.canvas->toWidget(rig.placed(0)).adjusted(-2, -2, 2, 2).contains(overSlot));
+    rig.canvas->resize(narrow);
+    rig.mouse(QEvent::MouseMove, overSlot);
+    EXPECT_EQ(rig.canvas->cursor().shape(), Qt::SizeAllCursor);
+}
