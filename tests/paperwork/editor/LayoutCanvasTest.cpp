@@ -49,6 +49,16 @@ struct CanvasRig : EditorRig
         editor->setSlotsLive(slotList);
     }
 
+    // One stretching-across slot, 100 mm off the zone's top-left, selected.
+    void addSelectedStretchingSlot()
+    {
+        part->setStretchEnabled(true);
+        part->setStretchAxis(0);
+        addSlot(100, 100);
+        editor->onPartOriginChanged(); // forget the cached part facts
+        editor->selectRow(0);
+    }
+
     QPoint pixel(const QPointF &mm) const { return canvas->toWidget(mm).toPoint(); }
     QRectF placed(int row) const { return editor->lastResult().placements.at(row).rect; }
 
@@ -311,11 +321,7 @@ TEST(LayoutCanvas, EdgeHandlesMakeFills)
     };
     for (const Case &c : cases) {
         CanvasRig rig;
-        rig.part->setStretchEnabled(true);
-        rig.part->setStretchAxis(0);
-        rig.addSlot(100, 100);
-        rig.editor->onPartOriginChanged(); // forget the cached part facts
-        rig.editor->selectRow(0);
+        rig.addSelectedStretchingSlot();
         const QList<LayoutCanvasWidget::Handle> handles = rig.canvas->handlesFor(0);
         ASSERT_EQ(handles, (QList<LayoutCanvasWidget::Handle>{LayoutCanvasWidget::Left, LayoutCanvasWidget::Right}));
         const QPoint from = rig.canvas->handlePoint(0, LayoutCanvasWidget::Right).toPoint();
@@ -491,11 +497,7 @@ TEST(LayoutCanvas, PaperHandlesAndAnchorRingUseTheInputBase)
         SCOPED_TRACE(theme);
         ThemeManager::instance().setTheme(theme);
         CanvasRig rig;
-        rig.part->setStretchEnabled(true);
-        rig.part->setStretchAxis(0);
-        rig.addSlot(100, 100);
-        rig.editor->onPartOriginChanged(); // forget the cached part facts
-        rig.editor->selectRow(0);
+        rig.addSelectedStretchingSlot();
         rig.mouse(QEvent::MouseMove, rig.pixel(QPointF(400, 20)));
         QPointF anchorMm;
         ASSERT_TRUE(rig.canvas->anchorPointMm(0, &anchorMm));
