@@ -174,7 +174,7 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     if (sheet.width() <= 0.0)
         return;
     painter.setPen(QPen(palette.border, 1.0));
-    painter.setBrush(palette.surface);
+    painter.setBrush(palette.base);
     painter.drawRect(toWidget(sheet));
     painter.setPen(QPen(withAlpha(palette.textSecondary, 150), 1.0, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
@@ -295,7 +295,7 @@ void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected, bool 
     painter.setPen(Qt::NoPen);
     painter.setBrush(selected ? palette.accent : withAlpha(palette.textSecondary, 160));
     painter.drawRoundedRect(badge, 3, 3);
-    painter.setPen(selected ? palette.textOnAccent : palette.surface);
+    painter.setPen(selected ? palette.textOnAccent : palette.base);
     painter.drawText(badge, Qt::AlignCenter, slot.id);
     const double available = inside ? r.width() - badgeWidth - 10.0 : 160.0;
     if (!inside || available > 30.0) {
@@ -307,7 +307,7 @@ void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected, bool 
         return;
     painter.setPen(QPen(palette.accent, 1.5));
     for (Handle h : handlesFor(k)) {
-        painter.setBrush(h == hoverHandle ? palette.accent : palette.surface);
+        painter.setBrush(h == hoverHandle ? palette.accent : palette.base);
         painter.drawRect(QRectF(handlePoint(k, h) - QPointF(4, 4), QSizeF(8, 8)));
     }
 }
@@ -358,6 +358,8 @@ void LayoutCanvasWidget::leaveEvent(QEvent *event)
 
 void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    // A resize repaints later; the pointer must already map with the new size.
+    updateMapping();
     if (mode == Idle) {
         const QPointF at = event->position();
         const bool anchor = hitAnchor(at);
@@ -736,7 +738,7 @@ void LayoutCanvasWidget::drawAnchor(QPainter &painter)
     painter.drawLine(p, q);
     painter.setPen(QPen(palette.accent, 1.5));
     const bool strong = mode == MovingAnchor || hoverAnchor;
-    painter.setBrush(strong ? palette.accent : palette.surface);
+    painter.setBrush(strong ? palette.accent : palette.base);
     const double radius = strong ? 5.0 : 4.0;
     painter.drawEllipse(p, radius, radius);
     painter.drawLine(q - QPointF(4, 0), q + QPointF(4, 0));

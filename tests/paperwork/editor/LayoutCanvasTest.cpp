@@ -49,6 +49,16 @@ struct CanvasRig : EditorRig
         editor->setSlotsLive(slotList);
     }
 
+    // One stretching-across slot, 100 mm off the zone's top-left, selected.
+    void addSelectedStretchingSlot()
+    {
+        part->setStretchEnabled(true);
+        part->setStretchAxis(0);
+        addSlot(100, 100);
+        editor->onPartOriginChanged(); // forget the cached part facts
+        editor->selectRow(0);
+    }
+
     QPoint pixel(const QPointF &mm) const { return canvas->toWidget(mm).toPoint(); }
     QRectF placed(int row) const { return editor->lastResult().placements.at(row).rect; }
 
@@ -311,11 +321,7 @@ TEST(LayoutCanvas, EdgeHandlesMakeFills)
     };
     for (const Case &c : cases) {
         CanvasRig rig;
-        rig.part->setStretchEnabled(true);
-        rig.part->setStretchAxis(0);
-        rig.addSlot(100, 100);
-        rig.editor->onPartOriginChanged(); // forget the cached part facts
-        rig.editor->selectRow(0);
+        rig.addSelectedStretchingSlot();
         const QList<LayoutCanvasWidget::Handle> handles = rig.canvas->handlesFor(0);
         ASSERT_EQ(handles, (QList<LayoutCanvasWidget::Handle>{LayoutCanvasWidget::Left, LayoutCanvasWidget::Right}));
         const QPoint from = rig.canvas->handlePoint(0, LayoutCanvasWidget::Right).toPoint();
@@ -480,4 +486,57 @@ TEST(LayoutCanvas, HoverFollowsThePointerAndLeavingClearsIt)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(rig.canvas, &leave);
     EXPECT_EQ(shot(), rest);
+}
+
+// The paper, the selected slot's idle handles and its anchor ring take the
+// input-base colour of the theme, not the panel-control one.
+TEST(LayoutCanvas, PaperHandlesAndAnchorRingUseTheInputBase)
+{
+    const std::string original(ThemeManager::instance().palette().name);
+    for (const char *theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::instance().setTheme(theme);
+        CanvasRig rig;
+        rig.addSelectedStretchingSlot();
+        rig.mouse(QEvent::MouseMove, rig.pixel(QPointF(400, 20)));
+        QPointF anchorMm;
+        ASSERT_TRUE(rig.canvas->anchorPointMm(0, &anchorMm));
+        const QImage shot = rig.canvas->grab().toImage();
+        const UiTheme::Palette &palette = ThemeManager::instance().palette();
+        ASSERT_NE(palette.base.rgb(), palette.surface.rgb());
+        const struct
+        {
+            const char *name;
+            QPointF at;
+        } probes[] = {
+            {"paper outside the zone", rig.canvas->toWidget(QPointF(5, 5))},
+            {"idle edge handle", rig.canvas->handlePoint(0, LayoutCanvasWidget::Right)},
+            {"idle anchor ring", rig.canvas->toWidget(anchorMm)},
+        };
+        for (const auto &probe : probes) {
+            SCOPED_TRACE(probe.name);
+            EXPECT_EQ(QColor(shot.pixel(probe.at.toPoint())).name().toStdString(), palette.base.name().toStdString());
+        }
+    }
+    ThemeManager::instance().setTheme(original);
+}
+
+// A pointer move after a resize finds the slots where the new size puts
+// them, even before the canvas has repainted.
+TEST(LayoutCanvas, PointerMovesMapWithTheCurrentSize)
+{
+    CanvasRig rig;
+    rig.addSlot(100, 100);
+    const QSize wide = rig.canvas->size();
+    const QSize narrow(wide.width() / 2, wide.height());
+    rig.canvas->resize(narrow);
+    rig.canvas->updateMapping();
+    const QPoint overSlot = rig.pixel(rig.placed(0).center());
+    rig.canvas->resize(wide);
+    rig.canvas->updateMapping();
+    ASSERT_EQ(rig.canvas->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_FALSE(rig.canvas->toWidget(rig.placed(0)).adjusted(-2, -2, 2, 2).contains(overSlot));
+    rig.canvas->resize(narrow);
+    rig.mouse(QEvent::MouseMove, overSlot);
+    EXPECT_EQ(rig.canvas->cursor().shape(), Qt::SizeAllCursor);
 }
