@@ -121,7 +121,7 @@ TagAllResult tagAll(Document *document, const TagAllRequest &request)
             continue;
         }
         bool tagged = false;
-        for (const DataTagInstance *tag : DataTagStyle::tagsOn(document, request.style, target))
+        for (const DataTagInstance *tag : DataTagStyle::tagsOn(document, target, request.style))
             tagged = tagged || sameViewport(tag, request.viewport);
         if (tagged) {
             ++result.skippedExisting;

@@ -69,7 +69,7 @@ TEST(CanvasDataTagPlacement, OffsetTagsStayAtTheirOffsetWithACanvasShowingThem)
     EXPECT_EQ(Ops::tagAll(&t.doc, all).created, 3);
     processEvents();
     for (DocumentObject *target : std::as_const(all.targets)) {
-        const QList<DataTagInstance *> tags = DataTagStyle::tagsOn(&t.doc, channel, target);
+        const QList<DataTagInstance *> tags = DataTagStyle::tagsOn(&t.doc, target, channel);
         ASSERT_EQ(tags.size(), 1);
         ASSERT_NE(t.provider(tags.front()), nullptr);
         EXPECT_EQ(tags.front()->tagOffset(), offset);
@@ -180,7 +180,7 @@ TEST(CanvasDataTagPlacement, TagsGoWhereTheyAreSeenWhateverSpaceIsActive)
             ASSERT_NE(Ops::placeDataTag(&s.doc, request), nullptr);
         }
         processEvents();
-        const QList<DataTagInstance *> tags = DataTagStyle::tagsOn(&s.doc, channel, device);
+        const QList<DataTagInstance *> tags = DataTagStyle::tagsOn(&s.doc, device, channel);
         ASSERT_EQ(tags.size(), 1);
         const DataTagInstance *tag = tags.front();
         GeneralSceneDescription *home = c.through ? s.sheetSpace : s.space;

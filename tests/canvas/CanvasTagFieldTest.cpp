@@ -153,7 +153,18 @@ TEST(CanvasTagField, TargetBoxIsPaddedByThreePixels)
     record.footprint = {QPointF(-10, -5), QPointF(10, -5), QPointF(10, 5)};
     snapshot.records = {record};
     viewport->setScopeSnapshot(snapshot);
+    // A camera view records its footprints on the viewport itself.
+    viewport->setSourceKind(QStringLiteral("3d"));
     EXPECT_EQ(t.view->dataTagTargetBox(r, viewport), QRectF(487, 392, 26, 16));
+    // A plan view records model points: seen at 1:10 around the model origin.
+    viewport->setSourceKind(QStringLiteral("2d"));
+    viewport->setSourceScale(10);
+    viewport->setSourceCenter({0, 0, 0});
+    const QRectF plan = t.view->dataTagTargetBox(r, viewport);
+    EXPECT_NEAR(plan.left(), 496, 1e-9);
+    EXPECT_NEAR(plan.top(), 396.5, 1e-9);
+    EXPECT_NEAR(plan.width(), 8, 1e-9);
+    EXPECT_NEAR(plan.height(), 7, 1e-9);
 }
 
 TEST(CanvasTagField, ScriptedEditsStartOnlyOnAVisibleCanvas)

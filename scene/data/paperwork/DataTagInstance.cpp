@@ -59,21 +59,6 @@ QPointF turned(const QPointF &p, double angle)
     return {p.x() * c - p.y() * s, p.x() * s + p.y() * c};
 }
 
-// A design point seen on the sheet through a plan viewport: the viewport
-// shows its source centre at its own location, at 1:SourceScale.
-std::optional<DataTagInstance::AnchorFrame> throughViewport(const Viewport *viewport, const QPointF &point,
-                                                            double angle)
-{
-    if (viewport->sourceKind() != QLatin1String("2d") || !(viewport->sourceScale() > 0.0))
-        return std::nullopt;
-    const glm::dvec3 &centre = viewport->sourceCenter();
-    const double turn = viewport->rotation().z;
-    const QPointF local((point.x() - centre.x) / viewport->sourceScale(),
-                        (point.y() - centre.y) / viewport->sourceScale());
-    const QPointF sheet = QPointF(viewport->location().x, viewport->location().y) + turned(local, turn);
-    return DataTagInstance::AnchorFrame{sheet, angle + turn};
-}
-
 } // namespace
 
 QList<EditableAttribute> DataTagInstance::editableAttributes() const
@@ -104,12 +89,7 @@ bool DataTagInstance::moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObj
                                           bool attach)
 {
     if (attach && target && target != m_targetObject.linkedObject()) {
-        m_targetObject.setLink(target);
-        if (viewport)
-            m_viewport.setLink(viewport);
-        if (const auto *scene = qobject_cast<const SceneObject *>(target))
-            setAttachLocal(anchorOn(*scene, worldPoint));
-        setAttachmentValid(true);
+        retarget(target, worldPoint, viewport);
         return true;
     }
     const auto *current = qobject_cast<const SceneObject *>(m_targetObject.linkedObject());
@@ -136,9 +116,25 @@ std::optional<DataTagInstance::AnchorFrame> DataTagInstance::anchorFrame() const
         return std::nullopt;
     const QPointF world = scene->localToWorld(QPointF(m_attachLocal.value().x, m_attachLocal.value().y));
     const double angle = scene->rotation().z;
-    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
-        return throughViewport(viewport, world, angle);
-    return AnchorFrame{world, angle};
+    const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject());
+    if (!viewport)
+        return AnchorFrame{world, angle};
+    // A 3D viewport sees the target at its height, so the plan point keeps the target's z.
+    const glm::dvec3 model(world.x(), world.y(), scene->worldTransform().location.z);
+    const std::optional<QPointF> sheet = ViewportTagBridge::projectPoint(viewport, model);
+    if (!sheet)
+        return std::nullopt;
+    return AnchorFrame{*sheet, ViewportTagBridge::projectAngle(viewport, model, angle).value_or(0.0)};
+}
+
+void DataTagInstance::retarget(DocumentObject *target, const QPointF &worldPoint, Viewport *viewport)
+{
+    m_targetObject.setLink(target);
+    if (viewport)
+        m_viewport.setLink(viewport);
+    if (const auto *scene = qobject_cast<const SceneObject *>(target))
+        setAttachLocal(anchorOn(*scene, worldPoint));
+    setAttachmentValid(target != nullptr);
 }
 
 QPointF DataTagInstance::objectPointWorld() const

@@ -45,6 +45,9 @@ public:
     // tag's "Scale" x (0 counts as 1); the tag's own place without anchor.
     QPointF worldForOffset(const glm::dvec3 &offset) const;
     void setOffsetToWorld(const QPointF &world);
+    // A null target clears it and a null viewport keeps the link; the point
+    // is in the target's own space.
+    void retarget(DocumentObject *target, const QPointF &worldPoint, Viewport *viewport);
     // Moves the tag onto its offset and angle when either is off by more
     // than the tolerance; whether it moved.
     bool reanchor(double tolerance);

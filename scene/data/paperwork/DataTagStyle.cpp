@@ -9,6 +9,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/LegacyDataTag.h"
 
 #include <memory>
 
@@ -94,14 +95,14 @@ int DataTagStyle::syncTags(Document *document, Asset *style)
     return changed;
 }
 
-QList<DataTagInstance *> DataTagStyle::tagsOn(Document *document, const Asset *style, const DocumentObject *object)
+QList<DataTagInstance *> DataTagStyle::tagsOn(Document *document, const DocumentObject *object, const Asset *style)
 {
     QList<DataTagInstance *> tags;
-    if (!document || !style || !object)
+    if (!document || !object)
         return tags;
     for (const UniqueId &id : document->dependencyGraph().dependents(object->id())) {
         auto *tag = qobject_cast<DataTagInstance *>(document->objectById(id));
-        if (tag && tag->style() == style && tag->target() == object)
+        if (tag && tag->target() == object && (!style || tag->style() == style))
             tags.append(tag);
     }
     return tags;
@@ -186,19 +187,16 @@ Asset *DataTagStyle::duplicate(Document *document, const Asset *source)
     return style;
 }
 
-void DataTagStyle::upgradeLegacy(Document *document, Asset *style)
+bool DataTagStyle::upgradeLegacy(Document *document, Asset *style)
 {
     if (!document || !document->hasActiveTransaction() || !isLegacy(style))
-        return;
-    QList<UniqueId> replaced;
+        return false;
+    DataTag *legacy = nullptr;
     for (DocumentObject *child : style->childObjects().linkedObjects()) {
-        auto *legacy = qobject_cast<DataTag *>(child);
-        if (!legacy)
-            continue;
-        const QString field = QStringLiteral("{object.%1}").arg(
-            legacy->attributeByName(QStringLiteral("AttributeName"))->toVariant().toString());
-        QString format = legacy->attributeByName(QStringLiteral("FormatString"))->toVariant().toString();
-        format.replace(QStringLiteral("{value}"), field);
+        if ((legacy = qobject_cast<DataTag *>(child)))
+            break;
+    }
+    if (legacy) {
         // A style's part belongs to no space and no layer.
         auto owned = std::make_unique<TextObject>();
         TextObject *text = owned.get();
@@ -207,13 +205,17 @@ void DataTagStyle::upgradeLegacy(Document *document, Asset *style)
         text->setLocation(legacy->location());
         text->setWidth(legacy->width());
         text->setHeight(legacy->height());
-        text->setRichText(format.toHtmlEscaped());
+        LegacyDataTag::copyTextInto(*legacy, *text);
         text->parentAssetLink().setLink(style);
         style->childObjects().addLink(text);
-        replaced.append(legacy->id());
+        LeaderSpec leader = style->tagLeader().spec();
+        LegacyDataTag::copyLeaderInto(*legacy, leader);
+        style->tagLeader().setSpec(leader);
+        style->childObjects().removeAllLinksTo(legacy);
+        document->removeObjects({legacy->id()});
     }
     markGraphic(style);
-    document->removeObjects(replaced);
+    return true;
 }
 
 } // namespace VRO

@@ -32,12 +32,15 @@ public:
     // inside the caller's transaction; how many changed. 0, changing
     // nothing, without a document, style or open transaction.
     static int syncTags(Document *document, Asset *style);
-    // The style's tags on `object`, found through the dependency graph.
-    static QList<DataTagInstance *> tagsOn(Document *document, const Asset *style, const DocumentObject *object);
+    // The tags on `object`, found through the dependency graph: of `style`
+    // only, or of every style when it is null.
+    static QList<DataTagInstance *> tagsOn(Document *document, const DocumentObject *object,
+                                           const Asset *style = nullptr);
     // Turns a text-format style into the graphic format inside the open
-    // transaction: each single-field tag child becomes a text whose tokens
-    // name the field.
-    static void upgradeLegacy(Document *document, Asset *style);
+    // transaction: its first single-field tag child becomes a text whose
+    // token names the field, and lends the style its leader settings. False,
+    // changing nothing, outside a transaction or for any other asset.
+    static bool upgradeLegacy(Document *document, Asset *style);
     // A graphic style "Data Tag Style" whose children are the objects
     // themselves, relative to `anchor` (by default the centre of their
     // united world bounds), out of their groups and layers. Joins the

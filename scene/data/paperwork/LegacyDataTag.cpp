@@ -100,24 +100,34 @@ Asset *LegacyDataTag::styleFor(Document *document, const DataTag &tag)
     DataTagStyle::markGraphic(style);
 
     auto *text = document->addObject<TextObject>();
-    text->setFontSize(tag.fontSize());
-    text->setFontFamily(tag.fontFamily());
-    text->setFontBold(tag.fontBold());
-    text->setFontItalic(tag.fontItalic());
-    text->setTextColor(tag.textColor());
-    text->setAlignment(tag.alignment());
-    QString format = tag.formatString().isEmpty() ? QStringLiteral("{value}") : tag.formatString();
-    format.replace(QStringLiteral("{value}"), QStringLiteral("{object.%1}").arg(field));
-    text->setRichText(QStringLiteral("<p>%1</p>").arg(format.toHtmlEscaped()));
+    copyTextInto(tag, *text);
     text->parentAssetLink().setLink(style);
     style->childObjects().addLink(text);
 
     LeaderSpec leader = style->tagLeader().spec();
     leader.shape = 0;
-    leader.objectEnd = tag.showLeader() ? 1 : 0;
-    leader.strokeColor = quint32(tag.lineColor()) | 0xff000000u;
+    copyLeaderInto(tag, leader);
     style->tagLeader().setSpec(leader);
     return style;
+}
+
+void LegacyDataTag::copyTextInto(const DataTag &tag, TextObject &text)
+{
+    text.setFontSize(tag.fontSize());
+    text.setFontFamily(tag.fontFamily());
+    text.setFontBold(tag.fontBold());
+    text.setFontItalic(tag.fontItalic());
+    text.setTextColor(tag.textColor());
+    text.setAlignment(tag.alignment());
+    QString format = tag.formatString().isEmpty() ? QStringLiteral("{value}") : tag.formatString();
+    format.replace(QStringLiteral("{value}"), QStringLiteral("{object.%1}").arg(attrOf(tag)));
+    text.setRichText(QStringLiteral("<p>%1</p>").arg(format.toHtmlEscaped()));
+}
+
+void LegacyDataTag::copyLeaderInto(const DataTag &tag, LeaderSpec &leader)
+{
+    leader.objectEnd = tag.showLeader() ? 1 : 0;
+    leader.strokeColor = quint32(tag.lineColor()) | 0xff000000u;
 }
 
 } // namespace VRO

@@ -6,6 +6,8 @@ class Asset;
 class DataTag;
 class DataTagInstance;
 class Document;
+class TextObject;
+struct LeaderSpec;
 
 // Turns single-field tags into their graphic equivalents. Stateless.
 class LegacyDataTag
@@ -24,6 +26,12 @@ public:
     // Null, creating nothing, without a document, transaction or tag, or
     // when the override carries formatting the new tag cannot show.
     static DataTagInstance *convert(Document *document, DataTag *tag);
+
+    // What a graphic style takes over from a single-field tag: its type and
+    // its format as one paragraph with the field's token; and its leader's
+    // object end and (opaque) colour.
+    static void copyTextInto(const DataTag &tag, TextObject &text);
+    static void copyLeaderInto(const DataTag &tag, LeaderSpec &leader);
 };
 
 } // namespace VRO

@@ -14,26 +14,13 @@
 
 namespace VRO::ViewportTagBridge {
 
-QPolygonF paperOutline(Viewport *viewport, const UniqueId &objectId)
-{
-    if (!viewport || objectId.isNull())
-        return {};
-    const QTransform placement = toQTransform(viewport->worldTransform());
-    QPolygonF outline;
-    for (const Viewport::ScopeRecord &record : viewport->scopeSnapshot().records) {
-        if (record.objectId != objectId)
-            continue;
-        for (const QPointF &p : record.footprint)
-            outline.append(placement.map(p));
-    }
-    return outline;
-}
-
 QList<UniqueId> shownObjects(const Viewport *viewport)
 {
     QList<UniqueId> ids;
     if (!viewport)
         return ids;
+    // An object a camera view records in several parts is still one object
+    // to tag or frame.
     QSet<UniqueId> seen;
     for (const Viewport::ScopeRecord &record : viewport->scopeSnapshot().records) {
         if (record.objectId.isNull() || seen.contains(record.objectId))
@@ -99,6 +86,22 @@ std::optional<QPointF> projectThroughCamera(const Viewport *viewport, const glm:
 }
 
 } // namespace
+
+QPolygonF paperOutline(Viewport *viewport, const UniqueId &objectId)
+{
+    if (!viewport || objectId.isNull())
+        return {};
+    // A camera view records its footprints on the viewport, a plan view in the model.
+    const bool camera = viewportIs3D(viewport);
+    QPolygonF outline;
+    for (const Viewport::ScopeRecord &record : viewport->scopeSnapshot().records) {
+        if (record.objectId != objectId)
+            continue;
+        for (const QPointF &p : record.footprint)
+            outline.append(camera ? viewport->localToWorld(p) : viewport->sourceToPaperWorld(p));
+    }
+    return outline;
+}
 
 bool scopeReady(const Viewport *viewport)
 {

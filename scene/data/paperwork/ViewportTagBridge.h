@@ -19,7 +19,7 @@ class Viewport;
 namespace ViewportTagBridge {
 
 // The object's outline on the sheet as the viewport shows it: its recorded
-// footprint, placed with the viewport; empty when the viewport does not show it.
+// footprint, seen through the viewport; empty when the viewport does not show it.
 QPolygonF paperOutline(Viewport *viewport, const UniqueId &objectId);
 
 // The objects of the viewport's completed scope snapshot, each once.

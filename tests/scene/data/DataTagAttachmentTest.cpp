@@ -5,6 +5,7 @@
 #include "scene/data/drawing/LeaderHost.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,83 @@ TEST(DataTagLeader, ObjectEndMovesTheAnchorOrRetargets)
     EXPECT_FALSE(loose.moveLeaderObjectEnd(QPointF(7, 8), nullptr, nullptr, true));
     EXPECT_FALSE(loose.moveLeaderObjectEnd(QPointF(7, 8), nullptr, nullptr, false));
     EXPECT_EQ(loose.attachLocal(), glm::dvec3(1, 2, 0));
+}
+
+TEST(DataTagPlacement, RetargetSetsTargetAnchorAndValidity)
+{
+    struct Case
+    {
+        const char *name;
+        bool toOther;
+        bool withViewport;
+    };
+    const Case cases[] = {
+        {"another object, viewport kept", true, false},
+        {"another object in another viewport", true, true},
+        {"no target", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetTag t;
+        t.other->setLocation({-50, 20, 0});
+        t.other->setRotation({0, 0, M_PI / 2});
+        t.tag->setAttachLocal({1, 2, 0});
+        t.tag->setAttachmentValid(!c.toOther);
+        Viewport *second = t.doc.addObject<Viewport>();
+        t.tag->retarget(c.toOther ? t.other : nullptr, QPointF(-50, 30), c.withViewport ? second : nullptr);
+        EXPECT_EQ(t.tag->target(), c.toOther ? t.other : nullptr);
+        EXPECT_EQ(t.tag->viewportLink().linkedObject(), c.withViewport ? second : t.viewport);
+        EXPECT_EQ(t.tag->attachmentValid(), c.toOther);
+        // On the turned object the point 10 above its origin is 10 along its x axis.
+        const glm::dvec3 local = c.toOther ? glm::dvec3(10, 0, 0) : glm::dvec3(1, 2, 0);
+        EXPECT_NEAR(t.tag->attachLocal().x, local.x, 1e-9);
+        EXPECT_NEAR(t.tag->attachLocal().y, local.y, 1e-9);
+        EXPECT_EQ(t.tag->attachLocal().z, 0.0);
+    }
+}
+
+// Through a camera viewport the anchor is where the camera shows the target
+// at its own height, and a direction seen end-on gives the angle 0.
+TEST(DataTagPlacement, AnchorThroughACameraViewport)
+{
+    struct Case
+    {
+        const char *name;
+        const char *projection;
+        double pitch;
+        glm::dvec3 at;
+        bool anchored;
+        double angle;
+    };
+    const Case cases[] = {
+        {"from above", "orthographic", -90, {100, 0, 0}, true, M_PI / 2},
+        {"level camera, direction end-on", "orthographic", 0, {100, 0, 0}, true, 0.0},
+        {"perspective, target in front at its height", "perspective", -90, {0, 0, 2000}, true, M_PI / 2},
+        {"perspective, target at the camera's target", "perspective", -90, {0, 0, 0}, false, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetTag t;
+        t.viewport->setLocation({1000, 500, 0});
+        t.viewport->setSourceKind(QStringLiteral("3d"));
+        t.viewport->attributeByName(QStringLiteral("CameraYaw"))->fromVariant(0.0);
+        t.viewport->attributeByName(QStringLiteral("CameraPitch"))->fromVariant(c.pitch);
+        t.viewport->attributeByName(QStringLiteral("CameraDistance"))->fromVariant(1000.0);
+        t.viewport->attributeByName(QStringLiteral("Projection"))->fromVariant(QString::fromLatin1(c.projection));
+        t.target->setLocation(c.at);
+        t.target->setRotation({0, 0, M_PI / 2});
+        t.tag->setLocation({7, 8, 3});
+        const std::optional<DataTagInstance::AnchorFrame> frame = t.tag->anchorFrame();
+        ASSERT_EQ(frame.has_value(), c.anchored);
+        if (!c.anchored) {
+            EXPECT_EQ(t.tag->objectPointWorld(), QPointF(7, 8));
+            EXPECT_FALSE(t.tag->reanchor(1e-6));
+            continue;
+        }
+        const std::optional<QPointF> sheet = ViewportTagBridge::projectPoint(t.viewport, c.at);
+        ASSERT_TRUE(sheet.has_value());
+        EXPECT_NEAR(frame->point.x(), sheet->x(), 1e-9);
+        EXPECT_NEAR(frame->point.y(), sheet->y(), 1e-9);
+        EXPECT_NEAR(frame->angle, c.angle, 1e-9);
+    }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace VRO;
 
 namespace {
@@ -287,4 +289,41 @@ TEST(DataTagSync, AGroupChildIsRebuiltNeverCopiedByName)
     }
     s.doc.undo();
     s.expectNoOrphans();
+}
+
+TEST(DataTagSync, TagsOnAnObjectOfOneStyleOrOfAny)
+{
+    Styled s;
+    s.doc.openTransaction(QStringLiteral("Second style"));
+    auto *other = s.doc.addObject<Asset>();
+    other->setDataTagStyle(true);
+    auto *foreign = s.doc.addObject<DataTagInstance>();
+    foreign->styleLink().setLink(other);
+    foreign->targetLink().setLink(s.target);
+    auto *elsewhere = s.doc.addObject<RectangleObject>();
+    s.doc.commitTransaction();
+
+    const auto sorted = [](QList<DataTagInstance *> tags) {
+        std::sort(tags.begin(), tags.end());
+        return tags;
+    };
+    struct Case
+    {
+        const char *name;
+        const DocumentObject *object;
+        const Asset *style;
+        QList<DataTagInstance *> expected;
+    };
+    const Case cases[] = {
+        {"of the first style", s.target, s.style, {s.tags[0], s.tags[1]}},
+        {"of the second style", s.target, other, {foreign}},
+        {"of every style", s.target, nullptr, {s.tags[0], s.tags[1], foreign}},
+        {"an object without tags", elsewhere, nullptr, {}},
+        {"no object", nullptr, nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sorted(DataTagStyle::tagsOn(&s.doc, c.object, c.style)), sorted(c.expected));
+    }
+    EXPECT_TRUE(DataTagStyle::tagsOn(nullptr, s.target, nullptr).isEmpty());
 }

@@ -3,10 +3,12 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +172,67 @@ TEST(LegacyDataTag, EditableRowsLeadWithTheTagsOwn)
         EXPECT_EQ(row.label, textRows[i].label);
         EXPECT_EQ(row.attribute, tag.attributeByName(textRows[i].attribute->name())) << row.label.toStdString();
     }
+}
+
+// A text-format style becomes a graphic one in place: its first single-field
+// child turns into a text of the same type and format around the field's
+// token, and its leader takes the child's object end and an opaque colour.
+TEST(LegacyStyleUpgrade, FirstFieldChildBecomesATokenText)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction(QStringLiteral("Setup"));
+    auto *style = doc.addObject<Asset>();
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(0);
+    auto *field = doc.addObject<DataTag>();
+    field->setFormatString(QStringLiteral("Ch {value} & up"));
+    field->setAttributeName(QString());
+    field->setShowLeader(false);
+    field->setLineColor(0x00123456);
+    field->setFontSize(7.5);
+    field->setFontBold(true);
+    field->setLocation({4, 5, 0});
+    auto *second = doc.addObject<DataTag>();
+    for (SceneObject *child : {static_cast<SceneObject *>(field), static_cast<SceneObject *>(second)}) {
+        child->parentAssetLink().setLink(style);
+        style->childObjects().addLink(child);
+    }
+    auto *graphic = doc.addObject<Asset>();
+    graphic->setDataTagStyle(true);
+    graphic->setDataTagStyleFormat(1);
+    auto *bare = doc.addObject<Asset>();
+    bare->setDataTagStyle(true);
+    bare->setDataTagStyleFormat(0);
+    doc.commitTransaction();
+
+    const UniqueId fieldId = field->id();
+    const UniqueId secondId = second->id();
+    EXPECT_FALSE(DataTagStyle::upgradeLegacy(&doc, style)) << "outside a transaction";
+    EXPECT_EQ(style->dataTagStyleFormat(), 0);
+
+    doc.openTransaction(QStringLiteral("Upgrade"));
+    EXPECT_FALSE(DataTagStyle::upgradeLegacy(&doc, graphic));
+    EXPECT_FALSE(DataTagStyle::upgradeLegacy(&doc, nullptr));
+    EXPECT_TRUE(DataTagStyle::upgradeLegacy(&doc, bare));
+    EXPECT_EQ(bare->dataTagStyleFormat(), 1);
+    EXPECT_TRUE(bare->childObjects().linkedObjects().empty());
+    ASSERT_TRUE(DataTagStyle::upgradeLegacy(&doc, style));
+    doc.commitTransaction();
+
+    EXPECT_EQ(style->dataTagStyleFormat(), 1);
+    EXPECT_EQ(doc.objectById(fieldId), nullptr);
+    ASSERT_EQ(doc.objectById(secondId), second) << "later single-field children stay";
+    const std::vector<DocumentObject *> children = style->childObjects().linkedObjects();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0], second);
+    const auto *text = qobject_cast<const TextObject *>(children[1]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->richText(), QStringLiteral("<p>Ch {object.Label} &amp; up</p>"));
+    EXPECT_EQ(text->fontSize(), 7.5);
+    EXPECT_TRUE(text->fontBold());
+    EXPECT_EQ(text->location(), glm::dvec3(4, 5, 0));
+    EXPECT_EQ(text->parentAssetLink().linkedObject(), style);
+    EXPECT_EQ(style->tagLeader().spec().objectEnd, 0);
+    EXPECT_EQ(style->tagLeader().spec().strokeColor, 0xff123456u);
 }

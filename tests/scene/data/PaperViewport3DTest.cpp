@@ -166,6 +166,18 @@ TEST(ViewportTagBridge, OutlinesAndShownObjects)
     EXPECT_TRUE(ViewportTagBridge::paperOutline(nullptr, s.b->id()).isEmpty());
     EXPECT_EQ(ViewportTagBridge::shownObjects(s.viewport), (QList<UniqueId>{s.a->id(), s.b->id()}));
     EXPECT_TRUE(ViewportTagBridge::shownObjects(nullptr).isEmpty());
+
+    // A plan view records model points: (1000, 0) is its centre, 50 model units a sheet unit.
+    s.viewport->setSourceKind(QStringLiteral("2d"));
+    s.viewport->setSourceScale(50);
+    s.viewport->setSourceCenter({1000, 0, 0});
+    const QPolygonF plan = ViewportTagBridge::paperOutline(s.viewport, s.b->id());
+    ASSERT_EQ(plan.size(), 3);
+    const QPointF want[] = {{980, 500}, {980.2, 500}, {980.2, 500.2}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(plan[i].x(), want[i].x(), 1e-9) << i;
+        EXPECT_NEAR(plan[i].y(), want[i].y(), 1e-9) << i;
+    }
 }
 
 namespace {
