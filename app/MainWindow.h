@@ -384,6 +384,8 @@ public:
     UniqueId scriptImportLibraryItem(const QString &sourceId, const QString &itemId);
     // A null image when the sheet has no container (none is created).
     QImage captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size, const QColor &background);
+    // The hidden paperwork canvas a sheet capture renders with, showing `container`.
+    std::unique_ptr<Canvas2DView> makeSheetCaptureCanvas(GeneralSceneDescription *container);
 
     // --- Tools, Debug, Import and Export menu commands
     QMenu *toolsMenu() const { return toolsMenuItem; }

@@ -14,6 +14,7 @@
 #include "render2d/previews/TitleBlockLayoutThumbnail.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
+#include "view3d/Viewport3DSource.h"
 #include "app/panels/WindowPanels.h"
 
 #include <QImage>
@@ -81,17 +82,8 @@ void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
         QMessageBox::warning(this, tr("Export Failed"), tr("Could not export title block to library:\n%1").arg(error));
 }
 
-QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size,
-                                     const QColor &background)
+std::unique_ptr<Canvas2DView> MainWindow::makeSheetCaptureCanvas(GeneralSceneDescription *container)
 {
-    // The design canvas stands in as the source of the sheet's viewports.
-    Document *document = activeDocument.get();
-    if (!document || !documentStore || !documentStore->isOpen() || !designCanvas || !sheet)
-        return {};
-    // Looked up, never created: a capture changes nothing in the document.
-    auto *container = dynamic_cast<GeneralSceneDescription *>(Ops::sheetContainer(document, sheet, false));
-    if (!container)
-        return {};
     auto canvas = std::make_unique<Canvas2DView>();
     canvas->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     canvas->setAttribute(Qt::WA_DontShowOnScreen);
@@ -99,10 +91,28 @@ QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect,
     canvas->setAttribute(Qt::WA_QuitOnClose, false);
     canvas->offscreenRenderHost = true;
     canvas->setPaperworkMode(true);
-    canvas->setViewportSourceCanvas(designCanvas);
-    canvas->setDocument(document);
-    canvas->setAssetStore(&documentStore->assetStore());
+    // The hidden sources the sheet canvas uses, so a capture leaves the
+    // user's design view alone and shows 3D viewports too.
+    canvas->setViewportSourceCanvas(viewportSource.get());
+    if (viewport3DSource)
+        canvas->setViewportSource3D(viewport3DSource.get());
+    canvas->setDocument(activeDocument.get());
+    canvas->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
     canvas->setContentContainer(container);
+    return canvas;
+}
+
+QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size,
+                                     const QColor &background)
+{
+    Document *document = activeDocument.get();
+    if (!document || !documentStore || !documentStore->isOpen() || !viewportSource || !sheet)
+        return {};
+    // Looked up, never created: a capture changes nothing in the document.
+    auto *container = dynamic_cast<GeneralSceneDescription *>(Ops::sheetContainer(document, sheet, false));
+    if (!container)
+        return {};
+    auto canvas = makeSheetCaptureCanvas(container);
     canvas->show();
     canvas->renderViewportsNow();
     const QRectF area = rect.width() == 0 && rect.height() == 0 ? canvas->paperSceneRect() : rect;

@@ -229,6 +229,9 @@ void MainWindow::activateSession(int index)
                 objects.append(object);
         canvas->setSelectedObjects(objects);
     }
+    // Painted now, so no frame of the tab left behind shows after the switch.
+    if (designCanvas && designCanvas->isVisible())
+        designCanvas->repaint();
     updateWindowTitleForActiveSession();
     if (saveAction)
         saveAction->setEnabled(true);

@@ -3,6 +3,8 @@
 #include "ImportTestSupport.h"
 
 #include "canvas/Canvas2DView.h"
+#include "ops/SheetOps.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
@@ -207,4 +209,29 @@ TEST(MainWindowImportCanvas, CapturingASheetWithoutItsSpaceCreatesNothing)
     EXPECT_TRUE(window.captureSheetImage(nullptr, QRectF(), QSize(64, 64), Qt::white).isNull());
     EXPECT_EQ(document->objects().size(), objectsBefore);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
+}
+
+TEST(MainWindowImportCanvas, ASheetCaptureRendersFromTheSourcesOfTheSheetCanvas)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Sheet"));
+    auto *sheet = document->addObject<PaperProperties>();
+    auto *container = dynamic_cast<GeneralSceneDescription *>(Ops::sheetContainer(document, sheet, true));
+    document->commitTransaction();
+    ASSERT_TRUE(container);
+    Canvas2DView *paper = window.paperCanvasView();
+    ASSERT_TRUE(paper);
+    ASSERT_TRUE(window.viewportSourceCanvas());
+
+    const std::unique_ptr<Canvas2DView> capture = window.makeSheetCaptureCanvas(container);
+    ASSERT_TRUE(capture);
+    // The hidden sources, not the design canvas the user looks at.
+    EXPECT_EQ(capture->viewportSourceCanvas.data(), window.viewportSourceCanvas());
+    EXPECT_EQ(capture->viewportSourceCanvas.data(), paper->viewportSourceCanvas.data());
+    EXPECT_EQ(capture->viewportSource3D, paper->viewportSource3D);
+    EXPECT_TRUE(capture->offscreenRenderHost);
+    EXPECT_EQ(capture->document, document);
+    EXPECT_EQ(capture->contentContainer, container);
 }

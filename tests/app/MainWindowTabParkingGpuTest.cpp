@@ -231,3 +231,18 @@ TEST_F(TabParking, TheFrameAfterComingBackIsTheFrameBefore)
         return after == before;
     })) << "the frame differs after coming back";
 }
+
+TEST_F(TabParking, SwitchingPaintsTheCanvasBeforeReturning)
+{
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return design->isVisible(); }));
+    int frames = 0;
+    QObject::connect(design, &Canvas2DView::framePainted, design, [&frames] { ++frames; });
+    // No events run in between: the frame comes from the switch itself.
+    window.activateSession(0);
+    ASSERT_EQ(window.document(), docA);
+    EXPECT_GE(frames, 1);
+    frames = 0;
+    window.activateSession(1);
+    ASSERT_EQ(window.document(), docB);
+    EXPECT_GE(frames, 1);
+}
