@@ -135,7 +135,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
     // Items imported by a double-click land in the middle of the plan view.
     library->setPlacementPointCallback(
         [this] { return designCanvas ? designCanvas->camera.center : QPointF(); });
-    dockManager->addDockWidget(ads::BottomDockWidgetArea, library);
+    restrict(dockManager->addDockWidget(ads::BottomDockWidgetArea, library));
 
     documentControls = new DocumentControlsPanel(this);
     documentControls->setObjectName(QStringLiteral("dock-document-controls"));

@@ -64,6 +64,26 @@ TEST(MainWindowDocks, SixteenDocksWithTheirNamesAndVisibility)
               window.dock(QStringLiteral("dock-object-stack"))->dockAreaWidget());
 }
 
+// Every area outside the centre, the Library's included, takes panels beside
+// it and never as tabs; the centre keeps the docking system's default.
+TEST(MainWindowDocks, EveryAreaOutsideTheCentreTakesPanelsOnlyBesideIt)
+{
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+    MainWindow window;
+    ads::CDockAreaWidget *centre = window.dock(QStringLiteral("dock-unified-view"))->dockAreaWidget();
+    ASSERT_NE(centre, nullptr);
+    EXPECT_TRUE(centre->allowedAreas().testFlag(ads::CenterDockWidgetArea));
+    int checked = 0;
+    for (ads::CDockWidget *d : window.docks()->allDockWidgets()) {
+        ads::CDockAreaWidget *area = d->dockAreaWidget();
+        if (!area || area == centre)
+            continue;
+        ++checked;
+        EXPECT_EQ(area->allowedAreas(), ads::DockWidgetAreas(ads::OuterDockAreas)) << d->objectName().toStdString();
+    }
+    EXPECT_EQ(checked, 14);
+}
+
 TEST(MainWindowDocks, ClosingFloatingPaperDocksItBesideDesignView)
 {
     MainWindow window;
