@@ -54,6 +54,14 @@ struct Running
     }
 };
 
+// Headers of one request and the status it gets.
+struct HeaderCase
+{
+    const char *name;
+    QByteArray headers;
+    int status;
+};
+
 QByteArray rpc(const QByteArray &method, const QByteArray &params = "{}", const QByteArray &id = "1")
 {
     return "{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
@@ -176,14 +184,8 @@ TEST(McpEndpoint, EveryRequestNeedsTheTokenOfThisRun)
     ASSERT_NE(run.port, 0);
     const QByteArray ping = rpc("ping");
     const QByteArray length = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
-    struct Case
-    {
-        const char *name;
-        QByteArray headers;
-        int status;
-    };
     const QByteArray token = run.token.toLatin1();
-    const Case cases[] = {
+    const HeaderCase cases[] = {
         {"no header", "", 401},
         {"right token", "Authorization: Bearer " + token + "\r\n", 200},
         {"header name in capitals", "AUTHORIZATION: Bearer " + token + "\r\n", 200},
@@ -200,7 +202,7 @@ TEST(McpEndpoint, EveryRequestNeedsTheTokenOfThisRun)
         {"right then wrong", "Authorization: Bearer " + token + "\r\nAuthorization: Bearer x\r\n", 401},
         {"token of another run", "Authorization: Bearer " + McpConfig::generateToken().toLatin1() + "\r\n", 401},
     };
-    for (const Case &c : cases) {
+    for (const HeaderCase &c : cases) {
         const HttpReply reply = exchange(run.port, "POST /mcp HTTP/1.1\r\n" + c.headers + length + "\r\n" + ping);
         EXPECT_EQ(reply.status, c.status) << c.name;
         if (c.status == 401) {
@@ -221,13 +223,7 @@ TEST(McpEndpoint, OnlyLoopbackOriginsAndHostsAreServed)
     const QByteArray length = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
     const QByteArray good = "Authorization: Bearer " + run.token.toLatin1() + "\r\n";
     const QByteArray bad = "Authorization: Bearer x\r\n";
-    struct Case
-    {
-        const char *name;
-        QByteArray headers;
-        int status;
-    };
-    const Case cases[] = {
+    const HeaderCase cases[] = {
         {"no origin, no host", good, 200},
         {"loopback host with port", good + "Host: 127.0.0.1:8123\r\n", 200},
         {"localhost host", good + "Host: LocalHost\r\n", 200},
@@ -249,7 +245,7 @@ TEST(McpEndpoint, OnlyLoopbackOriginsAndHostsAreServed)
         {"rebound host, no token", "Host: rebound.example\r\n", 403},
         {"loopback origin, wrong token", bad + "Origin: http://localhost:1\r\n", 401},
     };
-    for (const Case &c : cases) {
+    for (const HeaderCase &c : cases) {
         const HttpReply reply = exchange(run.port, "POST /mcp HTTP/1.1\r\n" + c.headers + length + "\r\n" + ping);
         EXPECT_EQ(reply.status, c.status) << c.name;
         if (c.status == 403)
@@ -607,14 +603,6 @@ TEST(McpEndpoint, OneRequestAtATimeAcrossConnections)
     // The waiting clients were not dropped for the time the first one took.
     EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200);
 }
-
-// Headers of one request and the status it gets.
-struct HeaderCase
-{
-    const char *name;
-    QByteArray headers;
-    int status;
-};
 
 // Strangers without the token cannot keep a client that has it out: a
 // refusal ends their connection, an idle one is dropped sooner than a token
