@@ -15,6 +15,9 @@ if(EXISTS "${stamp}")
   file(READ "${stamp}" have)
   string(STRIP "${have}" have)
   if(have STREQUAL want)
+    # The stamp is the build's output: newer than the script just copied, or
+    # the build would stage it again every time.
+    file(TOUCH "${stamp}")
     return()
   endif()
 endif()
