@@ -24,6 +24,14 @@ PaperProperties *itemSheet(const QListWidgetItem *item)
     return item ? reinterpret_cast<PaperProperties *>(item->data(Qt::UserRole).toULongLong()) : nullptr;
 }
 
+QListWidgetItem *sheetItem(const QListWidget *list, const PaperProperties *sheet)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (itemSheet(list->item(row)) == sheet)
+            return list->item(row);
+    return nullptr;
+}
+
 QString sizeText(const PaperProperties *sheet)
 {
     if (sheet->paperSize() == PaperProperties::Custom)
@@ -237,14 +245,10 @@ bool SheetsPanel::capturePicture()
     if (picture.isNull())
         return false;
     pictures.insert(active, picture);
-    for (int row = 0; row < list->count(); ++row) {
-        QListWidgetItem *item = list->item(row);
-        if (itemSheet(item) != active)
-            continue;
+    if (QListWidgetItem *item = sheetItem(list, active)) {
         filling = true;
         item->setIcon(pageIcon(active));
         filling = false;
-        break;
     }
     return true;
 }
@@ -282,11 +286,8 @@ void SheetsPanel::showContextMenu(const QPoint &pos)
     if (!target || !controls->sheetList().contains(target))
         return;
     if (chosen == rename) {
-        for (int row = 0; row < list->count(); ++row)
-            if (itemSheet(list->item(row)) == target) {
-                list->editItem(list->item(row));
-                break;
-            }
+        if (QListWidgetItem *shown = sheetItem(list, target))
+            list->editItem(shown);
     } else if (chosen == remove) {
         controls->selectSheet(target);
         if (controls->activeSheet() == target)

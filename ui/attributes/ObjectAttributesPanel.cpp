@@ -502,15 +502,22 @@ QString derivedLoadText(const RigMemberObject *member, const QString &key)
     return names.join(QStringLiteral(", "));
 }
 
+// The name at the head of a row, in the column every row's name takes.
+QLabel *rowLabel(const QString &text, QWidget *row)
+{
+    auto *label = new QLabel(text, row);
+    label->setFixedWidth(UiMetrics::labelWidth(label, 14));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(UiTheme::rgba(ThemeManager::instance().palette().foreground)));
+    return label;
+}
+
 QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, const QString &value)
 {
-    const UiTheme::Palette &palette = ThemeManager::instance().palette();
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     applyRowChrome(layout, row);
-    auto *name = new QLabel(label, row);
-    name->setFixedWidth(UiMetrics::labelWidth(name, 14));
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(UiTheme::rgba(palette.foreground)));
+    QLabel *name = rowLabel(label, row);
     auto *text = new QLabel(value, row);
     text->setObjectName(QStringLiteral("derived-") + key);
     text->setWordWrap(true);
@@ -603,9 +610,7 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     applyRowChrome(layout, row);
-    auto *label = new QLabel(tr(kLabels[which]), row);
-    label->setFixedWidth(UiMetrics::labelWidth(label, 14));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(UiTheme::rgba(palette.foreground)));
+    QLabel *label = rowLabel(tr(kLabels[which]), row);
     auto *combo = new QComboBox(row);
     combo->setObjectName(QStringLiteral("org-combo-%1").arg(which));
     orgCombos[which] = combo;

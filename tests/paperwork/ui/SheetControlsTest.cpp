@@ -338,6 +338,18 @@ TEST_F(PageSetupDialogTest, EveryCommittedChangeIsOneStepAndClosingWritesNothing
 class SheetsPanelTest : public SheetControlsTest
 {
 protected:
+    // The panel on show over `count` sheets, once it lists them all.
+    QListWidget *showPanel(int count)
+    {
+        addSheets(count);
+        panel.setSheetControls(&bar);
+        panel.resize(420, 420);
+        panel.show();
+        QListWidget *list = panel.listWidget();
+        EXPECT_TRUE(test::waitUntil([&] { return list->count() == count; }, 2000));
+        return list;
+    }
+
     SheetsPanel panel;
 };
 
@@ -405,12 +417,8 @@ TEST_F(SheetsPanelTest, HeaderButtonsCarryThemedIconsAndAddAndRemoveThroughTheCo
 
 TEST_F(SheetsPanelTest, ContextMenuOffersWhatTheClickedPlaceAllowsAndActsOnTheClickedSheet)
 {
-    addSheets(2);
-    panel.setSheetControls(&bar);
-    panel.resize(420, 420);
-    panel.show();
-    QListWidget *list = panel.listWidget();
-    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 2; }, 2000));
+    QListWidget *list = showPanel(2);
+    ASSERT_EQ(list->count(), 2);
     PaperProperties *second = bar.sheetList().at(1);
 
     // Opens the menu at `pos`, notes which actions it enables and picks `pick`.
@@ -468,12 +476,8 @@ TEST_F(SheetsPanelTest, ContextMenuOffersWhatTheClickedPlaceAllowsAndActsOnTheCl
 
 TEST_F(SheetsPanelTest, ItemsOfASheetRemovedElsewhereActOnNothing)
 {
-    addSheets(3);
-    panel.setSheetControls(&bar);
-    panel.resize(420, 420);
-    panel.show();
-    QListWidget *list = panel.listWidget();
-    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 3; }, 2000));
+    QListWidget *list = showPanel(3);
+    ASSERT_EQ(list->count(), 3);
     const QList<PaperProperties *> sheets = bar.sheetList();
     ASSERT_EQ(bar.activeSheet(), sheets.at(0));
     const QStringList stepsBefore = doc.undoStackNames();

@@ -41,6 +41,18 @@ protected:
         return out;
     }
 
+    // Takes every rectangle out, in one step, for the next case to start bare.
+    void clearRectangles()
+    {
+        t.doc.openTransaction(QStringLiteral("Clear"));
+        QList<UniqueId> old;
+        for (const auto &owned : t.doc.objects())
+            if (dynamic_cast<RectangleObject *>(owned.get()))
+                old << owned->id();
+        t.doc.removeObjects(old);
+        t.doc.commitTransaction();
+    }
+
     QStringList shown() const
     {
         QStringList out;
@@ -106,13 +118,7 @@ TEST_F(ObjectStackPanelTest, DropsLandWhereTheyAreMadeInOneStep)
         for (const auto &owned : t.doc.objects())
             if (auto *r = dynamic_cast<RectangleObject *>(owned.get()))
                 r->setLabel(QStringLiteral("old"));
-        t.doc.openTransaction(QStringLiteral("Clear"));
-        QList<UniqueId> old;
-        for (const auto &owned : t.doc.objects())
-            if (dynamic_cast<RectangleObject *>(owned.get()))
-                old << owned->id();
-        t.doc.removeObjects(old);
-        t.doc.commitTransaction();
+        clearRectangles();
         objects(c.start);
         QStringList expected = c.expected;
         int row = c.row;
@@ -169,13 +175,7 @@ TEST_F(ObjectStackPanelTest, MovedRowsTakeKeysWalkingDownFromTheirUpperNeighbour
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        t.doc.openTransaction(QStringLiteral("Clear"));
-        QList<UniqueId> old;
-        for (const auto &owned : t.doc.objects())
-            if (dynamic_cast<RectangleObject *>(owned.get()))
-                old << owned->id();
-        t.doc.removeObjects(old);
-        t.doc.commitTransaction();
+        clearRectangles();
         const QList<SceneObject *> made =
             objects({{"A", "a5"}, {"B", "a4"}, {"C", "a3"}, {"D", "a2"}, {"E", "a1"}});
         drop(c.dragged, c.row);
