@@ -10,8 +10,6 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
-#include "storage/DocumentAssetStore.h"
-#include "storage/ImageAsset.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "view3d/AssetInstanceTable.h"
@@ -871,20 +869,12 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     if (!m_assetStore)
         return;
     auto &items = m_bakeCache->meshItems;
-    for (const auto &owned : m_document->objects()) {
-        auto *object = qobject_cast<SceneObject *>(owned.get());
-        if (!object)
-            continue;
+    for (const auto &shown : shownModelObjects()) {
+        SceneObject *object = shown.first;
+        const v3d_detail::ModelSource &source = shown.second;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
-        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
-        const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
-        if (assetId.isEmpty() || !shownInBake(object))
-            continue;
-        DocumentAssetStore *store = m_assetStore;
-        const MeshSoupCache::Soup soup = MeshSoupCache::instance()->soupFor(assetId, format, partKey, [store, assetId] {
-            const auto blob = store->asset<ImageAsset>(assetId);
-            return blob ? blob->data : QByteArray();
-        });
+        const QString &assetId = source.assetId, &partKey = source.partKey;
+        const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
         if (!soup) {
             const QString warned = assetId + partKey + QStringLiteral("|soup");
             if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
@@ -916,7 +906,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
             item.entry = Viewport3DBakeEntry();
             item.entry.generation = generation;
             // In document space, its triangles facing out.
-            const std::vector<glm::dvec3> placed = modelSoup(assetId, format, partKey, source.pivot, key.world);
+            const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
             bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, item.entry, true, -1.0, nullptr, true);
             if (!item.entry.empty())
                 item.entry.generation = m_bakeCache->nextGeneration();
