@@ -831,22 +831,10 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         key.stroke = stroke.rgba();
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
-        Viewport3DMeshItem &item = items[mesh->id()];
-        if (item.entry.empty() || !(item.key == key)) {
-            const quint32 generation = item.entry.generation;
-            item.entry = Viewport3DBakeEntry();
-            item.entry.generation = generation;
-            bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, item.entry, 0.0);
-            if (!item.entry.empty())
-                item.entry.generation = m_bakeCache->nextGeneration();
-            item.key = key;
-            ++m_lastBakedEntries;
-        }
-        item.entry.seen = true;
-        const int k = Viewport3DBakeCache::chunkOf(mesh->id());
-        sigs[size_t(k)].emplace_back(mesh->id(), item.entry.generation);
-        lists[size_t(k)].push_back(&item.entry);
-        all.push_back(&item.entry);
+        keepMeshItem(
+            items[mesh->id()], key, mesh->id(),
+            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, entry, 0.0); }, sigs,
+            lists, all);
     }
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
@@ -901,25 +889,39 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
-        if (item.entry.empty() || !(item.key == key)) {
-            const quint32 generation = item.entry.generation;
-            item.entry = Viewport3DBakeEntry();
-            item.entry.generation = generation;
-            // In document space, its triangles facing out.
-            const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
-            bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, item.entry, true, -1.0, nullptr, true);
-            if (!item.entry.empty())
-                item.entry.generation = m_bakeCache->nextGeneration();
-            item.key = key;
-            item.soup = soup;
-            ++m_lastBakedEntries;
-        }
-        item.entry.seen = true;
-        const int k = Viewport3DBakeCache::chunkOf(object->id());
-        sigs[size_t(k)].emplace_back(object->id(), item.entry.generation);
-        lists[size_t(k)].push_back(&item.entry);
-        all.push_back(&item.entry);
+        keepMeshItem(
+            item, key, object->id(),
+            [&](Viewport3DBakeEntry &entry) {
+                // In document space, its triangles facing out.
+                const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
+                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0, nullptr, true);
+                item.soup = soup;
+            },
+            sigs, lists, all);
     }
+}
+
+void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
+                              const std::function<void(Viewport3DBakeEntry &)> &bake,
+                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                              std::vector<Viewport3DBakeEntry *> &all)
+{
+    if (item.entry.empty() || !(item.key == key)) {
+        const quint32 generation = item.entry.generation;
+        item.entry = Viewport3DBakeEntry();
+        item.entry.generation = generation;
+        bake(item.entry);
+        if (!item.entry.empty())
+            item.entry.generation = m_bakeCache->nextGeneration();
+        item.key = key;
+        ++m_lastBakedEntries;
+    }
+    item.entry.seen = true;
+    const int k = Viewport3DBakeCache::chunkOf(id);
+    sigs[size_t(k)].emplace_back(id, item.entry.generation);
+    lists[size_t(k)].push_back(&item.entry);
+    all.push_back(&item.entry);
 }
 
 void Viewport3D::rebuildNow()

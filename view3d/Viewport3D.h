@@ -63,6 +63,8 @@ class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
 struct Viewport3DBakeEntry;
+struct Viewport3DMeshItem;
+struct Viewport3DMeshKey;
 struct Viewport3DHlAssetArt;
 struct Viewport3DHlEdgeSource;
 namespace MeshLineArt {
@@ -1008,6 +1010,12 @@ private:
     void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
+    // Bakes the item anew when its key changed, then lists it in its chunk.
+    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
+                      const std::function<void(Viewport3DBakeEntry &)> &bake,
+                      std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                      std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore();
     void emitCameraEdited();
     void bindSceneExtras(QQuickItem *root);
