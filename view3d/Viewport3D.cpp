@@ -10,8 +10,6 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
-#include "storage/DocumentAssetStore.h"
-#include "storage/ImageAsset.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "view3d/AssetInstanceTable.h"
@@ -833,22 +831,10 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         key.stroke = stroke.rgba();
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
-        Viewport3DMeshItem &item = items[mesh->id()];
-        if (item.entry.empty() || !(item.key == key)) {
-            const quint32 generation = item.entry.generation;
-            item.entry = Viewport3DBakeEntry();
-            item.entry.generation = generation;
-            bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, item.entry, 0.0);
-            if (!item.entry.empty())
-                item.entry.generation = m_bakeCache->nextGeneration();
-            item.key = key;
-            ++m_lastBakedEntries;
-        }
-        item.entry.seen = true;
-        const int k = Viewport3DBakeCache::chunkOf(mesh->id());
-        sigs[size_t(k)].emplace_back(mesh->id(), item.entry.generation);
-        lists[size_t(k)].push_back(&item.entry);
-        all.push_back(&item.entry);
+        keepMeshItem(
+            items[mesh->id()], key, mesh->id(),
+            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, entry, 0.0); }, sigs,
+            lists, all);
     }
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
@@ -871,20 +857,12 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     if (!m_assetStore)
         return;
     auto &items = m_bakeCache->meshItems;
-    for (const auto &owned : m_document->objects()) {
-        auto *object = qobject_cast<SceneObject *>(owned.get());
-        if (!object)
-            continue;
+    for (const auto &shown : shownModelObjects()) {
+        SceneObject *object = shown.first;
+        const v3d_detail::ModelSource &source = shown.second;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
-        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
-        const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
-        if (assetId.isEmpty() || !shownInBake(object))
-            continue;
-        DocumentAssetStore *store = m_assetStore;
-        const MeshSoupCache::Soup soup = MeshSoupCache::instance()->soupFor(assetId, format, partKey, [store, assetId] {
-            const auto blob = store->asset<ImageAsset>(assetId);
-            return blob ? blob->data : QByteArray();
-        });
+        const QString &assetId = source.assetId, &partKey = source.partKey;
+        const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
         if (!soup) {
             const QString warned = assetId + partKey + QStringLiteral("|soup");
             if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
@@ -911,25 +889,39 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
-        if (item.entry.empty() || !(item.key == key)) {
-            const quint32 generation = item.entry.generation;
-            item.entry = Viewport3DBakeEntry();
-            item.entry.generation = generation;
-            // In document space, its triangles facing out.
-            const std::vector<glm::dvec3> placed = modelSoup(assetId, format, partKey, source.pivot, key.world);
-            bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, item.entry, true, -1.0, nullptr, true);
-            if (!item.entry.empty())
-                item.entry.generation = m_bakeCache->nextGeneration();
-            item.key = key;
-            item.soup = soup;
-            ++m_lastBakedEntries;
-        }
-        item.entry.seen = true;
-        const int k = Viewport3DBakeCache::chunkOf(object->id());
-        sigs[size_t(k)].emplace_back(object->id(), item.entry.generation);
-        lists[size_t(k)].push_back(&item.entry);
-        all.push_back(&item.entry);
+        keepMeshItem(
+            item, key, object->id(),
+            [&](Viewport3DBakeEntry &entry) {
+                // In document space, its triangles facing out.
+                const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
+                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0, nullptr, true);
+                item.soup = soup;
+            },
+            sigs, lists, all);
     }
+}
+
+void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
+                              const std::function<void(Viewport3DBakeEntry &)> &bake,
+                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                              std::vector<Viewport3DBakeEntry *> &all)
+{
+    if (item.entry.empty() || !(item.key == key)) {
+        const quint32 generation = item.entry.generation;
+        item.entry = Viewport3DBakeEntry();
+        item.entry.generation = generation;
+        bake(item.entry);
+        if (!item.entry.empty())
+            item.entry.generation = m_bakeCache->nextGeneration();
+        item.key = key;
+        ++m_lastBakedEntries;
+    }
+    item.entry.seen = true;
+    const int k = Viewport3DBakeCache::chunkOf(id);
+    sigs[size_t(k)].emplace_back(id, item.entry.generation);
+    lists[size_t(k)].push_back(&item.entry);
+    all.push_back(&item.entry);
 }
 
 void Viewport3D::rebuildNow()

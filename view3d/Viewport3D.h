@@ -63,6 +63,8 @@ class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
 struct Viewport3DBakeEntry;
+struct Viewport3DMeshItem;
+struct Viewport3DMeshKey;
 struct Viewport3DHlAssetArt;
 struct Viewport3DHlEdgeSource;
 namespace MeshLineArt {
@@ -71,6 +73,7 @@ struct Options;
 namespace v3d_detail {
 struct Accum;
 struct EdgeQuadAccum;
+struct ModelSource;
 }
 
 // The 3D view of a document: bakes the scene source's render records and
@@ -521,6 +524,12 @@ public:
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
                                       const glm::dvec3 &pivot, const glm::dmat4 &world);
+    // The cached model-space triangles of a model asset, null while built.
+    std::shared_ptr<const std::vector<glm::dvec3>> cachedModelSoup(const QString &assetId, const QString &format,
+                                                                   const QString &partKey);
+    // Model-space triangles placed as modelSoup returns them.
+    static std::vector<glm::dvec3> placeModelSoup(const std::vector<glm::dvec3> &soup, const glm::dvec3 &pivot,
+                                                  const glm::dmat4 &world);
 
     // 3D snapping over the source canvas's records, with its engine's
     // switches and strengths; document coordinates throughout.
@@ -1001,12 +1010,20 @@ private:
     void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
+    // Bakes the item anew when its key changed, then lists it in its chunk.
+    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
+                      const std::function<void(Viewport3DBakeEntry &)> &bake,
+                      std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                      std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore();
     void emitCameraEdited();
     void bindSceneExtras(QQuickItem *root);
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
+    // The document's objects that show a model and are shown, with the model.
+    std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> shownModelObjects() const;
     void appendProceduralPickBoxes();
     ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);

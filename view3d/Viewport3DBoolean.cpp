@@ -28,51 +28,56 @@ constexpr int kMaxGroupDepth = 64;
 
 } // namespace
 
-std::vector<glm::dvec3> Viewport3D::modelSoup(const QString &assetId, const QString &format, const QString &partKey,
-                                              const glm::dvec3 &pivot, const glm::dmat4 &world)
+MeshSoupCache::Soup Viewport3D::cachedModelSoup(const QString &assetId, const QString &format,
+                                                const QString &partKey)
 {
-    std::vector<glm::dvec3> out;
     if (assetId.isEmpty() || !m_assetStore)
-        return out;
+        return {};
     DocumentAssetStore *store = m_assetStore;
-    const MeshSoupCache::Soup soup = MeshSoupCache::instance()->soupFor(
+    return MeshSoupCache::instance()->soupFor(
         assetId, format.isEmpty() ? QStringLiteral("glb") : format, partKey, [store, assetId] {
             const auto blob = store->asset<ImageAsset>(assetId);
             return blob ? blob->data : QByteArray();
         });
-    if (!soup)
-        return out;
-    out.reserve(soup->size());
+}
+
+std::vector<glm::dvec3> Viewport3D::placeModelSoup(const std::vector<glm::dvec3> &soup, const glm::dvec3 &pivot,
+                                                   const glm::dmat4 &world)
+{
+    std::vector<glm::dvec3> out;
+    out.reserve(soup.size());
     const auto local = [&pivot](const glm::dvec3 &m) {
         return glm::dvec3(10000.0 * m.x - pivot.x, 10000.0 * m.z - pivot.y, 10000.0 * m.y - pivot.z);
     };
     // Model y becoming document z is a reflection: counter-clockwise glTF
     // triangles would face inwards, and the boolean needs outward solids.
-    for (size_t i = 0; i + 2 < soup->size(); i += 3) {
-        out.emplace_back(world * glm::dvec4(local((*soup)[i]), 1.0));
-        out.emplace_back(world * glm::dvec4(local((*soup)[i + 2]), 1.0));
-        out.emplace_back(world * glm::dvec4(local((*soup)[i + 1]), 1.0));
+    for (size_t i = 0; i + 2 < soup.size(); i += 3) {
+        out.emplace_back(world * glm::dvec4(local(soup[i]), 1.0));
+        out.emplace_back(world * glm::dvec4(local(soup[i + 2]), 1.0));
+        out.emplace_back(world * glm::dvec4(local(soup[i + 1]), 1.0));
     }
     return out;
+}
+
+std::vector<glm::dvec3> Viewport3D::modelSoup(const QString &assetId, const QString &format, const QString &partKey,
+                                              const glm::dvec3 &pivot, const glm::dmat4 &world)
+{
+    const MeshSoupCache::Soup soup = cachedModelSoup(assetId, format, partKey);
+    return soup ? placeModelSoup(*soup, pivot, world) : std::vector<glm::dvec3>();
 }
 
 void Viewport3D::gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth)
 {
     if (!object || depth > kMaxGroupDepth)
         return;
-    if (const auto *mesh = qobject_cast<const SceneObject3D *>(object)) {
-        if (!mesh->meshVertices().empty()) {
-            const std::vector<glm::dvec3> own = Ops::gatherSolidSoup(mesh);
-            out.insert(out.end(), own.begin(), own.end());
-        } else {
-            const std::vector<glm::dvec3> model = modelSoup(mesh->meshAssetId(), mesh->meshFormat(),
-                                                            mesh->meshPartKey(), mesh->pivotOffset(),
-                                                            mesh->worldMatrix());
-            out.insert(out.end(), model.begin(), model.end());
-        }
-    } else if (const auto *equipment = qobject_cast<const EquipmentObject *>(object)) {
-        const std::vector<glm::dvec3> model = modelSoup(equipment->model3DAssetId(), QStringLiteral("glb"), QString(),
-                                                        glm::dvec3(0.0), equipment->worldMatrix());
+    const auto *mesh = qobject_cast<const SceneObject3D *>(object);
+    if (mesh && !mesh->meshVertices().empty()) {
+        const std::vector<glm::dvec3> own = Ops::gatherSolidSoup(mesh);
+        out.insert(out.end(), own.begin(), own.end());
+    } else {
+        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+        const std::vector<glm::dvec3> model =
+            modelSoup(source.assetId, source.format, source.partKey, source.pivot, object->worldMatrix());
         out.insert(out.end(), model.begin(), model.end());
     }
     if (const auto *group = qobject_cast<const SceneGroup *>(object))

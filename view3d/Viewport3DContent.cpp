@@ -531,6 +531,22 @@ ModelSource modelSourceOf(const SceneObject *object)
 
 } // namespace v3d_detail
 
+std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shownModelObjects() const
+{
+    std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> out;
+    if (!m_document)
+        return out;
+    for (const auto &owned : m_document->objects()) {
+        auto *object = qobject_cast<SceneObject *>(owned.get());
+        if (!object)
+            continue;
+        v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+        if (!source.assetId.isEmpty() && shownInBake(object))
+            out.emplace_back(object, std::move(source));
+    }
+    return out;
+}
+
 void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
@@ -550,15 +566,10 @@ void Viewport3D::rebuildMeshModels()
     // Many objects show one model: ask the cache (which looks at the files)
     // once per model and rebuild.
     QHash<QString, QString> readyUrls;
-    for (const auto &owned : m_document->objects()) {
-        auto *object = qobject_cast<SceneObject *>(owned.get());
-        if (!object)
-            continue;
+    for (const auto &shown : shownModelObjects()) {
+        SceneObject *object = shown.first;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
-        const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
-        const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
-        if (assetId.isEmpty() || !shownInBake(object))
-            continue;
+        const QString &assetId = shown.second.assetId, &format = shown.second.format, &partKey = shown.second.partKey;
         const QString objectId = object->id().toString();
 
         QString url = readyUrls.value(assetId);

@@ -178,8 +178,6 @@ struct ObjBound
 // bulk of the scene (more than 4 times the 90th-percentile reach).
 void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius);
 
-// Drawing chrome in 3D: dashes of `dash` with gaps of `dash` from a to b,
-// at most 600 of them (longer dashes beyond that), counted in `segments`.
 // The model an object shows: a model object's own, or an equipment object's
 // (always GLB); an empty asset id for any other object. An empty format is
 // read as GLB.
@@ -192,6 +190,8 @@ struct ModelSource
 };
 ModelSource modelSourceOf(const SceneObject *object);
 
+// Drawing chrome in 3D: dashes of `dash` with gaps of `dash` from a to b,
+// at most 600 of them (longer dashes beyond that), counted in `segments`.
 void addDashes(Accum &acc, const QPointF &bakeOrigin, const glm::dvec3 &a, const glm::dvec3 &b, double dash,
                const float colour[4], int &segments);
 
