@@ -296,17 +296,20 @@ void RigMemberObject::regenerateMesh()
     if (!eq || !mesh)
         return;
     const Profile p = profile();
+    if (m_builtValid && p == m_builtProfile && mesh->meshContentHash() == m_builtMeshHash)
+        return;
     if (!(p.length > minSize)) {
         mesh->setMesh({}, {});
-        return;
-    }
-    if (p.kind == Pipe) {
+    } else if (p.kind == Pipe) {
         // A pipe's sizes are all its diameter.
         mesh->setMesh(RigMesh::buildPipe(p.length, p.chordDiameter), RigMesh::buildPipeEdges(p.length, p.chordDiameter));
-        return;
+    } else {
+        mesh->setMesh(RigMesh::buildTrussRails(p.shape, p.length, p.width, p.height, p.chordDiameter),
+                      RigMesh::buildTrussRailEdges(p.shape, p.length, p.width, p.height, p.chordDiameter));
     }
-    mesh->setMesh(RigMesh::buildTrussRails(p.shape, p.length, p.width, p.height, p.chordDiameter),
-                  RigMesh::buildTrussRailEdges(p.shape, p.length, p.width, p.height, p.chordDiameter));
+    m_builtProfile = p;
+    m_builtMeshHash = mesh->meshContentHash();
+    m_builtValid = true;
 }
 
 SceneObject *RigMemberObject::duplicate(Document *document) const

@@ -41,6 +41,7 @@ public:
         double height = 3000.0;
         double chordDiameter = 500.0;
         RigMesh::Shape shape = RigMesh::Square;
+        bool operator==(const Profile &) const = default;
     };
 
     RigMemberObject();
@@ -99,6 +100,12 @@ private:
     AttributeLink &endLink(int end) { return end != 0 ? m_endConnection : m_startConnection; }
     const AttributeLink &endLink(int end) const { return end != 0 ? m_endConnection : m_startConnection; }
     RigMemberObject *resolveEnd(int end) const;
+
+    // What the mesh was last built from, and what it then held: a change of
+    // the equipment that leaves its sizes alone builds nothing.
+    Profile m_builtProfile;
+    quint64 m_builtMeshHash = 0;
+    bool m_builtValid = false;
 };
 
 // Free connection faces of every member of the document, in document order.
