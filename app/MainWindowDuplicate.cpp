@@ -78,8 +78,7 @@ void MainWindow::onStartDuplicate()
     auto *object = dynamic_cast<SceneObject *>(selected.first());
     if (!object || object->isOnLockedDesignLayer())
         return;
-    if (toolFollow)
-        delete toolFollow->duplicateWaiter.data();
+    forgetWaitingDuplicate();
     // From the tool's button or the menu the pointer is elsewhere: the copy
     // appears under it as it enters the canvas.
     if (!view->cursorWorldPos(nullptr)) {
