@@ -1,5 +1,7 @@
 #include "mesh/model/ConvertedModelCheck.h"
 
+#include "platform/files/PlainFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -778,12 +780,12 @@ QString folderProblem(const QString &folder, QString *component)
     }
     if (found.isEmpty())
         return QStringLiteral("the conversion holds no component");
-    QFile file(root.filePath(found));
-    if (file.size() > kMaxComponentBytes)
+    QByteArray text;
+    const Files::PlainRead read = Files::readPlainFile(root.filePath(found), kMaxComponentBytes, &text);
+    if (read == Files::PlainRead::TooLarge)
         return QStringLiteral("the component is larger than %1 MB").arg(kMaxComponentBytes >> 20);
-    if (!file.open(QIODevice::ReadOnly))
+    if (read != Files::PlainRead::Ok)
         return QStringLiteral("the component cannot be read");
-    const QByteArray text = file.read(kMaxComponentBytes + 1);
     if (const QString why = componentFileProblem(found, text); !why.isEmpty())
         return why;
     if (component)

@@ -1,6 +1,5 @@
 #include "workers/common/DrawingText.h"
 
-#include "platform/dwg/DwgHelper.h"
 #include "platform/dwg/Utf8.h"
 #include "platform/dwg/dwg.h"
 #include "platform/dwg/Windows1252.h"
@@ -210,11 +209,6 @@ const char *versionLabel(uint32_t code)
     case R_2018: return "2018";
     default: return "Unknown";
     }
-}
-
-std::string readErrorNames(int code)
-{
-    return DwgModel::readErrorNames(code);
 }
 
 } // namespace VRO::worker

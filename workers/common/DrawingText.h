@@ -2,6 +2,8 @@
 // drawing workers share.
 #pragma once
 
+#include "platform/dwg/DwgHelper.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,8 +35,7 @@ std::string shxFontFamily(std::string_view name);
 bool isLayoutBlockName(std::string_view name);
 // "R14", "2000", ... "2018" by a drawing's release code, "Unknown" for any other.
 const char *versionLabel(uint32_t releaseCode);
-// Names of the reading library's error bits, lowest first, ", " between.
-std::string readErrorNames(int code);
+using DwgModel::readErrorNames;
 void appendToList(std::string &list, std::string_view item);
 
 } // namespace VRO::worker
