@@ -369,6 +369,9 @@ struct BatchFile
     QList<Note> noted;
     int imported = 0;
     int unchanged = 0;
+    // Went through the import (not stopped as unreadable, not a .gdtf file
+    // or unchanged): only such files report progress.
+    bool attempted = false;
 };
 
 void readAndParseOrThrow(BatchFile &file)
@@ -600,6 +603,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                 ++stale;
             idMap.insert(record.assetId, path);
         } else {
+            work.attempted = true;
             if (!work.rows.ready && work.rows.result.error.isEmpty()) {
                 const gdtf_detail::BatchMeshCaches caches;
                 prepare(work, false);
@@ -688,7 +692,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         noted << work.noted;
         imported += work.imported;
         unchanged += work.unchanged;
-        if (i % 25 == 0 || i == files.size()) {
+        if (work.attempted && (i % 25 == 0 || i == files.size())) {
             out << "-- progress " << i << "/" << files.size() << "  (ok " << imported << ", unchanged " << unchanged
                 << ", failed " << failures.size() << ", skipped " << skipped.size() << "; meshes conv "
                 << meshes.converted << " reuse " << meshes.reused << " skip " << meshes.skippedInDb << " fail "

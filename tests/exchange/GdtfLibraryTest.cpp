@@ -80,6 +80,21 @@ protected:
     UserLibraryStore store;
 };
 
+// count fixture files, each of its own type id, all carrying the same mesh
+// bytes: file i is named <name>i, of type <idPrefix>i.
+void writeOneMeshFixtures(const QString &folder, int count, const QByteArray &name, const QByteArray &idPrefix)
+{
+    const QByteArray glb = gdtfFixture("box.glb");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray desc = "<GDTF><FixtureType Name=\"" + name + QByteArray::number(i) + "\" FixtureTypeID=\""
+                                + idPrefix + QByteArray::number(i)
+                                + "\"><Models><Model Name=\"B\" File=\"body\"/></Models>"
+                                  "<Geometries><Geometry Name=\"B\" Model=\"B\"/></Geometries></FixtureType></GDTF>";
+        writeFile(folder + QStringLiteral("/f%1.gdtf").arg(i, 2, 10, QLatin1Char('0')),
+                  makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", glb, false}}));
+    }
+}
+
 } // namespace
 
 TEST_F(GdtfLibraryTest, ImportRefusals)
@@ -482,15 +497,8 @@ TEST_F(GdtfLibraryTest, RefreshThumbnails)
 
 TEST_F(GdtfLibraryTest, FiftyFilesShareOneConversion)
 {
-    const QByteArray glb = gdtfFixture("box.glb");
     const QString src = dir.path() + QStringLiteral("/fifty");
-    for (int i = 0; i < 50; ++i) {
-        const QByteArray desc = "<GDTF><FixtureType Name=\"F" + QByteArray::number(i) + "\" FixtureTypeID=\"id-"
-                                + QByteArray::number(i) + "\"><Models><Model Name=\"B\" File=\"body\"/></Models>"
-                                "<Geometries><Geometry Name=\"B\" Model=\"B\"/></Geometries></FixtureType></GDTF>";
-        writeFile(src + QStringLiteral("/f%1.gdtf").arg(i, 2, 10, QLatin1Char('0')),
-                  makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", glb, false}}));
-    }
+    writeOneMeshFixtures(src, 50, "F", "id-");
     const Run r = batch(src, dbPath(), 8);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), 2);
@@ -502,6 +510,39 @@ TEST_F(GdtfLibraryTest, FiftyFilesShareOneConversion)
     const auto first = store.balsamOutput(QStringLiteral("gdtf-id-0"), QStringLiteral("body"));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(store.balsamOutput(QStringLiteral("gdtf-id-49"), QStringLiteral("body")), first);
+}
+
+// Progress is told after files that went through an import; a file that
+// stops early (not a .gdtf file, unchanged since an earlier run) tells
+// none, even at a multiple of 25 or at the last file.
+TEST_F(GdtfLibraryTest, OnlyImportedFilesReportProgress)
+{
+    const QString src = dir.path() + QStringLiteral("/twentyfive");
+    writeOneMeshFixtures(src, 25, "P", "p-");
+    const QString notGdtf = dir.path() + QStringLiteral("/head.zip");
+    writeFile(notGdtf, gdtfFixture("head.gdtf"));
+
+    struct Case
+    {
+        const char *what;
+        QString source;
+        const char *perFile;
+        int progressLines;
+    };
+    const Case cases[] = {
+        {"first run of 25 files", src, "  OK   P24  [Lighting]  +3D\n", 1},
+        {"second run, every file unchanged", src, "UNCHANGED: 25   (", 0},
+        {"a single file that is no .gdtf", notGdtf, "  SKIP head.zip: not a .gdtf file\n", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run r = batch(c.source, dbPath(), 4);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.perFile))) << r.out.toStdString();
+        EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), c.progressLines) << r.out.toStdString();
+        if (c.progressLines)
+            EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 25/25  (ok 25, unchanged 0,")));
+    }
 }
 
 namespace {
