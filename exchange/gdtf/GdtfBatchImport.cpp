@@ -331,10 +331,10 @@ private:
     quint64 m_count = 0;
 };
 
-// One file of a batch on its way through: read, hashed and parsed on the
-// pool, then, unless the library holds it already, its rows made and its
-// card painted on the pool; only a card drawn from the symbol is made on the
-// GUI thread.
+// One file of a batch on its way through: read and hashed on the pool, then,
+// unless the library holds it already, parsed, its rows made and its card
+// painted on the pool; only a card drawn from the symbol is made on the GUI
+// thread.
 struct BatchFile
 {
     int index = 0;
@@ -345,13 +345,18 @@ struct BatchFile
     QByteArray bytes;
     QString signature;
     GdtfImporter::GdtfFixture fixture;
-    // The library row the file writes, known once it is parsed: files of
-    // one row are written in the files' order.
+    // The library row the file writes, known once it is parsed (or found
+    // unchanged): files of one row are written in the files' order.
     QString libraryId;
     QString parseException;
     QHash<QString, QByteArray> meshKeys;
+    std::promise<void> readPromise;
+    std::future<void> read = readPromise.get_future();
+    // Read and looked up in the library: an unchanged file is not parsed.
+    bool checked = false;
     std::promise<void> parsedPromise;
-    std::future<void> parsed = parsedPromise.get_future();
+    // Valid once its parsing is started.
+    std::future<void> parsed;
     // Its rows are made, or left to write().
     bool dispatched = false;
     gdtf_detail::LibraryRows rows;
@@ -374,7 +379,7 @@ struct BatchFile
     bool attempted = false;
 };
 
-void readAndParseOrThrow(BatchFile &file)
+void readOrThrow(BatchFile &file)
 {
     const Files::PlainRead read = Files::readPlainFile(file.path, kMaxGdtfBytes, &file.bytes);
     if (read == Files::PlainRead::TooLarge) {
@@ -385,12 +390,14 @@ void readAndParseOrThrow(BatchFile &file)
         file.shortError = QStringLiteral("unreadable");
     } else {
         file.signature = GdtfLibraryImporter::sourceSignature(file.bytes);
-        if (file.path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
-            file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
-            file.libraryId = GdtfLibraryImporter::libraryId(file.fixture);
-            file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
-        }
     }
+}
+
+void parseOrThrow(BatchFile &file)
+{
+    file.fixture = GdtfImporter::parse(file.bytes, nullptr, true);
+    file.libraryId = GdtfLibraryImporter::libraryId(file.fixture);
+    file.meshKeys = gdtf_detail::meshContentKeys(file.fixture);
 }
 
 // Runs `work`; what it throws becomes the error text returned, and
@@ -408,10 +415,17 @@ QString exceptionText(Work &&work)
     return {};
 }
 
-// On a pool thread: nothing may escape it, and the GUI thread waits for it.
-void readAndParse(BatchFile &file)
+// On a pool thread: nothing may escape these, and the GUI thread waits for
+// them.
+void readAndHash(BatchFile &file)
 {
-    file.parseException = exceptionText([&] { readAndParseOrThrow(file); });
+    file.parseException = exceptionText([&] { readOrThrow(file); });
+    file.readPromise.set_value();
+}
+
+void parse(BatchFile &file)
+{
+    file.parseException = exceptionText([&] { parseOrThrow(file); });
     file.parsedPromise.set_value();
 }
 
@@ -514,11 +528,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     int unchanged = 0;
     int stale = 0;
 
-    // Files are read, hashed and parsed on the pool, and their rows made and
-    // cards painted there; the library is written here, one file at a time,
-    // each as soon as it is ready unless a file ahead of it writes the same
-    // row: it ends as an import of one file at a time leaves it, and what is
-    // printed keeps the files' order.
+    // Files are read, hashed and (unless unchanged) parsed on the pool, and
+    // their rows made and cards painted there; the library is written here,
+    // one file at a time, each as soon as it is ready unless a file ahead of
+    // it writes the same row: it ends as an import of one file at a time
+    // leaves it, and what is printed keeps the files' order.
     gdtf_detail::prepareWorkerThreads();
     // Before the pool, whose end waits for the tasks that tell it.
     Finished finished;
@@ -544,7 +558,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             // The largest files go first, whose making takes longest.
             workers.start(
                 [file, &finished] {
-                    readAndParse(*file);
+                    readAndHash(*file);
                     finished.bump();
                 },
                 taskPriority(size));
@@ -702,12 +716,37 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
     };
 
-    // A file read: its rows are made on the pool unless the library holds it
-    // at this version already or it failed to read; write() counts those.
+    // A file read: it is parsed on the pool unless it failed to read or the
+    // library holds it at this version already, whose row is then known
+    // without parsing; write() counts those.
+    const auto check = [&](const std::shared_ptr<BatchFile> &file) {
+        file->checked = true;
+        if (!file->parseException.isEmpty() || !file->readError.isEmpty()
+            || !file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
+            file->dispatched = true;
+            return;
+        }
+        if (const UserLibraryStore::SourceRecord record = unchangedRecord(file->signature); record.found) {
+            file->libraryId = record.assetId;
+            file->dispatched = true;
+            return;
+        }
+        file->parsed = file->parsedPromise.get_future();
+        // Ahead of every read, so that a file once read is done soon.
+        workers.start(
+            [file, &finished] {
+                parse(*file);
+                finished.bump();
+            },
+            taskPriority(file->heldBytes) + kPreparePriority);
+    };
+
+    // A file parsed: its rows are made on the pool unless the library holds
+    // it at this version already (an earlier file of the run wrote the same
+    // bytes); write() counts those.
     const auto dispatch = [&](const std::shared_ptr<BatchFile> &file) {
         file->dispatched = true;
-        if (!file->readError.isEmpty() || !file->path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)
-            || unchangedRecord(file->signature).found)
+        if (unchangedRecord(file->signature).found)
             return;
         if (converter)
             gdtf_detail::forEachMeshToConvert(file->fixture, [&](const GdtfImporter::GeoPart &p, const QString &format) {
@@ -730,9 +769,12 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     for (;;) {
         const quint64 seen = finished.count();
         readAhead();
-        for (const std::shared_ptr<BatchFile> &file : inFlight)
-            if (!file->dispatched && isReady(file->parsed))
+        for (const std::shared_ptr<BatchFile> &file : inFlight) {
+            if (!file->checked && isReady(file->read))
+                check(file);
+            if (!file->dispatched && file->parsed.valid() && isReady(file->parsed))
                 dispatch(file);
+        }
         // A file ready is written unless a file ahead of it not written yet
         // may write the same row, or is not parsed, so that none can tell.
         bool wrote = false;

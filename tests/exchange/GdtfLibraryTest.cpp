@@ -1,4 +1,5 @@
 #include "ExchangeTestSupport.h"
+#include "support/LogCapture.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
@@ -543,6 +544,35 @@ TEST_F(GdtfLibraryTest, OnlyImportedFilesReportProgress)
         if (c.progressLines)
             EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 25/25  (ok 25, unchanged 0,")));
     }
+}
+
+// A file the library holds at this version already is known by its
+// signature alone: a second run parses none of the files it wrote.
+TEST_F(GdtfLibraryTest, UnchangedFilesAreNotParsedAgain)
+{
+    // Parsing says so in the log when the switch is on; it is read once per
+    // process, so it must be on before anything here parses.
+    qputenv("VRO_GDTF_DIAG", "1");
+    if (!gdtfMeshDiagEnabled())
+        GTEST_SKIP() << "the GDTF log switch was read before this test set it";
+    const QString src = dir.path() + QStringLiteral("/three");
+    writeOneMeshFixtures(src, 3, "U", "u-");
+    const auto partLines = [](const LogCapture &log) {
+        return log.linesStartingWith(QStringLiteral("[gdtf3ds] part name=")).size();
+    };
+    {
+        const LogCapture log;
+        const Run first = batch(src, dbPath(), 2);
+        ASSERT_EQ(first.code, 0) << first.err.toStdString();
+        ASSERT_TRUE(first.out.contains(QLatin1String("OK     : 3")));
+        EXPECT_GE(partLines(log), 3);
+    }
+    const LogCapture log;
+    const Run second = batch(src, dbPath(), 2);
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(QLatin1String("UNCHANGED: 3   ("))) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(QLatin1String("OK     : 0   (rows in catalog: 3)\n"))) << second.out.toStdString();
+    EXPECT_EQ(partLines(log), 0);
 }
 
 namespace {
