@@ -5,6 +5,8 @@
 #include "exchange/zip/ZipWriter.h"
 #include "platform/files/OutputFile.h"
 
+#include <QFileDevice>
+
 namespace VRO {
 
 namespace {
@@ -144,11 +146,26 @@ bool MvrArchiveWriter::writeTo(const QString &path, QString *error, WriteError *
     const qint64 size = qint64(archive.size());
     QString why;
     bool opened = false;
+    // A full disk shows in the write or its flush; the user is told that
+    // apart from a save that failed at the rename.
+    bool wrote = false;
+    QString writeWhy;
     const bool saved = files::writeOutputFile(
-        path, [&](QIODevice &file) { return file.write(reinterpret_cast<const char *>(archive.data()), size) == size; },
+        path,
+        [&](QIODevice &device) {
+            auto *file = qobject_cast<QFileDevice *>(&device);
+            wrote = device.write(reinterpret_cast<const char *>(archive.data()), size) == size
+                    && (!file || file->flush());
+            if (!wrote)
+                writeWhy = device.errorString();
+            return wrote;
+        },
         &why, &opened);
     if (!opened)
         return fail(WriteError::File, QStringLiteral("Could not open %1 for writing: %2").arg(path, why));
+    if (!wrote)
+        return fail(WriteError::File,
+                    QStringLiteral("Could not write %1: %2").arg(path, writeWhy.isEmpty() ? why : writeWhy));
     if (!saved)
         return fail(WriteError::File, QStringLiteral("Could not save %1: %2").arg(path, why));
     return true;

@@ -245,7 +245,12 @@ void Writer::child(const MvrObject &o, Kind kind, Child p)
     const bool fixture = kind == Kind::Fixture;
     const bool ownIds = !groupOrFocus && o.multipatch.isEmpty();
     auto text = [this](const char *name, const QString &value) {
-        m_xml.writeTextElement(QString::fromLatin1(name), value);
+        // An element without content is closed in the short form, as the
+        // stream writer does for elements, but not for empty text.
+        if (value.isEmpty())
+            m_xml.writeEmptyElement(QString::fromLatin1(name));
+        else
+            m_xml.writeTextElement(QString::fromLatin1(name), value);
     };
 
     switch (p) {

@@ -9,6 +9,10 @@
 
 #include <QProcess>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace VRO;
 using namespace vro_test;
 
@@ -417,6 +421,39 @@ TEST(MvrArchiveWriterTest, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
         EXPECT_TRUE(error.contains(QLatin1String(output.kind))) << error.toStdString();
         EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
     }
+}
+
+// A disk that fills up under the write: the message says the write failed,
+// the old file stays and nothing is left beside it.
+TEST(MvrArchiveWriterTest, AWriteCutShortIsReportedAsAFailedWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.mvr"));
+    const QByteArray original = "previous contents";
+    ASSERT_TRUE(writeFile(path, original));
+    MvrArchiveWriter w;
+    w.sceneXml = kScene;
+    w.add(QStringLiteral("noise.glb"), QByteArray(64 * 1024, 'n'), false);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    MvrArchiveWriter::WriteError code = MvrArchiveWriter::WriteError::None;
+    const bool ok = w.writeTo(path, &error, &code);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(code, MvrArchiveWriter::WriteError::File);
+    const QString start = QStringLiteral("Could not write %1: ").arg(path);
+    EXPECT_TRUE(error.startsWith(start)) << error.toStdString();
+    EXPECT_GT(error.size(), start.size()) << "the system's reason follows";
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("keep.mvr")});
 }
 
 TEST(MvrArchiveWriterTest, FailuresLeaveTheTargetUntouched)

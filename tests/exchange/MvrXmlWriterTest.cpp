@@ -189,6 +189,9 @@ TEST(MvrXmlWriterTest, ValueTexts)
     EXPECT_EQ(elementText(xml, QStringLiteral("GDTFMode")), QString());
     EXPECT_EQ(elementText(xml, QStringLiteral("Color")), QStringLiteral("0.3127,0.333333333333,0"));
     EXPECT_EQ(elementText(xml, QStringLiteral("FixtureIDNumeric")), QStringLiteral("-4"));
+    // Empty values give elements without content, closed in the short form.
+    EXPECT_TRUE(xml.contains("<GDTFMode/>\n")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<FixtureID/>\n")) << xml.constData();
     EXPECT_TRUE(xml.contains("<Gobo>Gobo 1</Gobo>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<Address break=\"2\">1024</Address>\n")) << xml.constData();
     EXPECT_FALSE(xml.contains("break=\"3\""));
