@@ -28,8 +28,6 @@ public:
     RulerWidget *verticalRuler() const { return sideRuler; }
     SnapEngine *snapEngine() const;
 
-    void setDocument(Document *document);
-    void setActiveTool(Tool *tool);
     void applyCameraState(QPointF centre, double zoom, double rotation);
     // Frames everything shown; false when there was nothing to frame.
     bool frameContent();
@@ -40,6 +38,10 @@ public:
     // The canvas's benchmark hooks.
     void insertBenchmarkObjects(int count, const QString &kind);
     void clearBenchmarkObjects();
+
+public slots:
+    void setDocument(VRO::Document *document);
+    void setActiveTool(VRO::Tool *tool);
 
 signals:
     void framePainted(qint64 nanoseconds);

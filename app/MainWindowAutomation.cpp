@@ -110,7 +110,7 @@ QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *
 Viewport3D *userViewport3D(MainWindow &window)
 {
     if (ViewportSplitHost *host = window.viewportSplitHost())
-        if (UnifiedViewport *frame = host->activeFrame(); frame && frame->mode() == UnifiedViewport::Mode3D)
+        if (UnifiedViewport *frame = host->activeFrame(); frame && frame->mode() == UnifiedViewport::View3D)
             if (Viewport3D *view = frame->viewport3D())
                 return view;
     return window.primaryViewport3D();

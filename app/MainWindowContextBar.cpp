@@ -77,7 +77,7 @@ void MainWindow::setupContextBar()
                 });
     if (primaryFrame)
         connect(primaryFrame, &UnifiedViewport::modeChanged, this, [this](UnifiedViewport::Mode mode) {
-            contextBar->setAlwaysShowFill(mode == UnifiedViewport::Mode3D);
+            contextBar->setAlwaysShowFill(mode == UnifiedViewport::View3D);
             if (contextBar->isVisible())
                 repositionContextBar();
         });
@@ -168,7 +168,7 @@ void MainWindow::repositionContextBar()
     Viewport3D *view3D = nullptr;
     if (splitHost) {
         UnifiedViewport *frame = splitHost->activeFrame();
-        if (frame && frame->mode() == UnifiedViewport::Mode3D)
+        if (frame && frame->mode() == UnifiedViewport::View3D)
             view3D = frame->viewport3D();
     } else if (primary3D && primary3D->isVisible()) {
         view3D = primary3D;

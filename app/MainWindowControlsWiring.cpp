@@ -24,7 +24,7 @@ void MainWindow::connectDocumentControls()
     connect(documentControls, &DocumentControlsPanel::viewEverythingRequested, this, [this] {
         // The 3D warm-up covers the plan for a moment without leaving 2D.
         const bool planShown = primaryFrame && primaryFrame->isVisible()
-                               && primaryFrame->mode() == UnifiedViewport::Mode2D;
+                               && primaryFrame->mode() == UnifiedViewport::View2D;
         for (Canvas2DPanel *panel : {designPanel, paperPanel})
             if (panel && (panel->isVisible() || (panel == designPanel && planShown)))
                 panel->frameContent();

@@ -145,8 +145,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
     connect(documentControls, &DocumentControlsPanel::splitLayoutRequested, this, [this](int code) {
         if (!splitHost)
             return;
-        const ViewportSplitHost::Layout layout = code == 2    ? ViewportSplitHost::SideBySide
-                                                 : code == -2 ? ViewportSplitHost::Stacked
+        const ViewportSplitHost::Layout layout = code == 2    ? ViewportSplitHost::TwoH
+                                                 : code == -2 ? ViewportSplitHost::TwoV
                                                  : code == 4  ? ViewportSplitHost::Quad
                                                               : ViewportSplitHost::Single;
         splitHost->setLayout(layout);

@@ -319,7 +319,7 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
     if (!stored.valid && index > 0 && splitHost) {
         UnifiedViewport *activeFrame = splitHost->activeFrame();
         // A split pairs a 3D frame with a plan.
-        if (activeFrame && activeFrame != frame && activeFrame->mode() == UnifiedViewport::Mode3D)
+        if (activeFrame && activeFrame != frame && activeFrame->mode() == UnifiedViewport::View3D)
             view.is3D = false;
     }
     frame->applyFrameView(view);

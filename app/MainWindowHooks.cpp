@@ -173,7 +173,7 @@ bool MainWindow::revealInFrame3D(const QRectF &bounds, double zmin, double zmax)
     if (isPaperworkMode() || !splitHost)
         return false;
     UnifiedViewport *frame = splitHost->activeFrame();
-    Viewport3D *view3D = frame && frame->mode() == UnifiedViewport::Mode3D ? frame->viewport3D() : nullptr;
+    Viewport3D *view3D = frame && frame->mode() == UnifiedViewport::View3D ? frame->viewport3D() : nullptr;
     double yaw = 0.0;
     double pitch = 0.0;
     double distance = 0.0;

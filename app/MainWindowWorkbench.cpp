@@ -182,7 +182,7 @@ void MainWindow::focusShownCanvas()
     // Typed lengths and tool keys belong to the canvas the tool works on,
     // unless the frame shows its 3D view.
     UnifiedViewport *frame = splitHost && splitHost->activeFrame() ? splitHost->activeFrame() : primaryFrame;
-    if (frame && frame->mode() == UnifiedViewport::Mode3D)
+    if (frame && frame->mode() == UnifiedViewport::View3D)
         return;
     Canvas2DPanel *panel = activeCanvasPanel();
     Canvas2DView *view = panel ? panel->canvasView() : nullptr;

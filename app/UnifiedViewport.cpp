@@ -61,7 +61,7 @@ void UnifiedViewport::setUp(Viewport3D *view)
     attachView3D(view);
     if (panel)
         stack->setCurrentWidget(panel);
-    currentMode = Mode2D;
+    currentMode = View2D;
     if (canvasOf(panel))
         loadCameraFromCanvas();
     positionOverlay();
@@ -226,7 +226,7 @@ void UnifiedViewport::positionOverlay()
 
 void UnifiedViewport::showMode2D()
 {
-    if (currentMode == Mode2D || !panel)
+    if (currentMode == View2D || !panel)
         return;
     reconcileFrom3D();
     QPointF centre;
@@ -243,13 +243,13 @@ void UnifiedViewport::showMode2D()
     stack->setCurrentWidget(panel);
     to3DButton->show();
     positionOverlay();
-    currentMode = Mode2D;
+    currentMode = View2D;
     emit modeChanged(currentMode);
 }
 
 void UnifiedViewport::showMode3D(bool deferRebuild)
 {
-    if (currentMode == Mode3D || !ensureView3D())
+    if (currentMode == View3D || !ensureView3D())
         return;
     if (canvasOf(panel))
         loadCameraFromCanvas();
@@ -267,26 +267,26 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
     }
     applyTopDownTo3D();
     to3DButton->hide();
-    currentMode = Mode3D;
+    currentMode = View3D;
     positionOverlay();
     emit modeChanged(currentMode);
 }
 
 void UnifiedViewport::showModePaperwork()
 {
-    if (currentMode == ModePaperwork || !ensurePaperCanvas())
+    if (currentMode == Paperwork || !ensurePaperCanvas())
         return;
-    if (currentMode == Mode3D)
+    if (currentMode == View3D)
         reconcileFrom3D();
     stack->setCurrentWidget(paperPanel);
     to3DButton->hide();
-    currentMode = ModePaperwork;
+    currentMode = Paperwork;
     emit modeChanged(currentMode);
 }
 
 void UnifiedViewport::toggleMode()
 {
-    if (currentMode == Mode2D)
+    if (currentMode == View2D)
         showMode3D(false);
     else
         showMode2D();
@@ -295,7 +295,7 @@ void UnifiedViewport::toggleMode()
 void UnifiedViewport::activateWorkPlane()
 {
     ViewCamera live;
-    if (currentMode == Mode3D && read3DCamera(live)) {
+    if (currentMode == View3D && read3DCamera(live)) {
         view3D->setWorkPlaneForView(live.pitch, live.yaw);
         return;
     }
@@ -306,7 +306,7 @@ Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView 
 {
     Document::FrameView view = prior;
     view.valid = true;
-    view.is3D = currentMode == Mode3D;
+    view.is3D = currentMode == View3D;
     if (Canvas2DView *canvas = canvasOf(panel)) {
         view.cx = canvas->camera.center.x();
         view.cy = canvas->camera.center.y();
@@ -343,7 +343,7 @@ void UnifiedViewport::applyFrameView(const Document::FrameView &view)
             return;
         if (panel)
             panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
-        if (currentMode != Mode3D)
+        if (currentMode != View3D)
             showMode3D(true);
         view3D->applyDocCamera(view.yaw, view.pitch, view.dist, glm::dvec3(view.tx, view.ty, view.tz), view.ortho);
         if (!view.hasCam)
@@ -351,7 +351,7 @@ void UnifiedViewport::applyFrameView(const Document::FrameView &view)
         reconcileFrom3D();
         return;
     }
-    if (currentMode != Mode2D)
+    if (currentMode != View2D)
         showMode2D();
     if (panel && view.valid)
         panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
@@ -362,11 +362,11 @@ bool UnifiedViewport::eventFilter(QObject *watched, QEvent *event)
     if (to3DButton && watched == to3DButton->parentWidget() && event->type() == QEvent::Resize)
         positionOverlay();
     Canvas2DView *canvas = canvasOf(panel);
-    if (currentMode == Mode2D && canvas && watched == canvas && event->type() == QEvent::MouseButtonPress) {
+    if (currentMode == View2D && canvas && watched == canvas && event->type() == QEvent::MouseButtonPress) {
         auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::MiddleButton && (press->modifiers() & Qt::AltModifier)) {
             showMode3D(false);
-            if (currentMode == Mode3D && view3D) {
+            if (currentMode == View3D && view3D) {
                 // The orbit starts under the pointer, not at the canvas's own offset.
                 view3D->beginOrbitHandoff(view3D->mapFromGlobal(press->globalPosition()));
                 return true;
@@ -399,7 +399,7 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
         *finished = true;
         QObject::disconnect(*swapped);
         // A switch the user made meanwhile is left alone.
-        if (currentMode == Mode2D && shown)
+        if (currentMode == View2D && shown)
             stack->setCurrentWidget(shown);
         if (onDone)
             onDone();

@@ -27,7 +27,7 @@ class UnifiedViewport : public QWidget
     Q_OBJECT
 
 public:
-    enum Mode { Mode2D = 0, Mode3D = 1, ModePaperwork = 2 };
+    enum Mode { View2D = 0, View3D = 1, Paperwork = 2 };
     Q_ENUM(Mode)
 
     // A secondary frame: makes its own design canvas panel.
@@ -97,7 +97,7 @@ private:
     QStackedWidget *stack = nullptr;
     QToolButton *to3DButton = nullptr;
     ViewCamera camera;
-    Mode currentMode = Mode2D;
+    Mode currentMode = View2D;
     bool warmupStarted = false;
 };
 

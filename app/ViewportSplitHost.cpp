@@ -45,8 +45,8 @@ void ViewportSplitHost::setCreate3DCallback(std::function<Viewport3D *(UnifiedVi
 int ViewportSplitHost::frameCountFor(Layout layout) const
 {
     switch (layout) {
-    case SideBySide:
-    case Stacked:
+    case TwoH:
+    case TwoV:
         return 2;
     case Quad:
         return 4;
@@ -132,6 +132,11 @@ void ViewportSplitHost::setActiveFrame(UnifiedViewport *frame)
         }
 }
 
+void ViewportSplitHost::setActiveFrame(int index)
+{
+    setActiveIndex(index);
+}
+
 bool ViewportSplitHost::applyActiveToolToSecondaryIfActive(Tool *tool)
 {
     if (activeIndex < 1 || activeIndex > secondaries.size())
@@ -147,7 +152,7 @@ void ViewportSplitHost::setAllFramesPaperwork(bool on)
     for (UnifiedViewport *frame : frames()) {
         if (on)
             frame->showModePaperwork();
-        else if (frame->mode() == UnifiedViewport::ModePaperwork)
+        else if (frame->mode() == UnifiedViewport::Paperwork)
             frame->showMode2D();
     }
 }
@@ -282,7 +287,7 @@ void ViewportSplitHost::arrange()
         box->addWidget(rows);
         rows->show();
     } else {
-        QSplitter *pair = makeSplitter(currentLayout == Stacked ? Qt::Vertical : Qt::Horizontal, this);
+        QSplitter *pair = makeSplitter(currentLayout == TwoV ? Qt::Vertical : Qt::Horizontal, this);
         for (UnifiedViewport *frame : all) {
             pair->addWidget(frame);
             frame->show();

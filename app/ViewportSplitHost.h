@@ -26,7 +26,7 @@ class ViewportSplitHost : public QWidget
     Q_OBJECT
 
 public:
-    enum Layout { Single = 0, SideBySide = 1, Stacked = 2, Quad = 3 };
+    enum Layout { Single = 0, TwoH = 1, TwoV = 2, Quad = 3 };
     Q_ENUM(Layout)
 
     ViewportSplitHost(UnifiedViewport *primary, QWidget *parent = nullptr);
@@ -56,6 +56,9 @@ public:
     Canvas2DPanel *activeDesignCanvasPanel() const;
     // Null is the primary frame; a frame the host does not hold is ignored.
     void setActiveFrame(UnifiedViewport *frame);
+    // 0 is the primary frame, 1 to 3 the secondary ones; an index outside
+    // the frames shown is the primary frame.
+    void setActiveFrame(int index);
     // True, with the tool on its canvas, when a secondary frame is active.
     bool applyActiveToolToSecondaryIfActive(Tool *tool);
     void setAllFramesPaperwork(bool on);

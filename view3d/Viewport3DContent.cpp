@@ -556,6 +556,9 @@ void Viewport3D::rebuildMeshModels()
     m_meshPickBoxes.clear();
     m_meshModelObjectIds.clear();
     if (!m_document) {
+        std::vector<MeshModelList::Row> none;
+        // Rows drawn through instance tables go with the others.
+        instanceRepeatedMeshRows(none);
         if (m_meshModels)
             m_meshModels->setRows({});
         m_procPickCache.clear();

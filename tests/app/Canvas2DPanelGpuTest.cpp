@@ -2,6 +2,7 @@
 // frame.
 #include "app/Canvas2DPanel.h"
 #include "canvas/Canvas2DView.h"
+#include "tools/MoveNudgeTool.h"
 #include "ui/palette/RulerWidget.h"
 
 #include "FrameTestSupport.h"
@@ -54,4 +55,19 @@ TEST(Canvas2DPanel, FramingNothingLeavesTheCamera)
     // With content, framing moves it.
     EXPECT_TRUE(panel.frameContent());
     EXPECT_NE(panel.canvasView()->camera.center, before.center);
+}
+
+// The window reaches the panel through signal connections by name too.
+TEST(Canvas2DPanel, TheDocumentAndTheToolArriveAsSlots)
+{
+    test::FrameDocument content;
+    Canvas2DPanel panel;
+    ASSERT_NE(panel.canvasView(), nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "setDocument", Q_ARG(VRO::Document *, &content.doc)));
+    EXPECT_EQ(panel.canvasView()->document, &content.doc);
+    MoveNudgeTool tool;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "setActiveTool", Q_ARG(VRO::Tool *, &tool)));
+    EXPECT_EQ(panel.canvasView()->activeTool, &tool);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "setActiveTool", Q_ARG(VRO::Tool *, nullptr)));
+    EXPECT_EQ(panel.canvasView()->activeTool, nullptr);
 }

@@ -70,7 +70,7 @@ struct PushPullScene
         // A tool that also works in 2D leaves the frame where it was.
         if (!tool)
             frame->showMode3D();
-        ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);
+        ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
         view = window.primaryViewport3D();
         ASSERT_NO_FATAL_FAILURE(test::waitForShownScene(view));
         ASSERT_EQ(view->activeTool(), wanted);

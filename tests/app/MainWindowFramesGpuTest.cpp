@@ -160,7 +160,7 @@ TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
     primary->snapEngine.midpoints = false;
     primary->snapEngine.onLineStrength = 9.0;
 
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
     const QList<Canvas2DView *> secondaries = window.viewportSplitHost()->secondaryCanvases();
     ASSERT_EQ(secondaries.size(), 1);
     Canvas2DView *second = secondaries.first();
@@ -193,7 +193,7 @@ TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
     // A new document opens as one view; split again, its frames show it.
     window.onNewDocument();
     EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::Stacked);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoV);
     ASSERT_EQ(window.viewportSplitHost()->secondaryCanvases().size(), 1);
     EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->document, window.document());
     EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->activeTool, window.activeDesignTool());
@@ -205,7 +205,7 @@ TEST(MainWindowFrames, ASecondFramesSheetRendersItsViewportsFromTheHiddenSource)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.viewportSourceCanvas());
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
     ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
     UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
     Canvas2DPanel *sheet = second->ensurePaperCanvas();

@@ -334,7 +334,7 @@ TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
     UnifiedViewport *frame = w.window.primaryViewport();
     ASSERT_NE(frame, nullptr);
     frame->showMode3D(false);
-    ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);
+    ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
     Viewport3D *view3D = frame->viewport3D();
     ASSERT_NE(view3D, nullptr);
     Canvas2DView *canvas = w.window.designCanvasView();

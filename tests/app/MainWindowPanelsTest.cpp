@@ -330,7 +330,7 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
         int stored;
     };
     const Case cases[] = {
-        {ViewportSplitHost::SideBySide, 2, 1}, {ViewportSplitHost::Quad, 4, 3},   {ViewportSplitHost::Stacked, 2, 2},
+        {ViewportSplitHost::TwoH, 2, 1}, {ViewportSplitHost::Quad, 4, 3},   {ViewportSplitHost::TwoV, 2, 2},
         {ViewportSplitHost::Single, 1, 0},     {7, 1, 0},                          {-3, 1, 0},
     };
     MainWindow window;
@@ -362,7 +362,7 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
     QSignalSpy changed(host, &ViewportSplitHost::activeFrameChanged);
     host->setActiveFrame(host->frames()[3]);
     EXPECT_EQ(host->activeFrame(), host->frames()[3]);
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     EXPECT_EQ(host->activeFrame(), window.primaryViewport());
     EXPECT_EQ(changed.count(), 2);
 }

@@ -125,7 +125,7 @@ TEST(MainWindowUnifiedView, ReadyComesAfterThe3DViewPresentedAFrame)
     EXPECT_TRUE(swapsAtReady >= 1 || waitedAtReady >= 1450)
         << swapsAtReady << " frames after " << waitedAtReady << " ms";
     EXPECT_TRUE(planAtReady) << "and then the plan again";
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
 }
 
 TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
@@ -159,7 +159,7 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
             ASSERT_TRUE(test::activateWindow(window));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
         }
-        ASSERT_EQ(frame->mode(), UnifiedViewport::Mode3D);
+        ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
         Viewport3D *view = window.primaryViewport3D();
         double yaw = 0, pitch = 0, distance = 0;
         glm::dvec3 target(0.0);
@@ -187,7 +187,7 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
         // Back, from where the 3D view looks: unrotated, at the same scale.
         view->applyDocCamera(yaw, pitch, distance, glm::dvec3(2500, 0, 0), true);
         window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"))->trigger();
-        ASSERT_EQ(frame->mode(), UnifiedViewport::Mode2D);
+        ASSERT_EQ(frame->mode(), UnifiedViewport::View2D);
         EXPECT_NEAR(canvas->camera.center.x(), 2500, 1e-2);
         EXPECT_NEAR(canvas->camera.center.y(), 0, 1e-2);
         EXPECT_NEAR(canvas->camera.rotation, 0.0, 1e-12);
@@ -224,7 +224,7 @@ TEST(MainWindowUnifiedView, SplitButtonsAndAClickIntoASecondary3DView)
 
     QPointer<UnifiedViewport> gone(third);
     QTest::mouseClick(button(-2), Qt::LeftButton);
-    ASSERT_EQ(host->layout(), ViewportSplitHost::Stacked);
+    ASSERT_EQ(host->layout(), ViewportSplitHost::TwoV);
     EXPECT_EQ(host->frames(), (QList<UnifiedViewport *>{quad[0], quad[1]}));
     EXPECT_EQ(host->activeFrame(), quad[0]);
     EXPECT_TRUE(test::waitUntil([&] { return !gone; }));
@@ -251,11 +251,11 @@ TEST(MainWindowUnifiedView, AnotherDocumentShowsItsOwnFrameViewsInTheSameLayout)
     in3D.is3D = true;
     open(in3D);
     ASSERT_EQ(host->frames().size(), 2);
-    EXPECT_EQ(host->frames()[1]->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(host->frames()[1]->mode(), UnifiedViewport::View3D);
     open(plan);
     ASSERT_EQ(host->frames().size(), 2);
     UnifiedViewport *second = host->frames()[1];
-    EXPECT_EQ(second->mode(), UnifiedViewport::Mode2D) << "the new document's view, not the last one's";
+    EXPECT_EQ(second->mode(), UnifiedViewport::View2D) << "the new document's view, not the last one's";
     EXPECT_NEAR(second->canvasPanel()->canvasView()->camera.center.x(), 4321, 1e-6);
     EXPECT_EQ(second->canvasPanel()->canvasView()->document, window.document());
 }

@@ -121,7 +121,7 @@ void showWithTwo3DViews(MainWindow &window)
 {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
     second->showMode3D(false);
     second->showMode2D();
@@ -157,7 +157,7 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     EXPECT_EQ(window.primaryViewport()->viewport3D(), primary);
     EXPECT_EQ(primary->sceneSource(), window.designCanvasView());
     EXPECT_EQ(primary->document(), window.document());
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
 
     QAction *toggle = window.toggle2D3DAction();
     ASSERT_NE(toggle, nullptr);
@@ -165,12 +165,12 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_TRUE(window.actions().contains(toggle));
 
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     ASSERT_EQ(host->frames().size(), 2);
     UnifiedViewport *second = host->frames()[1];
     // Beside a plan, a new second frame opens on its stored default: a 3D
     // front view, in a 3D view of its own.
-    EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::View3D);
     Viewport3D *made = second->viewport3D();
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(second->isAncestorOf(made));
@@ -185,22 +185,22 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     host->setActiveFrame(second);
     ASSERT_TRUE(test::activateWindow(window));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
-    EXPECT_EQ(second->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(second->canvasPanel()->isVisible());
     EXPECT_FALSE(made->isVisible());
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
     toggle->trigger();
-    EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::View3D);
     EXPECT_EQ(second->viewport3D(), made);
     host->setActiveFrame(nullptr);
     toggle->trigger();
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode3D);
-    EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View3D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::View3D);
     EXPECT_TRUE(primary->isVisible());
 
     // A new document reaches the secondary 3D view too.
     window.onNewDocument();
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     ASSERT_NE(host->frames()[1]->viewport3D(), nullptr);
     EXPECT_EQ(host->frames()[1]->viewport3D()->document(), window.document());
 
@@ -223,7 +223,7 @@ TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDro
     window.applyActive3DTool(both);
 
     ViewportSplitHost *host = window.viewportSplitHost();
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = host->frames()[1];
     second->showMode3D(false);
     Viewport3D *made = second->viewport3D();
@@ -261,7 +261,7 @@ TEST(MainWindowViewports3D, EveryViewPlacesDroppedItemsAndReportsFailedDrops)
     auto source = std::make_shared<RecordingSource>();
     window.libraryPanel()->addLibrarySource(source);
     ViewportSplitHost *host = window.viewportSplitHost();
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     host->frames()[1]->showMode3D(false);
     const QList<Viewport3D *> views = window.allViewports3D();
     ASSERT_EQ(views.size(), 2);
@@ -292,7 +292,7 @@ TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
     auto source = std::make_shared<RecordingSource>();
     window.libraryPanel()->addLibrarySource(source);
     ViewportSplitHost *host = window.viewportSplitHost();
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     const QList<Canvas2DView *> secondary = host->secondaryCanvases();
     ASSERT_EQ(secondary.size(), 1);
 
@@ -336,7 +336,7 @@ TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
         EXPECT_EQ(window.designCanvasView()->activeTool, c.on2D ? tool : nullptr);
         for (Viewport3D *view : window.allViewports3D())
             EXPECT_EQ(view->activeTool(), c.on3D ? tool : nullptr);
-        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::Mode3D, c.shows3D);
+        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::View3D, c.shows3D);
     }
     // No tool: no 3D view keeps one.
     window.onToolActivated(nullptr, nullptr);
@@ -395,7 +395,7 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
     const Camera primaryCam{30.0, -20.0, 5000.0, {100.0, 200.0, 50.0}, false};
     const Camera thirdCam{-75.0, 10.0, 25000.0, {-4000.0, 750.0, 1200.0}, true};
     window.raise3DDock();
-    ASSERT_EQ(frames[0]->mode(), UnifiedViewport::Mode3D);
+    ASSERT_EQ(frames[0]->mode(), UnifiedViewport::View3D);
     window.primaryViewport3D()->applyDocCamera(primaryCam.yaw, primaryCam.pitch, primaryCam.distance,
                                                primaryCam.target, primaryCam.ortho);
     window.primaryViewport3D()->setRenderMode3D(0);
@@ -415,15 +415,15 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
     ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
     ASSERT_TRUE(window.closeSession(0));
     // The fresh untitled document opens on its plan.
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
     EXPECT_EQ(host->frames().size(), 1);
 
     ASSERT_TRUE(window.openFile(path, false));
     QApplication::processEvents();
     ASSERT_EQ(host->frames().size(), 4);
     const QList<UnifiedViewport *> reopened = host->frames();
-    const UnifiedViewport::Mode modes[] = {UnifiedViewport::Mode3D, UnifiedViewport::Mode2D, UnifiedViewport::Mode3D,
-                                           UnifiedViewport::Mode3D};
+    const UnifiedViewport::Mode modes[] = {UnifiedViewport::View3D, UnifiedViewport::View2D, UnifiedViewport::View3D,
+                                           UnifiedViewport::View3D};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(reopened[i]->mode(), modes[i]) << i;
     {
@@ -450,12 +450,12 @@ TEST(MainWindowViewports3D, SplittingWhileThePrimaryShows3DAddsAPlan)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.raise3DDock();
-    ASSERT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode3D);
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View3D);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
     // Its stored default would be a 3D front view; paired with 3D it is a plan.
     EXPECT_TRUE(Document::defaultFrameView(1).is3D);
-    EXPECT_EQ(second->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::View2D);
     EXPECT_EQ(second->viewport3D(), nullptr);
 }
 
@@ -474,7 +474,7 @@ TEST(MainWindowViewports3D, RaiseEnvironmentOpensTheWindowIn3D)
         SCOPED_TRACE(c.name);
         EnvironmentValue env("VRO_RAISE_3D", c.value);
         MainWindow window;
-        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::Mode3D, c.in3D);
+        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::View3D, c.in3D);
     }
 }
 

@@ -150,7 +150,7 @@ TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
     w.window.statusOverlay()->showReady();
     emit design->findInLibraryRequested(QStringLiteral("no-such-asset"));
     EXPECT_EQ(w.shown(), gone);
-    w.window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    w.window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
     ASSERT_EQ(w.window.viewportSplitHost()->secondaryCanvases().size(), 1);
     Canvas2DView *second = w.window.viewportSplitHost()->secondaryCanvases().first();
     w.window.statusOverlay()->showReady();
@@ -212,7 +212,7 @@ TEST(PanelWiring, ASplitRequestIsCounted)
     Window w;
     UsageMetrics::take();
     emit w.window.documentControlsPanel()->splitLayoutRequested(-2);
-    EXPECT_EQ(w.window.viewportSplitHost()->layout(), ViewportSplitHost::Stacked);
+    EXPECT_EQ(w.window.viewportSplitHost()->layout(), ViewportSplitHost::TwoV);
     EXPECT_EQ(UsageMetrics::take().value(QStringLiteral("viewport.split")), 1u);
 }
 
@@ -222,7 +222,7 @@ TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
     ViewportSplitHost *host = w.window.viewportSplitHost();
     SnapControlsWidget *snaps = w.window.documentControlsPanel()->snapControls();
     ASSERT_TRUE(host && snaps);
-    host->setLayout(ViewportSplitHost::SideBySide);
+    host->setLayout(ViewportSplitHost::TwoH);
     ASSERT_EQ(host->frames().size(), 2);
     UnifiedViewport *primary = host->frames().at(0);
     UnifiedViewport *second = host->frames().at(1);

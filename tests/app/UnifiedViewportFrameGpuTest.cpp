@@ -102,7 +102,7 @@ TEST(UnifiedViewportFrame, StartsOnThePlanWithThe3DButtonInItsCorner)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         QApplication::processEvents();
         EXPECT_EQ(frame.objectName(), QStringLiteral("unified-viewport"));
-        EXPECT_EQ(frame.mode(), UnifiedViewport::Mode2D);
+        EXPECT_EQ(frame.mode(), UnifiedViewport::View2D);
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(frame.viewport3D() != nullptr, given3D);
         if (given3D) {
@@ -152,9 +152,9 @@ TEST(UnifiedViewportFrame, ARotatedPlanOpensTopDownAtItsHeadingAndComesBackUnrot
             QTest::mouseClick(f.frame->overlayButton(), Qt::LeftButton);
         else
             f.frame->toggleMode();
-        ASSERT_EQ(f.frame->mode(), UnifiedViewport::Mode3D);
+        ASSERT_EQ(f.frame->mode(), UnifiedViewport::View3D);
         ASSERT_EQ(modes.size(), 1);
-        EXPECT_EQ(modes[0][0].value<UnifiedViewport::Mode>(), UnifiedViewport::Mode3D);
+        EXPECT_EQ(modes[0][0].value<UnifiedViewport::Mode>(), UnifiedViewport::View3D);
         Viewport3D *view = f.frame->viewport3D();
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isVisible());
@@ -177,7 +177,7 @@ TEST(UnifiedViewportFrame, ARotatedPlanOpensTopDownAtItsHeadingAndComesBackUnrot
         const glm::dvec3 moved(1200.0, 800.0, 0.0);
         view->applyDocCamera(orbit.yaw, -60.0, orbit.distance, moved, false);
         f.frame->toggleMode();
-        ASSERT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+        ASSERT_EQ(f.frame->mode(), UnifiedViewport::View2D);
         EXPECT_EQ(modes.size(), 2);
         EXPECT_TRUE(f.panel->isVisible());
         EXPECT_TRUE(f.frame->overlayButton()->isVisible());
@@ -211,7 +211,7 @@ TEST(UnifiedViewportFrame, PaperworkBetween3DAndThePlanCarriesThe3DCamera)
 
     QSignalSpy modes(f.frame.get(), &UnifiedViewport::modeChanged);
     f.frame->showModePaperwork();
-    ASSERT_EQ(f.frame->mode(), UnifiedViewport::ModePaperwork);
+    ASSERT_EQ(f.frame->mode(), UnifiedViewport::Paperwork);
     ASSERT_NE(f.frame->paperCanvasPanel(), nullptr);
     EXPECT_TRUE(f.frame->paperCanvasPanel()->isVisible());
     EXPECT_FALSE(f.frame->viewport3D()->isVisible());
@@ -222,7 +222,7 @@ TEST(UnifiedViewportFrame, PaperworkBetween3DAndThePlanCarriesThe3DCamera)
     EXPECT_EQ(modes.size(), 1);
 
     f.frame->showMode2D();
-    ASSERT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+    ASSERT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_EQ(modes.size(), 2);
     EXPECT_NEAR(f.canvas()->camera.center.x(), looked.x, 1e-2);
     EXPECT_NEAR(f.canvas()->camera.center.y(), looked.y, 1e-2);
@@ -242,14 +242,14 @@ TEST(UnifiedViewportFrame, WithoutAFactoryNothingSwitches)
     Document::FrameView view3D;
     view3D.valid = view3D.is3D = view3D.hasCam = true;
     f.frame->applyFrameView(view3D);
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_EQ(f.frame->viewport3D(), nullptr);
     EXPECT_EQ(modes.size(), 0);
     EXPECT_EQ(created.size(), 0);
     // A factory that makes nothing is the same.
     f.frame->view3DFactory = [](UnifiedViewport *) { return nullptr; };
     f.frame->showMode3D();
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_EQ(modes.size(), 0);
 }
 
@@ -266,11 +266,11 @@ TEST(UnifiedViewportFrame, AttachesOneViewOnce)
     f.frame->attachView3D(nullptr);
     EXPECT_EQ(f.frame->viewport3D(), made);
     EXPECT_EQ(created.size(), 1);
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D) << "attached, not shown";
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D) << "attached, not shown";
     // The 3D view asks for the plan.
     f.frame->showMode3D();
     emit made->exitTo2DRequested();
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
 }
 
 // The 3D view's "2D" button takes the frame back to the plan; a 3D view no
@@ -288,7 +288,7 @@ TEST(UnifiedViewportFrame, TheSceneButtonGoesBackToThePlan)
     ASSERT_TRUE(test::waitUntil([&] { return button->isVisible() && button->width() > 0 && root->width() > 100; }));
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, centre.toPoint());
-    EXPECT_TRUE(test::waitUntil([&] { return f.frame->mode() == UnifiedViewport::Mode2D; }));
+    EXPECT_TRUE(test::waitUntil([&] { return f.frame->mode() == UnifiedViewport::View2D; }));
     EXPECT_TRUE(f.panel->isVisible());
 
     Viewport3D alone;
@@ -322,12 +322,12 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
         const QPoint at = canvas->rect().center();
         QTest::mousePress(canvas, c.button, c.modifiers, at);
         if (!c.handsOff) {
-            EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+            EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
             EXPECT_EQ(f.recorder->presses, 1);
             QTest::mouseRelease(canvas, c.button, c.modifiers, at);
             continue;
         }
-        ASSERT_EQ(f.frame->mode(), UnifiedViewport::Mode3D);
+        ASSERT_EQ(f.frame->mode(), UnifiedViewport::View3D);
         EXPECT_EQ(f.recorder->presses, 0) << "the canvas never sees the press";
         Viewport3D *view = f.frame->viewport3D();
         EXPECT_TRUE(view->orbitHandoffActive());
@@ -374,7 +374,7 @@ TEST(UnifiedViewportFrame, CaptureAndApplyFrameViews)
     Document::FrameView as3D = saved;
     as3D.is3D = true;
     reopened.frame->applyFrameView(as3D);
-    ASSERT_EQ(reopened.frame->mode(), UnifiedViewport::Mode3D);
+    ASSERT_EQ(reopened.frame->mode(), UnifiedViewport::View3D);
     Orbit orbit;
     ASSERT_TRUE(orbitOf(reopened.frame->viewport3D(), orbit));
     EXPECT_NEAR(orbit.yaw, 60.0, 1e-6);
@@ -398,7 +398,7 @@ TEST(UnifiedViewportFrame, CaptureAndApplyFrameViews)
         planOnly.cy = -5;
         planOnly.zoom = 0.2;
         reopened.frame->applyFrameView(planOnly);
-        EXPECT_EQ(reopened.frame->mode(), UnifiedViewport::Mode2D);
+        EXPECT_EQ(reopened.frame->mode(), UnifiedViewport::View2D);
         EXPECT_NEAR(reopened.canvas()->camera.center.x(), planOnly.cx, 1e-9);
     }
     EXPECT_NEAR(reopened.canvas()->camera.zoom, 0.2, 1e-12);
@@ -444,11 +444,11 @@ TEST(UnifiedViewportFrame, ASwitchDuringTheWarmupIsLeftAlone)
     f.frame->ensureView3D();
     int calls = 0;
     f.frame->warmup3D([&] { ++calls; });
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(f.frame->viewport3D()->isVisible());
     f.frame->showMode3D();
     ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View3D);
     EXPECT_TRUE(f.frame->viewport3D()->isVisible());
     EXPECT_FALSE(f.panel->isVisible());
 }

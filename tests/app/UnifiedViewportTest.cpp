@@ -70,7 +70,7 @@ TEST(UnifiedViewportWarmup, CallsBackOnceAfterAFrameOrAtOnceWithoutA3DView)
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         settle();
-        ASSERT_EQ(frame.mode() == UnifiedViewport::Mode3D, c.show3D);
+        ASSERT_EQ(frame.mode() == UnifiedViewport::View3D, c.show3D);
         if (c.with3DView)
             ASSERT_EQ(frame.viewport3D()->isVisible(), c.show3D);
 
@@ -90,7 +90,7 @@ TEST(UnifiedViewportWarmup, CallsBackOnceAfterAFrameOrAtOnceWithoutA3DView)
         EXPECT_EQ(calls, 0);
         // The warm-up shows the 3D page without changing the mode.
         EXPECT_TRUE(frame.viewport3D()->isVisible());
-        EXPECT_EQ(frame.mode() == UnifiedViewport::Mode3D, c.show3D);
+        EXPECT_EQ(frame.mode() == UnifiedViewport::View3D, c.show3D);
         counter = std::make_unique<SwapCounter>(frame.viewport3D());
         ASSERT_TRUE(VRO::test::waitUntil([&] { return calls > 0; }));
         EXPECT_TRUE(VRO::test::waitPast(1600));

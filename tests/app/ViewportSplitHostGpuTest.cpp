@@ -86,8 +86,8 @@ TEST(ViewportSplitHost, LayoutsPlaceTheirFramesInEqualSplitters)
         Qt::Orientation orientation;
     };
     const Case cases[] = {
-        {"side by side", ViewportSplitHost::SideBySide, 2, Qt::Horizontal},
-        {"stacked", ViewportSplitHost::Stacked, 2, Qt::Vertical},
+        {"side by side", ViewportSplitHost::TwoH, 2, Qt::Horizontal},
+        {"stacked", ViewportSplitHost::TwoV, 2, Qt::Vertical},
         {"quad", ViewportSplitHost::Quad, 4, Qt::Vertical},
         {"single", ViewportSplitHost::Single, 1, Qt::Horizontal},
     };
@@ -150,7 +150,7 @@ TEST(ViewportSplitHost, QuadToStackedKeepsTwoFramesAndDeletesTheOthersLater)
         EXPECT_EQ(f.bound[i - 1], quad[i]->canvasPanel()->canvasView());
     }
     quad[1]->showMode3D();
-    ASSERT_EQ(quad[1]->mode(), UnifiedViewport::Mode3D);
+    ASSERT_EQ(quad[1]->mode(), UnifiedViewport::View3D);
     f.host->setActiveFrame(quad[3]);
     ASSERT_EQ(f.host->activeFrame(), quad[3]);
     ASSERT_EQ(f.host->activeFrameIndex(), 3);
@@ -158,9 +158,9 @@ TEST(ViewportSplitHost, QuadToStackedKeepsTwoFramesAndDeletesTheOthersLater)
     QPointer<UnifiedViewport> third(quad[2]);
     QPointer<UnifiedViewport> fourth(quad[3]);
     QSignalSpy active(f.host.get(), &ViewportSplitHost::activeFrameChanged);
-    f.host->setLayout(ViewportSplitHost::Stacked);
+    f.host->setLayout(ViewportSplitHost::TwoV);
     EXPECT_EQ(f.host->frames(), (QList<UnifiedViewport *>{quad[0], quad[1]}));
-    EXPECT_EQ(quad[1]->mode(), UnifiedViewport::Mode3D) << "a kept frame keeps its state";
+    EXPECT_EQ(quad[1]->mode(), UnifiedViewport::View3D) << "a kept frame keeps its state";
     EXPECT_EQ(f.created.size(), 3) << "no frame made";
     EXPECT_EQ(active.size(), 1);
     EXPECT_EQ(f.host->activeFrame(), f.primary);
@@ -177,7 +177,7 @@ TEST(ViewportSplitHost, QuadToStackedKeepsTwoFramesAndDeletesTheOthersLater)
     EXPECT_EQ(f.host->secondary3DViews(), QList<Viewport3D *>{quad[1]->viewport3D()});
 
     // The same layout again: nothing.
-    f.host->setLayout(ViewportSplitHost::Stacked);
+    f.host->setLayout(ViewportSplitHost::TwoV);
     EXPECT_EQ(f.created.size(), 3);
     EXPECT_EQ(active.size(), 1);
     EXPECT_EQ(f.host->frames().size(), 2);
@@ -225,10 +225,34 @@ TEST(ViewportSplitHost, AClickOrFocusActivatesItsFrameAndStillArrives)
     EXPECT_EQ(active.size(), 3);
 }
 
+TEST(ViewportSplitHost, AnActiveIndexOutsideTheFramesIsThePrimary)
+{
+    HostFixture f;
+    f.host->setLayout(ViewportSplitHost::Quad);
+    const QList<UnifiedViewport *> quad = f.host->frames();
+    ASSERT_EQ(quad.size(), 4);
+    QSignalSpy active(f.host.get(), &ViewportSplitHost::activeFrameChanged);
+    struct Step
+    {
+        int index;
+        int frame;
+        int changes;
+    };
+    // Each step: the index asked for, the frame then active, the changes so far.
+    const Step steps[] = {{2, 2, 1}, {2, 2, 1}, {3, 3, 2}, {4, 0, 3}, {-1, 0, 3}, {1, 1, 4}, {-7, 0, 5}, {0, 0, 5}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.index);
+        f.host->setActiveFrame(step.index);
+        EXPECT_EQ(f.host->activeFrame(), quad[step.frame]);
+        EXPECT_EQ(f.host->activeFrameIndex(), step.frame);
+        EXPECT_EQ(active.size(), step.changes);
+    }
+}
+
 TEST(ViewportSplitHost, ModeChangesOfTheActiveFrameAreReported)
 {
     HostFixture f;
-    f.host->setLayout(ViewportSplitHost::SideBySide);
+    f.host->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = f.host->frames()[1];
     f.primary->view3DFactory = [&](UnifiedViewport *frame) { return f.content.make3D(frame); };
     QSignalSpy active(f.host.get(), &ViewportSplitHost::activeFrameChanged);
@@ -248,7 +272,7 @@ TEST(ViewportSplitHost, FactoriesReachTheFramesTheyAreFor)
         ++made;
         return f.content.make3D(frame);
     });
-    f.host->setLayout(ViewportSplitHost::SideBySide);
+    f.host->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = f.host->frames()[1];
     second->showMode3D();
     EXPECT_EQ(made, 1) << "a frame made after the factory gets it";
@@ -263,7 +287,7 @@ TEST(ViewportSplitHost, FactoriesReachTheFramesTheyAreFor)
     EXPECT_EQ(later, 1);
     EXPECT_FALSE(bool(f.primary->view3DFactory));
     f.primary->showMode3D();
-    EXPECT_EQ(f.primary->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(f.primary->mode(), UnifiedViewport::View2D);
     // The paper factory reaches every frame.
     for (UnifiedViewport *frame : f.host->frames())
         EXPECT_TRUE(bool(frame->paperCanvasFactory));
@@ -272,7 +296,7 @@ TEST(ViewportSplitHost, FactoriesReachTheFramesTheyAreFor)
 TEST(ViewportSplitHost, TheActiveSecondaryFrameTakesTheTool)
 {
     HostFixture f;
-    f.host->setLayout(ViewportSplitHost::SideBySide);
+    f.host->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = f.host->frames()[1];
     Tool tool;
     EXPECT_FALSE(f.host->applyActiveToolToSecondaryIfActive(&tool));
@@ -291,13 +315,13 @@ TEST(ViewportSplitHost, PaperworkRebindingAndDestroyingTheSecondaryFrames)
     f.host->frames()[3]->showMode3D();
     f.host->setAllFramesPaperwork(true);
     for (UnifiedViewport *frame : f.host->frames())
-        EXPECT_EQ(frame->mode(), UnifiedViewport::ModePaperwork);
+        EXPECT_EQ(frame->mode(), UnifiedViewport::Paperwork);
     const QList<Canvas2DView *> papers = f.host->secondaryPaperCanvases();
     ASSERT_EQ(papers.size(), 3);
     EXPECT_EQ(papers[0], f.host->frames()[1]->paperCanvasPanel()->canvasView());
     f.host->setAllFramesPaperwork(false);
     for (UnifiedViewport *frame : f.host->frames())
-        EXPECT_EQ(frame->mode(), UnifiedViewport::Mode2D);
+        EXPECT_EQ(frame->mode(), UnifiedViewport::View2D);
 
     f.bound.clear();
     f.created.clear();

@@ -70,7 +70,7 @@ inline void openWindow(MainWindow &window, Document *&document, Canvas2DView *&c
 // waits for its scene to be shown.
 inline void showWindow3D(MainWindow &window, Viewport3D *&view)
 {
-    if (window.primaryViewport()->mode() != UnifiedViewport::Mode3D) {
+    if (window.primaryViewport()->mode() != UnifiedViewport::View3D) {
         auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
         ASSERT_NE(toggle, nullptr);
         toggle->trigger();

@@ -529,6 +529,30 @@ TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
     EXPECT_EQ(view->meshModelList()->rowCount(), 1);
 }
 
+TEST_F(Viewport3DModels, WithoutADocumentNoModelIsShownInstancedOrNot)
+{
+    const QString id = model();
+    for (int i = 0; i < 5; ++i)
+        meshObject(id, "meshes/a.mesh")->setLocation({i * 1000.0, 0, 0});
+    meshObject(id);
+    auto view = s.makeView();
+    convert(*view);
+    ASSERT_EQ(view->meshInstanceGroups().size(), 1);
+    auto *table = qobject_cast<AssetInstanceTable *>(view->meshInstanceGroups()[0].toMap().value("table").value<QObject *>());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count(), 5);
+    ASSERT_EQ(view->meshModelList()->rowCount(), 1);
+
+    QSignalSpy groupsChanged(view.get(), &Viewport3D::meshInstanceGroupsChanged);
+    view->setDocument(nullptr);
+    view->rebuildMeshModels();
+    EXPECT_EQ(view->meshModelList()->rowCount(), 0);
+    EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
+    EXPECT_EQ(groupsChanged.count(), 1);
+    EXPECT_EQ(table->count(), 0) << "the pooled table draws nothing any more";
+    EXPECT_TRUE(view->meshPickBoxes().empty());
+}
+
 SceneObject3D *cube(ProviderHarness &h, double size)
 {
     auto *o = h.add<SceneObject3D>();
