@@ -1276,7 +1276,8 @@ Item {
                 viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
                 return
             }
-            if (!viewport || (!viewport.cameraEditMode && !(mouse.buttons & Qt.MiddleButton)))
+            // Only the middle button navigates, in a camera edit too.
+            if (!viewport || !(mouse.buttons & Qt.MiddleButton))
                 return
             viewport.cancelPendingCameraRestore()
             root.framedOnce = true

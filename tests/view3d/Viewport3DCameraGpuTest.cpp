@@ -196,6 +196,20 @@ TEST_F(Viewport3DCameraGpuTest, ACameraEditReportsEveryChangeOffersDoneAndEndsCl
     EXPECT_DOUBLE_EQ(last.at(2).toDouble(), root()->property("dist").toDouble());
     EXPECT_EQ(last.at(3).value<QVector3D>(), root()->property("target").value<QVector3D>()) << "the target baked";
 
+    // Left and right presses are no gestures here: only the middle button
+    // and the wheel navigate.
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "left drag" : "right drag");
+        const double yaw = root()->property("yaw").toDouble();
+        const QPoint from(150, 120);
+        QTest::mousePress(view.quickWindow(), button, Qt::NoModifier, from);
+        QTest::mouseMove(view.quickWindow(), from + QPoint(15, 5));
+        QTest::mouseMove(view.quickWindow(), from + QPoint(30, 10));
+        QTest::mouseRelease(view.quickWindow(), button, Qt::NoModifier, from + QPoint(30, 10));
+        EXPECT_DOUBLE_EQ(root()->property("yaw").toDouble(), yaw);
+        EXPECT_FALSE(view.flyActive());
+    }
+
     QQuickItem *doneButton = item("cameraEditDone");
     ASSERT_NE(doneButton, nullptr);
     const QPointF centre = doneButton->mapToScene(QPointF(doneButton->width() / 2, doneButton->height() / 2));
