@@ -227,3 +227,29 @@ TEST_F(Viewport3DCameraGpuTest, ACameraEditReportsEveryChangeOffersDoneAndEndsCl
     EXPECT_EQ(container->focusPolicy(), Qt::ClickFocus);
     EXPECT_FALSE(banner->isVisible());
 }
+
+TEST_F(Viewport3DCameraGpuTest, TheKeypadsOrthographicSwitchIsWhatTheViewReportsAndFliesBy)
+{
+    source.addSquare();
+    view.forceRebuildNow();
+    double yaw = 0, pitch = 0, dist = 0;
+    glm::dvec3 target(0.0);
+    bool ortho = false;
+    ASSERT_TRUE(view.cameraState(yaw, pitch, dist, target, ortho));
+    const bool before = ortho;
+    keypad(Qt::Key_5);
+    ASSERT_NE(root()->property("ortho").toBool(), before);
+    ASSERT_TRUE(view.cameraState(yaw, pitch, dist, target, ortho));
+    EXPECT_NE(ortho, before) << "a saved view keeps the projection shown";
+
+    // Orthographic, W zooms rather than moving the target.
+    if (!root()->property("ortho").toBool())
+        keypad(Qt::Key_5);
+    const double from = root()->property("dist").toDouble();
+    view.setFlyActive(true, from);
+    QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.quickWindow(), &w);
+    view.flyStep(0.05, false);
+    view.setFlyActive(false, 0);
+    EXPECT_NEAR(root()->property("dist").toDouble(), from / 1.1, 1e-6 * from);
+}
