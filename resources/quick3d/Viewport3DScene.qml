@@ -1486,6 +1486,35 @@ Item {
         }
     }
 
+    // Frames the whole scene again, whatever the camera.
+    Rectangle {
+        objectName: "view3d-reset"
+        visible: viewport ? !root.captureMode && !captureScene : false
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: resetLabel.width + 28
+        height: 26
+        radius: 13
+        color: Qt.rgba(30 / 255, 32 / 255, 34 / 255, 0.78)
+        border.width: 1
+        border.color: resetArea.pressed ? "#3b82c4" : Qt.rgba(232 / 255, 234 / 255, 237 / 255, 0.16)
+        Text {
+            id: resetLabel
+            anchors.centerIn: parent
+            text: qsTr("Reset")
+            color: resetArea.pressed ? "#e8eaed" : "#c9cdd2"
+            font.pixelSize: 11
+            font.bold: true
+        }
+        MouseArea {
+            id: resetArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.frameScene()
+        }
+    }
+
     // A sheet viewport's camera is being edited here: the way to finish.
     Rectangle {
         objectName: "cameraEditBanner"

@@ -253,3 +253,22 @@ TEST_F(Viewport3DCameraGpuTest, TheKeypadsOrthographicSwitchIsWhatTheViewReports
     view.setFlyActive(false, 0);
     EXPECT_NEAR(root()->property("dist").toDouble(), from / 1.1, 1e-6 * from);
 }
+
+TEST_F(Viewport3DCameraGpuTest, ResetFramesTheWholeSceneAgain)
+{
+    ASSERT_TRUE(laidOut());
+    source.addSquare();
+    view.forceRebuildNow();
+    ASSERT_GT(view.sceneRadius(), 0.0f);
+    root()->setProperty("dist", 3000000.0);
+    root()->setProperty("target", QVector3D(90000, 0, 90000));
+    QQuickItem *reset = item("view3d-reset");
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isVisible());
+    const QPointF centre = reset->mapToScene(QPointF(reset->width() / 2, reset->height() / 2));
+    QTest::mouseClick(view.quickWindow(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(test::waitUntil([&] { return root()->property("target").value<QVector3D>() == view.sceneCenter(); }));
+    EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(),
+                     std::clamp(std::max(double(view.sceneRadius()), 1.0) * 2.4, 500.0, 50000000.0))
+        << "a true fit, without the first framing's least distance";
+}
