@@ -135,6 +135,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&GridSettings::instance(), &GridSettings::changed, this, &Viewport3D::rebuildGrid);
     connect(SceneUnits::instance(), &SceneUnits::changed, this, &Viewport3D::rebuildGrid);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
+    // The grid's depth offset and its extent before the camera reports follow the scene's size.
+    connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
     // A finished conversion adds its model's row: a full rebuild.
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
     // The hidden-line bake waits on the models' triangles.

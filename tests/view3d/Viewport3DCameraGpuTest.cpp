@@ -4,6 +4,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "view3d/Environment3D.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace VRO;
@@ -28,12 +31,12 @@ struct Source : QObject
 {
     Scene2DRenderer renderer;
 
-    void addSquare()
+    void addSquare(const QRectF &rect = QRectF(0, 0, 500, 500))
     {
         const UniqueId id;
         Renderable2D *r = renderer.renderable(id, true);
         QPainterPath p;
-        p.addRect(QRectF(0, 0, 500, 500));
+        p.addRect(rect);
         r->setWorldPath(p);
         r->fillKind = Renderable2D::FillSolid;
         r->fillColor = Qt::red;
@@ -271,4 +274,30 @@ TEST_F(Viewport3DCameraGpuTest, ResetFramesTheWholeSceneAgain)
     EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(),
                      std::clamp(std::max(double(view.sceneRadius()), 1.0) * 2.4, 500.0, 50000000.0))
         << "a true fit, without the first framing's least distance";
+}
+
+// The grid sits a little behind its plane, by a share of the scene's size:
+// content arriving under a chosen view moves it back at once.
+TEST_F(Viewport3DCameraGpuTest, TheGridFollowsTheScenesSize)
+{
+    ASSERT_TRUE(laidOut());
+    root()->setProperty("framedOnce", true);
+    SceneGeometry3D *grid = view.gridGeometry();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view.gridBuilt(); }));
+    const auto firstHeight = [&] {
+        const QByteArray data = grid->vertexData();
+        float y = 0;
+        if (data.size() >= int(2 * sizeof(float)))
+            std::memcpy(&y, data.constData() + sizeof(float), sizeof y);
+        return y;
+    };
+    const double dist = root()->property("dist").toDouble();
+    EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.gridStep(), dist), 1e-3);
+
+    source.addSquare(QRectF(0, 0, 4000000, 4000000));
+    view.forceRebuildNow();
+    ASSERT_GT(double(view.sceneRadius()), dist);
+    EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(), dist) << "no framing under a chosen view";
+    EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.gridStep(), double(view.sceneRadius())), 1e-2);
 }
