@@ -449,6 +449,10 @@ void Viewport3D::reportCameraEditState(double yaw, double pitch, double dist, QV
         return;
     m_orthographic = ortho;
     reportCamera(yaw, pitch, dist, target);
+    const CameraEditReport report{yaw, pitch, dist, target, ortho};
+    if (report == m_lastEditReport)
+        return;
+    m_lastEditReport = report;
     // The target stays baked: the receiver maps it back.
     Q_EMIT cameraEdited(yaw, pitch, dist, target, ortho);
 }
@@ -488,7 +492,9 @@ void Viewport3D::setCameraEditMode(bool on)
     if (m_cameraEditMode == on)
         return;
     m_cameraEditMode = on;
-    if (!on) {
+    if (on) {
+        m_lastEditReport = {m_yaw, m_pitch, m_distance, bakedTarget(), m_orthographic};
+    } else {
         hideReadout();
         if (m_container)
             m_container->setFocusPolicy(Qt::ClickFocus);

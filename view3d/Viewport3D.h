@@ -1100,6 +1100,14 @@ private:
     bool m_orthographic = false;
     bool m_cameraRestorePending = false;
     bool m_framedOnce = false;
+    // What a camera edit last told the sheet, so a change is told once.
+    struct CameraEditReport
+    {
+        double yaw = 0.0, pitch = 0.0, dist = 0.0;
+        QVector3D target;
+        bool ortho = false;
+        bool operator==(const CameraEditReport &) const = default;
+    } m_lastEditReport;
 
     // Fly mode; the speed is kept between flights.
     bool m_flyActive = false;

@@ -179,6 +179,9 @@ TEST_F(Viewport3DCameraGpuTest, ACameraEditReportsEveryChangeOffersDoneAndEndsCl
 
     view.setCameraEditMode(true);
     EXPECT_TRUE(banner->isVisible());
+    // A report of the camera as it stands is no change.
+    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.bakedTarget(), view.orthographic());
+    EXPECT_EQ(edited.count(), 0) << "nothing changed";
     QQuickItem *text = item("cameraEditBannerText");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("Editing Viewport Camera"));
