@@ -135,6 +135,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&GridSettings::instance(), &GridSettings::changed, this, &Viewport3D::rebuildGrid);
     connect(SceneUnits::instance(), &SceneUnits::changed, this, &Viewport3D::rebuildGrid);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
+    // The grid's depth offset and its extent before the camera reports follow the scene's size.
+    connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
     // A finished conversion adds its model's row: a full rebuild.
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
     // The hidden-line bake waits on the models' triangles.
@@ -439,13 +441,32 @@ void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D t
     m_pitch = clampPitch(pitch);
     m_distance = clampDistance(dist);
     m_targetDoc = bakedCameraTargetToDoc(target);
-    emitCameraEdited();
 }
 
 void Viewport3D::reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
 {
+    if (!m_cameraEditMode)
+        return;
     m_orthographic = ortho;
     reportCamera(yaw, pitch, dist, target);
+    const CameraEditReport report{yaw, pitch, dist, target, ortho};
+    if (report == m_lastEditReport)
+        return;
+    m_lastEditReport = report;
+    // The target stays baked: the receiver maps it back.
+    Q_EMIT cameraEdited(yaw, pitch, dist, target, ortho);
+}
+
+void Viewport3D::requestCameraEditDone()
+{
+    if (m_cameraEditMode)
+        Q_EMIT cameraEditDoneRequested();
+}
+
+void Viewport3D::requestCameraEditEscape()
+{
+    if (m_cameraEditMode)
+        Q_EMIT cameraEditEscapeRequested();
 }
 
 QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
@@ -456,12 +477,6 @@ QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
 glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 {
     return {double(baked.x()) + bakeOrigin.x(), double(baked.z()) + bakeOrigin.y(), double(baked.y())};
-}
-
-void Viewport3D::emitCameraEdited()
-{
-    if (m_cameraEditMode)
-        Q_EMIT cameraEdited(m_yaw, m_pitch, m_distance, bakedTarget(), m_orthographic);
 }
 
 void Viewport3D::cancelLiveGesture()
@@ -477,6 +492,13 @@ void Viewport3D::setCameraEditMode(bool on)
     if (m_cameraEditMode == on)
         return;
     m_cameraEditMode = on;
+    if (on) {
+        m_lastEditReport = {m_yaw, m_pitch, m_distance, bakedTarget(), m_orthographic};
+    } else {
+        hideReadout();
+        if (m_container)
+            m_container->setFocusPolicy(Qt::ClickFocus);
+    }
     Q_EMIT cameraEditModeChanged();
 }
 
@@ -522,10 +544,7 @@ void Viewport3D::setFlyActive(bool on, double dist)
         if (!m_dragFilterInstalled)
             qApp->removeEventFilter(this);
         m_flyTimer.stop();
-        if (!m_readoutText.isEmpty()) {
-            m_readoutText.clear();
-            Q_EMIT readoutChanged();
-        }
+        hideReadout();
     }
     Q_EMIT flyActiveChanged();
     publishInputHints();
@@ -536,9 +555,8 @@ void Viewport3D::adjustFlySpeed(double steps)
     if (!m_flyActive || !std::isfinite(steps))
         return;
     m_flySpeed = std::clamp(m_flySpeed * std::pow(1.25, steps), 1.0, 1e9);
-    m_readoutText = tr("Fly speed: %1/s").arg(SceneUnits::instance()->format(m_flySpeed, 0));
-    m_readoutAnchored = false;
-    Q_EMIT readoutChanged();
+    showReadout(tr("Fly speed: %1/s").arg(SceneUnits::instance()->format(m_flySpeed, 0)),
+                QPointF(width() / 2.0, height() / 2.0));
 }
 
 void Viewport3D::flyTick()
@@ -577,7 +595,6 @@ void Viewport3D::flyStep(double dtSeconds, bool fast)
     m_targetDoc = bakedCameraTargetToDoc(target);
     if (m_quickView && m_quickView->rootObject())
         m_quickView->rootObject()->setProperty("target", target);
-    emitCameraEdited();
 }
 
 void Viewport3D::frameSceneNow()

@@ -149,6 +149,8 @@ public:
     static constexpr int kChunks = 16;
     static constexpr double kMinDistance = 500.0;
     static constexpr double kMaxDistance = 50000000.0;
+    // About a 10 m wide view.
+    static constexpr double kDefaultDistance = 100000.0;
     static constexpr double kPitchLimit = 89.99;
     // How far hidden-line edges are pulled towards the eye, in scene units,
     // so that they win the depth test against their own faces.
@@ -956,8 +958,8 @@ public Q_SLOTS:
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
     Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
     Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
-    Q_INVOKABLE void requestCameraEditDone() { Q_EMIT cameraEditDoneRequested(); }
-    Q_INVOKABLE void requestCameraEditEscape() { Q_EMIT cameraEditEscapeRequested(); }
+    Q_INVOKABLE void requestCameraEditDone();
+    Q_INVOKABLE void requestCameraEditEscape();
     Q_INVOKABLE void setFlyActive(bool on, double dist);
     Q_INVOKABLE void adjustFlySpeed(double steps);
     void flyTick();
@@ -1017,7 +1019,6 @@ private:
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                       std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore();
-    void emitCameraEdited();
     void bindSceneExtras(QQuickItem *root);
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
@@ -1094,11 +1095,19 @@ private:
     // origin never moves it.
     double m_yaw = 45.0;
     double m_pitch = -35.264;
-    double m_distance = 10000.0;
+    double m_distance = kDefaultDistance;
     glm::dvec3 m_targetDoc{0.0};
     bool m_orthographic = false;
     bool m_cameraRestorePending = false;
     bool m_framedOnce = false;
+    // What a camera edit last told the sheet, so a change is told once.
+    struct CameraEditReport
+    {
+        double yaw = 0.0, pitch = 0.0, dist = 0.0;
+        QVector3D target;
+        bool ortho = false;
+        bool operator==(const CameraEditReport &) const = default;
+    } m_lastEditReport;
 
     // Fly mode; the speed is kept between flights.
     bool m_flyActive = false;

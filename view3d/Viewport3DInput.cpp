@@ -277,6 +277,7 @@ void Viewport3D::cancelFromInput()
 {
     if (m_axisLock >= 0) {
         m_axisLock = -1;
+        m_moveAxisSnap = -1;
         hideReadout();
     }
     clearAcquired3D();
@@ -356,8 +357,10 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             setView(ctrl ? 89.99 : -89.99, 0);
             return true;
         case Qt::Key_5:
-            if (root)
-                root->setProperty("ortho", !root->property("ortho").toBool());
+            if (root) {
+                m_orthographic = !root->property("ortho").toBool();
+                root->setProperty("ortho", m_orthographic);
+            }
             return true;
         default:
             break;
@@ -394,6 +397,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (matchesCancel(event)) {
         if (m_axisLock >= 0) {
             m_axisLock = -1;
+            m_moveAxisSnap = -1;
             hideReadout();
         }
         clearAcquired3D();

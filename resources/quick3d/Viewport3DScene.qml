@@ -8,7 +8,7 @@ Item {
     id: root
     property real yaw: 45
     property real pitch: -35.264
-    property real dist: 10000
+    property real dist: 100000
     property vector3d target: Qt.vector3d(0, 0, 0)
     property bool ortho: false
     property bool framedOnce: false
@@ -41,12 +41,27 @@ Item {
     onPitchChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
     onYawChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
 
+    // An explicit view choice: no framing or pending restore overrides it,
+    // and the working plane turns to face it.
     function setView(p, y) {
         pitch = p
         yaw = y
-        if (viewport)
-            viewport.reportCamera(yaw, pitch, dist, target)
+        framedOnce = true
+        if (!viewport)
+            return
+        viewport.cancelPendingCameraRestore()
+        viewport.setWorkPlaneForView(pitch, yaw)
+        viewport.reportCamera(yaw, pitch, dist, target)
     }
+
+    // A sheet viewport's camera edited here follows every change, once per
+    // turn of the event loop.
+    function reportEditState() {
+        if (viewport && viewport.cameraEditMode)
+            viewport.reportCameraEditState(yaw, pitch, dist, target, ortho)
+    }
+    readonly property var editStateKey: [yaw, pitch, dist, target, ortho]
+    onEditStateKeyChanged: if (viewport && viewport.cameraEditMode) Qt.callLater(reportEditState)
 
     // The pointer's ray in baked space, in doubles, from the orbit camera:
     // [origin x, y, z, direction x, y, z].
@@ -376,7 +391,7 @@ Item {
             readonly property int axis: viewport ? viewport.workingPlaneAxis : 0
             readonly property real h: viewport ? viewport.workingPlaneY : 0
             readonly property real span: 3 * Math.max(viewport ? viewport.sceneRadius : 0, 5000) / 100
-            visible: viewport && viewport.workingPlaneVisible && !root.captureMode
+            visible: viewport && viewport.workingPlaneVisible && !root.captureMode && !viewport.cameraEditMode
             source: "#Rectangle"
             pickable: false
             position: viewport ? viewport.bakedScenePoint(axis === 2 ? h : 0, axis === 1 ? h : 0, axis === 0 ? h : 0)
@@ -1261,9 +1276,11 @@ Item {
                 viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
                 return
             }
-            if (!viewport || (!viewport.cameraEditMode && !(mouse.buttons & Qt.MiddleButton)))
+            // Only the middle button navigates, in a camera edit too.
+            if (!viewport || !(mouse.buttons & Qt.MiddleButton))
                 return
             viewport.cancelPendingCameraRestore()
+            root.framedOnce = true
             if (panning && (mouse.buttons & Qt.MiddleButton)) {
                 // The target follows the pointer in the view plane, one
                 // pixel of the view's centre a pixel.
@@ -1302,6 +1319,7 @@ Item {
             if (viewport.toolWheel(wheel.angleDelta.y, wheel.angleDelta.x, wheel.modifiers))
                 return
             viewport.cancelPendingCameraRestore()
+            root.framedOnce = true
             root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
         }
@@ -1465,6 +1483,79 @@ Item {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: if (viewport) viewport.requestExitTo2D()
+        }
+    }
+
+    // Frames the whole scene again, whatever the camera.
+    Rectangle {
+        objectName: "view3d-reset"
+        visible: viewport ? !root.captureMode && !captureScene : false
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: resetLabel.width + 28
+        height: 26
+        radius: 13
+        color: Qt.rgba(30 / 255, 32 / 255, 34 / 255, 0.78)
+        border.width: 1
+        border.color: resetArea.pressed ? "#3b82c4" : Qt.rgba(232 / 255, 234 / 255, 237 / 255, 0.16)
+        Text {
+            id: resetLabel
+            anchors.centerIn: parent
+            text: qsTr("Reset")
+            color: resetArea.pressed ? "#e8eaed" : "#c9cdd2"
+            font.pixelSize: 11
+            font.bold: true
+        }
+        MouseArea {
+            id: resetArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.frameScene()
+        }
+    }
+
+    // A sheet viewport's camera is being edited here: the way to finish.
+    Rectangle {
+        objectName: "cameraEditBanner"
+        visible: viewport ? viewport.cameraEditMode && !root.captureMode : false
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: cameraEditRow.width + 16
+        height: cameraEditRow.height + 10
+        radius: 6
+        color: Qt.rgba(0.1, 0.1, 0.12, 0.85)
+        Row {
+            id: cameraEditRow
+            anchors.centerIn: parent
+            spacing: 10
+            Text {
+                objectName: "cameraEditBannerText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Editing Viewport Camera")
+                color: "white"
+                font.pixelSize: 12
+            }
+            Rectangle {
+                objectName: "cameraEditDone"
+                width: cameraEditDoneLabel.width + 14
+                height: cameraEditDoneLabel.height + 6
+                radius: 4
+                color: cameraEditDoneArea.pressed ? "#0a7fc0" : "#00aeff"
+                Text {
+                    id: cameraEditDoneLabel
+                    anchors.centerIn: parent
+                    text: qsTr("Done")
+                    color: "white"
+                    font.pixelSize: 12
+                }
+                MouseArea {
+                    id: cameraEditDoneArea
+                    anchors.fill: parent
+                    onClicked: if (viewport) viewport.requestCameraEditDone()
+                }
+            }
         }
     }
 

@@ -157,6 +157,8 @@ TEST(Viewport3D, FlySpeedStartsFromTheOrbitDistanceAndStepsByAQuarterPerNotch)
     view.setFlyActive(true, 20000);
     view.adjustFlySpeed(-1);
     EXPECT_EQ(view.readoutText(), QStringLiteral("Fly speed: %1/s").arg(SceneUnits::instance()->format(16000, 0)));
+    EXPECT_TRUE(view.readoutAnchored());
+    EXPECT_EQ(view.readoutPos(), QPointF(view.width() / 2.0, view.height() / 2.0)) << "in the middle of the view";
     view.setFlyActive(false, 0);
     view.setFlyActive(true, 50);
     EXPECT_EQ(view.flySpeed(), 16000) << "a later flight keeps the speed set";
