@@ -146,14 +146,15 @@ Item {
             vertexColorsEnabled: true
             cullMode: Material.NoCulling
         }
+        // The document's fills, merged and instanced, take the light while
+        // the view's lighting is on; lines and chrome never do.
         DefaultMaterial {
             id: vertexColoursBlend
-            lighting: DefaultMaterial.NoLighting
+            lighting: root.instanceLighting
             vertexColorsEnabled: true
             cullMode: Material.BackFaceCulling
             blendMode: DefaultMaterial.SourceOver
         }
-        // Instanced fills take the light while the view's lighting is on.
         DefaultMaterial {
             id: instanceColours
             lighting: root.instanceLighting
@@ -553,7 +554,7 @@ Item {
                     // fills; the selection's own pick does not, and skips
                     // the merged chunks' cost.
                     pickable: viewport ? viewport.faceToolActive : false
-                    materials: [vertexColours]
+                    materials: [instanceColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }

@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
+#include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -123,6 +124,48 @@ TEST(Viewport3DGpu, AGrabShowsEachObjectWhereTheCameraProjectsIt)
             const QPoint at = Fixture::pixelOf(p.x, p.y, size);
             EXPECT_TRUE(near(image.pixel(at), p.expected)) << std::hex << image.pixel(at);
         }
+    }
+}
+
+// The document's fills take the light of the view's sun while it is on,
+// merged as well as instanced, and keep their own colours while it is off.
+TEST(Viewport3DGpu, TheSunShadesTheDocumentsFillsOnlyWhileItIsOn)
+{
+    Environment3D *environment = Environment3D::instance();
+    environment->setSunEnabled(false);
+    environment->setAmbientEnabled(false);
+    environment->setAoEnabled(false);
+    struct SunOff
+    {
+        ~SunOff() { Environment3D::instance()->setSunEnabled(false); }
+    } restore;
+    Fixture f;
+    struct Case
+    {
+        const char *what;
+        double opacity;
+    };
+    for (const Case &c : {Case{"opaque", 1.0}, Case{"translucent", 0.6}}) {
+        SCOPED_TRACE(c.what);
+        environment->setSunEnabled(false);
+        f.source.renderer.records.value(f.red)->fillOpacity = c.opacity;
+        f.source.renderer.touch(f.red);
+        f.view->forceRebuildNow();
+        const QPoint at = Fixture::pixelOf(500, 500);
+        QRgb unlit = 0;
+        // The bake reaches the GPU a frame or two after the rebuild.
+        ASSERT_TRUE(test::waitUntil([&] {
+            unlit = f.grab().pixel(at);
+            return qRed(unlit) > qGreen(unlit) + 60;
+        }, 10000)) << std::hex << unlit;
+        environment->setSunEnabled(true);
+        QRgb lit = unlit;
+        // The sun stands 32 degrees high: a face turned up gets about half
+        // of it, and less shows through a translucent fill.
+        EXPECT_TRUE(test::waitUntil([&] {
+            lit = f.grab().pixel(at);
+            return qRed(lit) + 20 < qRed(unlit);
+        }, 10000)) << std::hex << unlit << " lit " << lit;
     }
 }
 
