@@ -577,6 +577,14 @@ Item {
                 }
             }
         }
+        // Selection chrome drawn into the scene itself; the selection now
+        // shows through the outline mask, so the view leaves it empty.
+        Model {
+            geometry: SceneGeometry3D { id: selectionGeom; objectName: "geomSelection" }
+            visible: selectionGeom.hasData && !root.captureMode
+            pickable: false
+            materials: [vertexColours]
+        }
     }
 
 

@@ -127,6 +127,33 @@ TEST(Viewport3DGpu, AGrabShowsEachObjectWhereTheCameraProjectsIt)
     }
 }
 
+// The view fills the scene's geometries by name: each must be there, and
+// starts empty unless the view filled it.
+TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
+{
+    Fixture f;
+    auto *scene = qobject_cast<QQuickView *>(f.view->quickWindow());
+    ASSERT_TRUE(scene && scene->rootObject());
+    QStringList names = {"geomGrid",           "geomSelection",      "geomFaceHighlight",    "geomFaceOutline",
+                         "geomHoverHighlight", "geomHoverOutline",   "geomPreview",          "geomDragGhostFill",
+                         "geomDragGhost",      "geomAlignPreviewFill", "geomAlignPreview",   "geomNumberingPreview",
+                         "geomSelMaskFill",    "geomSelMaskLine"};
+    const int chunks = f.view->property("geomChunkCount").toInt();
+    ASSERT_GT(chunks, 0);
+    for (int k = 0; k < chunks; ++k)
+        for (const char *kind : {"geomFillsOpaque", "geomFillsBlend", "geomEdges", "geomEdgeQuads"})
+            names << QString::fromLatin1(kind) + QString::number(k);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QList<SceneGeometry3D *> found = scene->rootObject()->findChildren<SceneGeometry3D *>(name);
+        EXPECT_EQ(found.size(), 1);
+    }
+    const auto *selection = scene->rootObject()->findChild<SceneGeometry3D *>(QStringLiteral("geomSelection"));
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(selection->hasData()) << "the selection shows through the outline mask";
+    EXPECT_TRUE(scene->rootObject()->findChild<QObject *>(QStringLiteral("rigBraceInstanceTable")));
+}
+
 // The document's fills take the light of the view's sun while it is on,
 // merged as well as instanced, and keep their own colours while it is off.
 TEST(Viewport3DGpu, TheSunShadesTheDocumentsFillsOnlyWhileItIsOn)
