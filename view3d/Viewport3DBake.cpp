@@ -185,7 +185,9 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         if (rec.rasterCallback)
             rec.rasterCallback(0.0);
         const QImage &image = rec.textureImage;
-        const double lift = meshObject ? -1.0 : 1.0;
+        // A placed picture or text floats just above its plane; a texture
+        // filling the record's bounds lies in it, or under a mesh it belongs to.
+        const double lift = rec.hasTextureQuad ? 1.0 : meshObject ? -1.0 : 0.0;
         // A text or picture turned out of the plan stands in its own plane,
         // its heights along the object's up axis.
         auto cornerAt = [&](const QPointF &p, double above) {

@@ -3,6 +3,7 @@
 // solid, and the scene metrics that frame the camera.
 #include "render2d/PathTessellator.h"
 #include "render2d/Renderable2D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -494,6 +495,10 @@ TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
         bool picture;
         // Baked corner 0 and 3 of the quad, and the placeholder's normal.
         QVector3D first, last, normal;
+        // The plan half of a plan/mesh pair, whose mesh is drawn as well.
+        bool meshPart = false;
+        // Placed at corners of its own, or filling the record's bounds.
+        bool placed = true;
     };
     // Lying flat at elevation 25 the quad floats one unit above it; stood up
     // about x its plan y runs up the document's z, and "above" is -y.
@@ -502,6 +507,8 @@ TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
         {"flat placeholder", false, false, {10, 25, 20}, {60, 25, 50}, {0, 1, 0}},
         {"stood-up picture", true, true, {10, 20, -1}, {60, 50, -1}, {}},
         {"stood-up placeholder", true, false, {10, 20, 0}, {60, 50, 0}, {0, 0, -1}},
+        {"picture of a plan/mesh pair", false, true, {10, 26, 20}, {60, 26, 50}, {}, true},
+        {"picture filling its bounds", false, true, {10, 25, 20}, {60, 25, 50}, {}, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -511,12 +518,18 @@ TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
             rect->setRotation({std::numbers::pi / 2, 0, 0});
         else
             rect->setLocation({0, 0, 25});
+        if (c.meshPart) {
+            auto *mesh = doc.addObject<SceneObject3D>();
+            mesh->setMesh(cube(10), {});
+            doc.addObject<ComputedGeometryObject>()->setPair(rect, mesh);
+        }
         Viewport3D view;
         view.setDocument(&doc);
         Renderable2D rec{rect->id()};
         rec.fillKind = Renderable2D::FillTexture;
-        rec.hasTextureQuad = true;
-        std::copy(quad, quad + 4, rec.textureQuad);
+        rec.hasTextureQuad = c.placed;
+        if (c.placed)
+            std::copy(quad, quad + 4, rec.textureQuad);
         rec.worldBounds = QRectF(10, 20, 50, 30);
         if (c.picture) {
             QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
@@ -529,6 +542,7 @@ TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
             ASSERT_TRUE(entry.hasTexQuad);
             EXPECT_LT((entry.texQuad.value("tl").value<QVector3D>() - c.first).length(), 1e-3);
             EXPECT_LT((entry.texQuad.value("br").value<QVector3D>() - c.last).length(), 1e-3);
+            EXPECT_EQ(entry.fillsOpaque.empty(), !c.meshPart) << "the pair's mesh is drawn with its picture";
             EXPECT_TRUE(entry.fillsBlend.empty());
         } else {
             EXPECT_FALSE(entry.hasTexQuad);
