@@ -6,6 +6,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/Environment3D.h"
+#include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -152,6 +153,71 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
     ASSERT_TRUE(selection);
     EXPECT_FALSE(selection->hasData()) << "the selection shows through the outline mask";
     EXPECT_TRUE(scene->rootObject()->findChild<QObject *>(QStringLiteral("rigBraceInstanceTable")));
+}
+
+// The navigation cube: 26 facets, each filled and outlined; a click on one
+// looks at the scene from the side it faces, a click beside it changes
+// nothing.
+TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
+{
+    Fixture f;
+    auto *scene = qobject_cast<QQuickView *>(f.view->quickWindow());
+    ASSERT_TRUE(scene && scene->rootObject());
+    QQuickItem *root = scene->rootObject();
+    auto *cube = root->findChild<QQuickItem *>(QStringLiteral("navCube"));
+    ASSERT_TRUE(cube);
+    EXPECT_TRUE(cube->isVisible());
+
+    int faces = 0, edges = 0, corners = 0, upperCorners = 0, outlines = 0;
+    for (const NavCubeFacetGeometry *g : root->findChildren<NavCubeFacetGeometry *>()) {
+        if (g->lines()) {
+            ++outlines;
+            continue;
+        }
+        if (g->triangle()) {
+            ++corners;
+            upperCorners += g->apexUp() ? 1 : 0;
+        } else {
+            ++(qFuzzyCompare(g->sizeU(), g->sizeV()) ? faces : edges);
+        }
+    }
+    EXPECT_EQ(faces, 6);
+    EXPECT_EQ(edges, 12);
+    EXPECT_EQ(corners, 8);
+    EXPECT_EQ(upperCorners, 4);
+    EXPECT_EQ(outlines, 26);
+
+    struct Case
+    {
+        const char *what;
+        QPointF offset; // pixels from the cube's centre, y down
+        double pitch, yaw;
+    };
+    // Seen from the front the cube shows its front face 29 pixels across,
+    // framed by the edge chamfers.
+    const Case cases[] = {
+        {"the front face", {0, 0}, 0, 0},
+        {"the top front edge", {0, -19}, -45, 0},
+        {"the right front edge", {19, 0}, 0, 45},
+        {"the top right front corner", {17.6, -17.6}, -35.26439, 45},
+        {"beside the cube", {-46, -46}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, 0.0), Q_ARG(QVariant, 0.0));
+        // Picking reads the cube as last drawn: let the turned camera reach it.
+        QSignalSpy frames(scene, &QQuickWindow::frameSwapped);
+        ASSERT_TRUE(test::waitUntil([&] {
+            scene->update();
+            return frames.count() >= 2;
+        }, 10000));
+        const QPointF at = cube->mapToScene(QPointF(cube->width() / 2, cube->height() / 2) + c.offset);
+        QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return std::abs(root->property("pitch").toDouble() - c.pitch) < 0.01
+                && std::abs(root->property("yaw").toDouble() - c.yaw) < 0.01;
+        }, 10000)) << root->property("pitch").toDouble() << " " << root->property("yaw").toDouble();
+    }
 }
 
 // The document's fills take the light of the view's sun while it is on,
