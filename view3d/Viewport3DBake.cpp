@@ -185,10 +185,24 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         if (rec.rasterCallback)
             rec.rasterCallback(0.0);
         const QImage &image = rec.textureImage;
-        const double lift = meshObject ? -1.0 : 1.0;
-        auto corner = [&](const QPointF &p) {
-            return QVector3D(float(p.x() - origin.x()), float(z0 + lift), float(p.y() - origin.y()));
+        // A placed picture or text floats just above its plane; a texture
+        // filling the record's bounds lies in it, or under a mesh it belongs to.
+        const double lift = rec.hasTextureQuad ? 1.0 : meshObject ? -1.0 : 0.0;
+        // A text or picture turned out of the plan stands in its own plane,
+        // its heights along the object's up axis.
+        auto cornerAt = [&](const QPointF &p, double above) {
+            return bakedPoint(docAt(p, tilted ? above : z0 + above), origin);
         };
+        auto corner = [&](const QPointF &p) { return cornerAt(p, lift); };
+        if (tilted) {
+            Bounds3 quad;
+            for (const QPointF &p : c) {
+                const QVector3D q = corner(p);
+                quad.grow(q.x(), q.y(), q.z());
+            }
+            entry.boundsCenter = (quad.minimum() + quad.maximum()) / 2;
+            entry.boundsHalf = (quad.maximum() - quad.minimum()) / 2;
+        }
         if (!image.isNull() && image.width() >= 1 && image.height() >= 1) {
             QVariantMap quad;
             quad.insert(QStringLiteral("tl"), corner(c[0]));
@@ -205,12 +219,23 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         } else {
             const AccumMark mark = AccumMark::of(entry.fillsBlend);
             const float a = float(0.45 * recordOpacity);
+            const QVector3D up = tilted ? bakedDir(tilt.n) : QVector3D(0, 1, 0);
             uint32_t k[4];
+            const auto pos = [&](uint32_t i) {
+                const float *f = entry.fillsBlend.v.data() + size_t(i) * Accum::kFloats;
+                return QVector3D(f[0], f[1], f[2]);
+            };
             for (int i = 0; i < 4; ++i) {
-                const QVector3D p = corner(c[i]) - QVector3D(0, float(lift), 0);
-                k[i] = entry.fillsBlend.addV(p.x(), p.y(), p.z(), 0, 1, 0, 150 / 255.f, 150 / 255.f, 155 / 255.f, a);
+                const QVector3D p = cornerAt(c[i], 0.0);
+                k[i] = entry.fillsBlend.addV(p.x(), p.y(), p.z(), up.x(), up.y(), up.z(), 150 / 255.f, 150 / 255.f,
+                                             155 / 255.f, a);
             }
-            entry.fillsBlend.idx.insert(entry.fillsBlend.idx.end(), {k[0], k[1], k[2], k[1], k[3], k[2]});
+            // Counter-clockwise about the normal whichever way the corners run.
+            const QVector3D turn = QVector3D::crossProduct(pos(k[1]) - pos(k[0]), pos(k[2]) - pos(k[0]));
+            if (QVector3D::dotProduct(turn, up) >= 0)
+                entry.fillsBlend.idx.insert(entry.fillsBlend.idx.end(), {k[0], k[1], k[2], k[1], k[3], k[2]});
+            else
+                entry.fillsBlend.idx.insert(entry.fillsBlend.idx.end(), {k[0], k[2], k[1], k[1], k[2], k[3]});
             mirrorSince(entry.fillsBlend, mark);
         }
         if (meshObject)

@@ -161,14 +161,15 @@ Item {
             vertexColorsEnabled: true
             cullMode: Material.NoCulling
         }
+        // The document's fills, merged and instanced, take the light while
+        // the view's lighting is on; lines and chrome never do.
         DefaultMaterial {
             id: vertexColoursBlend
-            lighting: DefaultMaterial.NoLighting
+            lighting: root.instanceLighting
             vertexColorsEnabled: true
             cullMode: Material.BackFaceCulling
             blendMode: DefaultMaterial.SourceOver
         }
-        // Instanced fills take the light while the view's lighting is on.
         DefaultMaterial {
             id: instanceColours
             lighting: root.instanceLighting
@@ -568,7 +569,7 @@ Item {
                     // fills; the selection's own pick does not, and skips
                     // the merged chunks' cost.
                     pickable: viewport ? viewport.faceToolActive : false
-                    materials: [vertexColours]
+                    materials: [instanceColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
@@ -590,6 +591,14 @@ Item {
                     materials: [edgeQuadMaterial]
                 }
             }
+        }
+        // Selection chrome drawn into the scene itself; the selection now
+        // shows through the outline mask, so the view leaves it empty.
+        Model {
+            geometry: SceneGeometry3D { id: selectionGeom; objectName: "geomSelection" }
+            visible: selectionGeom.hasData && !root.captureMode
+            pickable: false
+            materials: [vertexColours]
         }
     }
 
@@ -1451,6 +1460,174 @@ Item {
                 }
             }
             Text { text: qsTr("…or click the model"); color: "#c8c8c8"; font.pixelSize: 11 }
+        }
+    }
+
+    // The navigation cube: a chamfered cube of 26 facets in the corner that
+    // turns with the camera; a click on a facet looks at the scene from the
+    // side that facet faces. Its own view, so it keeps its size at any zoom.
+    Item {
+        id: navCube
+        objectName: "navCube"
+        visible: !root.captureMode && !captureScene
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 42
+        anchors.rightMargin: 8
+        width: 96
+        height: 96
+        property int hovered: -1
+        // The direction from the target to the camera, in baked space.
+        readonly property vector3d toCamera: Qt.vector3d(
+            Math.sin(root.yaw * Math.PI / 180) * Math.cos(root.pitch * Math.PI / 180),
+            -Math.sin(root.pitch * Math.PI / 180),
+            Math.cos(root.yaw * Math.PI / 180) * Math.cos(root.pitch * Math.PI / 180))
+        readonly property var facets: navCubeFacets(30, 12)
+
+        // Half side h and chamfer c. Each facet: its outward normal n, its
+        // local axes x and y (z being n), its distance from the centre and
+        // its size; rectangles for the six faces and twelve edges,
+        // triangles for the eight corners.
+        function navCubeFacets(h, c) {
+            function v(x, y, z) { return Qt.vector3d(x, y, z) }
+            var out = []
+            function add(n, y, du, dv, tri, dist) {
+                n = n.normalized()
+                y = y.minus(n.times(y.dotProduct(n))).normalized()
+                out.push({ n: n, x: y.crossProduct(n), y: y, sizeU: du, sizeV: dv, triangle: tri,
+                           apexUp: !tri || n.y > 0, dist: dist })
+            }
+            var side = 2 * (h - c), chamfer = c * Math.SQRT2
+            var axes = [v(1, 0, 0), v(0, 1, 0), v(0, 0, 1)]
+            for (var a = 0; a < 3; ++a)
+                for (var s = -1; s <= 1; s += 2)
+                    add(axes[a].times(s), a === 1 ? v(0, 0, -s) : v(0, 1, 0), side, side, false, h)
+            for (var i = 0; i < 3; ++i)
+                for (var j = i + 1; j < 3; ++j) {
+                    var along = axes[3 - i - j]
+                    for (var si = -1; si <= 1; si += 2)
+                        for (var sj = -1; sj <= 1; sj += 2)
+                            // The long side runs along the third axis.
+                            add(axes[i].times(si).plus(axes[j].times(sj)), along, chamfer, side, false,
+                                (2 * h - c) / Math.SQRT2)
+                }
+            for (var sx = -1; sx <= 1; sx += 2)
+                for (var sy = -1; sy <= 1; sy += 2)
+                    for (var sz = -1; sz <= 1; sz += 2)
+                        add(v(sx, sy, sz), v(0, 1, 0), chamfer, chamfer * Math.sqrt(3) / 2, true,
+                            (3 * h - 2 * c) / Math.sqrt(3))
+            return out
+        }
+        // The rotation whose columns are the axes x, y and z.
+        function basisRotation(x, y, z) {
+            var t = x.x + y.y + z.z, w, qx, qy, qz, r
+            if (t > 0) {
+                r = Math.sqrt(1 + t) * 2
+                w = r / 4; qx = (y.z - z.y) / r; qy = (z.x - x.z) / r; qz = (x.y - y.x) / r
+            } else if (x.x > y.y && x.x > z.z) {
+                r = Math.sqrt(1 + x.x - y.y - z.z) * 2
+                w = (y.z - z.y) / r; qx = r / 4; qy = (y.x + x.y) / r; qz = (z.x + x.z) / r
+            } else if (y.y > z.z) {
+                r = Math.sqrt(1 + y.y - x.x - z.z) * 2
+                w = (z.x - x.z) / r; qx = (y.x + x.y) / r; qy = r / 4; qz = (z.y + y.z) / r
+            } else {
+                r = Math.sqrt(1 + z.z - x.x - y.y) * 2
+                w = (x.y - y.x) / r; qx = (z.x + x.z) / r; qy = (z.y + y.z) / r; qz = r / 4
+            }
+            return Qt.quaternion(w, qx, qy, qz)
+        }
+        function facetAt(x, y) {
+            var hit = navView.pick(x, y)
+            return hit.objectHit && hit.objectHit.facetIndex !== undefined ? hit.objectHit.facetIndex : -1
+        }
+        // Looks from the side the facet faces, never quite straight down.
+        function lookFrom(index) {
+            var n = facets[index].n
+            var pitch = Math.max(-89.99, Math.min(89.99, -Math.asin(n.y) * 180 / Math.PI))
+            root.setView(pitch, Math.atan2(n.x, n.z) * 180 / Math.PI)
+        }
+
+        View3D {
+            id: navView
+            anchors.fill: parent
+            camera: navCamera
+            environment: SceneEnvironment {
+                backgroundMode: SceneEnvironment.Transparent
+                antialiasingMode: SceneEnvironment.NoAA
+                tonemapMode: SceneEnvironment.TonemapModeNone
+            }
+            Node {
+                eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+                OrthographicCamera {
+                    id: navCamera
+                    z: 300
+                    horizontalMagnification: navCube.width / 120
+                    verticalMagnification: navCube.width / 120
+                    clipNear: 1
+                    clipFar: 1000
+                }
+            }
+            Repeater3D {
+                model: navCube.facets.length
+                Node {
+                    id: facetNode
+                    required property int index
+                    readonly property var facet: navCube.facets[index]
+                    position: facet.n.times(facet.dist)
+                    rotation: navCube.basisRotation(facet.x, facet.y, facet.n)
+                    Model {
+                        readonly property int facetIndex: facetNode.index
+                        pickable: facetNode.facet.n.dotProduct(navCube.toCamera) > 0.01
+                        geometry: NavCubeFacetGeometry {
+                            sizeU: facetNode.facet.sizeU
+                            sizeV: facetNode.facet.sizeV
+                            triangle: facetNode.facet.triangle
+                            apexUp: facetNode.facet.apexUp
+                        }
+                        materials: DefaultMaterial {
+                            lighting: DefaultMaterial.NoLighting
+                            cullMode: Material.NoCulling
+                            diffuseColor: navCube.hovered === facetNode.index ? "#00aeff"
+                                        : facetNode.facet.triangle ? "#aeb4bc"
+                                        : facetNode.facet.sizeU === facetNode.facet.sizeV ? "#dfe3e8" : "#c4c9cf"
+                        }
+                    }
+                    Model {
+                        pickable: false
+                        geometry: NavCubeFacetGeometry {
+                            sizeU: facetNode.facet.sizeU
+                            sizeV: facetNode.facet.sizeV
+                            triangle: facetNode.facet.triangle
+                            apexUp: facetNode.facet.apexUp
+                            lines: true
+                        }
+                        materials: DefaultMaterial {
+                            lighting: DefaultMaterial.NoLighting
+                            cullMode: Material.NoCulling
+                            diffuseColor: "#3a3f45"
+                        }
+                    }
+                }
+            }
+        }
+        // Presses beside the cube fall through to the scene; hover over it
+        // still feeds the scene's hover.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            onPositionChanged: function(mouse) {
+                navCube.hovered = navCube.facetAt(mouse.x, mouse.y)
+                var p = mapToItem(root, mouse.x, mouse.y)
+                root.hoverFeed(p.x, p.y)
+            }
+            onExited: navCube.hovered = -1
+            onPressed: function(mouse) { mouse.accepted = navCube.facetAt(mouse.x, mouse.y) >= 0 }
+            onClicked: function(mouse) {
+                var index = navCube.facetAt(mouse.x, mouse.y)
+                if (index >= 0)
+                    navCube.lookFrom(index)
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 // solid, and the scene metrics that frame the camera.
 #include "render2d/PathTessellator.h"
 #include "render2d/Renderable2D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -480,5 +481,80 @@ TEST(Viewport3DBake, ATurnedUpRecordBakesInItsOwnPlane)
             expectFacingOut(entry.fillsOpaque, QVector3D(50, 50, float(-c.extrude / 2)));
         EXPECT_NEAR(entry.boundsCenter.y(), 50, 1e-3) << "it stands 100 high";
         EXPECT_NEAR(entry.boundsHalf.y(), 50, 1e-3);
+    }
+}
+
+TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    const QPointF quad[4] = {{10, 20}, {60, 20}, {10, 50}, {60, 50}};
+    struct Case
+    {
+        const char *what;
+        bool turnedUp;
+        bool picture;
+        // Baked corner 0 and 3 of the quad, and the placeholder's normal.
+        QVector3D first, last, normal;
+        // The plan half of a plan/mesh pair, whose mesh is drawn as well.
+        bool meshPart = false;
+        // Placed at corners of its own, or filling the record's bounds.
+        bool placed = true;
+    };
+    // Lying flat at elevation 25 the quad floats one unit above it; stood up
+    // about x its plan y runs up the document's z, and "above" is -y.
+    const Case cases[] = {
+        {"flat picture", false, true, {10, 26, 20}, {60, 26, 50}, {}},
+        {"flat placeholder", false, false, {10, 25, 20}, {60, 25, 50}, {0, 1, 0}},
+        {"stood-up picture", true, true, {10, 20, -1}, {60, 50, -1}, {}},
+        {"stood-up placeholder", true, false, {10, 20, 0}, {60, 50, 0}, {0, 0, -1}},
+        {"picture of a plan/mesh pair", false, true, {10, 26, 20}, {60, 26, 50}, {}, true},
+        {"picture filling its bounds", false, true, {10, 25, 20}, {60, 25, 50}, {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        auto *rect = doc.addObject<RectangleObject>();
+        if (c.turnedUp)
+            rect->setRotation({std::numbers::pi / 2, 0, 0});
+        else
+            rect->setLocation({0, 0, 25});
+        if (c.meshPart) {
+            auto *mesh = doc.addObject<SceneObject3D>();
+            mesh->setMesh(cube(10), {});
+            doc.addObject<ComputedGeometryObject>()->setPair(rect, mesh);
+        }
+        Viewport3D view;
+        view.setDocument(&doc);
+        Renderable2D rec{rect->id()};
+        rec.fillKind = Renderable2D::FillTexture;
+        rec.hasTextureQuad = c.placed;
+        if (c.placed)
+            std::copy(quad, quad + 4, rec.textureQuad);
+        rec.worldBounds = QRectF(10, 20, 50, 30);
+        if (c.picture) {
+            QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::red);
+            rec.setTextureImage(image);
+        }
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(rec.id, rec, entry);
+        if (c.picture) {
+            ASSERT_TRUE(entry.hasTexQuad);
+            EXPECT_LT((entry.texQuad.value("tl").value<QVector3D>() - c.first).length(), 1e-3);
+            EXPECT_LT((entry.texQuad.value("br").value<QVector3D>() - c.last).length(), 1e-3);
+            EXPECT_EQ(entry.fillsOpaque.empty(), !c.meshPart) << "the pair's mesh is drawn with its picture";
+            EXPECT_TRUE(entry.fillsBlend.empty());
+        } else {
+            EXPECT_FALSE(entry.hasTexQuad);
+            ASSERT_EQ(entry.fillsBlend.vertexCount(), 8u) << "four corners and their back-facing copies";
+            EXPECT_LT((pos(entry.fillsBlend, 0) - c.first).length(), 1e-3);
+            EXPECT_LT((pos(entry.fillsBlend, 3) - c.last).length(), 1e-3);
+            EXPECT_LT((nrm(entry.fillsBlend, 0) - c.normal).length(), 1e-5);
+            expectWindingFollowsNormals(entry.fillsBlend);
+        }
+        if (c.turnedUp) {
+            EXPECT_NEAR(entry.boundsCenter.y(), 35, 1e-3) << "the quad stands from 20 to 50 high";
+            EXPECT_NEAR(entry.boundsHalf.y(), 15, 1e-3);
+        }
     }
 }

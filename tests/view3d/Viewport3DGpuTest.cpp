@@ -5,6 +5,8 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
+#include "view3d/Environment3D.h"
+#include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -123,6 +125,140 @@ TEST(Viewport3DGpu, AGrabShowsEachObjectWhereTheCameraProjectsIt)
             const QPoint at = Fixture::pixelOf(p.x, p.y, size);
             EXPECT_TRUE(near(image.pixel(at), p.expected)) << std::hex << image.pixel(at);
         }
+    }
+}
+
+// The view fills the scene's geometries by name: each must be there, and
+// starts empty unless the view filled it.
+TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
+{
+    Fixture f;
+    auto *scene = qobject_cast<QQuickView *>(f.view->quickWindow());
+    ASSERT_TRUE(scene && scene->rootObject());
+    QStringList names = {"geomGrid",           "geomSelection",      "geomFaceHighlight",    "geomFaceOutline",
+                         "geomHoverHighlight", "geomHoverOutline",   "geomPreview",          "geomDragGhostFill",
+                         "geomDragGhost",      "geomAlignPreviewFill", "geomAlignPreview",   "geomNumberingPreview",
+                         "geomSelMaskFill",    "geomSelMaskLine"};
+    const int chunks = f.view->property("geomChunkCount").toInt();
+    ASSERT_GT(chunks, 0);
+    for (int k = 0; k < chunks; ++k)
+        for (const char *kind : {"geomFillsOpaque", "geomFillsBlend", "geomEdges", "geomEdgeQuads"})
+            names << QString::fromLatin1(kind) + QString::number(k);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QList<SceneGeometry3D *> found = scene->rootObject()->findChildren<SceneGeometry3D *>(name);
+        EXPECT_EQ(found.size(), 1);
+    }
+    const auto *selection = scene->rootObject()->findChild<SceneGeometry3D *>(QStringLiteral("geomSelection"));
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(selection->hasData()) << "the selection shows through the outline mask";
+    EXPECT_TRUE(scene->rootObject()->findChild<QObject *>(QStringLiteral("rigBraceInstanceTable")));
+}
+
+// The navigation cube: 26 facets, each filled and outlined; a click on one
+// looks at the scene from the side it faces, a click beside it changes
+// nothing.
+TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
+{
+    Fixture f;
+    auto *scene = qobject_cast<QQuickView *>(f.view->quickWindow());
+    ASSERT_TRUE(scene && scene->rootObject());
+    QQuickItem *root = scene->rootObject();
+    auto *cube = root->findChild<QQuickItem *>(QStringLiteral("navCube"));
+    ASSERT_TRUE(cube);
+    EXPECT_TRUE(cube->isVisible());
+
+    int faces = 0, edges = 0, corners = 0, upperCorners = 0, outlines = 0;
+    for (const NavCubeFacetGeometry *g : root->findChildren<NavCubeFacetGeometry *>()) {
+        if (g->lines()) {
+            ++outlines;
+            continue;
+        }
+        if (g->triangle()) {
+            ++corners;
+            upperCorners += g->apexUp() ? 1 : 0;
+        } else {
+            ++(qFuzzyCompare(g->sizeU(), g->sizeV()) ? faces : edges);
+        }
+    }
+    EXPECT_EQ(faces, 6);
+    EXPECT_EQ(edges, 12);
+    EXPECT_EQ(corners, 8);
+    EXPECT_EQ(upperCorners, 4);
+    EXPECT_EQ(outlines, 26);
+
+    struct Case
+    {
+        const char *what;
+        QPointF offset; // pixels from the cube's centre, y down
+        double pitch, yaw;
+    };
+    // Seen from the front the cube shows its front face 29 pixels across,
+    // framed by the edge chamfers.
+    const Case cases[] = {
+        {"the front face", {0, 0}, 0, 0},
+        {"the top front edge", {0, -19}, -45, 0},
+        {"the right front edge", {19, 0}, 0, 45},
+        {"the top right front corner", {17.6, -17.6}, -35.26439, 45},
+        {"beside the cube", {-46, -46}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, 0.0), Q_ARG(QVariant, 0.0));
+        // Picking reads the cube as last drawn: let the turned camera reach it.
+        QSignalSpy frames(scene, &QQuickWindow::frameSwapped);
+        ASSERT_TRUE(test::waitUntil([&] {
+            scene->update();
+            return frames.count() >= 2;
+        }, 10000));
+        const QPointF at = cube->mapToScene(QPointF(cube->width() / 2, cube->height() / 2) + c.offset);
+        QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return std::abs(root->property("pitch").toDouble() - c.pitch) < 0.01
+                && std::abs(root->property("yaw").toDouble() - c.yaw) < 0.01;
+        }, 10000)) << root->property("pitch").toDouble() << " " << root->property("yaw").toDouble();
+    }
+}
+
+// The document's fills take the light of the view's sun while it is on,
+// merged as well as instanced, and keep their own colours while it is off.
+TEST(Viewport3DGpu, TheSunShadesTheDocumentsFillsOnlyWhileItIsOn)
+{
+    Environment3D *environment = Environment3D::instance();
+    environment->setSunEnabled(false);
+    environment->setAmbientEnabled(false);
+    environment->setAoEnabled(false);
+    struct SunOff
+    {
+        ~SunOff() { Environment3D::instance()->setSunEnabled(false); }
+    } restore;
+    Fixture f;
+    struct Case
+    {
+        const char *what;
+        double opacity;
+    };
+    for (const Case &c : {Case{"opaque", 1.0}, Case{"translucent", 0.6}}) {
+        SCOPED_TRACE(c.what);
+        environment->setSunEnabled(false);
+        f.source.renderer.records.value(f.red)->fillOpacity = c.opacity;
+        f.source.renderer.touch(f.red);
+        f.view->forceRebuildNow();
+        const QPoint at = Fixture::pixelOf(500, 500);
+        QRgb unlit = 0;
+        // The bake reaches the GPU a frame or two after the rebuild.
+        ASSERT_TRUE(test::waitUntil([&] {
+            unlit = f.grab().pixel(at);
+            return qRed(unlit) > qGreen(unlit) + 60;
+        }, 10000)) << std::hex << unlit;
+        environment->setSunEnabled(true);
+        QRgb lit = unlit;
+        // The sun stands 32 degrees high: a face turned up gets about half
+        // of it, and less shows through a translucent fill.
+        EXPECT_TRUE(test::waitUntil([&] {
+            lit = f.grab().pixel(at);
+            return qRed(lit) + 20 < qRed(unlit);
+        }, 10000)) << std::hex << unlit << " lit " << lit;
     }
 }
 
