@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/Snap3D.h"
 
@@ -33,6 +34,7 @@
 
 class QAbstractItemModel;
 class QKeyEvent;
+class QMouseEvent;
 class QTextEdit;
 class QQuickView;
 class QQuickItem;
@@ -459,6 +461,12 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
+    // The view's own table of gestures and keys, filled once at construction.
+    const InputMap &inputMap() const { return m_inputMap; }
+    bool matchesCancel(const QKeyEvent *event) const;
+    bool matchesCancel(const QMouseEvent *event) const;
+    // A fly key: the move keys, else the up and down keys.
+    bool flyNavMatches(const QKeyEvent *event) const;
     // A click or box with these modifiers toggles in, or takes out of, the
     // selection instead of replacing it.
     bool selectAdds(int modifiers) const;
@@ -998,6 +1006,10 @@ protected:
 
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
+    void buildInputMap();
+    // A key or mouse press that matches the cancel action.
+    bool matchesCancelEvent(const QEvent *event) const;
+    InputMap m_inputMap;
     bool ensureScene();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
