@@ -528,6 +528,11 @@ public:
     int faceHoverKind = 0;
     int faceHoverRunKey = -1;
     bool mirrorKeyValid = false;
+    // The plane normal, offset (normal · point) and selection size the
+    // mirror preview was baked for.
+    glm::dvec3 mirrorKeyNormal{0.0};
+    double mirrorKeyOffset = 0.0;
+    int mirrorKeyCount = 0;
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -1080,9 +1085,6 @@ private:
     SceneGeometry3D *m_selMaskFill = nullptr;
     SceneGeometry3D *m_selMaskLine = nullptr;
     int m_faceChromeBakes = 0;
-    glm::dvec3 m_mirrorKeyNormal{0.0};
-    double m_mirrorKeyOffset = 0.0;
-    int m_mirrorKeyCount = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;

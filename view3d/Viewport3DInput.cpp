@@ -181,8 +181,8 @@ void Viewport3D::publishInputHints()
         if (hasSelection)
             add(ContextMenuAction);
     };
-    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool faceDrag = pushPull && pushPull->dragging();
+    // A push/pull drag or a working plane lifted from a face.
+    const bool faceDrag = faceGestureActive;
     if (m_flyActive) {
         // Flying, only its own keys count, whatever the tool says.
         hints.clear();
