@@ -2,6 +2,8 @@
 
 #include "scene/data/document/UniqueId.h"
 
+#include <QPointF>
+
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -43,16 +45,20 @@ struct AcquiredPoint3D
 };
 
 // The plane a 3D drawing runs on, document space; plane coordinates of a
-// point P are (u·(P − origin), v·(P − origin)).
+// point P are (uAxis·(P − origin), vAxis·(P − origin)).
 struct DrawPlane3D
 {
     glm::dvec3 origin{0.0};
-    glm::dvec3 u{1.0, 0.0, 0.0};
-    glm::dvec3 v{0.0, 1.0, 0.0};
-    glm::dvec3 n{0.0, 0.0, 1.0};
-    bool ground = true;
+    glm::dvec3 uAxis{1.0, 0.0, 0.0};
+    glm::dvec3 vAxis{0.0, 1.0, 0.0};
+    glm::dvec3 normal{0.0, 0.0, 1.0};
+    // Only the horizontal working plane, whose plane coordinates are plan ones.
+    bool isGround = true;
 
-    glm::dvec3 localToDoc(double pu, double pv, double offset) const { return origin + pu * u + pv * v + offset * n; }
+    glm::dvec3 localToDoc(QPointF local, double height) const
+    {
+        return origin + local.x() * uAxis + local.y() * vAxis + height * normal;
+    }
     // A plane through `point` across `normal`; plane x follows document x,
     // or document z when the normal runs along x.
     static DrawPlane3D face(const glm::dvec3 &point, const glm::dvec3 &normal);

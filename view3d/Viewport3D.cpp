@@ -124,6 +124,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_meshModels(new MeshModelList(this))
 {
     SceneGeometry3D::registerQmlType();
+    buildInputMap();
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/Snap3D.h"
 
@@ -33,6 +34,7 @@
 
 class QAbstractItemModel;
 class QKeyEvent;
+class QMouseEvent;
 class QTextEdit;
 class QQuickView;
 class QQuickItem;
@@ -461,6 +463,12 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
+    // The view's own table of gestures and keys, filled once at construction.
+    const InputMap &inputMap() const { return m_inputMap; }
+    bool matchesCancel(const QKeyEvent *event) const;
+    bool matchesCancel(const QMouseEvent *event) const;
+    // A fly key: the move keys, else the up and down keys.
+    bool flyNavMatches(const QKeyEvent *event) const;
     // A click or box with these modifiers toggles in, or takes out of, the
     // selection instead of replacing it.
     bool selectAdds(int modifiers) const;
@@ -522,6 +530,11 @@ public:
     int faceHoverKind = 0;
     int faceHoverRunKey = -1;
     bool mirrorKeyValid = false;
+    // The plane normal, offset (normal · point) and selection size the
+    // mirror preview was baked for.
+    glm::dvec3 mirrorKeyNormal{0.0};
+    double mirrorKeyOffset = 0.0;
+    int mirrorKeyCount = 0;
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -1000,6 +1013,10 @@ protected:
 
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
+    void buildInputMap();
+    // A key or mouse press that matches the cancel action.
+    bool matchesCancelEvent(const QEvent *event) const;
+    InputMap m_inputMap;
     bool ensureScene();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
@@ -1069,9 +1086,6 @@ private:
     SceneGeometry3D *m_selMaskFill = nullptr;
     SceneGeometry3D *m_selMaskLine = nullptr;
     int m_faceChromeBakes = 0;
-    glm::dvec3 m_mirrorKeyNormal{0.0};
-    double m_mirrorKeyOffset = 0.0;
-    int m_mirrorKeyCount = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;

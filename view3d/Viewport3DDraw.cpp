@@ -35,10 +35,10 @@ constexpr double kSnapBudgetMs = 6.0;
 // along the plane or away from it.
 std::optional<glm::dvec3> meetPlane(const DrawPlane3D &plane, const glm::dvec3 &o, const glm::dvec3 &d)
 {
-    const double denominator = glm::dot(d, plane.n);
+    const double denominator = glm::dot(d, plane.normal);
     if (std::abs(denominator) < 1e-9)
         return std::nullopt;
-    const double t = glm::dot(plane.origin - o, plane.n) / denominator;
+    const double t = glm::dot(plane.origin - o, plane.normal) / denominator;
     if (!(t >= 0.0))
         return std::nullopt;
     return o + t * d;
@@ -46,7 +46,7 @@ std::optional<glm::dvec3> meetPlane(const DrawPlane3D &plane, const glm::dvec3 &
 
 QPointF planeCoords(const DrawPlane3D &plane, const glm::dvec3 &p)
 {
-    return {glm::dot(p - plane.origin, plane.u), glm::dot(p - plane.origin, plane.v)};
+    return {glm::dot(p - plane.origin, plane.uAxis), glm::dot(p - plane.origin, plane.vAxis)};
 }
 
 // The 2D engine's score of a snap, as the canvas weighs its kinds.
@@ -87,13 +87,13 @@ DrawPlane3D DrawPlane3D::face(const glm::dvec3 &point, const glm::dvec3 &normal)
 {
     DrawPlane3D plane;
     plane.origin = point;
-    plane.n = glm::normalize(normal);
-    glm::dvec3 u = kWorldAxes[0] - glm::dot(kWorldAxes[0], plane.n) * plane.n;
+    plane.normal = glm::normalize(normal);
+    glm::dvec3 u = kWorldAxes[0] - glm::dot(kWorldAxes[0], plane.normal) * plane.normal;
     if (glm::length(u) < 1e-6)
-        u = kWorldAxes[2] - glm::dot(kWorldAxes[2], plane.n) * plane.n;
-    plane.u = glm::normalize(u);
-    plane.v = glm::cross(plane.n, plane.u);
-    plane.ground = false;
+        u = kWorldAxes[2] - glm::dot(kWorldAxes[2], plane.normal) * plane.normal;
+    plane.uAxis = glm::normalize(u);
+    plane.vAxis = glm::cross(plane.normal, plane.uAxis);
+    plane.isGround = false;
     return plane;
 }
 
@@ -176,7 +176,7 @@ void Viewport3D::drawPress(bool hit, const QVector3D &scenePos, const QVector3D 
         drawPlaneLatched = true;
         drawFirstPress = true;
         drawHoverShown = false;
-        if (!drawPlane.ground)
+        if (!drawPlane.isGround)
             buildFacePlaneSnapCache();
     }
     feedDrawEvent(QEvent::MouseButtonPress, rayOrigin, rayDir, Qt::LeftButton, modifiers, wpp, screenX, screenY,
@@ -322,7 +322,7 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
     if (inGesture && anchor && m_axisLock >= 0 && m_axisLock <= 2) {
         const glm::dvec3 &a = kWorldAxes[m_axisLock];
         const QPointF A = *anchor;
-        QPointF e(glm::dot(a, drawPlane.u), glm::dot(a, drawPlane.v));
+        QPointF e(glm::dot(a, drawPlane.uAxis), glm::dot(a, drawPlane.vAxis));
         QPointF onPlane = raw;
         bool usable = true;
         if (QPointF::dotProduct(e, e) <= 1e-9) {
@@ -330,27 +330,27 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
             if (glm::length(w) <= 1e-9) {
                 usable = false;
             } else {
-                const glm::dvec3 anchorDoc = drawPlane.localToDoc(A.x(), A.y(), 0.0);
+                const glm::dvec3 anchorDoc = drawPlane.localToDoc(A, 0.0);
                 DrawPlane3D upright;
-                upright.v = a;
-                upright.u = glm::normalize(glm::cross(a, w));
-                upright.n = glm::cross(upright.u, upright.v);
-                upright.origin = anchorDoc - A.x() * upright.u - A.y() * upright.v;
-                upright.ground = false;
+                upright.vAxis = a;
+                upright.uAxis = glm::normalize(glm::cross(a, w));
+                upright.normal = glm::cross(upright.uAxis, upright.vAxis);
+                upright.origin = anchorDoc - A.x() * upright.uAxis - A.y() * upright.vAxis;
+                upright.isGround = false;
                 drawPlane = upright;
                 buildFacePlaneSnapCache();
                 const std::optional<glm::dvec3> again = meetPlane(drawPlane, o, d);
                 if (!again)
                     return;
                 onPlane = planeCoords(drawPlane, *again);
-                e = QPointF(glm::dot(a, drawPlane.u), glm::dot(a, drawPlane.v));
+                e = QPointF(glm::dot(a, drawPlane.uAxis), glm::dot(a, drawPlane.vAxis));
             }
         }
         if (usable) {
             constrained = A + (QPointF::dotProduct(onPlane - A, e) / QPointF::dotProduct(e, e)) * e;
             lockApplies = true;
-            lockOrigin = drawPlane.localToDoc(A.x(), A.y(), 0.0);
-            lockDir = glm::normalize(e.x() * drawPlane.u + e.y() * drawPlane.v);
+            lockOrigin = drawPlane.localToDoc(A, 0.0);
+            lockDir = glm::normalize(e.x() * drawPlane.uAxis + e.y() * drawPlane.vAxis);
             axisGuide3D = {m_axisLock, lockOrigin};
         }
     }
@@ -364,7 +364,7 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
     bool canAcquire2D = false;
     UniqueId source2D = UniqueId::createNull();
     if (snapping && !lockApplies) {
-        if (drawPlane.ground) {
+        if (drawPlane.isGround) {
             if (m_sourceRenderer) {
                 SnapEngine query = *engine;
                 query.axisFromActive = axisExtensions && anchor.has_value();
@@ -400,10 +400,10 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
     Snap3DResult r3;
     if (snapping) {
         const QPointF at = lockApplies ? constrained : raw;
-        const glm::dvec3 cursor = drawPlane.localToDoc(at.x(), at.y(), 0.0);
+        const glm::dvec3 cursor = drawPlane.localToDoc(at, 0.0);
         const glm::dvec3 hitDoc = docFromBakedPoint(scenePos);
         const QPointF hover(hitDoc.x, hitDoc.y);
-        const glm::dvec3 anchorDoc = anchor ? drawPlane.localToDoc(anchor->x(), anchor->y(), 0.0) : glm::dvec3(0.0);
+        const glm::dvec3 anchorDoc = anchor ? drawPlane.localToDoc(*anchor, 0.0) : glm::dvec3(0.0);
         r3 = snap3DQuery(o, d, std::max(wpp, 1e-9), &cursor, hit ? &hover : nullptr, anchor ? &anchorDoc : nullptr);
     }
 
@@ -412,11 +412,11 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
         glm::dvec3 U = r3.point;
         if (lockApplies)
             U = lockOrigin + glm::dot(U - lockOrigin, lockDir) * lockDir;
-        const double dist = glm::dot(U - drawPlane.origin, drawPlane.n);
-        glm::dvec3 F = U - dist * drawPlane.n;
+        const double dist = glm::dot(U - drawPlane.origin, drawPlane.normal);
+        glm::dvec3 F = U - dist * drawPlane.normal;
         if (m_axisLock >= 0 && m_axisLock <= 2 && !lockApplies) {
             const glm::dvec3 &axis = kWorldAxes[m_axisLock];
-            const double along = glm::dot(axis, drawPlane.n);
+            const double along = glm::dot(axis, drawPlane.normal);
             if (std::abs(along) > 1e-6)
                 F = U - (dist / along) * axis;
         }
@@ -430,10 +430,10 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
         if (press && drawFirstPress) {
             // A first click on a point off the plane carries the plane there.
             if (!lockApplies && offPlaneSnap.set) {
-                drawPlane.origin += glm::dot(U - drawPlane.origin, drawPlane.n) * drawPlane.n;
+                drawPlane.origin += glm::dot(U - drawPlane.origin, drawPlane.normal) * drawPlane.normal;
                 point = planeCoords(drawPlane, U);
                 offPlaneSnap = {};
-                if (!drawPlane.ground)
+                if (!drawPlane.isGround)
                     buildFacePlaneSnapCache();
             }
         }
@@ -456,8 +456,8 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
             point = lockApplies ? constrained : raw;
         }
         if (move && axisExtensions) {
-            if (drawPlane.ground && found2D && canAcquire2D)
-                armAcquire3D(QPoint(int(screenX), int(screenY)), drawPlane.localToDoc(point.x(), point.y(), 0.0),
+            if (drawPlane.isGround && found2D && canAcquire2D)
+                armAcquire3D(QPoint(int(screenX), int(screenY)), drawPlane.localToDoc(point, 0.0),
                              engine->endpointStrength, source2D);
             else
                 disarmAcquire3D();
@@ -473,10 +473,10 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
     tool->rawPoint = raw;
     tool->cursorPoint = raw;
     Tool::PlacementFrame frame;
-    if (drawPlane.n.z >= 0.999) {
+    if (drawPlane.normal.z >= 0.999) {
         frame.origin = QPointF(drawPlane.origin.x, drawPlane.origin.y);
-        frame.xAxis = QPointF(drawPlane.u.x, drawPlane.u.y);
-        frame.yAxis = QPointF(drawPlane.v.x, drawPlane.v.y);
+        frame.xAxis = QPointF(drawPlane.uAxis.x, drawPlane.uAxis.y);
+        frame.yAxis = QPointF(drawPlane.vAxis.x, drawPlane.vAxis.y);
         frame.planar = true;
     } else {
         frame.planar = false;
@@ -533,7 +533,7 @@ void Viewport3D::onToolObjectInserted3D(DocumentObject *object)
     auto *placed = qobject_cast<SceneObject *>(object);
     if (!placed || !m_document)
         return;
-    if (!(plane.ground && plane.origin.z == 0.0)) {
+    if (!(plane.isGround && plane.origin.z == 0.0)) {
         // The placement joins the tool's own step; a tool that is still
         // inside its transaction gets the edit in that one.
         const bool inOpen = m_document->hasActiveTransaction();
@@ -543,9 +543,9 @@ void Viewport3D::onToolObjectInserted3D(DocumentObject *object)
             opened = true;
         }
         const glm::dvec3 p = placed->location();
-        placed->setLocation(plane.origin + p.x * plane.u + p.y * plane.v + p.z * plane.n);
-        if (!plane.ground) {
-            const glm::dmat3 B(plane.u, plane.v, plane.n);
+        placed->setLocation(plane.origin + p.x * plane.uAxis + p.y * plane.vAxis + p.z * plane.normal);
+        if (!plane.isGround) {
+            const glm::dmat3 B(plane.uAxis, plane.vAxis, plane.normal);
             const glm::dmat3 M = B * rotationOf(placed->rotation());
             const double z = std::atan2(M[0][1], M[0][0]);
             const double y = std::atan2(-M[0][2], std::sqrt(M[1][2] * M[1][2] + M[2][2] * M[2][2]));

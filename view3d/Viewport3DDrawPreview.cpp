@@ -84,7 +84,7 @@ void Viewport3D::rebuildDrawPreview()
     if (drawPlaneLatched || drawHoverShown) {
         const double px = drawPxPerUnit < 1e-12 ? 1e12 : 1.0 / drawPxPerUnit;
         const glm::dvec3 lift = -drawRayDir * (2.0 * px);
-        const auto onPlane = [&](const QPointF &q) { return drawPlane.localToDoc(q.x(), q.y(), 0.0) + lift; };
+        const auto onPlane = [&](const QPointF &q) { return drawPlane.localToDoc(q, 0.0) + lift; };
         const auto planeSegment = [&](const QPointF &a, const QPointF &b) {
             lines.solid(onPlane(a), onPlane(b), kInk, 0.95f);
         };
@@ -121,7 +121,7 @@ void Viewport3D::rebuildDrawPreview()
                                 chord.point + glm::dvec3(radius * std::cos(a1), radius * std::sin(a1), 0.0) + lift2,
                                 kChord, 1.0f);
                 }
-                const glm::dvec3 cursor = drawPlane.localToDoc(drawLocalPoint.x(), drawLocalPoint.y(), 0.0);
+                const glm::dvec3 cursor = drawPlane.localToDoc(drawLocalPoint, 0.0);
                 if (glm::length(chord.point - cursor) > 1e-6)
                     lines.dashed(cursor, chord.point + lift2, 6.0 * px, kChord, 0.7f);
             }
@@ -146,7 +146,7 @@ void Viewport3D::rebuildDrawPreview()
         if (axisGuide3D.index >= 0 && axisGuide3D.index <= 2) {
             const glm::dvec3 &axis = kAxes[axisGuide3D.index];
             const glm::dvec3 &anchor = axisGuide3D.anchor;
-            const glm::dvec3 cursor = drawPlane.localToDoc(drawLocalPoint.x(), drawLocalPoint.y(), 0.0);
+            const glm::dvec3 cursor = drawPlane.localToDoc(drawLocalPoint, 0.0);
             const double t = std::max({2.0 * std::abs(glm::dot(cursor - anchor, axis)), 8000.0 * px,
                                        4.0 * double(m_sceneRadius)});
             lines.dashed(anchor + t * axis, anchor - t * axis, 6.0 * px, kAxisColours[axisGuide3D.index], 0.85f);

@@ -164,8 +164,8 @@ void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D 
         const QList<DocumentObject *> selected =
             m_sourceEdit.selectedObjects ? m_sourceEdit.selectedObjects() : QList<DocumentObject *>();
         const int k = highlighted.isEmpty() ? int(selected.size()) : int(highlighted.size());
-        if (mirrorKeyValid && k == m_mirrorKeyCount && glm::length(m - m_mirrorKeyNormal) < 1e-6
-            && std::abs(c - m_mirrorKeyOffset) < 1.0)
+        if (mirrorKeyValid && k == mirrorKeyCount && glm::length(m - mirrorKeyNormal) < 1e-6
+            && std::abs(c - mirrorKeyOffset) < 1.0)
             return;
         const glm::dmat4 R = MirrorTool::reflectionMatrix(P, m);
         Accum lines;
@@ -230,9 +230,9 @@ void Viewport3D::faceHover(bool hit, const QVector3D &scenePos, const QVector3D 
         faceHighlight ? faceHighlight->clearMeshData() : void();
         v3d_detail::loadAccum(faceOutline, lines, true);
         mirrorKeyValid = true;
-        m_mirrorKeyNormal = m;
-        m_mirrorKeyOffset = c;
-        m_mirrorKeyCount = k;
+        mirrorKeyNormal = m;
+        mirrorKeyOffset = c;
+        mirrorKeyCount = k;
         return;
     }
     if (!qobject_cast<PushPullTool *>(m_activeTool))

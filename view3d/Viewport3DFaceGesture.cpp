@@ -99,6 +99,7 @@ void Viewport3D::facePress(const QVector3D &scenePos, const QVector3D &sceneNorm
         if (faceAxisParam(faceAxisOrigin, faceAxisDir, o, d, t0)) {
             faceStartParam = t0;
             faceGestureActive = true;
+            publishInputHints();
         }
         showReadout(planeReadout(P.z), at);
         return;

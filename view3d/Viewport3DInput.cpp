@@ -56,68 +56,75 @@ enum ViewAction : int {
     StopFlyAction = 26,
 };
 
-// One table decides what a gesture does and what the hint strip says, so
-// the two cannot drift apart.
-const InputMap &viewInputs()
-{
-    static const InputMap map = [] {
-        const auto tr = [](const char *text) { return QCoreApplication::translate("Viewport3D", text); };
-        using C = InputChord;
-        using T = InputTrigger;
-        const auto orMore = [](C chord) {
-            chord.anyModifiers = true;
-            return chord;
-        };
-        InputMap m;
-        m.add(OrbitAction, tr("Orbit"), {C::mouse(Qt::MiddleButton, T::Drag)});
-        m.add(PanAction, tr("Pan"), {orMore(C::mouse(Qt::MiddleButton, T::Drag, Qt::ShiftModifier))});
-        m.add(ZoomAction, tr("Zoom"), {C::wheel()});
-        m.add(FlyAction, tr("Hold + WASD to fly"), {C::mouseAny(Qt::RightButton, T::Press)});
-        m.add(ContextMenuAction, tr("Context menu"), {C::mouseAny(Qt::RightButton, T::Click)});
-        m.add(SelectAction, tr("Select"), {C::mouse(Qt::LeftButton, T::Click)});
-        m.add(BoxSelectAction, tr("Box select"), {C::mouse(Qt::LeftButton, T::Drag)});
-        m.add(AddSelectAction, tr("Add to selection"), {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier))});
-        m.add(RemoveSelectAction, tr("Remove from selection"), {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier))});
-        m.add(TransformAction, tr("Move/Rotate/Scale"), {C::mouse(Qt::LeftButton, T::Drag)});
-        m.add(CopyAction, tr("Copy"), {C::held(Qt::AltModifier), C::keyAny(Qt::Key_Alt)});
-        m.add(CancelAction, tr("Cancel"), {C::keyAny(Qt::Key_Escape), C::mouseAny(Qt::RightButton, T::Press)});
-        m.add(LockXAction, tr("Lock X"), {C::keyAny(Qt::Key_Right)});
-        m.add(LockYAction, tr("Lock Y"), {C::keyAny(Qt::Key_Left)});
-        m.add(LockZAction, tr("Lock Z"), {C::keyAny(Qt::Key_Up)});
-        m.add(FreeAction, tr("Free"), {C::keyAny(Qt::Key_Down)});
-        m.add(PushPullAction, tr("Push/Pull"), {C::mouse(Qt::LeftButton, T::Drag)});
-        m.add(MoveVertexAction, tr("Move vertex"), {C::mouse(Qt::LeftButton, T::Drag)});
-        m.add(DeleteAction, tr("Delete"), {C::keyAny(Qt::Key_Delete), C::keyAny(Qt::Key_Backspace)});
-        m.add(ApplyAction, tr("Apply"), {C::keyAny(Qt::Key_Return), C::keyAny(Qt::Key_Enter)});
-        m.add(ExitGroupAction, tr("Exit group"), {C::keyAny(Qt::Key_Escape)});
-        m.add(MoveAction, tr("Move"),
-              {C::keyAny(Qt::Key_W), C::keyAny(Qt::Key_A), C::keyAny(Qt::Key_S), C::keyAny(Qt::Key_D)});
-        m.add(UpDownAction, tr("Up/Down"),
-              {C::keyAny(Qt::Key_E), C::keyAny(Qt::Key_Q), C::keyAny(Qt::Key_Space), C::keyAny(Qt::Key_C)});
-        m.add(FasterAction, tr("Faster"), {C::held(Qt::ShiftModifier)});
-        m.add(SpeedAction, tr("Speed"), {C::wheel()});
-        m.add(LookAction, tr("Look"), {C::mouse(Qt::RightButton, T::Drag)});
-        m.add(StopFlyAction, tr("Release to stop"), {C::mouseAny(Qt::RightButton, T::Click)});
-        return m;
-    }();
-    return map;
-}
-
-bool matchesCancel(const QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress)
-        return viewInputs().matches(CancelAction, static_cast<const QMouseEvent *>(event));
-    return viewInputs().matches(CancelAction, static_cast<const QKeyEvent *>(event));
-}
-
-bool isFlyKey(const QKeyEvent *event)
-{
-    return viewInputs().matches(MoveAction, event) || viewInputs().matches(UpDownAction, event);
-}
-
 const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 } // namespace
+
+// One table decides what a gesture does and what the hint strip says, so
+// the two cannot drift apart; the constructor fills it once.
+void Viewport3D::buildInputMap()
+{
+    using C = InputChord;
+    using T = InputTrigger;
+    const auto orMore = [](C chord) {
+        chord.anyModifiers = true;
+        return chord;
+    };
+    m_inputMap.add(OrbitAction, tr("Orbit"), {C::mouse(Qt::MiddleButton, T::Drag)});
+    m_inputMap.add(PanAction, tr("Pan"), {orMore(C::mouse(Qt::MiddleButton, T::Drag, Qt::ShiftModifier))});
+    m_inputMap.add(ZoomAction, tr("Zoom"), {C::wheel()});
+    m_inputMap.add(FlyAction, tr("Hold + WASD to fly"), {C::mouseAny(Qt::RightButton, T::Press)});
+    m_inputMap.add(ContextMenuAction, tr("Context menu"), {C::mouseAny(Qt::RightButton, T::Click)});
+    m_inputMap.add(SelectAction, tr("Select"), {C::mouse(Qt::LeftButton, T::Click)});
+    m_inputMap.add(BoxSelectAction, tr("Box select"), {C::mouse(Qt::LeftButton, T::Drag)});
+    m_inputMap.add(AddSelectAction, tr("Add to selection"),
+                   {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier))});
+    m_inputMap.add(RemoveSelectAction, tr("Remove from selection"),
+                   {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier))});
+    m_inputMap.add(TransformAction, tr("Move/Rotate/Scale"), {C::mouse(Qt::LeftButton, T::Drag)});
+    m_inputMap.add(CopyAction, tr("Copy"), {C::held(Qt::AltModifier), C::keyAny(Qt::Key_Alt)});
+    m_inputMap.add(CancelAction, tr("Cancel"),
+                   {C::keyAny(Qt::Key_Escape), C::mouseAny(Qt::RightButton, T::Press)});
+    m_inputMap.add(LockXAction, tr("Lock X"), {C::keyAny(Qt::Key_Right)});
+    m_inputMap.add(LockYAction, tr("Lock Y"), {C::keyAny(Qt::Key_Left)});
+    m_inputMap.add(LockZAction, tr("Lock Z"), {C::keyAny(Qt::Key_Up)});
+    m_inputMap.add(FreeAction, tr("Free"), {C::keyAny(Qt::Key_Down)});
+    m_inputMap.add(PushPullAction, tr("Push/Pull"), {C::mouse(Qt::LeftButton, T::Drag)});
+    m_inputMap.add(MoveVertexAction, tr("Move vertex"), {C::mouse(Qt::LeftButton, T::Drag)});
+    m_inputMap.add(DeleteAction, tr("Delete"), {C::keyAny(Qt::Key_Delete), C::keyAny(Qt::Key_Backspace)});
+    m_inputMap.add(ApplyAction, tr("Apply"), {C::keyAny(Qt::Key_Return), C::keyAny(Qt::Key_Enter)});
+    m_inputMap.add(ExitGroupAction, tr("Exit group"), {C::keyAny(Qt::Key_Escape)});
+    m_inputMap.add(MoveAction, tr("Move"),
+                   {C::keyAny(Qt::Key_W), C::keyAny(Qt::Key_A), C::keyAny(Qt::Key_S), C::keyAny(Qt::Key_D)});
+    m_inputMap.add(UpDownAction, tr("Up/Down"),
+                   {C::keyAny(Qt::Key_E), C::keyAny(Qt::Key_Q), C::keyAny(Qt::Key_Space), C::keyAny(Qt::Key_C)});
+    m_inputMap.add(FasterAction, tr("Faster"), {C::held(Qt::ShiftModifier)});
+    m_inputMap.add(SpeedAction, tr("Speed"), {C::wheel()});
+    m_inputMap.add(LookAction, tr("Look"), {C::mouse(Qt::RightButton, T::Drag)});
+    m_inputMap.add(StopFlyAction, tr("Release to stop"), {C::mouseAny(Qt::RightButton, T::Click)});
+}
+
+bool Viewport3D::matchesCancel(const QKeyEvent *event) const
+{
+    return m_inputMap.matches(CancelAction, event);
+}
+
+bool Viewport3D::matchesCancel(const QMouseEvent *event) const
+{
+    return m_inputMap.matches(CancelAction, event);
+}
+
+bool Viewport3D::flyNavMatches(const QKeyEvent *event) const
+{
+    return m_inputMap.matches(MoveAction, event) || m_inputMap.matches(UpDownAction, event);
+}
+
+bool Viewport3D::matchesCancelEvent(const QEvent *event) const
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        return matchesCancel(static_cast<const QMouseEvent *>(event));
+    return matchesCancel(static_cast<const QKeyEvent *>(event));
+}
 
 bool Viewport3D::drawToolActive() const
 {
@@ -154,7 +161,7 @@ void Viewport3D::publishInputHints()
     const bool shift = held.testFlag(Qt::ShiftModifier);
     const bool control = held.testFlag(Qt::ControlModifier);
     QList<InputHint> hints = m_activeTool ? m_activeTool->inputHints(held) : QList<InputHint>();
-    const InputMap &inputs = viewInputs();
+    const InputMap &inputs = m_inputMap;
     const auto add = [&](int id, bool active = false) { inputs.append(hints, id, active); };
     const auto addAxisLock = [&] {
         InputHint lock;
@@ -174,8 +181,8 @@ void Viewport3D::publishInputHints()
         if (hasSelection)
             add(ContextMenuAction);
     };
-    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool faceDrag = pushPull && pushPull->dragging();
+    // A push/pull drag or a working plane lifted from a face.
+    const bool faceDrag = faceGestureActive;
     if (m_flyActive) {
         // Flying, only its own keys count, whatever the tool says.
         hints.clear();
@@ -231,7 +238,7 @@ bool Viewport3D::mouseMatches(int action, int button, int modifiers) const
     const QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::MouseButton(button),
                             Qt::MouseButtons(button), Qt::KeyboardModifiers(modifiers),
                             QPointingDevice::primaryPointingDevice());
-    return viewInputs().matches(action, &press);
+    return m_inputMap.matches(action, &press);
 }
 
 bool Viewport3D::navMatchesOrbit(int button, int modifiers) const
@@ -256,12 +263,12 @@ bool Viewport3D::selectHasModifier(int modifiers) const
 
 bool Viewport3D::selectAdds(int modifiers) const
 {
-    return viewInputs().held(AddSelectAction, Qt::KeyboardModifiers(modifiers));
+    return m_inputMap.held(AddSelectAction, Qt::KeyboardModifiers(modifiers));
 }
 
 bool Viewport3D::selectRemoves(int modifiers) const
 {
-    return viewInputs().held(RemoveSelectAction, Qt::KeyboardModifiers(modifiers));
+    return m_inputMap.held(RemoveSelectAction, Qt::KeyboardModifiers(modifiers));
 }
 
 void Viewport3D::showContextMenu()
@@ -291,7 +298,7 @@ bool Viewport3D::filterLiveGizmo(QEvent *event)
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (matchesCancel(event) || isGizmoTypedKey(key)) {
+        if (matchesCancelEvent(event) || isGizmoTypedKey(key)) {
             event->accept();
             return true;
         }
@@ -299,14 +306,14 @@ bool Viewport3D::filterLiveGizmo(QEvent *event)
     }
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (matchesCancel(event)) {
+        if (matchesCancelEvent(event)) {
             cancelFromInput();
             return true;
         }
         return handleGizmoTypedKey(key);
     }
     case QEvent::MouseButtonPress: {
-        if (matchesCancel(event)) {
+        if (matchesCancelEvent(event)) {
             cancelFromInput();
             return true;
         }
@@ -324,7 +331,7 @@ bool Viewport3D::filterLiveGizmo(QEvent *event)
 
 bool Viewport3D::filterViewKey(QKeyEvent *event)
 {
-    const InputMap &inputs = viewInputs();
+    const InputMap &inputs = m_inputMap;
     auto *tool = qobject_cast<TransformTool *>(m_activeTool);
     if (inputs.matches(CopyAction, event) && tool) {
         if (tool->handleDuplicateToggleKey(event, m_document)) {
@@ -394,6 +401,23 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         }
     }
     const bool editContextOpen = m_sourceObject && m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen();
+    // A drawing tool hears its keys first: Escape stops a shape half drawn
+    // before it leaves an entered group, as on the plan.
+    bool drawingOffered = false;
+    const auto offerToDrawing = [&] {
+        if (drawingOffered || !drawToolActive() || !m_document)
+            return false;
+        drawingOffered = true;
+        if (!m_activeTool->keyPressEvent(event, m_document))
+            return false;
+        // A cancelled drawing lets go of its plane: the next press latches afresh.
+        if (matchesCancel(event)) {
+            drawPlaneLatched = false;
+            drawFirstPress = false;
+        }
+        updateDrawPreview();
+        return true;
+    };
     if (matchesCancel(event)) {
         if (m_axisLock >= 0) {
             m_axisLock = -1;
@@ -409,6 +433,8 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             faceCancel();
             return true;
         }
+        if (offerToDrawing())
+            return true;
         if (editContextOpen) {
             m_sourceEdit.popEditContext();
             return true;
@@ -430,16 +456,8 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             return true;
         }
     }
-    if (drawToolActive() && m_document && m_activeTool->keyPressEvent(event, m_document)) {
-        // A cancelled drawing lets go of its plane: the next press latches afresh.
-        if (matchesCancel(event)) {
-            drawPlaneLatched = false;
-            drawFirstPress = false;
-        }
-        if (matchesCancel(event))
-            updateDrawPreview();
+    if (offerToDrawing())
         return true;
-    }
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
     const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !m_textEditActive
                              && !(pushPull && pushPull->dragging());
@@ -487,7 +505,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None
         && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
-        && matchesCancel(event)) {
+        && matchesCancelEvent(event)) {
         event->accept();
         if (type != QEvent::ShortcutOverride)
             reshapeCancel();
@@ -495,7 +513,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_flyActive && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (isFlyKey(key)) {
+        if (flyNavMatches(key)) {
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return true;
@@ -519,7 +537,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyRelease) {
         auto *tool = qobject_cast<TransformTool *>(m_activeTool);
         auto *key = static_cast<QKeyEvent *>(event);
-        if (tool && viewInputs().matches(CopyAction, key)) {
+        if (tool && m_inputMap.matches(CopyAction, key)) {
             if (tool->handleDuplicateModeKeyRelease(key))
                 updateGizmo();
             return true;

@@ -209,7 +209,7 @@ Snap3DResult Viewport3D::snap3DQuery(const glm::dvec3 &origin, const glm::dvec3 
                 if (k != m_axisLock)
                     continue;
             } else if (forAnchor) {
-                const double du = glm::dot(kAxes[k], drawPlane.u), dv = glm::dot(kAxes[k], drawPlane.v);
+                const double du = glm::dot(kAxes[k], drawPlane.uAxis), dv = glm::dot(kAxes[k], drawPlane.vAxis);
                 if (!(du * du + dv * dv > 1e-9))
                     continue;
             }
@@ -414,12 +414,12 @@ constexpr size_t kMaxPlaneSegs = 6000;
 void Viewport3D::buildFacePlaneSnapCache()
 {
     m_facePlaneSegs.clear();
-    if (!m_sourceObject || !m_sourceRenderer || drawPlane.ground)
+    if (!m_sourceObject || !m_sourceRenderer || drawPlane.isGround)
         return;
     const DrawPlane3D &plane = drawPlane;
-    const auto distance = [&plane](const glm::dvec3 &p) { return glm::dot(plane.n, p - plane.origin); };
+    const auto distance = [&plane](const glm::dvec3 &p) { return glm::dot(plane.normal, p - plane.origin); };
     const auto toPlane = [&plane](const glm::dvec3 &p) {
-        return QPointF(glm::dot(plane.u, p - plane.origin), glm::dot(plane.v, p - plane.origin));
+        return QPointF(glm::dot(plane.uAxis, p - plane.origin), glm::dot(plane.vAxis, p - plane.origin));
     };
     // All corners more than a unit to one side: nothing of it lies in the plane.
     const auto oneSide = [&](const QRectF &b, double z0, double z1) {
@@ -432,7 +432,7 @@ void Viewport3D::buildFacePlaneSnapCache()
             }
         return above || below;
     };
-    const bool vertical = std::abs(plane.n.z) < 1e-9;
+    const bool vertical = std::abs(plane.normal.z) < 1e-9;
     for (auto it = m_sourceRenderer->records.cbegin(); it != m_sourceRenderer->records.cend(); ++it) {
         if (m_facePlaneSegs.size() > kMaxPlaneSegs)
             break;
@@ -527,9 +527,9 @@ QPointF Viewport3D::snapOnFacePlane(const QPointF &p, double scale, bool &snappe
             return std::abs(axis.x) > 0.999 || std::abs(axis.y) > 0.999 || std::abs(axis.z) > 0.999;
         };
         const double w = 2.0 * engine->onLineStrength;
-        if (!aligned(drawPlane.u))
+        if (!aligned(drawPlane.uAxis))
             offer(QPointF(p.x(), a.y()), w, 0);
-        if (!aligned(drawPlane.v))
+        if (!aligned(drawPlane.vAxis))
             offer(QPointF(a.x(), p.y()), w, 1);
         const double r = std::sqrt(0.5);
         for (const auto &[e, kind] : {std::pair{QPointF(r, r), 2}, std::pair{QPointF(r, -r), 3}})

@@ -165,7 +165,7 @@ TEST(MainWindowDraw3D, ARectangleClickedOnTheLatchedPlaneLandsThereInOneStep)
         s.click({800, 600, z});
         EXPECT_TRUE(s.view->drawPlaneLatched) << "the press holds the plane";
         EXPECT_NEAR(s.view->drawPlane.origin.z, z, 1e-6);
-        EXPECT_NEAR(s.view->drawPlane.n.z, 1.0, 1e-9);
+        EXPECT_NEAR(s.view->drawPlane.normal.z, 1.0, 1e-9);
         s.moveTo({1500, 1000, z});
         ASSERT_TRUE(test::waitUntil([&] { return s.previewShown(); })) << "the rubber band shows in the scene";
         s.click({2000, 1400, z});
@@ -206,7 +206,7 @@ TEST(MainWindowDraw3D, ALockedZSwingsThePlaneUprightAndTheLineStandsOnIt)
     const qsizetype steps = s.doc->undoStackNames().size();
     const glm::dvec3 start(600, 500, 0);
     s.click(start);
-    ASSERT_TRUE(s.view->drawPlane.ground);
+    ASSERT_TRUE(s.view->drawPlane.isGround);
 
     // Lock X first: the pointer resting off the axis is pulled onto it at
     // once, before it moves again.
@@ -219,9 +219,9 @@ TEST(MainWindowDraw3D, ALockedZSwingsThePlaneUprightAndTheLineStandsOnIt)
 
     s.key(Qt::Key_Up);
     ASSERT_EQ(s.view->axisLock(), 2);
-    EXPECT_FALSE(s.view->drawPlane.ground);
-    EXPECT_NEAR(std::abs(s.view->drawPlane.n.z), 0.0, 1e-9) << "upright";
-    EXPECT_NEAR(std::abs(s.view->drawPlane.n.y), 1.0, 1e-9) << "facing the camera, which looks along -y";
+    EXPECT_FALSE(s.view->drawPlane.isGround);
+    EXPECT_NEAR(std::abs(s.view->drawPlane.normal.z), 0.0, 1e-9) << "upright";
+    EXPECT_NEAR(std::abs(s.view->drawPlane.normal.y), 1.0, 1e-9) << "facing the camera, which looks along -y";
     const glm::dvec3 top(600, 500, 1500);
     s.click(top);
     ASSERT_TRUE(test::waitUntil([&] { return inserted.count() == 1; }));
@@ -257,7 +257,7 @@ TEST(MainWindowDraw3D, EscapeLetsGoOfThePlaneSoTheNextShapeLatchesAfresh)
 
     // Beside the deck, on the ground.
     s.click({3500, 600, 0});
-    EXPECT_TRUE(s.view->drawPlane.ground);
+    EXPECT_TRUE(s.view->drawPlane.isGround);
     s.click({4200, 1200, 0});
     ASSERT_TRUE(test::waitUntil([&] { return inserted.count() == 1; }));
     auto *rect = qobject_cast<RectangleObject *>(inserted.first().first().value<DocumentObject *>());
@@ -403,7 +403,7 @@ TEST(MainWindowDraw3D, WhileDrawingARaisedPointUnderThePointerStillSnaps)
     s.canvas->snapEngine.axisExtensions = false;
     s.click({1800, -800, 0});
     ASSERT_TRUE(s.view->drawPlaneLatched);
-    ASSERT_TRUE(s.view->drawPlane.ground);
+    ASSERT_TRUE(s.view->drawPlane.isGround);
 
     const glm::dvec3 topCentre(100, 100, 2000);
     s.moveTo(topCentre);

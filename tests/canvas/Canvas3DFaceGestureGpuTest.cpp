@@ -11,6 +11,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/DesignerTools.h"
+#include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/PushPullTool.h"
 #include "view3d/Environment3D.h"
@@ -147,6 +148,44 @@ TEST(Canvas3DFaceGesture, WorkingPlaneRules)
     Environment3D::instance()->setWorkingPlaneEnabled(true);
     QTest::keyClick(t.view3d.quickWindow(), Qt::Key_Escape);
     EXPECT_FALSE(Environment3D::instance()->workingPlaneEnabled());
+}
+
+// A face drag of either kind shows its cancel and the axis lock, the
+// idle face-tool hint only before it and after it.
+TEST(Canvas3DFaceGesture, AFaceDragOfEitherToolShowsItsCancelAndTheAxisLock)
+{
+    const glm::dvec3 top(500, 500, 3000);
+    const auto labels = [](Viewport3D &view) {
+        QStringList out;
+        for (const InputHint &hint : InputHintHub::instance().hintsOf(&view))
+            out << hint.label;
+        return out;
+    };
+    const auto check = [&](Tool &tool) {
+        Gestures t;
+        t.box(QRectF(0, 0, 1000, 1000), 500, 2500);
+        t.view3d.setActiveTool(&tool);
+        EXPECT_TRUE(labels(t.view3d).contains("Push/Pull")) << "idle";
+        t.press(top, {0, 0, 1}, kDownAt45);
+        ASSERT_TRUE(t.view3d.faceGestureActive);
+        const QStringList live = labels(t.view3d);
+        EXPECT_TRUE(live.contains("Cancel")) << live.join(", ").toStdString();
+        EXPECT_TRUE(live.contains("Axis lock")) << live.join(", ").toStdString();
+        EXPECT_FALSE(live.contains("Push/Pull")) << live.join(", ").toStdString();
+        t.view3d.faceRelease();
+        EXPECT_TRUE(labels(t.view3d).contains("Push/Pull")) << "released";
+        t.view3d.setActiveTool(nullptr);
+    };
+    {
+        SCOPED_TRACE("working planes");
+        WorkingPlanesTool tool;
+        check(tool);
+    }
+    {
+        SCOPED_TRACE("push/pull");
+        PushPullTool tool;
+        check(tool);
+    }
 }
 
 TEST(Canvas3DFaceGesture, MirrorAcrossThePickedFace)

@@ -139,10 +139,12 @@ TEST_F(Viewport3DDrawGpuTest, ThePlaneComesFromTheHitTheObjectOrTheWorkingPlane)
         const DrawPlane3D plane =
             view.resolveDrawPlaneFor(c.hit, view.bakedFromDoc(10, 20, 30), bakedDir(c.normal));
         EXPECT_LT(glm::length(plane.origin - c.origin), 1e-4);
-        EXPECT_LT(glm::length(plane.u - c.u), 1e-6) << plane.u.x << " " << plane.u.y << " " << plane.u.z;
-        EXPECT_LT(glm::length(plane.n - c.n), 1e-6) << plane.n.x << " " << plane.n.y << " " << plane.n.z;
-        EXPECT_LT(glm::length(glm::cross(plane.u, plane.v) - plane.n), 1e-9) << "right-handed";
-        EXPECT_EQ(plane.ground, c.ground);
+        EXPECT_LT(glm::length(plane.uAxis - c.u), 1e-6)
+            << plane.uAxis.x << " " << plane.uAxis.y << " " << plane.uAxis.z;
+        EXPECT_LT(glm::length(plane.normal - c.n), 1e-6)
+            << plane.normal.x << " " << plane.normal.y << " " << plane.normal.z;
+        EXPECT_LT(glm::length(glm::cross(plane.uAxis, plane.vAxis) - plane.normal), 1e-9) << "right-handed";
+        EXPECT_EQ(plane.isGround, c.ground);
     }
 }
 
@@ -191,7 +193,7 @@ TEST_F(Viewport3DDrawGpuTest, AFirstClickSnappedToARaisedCornerLiftsThePlaneTher
     press(o, d, wpp);
     release(o, d, wpp);
     ASSERT_TRUE(view.drawPlaneLatched);
-    EXPECT_TRUE(view.drawPlane.ground);
+    EXPECT_TRUE(view.drawPlane.isGround);
     EXPECT_NEAR(view.drawPlane.origin.z, 2000, 1e-6) << "the plane went up to the corner";
     EXPECT_FALSE(view.offPlaneSnap.set) << "the corner is on the plane now";
     press({1600, 1800, 9000}, {0, 0, -1}, wpp);

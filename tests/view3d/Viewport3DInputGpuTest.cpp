@@ -16,6 +16,7 @@
 #include "tests/view3d/ShownView.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -310,6 +311,78 @@ TEST_F(Viewport3DInputGpuTest, ADrawingToolGetsItsKeysAndKeepsTheKeypadWhileDraw
     press(Qt::Key_7, Qt::KeypadModifier);
     EXPECT_NEAR(root()->property("pitch").toDouble(), -89.99, 1e-9) << "idle again: the keypad turns the view";
     view.setActiveTool(nullptr);
+}
+
+// Inside an entered group a shape half drawn is stopped by the first
+// Escape, which the group does not see; the next one leaves the group.
+TEST_F(Viewport3DInputGpuTest, EscapeStopsADrawingBeforeItLeavesAnEnteredGroup)
+{
+    CanvasSource canvas;
+    view.setSceneSource(&canvas);
+    canvas.editStack = {1};
+    DrawingTool drawing;
+    drawing.activate(&doc);
+    view.setActiveTool(&drawing);
+    drawing.state = DrawingTool::Placing;
+    view.drawPlaneLatched = true;
+
+    EXPECT_TRUE(consumed(Qt::Key_Escape));
+    EXPECT_EQ(drawing.state, int(DrawingTool::Idle)) << "the drawing stops";
+    EXPECT_FALSE(view.drawPlaneLatched) << "and lets go of its plane";
+    EXPECT_EQ(canvas.pops, 0) << "the group stays entered";
+
+    EXPECT_TRUE(consumed(Qt::Key_Escape));
+    EXPECT_EQ(canvas.pops, 1) << "an idle tool lets the next Escape leave the group";
+    view.setActiveTool(nullptr);
+    view.setSceneSource(&source);
+}
+
+// The view's own table, in the order it is built, and the questions the
+// key handling asks of it.
+TEST_F(Viewport3DInputGpuTest, TheViewOwnsItsTableOfActionsAndAnswersFromIt)
+{
+    const QStringList labels = {"Orbit", "Pan", "Zoom", "Hold + WASD to fly", "Context menu", "Select",
+                                "Box select", "Add to selection", "Remove from selection", "Move/Rotate/Scale",
+                                "Copy", "Cancel", "Lock X", "Lock Y", "Lock Z", "Free", "Push/Pull",
+                                "Move vertex", "Delete", "Apply", "Exit group", "Move", "Up/Down", "Faster",
+                                "Speed", "Look", "Release to stop"};
+    const QList<InputAction> &actions = view.inputMap().actions();
+    ASSERT_EQ(actions.size(), labels.size());
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i].id, int(i));
+        EXPECT_EQ(actions[i].label, labels[i]);
+    }
+
+    const struct
+    {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool cancel;
+        bool fly;
+    } keys[] = {
+        {"Escape", Qt::Key_Escape, {}, true, false},
+        {"Shift+Escape", Qt::Key_Escape, Qt::ShiftModifier, true, false},
+        {"W", Qt::Key_W, {}, false, true},
+        {"Control+D", Qt::Key_D, Qt::ControlModifier, false, true},
+        {"Space", Qt::Key_Space, {}, false, true},
+        {"C", Qt::Key_C, {}, false, true},
+        {"X", Qt::Key_X, {}, false, false},
+        {"Return", Qt::Key_Return, {}, false, false},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.what);
+        const QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers);
+        EXPECT_EQ(view.matchesCancel(&event), k.cancel);
+        EXPECT_EQ(view.flyNavMatches(&event), k.fly);
+    }
+    const auto press = [&](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        const QMouseEvent event(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), button, button, modifiers,
+                                QPointingDevice::primaryPointingDevice());
+        return view.matchesCancel(&event);
+    };
+    EXPECT_TRUE(press(Qt::RightButton, Qt::ControlModifier)) << "a right press with any keys cancels";
+    EXPECT_FALSE(press(Qt::LeftButton, {}));
 }
 
 TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown)
