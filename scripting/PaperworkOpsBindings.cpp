@@ -875,7 +875,10 @@ void bindScheduleTable(py::module_ &m)
             [](const ScheduleTableRef &ref, const QString &path, bool raw) {
                 const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
                 ScheduleCsv::Options options;
+                options.includeHeader = true;
                 options.rawValues = raw;
+                options.includeGroupRows = true;
+                options.includeTotals = true;
                 if (!ScheduleCsv::saveFile(path, ScheduleCsv::write(result, options)))
                     throw std::runtime_error(("could not open CSV file for writing: " + path).toStdString());
             },
