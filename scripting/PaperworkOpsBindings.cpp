@@ -28,8 +28,6 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
 
-#include <QFile>
-
 #include <memory>
 #include <optional>
 
@@ -877,13 +875,12 @@ void bindScheduleTable(py::module_ &m)
             [](const ScheduleTableRef &ref, const QString &path, bool raw) {
                 const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
                 ScheduleCsv::Options options;
+                options.includeHeader = true;
                 options.rawValues = raw;
-                const QByteArray bytes = ScheduleCsv::write(result, options);
-                QFile file(path);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                options.includeGroupRows = true;
+                options.includeTotals = true;
+                if (!ScheduleCsv::saveFile(path, ScheduleCsv::write(result, options)))
                     throw std::runtime_error(("could not open CSV file for writing: " + path).toStdString());
-                if (file.write(bytes) != bytes.size())
-                    throw std::runtime_error(("could not write the CSV file: " + path).toStdString());
             },
             py::arg("path"), py::arg("raw") = false,
             "Write the evaluated rows to a UTF-8 CSV file (RFC-4180). raw=True writes the\n"

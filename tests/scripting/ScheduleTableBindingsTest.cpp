@@ -106,6 +106,8 @@ assert read[0] == ['Ch', 'Purpose', 'W'], read
 data = [line for line in read[1:] if line and line[0] in ('1', '2', '3')]
 assert [line[1] for line in data] == ['key', 'back', 'wash, "warm"\nfront'], read
 raises(RuntimeError, "could not open CSV file for writing: %2/none/x.csv", lambda: t.to_csv('%2/none/x.csv'))
+# A device that accepts the open but not the bytes (a full disk) is a failure too.
+raises(RuntimeError, "could not open CSV file for writing: /dev/full", lambda: t.to_csv('/dev/full'))
 bad = P.schedule_table(['channel'], source={'ids': FIXTURES}, filter='channel ==')
 assert bad.rows == [] and isinstance(bad.error, str) and bad.error
 )PY").arg(path, dir.path()));
