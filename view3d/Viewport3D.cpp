@@ -261,6 +261,8 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool != m_activeTool) {
         gizmoCancel();
         clearAcquired3D();
+        // A lock or typed value shown for the old tool says nothing of the new one.
+        hideReadout();
     }
     clearFaceChrome();
     m_dragSnapCandidates.clear();
@@ -478,6 +480,8 @@ void Viewport3D::setCameraEditMode(bool on)
         return;
     m_cameraEditMode = on;
     Q_EMIT cameraEditModeChanged();
+    if (!on)
+        hideReadout();
 }
 
 void Viewport3D::setCaptureMode(bool on)

@@ -301,8 +301,8 @@ private:
     std::function<QList<UniqueId>()> m_sourceNumberingIds;
 
 public:
-    // Leaves every entered group of the source canvas.
-    void exitContainerEdit();
+    // Leaves every entered group of the source canvas: the banner's "Done".
+    Q_INVOKABLE void exitContainerEdit();
     // Picking: the document object under a ray in document space (unit
     // direction), the leaf that owns the hit geometry or what a click
     // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
@@ -339,7 +339,6 @@ public:
     Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
                                        double dx, double dy, double dz, double wpp, const QString &meshObjectId = {});
     Q_INVOKABLE void popContainerLevel();
-    Q_INVOKABLE void leaveContainerEdit() { exitContainerEdit(); }
     bool hasSelection() const { return m_hasSelection; }
     bool containerEditActive() const;
     QString containerEditBreadcrumb() const;

@@ -303,12 +303,14 @@ TEST(Canvas3DSelection, TheBannersDoneEndsTheWholeEditSession)
     const QPointF o = t.view3d.bakeOrigin;
     const auto dbl = [&] { return t.view3d.objectDoubleClick(false, {}, 50 - o.x(), 1000, 50 - o.y(), 0, -1, 0, 1.0); };
     QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
-    t.view3d.leaveContainerEdit();
+    // The banner's button calls the view by name, as the scene does.
+    const auto pressDone = [&] { return QMetaObject::invokeMethod(&t.view3d, "exitContainerEdit"); };
+    ASSERT_TRUE(pressDone());
     EXPECT_EQ(done.count(), 0) << "no session to end";
     ASSERT_TRUE(dbl());
     ASSERT_TRUE(dbl());
     ASSERT_EQ(t.view->editStack.size(), 2) << "outer, then inner";
-    t.view3d.leaveContainerEdit();
+    ASSERT_TRUE(pressDone());
     EXPECT_TRUE(t.view->editStack.isEmpty());
     EXPECT_FALSE(t.view3d.containerEditActive());
     EXPECT_EQ(done.count(), 1);
