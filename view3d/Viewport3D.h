@@ -689,7 +689,8 @@ public:
     Q_INVOKABLE void reshapeCancel();
     Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
     bool reshapeRemoveHovered();
-    void driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
+    // One step of a rig point drag; false when the step moved nothing.
+    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
 
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written
