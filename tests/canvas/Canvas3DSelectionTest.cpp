@@ -10,7 +10,9 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SphereObject.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -587,4 +589,57 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
                 EXPECT_EQ(kept, t.selected()) << "box " << r.x() << ", " << r.y() << (crossing ? " crossing" : "");
             }
     }
+}
+
+// The highlight's mask: filled shapes put their caps (and walls when
+// raised) into the fill mask, an outline without fill goes into the line
+// mask as its segments, a sphere is a 13 × 19 point globe; the mask's
+// signal tells only the change between nothing and something selected.
+TEST(Canvas3DSelection, TheHighlightMaskHoldsWhatIsSelected)
+{
+    Scene3D t;
+    t.view3d.resize(200, 150);
+    t.view3d.show();
+    RectangleObject *flat = t.rect(QRectF(0, 0, 100, 100));
+    RectangleObject *raised = t.raised(QRectF(500, 0, 100, 100), 0, 300);
+    LineObject *line = t.line({0, 1000}, {300, 1000});
+    auto globe = std::make_unique<SphereObject>();
+    globe->setCenter({2000, 0, 0});
+    globe->setRadius(50);
+    SphereObject *sphere = t.add(std::move(globe));
+    test::processEvents();
+    t.view3d.rebuildNow();
+    SceneGeometry3D *fill = t.view3d.selectionMaskFill();
+    SceneGeometry3D *lines = t.view3d.selectionMaskLine();
+    ASSERT_TRUE(fill && lines);
+    const auto count = [](const QByteArray &bytes, int size) { return bytes.size() / size; };
+    const struct
+    {
+        const char *name;
+        QList<DocumentObject *> selection;
+        int fillIndices, fillVertices, lineIndices;
+    } cases[] = {
+        {"a flat filled rectangle: one cap", {flat}, 6, 4, 0},
+        {"raised: two caps and four walls", {raised}, 6 + 6 + 4 * 6, 4 + 4 + 4 * 4, 0},
+        {"a line: its one segment", {line}, 0, 0, 2},
+        {"a sphere", {sphere}, 12 * 18 * 6, 13 * 19, 0},
+        {"all of them", {flat, raised, line, sphere}, 6 + 36 + 1296, 4 + 24 + 247, 2},
+    };
+    QSignalSpy changed(&t.view3d, &Viewport3D::selectionMaskChanged);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.view->setSelectedObjects(c.selection);
+        test::processEvents();
+        EXPECT_TRUE(t.view3d.hasSelection());
+        EXPECT_EQ(count(fill->indexData(), 4), c.fillIndices);
+        EXPECT_EQ(count(fill->vertexData(), SceneGeometry3D::kMeshStride), c.fillVertices);
+        EXPECT_EQ(count(lines->indexData(), 4), c.lineIndices);
+    }
+    EXPECT_EQ(changed.count(), 1) << "from nothing to something, once";
+    t.view->setSelectedObjects({});
+    test::processEvents();
+    EXPECT_FALSE(t.view3d.hasSelection());
+    EXPECT_FALSE(fill->hasData());
+    EXPECT_FALSE(lines->hasData());
+    EXPECT_EQ(changed.count(), 2);
 }
