@@ -1490,6 +1490,7 @@ Item {
                 font.pixelSize: 12
             }
             Rectangle {
+                objectName: "containerBannerDone"
                 width: doneLabel.width + 14
                 height: doneLabel.height + 6
                 radius: 4

@@ -5,6 +5,7 @@
 // the left only what lies wholly inside, height included; double-clicks
 // enter groups; the face tools find the cap or wall under the cursor.
 #include "CanvasTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -18,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainterPath>
+#include <QTest>
+#include <QQuickView>
+#include <QQuickItem>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVariantList>
@@ -316,6 +320,20 @@ TEST(Canvas3DSelection, TheBannersDoneEndsTheWholeEditSession)
     EXPECT_TRUE(t.view->editStack.isEmpty());
     EXPECT_FALSE(t.view3d.containerEditActive());
     EXPECT_EQ(done.count(), 1);
+
+    // The same through the banner over the shown scene.
+    t.view3d.resize(400, 300);
+    t.view3d.show();
+    t.view3d.rebuildNow();
+    ASSERT_TRUE(t.view3d.quickWindow() && t.view3d.quickWindow()->rootObject());
+    auto *button = t.view3d.quickWindow()->rootObject()->findChild<QQuickItem *>("containerBannerDone");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(dbl());
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible() && button->width() > 0; }));
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(t.view3d.quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return t.view->editStack.isEmpty(); }));
+    EXPECT_EQ(done.count(), 2);
 }
 
 TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
