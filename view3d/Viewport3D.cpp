@@ -264,6 +264,8 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool != m_activeTool) {
         gizmoCancel();
         clearAcquired3D();
+        // A lock or typed value shown for the old tool says nothing of the new one.
+        hideReadout();
     }
     clearFaceChrome();
     m_dragSnapCandidates.clear();
@@ -501,6 +503,8 @@ void Viewport3D::setCameraEditMode(bool on)
             m_container->setFocusPolicy(Qt::ClickFocus);
     }
     Q_EMIT cameraEditModeChanged();
+    if (!on)
+        hideReadout();
 }
 
 void Viewport3D::setCaptureMode(bool on)

@@ -305,8 +305,8 @@ private:
     std::function<QList<UniqueId>()> m_sourceNumberingIds;
 
 public:
-    // Leaves every entered group of the source canvas.
-    void exitContainerEdit();
+    // Leaves every entered group of the source canvas: the banner's "Done".
+    Q_INVOKABLE void exitContainerEdit();
     // Picking: the document object under a ray in document space (unit
     // direction), the leaf that owns the hit geometry or what a click
     // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
@@ -343,7 +343,6 @@ public:
     Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
                                        double dx, double dy, double dz, double wpp, const QString &meshObjectId = {});
     Q_INVOKABLE void popContainerLevel();
-    Q_INVOKABLE void leaveContainerEdit() { exitContainerEdit(); }
     bool hasSelection() const { return m_hasSelection; }
     bool containerEditActive() const;
     QString containerEditBreadcrumb() const;
@@ -705,7 +704,8 @@ public:
     Q_INVOKABLE void reshapeCancel();
     Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
     bool reshapeRemoveHovered();
-    void driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
+    // One step of a rig point drag; false when the step moved nothing.
+    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
 
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written

@@ -81,7 +81,8 @@ void Viewport3D::showReadout(const QString &text, const QPointF &widgetPos)
 
 void Viewport3D::hideReadout()
 {
-    if (m_readoutText.isEmpty() && !m_readoutAnchored && !m_readoutEmphasis)
+    // An empty readout shows nothing wherever it sits.
+    if (m_readoutText.isEmpty() && !m_readoutEmphasis)
         return;
     m_readoutText.clear();
     m_readoutAnchored = false;

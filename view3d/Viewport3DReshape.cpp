@@ -411,7 +411,8 @@ void Viewport3D::reshapeDrag(double ox, double oy, double oz, double dx, double 
     case ReshapeKind::RigPoint:
         m_reshape.lastOrigin = o;
         m_reshape.lastDir = d;
-        driveRigPointDrag(o, d, false);
+        if (!driveRigPointDrag(o, d, false))
+            return;
         break;
     default:
         return;
@@ -419,15 +420,15 @@ void Viewport3D::reshapeDrag(double ox, double oy, double oz, double dx, double 
     afterReshapeEdit();
 }
 
-void Viewport3D::driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
+bool Viewport3D::driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
 {
     if (!m_document)
-        return;
+        return false;
     DocumentObject *owner = m_document->objectById(m_reshape.rigOwner);
     RigConnectable *rigged = asRigConnectable(owner);
     glm::dvec3 hit;
     if (!rigged || !planeHit(m_reshape.planePoint, m_reshape.planeNormal, origin, direction, hit))
-        return;
+        return false;
     openReshapeTransaction(QT_TR_NOOP("Move Connection Point"));
     const RigDropTarget drop =
         resolveRigDrop(hit, m_document, reshapeState().rigCache, m_reshape.rigRole, m_reshape.rigOwner, false);
@@ -435,6 +436,7 @@ void Viewport3D::driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &d
     if (auto *pair = qobject_cast<ComputedGeometryObject *>(owner))
         if (SceneObject2D *flat = pair->twoD())
             touchInSource(flat->id());
+    return true;
 }
 
 void Viewport3D::endReshape(bool commit)

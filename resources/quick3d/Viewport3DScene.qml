@@ -1758,12 +1758,13 @@ Item {
                 font.pixelSize: 12
             }
             Rectangle {
+                objectName: "containerBannerDone"
                 width: doneLabel.width + 14
                 height: doneLabel.height + 6
                 radius: 4
                 color: doneArea.pressed ? "#0a7fc0" : "#00aeff"
                 Text { id: doneLabel; anchors.centerIn: parent; text: qsTr("Done"); color: "white"; font.pixelSize: 12 }
-                MouseArea { id: doneArea; anchors.fill: parent; onClicked: if (viewport) viewport.leaveContainerEdit() }
+                MouseArea { id: doneArea; anchors.fill: parent; onClicked: if (viewport) viewport.exitContainerEdit() }
             }
         }
     }

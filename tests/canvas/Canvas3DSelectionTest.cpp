@@ -5,17 +5,23 @@
 // the left only what lies wholly inside, height included; double-clicks
 // enter groups; the face tools find the cap or wall under the cursor.
 #include "CanvasTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SphereObject.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainterPath>
+#include <QTest>
+#include <QQuickView>
+#include <QQuickItem>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVariantList>
@@ -303,15 +309,31 @@ TEST(Canvas3DSelection, TheBannersDoneEndsTheWholeEditSession)
     const QPointF o = t.view3d.bakeOrigin;
     const auto dbl = [&] { return t.view3d.objectDoubleClick(false, {}, 50 - o.x(), 1000, 50 - o.y(), 0, -1, 0, 1.0); };
     QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
-    t.view3d.leaveContainerEdit();
+    // The banner's button calls the view by name, as the scene does.
+    const auto pressDone = [&] { return QMetaObject::invokeMethod(&t.view3d, "exitContainerEdit"); };
+    ASSERT_TRUE(pressDone());
     EXPECT_EQ(done.count(), 0) << "no session to end";
     ASSERT_TRUE(dbl());
     ASSERT_TRUE(dbl());
     ASSERT_EQ(t.view->editStack.size(), 2) << "outer, then inner";
-    t.view3d.leaveContainerEdit();
+    ASSERT_TRUE(pressDone());
     EXPECT_TRUE(t.view->editStack.isEmpty());
     EXPECT_FALSE(t.view3d.containerEditActive());
     EXPECT_EQ(done.count(), 1);
+
+    // The same through the banner over the shown scene.
+    t.view3d.resize(400, 300);
+    t.view3d.show();
+    t.view3d.rebuildNow();
+    ASSERT_TRUE(t.view3d.quickWindow() && t.view3d.quickWindow()->rootObject());
+    auto *button = t.view3d.quickWindow()->rootObject()->findChild<QQuickItem *>("containerBannerDone");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(dbl());
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible() && button->width() > 0; }));
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(t.view3d.quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return t.view->editStack.isEmpty(); }));
+    EXPECT_EQ(done.count(), 2);
 }
 
 TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
@@ -585,4 +607,57 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
                 EXPECT_EQ(kept, t.selected()) << "box " << r.x() << ", " << r.y() << (crossing ? " crossing" : "");
             }
     }
+}
+
+// The highlight's mask: filled shapes put their caps (and walls when
+// raised) into the fill mask, an outline without fill goes into the line
+// mask as its segments, a sphere is a 13 × 19 point globe; the mask's
+// signal tells only the change between nothing and something selected.
+TEST(Canvas3DSelection, TheHighlightMaskHoldsWhatIsSelected)
+{
+    Scene3D t;
+    t.view3d.resize(200, 150);
+    t.view3d.show();
+    RectangleObject *flat = t.rect(QRectF(0, 0, 100, 100));
+    RectangleObject *raised = t.raised(QRectF(500, 0, 100, 100), 0, 300);
+    LineObject *line = t.line({0, 1000}, {300, 1000});
+    auto globe = std::make_unique<SphereObject>();
+    globe->setCenter({2000, 0, 0});
+    globe->setRadius(50);
+    SphereObject *sphere = t.add(std::move(globe));
+    test::processEvents();
+    t.view3d.rebuildNow();
+    SceneGeometry3D *fill = t.view3d.selectionMaskFill();
+    SceneGeometry3D *lines = t.view3d.selectionMaskLine();
+    ASSERT_TRUE(fill && lines);
+    const auto count = [](const QByteArray &bytes, int size) { return bytes.size() / size; };
+    const struct
+    {
+        const char *name;
+        QList<DocumentObject *> selection;
+        int fillIndices, fillVertices, lineIndices;
+    } cases[] = {
+        {"a flat filled rectangle: one cap", {flat}, 6, 4, 0},
+        {"raised: two caps and four walls", {raised}, 6 + 6 + 4 * 6, 4 + 4 + 4 * 4, 0},
+        {"a line: its one segment", {line}, 0, 0, 2},
+        {"a sphere", {sphere}, 12 * 18 * 6, 13 * 19, 0},
+        {"all of them", {flat, raised, line, sphere}, 6 + 36 + 1296, 4 + 24 + 247, 2},
+    };
+    QSignalSpy changed(&t.view3d, &Viewport3D::selectionMaskChanged);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.view->setSelectedObjects(c.selection);
+        test::processEvents();
+        EXPECT_TRUE(t.view3d.hasSelection());
+        EXPECT_EQ(count(fill->indexData(), 4), c.fillIndices);
+        EXPECT_EQ(count(fill->vertexData(), SceneGeometry3D::kMeshStride), c.fillVertices);
+        EXPECT_EQ(count(lines->indexData(), 4), c.lineIndices);
+    }
+    EXPECT_EQ(changed.count(), 1) << "from nothing to something, once";
+    t.view->setSelectedObjects({});
+    test::processEvents();
+    EXPECT_FALSE(t.view3d.hasSelection());
+    EXPECT_FALSE(fill->hasData());
+    EXPECT_FALSE(lines->hasData());
+    EXPECT_EQ(changed.count(), 2);
 }

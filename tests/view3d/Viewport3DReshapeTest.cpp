@@ -309,3 +309,27 @@ TEST_F(Viewport3DReshapeTest, ARigPointDragHangsAHoistOnAPipeInOneStep)
     EXPECT_NEAR(points.front().position.x, 4000, 1e-6);
     EXPECT_NEAR(points.front().position.y, 0, 1e-6) << "on the chord, not at the pointer";
 }
+
+// A rig point step that the geometry refuses (the ray along the drag
+// plane) edits nothing, so it costs no scene rebuild and opens no step; a
+// step that moves the point rebuilds.
+TEST_F(Viewport3DReshapeTest, ARefusedRigPointStepRebuildsNothing)
+{
+    HoistObject *hoist = nullptr;
+    setUpStep([&] {
+        hoist = doc.addObject<HoistObject>();
+        hoist->setLocation({5000, 8000, 4000});
+    });
+    select({hoist});
+    // Looking straight down, the point drags in its horizontal plane.
+    press(QStringLiteral("reshape:rc:0"), 5000, 8000);
+    ASSERT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::RigPoint);
+    const QStringList steps = doc.undoStackNames();
+    int rebuilds = view.rebuildCount();
+    view.reshapeDrag(5000, 4000, 8000, 1, 0, 0, 1.0, 6, 6);
+    EXPECT_EQ(view.rebuildCount(), rebuilds) << "a ray along the plane";
+    EXPECT_EQ(doc.undoStackNames(), steps);
+    drag(4000, 200);
+    EXPECT_GT(view.rebuildCount(), rebuilds) << "a step that moves the point rebuilds";
+    view.reshapeCancel();
+}

@@ -5,6 +5,8 @@
 
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/SceneUnits.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/SelectTool.h"
 
 #include "tests/support/WaitUntil.h"
 
@@ -16,6 +18,7 @@
 #include <QtMessageHandler>
 
 #include <cmath>
+#include <functional>
 
 using namespace VRO;
 
@@ -96,6 +99,42 @@ TEST(Viewport3D, AppliedCamerasAreHeldToSaneValues)
         EXPECT_EQ(distance, -1);
         EXPECT_EQ(untouched, glm::dvec3(-1.0));
         EXPECT_TRUE(orthographic);
+    }
+}
+
+// A readout belongs to the tool and the mode it was shown for: a new tool
+// or the end of a sheet camera's edit takes it away, the same tool chosen
+// again or the start of an edit does not.
+TEST(Viewport3D, TheReadoutGoesWithTheToolAndTheCameraEdit)
+{
+    SelectTool select;
+    MoveNudgeTool move;
+    const struct
+    {
+        const char *what;
+        std::function<void(Viewport3D &)> change;
+        bool hidden;
+    } cases[] = {
+        {"another tool", [&](Viewport3D &view) { view.setActiveTool(&move); }, true},
+        {"no tool", [&](Viewport3D &view) { view.setActiveTool(nullptr); }, true},
+        {"the same tool again", [&](Viewport3D &view) { view.setActiveTool(&select); }, false},
+        {"a camera edit begins", [&](Viewport3D &view) { view.setCameraEditMode(true); }, false},
+        {"a camera edit ends",
+         [&](Viewport3D &view) {
+             view.setCameraEditMode(true);
+             view.showReadout(QStringLiteral("Axis lock: X"), {40, 30});
+             view.setCameraEditMode(false);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport3D view;
+        view.setActiveTool(&select);
+        view.showReadout(QStringLiteral("Axis lock: X"), {40, 30});
+        c.change(view);
+        EXPECT_EQ(view.readoutText().isEmpty(), c.hidden);
+        view.setActiveTool(nullptr);
     }
 }
 

@@ -136,4 +136,9 @@ TEST_F(Viewport3DTextEditGpuTest, TheReadoutAnnouncesOnlyChanges)
     view->hideReadout();
     EXPECT_EQ(changed.count(), 5) << "an emphasised empty readout clears once";
     EXPECT_FALSE(view->readoutEmphasis());
+    view->showReadout(QStringLiteral("12 mm"), {10, 10});
+    view->showReadout(QString(), {10, 10});
+    EXPECT_EQ(changed.count(), 7);
+    view->hideReadout();
+    EXPECT_EQ(changed.count(), 7) << "an emptied readout is hidden already";
 }
