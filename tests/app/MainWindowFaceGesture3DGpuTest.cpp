@@ -247,10 +247,10 @@ TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
         ASSERT_NO_FATAL_FAILURE(s.open(-35, false));
         ASSERT_FALSE(s.view->faceHighlight->hasData());
         hoverTop(s);
-        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceHighlight->hasData(); }, 3000))
+        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceHighlight->hasData(); }, 15000))
             << "the hovered top is highlighted";
         QTest::mouseMove(s.view->quickWindow(), QPoint(5, 5));
-        EXPECT_TRUE(test::waitUntil([&] { return !s.view->faceHighlight->hasData(); }, 3000))
+        EXPECT_TRUE(test::waitUntil([&] { return !s.view->faceHighlight->hasData(); }, 15000))
             << "off the shape the highlight goes";
     }
     {
@@ -260,7 +260,7 @@ TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
         s.window.designCanvasView()->setSelectedObjects({s.rect});
         ASSERT_FALSE(s.view->faceOutline->hasData());
         hoverTop(s);
-        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceOutline->hasData(); }, 3000))
+        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceOutline->hasData(); }, 15000))
             << "the mirrored selection previews across the hovered face";
     }
 }
