@@ -966,13 +966,14 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
         const MvrMatrix world = MvrMat::multiply(parentWorld, o.matrix);
         if (!placeable(world)) {
             // Huge offsets overflow on the way to scene units; such an object
-            // would land nowhere, so it and what hangs from it stay out.
+            // would land nowhere. Its children are still walked: one whose
+            // offset brings it back belongs to this level, like the child
+            // of any object that was left out.
             log(QStringLiteral("Left out (placement out of range): %1").arg(displayLabel(o)));
             progressPlaced(o.kind == MvrObject::Fixture);
             PlaceCtx child = ctx;
-            child.parentUuid = o.uuid;
-            QList<SceneObject *> ignored;
-            buildList(o.children, world, child, ignored);
+            child.parentUuid = o.kind == MvrObject::GroupObject ? QString() : o.uuid;
+            buildList(o.children, world, child, out);
             continue;
         }
         if (o.kind == MvrObject::GroupObject) {

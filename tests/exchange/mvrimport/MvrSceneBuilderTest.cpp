@@ -474,6 +474,54 @@ TEST(MvrSceneBuilder, OutOfRangePlacementsAreLeftOutNotPlacedAtInfinity)
     EXPECT_TRUE(outcome.detailLines.contains(QStringLiteral("Left out (placement out of range): Far (%1)").arg(mvrId(1))));
 }
 
+// A child whose offset cancels its out-of-range parent's lands at a finite
+// place: it is built, and it belongs where the file puts it.
+TEST(MvrSceneBuilder, ChildrenOfAnOutOfRangeParentThatArePlacedBelongToTheirLevel)
+{
+    const auto farWithChild = [](int id, int childId) {
+        MvrObject far = fixture(id, QStringLiteral("Far %1").arg(id), QString(), at(1e308, 0, 0));
+        far.children.push_back(fixture(childId, QStringLiteral("Back %1").arg(childId), QString(), at(-1e308, 0, 0)));
+        return far;
+    };
+    MvrObject holder = mvrObject(MvrObject::GroupObject, 10, QStringLiteral("Holder"));
+    holder.children.push_back(farWithChild(11, 12));
+    MvrObject farGroup = mvrObject(MvrObject::GroupObject, 20, QStringLiteral("Far group"));
+    farGroup.matrix = at(1e308, 0, 0);
+    farGroup.children.push_back(fixture(21, QStringLiteral("Back 21"), QString(), at(-1e308, 0, 0)));
+    MvrScene s;
+    s.layers = {layerOf(QString(), QStringLiteral("L"), {farWithChild(1, 2), holder, farGroup})};
+    MvrDrawing drawing;
+    const ImportOutcome outcome = drawing.build(ScannedMvr(s).input());
+    ASSERT_TRUE(outcome.ok);
+
+    const auto devices = drawing.all<LightingDevice>("LightingDevice");
+    SceneGroup *holderGroup = byLabel(drawing.all<SceneGroup>("SceneGroup"), QStringLiteral("Holder"));
+    ASSERT_NE(holderGroup, nullptr);
+    struct Row
+    {
+        const char *label;
+        SceneGroup *group;
+        bool listed;
+        QString parentUuid;
+    };
+    const Row rows[] = {
+        {"Back 2", nullptr, true, mvrId(1)},
+        {"Back 12", holderGroup, false, mvrId(11)},
+        {"Back 21", nullptr, true, QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        LightingDevice *device = byLabel(devices, QString::fromLatin1(row.label));
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->parentGroupLink().linkedObject(), row.group);
+        if (row.group)
+            EXPECT_TRUE(row.group->childrenLink().contains(device->id()));
+        EXPECT_EQ(outcome.createdObjects.contains(device), row.listed);
+        EXPECT_EQ(attr(device, "mvrParentUuid").toString(), row.parentUuid);
+    }
+    EXPECT_EQ(devices.size(), 3u) << "the out-of-range fixtures themselves stay out";
+}
+
 TEST(MvrSceneBuilder, StoredObjectsOfAnotherKindAreKept)
 {
     MvrDrawing drawing;
