@@ -423,6 +423,7 @@ public:
     void buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                    QList<SceneObject *> &out);
     SceneObject *buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored);
+    void updateInPlace(SceneObject *stored, const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     Transform3D freshLocal(const MvrMatrix &world, const PlaceCtx &ctx) const;
     Transform3D localFor(SceneObject *stored, const MvrMatrix &world, const PlaceCtx &ctx) const;
     void applyTf(SceneObject *object, const Transform3D &t, bool applyScale);
@@ -1000,6 +1001,16 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
     }
 }
 
+// A stored object of another class than the file's kind keeps its class and
+// identity; only where it is, its name, layer, class and parent change.
+void Builder::updateInPlace(SceneObject *stored, const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx)
+{
+    applyTf(stored, localFor(stored, world, ctx), false);
+    setLabel(stored, o.name);
+    applyLayerAndClass(stored, o, ctx.layer, true);
+    setBag(stored, MvrBag::kParentUuid, ctx.parentUuid);
+}
+
 SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored)
 {
     const int kind = int(o.kind);
@@ -1031,12 +1042,7 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a %1; only its position, name, layer and "
                            "class were updated): %2")
                 .arg(L1(mvrKindNames(kind).singular), displayLabel(o)));
-        deferred.append([this, stored, mvr, world, ctx] {
-            applyTf(stored, localFor(stored, world, ctx), false);
-            setLabel(stored, mvr->name);
-            applyLayerAndClass(stored, *mvr, ctx.layer, true);
-            setBag(stored, MvrBag::kParentUuid, ctx.parentUuid);
-        });
+        deferred.append([this, stored, mvr, world, ctx] { updateInPlace(stored, *mvr, world, ctx); });
         return stored;
     }
     switch (o.kind) {
