@@ -971,6 +971,9 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
             // offset brings it back belongs to this level, like the child
             // of any object that was left out.
             log(QStringLiteral("Left out (placement out of range): %1").arg(displayLabel(o)));
+            // The file still names a stored match: it stays as it is and is
+            // not counted among the objects the file no longer has.
+            takeStored(o.uuid);
             progressPlaced(o.kind == MvrObject::Fixture);
             PlaceCtx child = ctx;
             child.parentUuid = o.kind == MvrObject::GroupObject ? QString() : o.uuid;

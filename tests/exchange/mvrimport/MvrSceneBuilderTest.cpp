@@ -514,12 +514,35 @@ TEST(MvrSceneBuilder, ChildrenOfAnOutOfRangeParentThatArePlacedBelongToTheirLeve
         LightingDevice *device = byLabel(devices, QString::fromLatin1(row.label));
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->parentGroupLink().linkedObject(), row.group);
-        if (row.group)
+        if (row.group) {
             EXPECT_TRUE(row.group->childrenLink().contains(device->id()));
+        }
         EXPECT_EQ(outcome.createdObjects.contains(device), row.listed);
         EXPECT_EQ(attr(device, "mvrParentUuid").toString(), row.parentUuid);
     }
     EXPECT_EQ(devices.size(), 3u) << "the out-of-range fixtures themselves stay out";
+}
+
+// The file still names a stored object it now places out of range: the
+// object stays as it is and is not reported as gone from the file.
+TEST(MvrSceneBuilder, StoredObjectPlacedOutOfRangeIsKeptAndNotCountedAsGone)
+{
+    MvrScene s;
+    s.layers = {layerOf(QString(), QStringLiteral("L"), {fixture(1, QStringLiteral("F"), QString(), at(10, 0, 0)),
+                                                        mvrObject(MvrObject::GroupObject, 2, QStringLiteral("G"))})};
+    MvrDrawing drawing;
+    ASSERT_TRUE(drawing.build(ScannedMvr(s).input()).ok);
+    LightingDevice *stored = drawing.all<LightingDevice>("LightingDevice").front();
+    const glm::dvec3 where = stored->location();
+
+    s.layers[0].objects[0].matrix = at(1e308, 0, 0);
+    s.layers[0].objects[1].matrix = at(1e308, 0, 0);
+    const ImportOutcome outcome = drawing.build(ScannedMvr(s).input());
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.summary, QStringLiteral("Imported rig.mvr: nothing to bring in."));
+    EXPECT_EQ(stored->location(), where);
+    EXPECT_EQ(drawing.all<LightingDevice>("LightingDevice").size(), 1u);
+    EXPECT_EQ(drawing.all<SceneGroup>("SceneGroup").size(), 1u);
 }
 
 TEST(MvrSceneBuilder, StoredObjectsOfAnotherKindAreKept)
