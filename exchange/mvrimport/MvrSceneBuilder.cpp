@@ -960,7 +960,10 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
                         QList<SceneObject *> &out)
 {
     for (const MvrObject &o : objects) {
-        if (Cut *cut = spentBudget(o)) {
+        // The budgets bound what the drawing gains; updating a stored match
+        // adds nothing, so it goes on past them.
+        const bool matched = !o.uuid.isEmpty() && storedByUuid.contains(o.uuid);
+        if (Cut *cut = matched ? nullptr : spentBudget(o)) {
             leaveOut(*cut, o, ctx);
             continue;
         }

@@ -868,6 +868,55 @@ TEST(MvrSceneBuilder, ObjectsPastTheBudgetAreLeftOutAndNamed)
     }
 }
 
+// A budget limits what the drawing gains: a stored object the file names
+// again is updated past it, and is never counted as gone from the file.
+TEST(MvrSceneBuilder, StoredObjectsAreUpdatedPastASpentBudget)
+{
+    MvrScene s;
+    s.layers = {layerOf(mvrId(9001), QStringLiteral("Rig"),
+                        {fixture(1, QStringLiteral("Kept"), QString(), at(0, 0, 0)),
+                         mvrObject(MvrObject::FocusPoint, 2, QStringLiteral("Point"))})};
+    const ScannedMvr first(s);
+    s.layers[0].objects[0].matrix = at(100, 0, 0);
+    s.layers[0].objects[1].matrix = at(0, 200, 0);
+    s.layers[0].objects.insert(s.layers[0].objects.begin(), fixture(3, QStringLiteral("New"), QString(), at(0, 0, 0)));
+    s.layers[0].objects.push_back(fixture(4, QStringLiteral("Past"), QString(), at(0, 0, 0)));
+    const ScannedMvr second(s);
+
+    struct Row
+    {
+        const char *name;
+        qsizetype objects;
+        int fixtures;
+        const char *budgetNote;
+    };
+    const Row rows[] = {
+        {"fixture budget", MvrSceneBuilder::kMaxNewObjects, 1,
+         "The file holds more fixtures than VRO Quillet brings in from one file (1). 1 object was left out "
+         "(1 fixture), from layer \"Rig\"."},
+        {"object budget", 0, MvrSceneBuilder::kMaxNewFixtures,
+         "The file makes more objects than VRO Quillet brings in from one file (0). 2 objects were left out "
+         "(2 fixtures), from layer \"Rig\"."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrDrawing drawing;
+        ASSERT_TRUE(drawing.build(first.input()).ok);
+        MvrSceneBuilder::Input input = second.input();
+        input.maxNewObjects = row.objects;
+        input.maxNewFixtures = row.fixtures;
+        const ImportOutcome outcome = drawing.build(input);
+        ASSERT_TRUE(outcome.ok);
+        LightingDevice *device = byLabel(drawing.all<LightingDevice>("LightingDevice"), QStringLiteral("Kept"));
+        EquipmentObject *point = byLabel(drawing.all<EquipmentObject>("EquipmentObject"), QStringLiteral("Point"));
+        ASSERT_TRUE(device && point);
+        EXPECT_EQ(device->location(), glm::dvec3(1000, 0, 0));
+        EXPECT_EQ(point->location(), glm::dvec3(0, -2000, 0));
+        EXPECT_FALSE(outcome.summary.contains(QStringLiteral("not in this file"))) << outcome.summary.toStdString();
+        EXPECT_TRUE(outcome.notes.contains(QString::fromUtf8(row.budgetNote))) << outcome.notes.join('\n').toStdString();
+    }
+}
+
 TEST(MvrSceneBuilder, AFixtureTypeWhoseBuildIsCutShortIsNamedOnce)
 {
     // Each fixture of the type repeats more geometry than one build makes:
