@@ -130,7 +130,7 @@ MvrGdtfResolver::ScanResult MvrGdtfResolver::scan(const MvrScene &scene, const M
             parsed.error = spec.problem;
         }
         if (parsed.ok)
-            spec.originId = GdtfLibraryImporter::libraryId(parsed);
+            spec.originId = baseOriginId(parsed);
         else if (spec.problem.isEmpty())
             spec.problem = parsed.error.isEmpty() ? QStringLiteral("not a readable GDTF file") : parsed.error;
         spec.fixture = std::make_shared<const GdtfImporter::GdtfFixture>(std::move(parsed));
@@ -159,6 +159,11 @@ int MvrGdtfResolver::resolveModeIndex(const GdtfImporter::GdtfFixture &fixture, 
     if (matched)
         *matched = false;
     return 0;
+}
+
+QString MvrGdtfResolver::baseOriginId(const GdtfImporter::GdtfFixture &fixture)
+{
+    return GdtfLibraryImporter::libraryId(fixture);
 }
 
 QHash<QString, Asset *> MvrGdtfResolver::ensureResources(Document *document, DocumentAssetStore *store,

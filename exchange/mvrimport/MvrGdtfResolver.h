@@ -61,6 +61,9 @@ public:
     static ScanResult scan(const MvrScene &scene, const MvrArchiveReader &archive);
     // -1 for no modes or a blank name; 0 with matched false for an unknown one.
     static int resolveModeIndex(const GdtfImporter::GdtfFixture &fixture, const QString &modeName, bool *matched);
+    // The key a fixture type is kept under as a document resource, whatever
+    // the file's bytes; the single-file GDTF import uses the same rule.
+    static QString baseOriginId(const GdtfImporter::GdtfFixture &fixture);
 
     using ResourceProgress = std::function<void(int done, int total)>;
     // Entry name to the document resource of every usable file; GUI thread,

@@ -423,6 +423,7 @@ public:
     void buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                    QList<SceneObject *> &out);
     SceneObject *buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored);
+    void updateInPlace(SceneObject *stored, const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     Transform3D freshLocal(const MvrMatrix &world, const PlaceCtx &ctx) const;
     Transform3D localFor(SceneObject *stored, const MvrMatrix &world, const PlaceCtx &ctx) const;
     void applyTf(SceneObject *object, const Transform3D &t, bool applyScale);
@@ -959,20 +960,27 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
                         QList<SceneObject *> &out)
 {
     for (const MvrObject &o : objects) {
-        if (Cut *cut = spentBudget(o)) {
+        // The budgets bound what the drawing gains; updating a stored match
+        // adds nothing, so it goes on past them.
+        const bool matched = !o.uuid.isEmpty() && storedByUuid.contains(o.uuid);
+        if (Cut *cut = matched ? nullptr : spentBudget(o)) {
             leaveOut(*cut, o, ctx);
             continue;
         }
         const MvrMatrix world = MvrMat::multiply(parentWorld, o.matrix);
         if (!placeable(world)) {
             // Huge offsets overflow on the way to scene units; such an object
-            // would land nowhere, so it and what hangs from it stay out.
+            // would land nowhere. Its children are still walked: one whose
+            // offset brings it back belongs to this level, like the child
+            // of any object that was left out.
             log(QStringLiteral("Left out (placement out of range): %1").arg(displayLabel(o)));
+            // The file still names a stored match: it stays as it is and is
+            // not counted among the objects the file no longer has.
+            takeStored(o.uuid);
             progressPlaced(o.kind == MvrObject::Fixture);
             PlaceCtx child = ctx;
-            child.parentUuid = o.uuid;
-            QList<SceneObject *> ignored;
-            buildList(o.children, world, child, ignored);
+            child.parentUuid = o.kind == MvrObject::GroupObject ? QString() : o.uuid;
+            buildList(o.children, world, child, out);
             continue;
         }
         if (o.kind == MvrObject::GroupObject) {
@@ -997,6 +1005,16 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
             buildList(o.children, world, child, out);
         }
     }
+}
+
+// A stored object of another class than the file's kind keeps its class and
+// identity; only where it is, its name, layer, class and parent change.
+void Builder::updateInPlace(SceneObject *stored, const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx)
+{
+    applyTf(stored, localFor(stored, world, ctx), false);
+    setLabel(stored, o.name);
+    applyLayerAndClass(stored, o, ctx.layer, true);
+    setBag(stored, MvrBag::kParentUuid, ctx.parentUuid);
 }
 
 SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx, SceneObject *stored)
@@ -1030,12 +1048,7 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a %1; only its position, name, layer and "
                            "class were updated): %2")
                 .arg(L1(mvrKindNames(kind).singular), displayLabel(o)));
-        deferred.append([this, stored, mvr, world, ctx] {
-            applyTf(stored, localFor(stored, world, ctx), false);
-            setLabel(stored, mvr->name);
-            applyLayerAndClass(stored, *mvr, ctx.layer, true);
-            setBag(stored, MvrBag::kParentUuid, ctx.parentUuid);
-        });
+        deferred.append([this, stored, mvr, world, ctx] { updateInPlace(stored, *mvr, world, ctx); });
         return stored;
     }
     switch (o.kind) {

@@ -4,11 +4,11 @@ namespace VRO {
 
 namespace {
 
-AttributeDefinition hiddenMember(const char *key, const char *label, AttributeType type, QVariant defaultValue)
+AttributeDefinition hiddenLeaf(const char *key, const char *label, AttributeType type, QVariant defaultValue)
 {
     AttributeDefinition d;
     d.key = QString::fromLatin1(key);
-    d.label = QString::fromUtf8(label);
+    d.label = QString::fromLatin1(label);
     d.type = type;
     d.defaultValue = std::move(defaultValue);
     d.editorVisible = false;
@@ -59,11 +59,11 @@ AttributeDefinition mvrAttributeGroup()
 
     group.children.reserve(std::size(textMembers) + std::size(intMembers) + std::size(boolMembers));
     for (const auto &m : textMembers)
-        group.children.push_back(hiddenMember(m[0], m[1], AttributeType::Text, QVariant(QString())));
+        group.children.push_back(hiddenLeaf(m[0], m[1], AttributeType::Text, QVariant(QString())));
     for (const auto &m : intMembers)
-        group.children.push_back(hiddenMember(m[0], m[1], AttributeType::Int, QVariant(0)));
+        group.children.push_back(hiddenLeaf(m[0], m[1], AttributeType::Int, QVariant(0)));
     for (const auto &m : boolMembers)
-        group.children.push_back(hiddenMember(m[0], m[1], AttributeType::Bool, QVariant(false)));
+        group.children.push_back(hiddenLeaf(m[0], m[1], AttributeType::Bool, QVariant(false)));
     return group;
 }
 

@@ -161,6 +161,40 @@ TEST(MvrGdtfResolver, OriginIdentifiersFollowTheTypeId)
     EXPECT_NE(GdtfLibraryImporter::libraryId(type), a);
 }
 
+TEST(MvrGdtfResolver, BaseOriginIdentifierIsTheTypeIdElseAHashOfMakerAndName)
+{
+    const auto md5 = [](const char *text) {
+        return QStringLiteral("gdtf-") + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+    };
+    struct Row
+    {
+        const char *name;
+        const char *typeId;
+        const char *manufacturer;
+        const char *longName;
+        const char *revision;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"type id trimmed", "  ABC-1 ", "Acme", "Spot", "", QStringLiteral("gdtf-ABC-1")},
+        {"type id wins over names", "X", "Other", "Wash", "", QStringLiteral("gdtf-X")},
+        {"blank type id", " ", "Acme", "Spot", "", md5("Acme|Spot")},
+        {"revision does not count", "", "Acme", "Spot", "7", md5("Acme|Spot")},
+        {"maker counts", "", "Other", "Spot", "", md5("Other|Spot")},
+        {"name counts", "", "Acme", "Wash", "", md5("Acme|Wash")},
+        {"non-Latin name in UTF-8", "", "Acme", "Sp\xc3\xb6t", "", md5("Acme|Sp\xc3\xb6t")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        GdtfImporter::GdtfFixture type;
+        type.fixtureTypeId = QString::fromUtf8(row.typeId);
+        type.manufacturer = QString::fromUtf8(row.manufacturer);
+        type.longName = QString::fromUtf8(row.longName);
+        type.revision = QString::fromUtf8(row.revision);
+        EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), row.expected);
+    }
+}
+
 TEST(MvrGeometryIngest, EmptySceneGivesEmptyResult)
 {
     const ScannedMvr scanned(MvrScene{});

@@ -474,6 +474,77 @@ TEST(MvrSceneBuilder, OutOfRangePlacementsAreLeftOutNotPlacedAtInfinity)
     EXPECT_TRUE(outcome.detailLines.contains(QStringLiteral("Left out (placement out of range): Far (%1)").arg(mvrId(1))));
 }
 
+// A child whose offset cancels its out-of-range parent's lands at a finite
+// place: it is built, and it belongs where the file puts it.
+TEST(MvrSceneBuilder, ChildrenOfAnOutOfRangeParentThatArePlacedBelongToTheirLevel)
+{
+    const auto farWithChild = [](int id, int childId) {
+        MvrObject far = fixture(id, QStringLiteral("Far %1").arg(id), QString(), at(1e308, 0, 0));
+        far.children.push_back(fixture(childId, QStringLiteral("Back %1").arg(childId), QString(), at(-1e308, 0, 0)));
+        return far;
+    };
+    MvrObject holder = mvrObject(MvrObject::GroupObject, 10, QStringLiteral("Holder"));
+    holder.children.push_back(farWithChild(11, 12));
+    MvrObject farGroup = mvrObject(MvrObject::GroupObject, 20, QStringLiteral("Far group"));
+    farGroup.matrix = at(1e308, 0, 0);
+    farGroup.children.push_back(fixture(21, QStringLiteral("Back 21"), QString(), at(-1e308, 0, 0)));
+    MvrScene s;
+    s.layers = {layerOf(QString(), QStringLiteral("L"), {farWithChild(1, 2), holder, farGroup})};
+    MvrDrawing drawing;
+    const ImportOutcome outcome = drawing.build(ScannedMvr(s).input());
+    ASSERT_TRUE(outcome.ok);
+
+    const auto devices = drawing.all<LightingDevice>("LightingDevice");
+    SceneGroup *holderGroup = byLabel(drawing.all<SceneGroup>("SceneGroup"), QStringLiteral("Holder"));
+    ASSERT_NE(holderGroup, nullptr);
+    struct Row
+    {
+        const char *label;
+        SceneGroup *group;
+        bool listed;
+        QString parentUuid;
+    };
+    const Row rows[] = {
+        {"Back 2", nullptr, true, mvrId(1)},
+        {"Back 12", holderGroup, false, mvrId(11)},
+        {"Back 21", nullptr, true, QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        LightingDevice *device = byLabel(devices, QString::fromLatin1(row.label));
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->parentGroupLink().linkedObject(), row.group);
+        if (row.group) {
+            EXPECT_TRUE(row.group->childrenLink().contains(device->id()));
+        }
+        EXPECT_EQ(outcome.createdObjects.contains(device), row.listed);
+        EXPECT_EQ(attr(device, "mvrParentUuid").toString(), row.parentUuid);
+    }
+    EXPECT_EQ(devices.size(), 3u) << "the out-of-range fixtures themselves stay out";
+}
+
+// The file still names a stored object it now places out of range: the
+// object stays as it is and is not reported as gone from the file.
+TEST(MvrSceneBuilder, StoredObjectPlacedOutOfRangeIsKeptAndNotCountedAsGone)
+{
+    MvrScene s;
+    s.layers = {layerOf(QString(), QStringLiteral("L"), {fixture(1, QStringLiteral("F"), QString(), at(10, 0, 0)),
+                                                        mvrObject(MvrObject::GroupObject, 2, QStringLiteral("G"))})};
+    MvrDrawing drawing;
+    ASSERT_TRUE(drawing.build(ScannedMvr(s).input()).ok);
+    LightingDevice *stored = drawing.all<LightingDevice>("LightingDevice").front();
+    const glm::dvec3 where = stored->location();
+
+    s.layers[0].objects[0].matrix = at(1e308, 0, 0);
+    s.layers[0].objects[1].matrix = at(1e308, 0, 0);
+    const ImportOutcome outcome = drawing.build(ScannedMvr(s).input());
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.summary, QStringLiteral("Imported rig.mvr: nothing to bring in."));
+    EXPECT_EQ(stored->location(), where);
+    EXPECT_EQ(drawing.all<LightingDevice>("LightingDevice").size(), 1u);
+    EXPECT_EQ(drawing.all<SceneGroup>("SceneGroup").size(), 1u);
+}
+
 TEST(MvrSceneBuilder, StoredObjectsOfAnotherKindAreKept)
 {
     MvrDrawing drawing;
@@ -794,6 +865,55 @@ TEST(MvrSceneBuilder, ObjectsPastTheBudgetAreLeftOutAndNamed)
             EXPECT_EQ(points, 15);
             EXPECT_TRUE(budgetNotes.isEmpty()) << notes;
         }
+    }
+}
+
+// A budget limits what the drawing gains: a stored object the file names
+// again is updated past it, and is never counted as gone from the file.
+TEST(MvrSceneBuilder, StoredObjectsAreUpdatedPastASpentBudget)
+{
+    MvrScene s;
+    s.layers = {layerOf(mvrId(9001), QStringLiteral("Rig"),
+                        {fixture(1, QStringLiteral("Kept"), QString(), at(0, 0, 0)),
+                         mvrObject(MvrObject::FocusPoint, 2, QStringLiteral("Point"))})};
+    const ScannedMvr first(s);
+    s.layers[0].objects[0].matrix = at(100, 0, 0);
+    s.layers[0].objects[1].matrix = at(0, 200, 0);
+    s.layers[0].objects.insert(s.layers[0].objects.begin(), fixture(3, QStringLiteral("New"), QString(), at(0, 0, 0)));
+    s.layers[0].objects.push_back(fixture(4, QStringLiteral("Past"), QString(), at(0, 0, 0)));
+    const ScannedMvr second(s);
+
+    struct Row
+    {
+        const char *name;
+        qsizetype objects;
+        int fixtures;
+        const char *budgetNote;
+    };
+    const Row rows[] = {
+        {"fixture budget", MvrSceneBuilder::kMaxNewObjects, 1,
+         "The file holds more fixtures than VRO Quillet brings in from one file (1). 1 object was left out "
+         "(1 fixture), from layer \"Rig\"."},
+        {"object budget", 0, MvrSceneBuilder::kMaxNewFixtures,
+         "The file makes more objects than VRO Quillet brings in from one file (0). 2 objects were left out "
+         "(2 fixtures), from layer \"Rig\"."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrDrawing drawing;
+        ASSERT_TRUE(drawing.build(first.input()).ok);
+        MvrSceneBuilder::Input input = second.input();
+        input.maxNewObjects = row.objects;
+        input.maxNewFixtures = row.fixtures;
+        const ImportOutcome outcome = drawing.build(input);
+        ASSERT_TRUE(outcome.ok);
+        LightingDevice *device = byLabel(drawing.all<LightingDevice>("LightingDevice"), QStringLiteral("Kept"));
+        EquipmentObject *point = byLabel(drawing.all<EquipmentObject>("EquipmentObject"), QStringLiteral("Point"));
+        ASSERT_TRUE(device && point);
+        EXPECT_EQ(device->location(), glm::dvec3(1000, 0, 0));
+        EXPECT_EQ(point->location(), glm::dvec3(0, -2000, 0));
+        EXPECT_FALSE(outcome.summary.contains(QStringLiteral("not in this file"))) << outcome.summary.toStdString();
+        EXPECT_TRUE(outcome.notes.contains(QString::fromUtf8(row.budgetNote))) << outcome.notes.join('\n').toStdString();
     }
 }
 
