@@ -8,6 +8,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
 #include "tools/InputHintHub.h"
@@ -33,6 +34,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -294,6 +297,7 @@ void Viewport3D::setRenderMode3D(int mode)
 void Viewport3D::invalidateHiddenLineBake()
 {
     m_bakeCache->dropAll();
+    m_bakeCache->hlAssetArt.clear();
 }
 
 void Viewport3D::setSilhouetteEdgeThreshold(double threshold)
@@ -832,7 +836,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
         keepMeshItem(
-            items[mesh->id()], key, mesh->id(),
+            items[mesh->id()], key, nullptr, mesh->id(),
             [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, entry, 0.0); }, sigs,
             lists, all);
     }
@@ -846,6 +850,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             ++it;
         }
     }
+    // After the items: an art only a swept item drew from goes with it.
+    m_bakeCache->sweepArt();
 }
 
 void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
@@ -880,8 +886,6 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         const double opacity = composedCategoryOpacity(object);
         Viewport3DMeshKey key;
         key.world = object->worldMatrix();
-        // The cache keeps a soup at one address while it lives.
-        key.contentHash = quint64(quintptr(soup.get()));
         key.vertexCount = soup->size();
         key.opacity = opacity;
         key.fill = fill.rgba();
@@ -890,31 +894,53 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
         keepMeshItem(
-            item, key, object->id(),
+            item, key, soup.get(), object->id(),
             [&](Viewport3DBakeEntry &entry) {
                 // In document space, its triangles facing out.
                 const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
-                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0, nullptr, true);
-                item.soup = soup;
+                Viewport3DHlEdgeSource shared;
+                double scale = 1.0, handedness = 1.0;
+                if (uniformRigidLinear(key.world, scale, handedness)) {
+                    // The cache keeps a soup at one address while it lives.
+                    item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16), 60.0, 0.0);
+                    shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
+                        return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(1.0)),
+                                               hlLineArtOptions(60.0, -1.0));
+                    });
+                    shared.world = key.world * glm::translate(glm::dmat4(1.0), -source.pivot);
+                    shared.diagonalScale = scale;
+                    shared.normalScale = handedness;
+                    if (!shared.art)
+                        item.hlArtKey.clear();
+                }
+                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0,
+                                   shared.art ? &shared : nullptr, true);
+                item.soupRef = soup;
             },
             sigs, lists, all);
+        if (!item.hlArtKey.isEmpty())
+            if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
+                art->second->used = true;
     }
 }
 
-void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
-                              const std::function<void(Viewport3DBakeEntry &)> &bake,
+void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
+                              const UniqueId &id, const std::function<void(Viewport3DBakeEntry &)> &bake,
                               std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all)
 {
-    if (item.entry.empty() || !(item.key == key)) {
+    if (item.entry.empty() || !(item.key == key) || item.soup != soup) {
         const quint32 generation = item.entry.generation;
         item.entry = Viewport3DBakeEntry();
         item.entry.generation = generation;
+        item.hlArtKey.clear();
+        item.soupRef.reset();
         bake(item.entry);
         if (!item.entry.empty())
             item.entry.generation = m_bakeCache->nextGeneration();
         item.key = key;
+        item.soup = soup;
         ++m_lastBakedEntries;
     }
     item.entry.seen = true;
@@ -976,6 +1002,7 @@ void Viewport3D::rebuildNow()
         rebuildMeshModels();
         clearAllGeometry();
         m_bakeCache->dropAll();
+        m_bakeCache->sweepArt();
         m_bakeCache->invalidateChunks();
         renderer->bake3dDirtyIds.clear();
         renderer->bake3dAllDirty = false;

@@ -784,6 +784,8 @@ public:
     bool rebuildPending() const { return m_rebuildPending; }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
+    // Test hook: the cached bake results.
+    const Viewport3DBakeCache &bakeCache() const { return *m_bakeCache; }
     // Chunks uploaded by the last rebuild, and bakes it ran.
     int lastUploadedChunks() const { return m_lastUploadedChunks; }
     int lastBakedEntries() const { return m_lastBakedEntries; }
@@ -810,6 +812,17 @@ public:
                             bool suppressSmooth);
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup,
                                                           const MeshLineArt::Options &options) const;
+    // The line-art options of a hidden-line bake at this crease and second
+    // angle (negative: the default spacing).
+    MeshLineArt::Options hlLineArtOptions(double creaseDeg, double secondAngleDeg) const;
+    // The key of a mesh's shared art: what names its triangles, then the
+    // angles and settings the art depends on.
+    QString hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const;
+    // The art under the key, built when missing (keeping `soupRef` alive
+    // with it), marked used by this rebuild.
+    std::shared_ptr<const Viewport3DHlAssetArt>
+    sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
+                const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build);
     void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out) const;
     double contourThresholdDeg() const { return m_contourThresholdDeg; }
     double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
@@ -1011,7 +1024,9 @@ private:
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
     // Bakes the item anew when its key changed, then lists it in its chunk.
-    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
+    // `soup` is the identity of the model triangles baked (null for a mesh
+    // of the document's own).
+    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup, const UniqueId &id,
                       const std::function<void(Viewport3DBakeEntry &)> &bake,
                       std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,

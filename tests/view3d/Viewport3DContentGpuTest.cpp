@@ -17,6 +17,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
@@ -27,6 +28,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -538,6 +540,104 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
             << "the model's lines are in the picture: " << drawn << " pixels differ";
     }
     BalsamCache::instance().clear();
+}
+
+// Every placement of one model that keeps its shape draws from one line art,
+// extracted once in the model's frame, and draws the edge quads it would
+// draw from art of its own; the art goes once nothing shows the model.
+TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    MeshSoupCache::instance()->clear();
+    World w;
+    auto *floor = w.h.add<RectangleObject>();
+    floor->setCorner1({-20000, -20000, 0});
+    floor->setCorner2({-19000, -19000, 0});
+    const QString assetId = w.store.importRawData(file.readAll(), QStringLiteral("model/gltf-binary"),
+                                                  QStringLiteral("three.glb"));
+    ASSERT_FALSE(assetId.isEmpty());
+    const struct
+    {
+        const char *what;
+        glm::dvec3 location, rotation, scale;
+        bool shared;
+    } cases[] = {
+        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, true},
+        {"moved and turned", {4000, 1000, 500}, {0, 0, 0.6}, {1, 1, 1}, true},
+        {"tipped over", {-3000, 2000, 0}, {1.1, 0.4, 0}, {1, 1, 1}, true},
+        {"mirrored", {0, 5000, 0}, {0, 0, 0}, {-1, 1, 1}, true},
+        {"scaled", {6000, -4000, 0}, {0, 0, 0}, {3, 3, 3}, true},
+        {"stretched", {-6000, -4000, 0}, {0, 0, 0}, {1, 1, 2}, false},
+    };
+    std::vector<EquipmentObject *> placed;
+    for (const auto &c : cases) {
+        auto *object = w.h.add<EquipmentObject>();
+        object->setModel3DAssetId(assetId);
+        object->setLocation(c.location);
+        object->setRotation(c.rotation);
+        object->setScale(c.scale);
+        placed.push_back(object);
+    }
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    const Viewport3DBakeCache &cache = view->bakeCache();
+    const auto baked = [&](const EquipmentObject *object) {
+        const auto it = cache.meshItems.find(object->id());
+        return it != cache.meshItems.end() && !it->second.entry.edgeQuads.empty() ? &it->second : nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            view->forceRebuildNow();
+            return std::all_of(placed.begin(), placed.end(), baked);
+        },
+        20000))
+        << "every placement is baked once the model's triangles are in";
+
+    ASSERT_EQ(cache.hlAssetArt.size(), 1u) << "one art; the stretched placement draws its own";
+    // Held by key and address: a reference would keep the art alive.
+    const QString key = cache.hlAssetArt.begin()->first;
+    const Viewport3DHlAssetArt *const art = cache.hlAssetArt.begin()->second.get();
+    const Viewport3DMeshItem &firstItem = *baked(placed.front());
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    EXPECT_EQ(key, QString::number(quintptr(firstItem.soup), 16) + QStringLiteral("|60|0|")
+                       + number(view->contourThresholdDeg()) + QLatin1Char('|') + number(view->creaseFadeStartDeg()));
+    EXPECT_EQ(firstItem.soupRef.get(), firstItem.soup);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Viewport3DMeshItem &item = *baked(placed[i]);
+        EXPECT_EQ(item.hlArtKey, cases[i].shared ? key : QString());
+        ASSERT_EQ(item.entry.edgeSources.size(), 1u);
+        EXPECT_EQ(item.entry.edgeSources.front().art.get() == art, cases[i].shared);
+
+        Viewport3DBakeEntry own;
+        view->bakeHiddenLineMesh(view->modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed[i]->worldMatrix()),
+                                 60.0, Qt::white, Qt::black, 1.0, 1.0, own, true, -1.0, nullptr, true);
+        v3d_detail::EdgeQuadAccum expected;
+        for (const Viewport3DHlEdgeSource &source : own.edgeSources)
+            view->emitHiddenLineEdgeQuads(source, expected);
+        const v3d_detail::EdgeQuadAccum &got = item.entry.edgeQuads;
+        ASSERT_EQ(got.v.size(), expected.v.size());
+        EXPECT_EQ(got.idx, expected.idx);
+        int differing = 0;
+        for (size_t f = 0; f < got.v.size(); ++f) {
+            const size_t k = f % v3d_detail::EdgeQuadAccum::kFloats;
+            differing += std::abs(got.v[f] - expected.v[f]) > (k < 6 ? 1e-2 : k == 15 ? 1e-3 : 1e-4);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+
+    // An unchanged scene keeps the art; with no placement shown it goes.
+    view->forceRebuildNow();
+    ASSERT_EQ(cache.hlAssetArt.size(), 1u);
+    EXPECT_EQ(cache.hlAssetArt.begin()->second.get(), art);
+    for (EquipmentObject *object : placed)
+        object->setVisible(false);
+    ProviderHarness::processEvents();
+    view->forceRebuildNow();
+    EXPECT_TRUE(cache.hlAssetArt.empty());
+    EXPECT_TRUE(std::none_of(placed.begin(), placed.end(), baked));
 }
 
 // The delegate nodes the scene made for the model rows, by object id.
