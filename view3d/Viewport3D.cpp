@@ -2,12 +2,15 @@
 
 #include "mesh/model/BalsamCache.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
@@ -39,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace VRO {
 
@@ -58,6 +62,12 @@ QByteArray bytesOf(const std::vector<uint32_t> &v)
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
 }
 
+ObjBound modelBoxBound(const std::array<float, 6> &box)
+{
+    return {QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
+            QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)};
+}
+
 void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
 {
     if (!geom)
@@ -69,6 +79,49 @@ void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
 }
 
 } // namespace
+
+// One rebuild's steps, timed and written as a single line when it ends.
+class Viewport3D::RebuildDiag
+{
+public:
+    RebuildDiag(Viewport3D::RebuildDiag *&slot, int drag, int selected)
+        : m_slot(slot)
+        , m_outer(slot)
+        , m_drag(drag)
+        , m_selected(selected)
+    {
+        static int s_count = 0;
+        m_sequence = ++s_count;
+        m_clock.start();
+        m_slot = this;
+    }
+    ~RebuildDiag()
+    {
+        m_slot = m_outer;
+        qInfo().nospace().noquote() << "[3d-diag] rebuild #" << m_sequence << " drag=" << m_drag
+                                    << " selected=" << m_selected << " total="
+                                    << QString::number(double(m_clock.nsecsElapsed()) / 1e6, 'f', 3) << "ms" << m_text;
+    }
+    void mark(const char *name)
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_text += QStringLiteral(" %1=%2ms").arg(QLatin1String(name), QString::number(double(now - m_last) / 1e6, 'f', 3));
+        m_last = now;
+    }
+    void text(const QString &more) { m_text += more; }
+    int hiddenLineBakes = 0;
+
+private:
+    Viewport3D::RebuildDiag *&m_slot;
+    // A rebuild asked for inside another writes its own line.
+    Viewport3D::RebuildDiag *m_outer;
+    int m_sequence = 0;
+    int m_drag = 0;
+    int m_selected = 0;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    QString m_text;
+};
 
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 {
@@ -131,6 +184,16 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuildNow);
+    // Each tick paints texts for a while and yields to the event loop; once
+    // none wait, one debounced rebuild shows them all.
+    m_textDrainTimer.setSingleShot(true);
+    m_textDrainTimer.setInterval(0);
+    connect(&m_textDrainTimer, &QTimer::timeout, this, [this] {
+        if (buildPendingTextRecords(150))
+            m_textDrainTimer.start();
+        else
+            m_rebuildTimer.start();
+    });
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
     connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
@@ -215,6 +278,17 @@ void Viewport3D::setDocument(Document *document)
                            saved.ortho);
     }
     scheduleStructuralRebuild();
+    // A hidden view that has its scene bakes the new drawing ahead, so the
+    // first switch to 3D finds it ready; a drawing of many models waits for
+    // the switch.
+    if (!m_warmBakeScheduled && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen)) {
+        m_warmBakeScheduled = true;
+        QTimer::singleShot(600, this, [this] {
+            m_warmBakeScheduled = false;
+            if (!isVisible() && m_sourceRenderer && m_chunkGeoms[0][0])
+                rebuildNow();
+        });
+    }
 }
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)
@@ -775,7 +849,60 @@ void Viewport3D::scheduleStructuralRebuild()
 
 void Viewport3D::forceRebuildNow()
 {
+    for (int step = 0; step < 10000 && buildPendingTextRecords(30); ++step) {
+    }
     rebuildNow();
+}
+
+bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
+{
+    if (!rec.rasterCallback || !rec.rasterPending || rec.textDocument || !rec.textureImage.isNull() || !rec.isShown()
+        || !m_document)
+        return false;
+    DocumentObject *object = m_document->objectById(rec.id);
+    if (!qobject_cast<SceneObject *>(object))
+        object = rec.hitOwnerId.isNull() ? nullptr : m_document->objectById(rec.hitOwnerId);
+    return qobject_cast<TextObject *>(object) != nullptr;
+}
+
+bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
+{
+    Scene2DRenderer *renderer = m_sourceRenderer;
+    if (!renderer)
+        return false;
+    QElapsedTimer spent;
+    spent.start();
+    for (Renderable2D *rec : std::as_const(renderer->records)) {
+        if (!rec || !textAwaitsPicture(*rec))
+            continue;
+        if (spent.elapsed() > budgetMs)
+            return true;
+        // Scale 0 is the text's base size, never greeked.
+        rec->rasterCallback(0.0);
+        m_bakeCache->entries.erase(rec->id);
+    }
+    return false;
+}
+
+bool Viewport3D::modelHeavyForWarmBake() const
+{
+    if (!m_document)
+        return false;
+    int carriers = 0;
+    for (const auto &owned : m_document->objects()) {
+        const DocumentObject *object = owned.get();
+        const auto *mesh = qobject_cast<const SceneObject3D *>(object);
+        const auto *equipment = qobject_cast<const EquipmentObject *>(object);
+        if ((mesh && !mesh->meshAssetId().isEmpty()) || (equipment && !equipment->model3DAssetId().isEmpty()))
+            if (++carriers > 24)
+                return true;
+    }
+    return false;
+}
+
+void Viewport3D::setSynchronousModelConversion(bool on)
+{
+    BalsamCache::instance().setSynchronous(on);
 }
 
 bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
@@ -790,6 +917,9 @@ void Viewport3D::clearAllGeometry()
         for (SceneGeometry3D *g : bucket)
             if (g)
                 g->clearMeshData();
+    for (SceneGeometry3D *g : {m_selMaskFill, m_selMaskLine})
+        if (g)
+            g->clearMeshData();
 }
 
 void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const
@@ -820,7 +950,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             continue;
         if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
             continue;
-        if (!mesh->isEffectivelyVisible() || isHiddenForCapture(mesh))
+        const double opacity = composedCategoryOpacity(mesh);
+        if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
             continue;
         QColor fill(200, 200, 205);
         if (const int argb = mesh->materialColor(); qAlpha(QRgb(argb)) != 0)
@@ -830,18 +961,22 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         key.world = mesh->worldMatrix();
         key.contentHash = mesh->meshContentHash();
         key.vertexCount = mesh->meshVertices().size();
-        key.opacity = 1.0;
+        key.opacity = opacity;
         key.fill = fill.rgba();
         key.stroke = stroke.rgba();
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
         keepMeshItem(
             items[mesh->id()], key, nullptr, mesh->id(),
-            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, entry, 0.0); }, sigs,
+            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, opacity, entry, 0.0); }, sigs,
             lists, all);
     }
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark("standalone");
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
+    if (m_rebuildDiag)
+        m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
     for (auto it = items.begin(); it != items.end();) {
         if (!it->second.entry.seen) {
             it = items.erase(it);
@@ -852,6 +987,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     }
     // After the items: an art only a swept item drew from goes with it.
     m_bakeCache->sweepArt();
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark("hlrMesh");
 }
 
 void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
@@ -916,6 +1053,8 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0,
                                    shared.art ? &shared : nullptr, true);
                 item.soupRef = soup;
+                if (m_rebuildDiag)
+                    ++m_rebuildDiag->hiddenLineBakes;
             },
             sigs, lists, all);
         if (!item.hlArtKey.isEmpty())
@@ -952,6 +1091,14 @@ void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey 
 
 void Viewport3D::rebuildNow()
 {
+    std::optional<RebuildDiag> diag;
+    if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
+        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+                     m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
+    const auto mark = [this](const char *name) {
+        if (m_rebuildDiag)
+            m_rebuildDiag->mark(name);
+    };
     if (m_rebuildInProgress) {
         if (!m_rebuildPending) {
             m_rebuildPending = true;
@@ -973,8 +1120,10 @@ void Viewport3D::rebuildNow()
     const auto done = qScopeGuard([&] {
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
-        updateGizmo();
         rebuildSelection();
+        mark("selection");
+        updateGizmo();
+        mark("gizmo");
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
@@ -992,6 +1141,12 @@ void Viewport3D::rebuildNow()
         }
     }
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
+    mark("cpuGeom");
+    // Texts are painted outside the bake, in slices, so that a drawing full
+    // of them opens without a long stall.
+    if (buildPendingTextRecords(30))
+        m_textDrainTimer.start();
+    mark("textDrain");
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
@@ -1012,8 +1167,16 @@ void Viewport3D::rebuildNow()
             TextQuadTexture::clearRegistry();
             Q_EMIT textQuadsChanged();
         }
-        m_sceneCenter = QVector3D();
-        m_sceneRadius = 0.0f;
+        if (m_rigBracesTranslucent) {
+            m_rigBracesTranslucent = false;
+            Q_EMIT rigBracesTranslucentChanged();
+        }
+        // Models still frame the camera in a drawing of nothing else.
+        std::vector<ObjBound> &boxes = m_bakeCache->scratch.bounds;
+        boxes.clear();
+        for (const std::array<float, 6> &box : m_modelBakedBoxes)
+            boxes.push_back(modelBoxBound(box));
+        unionSceneMetrics(boxes, m_sceneCenter, m_sceneRadius);
         Q_EMIT sceneMetricsChanged();
         return;
     }
@@ -1034,8 +1197,11 @@ void Viewport3D::rebuildNow()
     renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
     rebuildAssetInstanceGroups();
+    mark("instancing");
     rebuildRigBraceInstances();
+    mark("rigBraces");
     rebuildMeshModels();
+    mark("meshModels");
 
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
@@ -1101,6 +1267,7 @@ void Viewport3D::rebuildNow()
             }
         }
     }
+    mark("bake+merge");
     bakeStandaloneMeshes(sigs, lists, all);
 
     // Edge quads of entries that have sources but no quads yet, in parallel:
@@ -1117,13 +1284,16 @@ void Viewport3D::rebuildNow()
             e->edgeQuads.idx.shrink_to_fit();
         });
     }
+    mark("hlQuads");
 
+    int changedChunks = 0;
     for (int k = 0; k < kChunks; ++k) {
         const bool changed = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
         if (changed) {
             m_bakeCache->mergeChunk(k, lists[size_t(k)]);
             // Swapped, not moved: the old list's room serves the next rebuild.
             std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
+            ++changedChunks;
         }
         if (changed || forcePush) {
             pushChunk(k, m_chunkGeoms);
@@ -1131,14 +1301,16 @@ void Viewport3D::rebuildNow()
         }
     }
     m_bakeCache->chunksBuilt = true;
+    if (m_rebuildDiag)
+        m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(changedChunks).arg(kChunks));
+    mark("push");
 
     TextQuadTexture::clearRegistry();
     for (const Viewport3DBakeEntry *e : all)
         if (e->hasTexQuad)
             TextQuadTexture::registerImage(e->texKey, e->texImage);
     for (const std::array<float, 6> &box : m_modelBakedBoxes)
-        bounds.push_back({QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
-                          QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)});
+        bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
     if (m_cameraRestorePending)
         applyPendingCameraRestore();
@@ -1147,6 +1319,10 @@ void Viewport3D::rebuildNow()
         m_textQuads = textQuads;
         Q_EMIT textQuadsChanged();
     }
+    mark("tail");
+    // The ghosts are baked about the origin, which this rebuild may move.
+    updateGhostPreviews();
+    mark("ghost");
 }
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)

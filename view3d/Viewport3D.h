@@ -754,7 +754,12 @@ public:
     QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
     glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
+    glm::dvec3 docFromBakedPoint(double x, double y, double z) const
+    {
+        return {x + bakeOrigin.x(), z + bakeOrigin.y(), y};
+    }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
+    static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
     glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_document; }
@@ -784,6 +789,15 @@ public:
     bool rebuildPending() const { return m_rebuildPending; }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
+    // Paints waiting texts for about `budgetMs`; true while some still wait.
+    bool buildPendingTextRecords(qint64 budgetMs);
+    // A text record whose picture the drain paints rather than the bake.
+    bool textAwaitsPicture(const Renderable2D &record) const;
+    // More than 24 objects carry a model: no bake ahead of the first show.
+    bool modelHeavyForWarmBake() const;
+    bool warmBakeScheduled() const { return m_warmBakeScheduled; }
+    // Model conversions finish inside the call that asks for them.
+    static void setSynchronousModelConversion(bool on);
     // Test hook: the cached bake results.
     const Viewport3DBakeCache &bakeCache() const { return *m_bakeCache; }
     // Chunks uploaded by the last rebuild, and bakes it ran.
@@ -1247,6 +1261,12 @@ private:
     bool m_rebuildPending = false;
     bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;
+    // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
+    class RebuildDiag;
+    RebuildDiag *m_rebuildDiag = nullptr;
+    // Paints the texts still waiting for their picture, a slice at a time.
+    QTimer m_textDrainTimer;
+    bool m_warmBakeScheduled = false;
     bool m_bakeOriginValid = false;
     QVector3D m_sceneCenter;
     float m_sceneRadius = 0.0f;

@@ -181,11 +181,12 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
             std::copy(rec.textureQuad, rec.textureQuad + 4, c);
         else
             c[0] = b.topLeft(), c[1] = b.topRight(), c[2] = b.bottomLeft(), c[3] = b.bottomRight();
-        // A text paints its picture when a frame first asks for it; this view
-        // may bake before any plan frame has drawn (the start-up warm-up
-        // does), so it asks too. Scale 0 is the text's base size, never
-        // greeked, and repaints nothing already painted as fine or finer.
-        if (rec.rasterCallback)
+        // A picture painted when a frame first asks for it: this view may
+        // bake before any plan frame has drawn, so it asks too. Scale 0 is
+        // the base size, never greeked, and repaints nothing already painted
+        // as fine or finer. Texts are left to the drain, which paints them in
+        // slices and has them baked again.
+        if (rec.rasterCallback && !textAwaitsPicture(rec))
             rec.rasterCallback(0.0);
         const QImage &image = rec.textureImage;
         const double lift = meshObject ? -1.0 : 1.0;

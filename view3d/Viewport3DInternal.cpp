@@ -489,6 +489,11 @@ void unionMetrics(const std::vector<ObjBound> &bounds, const std::vector<char> *
 
 } // namespace
 
+void unionSceneMetrics(const std::vector<ObjBound> &bounds, QVector3D &center, float &radius)
+{
+    unionMetrics(bounds, nullptr, center, radius);
+}
+
 bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)
 {
     const glm::dvec3 c0(m[0]), c1(m[1]), c2(m[2]);

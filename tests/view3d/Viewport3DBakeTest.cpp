@@ -311,6 +311,22 @@ TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
         EXPECT_FLOAT_EQ(e.widthFactor, 1.2f);
 }
 
+// Baked space is y up about the bake origin; the conversions back take
+// either form of a point or direction.
+TEST(Viewport3DBake, PointsAndDirectionsConvertBetweenDocumentAndBakedSpace)
+{
+    Viewport3D view;
+    view.bakeOrigin = QPointF(1e6, -2.5e6);
+    const glm::dvec3 doc(1e6 + 1, -2.5e6 + 2, 3);
+    EXPECT_EQ(view.bakedFromDoc(doc), QVector3D(1, 3, 2));
+    EXPECT_EQ(view.docFromBakedPoint(QVector3D(1, 3, 2)), doc);
+    EXPECT_EQ(view.docFromBakedPoint(1.0, 3.0, 2.0), doc);
+    EXPECT_EQ(Viewport3D::docFromBakedDir(1.0, 2.0, 3.0), glm::dvec3(1, 3, 2));
+    EXPECT_EQ(Viewport3D::docFromBakedDir(QVector3D(1, 2, 3)), glm::dvec3(1, 3, 2));
+    EXPECT_EQ(view.docFromBakedPoint(0.25, -7.0, 1e-3), glm::dvec3(1e6 + 0.25, -2.5e6 + 1e-3, -7.0))
+        << "doubles keep what floats would round away";
+}
+
 TEST(Viewport3DBake, UniformRigidPlacementsAreToldFromStretchedOnes)
 {
     const double c = std::cos(0.7), s = std::sin(0.7);
