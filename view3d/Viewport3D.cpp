@@ -1,5 +1,6 @@
 #include "view3d/Viewport3D.h"
 
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/Renderable2D.h"
@@ -216,6 +217,7 @@ Viewport3D::Viewport3D(QWidget *parent)
 
 Viewport3D::~Viewport3D()
 {
+    lifecycle::mark(QStringLiteral("shutdown: ~Viewport3D"));
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
@@ -293,7 +295,15 @@ void Viewport3D::setDocument(Document *document)
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)
 {
+    if (store == m_assetStore)
+        return;
     m_assetStore = store;
+    // What was read from the old store says nothing of the new one.
+    m_glbMeshCache.clear();
+    m_partMeshUrls.clear();
+    m_reportedModelBounds.clear();
+    m_partBounds.clear();
+    scheduleRebuild();
 }
 
 void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer)
@@ -314,7 +324,7 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
                                            SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
         if (object->metaObject()->indexOfSignal("containerEditModeChanged()") >= 0)
             m_sourceConnections << connect(object, SIGNAL(containerEditModeChanged()), this,
-                                           SIGNAL(containerEditChanged()));
+                                           SLOT(onSourceContainerEditChanged()));
         // The canvas may go first: its renderer goes with it.
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
@@ -326,12 +336,14 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
         if (object->metaObject()->indexOfSignal("numberingPreviewChanged()") >= 0)
             m_sourceConnections << connect(object, SIGNAL(numberingPreviewChanged()), this,
                                            SLOT(rebuildNumberingPreview()));
+        scheduleStructuralRebuild();
     }
-    scheduleStructuralRebuild();
 }
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
+    if (tool == m_activeTool)
+        return;
     // A face gesture belongs to the tool that began it.
     if (faceGestureActive)
         faceCancel();
@@ -544,10 +556,16 @@ void Viewport3D::emitCameraEdited()
 
 void Viewport3D::cancelLiveGesture()
 {
-    if (faceGestureActive)
-        faceCancel();
+    if (m_axisLock >= 0) {
+        m_axisLock = -1;
+        hideReadout();
+    }
     clearAcquired3D();
     gizmoCancel();
+    if (m_reshape.kind != ReshapeKind::None)
+        reshapeCancel();
+    if (faceGestureActive)
+        faceCancel();
 }
 
 void Viewport3D::setCameraEditMode(bool on)
@@ -572,8 +590,9 @@ bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
 {
     if (m_hiddenForCapture.isEmpty())
         return false;
+    // The object and at most 63 containers above it.
     const SceneObject *at = object;
-    for (int depth = 0; at && depth <= 64; ++depth) {
+    for (int depth = 0; at && depth < 64; ++depth) {
         if (m_hiddenForCapture.contains(at->id()))
             return true;
         at = qobject_cast<const SceneObject *>(at->parentGroupLink().linkedObject());
@@ -666,6 +685,14 @@ void Viewport3D::frameSceneNow()
         QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene", Q_ARG(QVariant, QVariant()));
 }
 
+void Viewport3D::onSourceContainerEditChanged()
+{
+    // Entering or leaving a container dims or restores everything else.
+    m_bakeCache->dropAll();
+    scheduleRebuild();
+    Q_EMIT containerEditChanged();
+}
+
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
 {
     m_selectedIds.clear();
@@ -752,13 +779,13 @@ bool Viewport3D::bindGeometry(QQuickItem *root, std::array<std::array<SceneGeome
 {
     if (!root)
         return false;
+    bool all = true;
     for (int b = 0; b < 4; ++b)
         for (int k = 0; k < kChunks; ++k) {
             out[size_t(b)][size_t(k)] = root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k));
-            if (!out[size_t(b)][size_t(k)])
-                return false;
+            all = all && out[size_t(b)][size_t(k)];
         }
-    return true;
+    return all;
 }
 
 bool Viewport3D::ensureScene()
@@ -879,6 +906,9 @@ bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
             return true;
         // Scale 0 is the text's base size, never greeked.
         rec->rasterCallback(0.0);
+        // A text that paints no picture is not asked again each rebuild.
+        if (rec->textureImage.isNull())
+            rec->rasterPending = false;
         m_bakeCache->entries.erase(rec->id);
     }
     return false;
@@ -1334,15 +1364,25 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
         return QImage();
     }
     if (!m_captureView) {
-        m_captureView = makeSceneView(nullptr, true);
-        QSurfaceFormat format = m_captureView->format();
-        format.setAlphaBufferSize(8);
-        format.setSamples(4);
-        m_captureView->setFormat(format);
-        if (!bindGeometry(m_captureView->rootObject(), m_captureGeoms)) {
-            qWarning().noquote() << "[Viewport3D] grabHeadless: the capture scene did not load";
+        // A scene that did not load is dropped, so the next capture loads
+        // it again.
+        std::unique_ptr<QQuickView> view(makeSceneView(nullptr, true));
+        if (view->status() != QQuickView::Ready) {
+            qWarning() << "[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready, status=" << view->status()
+                       << "errors=" << view->errors();
             return QImage();
         }
+        if (!view->rootObject()) {
+            qWarning().noquote() << "[Viewport3D] grabHeadless: no root object";
+            return QImage();
+        }
+        QSurfaceFormat format = view->format();
+        format.setAlphaBufferSize(8);
+        format.setSamples(4);
+        view->setFormat(format);
+        // A geometry the scene lacks is skipped: the image then lacks it.
+        bindGeometry(view->rootObject(), m_captureGeoms);
+        m_captureView = view.release();
     }
     m_captureView->resize(size);
     m_captureView->setColor(m_captureMode ? QColor(Qt::transparent) : palette().color(QPalette::Window));

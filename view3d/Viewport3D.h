@@ -174,6 +174,12 @@ public:
     template<typename View>
     void setSceneSource(View *source)
     {
+        if (!source) {
+            setSceneSource(nullptr);
+            return;
+        }
+        if (static_cast<QObject *>(source) == m_sourceObject)
+            return;
         Canvas2DView *canvas = nullptr;
         m_selectOnSource = nullptr;
         m_snapEngine = nullptr;
@@ -256,7 +262,11 @@ public:
         bindFaceGestureSource(source);
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
-    void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
+    void setSceneSource(std::nullptr_t)
+    {
+        if (m_sourceObject)
+            attachSource(nullptr, nullptr, nullptr);
+    }
     Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
@@ -989,6 +999,7 @@ public Q_SLOTS:
     Q_INVOKABLE void adjustFlySpeed(double steps);
     void flyTick();
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
+    void onSourceContainerEditChanged();
 
 Q_SIGNALS:
     // The scene asks to go back to the plan.
