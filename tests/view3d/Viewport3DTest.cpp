@@ -3,6 +3,7 @@
 // yields no image.
 #include "view3d/Viewport3D.h"
 
+#include "mesh/model/BalsamCache.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
@@ -347,6 +348,18 @@ TEST(Viewport3D, AttachingWhatIsAttachedAlreadyDoesNothing)
     EXPECT_EQ(origin.count(), 1) << "the same tool again";
     view.setActiveTool(nullptr);
     EXPECT_EQ(origin.count(), 2);
+}
+
+// Exports and benches have model conversions finish inside the call that
+// asks for them: the switch is the converter cache's.
+TEST(Viewport3D, ModelConversionCanBeMadeSynchronousForExports)
+{
+    const bool before = BalsamCache::instance().isSynchronous();
+    for (const bool on : {true, false, true}) {
+        Viewport3D::setSynchronousModelConversion(on);
+        EXPECT_EQ(BalsamCache::instance().isSynchronous(), on);
+    }
+    BalsamCache::instance().setSynchronous(before);
 }
 
 TEST(Viewport3D, AHeadlessGrabWithNothingBakedGivesNoImageAndSaysWhy)
