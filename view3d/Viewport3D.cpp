@@ -1,13 +1,18 @@
 #include "view3d/Viewport3D.h"
 
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
 #include "tools/InputHintHub.h"
@@ -34,8 +39,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace VRO {
 
@@ -55,6 +63,12 @@ QByteArray bytesOf(const std::vector<uint32_t> &v)
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
 }
 
+ObjBound modelBoxBound(const std::array<float, 6> &box)
+{
+    return {QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
+            QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)};
+}
+
 void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
 {
     if (!geom)
@@ -66,6 +80,49 @@ void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
 }
 
 } // namespace
+
+// One rebuild's steps, timed and written as a single line when it ends.
+class Viewport3D::RebuildDiag
+{
+public:
+    RebuildDiag(Viewport3D::RebuildDiag *&slot, int drag, int selected)
+        : m_slot(slot)
+        , m_outer(slot)
+        , m_drag(drag)
+        , m_selected(selected)
+    {
+        static int s_count = 0;
+        m_sequence = ++s_count;
+        m_clock.start();
+        m_slot = this;
+    }
+    ~RebuildDiag()
+    {
+        m_slot = m_outer;
+        qInfo().nospace().noquote() << "[3d-diag] rebuild #" << m_sequence << " drag=" << m_drag
+                                    << " selected=" << m_selected << " total="
+                                    << QString::number(double(m_clock.nsecsElapsed()) / 1e6, 'f', 3) << "ms" << m_text;
+    }
+    void mark(const char *name)
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_text += QStringLiteral(" %1=%2ms").arg(QLatin1String(name), QString::number(double(now - m_last) / 1e6, 'f', 3));
+        m_last = now;
+    }
+    void text(const QString &more) { m_text += more; }
+    int hiddenLineBakes = 0;
+
+private:
+    Viewport3D::RebuildDiag *&m_slot;
+    // A rebuild asked for inside another writes its own line.
+    Viewport3D::RebuildDiag *m_outer;
+    int m_sequence = 0;
+    int m_drag = 0;
+    int m_selected = 0;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    QString m_text;
+};
 
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 {
@@ -129,6 +186,16 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuildNow);
+    // Each tick paints texts for a while and yields to the event loop; once
+    // none wait, one debounced rebuild shows them all.
+    m_textDrainTimer.setSingleShot(true);
+    m_textDrainTimer.setInterval(0);
+    connect(&m_textDrainTimer, &QTimer::timeout, this, [this] {
+        if (buildPendingTextRecords(150))
+            m_textDrainTimer.start();
+        else
+            m_rebuildTimer.start();
+    });
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
     connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
@@ -153,6 +220,7 @@ Viewport3D::Viewport3D(QWidget *parent)
 
 Viewport3D::~Viewport3D()
 {
+    lifecycle::mark(QStringLiteral("shutdown: ~Viewport3D"));
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
@@ -215,11 +283,30 @@ void Viewport3D::setDocument(Document *document)
                            saved.ortho);
     }
     scheduleStructuralRebuild();
+    // A hidden view that has its scene bakes the new drawing ahead, so the
+    // first switch to 3D finds it ready; a drawing of many models waits for
+    // the switch.
+    if (!m_warmBakeScheduled && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen)) {
+        m_warmBakeScheduled = true;
+        QTimer::singleShot(600, this, [this] {
+            m_warmBakeScheduled = false;
+            if (!isVisible() && m_sourceRenderer && m_chunkGeoms[0][0])
+                rebuildNow();
+        });
+    }
 }
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)
 {
+    if (store == m_assetStore)
+        return;
     m_assetStore = store;
+    // What was read from the old store says nothing of the new one.
+    m_glbMeshCache.clear();
+    m_partMeshUrls.clear();
+    m_reportedModelBounds.clear();
+    m_partBounds.clear();
+    scheduleRebuild();
 }
 
 void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer)
@@ -240,7 +327,7 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
                                            SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
         if (object->metaObject()->indexOfSignal("containerEditModeChanged()") >= 0)
             m_sourceConnections << connect(object, SIGNAL(containerEditModeChanged()), this,
-                                           SIGNAL(containerEditChanged()));
+                                           SLOT(onSourceContainerEditChanged()));
         // The canvas may go first: its renderer goes with it.
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
@@ -252,12 +339,14 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
         if (object->metaObject()->indexOfSignal("numberingPreviewChanged()") >= 0)
             m_sourceConnections << connect(object, SIGNAL(numberingPreviewChanged()), this,
                                            SLOT(rebuildNumberingPreview()));
+        scheduleStructuralRebuild();
     }
-    scheduleStructuralRebuild();
 }
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
+    if (tool == m_activeTool)
+        return;
     // A face gesture belongs to the tool that began it.
     if (faceGestureActive)
         faceCancel();
@@ -299,6 +388,7 @@ void Viewport3D::setRenderMode3D(int mode)
 void Viewport3D::invalidateHiddenLineBake()
 {
     m_bakeCache->dropAll();
+    m_bakeCache->hlAssetArt.clear();
 }
 
 void Viewport3D::setSilhouetteEdgeThreshold(double threshold)
@@ -484,10 +574,16 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 
 void Viewport3D::cancelLiveGesture()
 {
-    if (faceGestureActive)
-        faceCancel();
+    if (m_axisLock >= 0) {
+        m_axisLock = -1;
+        hideReadout();
+    }
     clearAcquired3D();
     gizmoCancel();
+    if (m_reshape.kind != ReshapeKind::None)
+        reshapeCancel();
+    if (faceGestureActive)
+        faceCancel();
 }
 
 void Viewport3D::setCameraEditMode(bool on)
@@ -521,8 +617,9 @@ bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
 {
     if (m_hiddenForCapture.isEmpty())
         return false;
+    // The object and at most 63 containers above it.
     const SceneObject *at = object;
-    for (int depth = 0; at && depth <= 64; ++depth) {
+    for (int depth = 0; at && depth < 64; ++depth) {
         if (m_hiddenForCapture.contains(at->id()))
             return true;
         at = qobject_cast<const SceneObject *>(at->parentGroupLink().linkedObject());
@@ -608,6 +705,14 @@ void Viewport3D::frameSceneNow()
         // A QML function's arguments are variants, the optional least
         // distance too: without one the call finds no method.
         QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene", Q_ARG(QVariant, QVariant()));
+}
+
+void Viewport3D::onSourceContainerEditChanged()
+{
+    // Entering or leaving a container dims or restores everything else.
+    m_bakeCache->dropAll();
+    scheduleRebuild();
+    Q_EMIT containerEditChanged();
 }
 
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
@@ -696,13 +801,13 @@ bool Viewport3D::bindGeometry(QQuickItem *root, std::array<std::array<SceneGeome
 {
     if (!root)
         return false;
+    bool all = true;
     for (int b = 0; b < 4; ++b)
         for (int k = 0; k < kChunks; ++k) {
             out[size_t(b)][size_t(k)] = root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k));
-            if (!out[size_t(b)][size_t(k)])
-                return false;
+            all = all && out[size_t(b)][size_t(k)];
         }
-    return true;
+    return all;
 }
 
 bool Viewport3D::ensureScene()
@@ -793,7 +898,63 @@ void Viewport3D::scheduleStructuralRebuild()
 
 void Viewport3D::forceRebuildNow()
 {
+    for (int step = 0; step < 10000 && buildPendingTextRecords(30); ++step) {
+    }
     rebuildNow();
+}
+
+bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
+{
+    if (!rec.rasterCallback || !rec.rasterPending || rec.textDocument || !rec.textureImage.isNull() || !rec.isShown()
+        || !m_document)
+        return false;
+    DocumentObject *object = m_document->objectById(rec.id);
+    if (!qobject_cast<SceneObject *>(object))
+        object = rec.hitOwnerId.isNull() ? nullptr : m_document->objectById(rec.hitOwnerId);
+    return qobject_cast<TextObject *>(object) != nullptr;
+}
+
+bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
+{
+    Scene2DRenderer *renderer = m_sourceRenderer;
+    if (!renderer)
+        return false;
+    QElapsedTimer spent;
+    spent.start();
+    for (Renderable2D *rec : std::as_const(renderer->records)) {
+        if (!rec || !textAwaitsPicture(*rec))
+            continue;
+        if (spent.elapsed() > budgetMs)
+            return true;
+        // Scale 0 is the text's base size, never greeked.
+        rec->rasterCallback(0.0);
+        // A text that paints no picture is not asked again each rebuild.
+        if (rec->textureImage.isNull())
+            rec->rasterPending = false;
+        m_bakeCache->entries.erase(rec->id);
+    }
+    return false;
+}
+
+bool Viewport3D::modelHeavyForWarmBake() const
+{
+    if (!m_document)
+        return false;
+    int carriers = 0;
+    for (const auto &owned : m_document->objects()) {
+        const DocumentObject *object = owned.get();
+        const auto *mesh = qobject_cast<const SceneObject3D *>(object);
+        const auto *equipment = qobject_cast<const EquipmentObject *>(object);
+        if ((mesh && !mesh->meshAssetId().isEmpty()) || (equipment && !equipment->model3DAssetId().isEmpty()))
+            if (++carriers > 24)
+                return true;
+    }
+    return false;
+}
+
+void Viewport3D::setSynchronousModelConversion(bool on)
+{
+    BalsamCache::instance().setSynchronous(on);
 }
 
 bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
@@ -808,6 +969,9 @@ void Viewport3D::clearAllGeometry()
         for (SceneGeometry3D *g : bucket)
             if (g)
                 g->clearMeshData();
+    for (SceneGeometry3D *g : {m_selMaskFill, m_selMaskLine})
+        if (g)
+            g->clearMeshData();
 }
 
 void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const
@@ -838,7 +1002,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             continue;
         if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
             continue;
-        if (!mesh->isEffectivelyVisible() || isHiddenForCapture(mesh))
+        const double opacity = composedCategoryOpacity(mesh);
+        if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
             continue;
         QColor fill(200, 200, 205);
         if (const int argb = mesh->materialColor(); qAlpha(QRgb(argb)) != 0)
@@ -848,18 +1013,22 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         key.world = mesh->worldMatrix();
         key.contentHash = mesh->meshContentHash();
         key.vertexCount = mesh->meshVertices().size();
-        key.opacity = 1.0;
+        key.opacity = opacity;
         key.fill = fill.rgba();
         key.stroke = stroke.rgba();
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
         keepMeshItem(
-            items[mesh->id()], key, mesh->id(),
-            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, entry, 0.0); }, sigs,
+            items[mesh->id()], key, nullptr, mesh->id(),
+            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, opacity, entry, 0.0); }, sigs,
             lists, all);
     }
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark("standalone");
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
+    if (m_rebuildDiag)
+        m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
     for (auto it = items.begin(); it != items.end();) {
         if (!it->second.entry.seen) {
             it = items.erase(it);
@@ -868,6 +1037,10 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             ++it;
         }
     }
+    // After the items: an art only a swept item drew from goes with it.
+    m_bakeCache->sweepArt();
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark("hlrMesh");
 }
 
 void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
@@ -902,8 +1075,6 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         const double opacity = composedCategoryOpacity(object);
         Viewport3DMeshKey key;
         key.world = object->worldMatrix();
-        // The cache keeps a soup at one address while it lives.
-        key.contentHash = quint64(quintptr(soup.get()));
         key.vertexCount = soup->size();
         key.opacity = opacity;
         key.fill = fill.rgba();
@@ -912,31 +1083,55 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
         keepMeshItem(
-            item, key, object->id(),
+            item, key, soup.get(), object->id(),
             [&](Viewport3DBakeEntry &entry) {
                 // In document space, its triangles facing out.
                 const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
-                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0, nullptr, true);
-                item.soup = soup;
+                Viewport3DHlEdgeSource shared;
+                double scale = 1.0, handedness = 1.0;
+                if (uniformRigidLinear(key.world, scale, handedness)) {
+                    // The cache keeps a soup at one address while it lives.
+                    item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16), 60.0, 0.0);
+                    shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
+                        return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(1.0)),
+                                               hlLineArtOptions(60.0, -1.0));
+                    });
+                    shared.world = key.world * glm::translate(glm::dmat4(1.0), -source.pivot);
+                    shared.diagonalScale = scale;
+                    shared.normalScale = handedness;
+                    if (!shared.art)
+                        item.hlArtKey.clear();
+                }
+                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0,
+                                   shared.art ? &shared : nullptr, true);
+                item.soupRef = soup;
+                if (m_rebuildDiag)
+                    ++m_rebuildDiag->hiddenLineBakes;
             },
             sigs, lists, all);
+        if (!item.hlArtKey.isEmpty())
+            if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
+                art->second->used = true;
     }
 }
 
-void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
-                              const std::function<void(Viewport3DBakeEntry &)> &bake,
+void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
+                              const UniqueId &id, const std::function<void(Viewport3DBakeEntry &)> &bake,
                               std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all)
 {
-    if (item.entry.empty() || !(item.key == key)) {
+    if (item.entry.empty() || !(item.key == key) || item.soup != soup) {
         const quint32 generation = item.entry.generation;
         item.entry = Viewport3DBakeEntry();
         item.entry.generation = generation;
+        item.hlArtKey.clear();
+        item.soupRef.reset();
         bake(item.entry);
         if (!item.entry.empty())
             item.entry.generation = m_bakeCache->nextGeneration();
         item.key = key;
+        item.soup = soup;
         ++m_lastBakedEntries;
     }
     item.entry.seen = true;
@@ -948,6 +1143,14 @@ void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey 
 
 void Viewport3D::rebuildNow()
 {
+    std::optional<RebuildDiag> diag;
+    if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
+        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+                     m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
+    const auto mark = [this](const char *name) {
+        if (m_rebuildDiag)
+            m_rebuildDiag->mark(name);
+    };
     if (m_rebuildInProgress) {
         if (!m_rebuildPending) {
             m_rebuildPending = true;
@@ -969,8 +1172,10 @@ void Viewport3D::rebuildNow()
     const auto done = qScopeGuard([&] {
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
-        updateGizmo();
         rebuildSelection();
+        mark("selection");
+        updateGizmo();
+        mark("gizmo");
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
@@ -988,6 +1193,12 @@ void Viewport3D::rebuildNow()
         }
     }
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
+    mark("cpuGeom");
+    // Texts are painted outside the bake, in slices, so that a drawing full
+    // of them opens without a long stall.
+    if (buildPendingTextRecords(30))
+        m_textDrainTimer.start();
+    mark("textDrain");
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
@@ -998,6 +1209,7 @@ void Viewport3D::rebuildNow()
         rebuildMeshModels();
         clearAllGeometry();
         m_bakeCache->dropAll();
+        m_bakeCache->sweepArt();
         m_bakeCache->invalidateChunks();
         renderer->bake3dDirtyIds.clear();
         renderer->bake3dAllDirty = false;
@@ -1007,8 +1219,16 @@ void Viewport3D::rebuildNow()
             TextQuadTexture::clearRegistry();
             Q_EMIT textQuadsChanged();
         }
-        m_sceneCenter = QVector3D();
-        m_sceneRadius = 0.0f;
+        if (m_rigBracesTranslucent) {
+            m_rigBracesTranslucent = false;
+            Q_EMIT rigBracesTranslucentChanged();
+        }
+        // Models still frame the camera in a drawing of nothing else.
+        std::vector<ObjBound> &boxes = m_bakeCache->scratch.bounds;
+        boxes.clear();
+        for (const std::array<float, 6> &box : m_modelBakedBoxes)
+            boxes.push_back(modelBoxBound(box));
+        unionSceneMetrics(boxes, m_sceneCenter, m_sceneRadius);
         Q_EMIT sceneMetricsChanged();
         return;
     }
@@ -1029,8 +1249,11 @@ void Viewport3D::rebuildNow()
     renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
     rebuildAssetInstanceGroups();
+    mark("instancing");
     rebuildRigBraceInstances();
+    mark("rigBraces");
     rebuildMeshModels();
+    mark("meshModels");
 
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
@@ -1096,6 +1319,7 @@ void Viewport3D::rebuildNow()
             }
         }
     }
+    mark("bake+merge");
     bakeStandaloneMeshes(sigs, lists, all);
 
     // Edge quads of entries that have sources but no quads yet, in parallel:
@@ -1112,13 +1336,16 @@ void Viewport3D::rebuildNow()
             e->edgeQuads.idx.shrink_to_fit();
         });
     }
+    mark("hlQuads");
 
+    int changedChunks = 0;
     for (int k = 0; k < kChunks; ++k) {
         const bool changed = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
         if (changed) {
             m_bakeCache->mergeChunk(k, lists[size_t(k)]);
             // Swapped, not moved: the old list's room serves the next rebuild.
             std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
+            ++changedChunks;
         }
         if (changed || forcePush) {
             pushChunk(k, m_chunkGeoms);
@@ -1126,14 +1353,16 @@ void Viewport3D::rebuildNow()
         }
     }
     m_bakeCache->chunksBuilt = true;
+    if (m_rebuildDiag)
+        m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(changedChunks).arg(kChunks));
+    mark("push");
 
     TextQuadTexture::clearRegistry();
     for (const Viewport3DBakeEntry *e : all)
         if (e->hasTexQuad)
             TextQuadTexture::registerImage(e->texKey, e->texImage);
     for (const std::array<float, 6> &box : m_modelBakedBoxes)
-        bounds.push_back({QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
-                          QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)});
+        bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
     if (m_cameraRestorePending)
         applyPendingCameraRestore();
@@ -1142,6 +1371,10 @@ void Viewport3D::rebuildNow()
         m_textQuads = textQuads;
         Q_EMIT textQuadsChanged();
     }
+    mark("tail");
+    // The ghosts are baked about the origin, which this rebuild may move.
+    updateGhostPreviews();
+    mark("ghost");
 }
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
@@ -1153,15 +1386,25 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
         return QImage();
     }
     if (!m_captureView) {
-        m_captureView = makeSceneView(nullptr, true);
-        QSurfaceFormat format = m_captureView->format();
-        format.setAlphaBufferSize(8);
-        format.setSamples(4);
-        m_captureView->setFormat(format);
-        if (!bindGeometry(m_captureView->rootObject(), m_captureGeoms)) {
-            qWarning().noquote() << "[Viewport3D] grabHeadless: the capture scene did not load";
+        // A scene that did not load is dropped, so the next capture loads
+        // it again.
+        std::unique_ptr<QQuickView> view(makeSceneView(nullptr, true));
+        if (view->status() != QQuickView::Ready) {
+            qWarning() << "[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready, status=" << view->status()
+                       << "errors=" << view->errors();
             return QImage();
         }
+        if (!view->rootObject()) {
+            qWarning().noquote() << "[Viewport3D] grabHeadless: no root object";
+            return QImage();
+        }
+        QSurfaceFormat format = view->format();
+        format.setAlphaBufferSize(8);
+        format.setSamples(4);
+        view->setFormat(format);
+        // A geometry the scene lacks is skipped: the image then lacks it.
+        bindGeometry(view->rootObject(), m_captureGeoms);
+        m_captureView = view.release();
     }
     m_captureView->resize(size);
     m_captureView->setColor(m_captureMode ? QColor(Qt::transparent) : palette().color(QPalette::Window));

@@ -178,6 +178,12 @@ public:
     template<typename View>
     void setSceneSource(View *source)
     {
+        if (!source) {
+            setSceneSource(nullptr);
+            return;
+        }
+        if (static_cast<QObject *>(source) == m_sourceObject)
+            return;
         Canvas2DView *canvas = nullptr;
         m_selectOnSource = nullptr;
         m_snapEngine = nullptr;
@@ -260,7 +266,11 @@ public:
         bindFaceGestureSource(source);
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
-    void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
+    void setSceneSource(std::nullptr_t)
+    {
+        if (m_sourceObject)
+            attachSource(nullptr, nullptr, nullptr);
+    }
     Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
@@ -769,7 +779,12 @@ public:
     QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
     glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
+    glm::dvec3 docFromBakedPoint(double x, double y, double z) const
+    {
+        return {x + bakeOrigin.x(), z + bakeOrigin.y(), y};
+    }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
+    static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
     glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_document; }
@@ -799,6 +814,17 @@ public:
     bool rebuildPending() const { return m_rebuildPending; }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
+    // Paints waiting texts for about `budgetMs`; true while some still wait.
+    bool buildPendingTextRecords(qint64 budgetMs);
+    // A text record whose picture the drain paints rather than the bake.
+    bool textAwaitsPicture(const Renderable2D &record) const;
+    // More than 24 objects carry a model: no bake ahead of the first show.
+    bool modelHeavyForWarmBake() const;
+    bool warmBakeScheduled() const { return m_warmBakeScheduled; }
+    // Model conversions finish inside the call that asks for them.
+    static void setSynchronousModelConversion(bool on);
+    // Test hook: the cached bake results.
+    const Viewport3DBakeCache &bakeCache() const { return *m_bakeCache; }
     // Chunks uploaded by the last rebuild, and bakes it ran.
     int lastUploadedChunks() const { return m_lastUploadedChunks; }
     int lastBakedEntries() const { return m_lastBakedEntries; }
@@ -825,6 +851,17 @@ public:
                             bool suppressSmooth);
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup,
                                                           const MeshLineArt::Options &options) const;
+    // The line-art options of a hidden-line bake at this crease and second
+    // angle (negative: the default spacing).
+    MeshLineArt::Options hlLineArtOptions(double creaseDeg, double secondAngleDeg) const;
+    // The key of a mesh's shared art: what names its triangles, then the
+    // angles and settings the art depends on.
+    QString hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const;
+    // The art under the key, built when missing (keeping `soupRef` alive
+    // with it), marked used by this rebuild.
+    std::shared_ptr<const Viewport3DHlAssetArt>
+    sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
+                const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build);
     void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out) const;
     double contourThresholdDeg() const { return m_contourThresholdDeg; }
     double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
@@ -977,6 +1014,7 @@ public Q_SLOTS:
     Q_INVOKABLE void adjustFlySpeed(double steps);
     void flyTick();
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
+    void onSourceContainerEditChanged();
 
 Q_SIGNALS:
     // The scene asks to go back to the plan.
@@ -1030,7 +1068,9 @@ private:
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
     // Bakes the item anew when its key changed, then lists it in its chunk.
-    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const UniqueId &id,
+    // `soup` is the identity of the model triangles baked (null for a mesh
+    // of the document's own).
+    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup, const UniqueId &id,
                       const std::function<void(Viewport3DBakeEntry &)> &bake,
                       std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
@@ -1255,6 +1295,12 @@ private:
     bool m_rebuildPending = false;
     bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;
+    // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
+    class RebuildDiag;
+    RebuildDiag *m_rebuildDiag = nullptr;
+    // Paints the texts still waiting for their picture, a slice at a time.
+    QTimer m_textDrainTimer;
+    bool m_warmBakeScheduled = false;
     bool m_bakeOriginValid = false;
     QVector3D m_sceneCenter;
     float m_sceneRadius = 0.0f;

@@ -15,8 +15,11 @@
 #include "scene/data/rig/SphereObject.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
+
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -178,11 +181,12 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
             std::copy(rec.textureQuad, rec.textureQuad + 4, c);
         else
             c[0] = b.topLeft(), c[1] = b.topRight(), c[2] = b.bottomLeft(), c[3] = b.bottomRight();
-        // A text paints its picture when a frame first asks for it; this view
-        // may bake before any plan frame has drawn (the start-up warm-up
-        // does), so it asks too. Scale 0 is the text's base size, never
-        // greeked, and repaints nothing already painted as fine or finer.
-        if (rec.rasterCallback)
+        // A picture painted when a frame first asks for it: this view may
+        // bake before any plan frame has drawn, so it asks too. Scale 0 is
+        // the base size, never greeked, and repaints nothing already painted
+        // as fine or finer. Texts are left to the drain, which paints them in
+        // slices and has them baked again.
+        if (rec.rasterCallback && !textAwaitsPicture(rec))
             rec.rasterCallback(0.0);
         const QImage &image = rec.textureImage;
         // A placed picture or text floats just above its plane; a texture
@@ -401,8 +405,24 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
     const bool mirrored = glm::determinant(glm::dmat3(w)) < 0.0;
     if (m_renderMode == 1) {
         std::vector<glm::dvec3> soup = worldSoup(*mesh);
-        bakeHiddenLineMesh(soup, creaseDeg > 0 ? creaseDeg : 10.0, fill, edge, widthPx, opacity, entry, !mirrored,
-                           -1.0, nullptr, false);
+        const double crease = creaseDeg > 0 ? creaseDeg : 10.0;
+        // Every placement of one mesh that keeps its shape draws the same
+        // art, extracted once in the mesh's own frame.
+        Viewport3DHlEdgeSource shared;
+        double scale = 1.0, handedness = 1.0;
+        if (local.size() >= 3 && uniformRigidLinear(w, scale, handedness)) {
+            const QString identity = QStringLiteral("mesh:%1:%2")
+                                         .arg(mesh->meshContentHash(), 0, 16)
+                                         .arg(qulonglong(local.size()));
+            shared.art = sharedHlArt(hlArtKeyOf(identity, crease, -1.0), nullptr, [&] {
+                return buildHlAssetArt(local, hlLineArtOptions(crease, -1.0));
+            });
+            shared.world = w * glm::translate(glm::dmat4(1.0), -mesh->pivotOffset());
+            shared.diagonalScale = scale;
+            shared.normalScale = handedness;
+        }
+        bakeHiddenLineMesh(soup, crease, fill, edge, widthPx, opacity, entry, !mirrored, -1.0,
+                           shared.art ? &shared : nullptr, false);
         return;
     }
     const double a = fill.alphaF() * opacity;
@@ -448,10 +468,6 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
 {
     if (soup.size() < 3)
         return;
-    MeshLineArt::Options options;
-    options.smoothAngleRad = creaseDeg * std::numbers::pi / 180.0;
-    options.contourThresholdDeg = m_contourThresholdDeg;
-    options.bendLineSpacingDeg = secondAngleDeg < 0 ? 20.0 : secondAngleDeg;
     const double a = fill.alphaF() * opacity;
     if (a > 0) {
         const bool blend = a < 0.999;
@@ -479,8 +495,23 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
         source.world = reuse->world;
         source.diagonalScale = reuse->diagonalScale;
         source.normalScale = reuse->normalScale;
+        // The edges fade by the diagonal of the placed box, which a rotation
+        // changes: measure it on the placed triangles, as an own art would.
+        if (source.art && source.art->diagonal > 0) {
+            bool any = false;
+            glm::dvec3 lo(0.0), hi(0.0);
+            for (const glm::dvec3 &p : soup) {
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                    continue;
+                lo = any ? glm::min(lo, p) : p;
+                hi = any ? glm::max(hi, p) : p;
+                any = true;
+            }
+            if (any)
+                source.diagonalScale = double(float(glm::length(hi - lo))) / double(source.art->diagonal);
+        }
     } else {
-        source.art = buildHlAssetArt(soup, options);
+        source.art = buildHlAssetArt(soup, hlLineArtOptions(creaseDeg, secondAngleDeg));
     }
     if (!source.art || source.art->edges.empty())
         return;
@@ -490,6 +521,39 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
     source.snapSilhouettes = !suppressSmooth && creaseDeg > 10;
     source.skipSmooth = suppressSmooth && m_effectsEnabled;
     entry.edgeSources.push_back(std::move(source));
+}
+
+MeshLineArt::Options Viewport3D::hlLineArtOptions(double creaseDeg, double secondAngleDeg) const
+{
+    MeshLineArt::Options options;
+    options.smoothAngleRad = creaseDeg * std::numbers::pi / 180.0;
+    options.contourThresholdDeg = m_contourThresholdDeg;
+    options.bendLineSpacingDeg = secondAngleDeg < 0 ? 20.0 : secondAngleDeg;
+    return options;
+}
+
+QString Viewport3D::hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const
+{
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    return identity + QLatin1Char('|') + number(creaseDeg) + QLatin1Char('|') + number(secondAngleDeg)
+        + QLatin1Char('|') + number(m_contourThresholdDeg) + QLatin1Char('|') + number(m_creaseFadeStartDeg);
+}
+
+std::shared_ptr<const Viewport3DHlAssetArt>
+Viewport3D::sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
+                        const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build)
+{
+    auto &arts = m_bakeCache->hlAssetArt;
+    auto it = arts.find(key);
+    if (it == arts.end()) {
+        std::shared_ptr<Viewport3DHlAssetArt> art = build();
+        if (!art)
+            return {};
+        art->soupRef = std::move(soupRef);
+        it = arts.emplace(key, std::move(art)).first;
+    }
+    it->second->used = true;
+    return it->second;
 }
 
 std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vector<glm::dvec3> &soup,

@@ -43,6 +43,11 @@ struct Viewport3DHlAssetArt
     std::shared_ptr<const MeshLineArt::Topology> topology;
     std::vector<Edge> edges;
     float diagonal = 0.0f;
+    // Keeps the triangles whose address names this art alive while the art
+    // is kept, so no other soup can come to share the address.
+    std::shared_ptr<const void> soupRef;
+    // Set by a rebuild that uses the art; its sweep clears it.
+    bool used = false;
 };
 
 // One use of an edge art in a bake entry.
@@ -114,10 +119,13 @@ struct Viewport3DMeshKey
 struct Viewport3DMeshItem
 {
     Viewport3DMeshKey key;
+    // The model triangles of the last hidden-line bake, by identity, and
+    // held so that no other soup takes their address while the bake is kept.
+    const void *soup = nullptr;
+    std::shared_ptr<const std::vector<glm::dvec3>> soupRef;
+    // The shared line art the entry's edges come from; empty when none.
+    QString hlArtKey;
     Viewport3DBakeEntry entry;
-    // A model's triangles, held so that no other soup takes their address
-    // (part of the key) while the bake is kept.
-    std::shared_ptr<const std::vector<glm::dvec3>> soup;
 };
 
 // Cached bake results and the sixteen merged chunks they feed. A chunk is
@@ -152,9 +160,16 @@ struct Viewport3DBakeCache
     {
         size_t operator()(const UniqueId &id) const noexcept { return qHash(id); }
     };
+    struct TextHash
+    {
+        size_t operator()(const QString &text) const noexcept { return qHash(text); }
+    };
     // Node-based: entries stay where they are while others come and go.
     std::unordered_map<UniqueId, Viewport3DBakeEntry, IdHash> entries;
     std::unordered_map<UniqueId, Viewport3DMeshItem, IdHash> meshItems;
+    // Line art by art key, shared by every placement of one mesh that keeps
+    // its shape (a rotation, mirror or uniform scale).
+    std::unordered_map<QString, std::shared_ptr<Viewport3DHlAssetArt>, TextHash> hlAssetArt;
     std::array<Signature, kChunks> signatures;
     std::array<Chunk, kChunks> chunks;
     quint32 generation = 0;
@@ -198,6 +213,19 @@ struct Viewport3DBakeCache
     {
         entries.clear();
         meshItems.clear();
+    }
+    // Erases the art no bake of this rebuild used and no kept entry still
+    // draws from; clears the marks of the rest.
+    void sweepArt()
+    {
+        for (auto it = hlAssetArt.begin(); it != hlAssetArt.end();) {
+            if (!it->second->used && it->second.use_count() == 1) {
+                it = hlAssetArt.erase(it);
+            } else {
+                it->second->used = false;
+                ++it;
+            }
+        }
     }
     // Merges the entries into chunk k in order.
     void mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list);

@@ -312,6 +312,164 @@ TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
         EXPECT_FLOAT_EQ(e.widthFactor, 1.2f);
 }
 
+// Baked space is y up about the bake origin; the conversions back take
+// either form of a point or direction.
+TEST(Viewport3DBake, PointsAndDirectionsConvertBetweenDocumentAndBakedSpace)
+{
+    Viewport3D view;
+    view.bakeOrigin = QPointF(1e6, -2.5e6);
+    const glm::dvec3 doc(1e6 + 1, -2.5e6 + 2, 3);
+    EXPECT_EQ(view.bakedFromDoc(doc), QVector3D(1, 3, 2));
+    EXPECT_EQ(view.docFromBakedPoint(QVector3D(1, 3, 2)), doc);
+    EXPECT_EQ(view.docFromBakedPoint(1.0, 3.0, 2.0), doc);
+    EXPECT_EQ(Viewport3D::docFromBakedDir(1.0, 2.0, 3.0), glm::dvec3(1, 3, 2));
+    EXPECT_EQ(Viewport3D::docFromBakedDir(QVector3D(1, 2, 3)), glm::dvec3(1, 3, 2));
+    EXPECT_EQ(view.docFromBakedPoint(0.25, -7.0, 1e-3), glm::dvec3(1e6 + 0.25, -2.5e6 + 1e-3, -7.0))
+        << "doubles keep what floats would round away";
+}
+
+TEST(Viewport3DBake, UniformRigidPlacementsAreToldFromStretchedOnes)
+{
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    const struct
+    {
+        const char *what;
+        glm::dvec3 c0, c1, c2;
+        bool accepted;
+        double scale;
+        double handedness;
+    } cases[] = {
+        {"uniform scale", {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, true, 2, 1},
+        {"mirrored", {-2, 0, 0}, {0, 2, 0}, {0, 0, 2}, true, 2, -1},
+        {"turned", {c, s, 0}, {-s, c, 0}, {0, 0, 1}, true, 1, 1},
+        {"stretched by more than a millionth", {2, 0, 0}, {0, 2.00001, 0}, {0, 0, 2}, false, 0, 0},
+        {"sheared", {1, 0, 0}, {0.01, 1, 0}, {0, 0, 1}, false, 0, 0},
+        {"a zero column", {0, 0, 0}, {0, 2, 0}, {0, 0, 2}, false, 0, 0},
+        {"not a number", {std::nan(""), 0, 0}, {0, 1, 0}, {0, 0, 1}, false, 0, 0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        glm::dmat4 m(1.0);
+        m[0] = glm::dvec4(k.c0, 0), m[1] = glm::dvec4(k.c1, 0), m[2] = glm::dvec4(k.c2, 0);
+        m[3] = glm::dvec4(123, -456, 789, 1);
+        double scale = 0, handedness = 0;
+        EXPECT_EQ(uniformRigidLinear(m, scale, handedness), k.accepted);
+        if (k.accepted) {
+            EXPECT_NEAR(scale, k.scale, 1e-12);
+            EXPECT_EQ(handedness, k.handedness);
+        }
+    }
+}
+
+namespace {
+
+// A closed 48-sided prism: its sides meet at 7.5 degrees, smooth edges
+// whose face normals the edge quads carry.
+std::vector<glm::dvec3> prism48(double r, double h)
+{
+    std::vector<glm::dvec3> out;
+    const int n = 48;
+    for (int i = 0; i < n; ++i) {
+        const double a0 = 2 * std::numbers::pi * i / n, a1 = 2 * std::numbers::pi * (i + 1) / n;
+        const glm::dvec3 p0(r * std::cos(a0), r * std::sin(a0), 0), p1(r * std::cos(a1), r * std::sin(a1), 0);
+        const glm::dvec3 up(0, 0, h);
+        out.insert(out.end(), {p0, p1, p1 + up, p0, p1 + up, p0 + up});
+        out.insert(out.end(), {glm::dvec3(0, 0, 0), p1, p0, up, p0 + up, p1 + up});
+    }
+    return out;
+}
+
+std::vector<glm::dvec3> placedSoup(const SceneObject3D &mesh)
+{
+    std::vector<glm::dvec3> out;
+    for (const glm::dvec3 &v : mesh.meshVertices())
+        out.push_back(glm::dvec3(mesh.worldMatrix() * glm::dvec4(v - mesh.pivotOffset(), 1.0)));
+    return out;
+}
+
+EdgeQuadAccum quadsOf(const Viewport3D &view, const Viewport3DBakeEntry &entry)
+{
+    EdgeQuadAccum quads;
+    for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
+        view.emitHiddenLineEdgeQuads(source, quads);
+    return quads;
+}
+
+} // namespace
+
+// The line art of a mesh is extracted once and shared by every placement
+// that keeps the mesh's shape, and each placement still draws the very edge
+// quads it would draw from art of its own.
+TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWould)
+{
+    Viewport3D view;
+    view.setRenderMode3D(1);
+    view.bakeOrigin = QPointF(1000, 2000);
+    const std::vector<glm::dvec3> shape = prism48(300, 500);
+    const struct
+    {
+        const char *what;
+        glm::dvec3 location, rotation, scale, pivot;
+        bool shared;
+    } cases[] = {
+        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, true},
+        {"moved", {1500, 2500, 300}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, true},
+        {"turned", {1000, 2000, 0}, {0, 0, 0.5}, {1, 1, 1}, {0, 0, 0}, true},
+        {"tipped over", {1000, 2000, 0}, {1.2, 0.35, 0.1}, {1, 1, 1}, {0, 0, 0}, true},
+        {"about a pivot", {1000, 2000, 0}, {0.3, 0, 0.8}, {1, 1, 1}, {100, -50, 250}, true},
+        {"mirrored", {800, 2200, 0}, {0, 0, 0.2}, {-1, 1, 1}, {0, 0, 0}, true},
+        {"scaled", {1000, 2000, 0}, {0, 0, 0}, {2.5, 2.5, 2.5}, {0, 0, 0}, true},
+        {"stretched", {1000, 2000, 0}, {0, 0, 0}, {1, 2, 1}, {0, 0, 0}, false},
+    };
+    const Viewport3DHlAssetArt *first = nullptr;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject3D mesh;
+        mesh.setMesh(shape, {});
+        mesh.setLocation(c.location);
+        mesh.setRotation(c.rotation);
+        mesh.setScale(c.scale);
+        mesh.setPivotOffset(c.pivot);
+        Viewport3DBakeEntry entry;
+        view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
+        ASSERT_EQ(entry.edgeSources.size(), 1u);
+        const Viewport3DHlAssetArt *art = entry.edgeSources.front().art.get();
+        if (!first)
+            first = art;
+        EXPECT_EQ(art == first, c.shared);
+
+        Viewport3DBakeEntry own;
+        const bool mirrored = c.scale.x * c.scale.y * c.scale.z < 0;
+        view.bakeHiddenLineMesh(placedSoup(mesh), 10.0, Qt::white, Qt::black, 2.0, 1.0, own, !mirrored, -1.0,
+                                nullptr, false);
+        const EdgeQuadAccum got = quadsOf(view, entry), expected = quadsOf(view, own);
+        ASSERT_GT(expected.vertexCount(), 0u);
+        ASSERT_EQ(got.v.size(), expected.v.size());
+        EXPECT_EQ(got.idx, expected.idx);
+        int differing = 0;
+        for (size_t i = 0; i < got.v.size(); ++i) {
+            // Positions to a hundredth of a scene unit, normals, width,
+            // flags and colour closer still.
+            const size_t f = i % EdgeQuadAccum::kFloats;
+            const double tolerance = f < 6 ? 1e-2 : f == 15 ? 1e-3 : 1e-4;
+            differing += std::abs(got.v[i] - expected.v[i]) > tolerance;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_EQ(view.bakeCache().hlAssetArt.size(), 1u) << "one art for the mesh; the stretched one draws its own";
+
+    // Other settings of the line art are other art.
+    view.setContourThresholdDeg(60.0);
+    SceneObject3D mesh;
+    mesh.setMesh(shape, {});
+    Viewport3DBakeEntry entry;
+    view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
+    ASSERT_EQ(entry.edgeSources.size(), 1u);
+    EXPECT_NE(entry.edgeSources.front().art.get(), first);
+    ASSERT_EQ(view.bakeCache().hlAssetArt.size(), 1u) << "a changed setting drops the old art";
+    EXPECT_EQ(view.bakeCache().hlAssetArt.begin()->second.get(), entry.edgeSources.front().art.get());
+}
+
 struct RecordCase
 {
     const char *what;

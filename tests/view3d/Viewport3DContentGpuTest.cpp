@@ -16,7 +16,9 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
@@ -27,6 +29,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,7 @@
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QtQuick3D/qquick3dobject.h>
 #include <QSignalSpy>
 #include <QTest>
@@ -538,6 +542,294 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
             << "the model's lines are in the picture: " << drawn << " pixels differ";
     }
     BalsamCache::instance().clear();
+}
+
+// Every placement of one model that keeps its shape draws from one line art,
+// extracted once in the model's frame, and draws the edge quads it would
+// draw from art of its own; the art goes once nothing shows the model.
+TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    MeshSoupCache::instance()->clear();
+    World w;
+    auto *floor = w.h.add<RectangleObject>();
+    floor->setCorner1({-20000, -20000, 0});
+    floor->setCorner2({-19000, -19000, 0});
+    const QString assetId = w.store.importRawData(file.readAll(), QStringLiteral("model/gltf-binary"),
+                                                  QStringLiteral("three.glb"));
+    ASSERT_FALSE(assetId.isEmpty());
+    const struct
+    {
+        const char *what;
+        glm::dvec3 location, rotation, scale;
+        bool shared;
+    } cases[] = {
+        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, true},
+        {"moved and turned", {4000, 1000, 500}, {0, 0, 0.6}, {1, 1, 1}, true},
+        {"tipped over", {-3000, 2000, 0}, {1.1, 0.4, 0}, {1, 1, 1}, true},
+        {"mirrored", {0, 5000, 0}, {0, 0, 0}, {-1, 1, 1}, true},
+        {"scaled", {6000, -4000, 0}, {0, 0, 0}, {3, 3, 3}, true},
+        {"stretched", {-6000, -4000, 0}, {0, 0, 0}, {1, 1, 2}, false},
+    };
+    std::vector<EquipmentObject *> placed;
+    for (const auto &c : cases) {
+        auto *object = w.h.add<EquipmentObject>();
+        object->setModel3DAssetId(assetId);
+        object->setLocation(c.location);
+        object->setRotation(c.rotation);
+        object->setScale(c.scale);
+        placed.push_back(object);
+    }
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    const Viewport3DBakeCache &cache = view->bakeCache();
+    const auto baked = [&](const EquipmentObject *object) {
+        const auto it = cache.meshItems.find(object->id());
+        return it != cache.meshItems.end() && !it->second.entry.edgeQuads.empty() ? &it->second : nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            view->forceRebuildNow();
+            return std::all_of(placed.begin(), placed.end(), baked);
+        },
+        20000))
+        << "every placement is baked once the model's triangles are in";
+
+    ASSERT_EQ(cache.hlAssetArt.size(), 1u) << "one art; the stretched placement draws its own";
+    // Held by key and address: a reference would keep the art alive.
+    const QString key = cache.hlAssetArt.begin()->first;
+    const Viewport3DHlAssetArt *const art = cache.hlAssetArt.begin()->second.get();
+    const Viewport3DMeshItem &firstItem = *baked(placed.front());
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    EXPECT_EQ(key, QString::number(quintptr(firstItem.soup), 16) + QStringLiteral("|60|0|")
+                       + number(view->contourThresholdDeg()) + QLatin1Char('|') + number(view->creaseFadeStartDeg()));
+    EXPECT_EQ(firstItem.soupRef.get(), firstItem.soup);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Viewport3DMeshItem &item = *baked(placed[i]);
+        EXPECT_EQ(item.hlArtKey, cases[i].shared ? key : QString());
+        ASSERT_EQ(item.entry.edgeSources.size(), 1u);
+        EXPECT_EQ(item.entry.edgeSources.front().art.get() == art, cases[i].shared);
+
+        Viewport3DBakeEntry own;
+        view->bakeHiddenLineMesh(view->modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed[i]->worldMatrix()),
+                                 60.0, Qt::white, Qt::black, 1.0, 1.0, own, true, -1.0, nullptr, true);
+        v3d_detail::EdgeQuadAccum expected;
+        for (const Viewport3DHlEdgeSource &source : own.edgeSources)
+            view->emitHiddenLineEdgeQuads(source, expected);
+        const v3d_detail::EdgeQuadAccum &got = item.entry.edgeQuads;
+        ASSERT_EQ(got.v.size(), expected.v.size());
+        EXPECT_EQ(got.idx, expected.idx);
+        int differing = 0;
+        for (size_t f = 0; f < got.v.size(); ++f) {
+            const size_t k = f % v3d_detail::EdgeQuadAccum::kFloats;
+            differing += std::abs(got.v[f] - expected.v[f]) > (k < 6 ? 1e-2 : k == 15 ? 1e-3 : 1e-4);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+
+    // An unchanged scene keeps the art; with no placement shown it goes.
+    view->forceRebuildNow();
+    ASSERT_EQ(cache.hlAssetArt.size(), 1u);
+    EXPECT_EQ(cache.hlAssetArt.begin()->second.get(), art);
+    for (EquipmentObject *object : placed)
+        object->setVisible(false);
+    ProviderHarness::processEvents();
+    view->forceRebuildNow();
+    EXPECT_TRUE(cache.hlAssetArt.empty());
+    EXPECT_TRUE(std::none_of(placed.begin(), placed.end(), baked));
+}
+
+// Texts are painted by the drain, a slice at a time, not inside the bake;
+// a rebuild leaves the rest to the drain's ticks, which end in one more
+// rebuild that shows them all.
+TEST(Viewport3DContentGpu, TextsArePaintedInSlicesOutsideTheBake)
+{
+    World w;
+    std::vector<TextObject *> texts;
+    for (int i = 0; i < 3; ++i) {
+        auto *text = w.h.add<TextObject>();
+        text->setRichText(QStringLiteral("<p>MMMM %1</p>").arg(i));
+        text->setTextColor(int(0xff000000u));
+        text->setLocation({i * 20000.0, 0, 0});
+        texts.push_back(text);
+    }
+    ProviderHarness::processEvents();
+    Viewport3D view;
+    view.setDocument(&w.h.doc);
+    view.setAssetStore(&w.store);
+    view.setSceneSource(&w.source);
+    std::vector<Renderable2D *> records;
+    for (TextObject *text : texts) {
+        Renderable2D *record = w.h.record(text);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->textureImage.isNull()) << "no plan frame has painted it";
+        EXPECT_TRUE(view.textAwaitsPicture(*record));
+        records.push_back(record);
+    }
+    Viewport3DBakeEntry entry;
+    view.bakeRecord3D(records[0]->id, *records[0], entry);
+    EXPECT_TRUE(records[0]->textureImage.isNull()) << "the bake leaves the text to the drain";
+    EXPECT_FALSE(entry.hasTexQuad);
+
+    EXPECT_TRUE(view.buildPendingTextRecords(-1)) << "past its budget the drain paints nothing and says texts wait";
+    EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](auto *r) { return r->textureImage.isNull(); }));
+    EXPECT_FALSE(view.buildPendingTextRecords(60000));
+    for (Renderable2D *record : records) {
+        EXPECT_FALSE(record->textureImage.isNull());
+        EXPECT_FALSE(view.textAwaitsPicture(*record));
+    }
+    EXPECT_FALSE(view.buildPendingTextRecords(-1)) << "nothing waits";
+
+    // Edited texts wait again; one rebuild and the drain's ticks show them.
+    for (TextObject *text : texts)
+        text->setRichText(QStringLiteral("<p>WWWW</p>"));
+    ProviderHarness::processEvents();
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.rebuildNow();
+    EXPECT_TRUE(test::waitUntil([&] { return view.textQuads().size() == 3; }, 20000))
+        << view.textQuads().size() << " text quads";
+}
+
+// A hidden view that has its scene bakes a newly attached drawing ahead of
+// the first switch to 3D; a drawing of more than 24 models, or a view never
+// meant for the screen, does not.
+TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
+{
+    const struct
+    {
+        const char *what;
+        int models;
+        int meshModels;
+        bool neverShown;
+        bool heavy;
+        bool scheduled;
+    } cases[] = {
+        {"no models", 0, 0, false, false, true},
+        {"24 models", 20, 4, false, false, true},
+        {"25 models", 20, 5, false, true, false},
+        {"never on screen", 0, 0, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProviderHarness h;
+        for (int i = 0; i < c.models; ++i)
+            h.add<EquipmentObject>()->setModel3DAssetId(QStringLiteral("model"));
+        for (int i = 0; i < c.meshModels; ++i)
+            h.add<SceneObject3D>()->setMeshAssetId(QStringLiteral("mesh"));
+        h.add<SceneObject3D>()->setMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}); // a mesh of its own: no model
+        Viewport3D view;
+        view.setAttribute(Qt::WA_DontShowOnScreen, c.neverShown);
+        view.setDocument(&h.doc);
+        EXPECT_EQ(view.modelHeavyForWarmBake(), c.heavy);
+        EXPECT_EQ(view.warmBakeScheduled(), c.scheduled);
+    }
+
+    World w;
+    auto *rect = w.h.add<RectangleObject>();
+    rect->setCorner1({0, 0, 0});
+    rect->setCorner2({1000, 500, 0});
+    auto view = w.show();
+    const UniqueId recordId = w.h.record(rect)->id;
+    ASSERT_TRUE(view->debugRecordHasBakedGeometry(recordId));
+    // The first attach queued one too; it finds the view shown.
+    ASSERT_TRUE(test::waitUntil([&] { return !view->warmBakeScheduled(); }, 20000));
+    view->hide();
+    view->setDocument(nullptr);
+    EXPECT_FALSE(view->warmBakeScheduled()) << "nothing to bake";
+    const int rebuilds = view->rebuildCount();
+    view->setDocument(&w.h.doc);
+    view->setAssetStore(&w.store);
+    ASSERT_TRUE(view->warmBakeScheduled());
+    EXPECT_FALSE(view->debugRecordHasBakedGeometry(recordId));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->warmBakeScheduled(); }, 20000));
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_GT(view->rebuildCount(), rebuilds);
+    EXPECT_TRUE(view->debugRecordHasBakedGeometry(recordId)) << "baked while hidden";
+    EXPECT_FALSE(view->rebuildPending()) << "nothing is owed for the first show";
+}
+
+// With VRO_3D_REBUILD_DIAG set each rebuild writes one line of its steps'
+// times, in order; without it nothing.
+TEST(Viewport3DContentGpu, ARebuildWritesItsStepTimesOnlyWhenAskedTo)
+{
+    World w;
+    auto *rect = w.h.add<RectangleObject>();
+    rect->setCorner1({0, 0, 0});
+    rect->setCorner2({1000, 500, 0});
+    auto view = w.show();
+    const auto diagLines = [](const QStringList &lines) {
+        QStringList out;
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1String("[3d-diag] rebuild")))
+                out << line;
+        return out;
+    };
+    {
+        LogCapture log;
+        view->forceRebuildNow();
+        EXPECT_TRUE(diagLines(log.lines()).isEmpty());
+    }
+    QString pattern = QStringLiteral(R"(\[3d-diag\] rebuild #\d+ drag=0 selected=0 total=\d+\.\d{3}ms)");
+    const auto step = [](const char *name) { return QStringLiteral(" %1=\\d+\\.\\d{3}ms").arg(QRegularExpression::escape(QLatin1String(name))); };
+    for (const char *name : {"cpuGeom", "textDrain", "instancing", "rigBraces", "meshModels", "bake+merge", "standalone"})
+        pattern += step(name);
+    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/16");
+    for (const char *name : {"push", "tail", "ghost", "selection", "gizmo"})
+        pattern += step(name);
+    qputenv("VRO_3D_REBUILD_DIAG", "1");
+    LogCapture log;
+    view->forceRebuildNow();
+    qunsetenv("VRO_3D_REBUILD_DIAG");
+    const QStringList lines = diagLines(log.lines());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(lines.front()).hasMatch())
+        << lines.front().toStdString();
+}
+
+// A mesh of the document's own shows at its categories' opacity, and not at
+// all where they hide it.
+TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
+{
+    World w;
+    auto *hidden = static_cast<DesignLayer *>(w.h.doc.addDesignLayer(QStringLiteral("Hidden")));
+    hidden->setVisibility(0.0);
+    auto *half = static_cast<DesignLayer *>(w.h.doc.addDesignLayer(QStringLiteral("Half")));
+    half->setVisibility(0.5);
+    const std::vector<glm::dvec3> triangle = {{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}};
+    const struct
+    {
+        const char *what;
+        DesignLayer *layer;
+        bool shown;
+        bool blended;
+    } cases[] = {
+        {"on no layer", nullptr, true, false},
+        {"on a half visible layer", half, true, true},
+        {"on a hidden layer", hidden, false, false},
+    };
+    std::vector<SceneObject3D *> meshes;
+    for (const auto &c : cases) {
+        auto *mesh = w.h.add<SceneObject3D>();
+        mesh->setMesh(triangle, {});
+        mesh->designLayerLink().setLink(c.layer);
+        meshes.push_back(mesh);
+    }
+    auto view = w.show();
+    const Viewport3DBakeCache &cache = view->bakeCache();
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const auto it = cache.meshItems.find(meshes[i]->id());
+        ASSERT_EQ(it != cache.meshItems.end(), cases[i].shown);
+        if (!cases[i].shown)
+            continue;
+        EXPECT_EQ(it->second.entry.fillsBlend.empty(), !cases[i].blended);
+        EXPECT_EQ(it->second.entry.fillsOpaque.empty(), cases[i].blended);
+    }
 }
 
 // The delegate nodes the scene made for the model rows, by object id.

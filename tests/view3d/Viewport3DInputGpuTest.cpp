@@ -87,6 +87,17 @@ protected:
         return static_cast<QObject &>(view).eventFilter(view.quickWindow(), &event);
     }
     QQuickItem *root() { return view.quickWindow()->rootObject(); }
+    // A rectangle selected under the move tool, its gizmo shown.
+    RectangleObject *gizmoOnARectangle()
+    {
+        RectangleObject *r = nullptr;
+        setUpStep([&] { r = rect({0, 0, 0}); });
+        move.setSelection({r});
+        view.setActiveTool(&move);
+        view.onSourceSelectionChanged({r});
+        EXPECT_TRUE(view.gizmoVisible());
+        return r;
+    }
     // Pointer tests need the scene laid out over the whole view first.
     bool laidOut()
     {
@@ -136,15 +147,25 @@ TEST_F(Viewport3DInputGpuTest, KeypadKeysTurnTheViewAndTheKeyboardsDigitsDoNot)
     EXPECT_NEAR(root()->property("pitch").toDouble(), -30.0, 1e-9) << "the keyboard's own 7 does nothing here";
 }
 
+// Ending every live gesture from outside (after an undo, say) also frees
+// the axis lock and its readout.
+TEST_F(Viewport3DInputGpuTest, CancellingTheLiveGesturesFreesTheAxisLock)
+{
+    gizmoOnARectangle();
+    ASSERT_TRUE(view.gizmoVisible());
+    press(Qt::Key_Up);
+    ASSERT_EQ(view.axisLock(), 2);
+    ASSERT_FALSE(view.readoutText().isEmpty());
+    view.cancelLiveGesture();
+    EXPECT_EQ(view.axisLock(), -1);
+    EXPECT_TRUE(view.readoutText().isEmpty());
+}
+
 TEST_F(Viewport3DInputGpuTest, ArrowsLockAnAxisWhileTheGizmoShowsAndEscapeClearsItBeforeCancelling)
 {
     press(Qt::Key_Right);
     EXPECT_EQ(view.axisLock(), -1) << "no gizmo, no lock";
-    RectangleObject *r = nullptr;
-    setUpStep([&] { r = rect({0, 0, 0}); });
-    move.setSelection({r});
-    view.setActiveTool(&move);
-    view.onSourceSelectionChanged({r});
+    RectangleObject *r = gizmoOnARectangle();
     ASSERT_TRUE(view.gizmoVisible());
 
     const struct

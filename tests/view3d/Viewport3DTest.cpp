@@ -3,8 +3,13 @@
 // yields no image.
 #include "view3d/Viewport3D.h"
 
+#include "mesh/model/BalsamCache.h"
 #include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "storage/DocumentAssetStore.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/SelectTool.h"
 
@@ -15,6 +20,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QtMessageHandler>
 
 #include <cmath>
@@ -270,6 +276,132 @@ TEST(Viewport3D, OnlyARealReleaseLetsAFlyKeyGo)
     EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "a new flight starts with no key held";
 }
 
+// An object counts as hidden for a capture when it, or one of at most 63
+// containers above it, is in the hidden set.
+TEST(Viewport3D, ACaptureHidesWhatLiesUpTo63ContainersBelowAHiddenOne)
+{
+    Document doc;
+    auto *top = doc.addObject<SceneGroup>();
+    std::vector<SceneGroup *> chain{top};
+    for (int i = 0; i < 63; ++i) {
+        auto *group = doc.addObject<SceneGroup>();
+        group->parentGroupLink().setLink(chain.back());
+        chain.push_back(group);
+    }
+    const auto objectBelow = [&](int containersBetween) {
+        auto *shape = doc.addObject<RectangleObject>();
+        shape->parentGroupLink().setLink(chain[size_t(containersBetween)]);
+        return shape;
+    };
+    const struct
+    {
+        const char *what;
+        int between;
+        bool hidden;
+    } cases[] = {
+        {"right inside", 0, true},
+        {"62 containers between", 62, true},
+        {"63 containers between", 63, false},
+    };
+    Viewport3D view;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SceneObject *shape = objectBelow(c.between);
+        view.setHiddenForCapture({});
+        EXPECT_FALSE(view.isHiddenForCapture(shape)) << "nothing is hidden";
+        view.setHiddenForCapture({top->id()});
+        EXPECT_EQ(view.isHiddenForCapture(shape), c.hidden);
+        view.setHiddenForCapture({shape->id()});
+        EXPECT_TRUE(view.isHiddenForCapture(shape));
+    }
+}
+
+namespace {
+
+struct SourceStandIn : QObject
+{
+    Scene2DRenderer renderer;
+};
+
+// A canvas that enters and leaves container edits.
+class EditingSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    Scene2DRenderer renderer;
+
+Q_SIGNALS:
+    void containerEditModeChanged();
+};
+
+} // namespace
+
+// Entering or leaving a container edit dims or restores the rest of the
+// drawing: the view bakes anew and tells its scene.
+TEST(Viewport3D, AContainerEditOnTheCanvasRebakesTheView)
+{
+    Viewport3D view;
+    EditingSource source;
+    view.setSceneSource(&source);
+    view.rebuildNow();
+    ASSERT_FALSE(view.rebuildPending());
+    QSignalSpy told(&view, &Viewport3D::containerEditChanged);
+    Q_EMIT source.containerEditModeChanged();
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(view.rebuildPending());
+}
+
+// Attaching what is already attached does nothing at all; a new store or
+// canvas asks for a rebuild, and a canvas taken away does not.
+TEST(Viewport3D, AttachingWhatIsAttachedAlreadyDoesNothing)
+{
+    Viewport3D view;
+    const auto settled = [&] {
+        view.rebuildNow(); // clears the owed rebuild; nothing to bake
+        return !view.rebuildPending();
+    };
+    DocumentAssetStore store, other;
+    SourceStandIn source;
+    ASSERT_TRUE(settled());
+    view.setAssetStore(&store);
+    EXPECT_TRUE(view.rebuildPending()) << "a new store";
+    ASSERT_TRUE(settled());
+    view.setAssetStore(&store);
+    EXPECT_FALSE(view.rebuildPending()) << "the same store";
+    view.setAssetStore(&other);
+    EXPECT_TRUE(view.rebuildPending()) << "another store";
+
+    ASSERT_TRUE(settled());
+    view.setSceneSource(&source);
+    EXPECT_TRUE(view.rebuildPending()) << "a new canvas";
+    ASSERT_TRUE(settled());
+    view.setSceneSource(&source);
+    EXPECT_FALSE(view.rebuildPending()) << "the same canvas";
+    view.setSceneSource(nullptr);
+    EXPECT_FALSE(view.rebuildPending()) << "no canvas: nothing to bake";
+
+    SelectTool tool;
+    QSignalSpy origin(&view, &Viewport3D::originStateChanged);
+    view.setActiveTool(&tool);
+    view.setActiveTool(&tool);
+    EXPECT_EQ(origin.count(), 1) << "the same tool again";
+    view.setActiveTool(nullptr);
+    EXPECT_EQ(origin.count(), 2);
+}
+
+// Exports and benches have model conversions finish inside the call that
+// asks for them: the switch is the converter cache's.
+TEST(Viewport3D, ModelConversionCanBeMadeSynchronousForExports)
+{
+    const bool before = BalsamCache::instance().isSynchronous();
+    for (const bool on : {true, false, true}) {
+        Viewport3D::setSynchronousModelConversion(on);
+        EXPECT_EQ(BalsamCache::instance().isSynchronous(), on);
+    }
+    BalsamCache::instance().setSynchronous(before);
+}
+
 TEST(Viewport3D, AHeadlessGrabWithNothingBakedGivesNoImageAndSaysWhy)
 {
     Viewport3D view;
@@ -288,3 +420,5 @@ TEST(Viewport3D, AHeadlessGrabWithNothingBakedGivesNoImageAndSaysWhy)
 }
 
 } // namespace
+
+#include "Viewport3DTest.moc"
