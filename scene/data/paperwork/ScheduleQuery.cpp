@@ -278,7 +278,8 @@ PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleOb
                 token.options.decimals = out.defaults.decimals;
             token.options.showUnits = token.options.showUnits || out.defaults.showUnits;
             out.segments.append({QString(), true, token});
-        });
+        },
+        false);
     return out;
 }
 

@@ -272,12 +272,28 @@ TEST_F(ScheduleEvaluationTest, FormatsAndFiltersShapeTheCells)
 {
     fixture({"1st Electric", "1", "Spot", 1, 2, 7, 0});
     ScheduleTableColumn address;
-    address.format = QStringLiteral("{universe}.{address|pad=3} {object.purpose} {Object.purpose} a{b");
     ScheduleObject *s = schedule(1, {address});
-    const ScheduleTableResult result = ScheduleQuery::evaluateTable(s, &doc);
-    ASSERT_EQ(result.rows.size(), 1);
-    EXPECT_EQ(result.rows[0].cells[0].text, "2.007 Spot  a{b");
-    EXPECT_EQ(result.rows[0].cells[0].value, QVariant(QStringLiteral("2.7 Spot  a{b")));
+    const struct
+    {
+        const char *format;
+        const char *display;
+        const char *raw;
+    } formats[] = {
+        {"{universe}.{address|pad=3} {object.purpose} {Object.purpose} a{b", "2.007 Spot  a{b", "2.7 Spot  a{b"},
+        // A column format is plain text: markup around a token is no rich
+        // text whose style block hides it.
+        {"<style>{universe}</style>.{address}", "<style>2</style>.7", "<style>2</style>.7"},
+        {"{a{universe}}", "}", "}"},
+    };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.format);
+        address.format = QString::fromUtf8(f.format);
+        s->setTableColumnList({address});
+        const ScheduleTableResult result = ScheduleQuery::evaluateTable(s, &doc);
+        ASSERT_EQ(result.rows.size(), 1);
+        EXPECT_EQ(result.rows[0].cells[0].text, QString::fromUtf8(f.display));
+        EXPECT_EQ(result.rows[0].cells[0].value, QVariant(QString::fromUtf8(f.raw)));
+    }
 
     const struct
     {
