@@ -283,7 +283,13 @@ TEST_F(ScheduleEvaluationTest, FormatsAndFiltersShapeTheCells)
         // A column format is plain text: markup around a token is no rich
         // text whose style block hides it.
         {"<style>{universe}</style>.{address}", "<style>2</style>.7", "<style>2</style>.7"},
+        {"<STYLE>{universe}</STYLE>", "<STYLE>2</STYLE>", "<STYLE>2</STYLE>"},
+        {"<style>{universe}", "<style>2", "<style>2"},
         {"{a{universe}}", "}", "}"},
+        {"{", "{", "{"},
+        {"}{", "}{", "}{"},
+        {"{}", "", ""},
+        {"{|pad=3}x{{universe}", "x", "x"},
     };
     for (const auto &f : formats) {
         SCOPED_TRACE(f.format);
