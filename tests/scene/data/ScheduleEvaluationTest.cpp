@@ -379,7 +379,7 @@ TEST_F(ScheduleEvaluationTest, AViewportBoundListsWhatItsCompletedScopeShows)
     auto *viewport = doc.addObject<Viewport>();
     s->scheduleViewport().setLink(viewport);
     EXPECT_TRUE(ScheduleQuery::matchingObjects(s, &doc).isEmpty()) << "nothing until the scope completes";
-    const QList<DocumentObject *> all = ScheduleQuery::collectMatches(schedule(1, {col("unitNumber")}), &doc, nullptr);
+    const QList<DocumentObject *> all = ScheduleQuery::matchingObjects(schedule(1, {col("unitNumber")}), &doc);
     ASSERT_EQ(all.size(), 5);
     Viewport::ScopeSnapshot scope;
     for (DocumentObject *shown : {all[3], all[1]}) {
