@@ -79,13 +79,14 @@ std::pair<qsizetype, qsizetype> nextStyleBlock(QStringView text, qsizetype from)
 // "}" after it is a token (its content may be empty or hold "{"); a "{"
 // without one is ordinary text. Rich text keeps CSS in "<style>" blocks,
 // whose braces are no tokens: a closed block is ordinary text as a whole.
+// Plain text (`richText` false) has no such blocks.
 // `plain(QStringView)` gets the runs between tokens, `token(QStringView)`
 // each token's content.
 template <typename Plain, typename Token>
-void forEachFieldToken(QStringView text, Plain plain, Token token)
+void forEachFieldToken(QStringView text, Plain plain, Token token, bool richText = true)
 {
     qsizetype i = 0;
-    std::pair<qsizetype, qsizetype> style{-2, -2};
+    std::pair<qsizetype, qsizetype> style{richText ? -2 : -1, -1};
     while (i < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('{'), i);
         if (open >= 0 && style.first != -1 && style.first < i)

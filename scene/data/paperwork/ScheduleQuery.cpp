@@ -278,7 +278,8 @@ PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleOb
                 token.options.decimals = out.defaults.decimals;
             token.options.showUnits = token.options.showUnits || out.defaults.showUnits;
             out.segments.append({QString(), true, token});
-        });
+        },
+        false);
     return out;
 }
 
@@ -388,6 +389,53 @@ bool naturalRankable(QList<QString> texts, QHash<QString, int> &rankOf)
 ScheduleCell emptyCell()
 {
     return {};
+}
+
+// The objects of the schedule's source that pass its filters, its expression
+// and its viewport bound, in document order, or in the order of `candidates`
+// when given.
+QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Document *document,
+                                           const QList<DocumentObject *> *candidates)
+{
+    QList<DocumentObject *> out;
+    if (!schedule || !document)
+        return out;
+    const QSet<QString> selection = selectionIds(schedule);
+    const QList<ScheduleFilterSpec> filters = filtersOf(schedule);
+    const ScheduleExpr expression = ScheduleExpr::parse(schedule->filterExpr());
+    const auto *viewport = qobject_cast<const Viewport *>(schedule->scheduleViewport().linkedObject());
+    const bool boundReady = viewport && viewport->hasCompletedScopeSnapshot();
+    QSet<UniqueId> visible;
+    if (boundReady) {
+        const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
+        visible.reserve(snapshot.records.size());
+        for (const Viewport::ScopeRecord &record : snapshot.records)
+            visible.insert(record.objectId);
+    }
+    ExprReader reader(document);
+    auto test = [&](DocumentObject *object) {
+        if (!sourceMatch(schedule, object, selection))
+            return;
+        for (const ScheduleFilterSpec &filter : filters) {
+            if (!passes(filter, object))
+                return;
+        }
+        if (!expression.empty && !expression.matches(reader.on(object)))
+            return;
+        if (viewport && (!boundReady || !visible.contains(object->id())))
+            return;
+        out.append(object);
+    };
+    if (candidates) {
+        for (DocumentObject *object : *candidates) {
+            if (object)
+                test(object);
+        }
+    } else {
+        for (const auto &object : document->objects())
+            test(object.get());
+    }
+    return out;
 }
 
 } // namespace
@@ -526,53 +574,9 @@ int ScheduleQuery::naturalCompare(const QString &left, const QString &right)
     return ScheduleExpr::naturalCompare(left, right);
 }
 
-QList<DocumentObject *> ScheduleQuery::collectMatches(const ScheduleObject *schedule, Document *document,
-                                                      const QList<DocumentObject *> *candidates)
-{
-    QList<DocumentObject *> out;
-    if (!schedule || !document)
-        return out;
-    const QSet<QString> selection = selectionIds(schedule);
-    const QList<ScheduleFilterSpec> filters = filtersOf(schedule);
-    const ScheduleExpr expression = ScheduleExpr::parse(schedule->filterExpr());
-    const auto *viewport = qobject_cast<const Viewport *>(schedule->scheduleViewport().linkedObject());
-    const bool boundReady = viewport && viewport->hasCompletedScopeSnapshot();
-    QSet<UniqueId> visible;
-    if (boundReady) {
-        const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
-        visible.reserve(snapshot.records.size());
-        for (const Viewport::ScopeRecord &record : snapshot.records)
-            visible.insert(record.objectId);
-    }
-    ExprReader reader(document);
-    auto test = [&](DocumentObject *object) {
-        if (!sourceMatch(schedule, object, selection))
-            return;
-        for (const ScheduleFilterSpec &filter : filters) {
-            if (!passes(filter, object))
-                return;
-        }
-        if (!expression.empty && !expression.matches(reader.on(object)))
-            return;
-        if (viewport && (!boundReady || !visible.contains(object->id())))
-            return;
-        out.append(object);
-    };
-    if (candidates) {
-        for (DocumentObject *object : *candidates) {
-            if (object)
-                test(object);
-        }
-    } else {
-        for (const auto &object : document->objects())
-            test(object.get());
-    }
-    return out;
-}
-
 QList<DocumentObject *> ScheduleQuery::matchingObjects(const ScheduleObject *schedule, Document *document)
 {
-    return collectMatches(schedule, document, nullptr);
+    return collectMatchesImpl(schedule, document, nullptr);
 }
 
 bool ScheduleQuery::couldAffect(const ScheduleObject *schedule, const DocumentObject *object)
@@ -725,7 +729,7 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
         out.agg = column.agg;
         result.columns.append(out);
     }
-    const QList<DocumentObject *> objects = collectMatches(schedule, document, candidates);
+    const QList<DocumentObject *> objects = collectMatchesImpl(schedule, document, candidates);
     result.objectCount = qint32(objects.size());
 
     QList<QuantityKind> kinds(k, QuantityKind::None);

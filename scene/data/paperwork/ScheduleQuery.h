@@ -90,11 +90,8 @@ public:
     static int naturalCompare(const QString &left, const QString &right);
 
     // The objects of the schedule's source that pass its filters, its
-    // expression and its viewport bound, in document order (or in the order
-    // of `candidates` when given).
+    // expression and its viewport bound, in document order.
     static QList<DocumentObject *> matchingObjects(const ScheduleObject *schedule, Document *document);
-    static QList<DocumentObject *> collectMatches(const ScheduleObject *schedule, Document *document,
-                                                  const QList<DocumentObject *> *candidates);
     static bool couldAffect(const ScheduleObject *schedule, const DocumentObject *object);
     static bool visibleInViewport(const DocumentObject *object, const Viewport *viewport);
 

@@ -416,6 +416,11 @@ QList<double> ScheduleTableObject::columnPxWidths() const
     return out;
 }
 
+int ScheduleTableObject::columnCount() const
+{
+    return int(headers().size());
+}
+
 ScheduleObject *ScheduleTableObject::linkedSchedule() const
 {
     return qobject_cast<ScheduleObject *>(m_scheduleLink.linkedObject());
@@ -517,7 +522,7 @@ void ScheduleTableObject::buildChildren(Document *document)
         buildLiveChildren(document);
         return;
     }
-    const int cols = int(headers().size());
+    const int cols = columnCount();
     const int rows = int(bodyRows().size());
     if (cols == 0)
         return;

@@ -85,6 +85,8 @@ public:
     QStringList headers() const;
     QList<QStringList> bodyRows() const;
     QList<double> columnPxWidths() const;
+    // The number of the grid's headers.
+    int columnCount() const;
 
     // The extent of the last layout (zero before the first).
     double builtWidth() const { return m_builtWidth; }

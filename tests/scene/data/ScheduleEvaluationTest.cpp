@@ -272,12 +272,34 @@ TEST_F(ScheduleEvaluationTest, FormatsAndFiltersShapeTheCells)
 {
     fixture({"1st Electric", "1", "Spot", 1, 2, 7, 0});
     ScheduleTableColumn address;
-    address.format = QStringLiteral("{universe}.{address|pad=3} {object.purpose} {Object.purpose} a{b");
     ScheduleObject *s = schedule(1, {address});
-    const ScheduleTableResult result = ScheduleQuery::evaluateTable(s, &doc);
-    ASSERT_EQ(result.rows.size(), 1);
-    EXPECT_EQ(result.rows[0].cells[0].text, "2.007 Spot  a{b");
-    EXPECT_EQ(result.rows[0].cells[0].value, QVariant(QStringLiteral("2.7 Spot  a{b")));
+    const struct
+    {
+        const char *format;
+        const char *display;
+        const char *raw;
+    } formats[] = {
+        {"{universe}.{address|pad=3} {object.purpose} {Object.purpose} a{b", "2.007 Spot  a{b", "2.7 Spot  a{b"},
+        // A column format is plain text: markup around a token is no rich
+        // text whose style block hides it.
+        {"<style>{universe}</style>.{address}", "<style>2</style>.7", "<style>2</style>.7"},
+        {"<STYLE>{universe}</STYLE>", "<STYLE>2</STYLE>", "<STYLE>2</STYLE>"},
+        {"<style>{universe}", "<style>2", "<style>2"},
+        {"{a{universe}}", "}", "}"},
+        {"{", "{", "{"},
+        {"}{", "}{", "}{"},
+        {"{}", "", ""},
+        {"{|pad=3}x{{universe}", "x", "x"},
+    };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.format);
+        address.format = QString::fromUtf8(f.format);
+        s->setTableColumnList({address});
+        const ScheduleTableResult result = ScheduleQuery::evaluateTable(s, &doc);
+        ASSERT_EQ(result.rows.size(), 1);
+        EXPECT_EQ(result.rows[0].cells[0].text, QString::fromUtf8(f.display));
+        EXPECT_EQ(result.rows[0].cells[0].value, QVariant(QString::fromUtf8(f.raw)));
+    }
 
     const struct
     {
@@ -357,7 +379,7 @@ TEST_F(ScheduleEvaluationTest, AViewportBoundListsWhatItsCompletedScopeShows)
     auto *viewport = doc.addObject<Viewport>();
     s->scheduleViewport().setLink(viewport);
     EXPECT_TRUE(ScheduleQuery::matchingObjects(s, &doc).isEmpty()) << "nothing until the scope completes";
-    const QList<DocumentObject *> all = ScheduleQuery::collectMatches(schedule(1, {col("unitNumber")}), &doc, nullptr);
+    const QList<DocumentObject *> all = ScheduleQuery::matchingObjects(schedule(1, {col("unitNumber")}), &doc);
     ASSERT_EQ(all.size(), 5);
     Viewport::ScopeSnapshot scope;
     for (DocumentObject *shown : {all[3], all[1]}) {

@@ -269,6 +269,7 @@ TEST_F(ScheduleTableObjectTest, StoredGridsReadLeniently)
         EXPECT_EQ(grid.headers(), c.headers);
         EXPECT_EQ(grid.bodyRows(), c.rows);
         EXPECT_EQ(grid.columnPxWidths(), c.widths);
+        EXPECT_EQ(grid.columnCount(), c.headers.size());
     }
     auto *snapshot = doc.addObject<ScheduleTableObject>();
     snapshot->setScheduleTableGrid(QStringLiteral("{oops"));

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary text through the hand-written field token
-// scanners (tokens, tag HTML with its empty rules, title block texts with
-// overrides) and the slot reader and layout resolution it feeds.
+// scanners (tokens, plain and rich text, tag HTML with its empty rules, title
+// block texts with overrides) and the slot reader and layout resolution it feeds.
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/FieldResolver.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -17,6 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const VRO::FieldContext context;
     VRO::FieldResolver::resolve(text, context, VRO::FieldMode::Placeholder);
     VRO::FieldResolver::applyOptions(text, VRO::FieldResolver::parseToken(text).options, VRO::QuantityKind::Angle);
+
+    // A plain-text scan (schedule column formats) splits the text without
+    // losing or adding a character.
+    QString rebuilt;
+    VRO::forEachFieldToken(
+        text, [&](QStringView plain) { rebuilt += plain; },
+        [&](QStringView token) {
+            VRO::FieldResolver::parseToken(token);
+            rebuilt += QLatin1Char('{') + token.toString() + QLatin1Char('}');
+        },
+        false);
+    if (rebuilt != text)
+        std::abort();
 
     VRO::DataTagFields::ResolveInputs inputs;
     const QHash<QString, QString> overrides{{QStringLiteral("a"), QString()}};
