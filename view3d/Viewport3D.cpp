@@ -65,6 +65,35 @@ void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
         geom->setMeshData(bytesOf<Accum>(acc.v), bytesOf(acc.idx), lines, acc.bounds.minimum(), acc.bounds.maximum());
 }
 
+// The same bake but for where it stands: every column of the matrix but
+// the translation equal, and everything else in the key.
+bool onlyMoved(const Viewport3DMeshKey &was, const Viewport3DMeshKey &now)
+{
+    if (was.world == now.world || was.world[3][3] != now.world[3][3])
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (was.world[c] != now.world[c])
+            return false;
+    Viewport3DMeshKey same = now;
+    same.world = was.world;
+    return same == was;
+}
+
+// Carries a baked entry along a move of its object: its arrays, its bound
+// and the placements its edge quads are emitted from; nothing is baked.
+void moveBakedEntry(Viewport3DBakeEntry &entry, const glm::dmat4 &was, const glm::dmat4 &now)
+{
+    const glm::dvec3 d = glm::dvec3(now[3]) - glm::dvec3(was[3]);
+    const QVector3D db(float(d.x), float(d.z), float(d.y));
+    translateAccum(entry.fillsOpaque, db);
+    translateAccum(entry.fillsBlend, db);
+    translateAccum(entry.edges, db);
+    translateEdgeQuads(entry.edgeQuads, db);
+    entry.boundsCenter += db;
+    for (Viewport3DHlEdgeSource &source : entry.edgeSources)
+        source.world[3] += glm::dvec4(d, 0.0);
+}
+
 } // namespace
 
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
@@ -124,6 +153,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_meshModels(new MeshModelList(this))
 {
     SceneGeometry3D::registerQmlType();
+    setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
@@ -135,6 +165,11 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&GridSettings::instance(), &GridSettings::changed, this, &Viewport3D::rebuildGrid);
     connect(SceneUnits::instance(), &SceneUnits::changed, this, &Viewport3D::rebuildGrid);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
+        Q_EMIT backgroundColorChanged();
+        if (m_quickView && !m_captureMode)
+            m_quickView->setColor(backgroundColor());
+    });
     // A finished conversion adds its model's row: a full rebuild.
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
     // The hidden-line bake waits on the models' triangles.
@@ -211,6 +246,8 @@ void Viewport3D::setDocument(Document *document)
             applyDocCamera(saved.yaw, saved.pitch, saved.distance, {saved.targetX, saved.targetY, saved.targetZ},
                            saved.ortho);
     }
+    // The view shows a document the way it was saved; hidden line without one.
+    setRenderMode3D(document ? document->viewRenderMode() : 1);
     scheduleStructuralRebuild();
 }
 
@@ -316,21 +353,18 @@ void Viewport3D::setContourThresholdDeg(double deg)
 {
     m_contourThresholdDeg = deg;
     invalidateHiddenLineBake();
-    scheduleRebuild();
 }
 
 void Viewport3D::setCreaseFadeStartDeg(double deg)
 {
     m_creaseFadeStartDeg = deg;
     invalidateHiddenLineBake();
-    scheduleRebuild();
 }
 
 void Viewport3D::setEndpointFade(double fade)
 {
     m_endpointFade = fade;
     invalidateHiddenLineBake();
-    scheduleRebuild();
 }
 
 void Viewport3D::setEdgeBiasOverride(double sceneUnits)
@@ -487,7 +521,7 @@ void Viewport3D::setCaptureMode(bool on)
     m_captureMode = on;
     Q_EMIT captureModeChanged();
     if (m_quickView)
-        m_quickView->setColor(on ? QColor(Qt::transparent) : palette().color(QPalette::Window));
+        m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
 }
 
 bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
@@ -662,7 +696,7 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
     // Scene objects belong to one window: a capture scene draws copies.
     view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
-    view->setSource(QUrl(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml")));
+    view->setSource(m_sceneUrl);
     if (view->status() != QQuickView::Ready) {
         for (const QQmlError &error : view->errors())
             qWarning().noquote() << "[Viewport3D]" << error.toString();
@@ -672,15 +706,15 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
 
 bool Viewport3D::bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const
 {
-    if (!root)
-        return false;
+    bool all = true;
     for (int b = 0; b < 4; ++b)
         for (int k = 0; k < kChunks; ++k) {
-            out[size_t(b)][size_t(k)] = root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k));
-            if (!out[size_t(b)][size_t(k)])
-                return false;
+            SceneGeometry3D *found =
+                root ? root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k)) : nullptr;
+            out[size_t(b)][size_t(k)] = found;
+            all = all && found;
         }
-    return true;
+    return all;
 }
 
 bool Viewport3D::ensureScene()
@@ -689,7 +723,7 @@ bool Viewport3D::ensureScene()
         return true;
     if (!m_quickView) {
         m_quickView = makeSceneView(nullptr, false);
-        m_quickView->setColor(palette().color(QPalette::Window));
+        m_quickView->setColor(m_captureMode ? QColor(Qt::transparent) : backgroundColor());
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
@@ -697,26 +731,11 @@ bool Viewport3D::ensureScene()
         // The scene's QML handles only the mouse: every key decision is ours.
         m_quickView->installEventFilter(this);
         m_container->installEventFilter(this);
-        if (QQuickItem *root = m_quickView->rootObject())
-            root->setProperty("backgroundColor", palette().color(QPalette::Window));
         pushCamera(m_quickView->rootObject(), nullptr);
     }
-    if (!bindGeometry(m_quickView->rootObject(), m_chunkGeoms))
-        return false;
-    bindSceneExtras(m_quickView->rootObject());
-    return true;
-}
-
-void Viewport3D::bindSceneExtras(QQuickItem *root)
-{
-    m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
-    m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
-    faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
-    faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
-    m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
-    m_selMaskFill = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskFill"));
-    m_selMaskLine = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskLine"));
-    rebuildGrid();
+    // A scene without its chunk geometries bakes nothing: try again next time.
+    bindSceneGeometry();
+    return m_chunkGeoms[0][0] != nullptr;
 }
 
 void Viewport3D::noteSceneGraphInvalidated()
@@ -836,6 +855,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, entry, 0.0); }, sigs,
             lists, all);
     }
+    m_hlPatches = m_hlBakes = 0;
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
     for (auto it = items.begin(); it != items.end();) {
@@ -869,7 +889,8 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 m_warnedModelKeys.insert(warned);
                 qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
                                      << "' \u2014 object " << object->id().toString()
-                                     << " will be MISSING from hidden-line 3D (it may still render shaded).";
+                                     << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
+                                        "render shaded).";
             }
             continue;
         }
@@ -889,6 +910,12 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.lineWidth = 1.0f;
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
+        if (!item.entry.empty() && onlyMoved(item.key, key)) {
+            moveBakedEntry(item.entry, item.key.world, key.world);
+            item.entry.generation = m_bakeCache->nextGeneration();
+            item.key.world = key.world;
+            ++m_hlPatches;
+        }
         keepMeshItem(
             item, key, object->id(),
             [&](Viewport3DBakeEntry &entry) {
@@ -896,6 +923,14 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
                 bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0, nullptr, true);
                 item.soup = soup;
+                ++m_hlBakes;
+                const QString warned = assetId + partKey + QStringLiteral("|bake");
+                if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
+                    m_warnedModelKeys.insert(warned);
+                    qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << soup->size() / 3
+                                         << " triangles for asset " << assetId << " part '" << partKey
+                                         << "' \u2014 check face winding.";
+                }
             },
             sigs, lists, all);
     }
@@ -938,6 +973,7 @@ void Viewport3D::rebuildNow()
     Scene2DRenderer *renderer = m_sourceRenderer;
     if (!renderer || !ensureScene())
         return;
+    updateCategoryFade();
     m_rebuildInProgress = true;
     QElapsedTimer took;
     took.start();

@@ -27,6 +27,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -540,6 +541,86 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
     BalsamCache::instance().clear();
 }
 
+// A model in hidden-line mode that only moves is carried along, not baked
+// again, and looks as a fresh bake of it at the new place does; a turn
+// bakes it anew.
+TEST(Viewport3DContentGpu, AMovedHiddenLineModelIsCarriedAlongAndATurnedOneBakedAgain)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/cube.obj"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    BalsamCache::instance().clear();
+    MeshSoupCache::instance()->clear();
+    World w;
+    auto *floor = w.h.add<RectangleObject>();
+    floor->setCorner1({-20000, -20000, 0});
+    floor->setCorner2({-19000, -19000, 0});
+    const Model3DImporter::Result imported = Model3DImporter::importModel(
+        &w.h.doc, &w.store, file.readAll(), QStringLiteral("obj"), QPointF(0, 0), QStringLiteral("model"), 0.001);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    ASSERT_EQ(imported.objects.size(), 1);
+    auto *model = qobject_cast<SceneObject *>(imported.objects.front());
+    ASSERT_NE(model, nullptr);
+    auto view = w.show();
+    ASSERT_EQ(view->renderMode3D(), 1);
+    // Every rebuild counts, the view's own timed ones too.
+    int bakes = 0, patches = 0;
+    QObject::connect(view.get(), &Viewport3D::rebuilt, view.get(), [&] {
+        bakes += view->lastHlBakes();
+        patches += view->lastHlPatches();
+    });
+    const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(model);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return !MeshSoupCache::instance()->isPending(source.assetId, source.partKey)
+                && view->cachedModelSoup(source.assetId, source.format, source.partKey);
+        },
+        20000))
+        << "the model's triangles come";
+    view->forceRebuildNow();
+    bakes = patches = 0;
+    view->forceRebuildNow();
+    EXPECT_EQ(bakes, 0) << "nothing changed";
+
+    const glm::dvec3 shift(1000, 0, 500);
+    w.h.doc.openTransaction(QStringLiteral("Move"));
+    model->setLocation(model->location() + shift);
+    w.h.doc.commitTransaction();
+    ProviderHarness::processEvents();
+    view->forceRebuildNow();
+    EXPECT_EQ(patches, 1);
+    EXPECT_EQ(bakes, 0) << "a move bakes nothing";
+    // Where the model's triangles now are, and a view that holds them.
+    glm::dvec3 lo(1e30), hi(-1e30);
+    for (const glm::dvec3 &p : view->modelSoup(source.assetId, source.format, source.partKey, source.pivot,
+                                               model->worldMatrix()))
+        lo = glm::min(lo, p), hi = glm::max(hi, p);
+    ASSERT_LT(lo.x, hi.x);
+    const glm::dvec3 at = (lo + hi) * 0.5;
+    const double dist = 3 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const QImage carried = topDown(*view, at, dist);
+
+    // The triangles are at hand: a new view bakes the model as it shows.
+    auto fresh = w.show();
+    const QImage rebaked = topDown(*fresh, at, dist);
+    ASSERT_FALSE(carried.isNull());
+    ASSERT_EQ(carried.size(), rebaked.size());
+    EXPECT_GT(differingPixels(carried, topDown(*view, at + glm::dvec3(100 * dist, 0, 0), dist), 40), 100)
+        << "the model is in the picture";
+    EXPECT_LE(differingPixels(carried, rebaked, 40), carried.width() * carried.height() / 200)
+        << "carried along, it looks as baked at its new place";
+
+    bakes = patches = 0;
+    w.h.doc.openTransaction(QStringLiteral("Rotate"));
+    model->setRotation(model->rotation() + glm::dvec3(0, 0, 0.5));
+    w.h.doc.commitTransaction();
+    ProviderHarness::processEvents();
+    view->forceRebuildNow();
+    EXPECT_EQ(bakes, 1) << "a turn bakes it anew";
+    EXPECT_EQ(patches, 0);
+    BalsamCache::instance().clear();
+}
+
 // The delegate nodes the scene made for the model rows, by object id.
 QHash<QString, QObject *> modelNodes(Viewport3D &view)
 {
@@ -576,6 +657,8 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     ASSERT_FALSE(meshAssets.isEmpty()) << "the fixture's model parts carry their mesh";
 
     auto view = w.show();
+    // The converted model rows are what this is about: they draw shaded.
+    view->setRenderMode3D(0);
     EXPECT_EQ(view->meshModelList()->rowCount(), 0) << "no row while converting";
     EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
     for (const QString &id : meshAssets)
