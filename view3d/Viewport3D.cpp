@@ -4,6 +4,8 @@
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/MeshPartClassification.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
@@ -63,6 +65,28 @@ void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
         geom->clearMeshData();
     else
         geom->setMeshData(bytesOf<Accum>(acc.v), bytesOf(acc.idx), lines, acc.bounds.minimum(), acc.bounds.maximum());
+}
+
+// A model-backed object drawn as hidden lines looks as the plan draws it:
+// equipment by its own appearance, a part by its assembly's carrier, a lone
+// model in the theme's colours; a material colour of its own wins the fill.
+ProjectionAppearance modelLook(const SceneObject *object)
+{
+    ProjectionAppearance look;
+    double factor = 1.0;
+    if (const auto *own = qobject_cast<const SceneObject2D *>(object)) {
+        look = appearanceFromCarrier(own);
+        factor = look.fillOpacity;
+    } else {
+        SceneObject *top = topOfAssembly(object);
+        const SceneObject2D *carrier = top == object ? nullptr : findAppearanceCarrier(top, 0);
+        look = appearanceFromCarrier(carrier);
+        factor = carrier ? look.fillOpacity : 1.0;
+    }
+    look.fillColor.setAlphaF(float(look.fillColor.alphaF() * factor));
+    if (const auto *mesh = qobject_cast<const SceneObject3D *>(object); mesh && qAlpha(QRgb(mesh->materialColor())))
+        look.fillColor = QColor::fromRgba(QRgb(mesh->materialColor()));
+    return look;
 }
 
 // The same bake but for where it stands: every column of the matrix but
@@ -894,10 +918,9 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
             }
             continue;
         }
-        QColor fill(Qt::white);
-        if (mesh && qAlpha(QRgb(mesh->materialColor())) != 0)
-            fill = QColor::fromRgba(QRgb(mesh->materialColor()));
-        const QColor stroke(Qt::black);
+        const ProjectionAppearance look = modelLook(object);
+        const QColor &fill = look.fillColor, &stroke = look.strokeColor;
+        const double width = look.strokeWidthPx;
         const double opacity = composedCategoryOpacity(object);
         Viewport3DMeshKey key;
         key.world = object->worldMatrix();
@@ -907,7 +930,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.opacity = opacity;
         key.fill = fill.rgba();
         key.stroke = stroke.rgba();
-        key.lineWidth = 1.0f;
+        key.lineWidth = float(width);
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
         if (!item.entry.empty() && onlyMoved(item.key, key)) {
@@ -921,7 +944,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
             [&](Viewport3DBakeEntry &entry) {
                 // In document space, its triangles facing out.
                 const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
-                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0, nullptr, true);
+                bakeHiddenLineMesh(placed, 60.0, fill, stroke, width, opacity, entry, true, -1.0, nullptr, true);
                 item.soup = soup;
                 ++m_hlBakes;
                 const QString warned = assetId + partKey + QStringLiteral("|bake");
