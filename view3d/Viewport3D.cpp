@@ -6,6 +6,8 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/MeshPartClassification.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
@@ -77,6 +79,57 @@ void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
         geom->clearMeshData();
     else
         geom->setMeshData(bytesOf<Accum>(acc.v), bytesOf(acc.idx), lines, acc.bounds.minimum(), acc.bounds.maximum());
+}
+
+// A model-backed object drawn as hidden lines looks as the plan draws it:
+// equipment by its own appearance, a part by its assembly's carrier, a lone
+// model in the theme's colours; a material colour of its own wins the fill.
+ProjectionAppearance modelLook(const SceneObject *object)
+{
+    ProjectionAppearance look;
+    double factor = 1.0;
+    if (const auto *own = qobject_cast<const SceneObject2D *>(object)) {
+        look = appearanceFromCarrier(own);
+        factor = look.fillOpacity;
+    } else {
+        SceneObject *top = topOfAssembly(object);
+        const SceneObject2D *carrier = top == object ? nullptr : findAppearanceCarrier(top, 0);
+        look = appearanceFromCarrier(carrier);
+        factor = carrier ? look.fillOpacity : 1.0;
+    }
+    look.fillColor.setAlphaF(float(look.fillColor.alphaF() * factor));
+    if (const auto *mesh = qobject_cast<const SceneObject3D *>(object); mesh && qAlpha(QRgb(mesh->materialColor())))
+        look.fillColor = QColor::fromRgba(QRgb(mesh->materialColor()));
+    return look;
+}
+
+// The same bake but for where it stands: every column of the matrix but
+// the translation equal, and everything else in the key.
+bool onlyMoved(const Viewport3DMeshKey &was, const Viewport3DMeshKey &now)
+{
+    if (was.world == now.world || was.world[3][3] != now.world[3][3])
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (was.world[c] != now.world[c])
+            return false;
+    Viewport3DMeshKey same = now;
+    same.world = was.world;
+    return same == was;
+}
+
+// Carries a baked entry along a move of its object: its arrays, its bound
+// and the placements its edge quads are emitted from; nothing is baked.
+void moveBakedEntry(Viewport3DBakeEntry &entry, const glm::dmat4 &was, const glm::dmat4 &now)
+{
+    const glm::dvec3 d = glm::dvec3(now[3]) - glm::dvec3(was[3]);
+    const QVector3D db(float(d.x), float(d.z), float(d.y));
+    translateAccum(entry.fillsOpaque, db);
+    translateAccum(entry.fillsBlend, db);
+    translateAccum(entry.edges, db);
+    translateEdgeQuads(entry.edgeQuads, db);
+    entry.boundsCenter += db;
+    for (Viewport3DHlEdgeSource &source : entry.edgeSources)
+        source.world[3] += glm::dvec4(d, 0.0);
 }
 
 } // namespace
@@ -182,6 +235,7 @@ Viewport3D::Viewport3D(QWidget *parent)
 {
     SceneGeometry3D::registerQmlType();
     buildInputMap();
+    setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
@@ -205,6 +259,11 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
+        Q_EMIT backgroundColorChanged();
+        if (m_quickView && !m_captureMode)
+            m_quickView->setColor(backgroundColor());
+    });
     // A finished conversion adds its model's row: a full rebuild.
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
     // The hidden-line bake waits on the models' triangles.
@@ -282,6 +341,8 @@ void Viewport3D::setDocument(Document *document)
             applyDocCamera(saved.yaw, saved.pitch, saved.distance, {saved.targetX, saved.targetY, saved.targetZ},
                            saved.ortho);
     }
+    // The view shows a document the way it was saved; hidden line without one.
+    setRenderMode3D(document ? document->viewRenderMode() : 1);
     scheduleStructuralRebuild();
     // A hidden view that has its scene bakes the new drawing ahead, so the
     // first switch to 3D finds it ready; a drawing of many models waits for
@@ -411,21 +472,18 @@ void Viewport3D::setContourThresholdDeg(double deg)
 {
     m_contourThresholdDeg = deg;
     invalidateHiddenLineBake();
-    scheduleRebuild();
 }
 
 void Viewport3D::setCreaseFadeStartDeg(double deg)
 {
     m_creaseFadeStartDeg = deg;
     invalidateHiddenLineBake();
-    scheduleRebuild();
 }
 
 void Viewport3D::setEndpointFade(double fade)
 {
     m_endpointFade = fade;
     invalidateHiddenLineBake();
-    scheduleRebuild();
 }
 
 void Viewport3D::setEdgeBiasOverride(double sceneUnits)
@@ -610,7 +668,7 @@ void Viewport3D::setCaptureMode(bool on)
     m_captureMode = on;
     Q_EMIT captureModeChanged();
     if (m_quickView)
-        m_quickView->setColor(on ? QColor(Qt::transparent) : palette().color(QPalette::Window));
+        m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
 }
 
 bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
@@ -789,7 +847,7 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
     // Scene objects belong to one window: a capture scene draws copies.
     view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
-    view->setSource(QUrl(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml")));
+    view->setSource(m_sceneUrl);
     if (view->status() != QQuickView::Ready) {
         for (const QQmlError &error : view->errors())
             qWarning().noquote() << "[Viewport3D]" << error.toString();
@@ -799,13 +857,13 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
 
 bool Viewport3D::bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const
 {
-    if (!root)
-        return false;
     bool all = true;
     for (int b = 0; b < 4; ++b)
         for (int k = 0; k < kChunks; ++k) {
-            out[size_t(b)][size_t(k)] = root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k));
-            all = all && out[size_t(b)][size_t(k)];
+            SceneGeometry3D *found =
+                root ? root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k)) : nullptr;
+            out[size_t(b)][size_t(k)] = found;
+            all = all && found;
         }
     return all;
 }
@@ -816,7 +874,7 @@ bool Viewport3D::ensureScene()
         return true;
     if (!m_quickView) {
         m_quickView = makeSceneView(nullptr, false);
-        m_quickView->setColor(palette().color(QPalette::Window));
+        m_quickView->setColor(m_captureMode ? QColor(Qt::transparent) : backgroundColor());
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
@@ -824,26 +882,11 @@ bool Viewport3D::ensureScene()
         // The scene's QML handles only the mouse: every key decision is ours.
         m_quickView->installEventFilter(this);
         m_container->installEventFilter(this);
-        if (QQuickItem *root = m_quickView->rootObject())
-            root->setProperty("backgroundColor", palette().color(QPalette::Window));
         pushCamera(m_quickView->rootObject(), nullptr);
     }
-    if (!bindGeometry(m_quickView->rootObject(), m_chunkGeoms))
-        return false;
-    bindSceneExtras(m_quickView->rootObject());
-    return true;
-}
-
-void Viewport3D::bindSceneExtras(QQuickItem *root)
-{
-    m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
-    m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
-    faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
-    faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
-    m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
-    m_selMaskFill = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskFill"));
-    m_selMaskLine = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskLine"));
-    rebuildGrid();
+    // A scene without its chunk geometries bakes nothing: try again next time.
+    bindSceneGeometry();
+    return m_chunkGeoms[0][0] != nullptr;
 }
 
 void Viewport3D::noteSceneGraphInvalidated()
@@ -1025,6 +1068,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     }
     if (m_rebuildDiag)
         m_rebuildDiag->mark("standalone");
+    m_hlPatches = m_hlBakes = 0;
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
     if (m_rebuildDiag)
@@ -1064,14 +1108,14 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 m_warnedModelKeys.insert(warned);
                 qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
                                      << "' \u2014 object " << object->id().toString()
-                                     << " will be MISSING from hidden-line 3D (it may still render shaded).";
+                                     << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
+                                        "render shaded).";
             }
             continue;
         }
-        QColor fill(Qt::white);
-        if (mesh && qAlpha(QRgb(mesh->materialColor())) != 0)
-            fill = QColor::fromRgba(QRgb(mesh->materialColor()));
-        const QColor stroke(Qt::black);
+        const ProjectionAppearance look = modelLook(object);
+        const QColor &fill = look.fillColor, &stroke = look.strokeColor;
+        const double width = look.strokeWidthPx;
         const double opacity = composedCategoryOpacity(object);
         Viewport3DMeshKey key;
         key.world = object->worldMatrix();
@@ -1079,9 +1123,15 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         key.opacity = opacity;
         key.fill = fill.rgba();
         key.stroke = stroke.rgba();
-        key.lineWidth = 1.0f;
+        key.lineWidth = float(width);
         key.renderMode = m_renderMode;
         Viewport3DMeshItem &item = items[object->id()];
+        if (!item.entry.empty() && onlyMoved(item.key, key)) {
+            moveBakedEntry(item.entry, item.key.world, key.world);
+            item.entry.generation = m_bakeCache->nextGeneration();
+            item.key.world = key.world;
+            ++m_hlPatches;
+        }
         keepMeshItem(
             item, key, soup.get(), object->id(),
             [&](Viewport3DBakeEntry &entry) {
@@ -1102,11 +1152,19 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                     if (!shared.art)
                         item.hlArtKey.clear();
                 }
-                bakeHiddenLineMesh(placed, 60.0, fill, stroke, 1.0, opacity, entry, true, -1.0,
+                bakeHiddenLineMesh(placed, 60.0, fill, stroke, width, opacity, entry, true, -1.0,
                                    shared.art ? &shared : nullptr, true);
                 item.soupRef = soup;
                 if (m_rebuildDiag)
                     ++m_rebuildDiag->hiddenLineBakes;
+                ++m_hlBakes;
+                const QString warned = assetId + partKey + QStringLiteral("|bake");
+                if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
+                    m_warnedModelKeys.insert(warned);
+                    qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << soup->size() / 3
+                                         << " triangles for asset " << assetId << " part '" << partKey
+                                         << "' \u2014 check face winding.";
+                }
             },
             sigs, lists, all);
         if (!item.hlArtKey.isEmpty())
@@ -1163,6 +1221,7 @@ void Viewport3D::rebuildNow()
     Scene2DRenderer *renderer = m_sourceRenderer;
     if (!renderer || !ensureScene())
         return;
+    updateCategoryFade();
     m_rebuildInProgress = true;
     QElapsedTimer took;
     took.start();

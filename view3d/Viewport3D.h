@@ -5,6 +5,7 @@
 #include "view3d/Gizmo3DController.h"
 #include "view3d/Snap3D.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QSize>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 #include <QVector3D>
 #include <QWidget>
@@ -33,6 +35,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QFileSystemWatcher;
 class QKeyEvent;
 class QMouseEvent;
 class QTextEdit;
@@ -91,11 +94,15 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QVector3D sceneCenter READ sceneCenter NOTIFY sceneMetricsChanged)
     Q_PROPERTY(float sceneRadius READ sceneRadius NOTIFY sceneMetricsChanged)
     Q_PROPERTY(bool hiddenLineMode READ hiddenLineMode NOTIFY renderModeChanged)
-    Q_PROPERTY(bool captureMode READ captureMode NOTIFY captureModeChanged)
+    Q_PROPERTY(bool captureMode READ captureMode WRITE setCaptureMode NOTIFY captureModeChanged)
     Q_PROPERTY(double edgeBias READ edgeBias NOTIFY edgeBiasChanged)
     Q_PROPERTY(double silhouetteEdgeThreshold READ silhouetteEdgeThreshold NOTIFY silhouetteChanged)
     Q_PROPERTY(double edgeWidthPx READ edgeWidthPx NOTIFY silhouetteChanged)
-    Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
+    Q_PROPERTY(bool cameraEditMode READ cameraEditMode WRITE setCameraEditMode NOTIFY cameraEditModeChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY backgroundColorChanged)
+    Q_PROPERTY(bool effectsEnabled READ effectsEnabled NOTIFY effectsEnabledChanged)
+    Q_PROPERTY(bool categoryFadeActive READ categoryFadeActive NOTIFY categoryFadeActiveChanged)
+    Q_PROPERTY(QObject *rigBraceInstanceTable READ rigBraceInstanceTableObject CONSTANT)
     Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
     Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
     Q_PROPERTY(QPointF readoutPos READ readoutPos NOTIFY readoutChanged)
@@ -118,6 +125,8 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool lightingEnabled READ lightingEnabled NOTIFY environmentChanged)
     Q_PROPERTY(bool sunEnabled READ sunEnabled NOTIFY environmentChanged)
     Q_PROPERTY(bool ambientEnabled READ ambientEnabled NOTIFY environmentChanged)
+    Q_PROPERTY(bool aoEnabled READ aoEnabled NOTIFY environmentChanged)
+    Q_PROPERTY(double aoStrength READ aoStrength NOTIFY environmentChanged)
     Q_PROPERTY(double sunAzimuth READ sunAzimuth NOTIFY environmentChanged)
     Q_PROPERTY(double sunAltitude READ sunAltitude NOTIFY environmentChanged)
     Q_PROPERTY(double sunIntensity READ sunIntensity NOTIFY environmentChanged)
@@ -803,8 +812,29 @@ public:
     bool captureMode() const { return m_captureMode; }
     void setHiddenForCapture(const QSet<UniqueId> &ids) { m_hiddenForCapture = ids; }
     bool isHiddenForCapture(const SceneObject *object) const;
-    void setEffectsEnabled(bool on) { m_effectsEnabled = on; }
+    // The headless exports switch the post effects off before they bake.
+    void setEffectsEnabled(bool on);
     bool effectsEnabled() const { return m_effectsEnabled; }
+
+    // What the scene reads and calls besides the bake: the theme's backdrop,
+    // the shared lighting rig, the cursor of the pinned orbit.
+    QColor backgroundColor() const { return viewBackground(); }
+    bool categoryFadeActive() const { return m_categoryFadeActive; }
+    QObject *rigBraceInstanceTableObject() const;
+    Q_INVOKABLE void setSunEnabled(bool on);
+    Q_INVOKABLE void setAmbientEnabled(bool on);
+    Q_INVOKABLE void setAoEnabled(bool on);
+    Q_INVOKABLE void setSunAngles(double azimuthDeg, double altitudeDeg);
+    Q_INVOKABLE void setAmbientBrightness(double brightness);
+    Q_INVOKABLE void setAoStrength(double strength);
+    Q_INVOKABLE int dragThresholdPx() const;
+    // Moves the system cursor; the point in the scene's own coordinates.
+    Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY);
+    Q_INVOKABLE void setCursorHidden(bool hidden);
+    Q_INVOKABLE bool middleButtonPhysicallyDown() const;
+    // Finds the scene's named geometries again; warns when the scene did
+    // not load or lacks them.
+    void bindSceneGeometry();
 
     // Rebuild.
     int geomChunkCount() const { return kChunks; }
@@ -863,6 +893,9 @@ public:
     sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
                 const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build);
     void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out) const;
+    // Hidden-line models the last rebuild carried along a move, and baked.
+    int lastHlPatches() const { return m_hlPatches; }
+    int lastHlBakes() const { return m_hlBakes; }
     double contourThresholdDeg() const { return m_contourThresholdDeg; }
     double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
     double endpointFade() const { return m_endpointFade; }
@@ -944,6 +977,8 @@ public:
     bool lightingEnabled() const;
     bool sunEnabled() const;
     bool ambientEnabled() const;
+    bool aoEnabled() const;
+    double aoStrength() const;
     double sunAzimuth() const;
     double sunAltitude() const;
     double sunIntensity() const;
@@ -1043,6 +1078,9 @@ Q_SIGNALS:
     void gizmoChanged();
     void selectionMaskChanged();
     void containerEditChanged();
+    void backgroundColorChanged();
+    void effectsEnabledChanged();
+    void categoryFadeActiveChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -1077,6 +1115,10 @@ private:
                       std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore();
     void bindSceneExtras(QQuickItem *root);
+    void setupSceneSource();
+    void reloadScene();
+    void updateCategoryFade();
+    void emitCameraEdited();
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
@@ -1137,7 +1179,7 @@ private:
     QList<QMetaObject::Connection> m_documentConnections;
     Tool *m_activeTool = nullptr;
     bool m_cameraEditMode = false;
-    int m_renderMode = 0;
+    int m_renderMode = 1;
     bool m_captureMode = false;
     bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
@@ -1272,14 +1314,19 @@ private:
 
     // Hidden-line settings.
     double m_contourThresholdDeg = 85.0;
-    double m_creaseFadeStartDeg = 20.0;
-    double m_endpointFade = 0.35;
+    double m_creaseFadeStartDeg = 5.0;
+    double m_endpointFade = 0.15;
     double m_edgeBiasOverride = -1.0;
     double m_silhouetteEdgeThreshold = 1.0;
     double m_edgeWidthPx = 1.0;
     QHash<quint64, uint8_t> m_soupClass;
+    int m_hlPatches = 0;
+    int m_hlBakes = 0;
 
     // Scene.
+    QUrl m_sceneUrl;
+    QFileSystemWatcher *m_qmlWatcher = nullptr;
+    bool m_categoryFadeActive = false;
     QQuickView *m_quickView = nullptr;
     QWidget *m_container = nullptr;
     QPointer<QObject> m_orbitHandoff;

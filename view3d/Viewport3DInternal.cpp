@@ -35,6 +35,65 @@ uint32_t EdgeQuadAccum::addV(const QVector3D &p, const QVector3D &q, const QVect
     return index;
 }
 
+bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)
+{
+    const glm::dvec3 c[3] = {glm::dvec3(m[0]), glm::dvec3(m[1]), glm::dvec3(m[2])};
+    const double l[3] = {glm::length(c[0]), glm::length(c[1]), glm::length(c[2])};
+    for (double li : l)
+        if (!(li >= 1e-12))
+            return false;
+    const double s = (l[0] + l[1] + l[2]) / 3;
+    const double tol = 1e-6 * s;
+    for (double li : l)
+        if (std::abs(li - s) > tol)
+            return false;
+    if (std::abs(glm::dot(c[0], c[1])) > tol * s || std::abs(glm::dot(c[0], c[2])) > tol * s
+        || std::abs(glm::dot(c[1], c[2])) > tol * s)
+        return false;
+    scale = s;
+    handedness = glm::dot(c[2], glm::cross(c[0], c[1])) < 0 ? -1.0 : 1.0;
+    return true;
+}
+
+namespace {
+
+void translateFloats(std::vector<float> &v, size_t stride, size_t at, const QVector3D &d)
+{
+    for (size_t i = at; i + 2 < v.size(); i += stride) {
+        v[i] += d.x();
+        v[i + 1] += d.y();
+        v[i + 2] += d.z();
+    }
+}
+
+void translateBounds(Bounds3 &b, const QVector3D &d)
+{
+    for (int i = 0; i < 3; ++i) {
+        b.mn[i] += d[i];
+        b.mx[i] += d[i];
+    }
+}
+
+} // namespace
+
+void translateAccum(Accum &acc, const QVector3D &d)
+{
+    if (acc.v.empty())
+        return;
+    translateFloats(acc.v, Accum::kFloats, 0, d);
+    translateBounds(acc.bounds, d);
+}
+
+void translateEdgeQuads(EdgeQuadAccum &acc, const QVector3D &d)
+{
+    if (acc.v.empty())
+        return;
+    // Both ends of every edge: P and Q.
+    translateFloats(acc.v, EdgeQuadAccum::kFloats, 0, d);
+    translateFloats(acc.v, EdgeQuadAccum::kFloats, 3, d);
+    translateBounds(acc.bounds, d);
+}
+
 bool isClosedPolygon(const QPolygonF &polygon)
 {
     return polygon.size() >= 2 && polygon.first() == polygon.last();

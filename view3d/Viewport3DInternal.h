@@ -95,6 +95,15 @@ inline QVector3D bakedDir(const glm::dvec3 &d) { return {float(d.x), float(d.z),
 // QPointF's fuzzy equality, which decides whether a polygon is closed.
 bool isClosedPolygon(const QPolygonF &polygon);
 
+// True when the linear part of m is a rotation, or a mirror, times one
+// scale: then the scale and the handedness (+1, or -1 for a mirror).
+bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness);
+
+// Moves every vertex of the baked arrays by d (baked axes); the bounds of
+// arrays that hold vertices move with them.
+void translateAccum(Accum &acc, const QVector3D &d);
+void translateEdgeQuads(EdgeQuadAccum &acc, const QVector3D &d);
+
 uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const glm::dvec3 &n, float r, float g,
                  float b, float a);
 // Hands the accumulation to a scene geometry, or empties the geometry when

@@ -14,7 +14,11 @@ Item {
     property bool framedOnce: false
     readonly property bool flying: viewport ? viewport.flyActive : false
     property bool captureMode: viewport ? viewport.captureMode : false
-    property color backgroundColor: "#2b2d31"
+    property color backgroundColor: viewport ? viewport.backgroundColor : "#2b2d31"
+    // Post effects: off for the headless exports.
+    readonly property bool effectsOn: viewport ? viewport.effectsEnabled : false
+    // The click-versus-drag distance of the scene's gestures.
+    readonly property int dragThreshold: viewport ? viewport.dragThresholdPx() : 5
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
@@ -93,6 +97,12 @@ Item {
         return name.indexOf("gizmo:") === 0 ? name : ""
     }
 
+    // Where a baked point shows in the view; the third component is
+    // positive in front of the camera.
+    function projectToScreen(bakedPos) {
+        return view.mapFrom3DScene(bakedPos)
+    }
+
     function frameScene(minDist) {
         if (!viewport)
             return
@@ -110,11 +120,31 @@ Item {
         anchors.fill: parent
         camera: root.ortho ? orthoCamera : perspectiveCamera
         environment: SceneEnvironment {
+            id: sceneEnvironment
+            objectName: "sceneEnvironment"
             backgroundMode: root.captureMode ? SceneEnvironment.Transparent : SceneEnvironment.Color
             clearColor: root.backgroundColor
             antialiasingMode: SceneEnvironment.NoAA
             // Vertex colours are the document's colours: no linear-to-sRGB step.
             tonemapMode: SceneEnvironment.TonemapModeNone
+            // Ambient occlusion: the rig's strength (0 to 200) gives an
+            // intensity of 1.4 per hundred; Qt's full strength (100) is the
+            // rig's strongest, 2.8. Its reach is a fixed number of pixels.
+            readonly property bool aoShown: viewport !== null && root.effectsOn && viewport.aoEnabled
+                                            && !viewport.cameraEditMode
+            readonly property real aoIntensity: viewport ? viewport.aoStrength / 100 * 1.4 : 0
+            aoStrength: aoShown ? Math.min(100, aoIntensity / 2.8 * 100) : 0
+            aoDistance: Math.max(root.wpp * 16, 1)
+            aoSoftness: 50
+            aoDither: true
+            aoSampleRate: 2
+            effects: root.hiddenLine && root.effectsOn ? [hlSilhouette] : []
+        }
+        Effect {
+            id: hlSilhouette
+            passes: Pass {
+                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/hl_silhouette.frag" }
+            }
         }
 
         Node {
@@ -295,7 +325,7 @@ Item {
                 return mode
             }
             if (Math.max(Math.abs(mouse.x - view.movePressAt.x), Math.abs(mouse.y - view.movePressAt.y))
-                    < Qt.styleHints.startDragDistance)
+                    < root.dragThreshold)
                 return mode
             var p = view.movePick
             var centre = root.rayAt(root.width / 2, root.height / 2)
@@ -613,7 +643,7 @@ Item {
         objectName: "selectionOutlineView"
         anchors.fill: parent
         visible: (selMaskFill.hasData || selMaskLine.hasData || (viewport !== null && viewport.hasSelection))
-                 && !root.captureMode && !captureScene && !(viewport && viewport.cameraEditMode)
+                 && root.effectsOn && !root.captureMode && !captureScene && !(viewport && viewport.cameraEditMode)
         camera: root.ortho ? outlineOrtho : outlinePerspective
         environment: SceneEnvironment {
             backgroundMode: SceneEnvironment.Transparent
@@ -1212,7 +1242,7 @@ Item {
             if (viewport && mouse.button === Qt.RightButton) {
                 var quick = root.flying && Date.now() - flyPressTime < 250
                         && Math.hypot(mouse.x - flyPressAt.x, mouse.y - flyPressAt.y)
-                           < Math.max(Qt.styleHints.startDragDistance, 1)
+                           < Math.max(root.dragThreshold, 1)
                 viewport.setFlyActive(false, root.dist)
                 if (quick)
                     viewport.showContextMenu()
@@ -1267,7 +1297,7 @@ Item {
                 selectionBox.to = Qt.point(mouse.x, mouse.y)
                 if (!selectionBox.visible
                         && Math.max(Math.abs(mouse.x - selectionBox.from.x), Math.abs(mouse.y - selectionBox.from.y))
-                           >= Qt.styleHints.startDragDistance)
+                           >= root.dragThreshold)
                     selectionBox.visible = true
                 return
             }

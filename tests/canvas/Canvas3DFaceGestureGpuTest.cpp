@@ -518,11 +518,12 @@ TEST(Canvas3DFaceGesture, LiveRebuildBakesOnlyTheDraggedRecordAndMatchesAFullOne
     {
         SCOPED_TRACE("a render mode change meanwhile");
         const int liveBefore = t.view3d.changedOnlyRebuilds();
-        t.view3d.setRenderMode3D(1);
+        const int mode = t.view3d.renderMode3D();
+        t.view3d.setRenderMode3D(1 - mode);
         t.view3d.rebuildNow();
         EXPECT_EQ(t.view3d.changedOnlyRebuilds(), liveBefore) << "the dropped cache is baked anew in full";
         EXPECT_GT(t.view3d.lastBakedEntries(), 60);
-        t.view3d.setRenderMode3D(0);
+        t.view3d.setRenderMode3D(mode);
         t.view3d.rebuildNow();
     }
     const int liveBefore = t.view3d.changedOnlyRebuilds();

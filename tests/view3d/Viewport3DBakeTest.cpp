@@ -17,6 +17,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
 #include <numbers>
 
 using namespace VRO;
@@ -250,6 +251,7 @@ TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
     for (const MeshCase &c : cases) {
         SCOPED_TRACE(c.what);
         Viewport3D view;
+        view.setRenderMode3D(0);
         view.bakeOrigin = QPointF(1000, 2000);
         SceneObject3D mesh;
         mesh.setMesh(cube(100, c.reversed), {});
@@ -267,6 +269,7 @@ TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
 
     // An open translucent sheet shows from both sides.
     Viewport3D view;
+    view.setRenderMode3D(0);
     SceneObject3D sheet;
     sheet.setMesh({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0}},
                   {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}});
@@ -275,6 +278,69 @@ TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
     EXPECT_EQ(entry.fillsBlend.idx.size(), 12u);
     expectWindingFollowsNormals(entry.fillsBlend);
     EXPECT_EQ(entry.edges.idx.size(), 4u) << "five edge points are two segments";
+}
+
+TEST(Viewport3DBake, OnlyARotationOrMirrorTimesOneScaleIsUniformRigid)
+{
+    struct Case
+    {
+        const char *what;
+        glm::dvec3 c0, c1, c2;
+        bool rigid;
+        double scale, handedness;
+    };
+    const double r = std::sqrt(0.5);
+    const Case cases[] = {
+        {"identity", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, true, 1, 1},
+        {"scaled by two", {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, true, 2, 1},
+        {"mirrored in x", {-2, 0, 0}, {0, 2, 0}, {0, 0, 2}, true, 2, -1},
+        {"turned about z", {r, r, 0}, {-r, r, 0}, {0, 0, 1}, true, 1, 1},
+        {"one axis longer by 5e-6", {2, 0, 0}, {0, 2.00001, 0}, {0, 0, 2}, false, 0, 0},
+        {"a zero column", {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, false, 0, 0},
+        {"sheared", {1, 0, 0}, {0.01, 1, 0}, {0, 0, 1}, false, 0, 0},
+        {"not a number", {std::nan(""), 0, 0}, {0, 1, 0}, {0, 0, 1}, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        glm::dmat4 m(1.0);
+        m[0] = glm::dvec4(c.c0, 0);
+        m[1] = glm::dvec4(c.c1, 0);
+        m[2] = glm::dvec4(c.c2, 0);
+        m[3] = glm::dvec4(500, -20, 7, 1);
+        double scale = 0, handedness = 0;
+        EXPECT_EQ(uniformRigidLinear(m, scale, handedness), c.rigid);
+        EXPECT_NEAR(scale, c.scale, 1e-12);
+        EXPECT_EQ(handedness, c.handedness);
+    }
+}
+
+TEST(Viewport3DBake, TranslatingBakedArraysMovesVerticesBoundsAndBothEdgeEnds)
+{
+    Accum fills;
+    fills.addV(1, 2, 3, 0, 1, 0, 1, 1, 1, 1);
+    fills.addV(4, 5, 6, 0, 1, 0, 1, 1, 1, 1);
+    fills.idx = {0, 1, 0};
+    const QVector3D d(10, 5, -2);
+    translateAccum(fills, d);
+    EXPECT_EQ(pos(fills, 0), QVector3D(11, 7, 1));
+    EXPECT_EQ(pos(fills, 1), QVector3D(14, 10, 4));
+    EXPECT_EQ(nrm(fills, 0), QVector3D(0, 1, 0)) << "normals stay";
+    EXPECT_EQ(fills.bounds.minimum(), QVector3D(11, 7, 1));
+    EXPECT_EQ(fills.bounds.maximum(), QVector3D(14, 10, 4));
+
+    Accum none;
+    translateAccum(none, d);
+    EXPECT_EQ(none.bounds.minimum(), Accum().bounds.minimum()) << "no vertices, no bounds to move";
+
+    EdgeQuadAccum quads;
+    quads.addV({1, 1, 1}, {2, 2, 2}, {0, 0, 1}, {0, 1, 0}, 1, 2, 0, 100, 0, 0, 0, 1);
+    quads.idx = {0};
+    translateEdgeQuads(quads, d);
+    const float *v = quads.v.data();
+    EXPECT_EQ(QVector3D(v[0], v[1], v[2]), QVector3D(11, 6, -1));
+    EXPECT_EQ(QVector3D(v[3], v[4], v[5]), QVector3D(12, 7, 0));
+    EXPECT_EQ(QVector3D(v[6], v[7], v[8]), QVector3D(0, 0, 1)) << "face normals stay";
+    EXPECT_EQ(quads.bounds.maximum(), QVector3D(12, 7, 0));
 }
 
 TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
@@ -625,6 +691,7 @@ TEST(Viewport3DBake, ATurnedUpRecordBakesInItsOwnPlane)
         rect->setExtrudeHeight(c.extrude);
         Viewport3D view;
         view.setDocument(&doc);
+        view.setRenderMode3D(0);
         Renderable2D rec{rect->id()};
         makeSquareRecord(rec, QColor(255, 0, 0));
         Viewport3DBakeEntry entry;

@@ -30,6 +30,9 @@
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DInternal.h"
+#include "widgets/theme/PersistedThemeGuard.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -832,6 +835,136 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
     }
 }
 
+// The test cube imported as one model object, beside a small floor plate.
+SceneObject *importCube(World &w)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/cube.obj"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    BalsamCache::instance().clear();
+    MeshSoupCache::instance()->clear();
+    auto *floor = w.h.add<RectangleObject>();
+    floor->setCorner1({-20000, -20000, 0});
+    floor->setCorner2({-19000, -19000, 0});
+    const Model3DImporter::Result imported = Model3DImporter::importModel(
+        &w.h.doc, &w.store, file.readAll(), QStringLiteral("obj"), QPointF(0, 0), QStringLiteral("model"), 0.001);
+    EXPECT_TRUE(imported.ok) << imported.error.toStdString();
+    return imported.objects.size() == 1 ? qobject_cast<SceneObject *>(imported.objects.front()) : nullptr;
+}
+
+// Waits for the model's triangles; true once the view has them.
+bool soupArrived(Viewport3D &view, const SceneObject *model)
+{
+    const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(model);
+    return test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return !MeshSoupCache::instance()->isPending(source.assetId, source.partKey)
+                && view.cachedModelSoup(source.assetId, source.format, source.partKey);
+        },
+        20000);
+}
+
+// The box of the model's triangles in the document.
+std::pair<glm::dvec3, glm::dvec3> soupBox(Viewport3D &view, const SceneObject *model)
+{
+    const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(model);
+    glm::dvec3 lo(1e30), hi(-1e30);
+    for (const glm::dvec3 &p :
+         view.modelSoup(source.assetId, source.format, source.partKey, source.pivot, model->worldMatrix()))
+        lo = glm::min(lo, p), hi = glm::max(hi, p);
+    return {lo, hi};
+}
+
+// A model drawn as hidden lines takes the plan's look: the theme's surface
+// and ink for a lone model, its own material colour for the fill.
+TEST(Viewport3DContentGpu, AHiddenLineModelTakesThePlansLook)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Dark");
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    World w;
+    SceneObject *model = importCube(w);
+    ASSERT_NE(model, nullptr);
+    auto view = w.show();
+    ASSERT_TRUE(soupArrived(*view, model));
+    const auto [lo, hi] = soupBox(*view, model);
+    ASSERT_LT(lo.x, hi.x);
+    const glm::dvec3 centre = (lo + hi) * 0.5;
+    const double dist = 3 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const QImage themed = topDown(*view, centre, dist);
+    ASSERT_FALSE(themed.isNull());
+    EXPECT_GT(pixelsNear(themed, palette.surface, 12), 200) << "the theme's surface fills the model";
+    EXPECT_GT(pixelsNear(themed, palette.text, 40), 20) << "the theme's ink draws its edges";
+    EXPECT_LT(pixelsNear(themed, Qt::white, 12), 20);
+
+    auto *mesh = qobject_cast<SceneObject3D *>(model);
+    ASSERT_NE(mesh, nullptr);
+    w.h.doc.openTransaction(QStringLiteral("Colour"));
+    mesh->setMaterialColor(int(0xffc81e1eu));
+    w.h.doc.commitTransaction();
+    const QImage coloured = topDown(*view, centre, dist);
+    EXPECT_GT(pixelsNear(coloured, QColor(200, 30, 30), 12), 200) << "its material colour fills it";
+    BalsamCache::instance().clear();
+}
+
+// A model in hidden-line mode that only moves is carried along, not baked
+// again, and looks as a fresh bake of it at the new place does; a turn
+// bakes it anew.
+TEST(Viewport3DContentGpu, AMovedHiddenLineModelIsCarriedAlongAndATurnedOneBakedAgain)
+{
+    World w;
+    SceneObject *model = importCube(w);
+    ASSERT_NE(model, nullptr);
+    auto view = w.show();
+    ASSERT_EQ(view->renderMode3D(), 1);
+    // Every rebuild counts, the view's own timed ones too.
+    int bakes = 0, patches = 0;
+    QObject::connect(view.get(), &Viewport3D::rebuilt, view.get(), [&] {
+        bakes += view->lastHlBakes();
+        patches += view->lastHlPatches();
+    });
+    ASSERT_TRUE(soupArrived(*view, model)) << "the model's triangles come";
+    view->forceRebuildNow();
+    bakes = patches = 0;
+    view->forceRebuildNow();
+    EXPECT_EQ(bakes, 0) << "nothing changed";
+
+    const glm::dvec3 shift(1000, 0, 500);
+    w.h.doc.openTransaction(QStringLiteral("Move"));
+    model->setLocation(model->location() + shift);
+    w.h.doc.commitTransaction();
+    ProviderHarness::processEvents();
+    view->forceRebuildNow();
+    EXPECT_EQ(patches, 1);
+    EXPECT_EQ(bakes, 0) << "a move bakes nothing";
+    // Where the model's triangles now are, and a view that holds them.
+    const auto [lo, hi] = soupBox(*view, model);
+    ASSERT_LT(lo.x, hi.x);
+    const glm::dvec3 at = (lo + hi) * 0.5;
+    const double dist = 3 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const QImage carried = topDown(*view, at, dist);
+
+    // The triangles are at hand: a new view bakes the model as it shows.
+    auto fresh = w.show();
+    const QImage rebaked = topDown(*fresh, at, dist);
+    ASSERT_FALSE(carried.isNull());
+    ASSERT_EQ(carried.size(), rebaked.size());
+    EXPECT_GT(differingPixels(carried, topDown(*view, at + glm::dvec3(100 * dist, 0, 0), dist), 40), 100)
+        << "the model is in the picture";
+    EXPECT_LE(differingPixels(carried, rebaked, 40), carried.width() * carried.height() / 200)
+        << "carried along, it looks as baked at its new place";
+
+    bakes = patches = 0;
+    w.h.doc.openTransaction(QStringLiteral("Rotate"));
+    model->setRotation(model->rotation() + glm::dvec3(0, 0, 0.5));
+    w.h.doc.commitTransaction();
+    ProviderHarness::processEvents();
+    view->forceRebuildNow();
+    EXPECT_EQ(bakes, 1) << "a turn bakes it anew";
+    EXPECT_EQ(patches, 0);
+    BalsamCache::instance().clear();
+}
+
 // The delegate nodes the scene made for the model rows, by object id.
 QHash<QString, QObject *> modelNodes(Viewport3D &view)
 {
@@ -868,6 +1001,8 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     ASSERT_FALSE(meshAssets.isEmpty()) << "the fixture's model parts carry their mesh";
 
     auto view = w.show();
+    // The converted model rows are what this is about: they draw shaded.
+    view->setRenderMode3D(0);
     EXPECT_EQ(view->meshModelList()->rowCount(), 0) << "no row while converting";
     EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
     for (const QString &id : meshAssets)

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QtMessageHandler>
@@ -417,6 +418,128 @@ TEST(Viewport3D, AHeadlessGrabWithNothingBakedGivesNoImageAndSaysWhy)
     ASSERT_EQ(g_warnings.size(), 2);
     EXPECT_EQ(g_warnings.first(),
               QStringLiteral("[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first"));
+}
+
+TEST(Viewport3D, RenderSettingsStartAtTheirDefaultsAndTheKnobsAskForNoRebuild)
+{
+    Viewport3D view;
+    EXPECT_EQ(view.renderMode3D(), 1) << "hidden line";
+    EXPECT_TRUE(view.hiddenLineMode());
+    struct Default
+    {
+        const char *what;
+        double value, expected;
+    };
+    const Default defaults[] = {
+        {"silhouette edge threshold", view.silhouetteEdgeThreshold(), 1.0},
+        {"edge width", view.edgeWidthPx(), 1.0},
+        {"edge bias", view.edgeBias(), Viewport3D::kDefaultEdgeBias},
+        {"crease fade start", view.creaseFadeStartDeg(), 5.0},
+        {"contour threshold", view.contourThresholdDeg(), 85.0},
+        {"endpoint fade", view.endpointFade(), 0.15},
+    };
+    for (const Default &d : defaults)
+        EXPECT_EQ(d.value, d.expected) << d.what;
+    EXPECT_TRUE(view.effectsEnabled());
+
+    // The scene's knobs tell the scene only when the value really changes.
+    QSignalSpy silhouette(&view, &Viewport3D::silhouetteChanged);
+    view.setSilhouetteEdgeThreshold(1.0 + 1e-15);
+    view.setEdgeWidthPx(1.0 + 1e-15);
+    EXPECT_EQ(silhouette.count(), 0);
+    view.setSilhouetteEdgeThreshold(1.5);
+    EXPECT_EQ(silhouette.count(), 1);
+    view.setEdgeWidthPx(2.0);
+    EXPECT_EQ(silhouette.count(), 2);
+    EXPECT_EQ(view.silhouetteEdgeThreshold(), 1.5);
+    EXPECT_EQ(view.edgeWidthPx(), 2.0);
+    // The bake's knobs are stored; whoever sets them rebuilds.
+    view.setCreaseFadeStartDeg(12.0);
+    view.setContourThresholdDeg(70.0);
+    view.setEndpointFade(0.5);
+    EXPECT_EQ(view.creaseFadeStartDeg(), 12.0);
+    EXPECT_EQ(view.contourThresholdDeg(), 70.0);
+    EXPECT_EQ(view.endpointFade(), 0.5);
+    EXPECT_FALSE(view.rebuildPending()) << "none of the knobs asks for a rebuild";
+}
+
+TEST(Viewport3D, ADocumentBringsTheRenderModeItWasSavedWith)
+{
+    struct Case
+    {
+        const char *what;
+        int viewMode;      // set on the view before
+        int documentMode;  // -1: no document
+        int expected;
+        int emits;
+    };
+    const Case cases[] = {
+        {"a shaded document into a hidden-line view", 1, 0, 0, 1},
+        {"a hidden-line document into a shaded view", 0, 1, 1, 1},
+        {"a hidden-line document into a hidden-line view", 1, 1, 1, 0},
+        {"no document into a shaded view", 0, -1, 1, 1},
+        {"an unknown saved mode leaves the view's", 0, 7, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport3D view;
+        view.setRenderMode3D(c.viewMode);
+        ASSERT_EQ(view.renderMode3D(), c.viewMode);
+        Document document;
+        document.setViewRenderMode(c.documentMode);
+        QSignalSpy changed(&view, &Viewport3D::renderModeChanged);
+        view.setDocument(c.documentMode >= 0 ? &document : nullptr);
+        EXPECT_EQ(view.renderMode3D(), c.expected);
+        EXPECT_EQ(changed.count(), c.emits);
+        view.setDocument(nullptr);
+    }
+}
+
+TEST(Viewport3D, TheSceneFindsItsPropertiesWithTheirSignalsAndWritesOnlyTheTwoModes)
+{
+    Viewport3D view;
+    const QMetaObject *meta = view.metaObject();
+    struct Case
+    {
+        const char *property;
+        const char *notify;  // null: constant
+        bool writable;
+    };
+    const Case cases[] = {
+        {"backgroundColor", "backgroundColorChanged", false},
+        {"aoEnabled", "environmentChanged", false},
+        {"aoStrength", "environmentChanged", false},
+        {"silhouetteEdgeThreshold", "silhouetteChanged", false},
+        {"edgeWidthPx", "silhouetteChanged", false},
+        {"rigBraceInstanceTable", nullptr, false},
+        {"categoryFadeActive", "categoryFadeActiveChanged", false},
+        {"effectsEnabled", "effectsEnabledChanged", false},
+        {"captureMode", "captureModeChanged", true},
+        {"cameraEditMode", "cameraEditModeChanged", true},
+        {"hiddenLineMode", "renderModeChanged", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.property);
+        const int index = meta->indexOfProperty(c.property);
+        ASSERT_GE(index, 0);
+        const QMetaProperty property = meta->property(index);
+        EXPECT_TRUE(property.isReadable());
+        EXPECT_EQ(property.isWritable(), c.writable);
+        if (c.notify) {
+            ASSERT_TRUE(property.hasNotifySignal());
+            EXPECT_EQ(property.notifySignal().name(), QByteArray(c.notify));
+        } else {
+            EXPECT_TRUE(property.isConstant());
+        }
+    }
+    QSignalSpy capture(&view, &Viewport3D::captureModeChanged);
+    QSignalSpy cameraEdit(&view, &Viewport3D::cameraEditModeChanged);
+    EXPECT_TRUE(view.setProperty("captureMode", true));
+    EXPECT_TRUE(view.setProperty("cameraEditMode", true));
+    EXPECT_TRUE(view.captureMode());
+    EXPECT_TRUE(view.cameraEditMode());
+    EXPECT_EQ(capture.count(), 1);
+    EXPECT_EQ(cameraEdit.count(), 1);
 }
 
 } // namespace
