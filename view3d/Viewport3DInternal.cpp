@@ -553,24 +553,6 @@ void unionSceneMetrics(const std::vector<ObjBound> &bounds, QVector3D &center, f
     unionMetrics(bounds, nullptr, center, radius);
 }
 
-bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)
-{
-    const glm::dvec3 c0(m[0]), c1(m[1]), c2(m[2]);
-    const double l0 = glm::length(c0), l1 = glm::length(c1), l2 = glm::length(c2);
-    if (!(l0 >= 1e-12) || !(l1 >= 1e-12) || !(l2 >= 1e-12))
-        return false;
-    const double s = (l0 + l1 + l2) / 3;
-    const double tol = 1e-6 * s;
-    if (std::abs(l0 - s) > tol || std::abs(l1 - s) > tol || std::abs(l2 - s) > tol)
-        return false;
-    if (std::abs(glm::dot(c0, c1)) > tol * s || std::abs(glm::dot(c0, c2)) > tol * s
-        || std::abs(glm::dot(c1, c2)) > tol * s)
-        return false;
-    scale = s;
-    handedness = glm::dot(c2, glm::cross(c0, c1)) < 0 ? -1.0 : 1.0;
-    return true;
-}
-
 void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius)
 {
     const size_t n = bounds.size();

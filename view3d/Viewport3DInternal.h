@@ -189,11 +189,6 @@ void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float 
 // Centre and half diagonal of the union of all the bounds; 0 and 0 for none.
 void unionSceneMetrics(const std::vector<ObjBound> &bounds, QVector3D &center, float &radius);
 
-// True when the linear part of m is a rotation or mirror times one uniform
-// scale, which keeps the line art of a mesh what it was in its own frame;
-// then writes the scale and the handedness (+1, or -1 for a mirror).
-bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness);
-
 // The model an object shows: a model object's own, or an equipment object's
 // (always GLB); an empty asset id for any other object. An empty format is
 // read as GLB.
