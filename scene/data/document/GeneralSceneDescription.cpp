@@ -1,6 +1,7 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SortKey.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -19,6 +20,16 @@ GeneralSceneDescription::GeneralSceneDescription()
 QString GeneralSceneDescription::typeName() const
 {
     return QStringLiteral("GeneralSceneDescription");
+}
+
+Scene *GeneralSceneDescription::scene() const
+{
+    return static_cast<Scene *>(m_scene.data());
+}
+
+void GeneralSceneDescription::setScene(Scene *scene)
+{
+    m_scene = scene;
 }
 
 bool GeneralSceneDescription::isSheet() const

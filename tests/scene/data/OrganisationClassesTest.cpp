@@ -1,6 +1,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/organisation/Connection.h"
@@ -207,6 +208,27 @@ TEST_F(OrganisationClassesTest, SpaceKeysFollowTheGreatestMemberKey)
     stored->objectsLink().fromVariant(QVariantList{UniqueId().toString(), a->id().toString()});
     stored->objectsLink().resolveLinks(&doc);
     EXPECT_EQ(stored->mintSortKey(), "aa");
+}
+
+TEST_F(OrganisationClassesTest, SpaceRunTimeFieldsAreKeptButNeverSaved)
+{
+    auto *space = add<GeneralSceneDescription>();
+    EXPECT_EQ(space->scene(), nullptr);
+    EXPECT_TRUE(space->userData().isEmpty());
+
+    auto scene = std::make_unique<Scene>();
+    space->setScene(scene.get());
+    space->setUserData({{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("two")}});
+    EXPECT_EQ(space->scene(), scene.get());
+    space->setUserData({{QStringLiteral("c"), 3}});
+    EXPECT_EQ(space->userData(), (QVariantMap{{QStringLiteral("c"), 3}}));
+
+    GeneralSceneDescription plain;
+    EXPECT_EQ(space->attributesToPersistentMap().keys(), plain.attributesToPersistentMap().keys());
+
+    // The scene may be gone before the space.
+    scene.reset();
+    EXPECT_EQ(space->scene(), nullptr);
 }
 
 TEST_F(OrganisationClassesTest, ConnectionLosesOnlyTheEndThatIsRemoved)
