@@ -9,6 +9,7 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TextScale.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -123,11 +125,35 @@ TEST_F(OrganisationClassesTest, ModelSpaceAndSheetAcceptDifferentMembers)
     EXPECT_TRUE(model->usesDesignOrganization());
     EXPECT_FALSE(sheet->usesDesignOrganization());
 
-    // A link to something that is not paper properties leaves a model space.
+    // A set "PaperSetup" makes a sheet space whatever it resolves to, as it
+    // does for text sizes; only an empty one makes a model space.
     auto *layout = add<TitleBlockLayout>();
-    auto *odd = add<GeneralSceneDescription>();
-    odd->paperSetupLink().setLink(layout);
-    EXPECT_TRUE(odd->usesDesignOrganization());
+    auto *line = add<LineObject>();
+    const auto newViewport = [this] { return add<Viewport>(); };
+    const struct
+    {
+        const char *name;
+        std::function<void(AttributeLink &)> link;
+        bool sheet;
+    } links[] = {
+        {"empty", [](AttributeLink &) {}, false},
+        {"paper", [paper](AttributeLink &l) { l.setLink(paper); }, true},
+        {"other object", [layout](AttributeLink &l) { l.setLink(layout); }, true},
+        {"unresolved id", [this](AttributeLink &l) {
+             l.fromVariant(UniqueId().toString());
+             l.resolveLinks(&doc);
+         }, true},
+        {"cleared", [paper](AttributeLink &l) { l.setLink(paper); l.clearLink(); }, false},
+    };
+    for (const auto &c : links) {
+        SCOPED_TRACE(c.name);
+        auto *space = add<GeneralSceneDescription>();
+        c.link(space->paperSetupLink());
+        EXPECT_EQ(space->usesDesignOrganization(), !c.sheet);
+        EXPECT_EQ(TextScale::suPerPtForContainer(space) == TextScale::kPaperSuPerPt, c.sheet);
+        EXPECT_EQ(space->acceptsMember(newViewport()), c.sheet);
+        EXPECT_TRUE(space->acceptsMember(line));
+    }
 
     struct Case
     {
