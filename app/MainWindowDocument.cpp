@@ -260,7 +260,8 @@ void MainWindow::setDocument(Document *doc)
         for (const auto &object : doc->objects()) {
             if (!firstSheet && object->typeName() == QLatin1String("PaperProperties"))
                 firstSheet = qobject_cast<PaperProperties *>(object.get());
-            else if (!projectInfo && projectKind.of(object.get()))
+            else if (!projectInfo && projectKind.of(object.get())
+                     && object->typeName() == QLatin1String("ProjectInfo"))
                 projectInfo = static_cast<ProjectInfo *>(object.get());
             if (firstSheet && projectInfo)
                 break;

@@ -1,10 +1,10 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SortKey.h"
 #include "scene/data/drawing/SceneObject2D.h"
-#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/rig/Actor.h"
 
 namespace VRO {
@@ -21,9 +21,21 @@ QString GeneralSceneDescription::typeName() const
     return QStringLiteral("GeneralSceneDescription");
 }
 
+Scene *GeneralSceneDescription::scene() const
+{
+    return static_cast<Scene *>(m_scene.data());
+}
+
+void GeneralSceneDescription::setScene(Scene *scene)
+{
+    m_scene = scene;
+}
+
 bool GeneralSceneDescription::isSheet() const
 {
-    return qobject_cast<const PaperProperties *>(m_paperSetup.linkedObject()) != nullptr;
+    // A set link decides, resolved or not, as it does for text sizes: a
+    // space whose paper failed to load must not pass for the model space.
+    return m_paperSetup.linkedObject() || !m_paperSetup.linkedId().isNull();
 }
 
 bool GeneralSceneDescription::acceptsMember(DocumentObject *object) const

@@ -2,7 +2,12 @@
 
 #include "scene/data/document/DocumentObject.h"
 
+#include <QPointer>
+#include <QVariantMap>
+
 namespace VRO {
+
+class Scene;
 
 // A space: the model space, or a sheet's space when "PaperSetup" names the
 // sheet's paper properties. Spaces are the containers that receive new
@@ -43,10 +48,21 @@ public:
     int paperTextScale() const { return m_paperTextScale.value(); }
     void setPaperTextScale(int scale) { m_paperTextScale.setValue(scale); }
 
+    // Run-time fields, never saved.
+    Scene *scene() const;
+    void setScene(Scene *scene);
+    const QVariantMap &userData() const { return m_userData; }
+    void setUserData(const QVariantMap &data) { m_userData = data; }
+
 protected:
     AttributeLinkList m_objects;
     AttributeLink m_paperSetup;
     AttributeInt m_paperTextScale;
+
+private:
+    // Guarded: the scene may go before the space does.
+    QPointer<QObject> m_scene;
+    QVariantMap m_userData;
 };
 
 } // namespace VRO

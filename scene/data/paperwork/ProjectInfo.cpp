@@ -30,9 +30,10 @@ ProjectInfo *ProjectInfo::find(const Document *document)
 {
     if (!document)
         return nullptr;
+    // Known by the stored type name, as sheets are.
     for (const auto &object : document->objects()) {
-        if (auto *info = qobject_cast<ProjectInfo *>(object.get()))
-            return info;
+        if (object->typeName() == QLatin1String("ProjectInfo"))
+            return qobject_cast<ProjectInfo *>(object.get());
     }
     return nullptr;
 }

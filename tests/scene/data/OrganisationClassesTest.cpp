@@ -1,6 +1,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/organisation/Connection.h"
@@ -8,6 +9,7 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TextScale.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -122,11 +125,35 @@ TEST_F(OrganisationClassesTest, ModelSpaceAndSheetAcceptDifferentMembers)
     EXPECT_TRUE(model->usesDesignOrganization());
     EXPECT_FALSE(sheet->usesDesignOrganization());
 
-    // A link to something that is not paper properties leaves a model space.
+    // A set "PaperSetup" makes a sheet space whatever it resolves to, as it
+    // does for text sizes; only an empty one makes a model space.
     auto *layout = add<TitleBlockLayout>();
-    auto *odd = add<GeneralSceneDescription>();
-    odd->paperSetupLink().setLink(layout);
-    EXPECT_TRUE(odd->usesDesignOrganization());
+    auto *line = add<LineObject>();
+    const auto newViewport = [this] { return add<Viewport>(); };
+    const struct
+    {
+        const char *name;
+        std::function<void(AttributeLink &)> link;
+        bool sheet;
+    } links[] = {
+        {"empty", [](AttributeLink &) {}, false},
+        {"paper", [paper](AttributeLink &l) { l.setLink(paper); }, true},
+        {"other object", [layout](AttributeLink &l) { l.setLink(layout); }, true},
+        {"unresolved id", [this](AttributeLink &l) {
+             l.fromVariant(UniqueId().toString());
+             l.resolveLinks(&doc);
+         }, true},
+        {"cleared", [paper](AttributeLink &l) { l.setLink(paper); l.clearLink(); }, false},
+    };
+    for (const auto &c : links) {
+        SCOPED_TRACE(c.name);
+        auto *space = add<GeneralSceneDescription>();
+        c.link(space->paperSetupLink());
+        EXPECT_EQ(space->usesDesignOrganization(), !c.sheet);
+        EXPECT_EQ(TextScale::suPerPtForContainer(space) == TextScale::kPaperSuPerPt, c.sheet);
+        EXPECT_EQ(space->acceptsMember(newViewport()), c.sheet);
+        EXPECT_TRUE(space->acceptsMember(line));
+    }
 
     struct Case
     {
@@ -207,6 +234,27 @@ TEST_F(OrganisationClassesTest, SpaceKeysFollowTheGreatestMemberKey)
     stored->objectsLink().fromVariant(QVariantList{UniqueId().toString(), a->id().toString()});
     stored->objectsLink().resolveLinks(&doc);
     EXPECT_EQ(stored->mintSortKey(), "aa");
+}
+
+TEST_F(OrganisationClassesTest, SpaceRunTimeFieldsAreKeptButNeverSaved)
+{
+    auto *space = add<GeneralSceneDescription>();
+    EXPECT_EQ(space->scene(), nullptr);
+    EXPECT_TRUE(space->userData().isEmpty());
+
+    auto scene = std::make_unique<Scene>();
+    space->setScene(scene.get());
+    space->setUserData({{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("two")}});
+    EXPECT_EQ(space->scene(), scene.get());
+    space->setUserData({{QStringLiteral("c"), 3}});
+    EXPECT_EQ(space->userData(), (QVariantMap{{QStringLiteral("c"), 3}}));
+
+    GeneralSceneDescription plain;
+    EXPECT_EQ(space->attributesToPersistentMap().keys(), plain.attributesToPersistentMap().keys());
+
+    // The scene may be gone before the space.
+    scene.reset();
+    EXPECT_EQ(space->scene(), nullptr);
 }
 
 TEST_F(OrganisationClassesTest, ConnectionLosesOnlyTheEndThatIsRemoved)

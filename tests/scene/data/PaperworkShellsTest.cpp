@@ -88,6 +88,39 @@ TEST(PaperPropertiesTest, SheetsAndProjectInfoAreFoundInDocumentOrder)
     EXPECT_EQ(ProjectInfo::find(&doc), info);
 }
 
+namespace {
+
+// Derived from the project information but stored under another name: not
+// the document's project information.
+class OtherInfo : public ProjectInfo
+{
+public:
+    QString typeName() const override { return QStringLiteral("OtherInfo"); }
+};
+
+} // namespace
+
+TEST(ProjectInfoTest, FindTakesTheFirstObjectStoredAsProjectInfoAndFindOrCreateAddsOne)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Setup");
+    doc.addObject<OtherInfo>();
+    EXPECT_EQ(ProjectInfo::find(&doc), nullptr);
+    EXPECT_EQ(doc.objects().size(), 1u);
+    ProjectInfo *created = ProjectInfo::findOrCreate(&doc);
+    doc.commitTransaction();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->typeName(), QStringLiteral("ProjectInfo"));
+    EXPECT_EQ(created->label(), QStringLiteral("Project Info"));
+    EXPECT_EQ(created->displayUnit(), -1);
+    EXPECT_EQ(doc.objects().size(), 2u);
+    EXPECT_EQ(ProjectInfo::find(&doc), created);
+    EXPECT_EQ(ProjectInfo::findOrCreate(&doc), created);
+    EXPECT_EQ(doc.objects().size(), 2u);
+    EXPECT_EQ(ProjectInfo::findOrCreate(nullptr), nullptr);
+}
+
 TEST(ProjectInfoTest, CustomFieldValueFindsTheFirstNameInAnyCaseAndToleratesShortValueLists)
 {
     ProjectInfo info;
