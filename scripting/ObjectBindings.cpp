@@ -2,8 +2,7 @@
 // organisation and appearance. Every member finds its object again by id.
 #include "scripting/Bridge.h"
 
-#include "mesh/model/BalsamCache.h"
-#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/ConvertedModelBox.h"
 #include "ops/DeletionOps.h"
 #include "ops/TransformOps.h"
 #include "scene/data/document/AttributeDefinition.h"
@@ -90,31 +89,6 @@ const glm::dvec3 *vectorAttribute(const DocumentObject *object, const char *name
     return a ? &a->value() : nullptr;
 }
 
-// A model object that keeps no box of its own (a part of a model, or a model
-// stored before boxes were kept) measures its converted meshes: metres with
-// y up, turned into the object's scene units and axes.
-bool convertedModelBox(const SceneObject3D *mesh, glm::dvec3 &min, glm::dvec3 &max)
-{
-    const QString assetId = mesh->meshAssetId();
-    if (assetId.isEmpty())
-        return false;
-    const BalsamCache &cache = BalsamCache::instance();
-    const QStringList parts = mesh->meshPartKey().isEmpty() ? cache.partKeys(assetId) : QStringList{mesh->meshPartKey()};
-    bool any = false;
-    for (const QString &part : parts) {
-        const QString path = cache.partMeshPath(assetId, part);
-        if (path.isEmpty())
-            continue;
-        for (const glm::dvec3 &p : MeshAssetTriangles::loadMeshFile(path)) {
-            const glm::dvec3 local = 10000.0 * glm::dvec3(p.x, p.z, p.y);
-            min = any ? glm::min(min, local) : local;
-            max = any ? glm::max(max, local) : local;
-            any = true;
-        }
-    }
-    return any && min != max;
-}
-
 bool meshLocalAABB(const SceneObject3D *mesh, glm::dvec3 &min, glm::dvec3 &max)
 {
     const glm::dvec3 *recordedMin = vectorAttribute(mesh, "MeshLocalMin");
@@ -125,8 +99,10 @@ bool meshLocalAABB(const SceneObject3D *mesh, glm::dvec3 &min, glm::dvec3 &max)
         return true;
     }
     const auto *vertices = dynamic_cast<const AttributeVectorList *>(mesh->attributeByName(QStringLiteral("MeshVertices")));
+    // A model object that keeps no box of its own (one stored before boxes
+    // were kept) measures its converted meshes.
     if (!vertices || vertices->value().empty())
-        return convertedModelBox(mesh, min, max);
+        return convertedModelBox(mesh->meshAssetId(), mesh->meshPartKey(), min, max);
     min = max = vertices->value().front();
     for (const glm::dvec3 &v : vertices->value()) {
         min = glm::min(min, v);

@@ -147,6 +147,10 @@ bool DocumentAssetStore::ensureSchema(Sqlite &db)
          "CREATE TABLE IF NOT EXISTS viewport_renders (  viewport_id TEXT PRIMARY KEY,  state_key   TEXT NOT "
          "NULL,  source_rect TEXT NOT NULL,  visible     TEXT NOT NULL,  deps        TEXT NOT NULL,  png         "
          "BLOB NOT NULL)"},
+        // Files taken out of the library (an undone import) are kept in the
+        // file for the saved redo step, listed here so they open out of it.
+        {"DocumentAssetStore::ensureSchema: asset_recycle_bin:",
+         "CREATE TABLE IF NOT EXISTS asset_recycle_bin (  asset_id TEXT PRIMARY KEY)"},
         {"DocumentAssetStore::ensureSchema: assets_image:",
          "CREATE TABLE IF NOT EXISTS assets_image (  asset_id   TEXT PRIMARY KEY REFERENCES asset_registry(id) ON "
          "DELETE CASCADE,  mime_type  TEXT NOT NULL,  width      INTEGER NOT NULL,  height     INTEGER NOT NULL,  "
@@ -193,6 +197,20 @@ bool DocumentAssetStore::load(Sqlite &db)
         }
     }
 
+    // Files from before the bin lack its table: everything opens in the library.
+    Stmt recycled(db, QStringLiteral("SELECT asset_id FROM asset_recycle_bin"));
+    if (recycled.isPrepared()) {
+        while (recycled.step() == 0) {
+            const QString id = recycled.columnText(0);
+            const auto asset = m_assetsById.find(id);
+            if (asset == m_assetsById.end())
+                continue;
+            m_recycleBin.insert(id, RecycledAsset{m_metadataById.value(id), asset.value()});
+            m_assetsById.erase(asset);
+            m_metadataById.remove(id);
+        }
+    }
+
     m_viewportRenders.clear();
     m_loadedViewportRenders.clear();
 
@@ -230,8 +248,8 @@ bool DocumentAssetStore::save(Sqlite &db) const
             m_lastError = insert.lastError();
             return false;
         }
-        // Recycled files are saved too: a saved undo step may bring them back
-        // after the document is reopened. They return as ordinary files.
+        // Recycled files are saved too: a saved redo step may bring them back
+        // after the document is reopened. They open in the bin again.
         QList<AssetMetadata> saved = m_metadataById.values();
         for (const RecycledAsset &recycled : m_recycleBin)
             if (!m_metadataById.contains(recycled.metadata.id))
@@ -264,6 +282,27 @@ bool DocumentAssetStore::save(Sqlite &db) const
             insert.reset();
             if (!insert.bind(1, image->id) || !insert.bind(2, image->mimeType) || !insert.bind(3, int(image->width))
                 || !insert.bind(4, int(image->height)) || !insert.bind(5, image->data) || !insert.exec()) {
+                m_lastError = insert.lastError();
+                return false;
+            }
+        }
+    }
+
+    if (!db.exec(QStringLiteral("DELETE FROM asset_recycle_bin"))) {
+        m_lastError = db.lastError();
+        return false;
+    }
+    {
+        Stmt insert(db, QStringLiteral("INSERT INTO asset_recycle_bin (asset_id) VALUES (?)"));
+        if (!insert.isPrepared()) {
+            m_lastError = insert.lastError();
+            return false;
+        }
+        for (auto it = m_recycleBin.cbegin(); it != m_recycleBin.cend(); ++it) {
+            if (m_metadataById.contains(it.key()))
+                continue;
+            insert.reset();
+            if (!insert.bind(1, it.key()) || !insert.exec()) {
                 m_lastError = insert.lastError();
                 return false;
             }

@@ -83,6 +83,7 @@ public:
     bool recycleAsset(const QString &id);
     bool restoreAsset(const QString &id);
     bool hasRecycled(const QString &id) const { return m_recycleBin.contains(id); }
+    QStringList recycledIds() const { return m_recycleBin.keys(); }
     // Shares the other store's asset object; its bytes are not copied.
     bool adopt(const DocumentAssetStore &other, const QString &id);
 

@@ -2,6 +2,7 @@
 // decoded rows and their links resolved in parallel; everything touching the
 // document itself stays on the calling thread.
 #include "storage/DocumentStore.h"
+#include "storage/RecycledAssets.h"
 
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
@@ -602,6 +603,9 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         m_lastError = m_assetStore.lastError();
         return false;
     }
+    // A file whose bin holds what an object still names (written by a
+    // build that kept no bin list) must not lose it.
+    restoreRecycledAssetsInUse(*doc, m_assetStore);
     stats.assetNs = timer.nsecsElapsed() - mark;
 
     mark = timer.nsecsElapsed();

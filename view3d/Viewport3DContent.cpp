@@ -5,7 +5,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/ModelBounds.h"
 #include "mesh/model/GlbMesh.h"
-#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/MeshAssetTriangles.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ObjectOutlinePaths.h"

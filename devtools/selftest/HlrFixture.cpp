@@ -1,6 +1,6 @@
 #include "devtools/selftest/HlrFixture.h"
 
-#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/MeshAssetTriangles.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/rig/RigMesh.h"

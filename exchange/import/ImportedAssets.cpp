@@ -2,6 +2,7 @@
 
 #include "scene/data/document/Document.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/RecycledAssets.h"
 
 namespace VRO {
 
@@ -85,6 +86,15 @@ void ImportedAssets::onRedone()
         step.entry = m_document->undoTransactionAt(int(m_document->undoStackNames().size()) - 1);
         for (const QString &id : std::as_const(step.assets))
             changed = m_store->restoreAsset(id) || changed;
+    }
+    // A step redone after the document was reopened has no record here: its
+    // objects name the files it needs, which its next undo takes out again.
+    if (const QStringList named = restoreRecycledAssetsInUse(*m_document, *m_store); !named.isEmpty()) {
+        Step step;
+        step.assets = QSet<QString>(named.cbegin(), named.cend());
+        step.entry = m_document->undoTransactionAt(int(m_document->undoStackNames().size()) - 1);
+        m_steps.push_back(std::move(step));
+        changed = true;
     }
     if (changed)
         Q_EMIT libraryChanged();

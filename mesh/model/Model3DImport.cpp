@@ -1,5 +1,6 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/BalsamCache.h"
+#include "mesh/model/ConvertedModelBox.h"
 #include "mesh/model/GlbCheck.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
@@ -195,6 +196,13 @@ Model3DImporter::Result Model3DImporter::placeStoredModel(Document *document, Do
         for (const QString &key : parts) {
             SceneObject3D *part = newPart(key);
             part->setLabel(partLabel(key));
+            // Kept on the part: once reopened, its box is known before the
+            // model is converted again.
+            glm::dvec3 partMin(0.0), partMax(0.0);
+            if (convertedModelBox(assetId, key, partMin, partMax)) {
+                setVector(part, "MeshLocalMin", partMin);
+                setVector(part, "MeshLocalMax", partMax);
+            }
             members.append(part);
         }
         auto *group = document->addObject<SceneGroup>();

@@ -3,7 +3,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/GlbMesh.h"
-#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/MeshAssetTriangles.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ExchangeTestSupport.h"
 
 #include "mesh/model/AssimpConverter.h"
-#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/MeshAssetTriangles.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/model/Model3DImporter.h"

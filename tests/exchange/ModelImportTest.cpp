@@ -9,7 +9,7 @@
 #include "mesh/model/InProcessConverter.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
-#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/MeshAssetTriangles.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"

@@ -87,19 +87,25 @@ assert fixture['mvrColorXyY'] == ''
 )PY"));
 }
 
+// Three 1 m cubes 1 m apart, in a model file in millimetres.
+Model3DImporter::Result importThreeCubes(Drawing &d, DocumentAssetStore &store)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Model3DImporter::importModel(&d.doc, &store, file.readAll(), QStringLiteral("glb"), QPointF(0, 0),
+                                        QStringLiteral("lamp"), 0.001);
+}
+
 // An imported model of three parts, and a model object that keeps no box of
 // its own (as a scene's objects were stored): each reports the box of its
 // mesh, three 1 m cubes 1 m apart, and the group the box of all of them.
 TEST(ObjectMembers, ImportedModelsHaveTheBoxesOfTheirMeshes)
 {
-    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray millimetres = file.readAll();
     BalsamCache::instance().clear();
     Drawing d;
     DocumentAssetStore store;
-    const Model3DImporter::Result imported = Model3DImporter::importModel(
-        &d.doc, &store, millimetres, QStringLiteral("glb"), QPointF(0, 0), QStringLiteral("lamp"), 0.001);
+    const Model3DImporter::Result imported = importThreeCubes(d, store);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     ASSERT_EQ(imported.objects.size(), 4) << "a group of three parts";
     d.doc.openTransaction(QStringLiteral("Bare model"));
@@ -124,6 +130,35 @@ assert size(bare.bounds3d) == (5000.0, 1000.0, 1000.0), bare.bounds3d
 )PY")
                                            .arg(ids, bare->id().toString()));
     BalsamCache::instance().clear();
+}
+
+// The parts of an imported model keep their boxes: once the conversion of
+// the session is gone (as after reopening the file), each still reports
+// the box of its mesh, the same as before.
+TEST(ObjectMembers, ModelPartsKeepTheirBoxesWithoutTheirConversion)
+{
+    BalsamCache::instance().clear();
+    Drawing d;
+    DocumentAssetStore store;
+    const Model3DImporter::Result imported = importThreeCubes(d, store);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    ASSERT_EQ(imported.objects.size(), 4) << "a group of three parts";
+    QString ids;
+    for (DocumentObject *object : imported.objects.mid(1))
+        ids += QStringLiteral("'%1', ").arg(object->id().toString());
+    const QString boxes = QStringLiteral(R"PY(
+parts = [doc.get(i) for i in (%1)]
+def box(p):
+    b = p.mesh_bounds
+    return None if b is None else tuple(round(v) for v in b['min'] + b['max'])
+assert all(box(p) is not None for p in parts), [box(p) for p in parts]
+assert sorted(box(p)[0] for p in parts) == [0, 2000, 4000], [box(p) for p in parts]
+assert all(box(p)[3] - box(p)[0] == 1000 and box(p)[5] - box(p)[2] == 1000 for p in parts)
+)PY")
+                              .arg(ids);
+    expectRuns(d, "converted", boxes);
+    BalsamCache::instance().clear();
+    expectRuns(d, "conversion forgotten", boxes);
 }
 
 TEST(ObjectMembers, PlacementAndTheGroupPivot)

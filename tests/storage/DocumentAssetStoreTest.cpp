@@ -294,14 +294,15 @@ TEST_F(DocumentAssetStoreTest, SaveThenLoadRoundTrips)
     Sqlite db;
     ASSERT_TRUE(openDb(db));
     ASSERT_TRUE(saveInTransaction(store, db));
-    // The recycled file is saved too: a saved undo step may need it back.
+    // The recycled file is saved too: a saved redo step may need it back.
     EXPECT_EQ(countRows(db, QStringLiteral("asset_registry")), 3);
     EXPECT_EQ(countRows(db, QStringLiteral("assets_image")), 3);
+    EXPECT_EQ(countRows(db, QStringLiteral("asset_recycle_bin")), 1);
     EXPECT_EQ(countRows(db, QStringLiteral("viewport_renders")), 1);
 
     DocumentAssetStore loaded;
     ASSERT_TRUE(loaded.load(db));
-    EXPECT_EQ(loaded.allAssets().size(), 3);
+    EXPECT_EQ(loaded.allAssets().size(), 2);
     for (const QString &id : {imageId, rawId}) {
         const auto a = store.asset<ImageAsset>(id);
         const auto b = loaded.asset<ImageAsset>(id);
@@ -316,8 +317,10 @@ TEST_F(DocumentAssetStoreTest, SaveThenLoadRoundTrips)
         EXPECT_EQ(loaded.metadata(id).mimeType, store.metadata(id).mimeType);
         EXPECT_EQ(loaded.metadata(id).type, QStringLiteral("image"));
     }
-    // It returns as an ordinary file, which nothing uses until an undo does.
-    EXPECT_TRUE(loaded.hasAsset(gone));
+    // It opens in the bin, out of the library, with its bytes for a redo.
+    EXPECT_FALSE(loaded.hasAsset(gone));
+    EXPECT_TRUE(loaded.hasRecycled(gone));
+    EXPECT_TRUE(loaded.restoreAsset(gone));
     EXPECT_EQ(loaded.asset<ImageAsset>(gone)->data, QByteArray("recycled"));
 
     // Loaded renders stay hidden until activated.
@@ -397,6 +400,53 @@ TEST_F(DocumentAssetStoreTest, FreshRendersSupersedeLoadedOnes)
     EXPECT_NE(check.viewportRender(QStringLiteral("other")), nullptr);
     check.clearViewportRenders();
     EXPECT_EQ(check.viewportRender(QStringLiteral("other")), nullptr);
+}
+
+// The bin's list comes from the file: rows naming nothing, blank or odd
+// values and a table of another shape leave every other file in the library.
+TEST_F(DocumentAssetStoreTest, DamagedBinListsLeaveTheOtherFilesInTheLibrary)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql; // run on a saved file whose bin lists "gone"
+        bool goneInBin;
+    };
+    const Case cases[] = {
+        {"as saved", "", true},
+        {"a row naming no file", "INSERT INTO asset_recycle_bin VALUES ('nothing')", true},
+        {"blank and null rows", "INSERT INTO asset_recycle_bin VALUES (''); INSERT INTO asset_recycle_bin VALUES (NULL)",
+         true},
+        {"a number", "INSERT INTO asset_recycle_bin VALUES (42)", true},
+        {"the list emptied", "DELETE FROM asset_recycle_bin", false},
+        {"no list", "DROP TABLE asset_recycle_bin", false},
+        {"a list of another shape",
+         "DROP TABLE asset_recycle_bin; CREATE TABLE asset_recycle_bin (other INTEGER); "
+         "INSERT INTO asset_recycle_bin VALUES (7)",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own;
+        Sqlite db;
+        ASSERT_TRUE(db.open(own.filePath(QStringLiteral("doc.VRO"))));
+        ASSERT_TRUE(DocumentAssetStore::ensureSchema(db));
+        DocumentAssetStore store;
+        const QString kept = store.importRawData("kept", QString(), QStringLiteral("Kept"));
+        const QString gone = store.importRawData("gone", QString(), QStringLiteral("Gone"));
+        ASSERT_TRUE(store.recycleAsset(gone));
+        ASSERT_TRUE(saveInTransaction(store, db));
+        if (*c.sql)
+            ASSERT_TRUE(db.exec(QString::fromLatin1(c.sql))) << db.lastError().toStdString();
+
+        DocumentAssetStore loaded;
+        ASSERT_TRUE(loaded.load(db)) << loaded.lastError().toStdString();
+        EXPECT_TRUE(loaded.hasAsset(kept));
+        EXPECT_FALSE(loaded.hasRecycled(kept));
+        EXPECT_EQ(loaded.hasAsset(gone), !c.goneInBin);
+        EXPECT_EQ(loaded.hasRecycled(gone), c.goneInBin);
+        EXPECT_EQ(loaded.recycledIds().size(), c.goneInBin ? 1 : 0);
+    }
 }
 
 TEST_F(DocumentAssetStoreTest, MalformedRenderRowsAndOrphanRows)

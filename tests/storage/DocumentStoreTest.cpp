@@ -2004,3 +2004,39 @@ TEST_F(DocumentStoreTest, ThreeDRenderModeIsReadBack)
     ASSERT_TRUE(store.load(&reopened, false, true));
     EXPECT_EQ(reopened.viewRenderMode(), 0);
 }
+
+// A file taken out of the library stays out when reopened, unless an object
+// of the document still names it (alone or inside a longer text): then it
+// opens in the library, so nothing the document uses goes missing.
+TEST_F(DocumentStoreTest, RecycledFilesReopenOutOfTheLibraryUnlessAnObjectNamesThem)
+{
+    Document doc;
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path()));
+    DocumentAssetStore &assets = store.assetStore();
+    const QString unused = assets.importRawData("unused", QString(), QStringLiteral("Unused"));
+    const QString byText = assets.importRawData("text", QString(), QStringLiteral("By text"));
+    const QString byList = assets.importRawData("list", QString(), QStringLiteral("By list"));
+    const QString kept = assets.importRawData("kept", QString(), QStringLiteral("Kept"));
+    doc.openTransaction(QStringLiteral("Create"));
+    auto *shape = addNew<TestShape>(doc);
+    shape->text.setValue(QStringLiteral("{\"parts\":[\"%1\"]}").arg(byText));
+    shape->names.setValue({QStringLiteral("x"), byList});
+    doc.commitTransaction();
+    for (const QString &id : {unused, byText, byList})
+        ASSERT_TRUE(assets.recycleAsset(id));
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    store.close();
+
+    DocumentStore reader;
+    ASSERT_TRUE(reader.open(path()));
+    Document back;
+    ASSERT_TRUE(reader.load(&back, true, true)) << reader.lastError().toStdString();
+    const DocumentAssetStore &loaded = reader.assetStore();
+    EXPECT_FALSE(loaded.hasAsset(unused));
+    EXPECT_TRUE(loaded.hasRecycled(unused));
+    for (const QString &id : {byText, byList, kept}) {
+        EXPECT_TRUE(loaded.hasAsset(id)) << id.toStdString();
+        EXPECT_FALSE(loaded.hasRecycled(id)) << id.toStdString();
+    }
+}

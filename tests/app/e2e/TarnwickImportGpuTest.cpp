@@ -244,6 +244,29 @@ TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
         EXPECT_TRUE(rectOf(all.value("visible")).contains(content));
 }
 
+// A block holding an XLINE and a RAY (reaching kilometres away) is framed
+// on what it draws: the drawing's line spans the whole finite content.
+TEST(TarnwickImport, ConstructionLinesInABlockLeaveTheFrameOnTheDrawing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString drawing = dir.filePath(QStringLiteral("deck.dxf"));
+    ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/dwg/block_construction_lines.dxf"), drawing));
+    const QJsonArray imports =
+        runSteps(dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "DWG / DXF\u2026"}}, {"file", drawing}}});
+    ASSERT_EQ(imports.size(), 1);
+    const QJsonObject made = imports.at(0).toObject();
+    EXPECT_EQ(made.value("types").toObject().value("Actor").toInt(), 1);
+    // The line runs 10 000 by 6 000 drawing units and the deck lies inside it.
+    const QRectF content = rectOf(made.value("content"));
+    const QRectF visible = rectOf(made.value("visible"));
+    ASSERT_GT(content.height(), 0.0);
+    EXPECT_NEAR(content.width() / content.height(), 10000.0 / 6000.0, 0.01)
+        << content.width() << "x" << content.height();
+    EXPECT_TRUE(visible.contains(content));
+    EXPECT_LT(visible.width(), 3.0 * content.width()) << visible.width() << "x" << visible.height();
+}
+
 TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
 {
     QTemporaryDir dir;

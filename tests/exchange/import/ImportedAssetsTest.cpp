@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace VRO;
 using VRO::test::SavedDocument;
@@ -47,6 +48,26 @@ QByteArray mvrWithModel()
                               {"head.gdtf", vro_test::gdtfFixture("head.gdtf")}});
 }
 
+// Every import that stores files: 3D models, a PDF, a GDTF fixture type and
+// an MVR scene with its model.
+struct ImportCase
+{
+    const char *file;
+    QByteArray bytes;
+    std::function<std::unique_ptr<Importer>()> importer;
+};
+
+std::vector<ImportCase> importCases()
+{
+    return {
+        {"three.glb", modelFile("three.glb"), [] { return std::make_unique<Model3DImportSource>(); }},
+        {"cube.obj", modelFile("cube.obj"), [] { return std::make_unique<Model3DImportSource>(); }},
+        {"plan.pdf", test::makePdf({{QStringLiteral("0 0 595 842")}}), [] { return std::make_unique<PdfImportSource>(); }},
+        {"head.gdtf", vro_test::gdtfFixture("head.gdtf"), [] { return std::make_unique<GdtfImportSource>(); }},
+        {"rig.mvr", mvrWithModel(), [] { return std::make_unique<MvrImportSource>(); }},
+    };
+}
+
 void addRectangle(Document &document)
 {
     document.openTransaction(QStringLiteral("Rectangle"));
@@ -60,19 +81,7 @@ void addRectangle(Document &document)
 
 TEST(ImportedAssets, OneUndoOfAnImportTakesItsStoredFilesBack)
 {
-    const struct
-    {
-        const char *file;
-        QByteArray bytes;
-        std::function<std::unique_ptr<Importer>()> importer;
-    } cases[] = {
-        {"three.glb", modelFile("three.glb"), [] { return std::make_unique<Model3DImportSource>(); }},
-        {"cube.obj", modelFile("cube.obj"), [] { return std::make_unique<Model3DImportSource>(); }},
-        {"plan.pdf", test::makePdf({{QStringLiteral("0 0 595 842")}}), [] { return std::make_unique<PdfImportSource>(); }},
-        {"head.gdtf", vro_test::gdtfFixture("head.gdtf"), [] { return std::make_unique<GdtfImportSource>(); }},
-        {"rig.mvr", mvrWithModel(), [] { return std::make_unique<MvrImportSource>(); }},
-    };
-    for (const auto &c : cases) {
+    for (const ImportCase &c : importCases()) {
         SCOPED_TRACE(c.file);
         ASSERT_FALSE(c.bytes.isEmpty());
         SavedDocument saved;
@@ -117,5 +126,51 @@ TEST(ImportedAssets, OneUndoOfAnImportTakesItsStoredFilesBack)
         EXPECT_EQ(keeper.snapshot(), before);
         saved.document.undo();
         EXPECT_EQ(keeper.snapshot(), before);
+    }
+}
+
+// Saved after the undo, the import's files stay out of the library of the
+// reopened document; the saved redo step brings them back with its objects.
+TEST(ImportedAssets, FilesAnUndoTookOutStayOutAfterSavingAndReopening)
+{
+    for (const ImportCase &c : importCases()) {
+        SCOPED_TRACE(c.file);
+        SavedDocument saved;
+        QString path;
+        QSet<QString> before;
+        QSet<QString> stored;
+        {
+            DocumentAssetStore &store = saved.store.assetStore();
+            ImportedAssets keeper(&saved.document, &store);
+            const QString earlier = store.importRawData("earlier", QStringLiteral("application/octet-stream"), "earlier");
+            before = keeper.snapshot();
+            const std::unique_ptr<Importer> importer = c.importer();
+            path = writeFile(saved.dir, QLatin1String(c.file), c.bytes);
+            ImportReport report = importer->scan(path, saved.context);
+            ASSERT_TRUE(report.ok) << report.error.toStdString();
+            importer->reviewOnGuiThread(report, saved.context);
+            ASSERT_TRUE(importer->apply(report, {}, saved.context).ok);
+            keeper.importCommitted(before);
+            stored = keeper.snapshot() - before;
+            ASSERT_FALSE(stored.isEmpty());
+            saved.document.undo();
+            ASSERT_EQ(keeper.snapshot(), before);
+            ASSERT_TRUE(saved.store.save(&saved.document)) << saved.store.lastError().toStdString();
+        }
+
+        DocumentStore reopened;
+        ASSERT_TRUE(reopened.open(saved.dir.filePath("show.VRO"))) << reopened.lastError().toStdString();
+        Document document;
+        ASSERT_TRUE(reopened.load(&document, true, true)) << reopened.lastError().toStdString();
+        DocumentAssetStore &store = reopened.assetStore();
+        ImportedAssets keeper(&document, &store);
+        EXPECT_TRUE(keeper.snapshot() == before)
+            << keeper.snapshot().size() << " files in the reopened library, " << before.size() << " before the import";
+        ASSERT_TRUE(document.canRedo());
+        document.redo();
+        for (const QString &id : stored)
+            EXPECT_TRUE(store.hasAsset(id) && store.asset<ImageAsset>(id)) << "redone: " << id.toStdString();
+        document.undo();
+        EXPECT_TRUE(keeper.snapshot() == before) << "undone again: " << keeper.snapshot().size() << " files";
     }
 }

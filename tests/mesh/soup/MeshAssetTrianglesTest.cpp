@@ -1,7 +1,7 @@
 #include "MeshFileTestData.h"
 
-#include "mesh/soup/MeshAssetTriangles.h"
-#include "mesh/soup/MeshContainer.h"
+#include "mesh/model/MeshAssetTriangles.h"
+#include "mesh/model/MeshContainer.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>

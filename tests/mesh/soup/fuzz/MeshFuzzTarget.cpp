@@ -1,5 +1,5 @@
 // libFuzzer entry over the mesh container reader.
-#include "mesh/soup/MeshContainer.h"
+#include "mesh/model/MeshContainer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "mesh/soup/MeshAssetTriangles.h"
-#include "mesh/soup/MeshContainer.h"
+#include "mesh/model/MeshAssetTriangles.h"
+#include "mesh/model/MeshContainer.h"
 
 #include <QFile>
 #include <QtEndian>
