@@ -48,7 +48,7 @@ bool writeAttachment(DocumentObject *object, const QString &prefix, Viewport *vi
 bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
 {
     Viewport *viewport = viewportAtPaperPoint(paper);
-    if (!document || !viewport || !viewport->visibleIndexBuilt || viewport->visibleIndexStale)
+    if (!document || !viewport || !viewport->visibleIndexReady || viewport->visibleIndexStale)
         return false;
     const QPointF source = viewport->paperToSourceWorld(paper);
     const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();

@@ -247,11 +247,16 @@ void Canvas2DView::finishViewportCropEdit(bool commit)
     auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(id)) : nullptr;
     if (viewport) {
         if (commit) {
-            document->openTransaction(QStringLiteral("Edit Viewport Crop"));
+            // A caller's open step takes the crop in; only our own is ended here.
+            const bool own = !document->hasActiveTransaction();
+            if (own)
+                document->openTransaction(QStringLiteral("Edit Viewport Crop"));
             if (viewport->finishCropEdit(true, &error)) {
-                document->commitTransaction();
+                if (own)
+                    document->commitTransaction();
             } else {
-                document->abortTransaction();
+                if (own)
+                    document->abortTransaction();
                 refused = true;
             }
         } else {
@@ -324,6 +329,7 @@ bool Canvas2DView::proposeDrawnCropOutline(DocumentObject *object)
     auto *shape = qobject_cast<SceneObject2D *>(object);
     QString reason;
     bool accepted = false;
+    bool offered = false;
     if (viewport && shape && isFillableShape(shape)) {
         const QPainterPath world = toQTransform(shape->worldTransform()).map(buildPathForObject(shape));
         const QPainterPath local = toQTransform(viewport->worldTransform()).inverted().map(world);
@@ -335,14 +341,13 @@ bool Canvas2DView::proposeDrawnCropOutline(DocumentObject *object)
             Viewport::CropPath path;
             path.kind = 1;
             path.points = QList<QPointF>(points.cbegin(), points.cend());
+            offered = true;
             accepted = viewport->updateCropEdit(path, &reason);
         }
     }
-    if (!accepted) {
-        if (!reason.isEmpty())
-            Q_EMIT toolErrorRaised(reason);
+    // A refused outline is announced by the viewport with its reason.
+    if (!offered)
         Q_EMIT toolErrorRaised(tr("Viewport crop must be one closed, contiguous filled shape without holes."));
-    }
     document->removeObject(object->id());
     if (viewport)
         setSelectedObjects({viewport});

@@ -18,7 +18,7 @@ constexpr double kAxisSkew = 1e-9;
 
 bool indexUsable(const Viewport *viewport)
 {
-    return viewport->visibleIndexBuilt && !viewport->visibleIndexStale;
+    return viewport->visibleIndexReady && !viewport->visibleIndexStale;
 }
 
 // The anchor's axes survive the sheet-to-model mapping only when the

@@ -163,7 +163,7 @@ void ViewportViewProvider::doUpdate2DRepresentation()
     Viewport *v = viewport();
     if (!v)
         return;
-    if (!v->writingVisibleIds) {
+    if (!v->visibleIdsWriteGuard) {
         if (m_hasRender) {
             if (renderStateKey(v) != m_renderedStateKey)
                 markSourceDirty();
@@ -256,7 +256,7 @@ bool ViewportViewProvider::isStale() const
     const Viewport *v = viewport();
     if (!v || m_tooLarge)
         return true;
-    if (!v->visibleIndexBuilt)
+    if (!v->visibleIndexReady)
         return true;
     return v->visibleIndexStale;
 }
@@ -443,7 +443,7 @@ bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &recor
         return false;
     if (renderStateKey(v) != record.stateKey)
         return false;
-    const bool indexValid = v->visibleIndexBuilt && !v->visibleIndexStale;
+    const bool indexValid = v->visibleIndexReady && !v->visibleIndexStale;
     if (!indexValid && !(record.loadedFromFile && v->hasCompletedScopeSnapshot()))
         return false;
     const QImage image = record.image();

@@ -1,5 +1,6 @@
 #include "CanvasSheetSupport.h"
 
+#include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -170,6 +171,24 @@ TEST(CanvasViewportEdit, TheSelectToolDragsACropCornerAndEnterCommitsOneStep)
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
     EXPECT_EQ(t.viewport->cropPath().points, edited.points);
     t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasViewportEdit, ACommitInsideAnOpenStepJoinsIt)
+{
+    SheetDoc t;
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    QString reason;
+    ASSERT_TRUE(t.viewport->updateCropEdit(triangle(), &reason)) << reason.toStdString();
+    t.doc.openTransaction(QStringLiteral("Lay Out Sheet"));
+    t.viewport->setLabel(QStringLiteral("Plan"));
+    t.view->finishViewportCropEdit(true);
+    ASSERT_TRUE(t.doc.hasActiveTransaction()) << "the caller's step stays open";
+    t.doc.commitTransaction();
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Lay Out Sheet")});
+    EXPECT_EQ(t.viewport->cropPath().points, triangle().points);
+    t.doc.undo();
+    EXPECT_EQ(t.viewport->cropPath().kind, 0) << "one step takes both back";
+    EXPECT_EQ(t.viewport->label(), QStringLiteral("Viewport"));
 }
 
 TEST(CanvasViewportEdit, RejectedCropsRaiseTheReasonAndLeaveNoStep)
@@ -436,26 +455,38 @@ TEST(CanvasViewportEdit, ADrawnClosedShapeProposesTheCrop)
     {
         const char *name;
         std::function<DocumentObject *()> draw;
-        bool accepted;
+        const char *error; // null when the outline is taken
+    };
+    const auto bowTie = [&] {
+        auto polyline = std::make_unique<PolylineObject>();
+        polyline->setLocation({150, 120, 0});
+        polyline->setPoints({{0, 0, 0}, {40, 40, 0}, {40, 0, 0}, {0, 40, 0}});
+        polyline->setClosed(true);
+        return t.add(std::move(polyline));
     };
     const Case cases[] = {
-        {"a rectangle inside the viewport", [&] { return t.rect(QRectF(150, 120, 60, 40)); }, true},
-        {"an open line", [&] { return t.line(QPointF(150, 120), QPointF(200, 160)); }, false},
+        {"a rectangle inside the viewport", [&] { return t.rect(QRectF(150, 120, 60, 40)); }, nullptr},
+        {"an open line", [&] { return t.line(QPointF(150, 120), QPointF(200, 160)); },
+         "Viewport crop must be one closed, contiguous filled shape without holes."},
+        // The viewport's own reason, once, and no second message.
+        {"a closed shape crossing itself", bowTie, "Crop path self-intersects."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
+        const Viewport::CropPath before = t.viewport->cropEditPath();
         DocumentObject *drawn = c.draw();
         const UniqueId id = drawn->id();
         t.view->onToolObjectInserted(drawn);
         EXPECT_EQ(t.doc.objectById(id), nullptr) << "the drawn outline never stays";
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
-        EXPECT_EQ(errors.isEmpty(), c.accepted);
-        if (!c.accepted) {
-            EXPECT_EQ(errors.last().first().toString(),
-                      QStringLiteral("Viewport crop must be one closed, contiguous filled shape without holes."));
+        if (c.error) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_EQ(errors.first().first().toString(), QString::fromLatin1(c.error));
+            EXPECT_EQ(t.viewport->cropEditPath().points, before.points) << "a refused outline changes nothing";
             continue;
         }
+        EXPECT_TRUE(errors.isEmpty());
         const Viewport::CropPath edited = t.viewport->cropEditPath();
         ASSERT_EQ(edited.kind, 1);
         ASSERT_EQ(edited.points.size(), 4);

@@ -59,6 +59,15 @@ void add(const char *typeName)
     DocumentObjectFactory::registerType(QString::fromLatin1(typeName), [] { return new T(); });
 }
 
+// Sheet objects can also be made through QMetaType, by their qualified
+// class name.
+template <typename T>
+void addConstructible(const char *typeName)
+{
+    add<T>(typeName);
+    qRegisterMetaType<T>();
+}
+
 } // namespace
 
 void registerDocumentTypes()
@@ -99,10 +108,10 @@ void registerDocumentTypes()
     add<HatchObject>("HatchObject");
     add<PaperProperties>("PaperProperties");
     add<ProjectInfo>("ProjectInfo");
-    add<Viewport>("Viewport");
+    addConstructible<Viewport>("Viewport");
     add<GeneralSceneDescription>("GeneralSceneDescription");
-    add<TitleBlock>("TitleBlock");
-    add<TitleBlockInstance>("TitleBlockInstance");
+    addConstructible<TitleBlock>("TitleBlock");
+    addConstructible<TitleBlockInstance>("TitleBlockInstance");
     add<TitleBlockLayout>("TitleBlockLayout");
     add<DataTag>("DataTag");
     add<DataTagInstance>("DataTagInstance");

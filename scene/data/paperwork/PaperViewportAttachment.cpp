@@ -28,7 +28,7 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
         return attachment;
     // The kind describes the viewport, hit or not.
     attachment.is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
-    if (!viewport->visibleIndexBuilt || viewport->visibleIndexStale)
+    if (!viewport->visibleIndexReady || viewport->visibleIndexStale)
         return attachment;
     QPointF local;
     if (attachment.is3D) {

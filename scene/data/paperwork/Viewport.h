@@ -133,7 +133,7 @@ public:
 
     struct ScopeSnapshot
     {
-        int version = 0;
+        int version = 1;
         QString sourceKind;
         QString projection;
         qint64 cameraRevision = 0;
@@ -178,15 +178,22 @@ public:
 
     bool hasCompletedScopeSnapshot() const { return !m_completedScopeSnapshot.value().isEmpty(); }
     ScopeSnapshot scopeSnapshot() const;
+    // Reads a snapshot text; anything unreadable gives the default snapshot,
+    // records without an object id are dropped.
+    static ScopeSnapshot decodeScopeSnapshot(const QString &text);
     // Writes the snapshot and the visible ids without an undo entry or a
     // change signal, marks the index built and valid and announces it.
     void setScopeSnapshot(const ScopeSnapshot &snapshot);
+    // Replaces the visible ids (nulls dropped) the same way, marks the index
+    // current and announces it when the text changed.
     void setVisibleObjectIds(const QList<UniqueId> &ids);
     QList<UniqueId> visibleObjectIdList() const;
-    // False for a null id and without a completed scope snapshot.
+    // Whether the last render shows the object: false for a null id and
+    // until a provider has set a scope that is not stale since.
     bool scopeContains(const UniqueId &id) const;
     // The objects the last completed render drew, with the owners and
-    // instances they were drawn for; empty without a snapshot.
+    // instances they were drawn for and the renderables a record names;
+    // empty without a snapshot.
     QSet<UniqueId> scopeCandidateIds() const;
     // The scope index, built on first use after the snapshot text changed and
     // kept in memory only: record index by object id (the first record of an
@@ -234,10 +241,10 @@ public:
     static bool validateCropPath(const CropPath &path, QString *reason);
 
     // The last DPI whose render fitted the automatic size limit.
-    double lastRenderedDpi = 254.0;
-    bool visibleIndexBuilt = false;
+    double lastSafeDpi = 254.0;
+    bool visibleIndexReady = false;
     bool visibleIndexStale = true;
-    bool writingVisibleIds = false;
+    bool visibleIdsWriteGuard = false;
 
 private:
     // Validates the grip-edited points as the edit's new outline.
@@ -253,12 +260,6 @@ private:
     mutable ScopeSnapshot m_decoded;
     mutable QSet<UniqueId> m_decodedCandidates;
     mutable bool m_decodedValid = false;
-    // The visible ids, decoded the same way once per text: scopeContains
-    // runs for every data tag on every render.
-    const QSet<UniqueId> &decodedVisibleIds() const;
-    mutable QString m_visibleIdsFrom;
-    mutable QSet<UniqueId> m_visibleIds;
-    mutable bool m_visibleIdsValid = false;
     // A square grid over record boxes: at most 256 cells a side, about the
     // square root of the record count.
     struct BoxGrid

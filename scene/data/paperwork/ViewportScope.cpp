@@ -14,6 +14,7 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace VRO {
 
@@ -39,22 +40,18 @@ bool finitePoint(const QPointF &p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-// [x, y] pairs; false when any entry is not a pair of finite numbers.
-bool readPoints(const QJsonValue &value, QList<QPointF> &out)
+// A footprint's [x, y] pairs; an unreadable entry is the origin and keeps
+// its place. A list no render could have written is left empty.
+void readFootprint(const QJsonValue &value, QList<QPointF> &out)
 {
     const QJsonArray array = value.toArray();
     if (array.size() > kMaxFootprintPoints)
-        return false;
+        return;
+    out.reserve(array.size());
     for (const QJsonValue &entry : array) {
         const QJsonArray pair = entry.toArray();
-        if (pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isDouble())
-            return false;
-        const QPointF p(pair.at(0).toDouble(), pair.at(1).toDouble());
-        if (!finitePoint(p))
-            return false;
-        out.append(p);
+        out.append(pair.size() >= 2 ? QPointF(pair.at(0).toDouble(0.0), pair.at(1).toDouble(0.0)) : QPointF());
     }
-    return true;
 }
 
 QJsonArray pointsJson(const QList<QPointF> &points)
@@ -70,10 +67,12 @@ std::vector<QPointF> toVector(const QList<QPointF> &points)
     return std::vector<QPointF>(points.begin(), points.end());
 }
 
-// Field of view of a "3d" viewport's camera over the crop's height; an
-// orthographic camera shows the height the perspective one shows at the
-// target distance.
-constexpr double kFieldOfViewDeg = 45.0;
+// A "3d" viewport's camera: tan of half its 45 degree field of view, the
+// view height an orthographic camera shows per unit of distance, and the
+// distance of a camera without a usable one.
+constexpr double kTanHalfFieldOfView = 0.414213562373095;
+constexpr double kOrthoHeightPerDistance = 0.828;
+constexpr double kFallbackCameraDistance = 100000.0;
 constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
@@ -254,7 +253,8 @@ bool Viewport::isCropValid(QString *error) const
             *error = QObject::tr("Crop holes are not supported.");
         return false;
     }
-    return validateCropPath(cropPath(), error);
+    // A damaged text is reported, though the frame stays on the sheet.
+    return validateCropPath(doc.isObject() ? cropPath() : CropPath(), error);
 }
 
 Viewport::CropPath Viewport::cropEditPath() const
@@ -328,6 +328,8 @@ QSize Viewport::capturePixelSize(double dpi) const
 
 bool Viewport::isDpiRenderable(double dpi) const
 {
+    if (std::isinf(dpi))
+        return false;
     const double d = dpi > 0.0 ? dpi : m_dpi.value();
     if (!std::isfinite(d) || !(d > 0.0))
         return false;
@@ -350,12 +352,12 @@ void Viewport::noteRenderedDpi(double dpi)
 {
     const double d = dpi > 0.0 ? dpi : m_dpi.value();
     if (isDpiRenderable(d))
-        lastRenderedDpi = d;
+        lastSafeDpi = d;
 }
 
 void Viewport::resetDpi()
 {
-    m_dpi.setValue(lastRenderedDpi);
+    m_dpi.setValue(lastSafeDpi);
 }
 
 QRectF Viewport::sourceWorldRect() const
@@ -388,21 +390,18 @@ Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
     return decodedScopeSnapshot();
 }
 
-const Viewport::ScopeSnapshot &Viewport::decodedScopeSnapshot() const
+Viewport::ScopeSnapshot Viewport::decodeScopeSnapshot(const QString &text)
 {
-    const QString &text = m_completedScopeSnapshot.value();
-    if (m_decodedValid && sameBuffer(text, m_decodedFrom))
-        return m_decoded;
-    m_decodedFrom = text;
-    m_decodedValid = true;
-    m_decoded = ScopeSnapshot();
-    m_decodedCandidates.clear();
-    ScopeSnapshot &snapshot = m_decoded;
+    ScopeSnapshot snapshot;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
         return snapshot;
     const QJsonObject o = doc.object();
-    snapshot.version = o.value(QStringLiteral("version")).toInt();
+    const double version = o.value(QStringLiteral("version")).toDouble(1.0);
+    snapshot.version = version == std::trunc(version) && version >= double(std::numeric_limits<int>::min())
+                               && version <= double(std::numeric_limits<int>::max())
+                           ? int(version)
+                           : 1;
     snapshot.sourceKind = o.value(QStringLiteral("sourceKind")).toString();
     snapshot.projection = o.value(QStringLiteral("projection")).toString();
     snapshot.cameraRevision = qint64(o.value(QStringLiteral("cameraRevision")).toDouble());
@@ -418,15 +417,37 @@ const Viewport::ScopeSnapshot &Viewport::decodedScopeSnapshot() const
         record.instanceId = UniqueId::fromString(r.value(QStringLiteral("instanceId")).toString());
         record.featureId = r.value(QStringLiteral("featureId")).toString();
         record.metadata = r.value(QStringLiteral("metadata")).toString();
-        QList<QPointF> footprint;
-        if (readPoints(r.value(QStringLiteral("footprint")), footprint))
-            record.footprint = footprint;
-        snapshot.records.append(record);
+        readFootprint(r.value(QStringLiteral("footprint")), record.footprint);
+        snapshot.records.append(std::move(record));
+    }
+    return snapshot;
+}
+
+const Viewport::ScopeSnapshot &Viewport::decodedScopeSnapshot() const
+{
+    const QString &text = m_completedScopeSnapshot.value();
+    if (m_decodedValid && sameBuffer(text, m_decodedFrom))
+        return m_decoded;
+    m_decodedFrom = text;
+    m_decodedValid = true;
+    m_decoded = decodeScopeSnapshot(text);
+    m_decodedCandidates.clear();
+    for (const ScopeRecord &record : std::as_const(m_decoded.records)) {
         for (const UniqueId &id : {record.objectId, record.ownerId, record.instanceId})
             if (!id.isNull())
                 m_decodedCandidates.insert(id);
+        // What a 3D capture drew for the record: snapping reaches those too.
+        const QJsonArray renderables = QJsonDocument::fromJson(record.metadata.toUtf8())
+                                           .object()
+                                           .value(QStringLiteral("contributors"))
+                                           .toObject()
+                                           .value(QStringLiteral("renderables"))
+                                           .toArray();
+        for (const QJsonValue &renderable : renderables)
+            if (const UniqueId id = UniqueId::fromString(renderable.toString()); !id.isNull())
+                m_decodedCandidates.insert(id);
     }
-    return snapshot;
+    return m_decoded;
 }
 
 void Viewport::setScopeSnapshot(const ScopeSnapshot &snapshot)
@@ -453,10 +474,10 @@ void Viewport::setScopeSnapshot(const ScopeSnapshot &snapshot)
         {QStringLiteral("cropRevision"), double(snapshot.cropRevision)},
         {QStringLiteral("records"), records}};
     m_completedScopeSnapshot.fromVariant(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-    writingVisibleIds = true;
+    visibleIdsWriteGuard = true;
     m_visibleObjectIds.fromVariant(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
-    writingVisibleIds = false;
-    visibleIndexBuilt = true;
+    visibleIdsWriteGuard = false;
+    visibleIndexReady = true;
     visibleIndexStale = false;
     Q_EMIT visibleObjectIndexChanged();
 }
@@ -465,13 +486,18 @@ void Viewport::setVisibleObjectIds(const QList<UniqueId> &ids)
 {
     QJsonArray array;
     for (const UniqueId &id : ids)
-        array.append(id.toString());
-    writingVisibleIds = true;
-    m_visibleObjectIds.setValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    writingVisibleIds = false;
-    visibleIndexBuilt = true;
+        if (!id.isNull())
+            array.append(id.toString());
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    const bool changed = text != m_visibleObjectIds.value();
+    // Derived from a render: neither an undo step nor an edit of the viewport.
+    visibleIdsWriteGuard = true;
+    m_visibleObjectIds.fromVariant(text);
+    visibleIdsWriteGuard = false;
+    visibleIndexReady = true;
     visibleIndexStale = false;
-    Q_EMIT visibleObjectIndexChanged();
+    if (changed)
+        Q_EMIT visibleObjectIndexChanged();
 }
 
 QList<UniqueId> Viewport::visibleObjectIdList() const
@@ -486,66 +512,57 @@ QList<UniqueId> Viewport::visibleObjectIdList() const
     return ids;
 }
 
-const QSet<UniqueId> &Viewport::decodedVisibleIds() const
-{
-    const QString &text = m_visibleObjectIds.value();
-    if (m_visibleIdsValid && sameBuffer(text, m_visibleIdsFrom))
-        return m_visibleIds;
-    m_visibleIdsFrom = text;
-    m_visibleIdsValid = true;
-    const QList<UniqueId> ids = visibleObjectIdList();
-    m_visibleIds = QSet<UniqueId>(ids.cbegin(), ids.cend());
-    return m_visibleIds;
-}
-
 bool Viewport::scopeContains(const UniqueId &id) const
 {
-    return !id.isNull() && hasCompletedScopeSnapshot() && decodedVisibleIds().contains(id);
+    // A stored or stale scope says what an earlier render showed, not what
+    // the viewport shows now.
+    return !id.isNull() && visibleIndexReady && !visibleIndexStale && scopeRecordIndex(id) >= 0;
 }
 
 Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
 {
+    // The camera the 3D capture projects its scope through: the target at
+    // the local origin, 0.828 x distance of view height when orthographic.
     CameraRay ray;
-    const QRectF box = cropLocalBoundingRect().normalized();
-    const double distance = m_cameraDistance.value();
-    const double yaw = m_cameraYaw.value() * kPi / 180.0;
-    const double pitch = m_cameraPitch.value() * kPi / 180.0;
-    const glm::dvec3 target = m_cameraTarget.value();
-    if (!(box.width() > 0.0) || !(box.height() > 0.0) || !(distance > 0.0) || !std::isfinite(distance)
-        || !std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(target.x) || !std::isfinite(target.y)
-        || !std::isfinite(target.z))
+    const QRectF box = cropLocalBoundingRect();
+    const double w = box.width(), h = box.height();
+    if (!(w > 1e-9) || !(h > 1e-9))
         return ray;
     const QPointF local = worldToLocal(sheetPoint);
-    if (!finitePoint(local))
-        return ray;
-    // -1..1 across the crop box; the sheet's y runs down, the camera's up.
-    const double u = (local.x() - box.center().x()) / (box.width() / 2.0);
-    const double v = -(local.y() - box.center().y()) / (box.height() / 2.0);
-    const glm::dvec3 back(std::cos(pitch) * std::sin(yaw), std::cos(pitch) * std::cos(yaw), -std::sin(pitch));
-    const glm::dvec3 forward = -back;
-    glm::dvec3 right = glm::cross(forward, glm::dvec3(0.0, 0.0, 1.0));
-    if (glm::length(right) < 1e-12)
-        right = glm::dvec3(1.0, 0.0, 0.0); // looking straight up or down
-    right = glm::normalize(right);
-    const glm::dvec3 up = glm::normalize(glm::cross(right, forward));
-    const double tanHalf = std::tan(kFieldOfViewDeg * kPi / 360.0);
-    const double aspect = box.width() / box.height();
-    const glm::dvec3 eye = target + back * distance;
-    glm::dvec3 origin;
-    glm::dvec3 direction;
+    const double yaw = m_cameraYaw.value() * kPi / 180.0;
+    const double pitch = m_cameraPitch.value() * kPi / 180.0;
+    const double sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
+    double distance = m_cameraDistance.value();
+    if (!(distance > 1e-9))
+        distance = kFallbackCameraDistance;
+    const glm::dvec3 target = m_cameraTarget.value();
+    // A negative pitch looks down, as the capture's projection has it; its
+    // up vector is square to this forward one.
+    const glm::dvec3 eye = target + distance * glm::dvec3(cp * sy, cp * cy, -sp);
+    const glm::dvec3 forward(-cp * sy, -cp * cy, sp);
+    const glm::dvec3 right(cy, -sy, 0.0);
+    const glm::dvec3 up(sy * sp, cy * sp, cp);
+    const double aspect = w / h;
+    const double u = 2.0 * local.x() / w;
+    const double v = -2.0 * local.y() / h;
+    glm::dvec3 origin = eye;
+    glm::dvec3 direction = forward;
     if (m_projection.value().compare(QLatin1String("perspective"), Qt::CaseInsensitive) == 0) {
-        origin = eye;
-        direction = glm::normalize(forward + right * (u * tanHalf * aspect) + up * (v * tanHalf));
+        direction = forward + (aspect * kTanHalfFieldOfView * u) * right + (v * kTanHalfFieldOfView) * up;
     } else {
-        const double halfHeight = distance * tanHalf;
-        origin = eye + right * (u * halfHeight * aspect) + up * (v * halfHeight);
-        direction = forward;
+        const double viewHeight = kOrthoHeightPerDistance * distance;
+        origin = eye + (aspect * viewHeight * u / 2.0) * right + (v * viewHeight / 2.0) * up;
     }
+    const double length = glm::length(direction);
+    // A NaN angle or point gives a NaN length, refused here as well.
+    if (!(length > 1e-12) || !std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+        return ray;
+    direction /= length;
     for (int i = 0; i < 3; ++i) {
         ray.origin[i] = origin[i];
         ray.direction[i] = direction[i];
     }
-    ray.valid = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
+    ray.valid = true;
     return ray;
 }
 
@@ -608,18 +625,16 @@ void Viewport::beginCropEdit()
         return;
     m_cropEditBuffer = cropPath();
     m_cropEditActive = true;
-    Q_EMIT cropEditChanged();
 }
 
 bool Viewport::updateCropEdit(const CropPath &path, QString *reason)
 {
     if (!m_cropEditActive)
         return false;
-    QString why;
-    if (!validateCropPath(path, &why)) {
-        if (reason)
-            *reason = why;
-        Q_EMIT cropEditRejected(why);
+    if (!validateCropPath(path, reason)) {
+        // Only a caller that asked for the reason has it announced.
+        if (reason && !reason->isEmpty())
+            Q_EMIT cropEditRejected(*reason);
         return false;
     }
     m_cropEditBuffer = path;
@@ -634,11 +649,8 @@ bool Viewport::finishCropEdit(bool commit, QString *error)
     const CropPath edited = m_cropEditBuffer;
     m_cropEditActive = false;
     m_cropEditBuffer = CropPath();
-    bool ok = true;
-    if (commit)
-        ok = setCropPath(edited, error);
     Q_EMIT cropEditChanged();
-    return ok;
+    return !commit || setCropPath(edited, error);
 }
 
 bool Viewport::setCropPath(const CropPath &path, QString *error)

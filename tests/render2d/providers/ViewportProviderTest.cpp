@@ -407,7 +407,7 @@ TEST_F(ViewportProviderTest, AStoredRenderIsAdoptedWhileItsKeyMatches)
         for (const char *name : {"SourceScale", "SourceCenter", "DPI", "CompletedScopeSnapshot"})
             reopened->attributeByName(QLatin1String(name))->fromVariant(v->attributeByName(QLatin1String(name))->toVariant());
         c.edit(reopened);
-        ASSERT_FALSE(reopened->visibleIndexBuilt);
+        ASSERT_FALSE(reopened->visibleIndexReady);
         ViewportRenderRecord record = stored;
         record.loadedFromFile = true;
         record.setEncodedPng(stored.encodedPng());
@@ -419,7 +419,7 @@ TEST_F(ViewportProviderTest, AStoredRenderIsAdoptedWhileItsKeyMatches)
         EXPECT_EQ(p->isStale(), !c.adopted);
         EXPECT_EQ(source.store.viewportRender(reopened->id().toString()) != nullptr, c.adopted);
         if (c.adopted) {
-            EXPECT_TRUE(reopened->visibleIndexBuilt);
+            EXPECT_TRUE(reopened->visibleIndexReady);
             const QList<UniqueId> shown = v->visibleObjectIdList();
             EXPECT_EQ(p->visibleIds(), QSet<UniqueId>(shown.begin(), shown.end()));
             EXPECT_EQ(h.record(reopened)->textureImage.size(), QSize(200, 150));
@@ -614,7 +614,7 @@ TEST(ViewportRetainedRender, AReopenedDocumentShowsItsStoredRenderWithoutRenderi
         reader.assetStore().activateLoadedViewportRenders();
         auto *v = qobject_cast<Viewport *>(back.doc.objectById(viewportId));
         ASSERT_NE(v, nullptr);
-        EXPECT_FALSE(v->visibleIndexBuilt);
+        EXPECT_FALSE(v->visibleIndexReady);
         if (cameraMoved)
             setAttr(v, "CameraDistance", 20000.0);
         SourceCanvas source;
@@ -627,7 +627,7 @@ TEST(ViewportRetainedRender, AReopenedDocumentShowsItsStoredRenderWithoutRenderi
             EXPECT_EQ(back.renderer.renderable(viewportId, false)->textureImage.convertToFormat(QImage::Format_RGBA8888),
                       rendered.convertToFormat(QImage::Format_RGBA8888));
             EXPECT_EQ(p.visibleIds(), QSet<UniqueId>{shownId});
-            EXPECT_TRUE(v->visibleIndexBuilt);
+            EXPECT_TRUE(v->visibleIndexReady);
             EXPECT_FALSE(p.isStale());
         }
         p.renderNow();
@@ -752,7 +752,7 @@ TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
         EXPECT_EQ(source.store.viewportRender(v->id().toString()) != nullptr, c.adopted);
         if (c.adopted) {
             EXPECT_TRUE(p->visibleIds().isEmpty());
-            EXPECT_TRUE(v->visibleIndexBuilt);
+            EXPECT_TRUE(v->visibleIndexReady);
         }
         p->setSourceCanvas(nullptr);
     }

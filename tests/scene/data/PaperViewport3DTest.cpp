@@ -140,8 +140,7 @@ TEST(PaperViewportAttachment3D, CameraRaysAcrossTheCrop)
         const char *attribute;
         QVariant value;
     };
-    const Bad bad[] = {{"no distance", "CameraDistance", 0.0},
-                       {"infinite yaw", "CameraYaw", std::numeric_limits<double>::infinity()},
+    const Bad bad[] = {{"infinite yaw", "CameraYaw", std::numeric_limits<double>::infinity()},
                        {"nan pitch", "CameraPitch", std::numeric_limits<double>::quiet_NaN()},
                        {"empty crop", "Width", 0.0}};
     for (const Bad &b : bad) {
@@ -154,6 +153,59 @@ TEST(PaperViewportAttachment3D, CameraRaysAcrossTheCrop)
         EXPECT_FALSE(at.ray.valid);
         EXPECT_TRUE(at.sourceObjectId.isNull());
     }
+}
+
+TEST(PaperViewportAttachment3D, CameraRaysFollowTheCaptureCamera)
+{
+    registerDocumentTypes();
+    Document doc;
+    auto *viewport = static_cast<Viewport *>(doc.addObject(std::make_unique<Viewport>()));
+    viewport->setSourceKind(QStringLiteral("3d"));
+    auto set = [viewport](const char *name, const QVariant &value) {
+        viewport->attributeByName(QString::fromLatin1(name))->fromVariant(value);
+    };
+    const struct
+    {
+        const char *name;
+        const char *projection;
+        double pitch;
+        double distance;
+        QPointF local;
+        glm::dvec3 origin;
+        glm::dvec3 direction;
+    } cases[] = {
+        {"centre", "orthographic", 0, 10000, {0, 0}, {0, 10000, 0}, {0, -1, 0}},
+        {"right edge", "orthographic", 0, 10000, {1000, 0}, {5520, 10000, 0}, {0, -1, 0}},
+        {"top edge", "orthographic", 0, 10000, {0, 750}, {0, 10000, -4140}, {0, -1, 0}},
+        {"no distance", "orthographic", 0, 0, {1000, 0}, {55200, 100000, 0}, {0, -1, 0}},
+        {"perspective centre", "perspective", 0, 10000, {0, 0}, {0, 10000, 0}, {0, -1, 0}},
+        {"capitals", "PERSPECTIVE", 0, 10000, {0, 0}, {0, 10000, 0}, {0, -1, 0}},
+        {"looking down", "orthographic", -90, 1000, {0, 0}, {0, 0, 1000}, {0, 0, -1}},
+        {"looking down, right edge", "orthographic", -90, 1000, {1000, 0}, {552, 0, 1000}, {0, 0, -1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        set("Projection", QString::fromLatin1(c.projection));
+        set("CameraPitch", c.pitch);
+        set("CameraDistance", c.distance);
+        const Viewport::CameraRay ray = viewport->paperToCameraRay(viewport->localToWorld(c.local));
+        ASSERT_TRUE(ray.valid);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(ray.origin[i], c.origin[i], 1e-6) << i;
+            EXPECT_NEAR(ray.direction[i], c.direction[i], 1e-9) << i;
+        }
+    }
+    // Perspective rays spread with the same right and up as the capture.
+    set("Projection", QStringLiteral("perspective"));
+    set("CameraPitch", 0.0);
+    const Viewport::CameraRay right = viewport->paperToCameraRay(viewport->localToWorld({1000, 0}));
+    const Viewport::CameraRay top = viewport->paperToCameraRay(viewport->localToWorld({0, 750}));
+    ASSERT_TRUE(right.valid && top.valid);
+    EXPECT_GT(right.direction[0], 0.0);
+    EXPECT_LT(top.direction[2], 0.0);
+    set("Projection", QStringLiteral("persp"));
+    set("CameraDistance", 10000.0);
+    EXPECT_NEAR(viewport->paperToCameraRay(viewport->localToWorld({1000, 0})).origin[0], 5520, 1e-6);
 }
 
 TEST(ViewportTagBridge, OutlinesAndShownObjects)

@@ -57,7 +57,7 @@ struct ViewportSheet
 TEST(PaperViewportAttachment, PicksTheSmallestObjectUnderThePoint)
 {
     ViewportSheet s;
-    ASSERT_TRUE(s.viewport->visibleIndexBuilt);
+    ASSERT_TRUE(s.viewport->visibleIndexReady);
     struct Case
     {
         const char *name;

@@ -1,15 +1,21 @@
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/DimensionLinearObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TextScale.h"
+#include "scene/data/paperwork/TitleBlock.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 using namespace VRO;
 
@@ -207,4 +213,77 @@ TEST(TextScaleTest, CanvasFactorIsOneSeventySecondForPaperText)
     EXPECT_DOUBLE_EQ(TextScale::designToCanvasFactor(model), 1.0);
     EXPECT_DOUBLE_EQ(TextScale::designToCanvasFactor(paper), 1.0 / 72.0);
     EXPECT_DOUBLE_EQ(TextScale::designToCanvasFactor(nullptr), 1.0);
+}
+
+TEST(ViewportTest, AViewportMadeEitherWayHoldsItsAttributesInOrderWithTheirDefaults)
+{
+    registerDocumentTypes();
+    const QMetaType type = QMetaType::fromName("VRO::Viewport");
+    ASSERT_TRUE(type.isValid()) << "the meta-type system makes a viewport too";
+    std::unique_ptr<QObject> made(static_cast<QObject *>(type.create()));
+    ASSERT_NE(made, nullptr);
+    std::unique_ptr<DocumentObject> factory(DocumentObjectFactory::create(QStringLiteral("Viewport")));
+    const DocumentObject *const ways[] = {qobject_cast<const DocumentObject *>(made.get()), factory.get()};
+    for (const DocumentObject *object : ways) {
+        ASSERT_NE(qobject_cast<const Viewport *>(object), nullptr);
+        EXPECT_EQ(object->typeName(), QStringLiteral("Viewport"));
+        EXPECT_EQ(object->label(), QStringLiteral("Viewport"));
+        const struct
+        {
+            const char *name;
+            QVariant value;
+        } expected[] = {
+            {"Width", 2000.0},          {"Height", 1500.0},
+            {"SourceScale", 50.0},      {"DPI", 254.0},
+            {"SourceCenter", {}},       {"ShowLabel", true},
+            {"SourceKind", "2d"},       {"Projection", "orthographic"},
+            {"CameraTarget", {}},       {"CameraYaw", 0.0},
+            {"CameraPitch", 0.0},       {"CameraDistance", 10000.0},
+            {"CameraRevision", 0},      {"CropRevision", 0},
+            {"BackgroundColor", -1},    {"DesignLayerVisibility", ""},
+            {"ObjectTypeVisibility", ""}, {"DepartmentVisibility", ""},
+            {"VisibleObjectIds", ""},   {"CropShape", ""},
+            {"CompletedScopeSnapshot", ""},
+        };
+        const std::vector<Attribute *> &all = object->attributes();
+        const auto first = std::find_if(all.begin(), all.end(),
+                                        [](const Attribute *a) { return a->name() == QLatin1String("Width"); });
+        ASSERT_NE(first, all.end());
+        ASSERT_GE(std::distance(first, all.end()), std::ptrdiff_t(std::size(expected)));
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            SCOPED_TRACE(expected[i].name);
+            const Attribute *a = *(first + std::ptrdiff_t(i));
+            EXPECT_EQ(a->name(), QString::fromLatin1(expected[i].name));
+            if (expected[i].value.isValid())
+                EXPECT_EQ(a->toVariant().toString(), expected[i].value.toString());
+        }
+    }
+}
+
+TEST(TitleBlockTest, BothTitleBlocksAreMadeByTheMetaTypeSystemAsByTheFactory)
+{
+    registerDocumentTypes();
+    const struct
+    {
+        const char *className;
+        const char *typeName;
+        const char *label;
+    } cases[] = {
+        {"VRO::TitleBlock", "TitleBlock", "Title Block"},
+        {"VRO::TitleBlockInstance", "TitleBlockInstance", "Title Block"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typeName);
+        const QMetaType type = QMetaType::fromName(c.className);
+        ASSERT_TRUE(type.isValid());
+        std::unique_ptr<QObject> made(static_cast<QObject *>(type.create()));
+        auto *object = qobject_cast<DocumentObject *>(made.get());
+        ASSERT_NE(object, nullptr);
+        std::unique_ptr<DocumentObject> factory(DocumentObjectFactory::create(QString::fromLatin1(c.typeName)));
+        ASSERT_NE(factory, nullptr);
+        EXPECT_EQ(object->metaObject(), factory->metaObject());
+        EXPECT_EQ(object->typeName(), QString::fromLatin1(c.typeName));
+        EXPECT_EQ(object->label(), QString::fromLatin1(c.label));
+        EXPECT_EQ(object->attributes().size(), factory->attributes().size());
+    }
 }

@@ -90,7 +90,7 @@ TEST(ViewportCropEdit, TheBufferIsStoredOnlyOnCommit)
     EXPECT_FALSE(f.viewport->updateCropEdit(polyline({{0, 0}, {10, 0}, {5, 5}}), nullptr)) << "no edit active";
     EXPECT_FALSE(f.viewport->finishCropEdit(true, nullptr));
     f.viewport->beginCropEdit();
-    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(changed, 0) << "opening an edit changes no outline";
     const QList<QPointF> tri{{-50, -25}, {50, -25}, {0, 40}};
     ASSERT_TRUE(f.viewport->updateCropEdit(polyline(tri), nullptr));
     EXPECT_EQ(f.viewport->cropEditPath().points, tri);
@@ -99,9 +99,19 @@ TEST(ViewportCropEdit, TheBufferIsStoredOnlyOnCommit)
     QString reason;
     EXPECT_FALSE(f.viewport->updateCropEdit(polyline({{0, 0}, {1, 0}}), &reason));
     EXPECT_EQ(rejected, 1);
+    EXPECT_EQ(reason, QStringLiteral("Crop must be one closed path with at least three points."));
+    EXPECT_FALSE(f.viewport->updateCropEdit(polyline({{0, 0}, {1, 0}}), nullptr));
+    EXPECT_EQ(rejected, 1) << "a caller that asks for no reason has none announced";
     EXPECT_EQ(f.viewport->cropEditPath().points, tri) << "a refused outline leaves the buffer";
     const int revision = f.revision();
+    // The edit is closed before the outline is stored.
+    QList<bool> storedWhenAnnounced;
+    const auto probe = QObject::connect(f.viewport, &Viewport::cropEditChanged, [&] {
+        storedWhenAnnounced.append(f.viewport->cropEditActive() || f.viewport->cropPath().kind != 0);
+    });
     ASSERT_TRUE(f.viewport->finishCropEdit(true, nullptr));
+    QObject::disconnect(probe);
+    EXPECT_EQ(storedWhenAnnounced, QList<bool>{false});
     EXPECT_FALSE(f.viewport->cropEditActive());
     EXPECT_EQ(f.viewport->cropPath().points, tri);
     EXPECT_EQ(f.revision(), revision + 1);

@@ -192,6 +192,8 @@ TEST(ViewportCropPath, StoredTextsAreJudgedHolesIncluded)
         {R"({"kind":"polyline","points":[[0,0],[10,0],[5,8]],"holes":[]})", true, ""},
         {R"({"kind":"polyline","points":[[0,0],[10,10],[10,0],[0,10]]})", false, "Crop path self-intersects."},
         {R"({"kind":"rectangle","width":0,"height":5})", false, "Crop rectangle must have positive size."},
+        {"not json", false, "Crop rectangle must have positive size."},
+        {"[1,2]", false, "Crop rectangle must have positive size."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

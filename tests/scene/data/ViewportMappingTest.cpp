@@ -129,7 +129,7 @@ TEST(ViewportMapping, CaptureSizeRenderabilityAndTheDpiWarning)
                                 "automatic updates back, lower the DPI or make the viewport smaller."));
     s.viewport->noteRenderedDpi(300);
     s.viewport->noteRenderedDpi(600);
-    EXPECT_EQ(s.viewport->lastRenderedDpi, 300);
+    EXPECT_EQ(s.viewport->lastSafeDpi, 300);
 }
 
 TEST(ViewportMapping, TheAttributeRowsScaleThroughTheRescaleAndJudgeTheDpi)
@@ -154,6 +154,8 @@ TEST(ViewportMapping, TheAttributeRowsScaleThroughTheRescaleAndJudgeTheDpi)
     EXPECT_EQ(s.number("Width"), 1000) << "the row rescales the frame";
 
     EXPECT_FALSE(rows[1].accepts(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(rows[1].accepts(-std::numeric_limits<double>::infinity())) << "infinite either way";
+    EXPECT_TRUE(rows[1].accepts(std::numeric_limits<double>::quiet_NaN())) << "judged by the viewport's own DPI";
     EXPECT_TRUE(rows[1].accepts(1040)); // 1000 x 750 at 1040 DPI: 4095 px wide
     EXPECT_FALSE(rows[1].accepts(1041));
     EXPECT_TRUE(rows[1].accepts(0)) << "0 is judged by the viewport's own DPI";
