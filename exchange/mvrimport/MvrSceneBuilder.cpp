@@ -1634,8 +1634,7 @@ void Builder::restoreRebuilt(const QString &uuid, SceneObject *object, bool repa
     else
         log(QStringLiteral("Rebuilt (fixture type or 3D model changed): %1. %2 of its values don't exist on the new "
                            "type and weren't kept.")
-                .arg(it->noteName)
-                .arg(it->droppedValues));
+                .arg(it->noteName, QString::number(it->droppedValues)));
     if (it->attachedPoses.isEmpty() && it->inboundLinks.isEmpty() && it->parentGroupId.isNull())
         return;
     // Restores run before every other deferred update: an attached object the
