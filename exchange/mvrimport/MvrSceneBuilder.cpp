@@ -1308,7 +1308,8 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
     }
     SceneObject *object = nullptr;
     if (parts.isEmpty()) {
-        if (!type && o.gdtfSpec.isEmpty()) {
+        // Blanks name no fixture type, as for fixtures.
+        if (!type && o.gdtfSpec.trimmed().isEmpty()) {
             log(QStringLiteral("Left out (no 3D model): %1").arg(displayLabel(o)));
             return nullptr;
         }
@@ -1553,7 +1554,7 @@ bool Builder::needsRebuild(const MvrObject &o, const SceneObject *stored) const
         const QList<MeshPart> parts = meshParts(o);
         const QString type = stored->typeName();
         if (parts.isEmpty()) {
-            if (typeForKind(o.kind) || !o.gdtfSpec.isEmpty())
+            if (typeForKind(o.kind) || !o.gdtfSpec.trimmed().isEmpty())
                 return type != QLatin1String("EquipmentObject");
             return false;
         }
