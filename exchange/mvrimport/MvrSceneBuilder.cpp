@@ -1308,7 +1308,8 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
     }
     SceneObject *object = nullptr;
     if (parts.isEmpty()) {
-        if (!type && o.gdtfSpec.isEmpty()) {
+        // Blanks name no fixture type, as for fixtures.
+        if (!type && o.gdtfSpec.trimmed().isEmpty()) {
             log(QStringLiteral("Left out (no 3D model): %1").arg(displayLabel(o)));
             return nullptr;
         }
@@ -1553,7 +1554,7 @@ bool Builder::needsRebuild(const MvrObject &o, const SceneObject *stored) const
         const QList<MeshPart> parts = meshParts(o);
         const QString type = stored->typeName();
         if (parts.isEmpty()) {
-            if (typeForKind(o.kind) || !o.gdtfSpec.isEmpty())
+            if (typeForKind(o.kind) || !o.gdtfSpec.trimmed().isEmpty())
                 return type != QLatin1String("EquipmentObject");
             return false;
         }
@@ -1634,8 +1635,7 @@ void Builder::restoreRebuilt(const QString &uuid, SceneObject *object, bool repa
     else
         log(QStringLiteral("Rebuilt (fixture type or 3D model changed): %1. %2 of its values don't exist on the new "
                            "type and weren't kept.")
-                .arg(it->noteName)
-                .arg(it->droppedValues));
+                .arg(it->noteName, QString::number(it->droppedValues)));
     if (it->attachedPoses.isEmpty() && it->inboundLinks.isEmpty() && it->parentGroupId.isNull())
         return;
     // Restores run before every other deferred update: an attached object the

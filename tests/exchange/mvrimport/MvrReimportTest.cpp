@@ -159,6 +159,35 @@ TEST(MvrReimport, TrussWithAnotherModelKeepsAttachmentsLinksAndGroup)
               QStringLiteral("Rebuilt (fixture type or 3D model changed): Truss A. Its own data was carried over."));
 }
 
+TEST(MvrReimport, RebuildCountsTheValuesTheNewObjectHasNoPlaceFor)
+{
+    MvrDrawing drawing;
+    ASSERT_TRUE(drawing.build(ScannedMvr(sceneWith({truss("box.glb")}), files()).input()).ok);
+    SceneObject3D *old = drawing.all<SceneObject3D>("SceneObject3D").front();
+    // Two values only this object's own schema has, and a label that holds
+    // what looks like a placeholder.
+    std::vector<AttributeDefinition> schema = old->schema();
+    for (const char *key : {"userNote", "userTag"}) {
+        AttributeDefinition extra;
+        extra.key = QString::fromLatin1(key);
+        extra.label = extra.key;
+        extra.type = AttributeType::Text;
+        schema.push_back(extra);
+    }
+    old->applySchema(schema);
+    attribute(old, "userNote")->fromVariant(QStringLiteral("check the clamp"));
+    attribute(old, "userTag")->fromVariant(QStringLiteral("A"));
+    old->setLabel(QStringLiteral("Truss 50%1 A"));
+    const UniqueId oldId = old->id();
+
+    const ImportOutcome outcome = drawing.build(ScannedMvr(sceneWith({truss("big.glb")}), files()).input());
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(drawing.doc.objectById(oldId), nullptr);
+    EXPECT_EQ(outcome.detailLines.value(0),
+              QStringLiteral("Rebuilt (fixture type or 3D model changed): Truss 50%1 A. 2 of its values don't exist on "
+                             "the new type and weren't kept."));
+}
+
 TEST(MvrReimport, RebuildThatCannotBeBuiltIsReported)
 {
     MvrDrawing drawing;

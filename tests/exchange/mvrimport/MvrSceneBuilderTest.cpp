@@ -646,6 +646,50 @@ TEST(MvrSceneBuilder, TrussModelsBecomeOneMeshOrAGroupOfParts)
     EXPECT_TRUE(outcome.notes.isEmpty()) << outcome.notes.join('\n').toStdString();
 }
 
+TEST(MvrSceneBuilder, SceneryWithoutAModelNeedsAFixtureTypeName)
+{
+    struct Row
+    {
+        const char *spec;
+        bool made;
+    };
+    const Row rows[] = {{"other.gdtf", true}, {"", false}, {"   ", false}, {"\t\n", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.spec);
+        MvrObject scenery = trussOf(1, QStringLiteral("Set"), {});
+        scenery.kind = MvrObject::SceneObject;
+        scenery.gdtfSpec = QString::fromLatin1(row.spec);
+        MvrScene s;
+        s.layers = {layerOf(QString(), QStringLiteral("L"), {scenery})};
+        MvrDrawing drawing;
+        const ImportOutcome outcome = drawing.build(ScannedMvr(s, {}).input());
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_EQ(drawing.all<EquipmentObject>("EquipmentObject").size(), row.made ? 1u : 0u);
+        if (row.made)
+            EXPECT_TRUE(outcome.detailLines.isEmpty()) << outcome.detailLines.join('\n').toStdString();
+        else
+            EXPECT_EQ(outcome.detailLines, QStringList{QStringLiteral("Left out (no 3D model): Set (%1)").arg(mvrId(1))});
+    }
+
+    // Brought in again without its model and with a blank type name, the
+    // stored mesh would be built as nothing: it is kept, not replaced.
+    MvrObject scenery = trussOf(1, QStringLiteral("Set"), {QStringLiteral("box.glb")});
+    scenery.kind = MvrObject::SceneObject;
+    MvrScene s;
+    s.layers = {layerOf(QString(), QStringLiteral("L"), {scenery})};
+    const std::vector<ZipItem> files{{"box.glb", gdtfFixture("box.glb"), false}};
+    MvrDrawing drawing;
+    ASSERT_TRUE(drawing.build(ScannedMvr(s, files).input()).ok);
+    ASSERT_EQ(drawing.all<SceneObject3D>("SceneObject3D").size(), 1u);
+    s.layers[0].objects[0].geometries.clear();
+    s.layers[0].objects[0].gdtfSpec = QStringLiteral("  ");
+    const ImportOutcome again = drawing.build(ScannedMvr(s, files).input());
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(drawing.all<SceneObject3D>("SceneObject3D").size(), 1u);
+    EXPECT_TRUE(drawing.all<EquipmentObject>("EquipmentObject").empty());
+    EXPECT_TRUE(again.notes.isEmpty()) << again.notes.join('\n').toStdString();
+}
+
 TEST(MvrSceneBuilder, FilesAreStoredOnceAndProgressCountsFilesNotObjects)
 {
     const auto named = [](MvrObject::Kind kind, int id, const char *spec) {
