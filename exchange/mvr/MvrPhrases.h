@@ -68,7 +68,8 @@ inline QString mvrExamples(QStringList names, MvrExampleForm form)
     if (rest <= 0)
         return shown;
     if (form == MvrExampleForm::Report)
-        return QStringLiteral("%1 and %2 more").arg(shown).arg(rest);
+        // One call: a "%1" inside a file name is not a placeholder.
+        return QStringLiteral("%1 and %2 more").arg(shown, QString::number(rest));
     return shown + QStringLiteral(", and %1 more").arg(mvrCountText(rest));
 }
 

@@ -953,6 +953,9 @@ TEST(MvrPhrases, ExamplesInBothForms)
         {{"a", "", "b", "", "c"}, MvrExampleForm::Report, "a, b, c"},
         {{"a", "", "b", "c"}, MvrExampleForm::Sentence, "a, , b, and 1 more"},
         {many, MvrExampleForm::Report, "n0, n1, n2 and 1234 more"},
+        // Names from a file may hold what looks like a placeholder.
+        {{"50%1.gdtf", "b", "c", "d"}, MvrExampleForm::Report, "50%1.gdtf, b, c and 1 more"},
+        {{"50%1.gdtf", "b", "c", "d"}, MvrExampleForm::Sentence, "50%1.gdtf, b, c, and 1 more"},
         {many, MvrExampleForm::Sentence, "n0, n1, n2, and 1,234 more"},
     };
     for (const Row &row : rows)
