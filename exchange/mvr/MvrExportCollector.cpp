@@ -971,6 +971,9 @@ MvrObject Collector::elementOf(Node &node, const MvrMatrix &matrix)
     out.name = node.object->label();
     out.hasMatrix = true;
     out.matrix = matrix;
+    // A fixture's shape comes from its fixture type; every other element
+    // carries a geometry list, even an empty one.
+    out.hasGeometries = node.kind != MvrObject::Fixture;
     out.classing = classUuid(node.object);
     ++emitted;
     if (node.kind != MvrObject::GroupObject) {

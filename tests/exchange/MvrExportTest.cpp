@@ -2,6 +2,8 @@
 // objects written to a file, checked against the schema and read back.
 
 #include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrArchiveWriter.h"
+#include "exchange/mvr/MvrExportCollector.h"
 #include "exchange/mvr/MvrIdentity.h"
 #include "scene/data/document/MvrAttributeGroup.h"
 #include "exchange/mvr/MvrExporter.h"
@@ -227,6 +229,29 @@ TEST_F(MvrExportTest, RigWithFixturesTrussHoistAndDrawingObjectsReadsBack)
     ASSERT_FALSE(t->geometries.isEmpty());
     for (const MvrGeometry &g : t->geometries)
         EXPECT_FALSE(archive.resolve(g.fileName, false).isEmpty()) << g.fileName.toStdString();
+}
+
+TEST_F(MvrExportTest, CollectedElementsCarryAPlacementAndAGeometryListUnlessFixtures)
+{
+    fixture({12000, -5000, 60000}, gdtfId, 2, 1);
+    fixture({20000, -5000, 60000}, QString(), 2, 20);
+    space->addMember(VRO::testing::makeTruss(&doc, QStringLiteral("Square"), 30000, {0, 0, 65000}));
+    space->addMember(VRO::testing::addHoist(doc, {0, 0, 80000}, 25000));
+
+    MvrArchiveWriter writer;
+    const MvrCollectResult result = MvrExportCollector::collect(&doc, space, &assets, {}, writer);
+    std::array<int, 8> kinds{};
+    for (const MvrLayer &layer : result.scene.layers) {
+        MvrScene::countKinds(layer.objects, kinds);
+        MvrScene::forEachObject(layer.objects, [](const MvrObject &o) {
+            EXPECT_TRUE(o.hasMatrix) << o.name.toStdString();
+            EXPECT_EQ(o.hasGeometries, o.kind != MvrObject::Fixture) << o.name.toStdString() << " kind " << int(o.kind);
+        });
+    }
+    EXPECT_EQ(kinds[MvrObject::Fixture], 1);
+    EXPECT_EQ(kinds[MvrObject::SceneObject], 1);
+    EXPECT_EQ(kinds[MvrObject::Truss], 1);
+    EXPECT_EQ(kinds[MvrObject::Support], 1);
 }
 
 TEST_F(MvrExportTest, FixtureHungOnTrussIsItsChildWithRelativePlacement)
