@@ -5,6 +5,7 @@
 
 #include "render2d/providers/CategoryVisibility.h"
 #include "view3d/AssetInstanceTable.h"
+#include "view3d/CursorCalls.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 
@@ -187,11 +188,23 @@ int Viewport3D::dragThresholdPx() const
     return QGuiApplication::styleHints()->startDragDistance();
 }
 
+namespace {
+CursorCalls *s_cursorCalls = nullptr;
+} // namespace
+
+void recordCursorCalls(CursorCalls *calls)
+{
+    s_cursorCalls = calls;
+}
+
 QPointF Viewport3D::warpCursorTo(int globalX, int globalY)
 {
     const QPoint asked(globalX, globalY);
-    QCursor::setPos(asked);
-    const QPoint landed = QCursor::pos();
+    if (s_cursorCalls)
+        s_cursorCalls->warps.append(asked);
+    else
+        QCursor::setPos(asked);
+    const QPoint landed = s_cursorCalls ? asked : QCursor::pos();
     if (landed != asked)
         qWarning().nospace() << "[midbtn] warpCursorTo MISSED: asked (" << globalX << "," << globalY << ") landed ("
                              << landed.x() << "," << landed.y() << ")";
@@ -200,6 +213,8 @@ QPointF Viewport3D::warpCursorTo(int globalX, int globalY)
 
 void Viewport3D::setCursorHidden(bool hidden)
 {
+    if (s_cursorCalls)
+        s_cursorCalls->hidden.append(hidden);
     if (!m_quickView)
         return;
     if (hidden)

@@ -38,12 +38,20 @@ Item {
         if (viewport)
             viewport.updateGridForCamera(target.x, target.y, target.z, dist, wpp)
     }
-    onTargetChanged: followGrid()
-    onDistChanged: followGrid()
+    onTargetChanged: { followGrid(); sceneMouse.forgetOrbitResume() }
+    onDistChanged: { followGrid(); sceneMouse.forgetOrbitResume() }
     onWidthChanged: followGrid()
     onHeightChanged: followGrid()
-    onPitchChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
-    onYawChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
+    onPitchChanged: {
+        if (viewport)
+            viewport.updateGridPlaneForCamera(pitch, yaw)
+        sceneMouse.forgetOrbitResume()
+    }
+    onYawChanged: {
+        if (viewport)
+            viewport.updateGridPlaneForCamera(pitch, yaw)
+        sceneMouse.forgetOrbitResume()
+    }
 
     // An explicit view choice: no framing or pending restore overrides it,
     // and the working plane turns to face it.
@@ -1100,6 +1108,7 @@ Item {
     }
 
     MouseArea {
+        id: sceneMouse
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.MiddleButton | Qt.RightButton
         cursorShape: root.flying ? Qt.BlankCursor : Qt.ArrowCursor
@@ -1141,11 +1150,88 @@ Item {
         // A quick right click that did not move opens the selection menu.
         property point flyPressAt
         property real flyPressTime: 0
+        // The middle orbit pins the hidden cursor to its press point, so a
+        // long drag never runs into the screen's edge; a release that is
+        // followed quickly by another press keeps turning the same way.
+        property bool orbitPinned: false
+        property point pinGlobal
+        property point pinLocal
+        property bool warpPending: false
+        property real resumeUntil: 0
+        property bool resumePivotShown: false
+        property vector3d resumePivot
+        Timer {
+            id: orbitReleaseWait
+            interval: 250
+            onTriggered: {
+                if (viewport && viewport.middleButtonPhysicallyDown()) {
+                    restart()
+                    return
+                }
+                sceneMouse.endPinnedOrbit(true)
+            }
+        }
+        function endPinnedOrbit(resumable) {
+            orbitReleaseWait.stop()
+            if (!orbitPinned)
+                return
+            orbitPinned = false
+            warpPending = false
+            resumeUntil = resumable ? Date.now() + 4000 : 0
+            orbitPivotMarker.shown = false
+            if (viewport)
+                viewport.setCursorHidden(false)
+        }
+        // An ended orbit carries on only from the view it left.
+        function forgetOrbitResume() {
+            if (orbitReleaseWait.running)
+                endPinnedOrbit(false)
+            else if (!orbitPinned)
+                resumeUntil = 0
+        }
+        // True when the press carries on a pinned or just-ended orbit.
+        function resumeOrbit(mouse, global) {
+            var waiting = orbitPinned && orbitReleaseWait.running
+            if (!waiting && (orbitPinned || (mouse.modifiers & Qt.ShiftModifier) || Date.now() > resumeUntil
+                             || Math.hypot(global.x - pinGlobal.x, global.y - pinGlobal.y) > 16))
+                return false
+            orbitReleaseWait.stop()
+            resumeUntil = 0
+            orbitPivotMarker.position = resumePivot
+            orbitPivotMarker.shown = resumePivotShown
+            if (!waiting) {
+                orbitPinned = true
+                viewport.setCursorHidden(true)
+            }
+            return true
+        }
+        function pinOrbitPress(mouse) {
+            var global = mapToGlobal(mouse.x, mouse.y)
+            if (resumeOrbit(mouse, global))
+                return
+            view.orbitPivotPress(mouse, false)
+            pinGlobal = Qt.point(Math.round(global.x), Math.round(global.y))
+            pinLocal = Qt.point(mouse.x, mouse.y)
+            orbitPinned = true
+            viewport.setCursorHidden(true)
+        }
+        // The cursor goes back to the pinned point; the next move is
+        // measured from there.
+        function warpToPin() {
+            var p = viewport.warpCursorTo(pinGlobal.x, pinGlobal.y)
+            var local = mapFromItem(null, p.x, p.y)
+            last = Qt.point(local.x, local.y)
+            pinLocal = last
+            warpPending = true
+        }
         onPressed: function(mouse) {
             last = Qt.point(mouse.x, mouse.y)
             if (mouse.button === Qt.MiddleButton)
                 panning = viewport ? viewport.navMatchesPan(mouse.button, mouse.modifiers) : false
-            view.orbitPivotPress(mouse, panning)
+            if (viewport && mouse.button === Qt.MiddleButton && !panning)
+                pinOrbitPress(mouse)
+            else
+                view.orbitPivotPress(mouse, panning)
             root.forceActiveFocus()
             if (viewport && mouse.button === Qt.LeftButton && !viewport.cameraEditMode) {
                 var handle = root.gizmoHandleAt(mouse.x, mouse.y)
@@ -1199,6 +1285,11 @@ Item {
             }
         }
         onReleased: function(mouse) {
+            if (orbitPinned && mouse.button === Qt.MiddleButton) {
+                resumePivotShown = orbitPivotMarker.shown
+                resumePivot = orbitPivotMarker.position
+                orbitReleaseWait.restart()
+            }
             view.orbitPivotRelease(mouse)
             if (viewport && mouse.button === Qt.LeftButton && view.moveRelease(dragMode, mouse)) {
                 dragMode = ""
@@ -1249,6 +1340,7 @@ Item {
             }
         }
         onCanceled: {
+            endPinnedOrbit(false)
             view.moveCancel(dragMode)
             view.orbitPivotRelease(null)
             if (viewport && dragMode === "gizmo")
@@ -1263,6 +1355,16 @@ Item {
                 viewport.setFlyActive(false, root.dist)
         }
         onPositionChanged: function(mouse) {
+            if (warpPending && Math.abs(mouse.x - pinLocal.x) < 0.5 && Math.abs(mouse.y - pinLocal.y) < 0.5) {
+                warpPending = false
+                last = Qt.point(mouse.x, mouse.y)
+                return
+            }
+            warpPending = false
+            if (orbitReleaseWait.running && mouse.buttons === Qt.NoButton
+                    && Math.max(Math.abs(mouse.x - pinLocal.x), Math.abs(mouse.y - pinLocal.y)) >= root.dragThreshold
+                    && !viewport.middleButtonPhysicallyDown())
+                endPinnedOrbit(false)
             var dx = mouse.x - last.x, dy = mouse.y - last.y
             last = Qt.point(mouse.x, mouse.y)
             if (viewport && dragMode === "gizmo") {
@@ -1334,11 +1436,13 @@ Item {
                 viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
                 return
             }
-            if (view.orbitAboutPivot(dx, dy))
-                return
-            root.yaw = (root.yaw - dx * 0.4) % 360
-            root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
-            viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+            if (!view.orbitAboutPivot(dx, dy)) {
+                root.yaw = (root.yaw - dx * 0.4) % 360
+                root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
+                viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+            }
+            if (orbitPinned)
+                warpToPin()
         }
         onExited: {
             root.drawLeave()

@@ -16,6 +16,7 @@
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"
+#include "tests/view3d/RecordedCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,7 @@ TEST(MainWindowMoveDrag3D, HoverHighlightToolsWashTheObjectUnderTheCursor)
 // orbit turns about the camera's target.
 TEST(MainWindowMoveDrag3D, OrbitTurnsAboutAPivotNearTheContent)
 {
+    test::RecordedCursor cursor;
     MoveScene s;
     ASSERT_NO_FATAL_FAILURE(s.open());
     ASSERT_NO_FATAL_FAILURE(s.show3D());

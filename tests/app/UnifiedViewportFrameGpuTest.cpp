@@ -11,6 +11,7 @@
 
 #include "FrameTestSupport.h"
 #include "support/WaitUntil.h"
+#include "view3d/RecordedCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,7 @@ TEST(UnifiedViewportFrame, TheSceneButtonGoesBackToThePlan)
 
 TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
 {
+    test::RecordedCursor cursor;
     struct Case
     {
         const char *name;

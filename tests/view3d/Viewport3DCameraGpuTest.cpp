@@ -8,6 +8,7 @@
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
+#include "tests/view3d/RecordedCursor.h"
 #include "tests/view3d/ShownView.h"
 
 #include <QKeyEvent>
@@ -68,6 +69,8 @@ protected:
     }
     QQuickItem *item(const char *name) { return root()->findChild<QQuickItem *>(QLatin1String(name)); }
 
+    test::RecordedCursor cursor;
+    CursorCalls &calls = cursor.calls;
     Document doc;
     Source source;
     Viewport3D view;
@@ -303,4 +306,71 @@ TEST_F(Viewport3DCameraGpuTest, TheGridFollowsTheScenesSize)
     ASSERT_GT(double(view.sceneRadius()), dist);
     EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(), dist) << "no framing under a chosen view";
     EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.gridStep(), double(view.sceneRadius())), 1e-2);
+}
+
+// A middle orbit hides the cursor and sends it back to the press point after
+// every step; the scene asks, the window system is stood in for.
+TEST_F(Viewport3DCameraGpuTest, TheMiddleOrbitPinsTheHiddenCursorAndResumesNearItsPoint)
+{
+    ASSERT_TRUE(laidOut());
+    QQuickView *window = view.quickWindow();
+    const QPoint from(150, 100);
+    const QPoint pin = window->mapToGlobal(from);
+    const double yaw0 = root()->property("yaw").toDouble();
+
+    QTest::mousePress(window, Qt::MiddleButton, {}, from);
+    EXPECT_EQ(calls.hidden, QList<bool>{true});
+    QTest::mouseMove(window, from + QPoint(10, 4));
+    EXPECT_EQ(calls.warps, QList<QPoint>{pin});
+    // The warp's own move at the pinned point turns nothing; the next step
+    // is measured from there.
+    QTest::mouseMove(window, from);
+    EXPECT_EQ(calls.warps.size(), 1);
+    QTest::mouseMove(window, from + QPoint(5, 0));
+    EXPECT_EQ(calls.warps, (QList<QPoint>{pin, pin}));
+    EXPECT_NEAR(root()->property("yaw").toDouble(), yaw0 - 6.0, 1e-6);
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, from + QPoint(5, 0));
+    EXPECT_EQ(calls.hidden, QList<bool>{true}) << "the cursor stays hidden over the release wait";
+    ASSERT_TRUE(test::waitUntil([&] { return calls.hidden.size() == 2; }));
+    EXPECT_EQ(calls.hidden, (QList<bool>{true, false}));
+
+    // A press close to the pinned point soon after carries on the same orbit:
+    // the cursor goes back to the first press point, not to this one.
+    QTest::mousePress(window, Qt::MiddleButton, {}, from + QPoint(8, 6));
+    EXPECT_EQ(calls.hidden, (QList<bool>{true, false, true}));
+    QTest::mouseMove(window, from + QPoint(14, 6));
+    EXPECT_EQ(calls.warps.value(2), pin);
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, from + QPoint(14, 6));
+    ASSERT_TRUE(test::waitUntil([&] { return calls.hidden.size() == 4; }));
+
+    // Farther away it is a new orbit, pinned where it was pressed.
+    const QPoint far = from + QPoint(60, 0);
+    QTest::mousePress(window, Qt::MiddleButton, {}, far);
+    QTest::mouseMove(window, far + QPoint(3, 3));
+    EXPECT_EQ(calls.warps.value(3), window->mapToGlobal(far));
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, far + QPoint(3, 3));
+    // A plain move past the drag distance ends the wait at once (the first
+    // move after a release only enters the hover).
+    QTest::mouseMove(window, far + QPoint(-30, 30));
+    QTest::mouseMove(window, far + QPoint(-31, 31));
+    EXPECT_EQ(calls.hidden.size(), 6);
+    EXPECT_EQ(calls.hidden.value(5), false);
+
+    // A view set from elsewhere in between leaves nothing to carry on.
+    QTest::mousePress(window, Qt::MiddleButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(4, 0));
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, from + QPoint(4, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return calls.hidden.size() == 8; }));
+    root()->setProperty("yaw", 10.0);
+    QTest::mousePress(window, Qt::MiddleButton, {}, from + QPoint(8, 6));
+    QTest::mouseMove(window, from + QPoint(12, 6));
+    EXPECT_EQ(calls.warps.last(), window->mapToGlobal(from + QPoint(8, 6)));
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, from + QPoint(12, 6));
+    ASSERT_TRUE(test::waitUntil([&] { return calls.hidden.size() == 10; }));
+
+    // A pan shows the cursor and leaves it where it is.
+    const qsizetype warps = calls.warps.size(), hides = calls.hidden.size();
+    middleDrag(window, Qt::ShiftModifier);
+    EXPECT_EQ(calls.warps.size(), warps);
+    EXPECT_EQ(calls.hidden.size(), hides);
 }

@@ -13,6 +13,7 @@
 
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolTestSupport.h"
+#include "tests/view3d/RecordedCursor.h"
 #include "tests/view3d/ShownView.h"
 
 #include <QKeyEvent>
@@ -107,6 +108,7 @@ protected:
         });
     }
 
+    test::RecordedCursor cursor;
     Source source;
     Viewport3D view;
     MoveNudgeTool move;
