@@ -694,13 +694,9 @@ TEST(Viewport3DGpu, ASnapGuideInsideASolidStillShows)
     qputenv("VRO_3D_TEST_EXTRUDE", "300");
     Fixture f;
     qunsetenv("VRO_3D_TEST_EXTRUDE");
-    QQuickItem *root = f.view->quickWindow()->rootObject();
-    ASSERT_TRUE(root);
-    root->setProperty("ortho", true);
-    root->setProperty("pitch", -89.99);
-    root->setProperty("yaw", 0.0);
-    root->setProperty("dist", 6000.0);
-    root->setProperty("target", f.view->bakedFromDoc(500, 500, 0));
+    ASSERT_TRUE(f.view->quickWindow()->rootObject());
+    // Through the view, so that no later framing of the scene moves the camera.
+    f.view->applyDocCamera(0.0, -89.99, 6000.0, glm::dvec3(500, 500, 0), true);
     SceneGeometry3D *guide = f.view->previewGeometry();
     ASSERT_TRUE(guide);
     // One orange line across the red prism, halfway up inside it.
