@@ -156,9 +156,17 @@ Rgba fillRgba(const Renderable2D &r, const QColor &background)
             float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity))};
 }
 
+// A shape's outline is drawn over its own opaque fill, unless that fill is
+// ink itself: a black outline reads on a white shape on the dark canvas.
+const QColor &outlineBackground(const Renderable2D &r, const QColor &background)
+{
+    const bool ownFill = r.fillKind == Renderable2D::FillSolid && !r.fillIsInk && r.fillColor.alphaF() * r.fillOpacity >= 0.999;
+    return ownFill ? r.fillColor : background;
+}
+
 Rgba strokeRgba(const Renderable2D &r, const QColor &background)
 {
-    const QColor ink = inkOf(r, r.strokeColor, background);
+    const QColor ink = inkOf(r, r.strokeColor, outlineBackground(r, background));
     return {float(ink.redF()), float(ink.greenF()), float(ink.blueF()),
             float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale))};
 }

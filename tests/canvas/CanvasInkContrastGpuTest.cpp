@@ -129,3 +129,30 @@ TEST(CanvasInkContrast, ADimensionsArrowheadsAreFilledWithInkThatReads)
     }
     EXPECT_EQ(quint32(dimension->strokeColor()), 0xff000000u) << "the stored colour stays";
 }
+
+TEST(CanvasInkContrast, AShapesOutlineReadsOnItsOwnFill)
+{
+    CanvasDoc t;
+    RectangleObject *shape = t.rect(QRectF(-2500, -1500, 5000, 3000));
+    shape->appearance().isClosed.setValue(true);
+    shape->appearance().fillColor.setValue(int(0xffffffffu));
+    shape->appearance().fillOpacity.setValue(1.0);
+    shape->appearance().strokeColor.setValue(int(0xff000000u));
+    shape->appearance().strokeWidth.setValue(10.0);
+    t.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
+    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
+    for (const QColor &background : {QColor(0x1a, 0x1b, 0x1d), QColor(0xfa, 0xfb, 0xfc)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        t.view->backgroundColor = background;
+        const QImage frame = settledFrame(*t.view);
+        ASSERT_FALSE(frame.isNull());
+        // Just inside the left edge: the outline stands out from the white it lies on.
+        const QPoint edge = t.view->camera.worldToScreen(QPointF(-2500, 0)).toPoint();
+        const QColor outline = boldest(frame, QRect(edge.x() + 1, edge.y() - 2, 1, 5), QColor(Qt::white));
+        EXPECT_GE(InkContrast::ratio(outline, Qt::white), 3.0) << outline.name().toStdString();
+        const QPoint inside = t.view->camera.worldToScreen(QPointF(0, 0)).toPoint();
+        EXPECT_EQ(frame.pixelColor(inside), QColor(Qt::white)) << "the fill is drawn as it is";
+    }
+    EXPECT_EQ(quint32(shape->appearance().strokeColor.value()), 0xff000000u);
+}
