@@ -104,6 +104,9 @@ struct Renderable2D final
     qint32 fillKind = FillNone;
     bool hasTextureQuad = false;
     bool textureIsInk = false;
+    // The solid fill is ink as a stroke is (a dimension's arrowheads), so it
+    // is made to read on the background as outlines are.
+    bool fillIsInk = false;
 
     // Text editing.
     bool textEditing = false;

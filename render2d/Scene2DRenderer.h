@@ -327,7 +327,7 @@ public:
 
     // Tiles and tile baking.
     static void bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
-                              float depth);
+                              float depth, const QColor &background);
     static void bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices, QList<quint32> &indices,
                                 float depth, double dpr, const QColor &background);
     static void bakeFillVerts(const Renderable2D &r, QList<TileFillVertex> &vertices, QList<quint32> &indices,

@@ -142,17 +142,31 @@ struct Rgba
     float r, g, b, a;
 };
 
-Rgba fillRgba(const Renderable2D &r)
+// Chrome is drawn in the theme's own colours; the drawing's ink is made to
+// read on the background it is drawn over.
+QColor inkOf(const Renderable2D &r, const QColor &colour, const QColor &background)
 {
-    return {float(r.fillColor.redF()), float(r.fillColor.greenF()), float(r.fillColor.blueF()),
+    return r.isChrome ? colour : InkContrast::readable(colour, background);
+}
+
+Rgba fillRgba(const Renderable2D &r, const QColor &background)
+{
+    const QColor fill = r.fillIsInk ? inkOf(r, r.fillColor, background) : r.fillColor;
+    return {float(fill.redF()), float(fill.greenF()), float(fill.blueF()),
             float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity))};
 }
 
-// Chrome is drawn in the theme's own colours; the drawing's ink is made to
-// read on the background it is drawn over.
+// A shape's outline is drawn over its own opaque fill, unless that fill is
+// ink itself: a black outline reads on a white shape on the dark canvas.
+const QColor &outlineBackground(const Renderable2D &r, const QColor &background)
+{
+    const bool ownFill = r.fillKind == Renderable2D::FillSolid && !r.fillIsInk && r.fillColor.alphaF() * r.fillOpacity >= 0.999;
+    return ownFill ? r.fillColor : background;
+}
+
 Rgba strokeRgba(const Renderable2D &r, const QColor &background)
 {
-    const QColor ink = r.isChrome ? r.strokeColor : InkContrast::readable(r.strokeColor, background);
+    const QColor ink = inkOf(r, r.strokeColor, outlineBackground(r, background));
     return {float(ink.redF()), float(ink.greenF()), float(ink.blueF()),
             float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale))};
 }
@@ -172,11 +186,11 @@ void appendIndices(QList<quint32> &indices, const QList<quint32> &from, quint32 
 } // namespace
 
 void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
-                                    float depth)
+                                    float depth, const QColor &background)
 {
     const quint32 base = quint32(vertices.size());
     const qsizetype n = r.drawnFill().vertices.size() / 2;
-    const Rgba c = fillRgba(r);
+    const Rgba c = fillRgba(r, background);
     const float *src = r.drawnFill().vertices.constData();
     reserveFor(vertices, n);
     for (qsizetype k = 0; k < n; ++k)
@@ -234,7 +248,7 @@ void Scene2DRenderer::writeStyleRow(const Renderable2D &r, double dpr)
     if (r.depthSlot < 0)
         return;
     ensureStyleTableSize();
-    const Rgba f = fillRgba(r);
+    const Rgba f = fillRgba(r, inkBackground);
     const Rgba k = strokeRgba(r, inkBackground);
     float *row = styleTable.data() + size_t(r.depthSlot) * StyleTable::kFloatsPerSlot;
     const float values[StyleTable::kFloatsPerSlot] = {f.r, f.g, f.b, f.a, k.r, k.g, k.b, k.a,
@@ -1108,7 +1122,7 @@ bool Scene2DRenderer::patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResour
             }
         } else {
             s.transFillVerts.clear();
-            bakeFillVerts(r, s.transFillVerts, s.indices, depth);
+            bakeFillVerts(r, s.transFillVerts, s.indices, depth, inkBackground);
             ok = patchTransFill(r, s.transFillVerts) && ok;
         }
     }
@@ -1190,7 +1204,7 @@ void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
     if (r.fillCount > 0 && !r.fillInTile) {
         QList<BatchedFillVertex> verts;
         QList<quint32> idx;
-        bakeFillVerts(r, verts, idx, depth);
+        bakeFillVerts(r, verts, idx, depth, inkBackground);
         const qint32 count = qint32(verts.size());
         if (r.transFillStart >= 0 && r.transFillCount == count) {
             std::copy(verts.cbegin(), verts.cend(), transFillVertices.begin() + r.transFillStart);

@@ -18,6 +18,7 @@
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/RiggedLoad.h"
 
 #include <QColor>
 #include <QHash>
@@ -612,13 +613,26 @@ void attributeFromPy(Document *document, Attribute *attribute, Unit unit, py::ha
     throw ReadOnlyError(("attribute " + attribute->name() + " cannot be set from Python").toStdString());
 }
 
+py::object objectAttributeToPy(Document *document, DocumentObject *object, const Attribute *attribute)
+{
+    if (const std::optional<LoadField> load = loadField(object, attribute->name())) {
+        if (load->number)
+            return py::float_(*load->number);
+        ObjSet hung{document, {}};
+        for (const SceneObject *carried : load->load.hung)
+            hung.ids.push_back(carried->id());
+        return py::cast(std::move(hung));
+    }
+    return attributeToPy(document, attribute, unitOf(object, attribute));
+}
+
 py::object getAttr(const ObjRef &ref, const QString &name)
 {
     DocumentObject *object = resolve(ref);
     const Attribute *attribute = findAttribute(object, name);
     if (!attribute)
         throw py::key_error((pyTypeName(object->typeName()) + " has no attribute '" + name + "'").toStdString());
-    return attributeToPy(ref.document, attribute, unitOf(object, attribute));
+    return objectAttributeToPy(ref.document, object, attribute);
 }
 
 void setAttr(const ObjRef &ref, const QString &name, py::handle value)
@@ -628,6 +642,9 @@ void setAttr(const ObjRef &ref, const QString &name, py::handle value)
     Attribute *attribute = findAttribute(object, name);
     if (!attribute)
         throw py::key_error((pyTypeName(object->typeName()) + " has no attribute '" + name + "'").toStdString());
+    if (loadFieldMember(object, attribute->name()))
+        throw ReadOnlyError(("attribute " + attribute->name() + " follows what hangs on the member and cannot be set")
+                                .toStdString());
     attributeFromPy(ref.document, attribute, unitOf(object, attribute), value);
 }
 

@@ -116,6 +116,9 @@ QString colourToString(quint32 argb);
 double finite(double value);
 
 pybind11::object attributeToPy(Document *document, const Attribute *attribute, Unit unit);
+// The attribute `object` holds, as scripts read it: a field derived on read
+// (a rig member's load) comes as derived, else as stored.
+pybind11::object objectAttributeToPy(Document *document, DocumentObject *object, const Attribute *attribute);
 void attributeFromPy(Document *document, Attribute *attribute, Unit unit, pybind11::handle value);
 // One dict per visible attribute: name, unit, storage[, label, description, options].
 pybind11::list describeObject(DocumentObject *object);

@@ -453,7 +453,7 @@ void bindObjectClasses(py::module_ &m)
             py::dict out;
             for (const Attribute *attribute : object->attributes())
                 if (!isHidden(attribute->name()))
-                    out[py::cast(attribute->name())] = attributeToPy(ref.document, attribute, unitOf(object, attribute));
+                    out[py::cast(attribute->name())] = objectAttributeToPy(ref.document, object, attribute);
             return out;
         },
         "All attributes as a dict (public units).");

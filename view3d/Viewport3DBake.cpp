@@ -2,6 +2,7 @@
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
+#include "render2d/InkContrast.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/CompositeObject.h"
 #include "scene/data/document/ComputedGeometryObject.h"
@@ -173,6 +174,10 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
     const double recordOpacity = rec.alpha();
     const bool hidden = m_renderMode == 1;
     const bool strokeInked = rec.hasStroke && rec.strokeColor.alpha() > 0;
+    // Lines and texts read on the background as they do on the plan; the
+    // stored colours stay.
+    const QColor background = viewBackground();
+    const QColor lineInk = rec.isChrome ? rec.strokeColor : InkContrast::readable(rec.strokeColor, background);
 
     // Textured quads: the scene draws them from the descriptor.
     if (rec.hasTextureQuad || rec.fillKind == Renderable2D::FillTexture) {
@@ -188,7 +193,8 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         // slices and has them baked again.
         if (rec.rasterCallback && !textAwaitsPicture(rec))
             rec.rasterCallback(0.0);
-        const QImage &image = rec.textureImage;
+        const QImage image =
+            rec.textureIsInk ? InkContrast::readable(rec.textureImage, background) : rec.textureImage;
         // A placed picture or text floats just above its plane; a texture
         // filling the record's bounds lies in it, or under a mesh it belongs to.
         const double lift = rec.hasTextureQuad ? 1.0 : meshObject ? -1.0 : 0.0;
@@ -352,8 +358,8 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
             mirrorSince(target, mark);
     }
     if (strokeInked && !meshOwned) {
-        const float r = float(rec.strokeColor.redF()), g = float(rec.strokeColor.greenF()),
-                    bl = float(rec.strokeColor.blueF()), a = float(rec.strokeColor.alphaF() * recordOpacity);
+        const float r = float(lineInk.redF()), g = float(lineInk.greenF()), bl = float(lineInk.blueF()),
+                    a = float(rec.strokeColor.alphaF() * recordOpacity);
         for (const QPolygonF &poly : polygons) {
             if (tilted) {
                 addRingTilted(entry.edges, poly, origin, tilt, 0.0, r, g, bl, a);

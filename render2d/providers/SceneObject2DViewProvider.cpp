@@ -4,6 +4,7 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/SortKey.h"
+#include "scene/data/drawing/DimensionObject.h"
 #include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/Department.h"
@@ -317,6 +318,8 @@ void SceneObject2DViewProvider::applyFill(const SceneObject2D *object)
     }
     Renderable2D *r = m_primaryRecord;
     r->buffersDirty = true;
+    // A dimension's arrowheads are filled with its ink.
+    r->fillIsInk = qobject_cast<const DimensionObject *>(object->parentGroupLink().linkedObject()) != nullptr;
     const Appearance2D &a = object->appearance();
     if (!a.isClosed.value()) {
         r->fillKind = Renderable2D::FillNone;

@@ -3,7 +3,10 @@
 // Ink that reads keeps its colour, and no object's stored colour changes.
 #include "CanvasTestSupport.h"
 
+#include "ops/DimensionOps.h"
 #include "render2d/InkContrast.h"
+#include "scene/data/drawing/DimensionAlignedObject.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "scene/data/drawing/TextObject.h"
 
 #include <QTest>
@@ -91,4 +94,65 @@ TEST(CanvasInkContrast, InkThatWouldVanishReadsOnEitherBackground)
     EXPECT_EQ(quint32(black->appearance().strokeColor.value()), 0xff000000u) << "the stored colour stays";
     EXPECT_EQ(quint32(dark->textColor()), 0xff000000u);
     EXPECT_EQ(quint32(white->textColor()), 0xffffffffu);
+}
+
+TEST(CanvasInkContrast, ADimensionsArrowheadsAreFilledWithInkThatReads)
+{
+    CanvasDoc t;
+    t.doc.setActiveContainer(t.space);
+    DimensionAlignedObject *dimension =
+        Ops::placeAlignedDimension(&t.doc, QPointF(-2500, -1000), QPointF(2500, -1000), QPointF(0, -1000), {}, {});
+    ASSERT_NE(dimension, nullptr);
+    t.doc.openTransaction(QStringLiteral("Black"));
+    dimension->setStrokeColor(int(0xff000000u));
+    t.doc.commitTransaction();
+    // The arrowhead at the first point points out, its base towards the
+    // second: inside it, clear of its outline and of the dimension line.
+    const double size = dimension->arrowSize();
+    const QPointF inside(-2500 + size * 2.0 / 3.0, -1000 + 0.06 * size);
+
+    t.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
+    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
+    for (const QColor &background : {QColor(0x1a, 0x1b, 0x1d), QColor(0xfa, 0xfb, 0xfc)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        t.view->backgroundColor = background;
+        const QImage frame = settledFrame(*t.view);
+        ASSERT_FALSE(frame.isNull());
+        const QPoint p = t.view->camera.worldToScreen(inside).toPoint();
+        // The faintest pixel of the fill's middle: all of it must read.
+        double faintest = 21.0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                faintest = std::min(faintest, InkContrast::ratio(frame.pixelColor(p + QPoint(dx, dy)), background));
+        EXPECT_GE(faintest, 3.0) << frame.pixelColor(p).name().toStdString();
+    }
+    EXPECT_EQ(quint32(dimension->strokeColor()), 0xff000000u) << "the stored colour stays";
+}
+
+TEST(CanvasInkContrast, AShapesOutlineReadsOnItsOwnFill)
+{
+    CanvasDoc t;
+    RectangleObject *shape = t.rect(QRectF(-2500, -1500, 5000, 3000));
+    shape->appearance().isClosed.setValue(true);
+    shape->appearance().fillColor.setValue(int(0xffffffffu));
+    shape->appearance().fillOpacity.setValue(1.0);
+    shape->appearance().strokeColor.setValue(int(0xff000000u));
+    shape->appearance().strokeWidth.setValue(10.0);
+    t.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
+    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
+    for (const QColor &background : {QColor(0x1a, 0x1b, 0x1d), QColor(0xfa, 0xfb, 0xfc)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        t.view->backgroundColor = background;
+        const QImage frame = settledFrame(*t.view);
+        ASSERT_FALSE(frame.isNull());
+        // Just inside the left edge: the outline stands out from the white it lies on.
+        const QPoint edge = t.view->camera.worldToScreen(QPointF(-2500, 0)).toPoint();
+        const QColor outline = boldest(frame, QRect(edge.x() + 1, edge.y() - 2, 1, 5), QColor(Qt::white));
+        EXPECT_GE(InkContrast::ratio(outline, Qt::white), 3.0) << outline.name().toStdString();
+        const QPoint inside = t.view->camera.worldToScreen(QPointF(0, 0)).toPoint();
+        EXPECT_EQ(frame.pixelColor(inside), QColor(Qt::white)) << "the fill is drawn as it is";
+    }
+    EXPECT_EQ(quint32(shape->appearance().strokeColor.value()), 0xff000000u);
 }

@@ -500,3 +500,35 @@ for f in found:
 )PY").arg(QLatin1String(c.expected)));
     }
 }
+
+TEST(RiggingBindings, AMembersLoadFieldsReadAsWhatHangsOnIt)
+{
+    OpsDrawing d;
+    RigMemberObject *member = nullptr;
+    LightingDevice *a = nullptr, *b = nullptr;
+    d.setUp([&] {
+        member = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 60000});
+        setSchemaValue(member->equipment(), QStringLiteral("selfWeight"), 20);
+        // A stored value from before: never what a script reads.
+        setSchemaValue(member->equipment(), QStringLiteral("totalWeight"), 999);
+        a = makeFixture(&d.doc);
+        b = makeFixture(&d.doc);
+        for (LightingDevice *fixture : {a, b}) {
+            setSchemaValue(fixture, QStringLiteral("weight"), 9);
+            ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, *chordSnapAt(member, 0.5, RigMemberObject::Bottom, -1)));
+        }
+    });
+    d.expectRuns("load fields", ids({{"e", member->equipment()}, {"a", a}, {"b", b}}) + QStringLiteral(R"PY(
+assert e['totalWeight'] == 38 and e['total_weight'] == 38 and e.get('totalWeight') == 38, e['totalWeight']
+assert sorted(o.id for o in e['hungObjects']) == sorted([a.id, b.id]), e['hungObjects']
+assert e.attributes()['totalWeight'] == 38 and len(e.attributes()['hungObjects']) == 2
+a['weight'] = 12.5
+assert e['totalWeight'] == 41.5, e['totalWeight']
+try:
+    e['totalWeight'] = 5
+    raise AssertionError('a derived load was written')
+except vro.ReadOnlyError:
+    pass
+assert e['totalWeight'] == 41.5
+)PY"));
+}

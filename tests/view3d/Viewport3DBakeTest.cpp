@@ -1,6 +1,7 @@
 // What the 3D view bakes from plan shapes, records and meshes: winding in
 // baked space, translucent volumes facing out, the hidden-line edges of a
 // solid, and the scene metrics that frame the camera.
+#include "render2d/InkContrast.h"
 #include "render2d/PathTessellator.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
@@ -10,6 +11,7 @@
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +571,50 @@ TEST(Viewport3DBake, RecordsBecomeCapsWallsAndRings)
         expectWindingFollowsNormals(entry.fillsBlend);
         if (c.opaqueTriangles) {
             EXPECT_EQ(nrm(entry.fillsOpaque, 0), QVector3D(0, 1, 0));
+        }
+    }
+}
+
+TEST(Viewport3DBake, LinesAndTextsReadOnTheViewsBackground)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    for (const char *theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::instance().setTheme(theme);
+        const QColor background = ThemeManager::instance().palette().background;
+        Viewport3D view;
+        // Black and white ink: one of them would vanish on either background.
+        for (const QColor &ink : {QColor(Qt::black), QColor(Qt::white)}) {
+            SCOPED_TRACE(ink.name().toStdString());
+            Renderable2D line{UniqueId()};
+            makeSquareRecord(line, QColor(255, 0, 0), 1.0, true);
+            line.fillKind = Renderable2D::FillNone;
+            line.strokeColor = ink;
+            Viewport3DBakeEntry lineEntry;
+            view.bakeRecord3D(line.id, line, lineEntry);
+            ASSERT_FALSE(lineEntry.edges.v.empty());
+            const float *c = lineEntry.edges.v.data() + 6;
+            EXPECT_GE(InkContrast::ratio(QColor::fromRgbF(c[0], c[1], c[2]), background), 3.0) << "the line";
+            EXPECT_EQ(line.strokeColor, ink) << "the record keeps its colour";
+
+            QImage glyphs(8, 8, QImage::Format_RGBA8888);
+            glyphs.fill(Qt::transparent);
+            glyphs.setPixelColor(3, 3, ink);
+            Renderable2D text{UniqueId()};
+            text.worldBounds = QRectF(0, 0, 100, 100);
+            text.hasTextureQuad = true;
+            text.textureQuad[0] = QPointF(0, 0);
+            text.textureQuad[1] = QPointF(100, 0);
+            text.textureQuad[2] = QPointF(0, 100);
+            text.textureQuad[3] = QPointF(100, 100);
+            text.fillKind = Renderable2D::FillTexture;
+            text.setTextureImage(glyphs);
+            text.textureIsInk = true;
+            Viewport3DBakeEntry textEntry;
+            view.bakeRecord3D(text.id, text, textEntry);
+            ASSERT_TRUE(textEntry.hasTexQuad);
+            EXPECT_GE(InkContrast::ratio(textEntry.texImage.pixelColor(3, 3), background), 3.0) << "the text";
+            EXPECT_EQ(textEntry.texImage.pixelColor(0, 0).alpha(), 0) << "clear stays clear";
         }
     }
 }

@@ -46,6 +46,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace VRO {
@@ -244,6 +245,8 @@ void ObjectAttributesPanel::setDocument(Document *doc)
         const auto rebuildFor = [this](DocumentObject *object) {
             if (isOrganisationItem(object))
                 rebuild();
+            else
+                scheduleLoadRefresh();
         };
         // Edits of layers, types and departments reach the panel through one
         // connection: binding a large drawing reads none of its objects.
@@ -253,8 +256,11 @@ void ObjectAttributesPanel::setDocument(Document *doc)
                                        [this](const QList<DocumentObject *> &added) {
                                            if (std::any_of(added.begin(), added.end(), isOrganisationItem))
                                                rebuild();
+                                           else
+                                               scheduleLoadRefresh();
                                        })
-                            << connect(doc, &Document::aboutToRemoveObject, this, rebuildFor);
+                            << connect(doc, &Document::aboutToRemoveObject, this, rebuildFor)
+                            << connect(doc, &Document::objectRemoved, this, [this] { scheduleLoadRefresh(); });
     }
     rebuild();
 }
@@ -286,6 +292,7 @@ void ObjectAttributesPanel::clearBody()
 {
     endOpacityDrag(); // the slider of an open drag goes with the rows
     editableCache.clear();
+    loadLabels.clear();
     for (QComboBox *&combo : orgCombos)
         combo = nullptr;
     for (QPushButton *&button : textStyleButtons)
@@ -471,35 +478,16 @@ bool schemaHasVisibleLeaf(const std::vector<AttributeDefinition> &definitions)
     });
 }
 
-// The rig member whose plan half holds the schema, or null.
-const RigMemberObject *memberOfSchemaHost(const DocumentObject *host)
-{
-    const auto *scene = dynamic_cast<const SceneObject *>(host);
-    const auto *member = scene ? qobject_cast<const RigMemberObject *>(scene->parentGroupLink().linkedObject()) : nullptr;
-    return member && member->equipment() == host ? member : nullptr;
-}
-
-QString hungObjectName(const SceneObject *object)
-{
-    return object->label().isEmpty() ? object->typeName() : object->label();
-}
-
 // A member's load fields follow what hangs on it, so their stored values are
 // never shown; the text of the derived value, or a null string for other keys.
-QString derivedLoadText(const RigMemberObject *member, const QString &key)
+QString derivedLoadText(const DocumentObject *host, const QString &key)
 {
-    if (!member || (key != QLatin1String("totalWeight") && key != QLatin1String("hungObjects")))
+    const std::optional<LoadField> field = loadField(host, key);
+    if (!field)
         return {};
-    const RiggedLoad load = riggedLoadOf(member);
-    if (key == QLatin1String("totalWeight"))
-        return QString::number(load.totalWeight, 'f', 2);
-    if (load.hung.empty())
-        return ObjectAttributesPanel::tr("None");
-    QStringList names;
-    for (const SceneObject *object : load.hung)
-        names << hungObjectName(object);
-    names.sort(Qt::CaseInsensitive);
-    return names.join(QStringLiteral(", "));
+    if (field->number)
+        return QString::number(*field->number, 'f', 2);
+    return field->text.isEmpty() ? ObjectAttributesPanel::tr("None") : field->text;
 }
 
 // The name at the head of a row, in the column every row's name takes.
@@ -512,7 +500,7 @@ QLabel *rowLabel(const QString &text, QWidget *row)
     return label;
 }
 
-QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, const QString &value)
+QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, const QString &value, QLabel **shown)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -524,6 +512,7 @@ QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, c
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(name, 0);
     layout->addWidget(text, 1);
+    *shown = text;
     return row;
 }
 
@@ -543,8 +532,10 @@ void ObjectAttributesPanel::buildSchemaSection(const std::vector<AttributeDefini
                 continue;
             EditableAttribute row;
             row.label = d.label.isEmpty() ? d.key : d.label;
-            if (const QString derived = derivedLoadText(memberOfSchemaHost(host), d.key); !derived.isNull()) {
-                body->addWidget(derivedRow(this, d.key, row.label, derived));
+            if (const QString derived = derivedLoadText(host, d.key); !derived.isNull()) {
+                QLabel *shown = nullptr;
+                body->addWidget(derivedRow(this, d.key, row.label, derived, &shown));
+                loadLabels.append({host, d.key, shown});
                 continue;
             }
             row.attribute = attribute;
@@ -568,6 +559,25 @@ void ObjectAttributesPanel::buildSchemaSection(const std::vector<AttributeDefini
             buildSchemaSection(d.children, locked);
         }
     }
+}
+
+void ObjectAttributesPanel::scheduleLoadRefresh()
+{
+    // Whatever changed may be something hung on the shown member or its
+    // link; one read after the burst of changes settles.
+    if (loadLabels.isEmpty() || loadRefreshPending)
+        return;
+    loadRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        loadRefreshPending = false;
+        for (const LoadLabel &entry : std::as_const(loadLabels)) {
+            if (!entry.host || !entry.label)
+                continue;
+            const QString text = derivedLoadText(entry.host.data(), entry.key);
+            if (!text.isNull() && text != entry.label->text())
+                entry.label->setText(text);
+        }
+    });
 }
 
 void ObjectAttributesPanel::updateTabTitle()

@@ -96,6 +96,8 @@ private:
     void addAttributeRows(bool locked);
     // Rows and category headers of user-defined attribute definitions.
     void buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked);
+    // The derived load rows read again once the current changes are over.
+    void scheduleLoadRefresh();
     void buildTransformSection(SceneObject *primaryObject);
     QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
     void editTransform(int row, int axis, double value);
@@ -124,6 +126,14 @@ private:
     QPointer<DocumentObject> primary;
     QList<QPointer<DocumentObject>> selection;
     QList<QMetaObject::Connection> documentConnections;
+    struct LoadLabel
+    {
+        QPointer<DocumentObject> host;
+        QString key;
+        QPointer<QLabel> label;
+    };
+    QList<LoadLabel> loadLabels;
+    bool loadRefreshPending = false;
     mutable QHash<const DocumentObject *, QHash<const Attribute *, EditableAttribute>> editableCache;
     QPointer<TextViewProvider> textProvider;
     QPushButton *textStyleButtons[4] = {};

@@ -9,6 +9,7 @@
 #include "scene/data/document/SchemaCatalog.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/rig/RiggedLoad.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -155,6 +156,8 @@ QString rawValue(const DocumentObject *object, const QString &key, QuantityKind 
         if (const AttributeDefinition *definition = findDef(descriptions, name))
             *kind = definition->quantity;
     }
+    if (const std::optional<LoadField> load = loadField(host, name))
+        return load->text;
     return attributeDisplayText(host, name);
 }
 
@@ -181,7 +184,7 @@ bool isEditable(const DocumentObject *object, const QString &key)
         return false;
     const DocumentObject *host = fieldHost(object);
     const Attribute *attribute = host ? host->attributeByName(key) : nullptr;
-    if (!attribute)
+    if (!attribute || loadFieldMember(host, key))
         return false;
     const std::vector<AttributeDefinition> descriptions = host->attributeDescriptions();
     // A colour is stored as an int but typed as no number.

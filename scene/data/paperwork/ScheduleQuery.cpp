@@ -11,6 +11,7 @@
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/HoistObjectHanging.h"
+#include "scene/data/rig/RiggedLoad.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -193,10 +194,10 @@ bool mayBeNumber(const QString &text)
 }
 
 // The attribute a normalised key reads straight on the field host; null
-// where the key is built in, loose or not there.
+// where the key is built in, loose, derived or not there.
 const Attribute *directAttribute(const DocumentObject *host, const QString &normal)
 {
-    if (!host || normal.isEmpty() || normal.startsWith(QLatin1Char('@')))
+    if (!host || normal.isEmpty() || normal.startsWith(QLatin1Char('@')) || loadFieldMember(host, normal))
         return nullptr;
     return host->attributeByName(normal);
 }
@@ -484,6 +485,8 @@ QString ScheduleFilterSpec::opLabel(Op op)
 
 QString ScheduleQuery::attributeDisplay(const DocumentObject *object, const QString &key)
 {
+    if (const std::optional<LoadField> load = loadField(object, key))
+        return load->text;
     return attributeDisplayText(object, key);
 }
 
@@ -492,6 +495,10 @@ double ScheduleQuery::attributeNumber(const DocumentObject *object, const QStrin
     ok = false;
     if (!object || key.isEmpty() || isBuiltInKey(key))
         return 0.0;
+    if (const std::optional<LoadField> load = loadField(object, key)) {
+        ok = load->number.has_value();
+        return load->number.value_or(0.0);
+    }
     return numberOf(object->attributeByName(key), ok);
 }
 
@@ -531,7 +538,7 @@ QString ScheduleQuery::fieldDisplay(const DocumentObject *object, Document *docu
     // straight away, and its quantity taken from the host's schema: the full
     // definition list is rebuilt on every call, once per cell.
     const DocumentObject *host = DataTagFields::fieldHost(object);
-    if (host && !normal.startsWith(QLatin1Char('@')) && host->attributeByName(normal)) {
+    if (directAttribute(host, normal)) {
         const AttributeDefinition *definition = kind ? schemaDefinition(host->schema(), normal) : nullptr;
         if (!kind || definition) {
             if (definition)

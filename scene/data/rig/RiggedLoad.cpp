@@ -1,6 +1,8 @@
 #include "scene/data/rig/RiggedLoad.h"
 
+#include "scene/data/document/AttributeDisplay.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/rig/EquipmentObject.h"
@@ -62,6 +64,41 @@ RiggedLoad riggedLoadOf(const RigMemberObject *member)
         load.totalWeight += weightOf(object, QStringLiteral("weight"));
     }
     return load;
+}
+
+QStringList hungObjectNames(const RiggedLoad &load)
+{
+    QStringList names;
+    for (const SceneObject *object : load.hung)
+        names << (object->label().isEmpty() ? object->typeName() : object->label());
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+const RigMemberObject *loadFieldMember(const DocumentObject *host, const QString &key)
+{
+    if (key != QLatin1String("totalWeight") && key != QLatin1String("hungObjects"))
+        return nullptr;
+    const auto *scene = qobject_cast<const SceneObject *>(host);
+    const auto *member = scene ? qobject_cast<const RigMemberObject *>(scene->parentGroupLink().linkedObject()) : nullptr;
+    return member && member->equipment() == host ? member : nullptr;
+}
+
+std::optional<LoadField> loadField(const DocumentObject *host, const QString &key)
+{
+    const RigMemberObject *member = loadFieldMember(host, key);
+    if (!member)
+        return std::nullopt;
+    LoadField field;
+    field.member = member;
+    field.load = riggedLoadOf(member);
+    if (key == QLatin1String("totalWeight")) {
+        field.number = field.load.totalWeight;
+        field.text = displayNumber(field.load.totalWeight);
+    } else {
+        field.text = hungObjectNames(field.load).join(QStringLiteral(", "));
+    }
+    return field;
 }
 
 } // namespace VRO

@@ -1,4 +1,9 @@
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/organisation/Connection.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/ScheduleExpr.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RiggedLoad.h"
@@ -303,6 +308,98 @@ TEST_F(RigMemberTest, LoadIsSelfWeightPlusWhatHangsOnTheMember)
     doc->redo();
     EXPECT_EQ(riggedLoadOf(member).hung.size(), fixtures.size());
     EXPECT_EQ(riggedLoadOf(nullptr).hung.size(), 0u);
+}
+
+TEST_F(RigMemberTest, TagsAndSchedulesReadTheLoadAsItIsNotAsStored)
+{
+    RigMemberObject *member = truss(QStringLiteral("Square"), 8000);
+    EquipmentObject *equipment = member->equipment();
+    member->setLabel(QStringLiteral("Front Truss"));
+    setSchemaValue(equipment, QStringLiteral("selfWeight"), 20);
+    // What an older file may hold in the load fields: never the load now.
+    setSchemaValue(equipment, QStringLiteral("totalWeight"), 999);
+    std::vector<EquipmentObject *> fixtures;
+    for (const char *name : {"Spot 2", "spot 1"}) {
+        EquipmentObject *fixture = makeEquipment(doc.get(), QStringLiteral("Lighting Accessory"),
+                                                 QStringLiteral("Lighting Accessory"));
+        fixture->setLabel(QString::fromLatin1(name));
+        setSchemaValue(fixture, QStringLiteral("weight"), 9);
+        auto *connection = doc->addObject<Connection>();
+        connection->setConnectionType(QStringLiteral("hanging"));
+        connection->fromObject().setLink(fixture);
+        connection->toObject().setLink(member);
+        fixtures.push_back(fixture);
+    }
+    auto *stale = dynamic_cast<AttributeLinkList *>(equipment->attributeByName(QStringLiteral("hungObjects")));
+    ASSERT_NE(stale, nullptr);
+    stale->addLink(member);
+
+    auto *schedule = doc->addObject<ScheduleObject>();
+    schedule->setScheduleObjectType(QStringLiteral("Box Truss"));
+    schedule->setRowMode(1);
+    ScheduleTableColumn weight, hung, named;
+    weight.key = QStringLiteral("totalWeight");
+    weight.agg = 2;
+    hung.key = QStringLiteral("hungObjects");
+    named.key = QStringLiteral("@name");
+    named.format = QStringLiteral("{@name}: {object.totalWeight} kg");
+    schedule->setTableColumnList({weight, hung, named});
+    schedule->setGroupKey(QStringLiteral("totalWeight"));
+
+    const auto tag = [&](const char *text) {
+        DataTagFields::ResolveInputs inputs;
+        inputs.context.object = member;
+        inputs.context.document = doc.get();
+        return DataTagFields::resolveHtml(QString::fromLatin1(text), inputs).html;
+    };
+    const auto readers = [&](const QString &weightText, const QString &names) {
+        SCOPED_TRACE(weightText.toStdString());
+        bool ok = false;
+        EXPECT_EQ(DataTagFields::rawValue(member, QStringLiteral("totalWeight")), weightText);
+        EXPECT_EQ(DataTagFields::rawValue(member, QStringLiteral("total_weight")), weightText) << "a loose key";
+        EXPECT_EQ(DataTagFields::rawValue(member, QStringLiteral("hungObjects")), names);
+        EXPECT_EQ(tag("{object.totalWeight} / {object.hungObjects}"), weightText + QStringLiteral(" / ") + names);
+        EXPECT_EQ(ScheduleQuery::fieldDisplay(member, doc.get(), QStringLiteral("totalWeight")), weightText);
+        EXPECT_EQ(ScheduleQuery::fieldNumber(member, doc.get(), QStringLiteral("totalWeight"), ok),
+                  weightText.toDouble());
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(ScheduleQuery::attributeDisplay(equipment, QStringLiteral("totalWeight")), weightText);
+        EXPECT_EQ(ScheduleQuery::attributeNumber(equipment, QStringLiteral("totalWeight"), ok), weightText.toDouble());
+        EXPECT_EQ(ScheduleQuery::attributeDisplay(equipment, QStringLiteral("hungObjects")), names);
+        const ScheduleExprResolver resolver = ScheduleQuery::makeExprResolver(member, doc.get());
+        EXPECT_TRUE(ScheduleExpr::parse(QStringLiteral("totalWeight = ") + weightText).matches(resolver))
+            << "a filter reads the load";
+
+        const ScheduleTableResult table = ScheduleQuery::evaluateTable(schedule, doc.get());
+        QStringList cells;
+        for (const ScheduleTableRow &row : table.rows) {
+            QStringList texts;
+            for (const ScheduleCell &cell : row.cells)
+                texts << cell.text;
+            cells << QString::number(int(row.kind)) + QLatin1Char('|') + row.label + QLatin1Char('|')
+                         + texts.join(QLatin1Char(';'));
+        }
+        EXPECT_EQ(cells, (QStringList{QStringLiteral("0|%1|;;").arg(weightText),
+                                      QStringLiteral("1||%1;%2;Front Truss: %1 kg").arg(weightText, names),
+                                      QStringLiteral("2|Subtotal|%1;Subtotal;").arg(weightText),
+                                      QStringLiteral("3|Total|%1;Total;").arg(weightText)}))
+            << cells.join(QLatin1Char('\n')).toStdString();
+    };
+    readers(QStringLiteral("38"), QStringLiteral("spot 1, Spot 2"));
+
+    setSchemaValue(fixtures[0], QStringLiteral("weight"), 12.5);
+    readers(QStringLiteral("41.5"), QStringLiteral("spot 1, Spot 2"));
+    doc->removeObject(fixtures[1]->id());
+    readers(QStringLiteral("32.5"), QStringLiteral("Spot 2"));
+
+    // Derived fields take no typed value; the stored ones stay as the file had them.
+    QString error;
+    EXPECT_FALSE(DataTagFields::isEditable(member, QStringLiteral("totalWeight")));
+    EXPECT_FALSE(DataTagFields::writeBack(member, QStringLiteral("totalWeight"), QStringLiteral("5"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(DataTagFields::isEditable(member, QStringLiteral("selfWeight")));
+    EXPECT_EQ(schemaValue(equipment, QStringLiteral("totalWeight")), 999);
+    EXPECT_EQ(stale->ids().size(), 1u);
 }
 
 TEST_F(RigMemberTest, DraggingAnEndReAimsAboutTheOtherEnd)

@@ -1237,3 +1237,68 @@ TEST_F(ObjectAttributesPanelTest, ATrussShowsWhatHangsOnItAndItsTotalWeight)
     t.doc.undo();
     EXPECT_EQ(shown("totalWeight"), QStringLiteral("20.00"));
 }
+
+TEST_F(ObjectAttributesPanelTest, ATrussesLoadRowsFollowWhatHangsOnItWithoutARebuild)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    RigMemberObject *truss = VRO::testing::makeTruss(&t.doc, QStringLiteral("Square"), 8000);
+    VRO::testing::setSchemaValue(truss->equipment(), QStringLiteral("selfWeight"), 20);
+    std::vector<EquipmentObject *> fixtures;
+    for (int i = 1; i <= 2; ++i) {
+        EquipmentObject *fixture = VRO::testing::makeEquipment(&t.doc, QStringLiteral("Lighting Accessory"),
+                                                              QStringLiteral("Lighting Accessory"));
+        fixture->setLabel(QStringLiteral("Spot %1").arg(i));
+        VRO::testing::setSchemaValue(fixture, QStringLiteral("weight"), 9);
+        fixtures.push_back(fixture);
+    }
+    t.doc.commitTransaction();
+    panel.setObjects({truss});
+    dropOldRows();
+    const QPointer<QLabel> weight = panel.findChild<QLabel *>(QStringLiteral("derived-totalWeight"));
+    const QPointer<QLabel> hung = panel.findChild<QLabel *>(QStringLiteral("derived-hungObjects"));
+    ASSERT_TRUE(weight && hung);
+
+    QList<UniqueId> links;
+    const auto step = [&](const char *name, const std::function<void()> &change) {
+        t.doc.openTransaction(QString::fromLatin1(name));
+        change();
+        t.doc.commitTransaction();
+    };
+    const auto hang = [&](EquipmentObject *fixture) {
+        auto *connection = t.doc.addObject<Connection>();
+        connection->setConnectionType(QStringLiteral("hanging"));
+        connection->fromObject().setLink(fixture);
+        connection->toObject().setLink(truss);
+        links << connection->id();
+    };
+    const struct
+    {
+        const char *change;
+        std::function<void()> act;
+        const char *weight;
+        const char *hung;
+    } cases[] = {
+        {"hang two", [&] { step("Hang", [&] { hang(fixtures[0]); hang(fixtures[1]); }); }, "38.00", "Spot 1, Spot 2"},
+        {"a heavier fixture",
+         [&] { step("Weight", [&] { VRO::testing::setSchemaValue(fixtures[1], QStringLiteral("weight"), 12.5); }); },
+         "41.50", "Spot 1, Spot 2"},
+        {"a renamed fixture", [&] { step("Rename", [&] { fixtures[0]->setLabel(QStringLiteral("Wash 1")); }); },
+         "41.50", "Spot 2, Wash 1"},
+        {"unhang one", [&] { step("Unhang", [&] { t.doc.removeObject(links.takeLast()); }); }, "29.00", "Wash 1"},
+        {"undo the unhang", [&] { t.doc.undo(); }, "41.50", "Spot 2, Wash 1"},
+        {"undo back to nothing hung",
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 t.doc.undo();
+         },
+         "20.00", "None"},
+    };
+    for (const auto &c : cases) {
+        c.act();
+        // The rows the selection showed stay and read the new load.
+        EXPECT_TRUE(test::waitUntil([&] { return weight && hung && weight->text() == QLatin1String(c.weight)
+                                                 && hung->text() == QLatin1String(c.hung); }))
+            << c.change << ": " << (weight ? weight->text().toStdString() : "<row gone>") << " / "
+            << (hung ? hung->text().toStdString() : "<row gone>");
+    }
+}
