@@ -503,6 +503,11 @@ bool Viewport::scopeContains(const UniqueId &id) const
     return !id.isNull() && hasCompletedScopeSnapshot() && decodedVisibleIds().contains(id);
 }
 
+bool Viewport::isPerspectiveProjection(const QString &projection)
+{
+    return projection.compare(QLatin1String("perspective"), Qt::CaseInsensitive) == 0;
+}
+
 Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
 {
     CameraRay ray;
@@ -533,7 +538,7 @@ Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
     const glm::dvec3 eye = target + back * distance;
     glm::dvec3 origin;
     glm::dvec3 direction;
-    if (m_projection.value().compare(QLatin1String("perspective"), Qt::CaseInsensitive) == 0) {
+    if (isPerspectiveProjection(m_projection.value())) {
         origin = eye;
         direction = glm::normalize(forward + right * (u * tanHalf * aspect) + up * (v * tanHalf));
     } else {
