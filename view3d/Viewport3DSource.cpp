@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3D.h"
@@ -24,77 +25,23 @@ namespace VRO {
 namespace {
 
 constexpr int kGroupClimbLimit = 64;
-constexpr double kFallbackDistance = 100000.0;
-// The 3D view's orthographic camera shows 0.828 × distance vertically, and
-// its perspective camera a 45° field of view: tan 22.5° × 2 is the same.
-constexpr double kOrthoHeightPerDistance = 0.828;
-constexpr double kTanHalfFov = 0.414213562373095;
 
 bool isPerspective(const Viewport *viewport)
 {
-    return viewportAttribute(viewport, "Projection").toString() == QLatin1String("perspective");
+    return Viewport::isPerspectiveProjection(viewportAttribute(viewport, "Projection").toString());
 }
 
-// Document points to the viewport's local paper frame, through the stored
-// camera; the target lands at the origin of the crop's frame.
-class PaperProjection
+// Through the camera the picture is drawn with, into the viewport's local
+// paper frame; points that map nowhere on paper are left out.
+void projectToPaper(const ViewportTagBridge::CameraProjection &projection, const QList<glm::dvec3> &points,
+                    QList<QPointF> &out)
 {
-public:
-    explicit PaperProjection(const Viewport *viewport)
-    {
-        const QRectF crop = viewport->cropLocalBoundingRect();
-        m_width = std::max(crop.width(), 1e-9);
-        m_height = std::max(crop.height(), 1e-9);
-        m_aspect = m_width / m_height;
-        const Viewport3DSource::StoredCamera camera = Viewport3DSource::storedCamera(viewport);
-        const double yaw = qDegreesToRadians(camera.yaw);
-        const double pitch = qDegreesToRadians(camera.pitch);
-        // Document (x, y, z) against the scene's (x, vertical, depth).
-        m_right = {std::cos(yaw), -std::sin(yaw), 0.0};
-        m_up = {std::sin(yaw) * std::sin(pitch), std::cos(yaw) * std::sin(pitch), std::cos(pitch)};
-        m_forward = {-std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
-        m_target = camera.target;
-        m_distance = camera.distance > 1e-9 ? camera.distance : kFallbackDistance;
-        m_perspective = isPerspective(viewport);
+    for (const glm::dvec3 &p : points) {
+        const std::optional<QPointF> paper = projection.toLocal(p);
+        if (paper && std::abs(paper->x()) < 1e20 && std::abs(paper->y()) < 1e20)
+            out.append(*paper);
     }
-
-    void project(const QList<glm::dvec3> &points, QList<QPointF> &out) const
-    {
-        for (const glm::dvec3 &p : points) {
-            const glm::dvec3 d = p - m_target;
-            const double r = glm::dot(m_right, d);
-            const double u = glm::dot(m_up, d);
-            double nx = 0.0;
-            double ny = 0.0;
-            if (m_perspective) {
-                const double depth = m_distance + glm::dot(m_forward, d);
-                if (!(depth > 1e-9))
-                    continue;
-                nx = r / (depth * kTanHalfFov * m_aspect);
-                ny = u / (depth * kTanHalfFov);
-            } else {
-                const double k = kOrthoHeightPerDistance * m_distance;
-                nx = 2.0 * r / (m_aspect * k);
-                ny = 2.0 * u / k;
-            }
-            const QPointF paper(nx * m_width / 2.0, -ny * m_height / 2.0);
-            if (std::isfinite(paper.x()) && std::isfinite(paper.y()) && std::abs(paper.x()) < 1e20
-                && std::abs(paper.y()) < 1e20)
-                out.append(paper);
-        }
-    }
-
-private:
-    double m_width = 1.0;
-    double m_height = 1.0;
-    double m_aspect = 1.0;
-    glm::dvec3 m_right{1.0, 0.0, 0.0};
-    glm::dvec3 m_up{0.0, 0.0, 1.0};
-    glm::dvec3 m_forward{0.0, 1.0, 0.0};
-    glm::dvec3 m_target{0.0};
-    double m_distance = kFallbackDistance;
-    bool m_perspective = false;
-};
+}
 
 SceneObject *topLevelOf(SceneObject *object)
 {
@@ -165,7 +112,7 @@ Viewport3DSource::StoredCamera Viewport3DSource::storedCamera(const Viewport *vi
     camera.distance = viewportAttribute(viewport, "CameraDistance").toDouble();
     if (const auto *target = dynamic_cast<const AttributeVector *>(viewport->attributeByName(QStringLiteral("CameraTarget"))))
         camera.target = target->value();
-    // Anything but exactly "perspective" is drawn orthographically.
+    // Mapped to paper the same way (ViewportTagBridge::CameraProjection).
     camera.orthographic = !isPerspective(viewport);
     return camera;
 }
@@ -221,7 +168,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
     if (!viewport || !document || !container || !m_sourceRenderer)
         return snapshot;
 
-    const PaperProjection projection(viewport);
+    const ViewportTagBridge::CameraProjection projection(viewport);
     QHash<UniqueId, SceneObject *> candidates;
     for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
         auto *object = qobject_cast<SceneObject *>(owned.get());
@@ -265,7 +212,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
             }
         }
         QList<QPointF> paper;
-        projection.project(points, paper);
+        projectToPaper(projection, points, paper);
         contribute(top, record->id, paper, QJsonObject{{QStringLiteral("projectedFootprint"), footprintJson(paper)}});
     }
 
@@ -289,7 +236,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
                 points.append({x, bounds.y() + bounds.height(), level});
             }
         QList<QPointF> paper;
-        projection.project(points, paper);
+        projectToPaper(projection, points, paper);
         contribute(top, object->id(), std::move(paper), QJsonObject{{QStringLiteral("meshInstance"), true}});
     }
 

@@ -12,6 +12,7 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3DSource.h"
 
@@ -175,14 +176,68 @@ TEST(Viewport3DSource, VisibilityMapsHideTopLevelObjectsWhoseFactorIsZero)
     }
 }
 
-TEST(Viewport3DSource, ProjectionIsPerspectiveOnlyWhenExactlyNamed)
+TEST(Viewport3DSource, TheCaptureAndThePaperRaysReadTheProjectionAlike)
 {
     Sheet t;
-    for (const auto &[text, ortho] : {std::pair{"perspective", false}, std::pair{"Perspective", true},
-                                      std::pair{"orthographic", true}, std::pair{"", true}}) {
-        SCOPED_TRACE(text);
-        t.set("Projection", QString::fromLatin1(text));
-        EXPECT_EQ(Viewport3DSource::storedCamera(t.viewport).orthographic, ortho);
+    struct Case
+    {
+        const char *text;
+        bool perspective;
+    };
+    for (const Case c : {Case{"perspective", true}, Case{"Perspective", true}, Case{"PERSPECTIVE", true},
+                         Case{"orthographic", false}, Case{"", false}, Case{"persp", false},
+                         Case{"perspective ", false}}) {
+        SCOPED_TRACE(c.text);
+        t.set("Projection", QString::fromLatin1(c.text));
+        EXPECT_EQ(Viewport3DSource::storedCamera(t.viewport).orthographic, !c.perspective);
+        // Perspective rays all leave the eye; orthographic ones run side by side.
+        const Viewport::CameraRay a = t.viewport->paperToCameraRay(t.viewport->localToWorld({0, 0}));
+        const Viewport::CameraRay b = t.viewport->paperToCameraRay(t.viewport->localToWorld({50, 20}));
+        ASSERT_TRUE(a.valid && b.valid);
+        const bool sameOrigin = std::abs(a.origin[0] - b.origin[0]) < 1e-6 && std::abs(a.origin[1] - b.origin[1]) < 1e-6
+            && std::abs(a.origin[2] - b.origin[2]) < 1e-6;
+        EXPECT_EQ(sameOrigin, c.perspective);
+    }
+}
+
+TEST(Viewport3DSource, TheTagBridgeMapsPointsWhereTheCaptureRecordsThem)
+{
+    struct Case
+    {
+        const char *name;
+        double yaw;
+        double pitch;
+    };
+    for (const Case c : {Case{"tilted", 30.0, -40.0}, Case{"from the side, turned", -120.0, -15.0},
+                         Case{"straight down", 0.0, -90.0}}) {
+        SCOPED_TRACE(c.name);
+        Sheet t;
+        t.set("Projection", QStringLiteral("perspective"));
+        t.set("CameraYaw", c.yaw);
+        t.set("CameraPitch", c.pitch);
+        t.set("CameraDistance", 1000.0 * kScale);
+        auto *r = t.rect({-5, -3, 12, 8});
+        const Viewport::ScopeSnapshot s = t.snapshot();
+        const Viewport::ScopeRecord *record = t.record(s, r);
+        ASSERT_TRUE(record);
+        ASSERT_FALSE(record->footprint.isEmpty());
+        QList<QPointF> corners;
+        for (const double x : {-5.0, 7.0})
+            for (const double y : {-3.0, 5.0}) {
+                const std::optional<QPointF> sheet =
+                    ViewportTagBridge::projectPoint(t.viewport, {x * kScale, y * kScale, 0.0});
+                ASSERT_TRUE(sheet);
+                corners.append(t.viewport->worldToLocal(*sheet));
+            }
+        const auto near = [](const QPointF &p, const QList<QPointF> &among) {
+            return std::any_of(among.begin(), among.end(), [&](const QPointF &q) {
+                return std::abs(p.x() - q.x()) < 1e-6 && std::abs(p.y() - q.y()) < 1e-6;
+            });
+        };
+        for (const QPointF &p : record->footprint)
+            EXPECT_TRUE(near(p, corners)) << "recorded at " << p.x() << ", " << p.y();
+        for (const QPointF &p : corners)
+            EXPECT_TRUE(near(p, record->footprint)) << "tagged at " << p.x() << ", " << p.y();
     }
 }
 

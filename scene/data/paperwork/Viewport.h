@@ -226,6 +226,9 @@ public:
         bool valid = false;
     };
     CameraRay paperToCameraRay(const QPointF &sheetPoint) const;
+    // Whether a "Projection" text draws in perspective: the name in any
+    // letter case; anything else is orthographic.
+    static bool isPerspectiveProjection(const QString &projection);
 
     // The corner points of the stored crop: rectangle corners, polyline
     // vertices (arcs not flattened) or spline fit points; empty without a

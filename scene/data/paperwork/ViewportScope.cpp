@@ -519,6 +519,11 @@ bool Viewport::scopeContains(const UniqueId &id) const
     return !id.isNull() && visibleIndexReady && !visibleIndexStale && scopeRecordIndex(id) >= 0;
 }
 
+bool Viewport::isPerspectiveProjection(const QString &projection)
+{
+    return projection.compare(QLatin1String("perspective"), Qt::CaseInsensitive) == 0;
+}
+
 Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
 {
     // The camera the 3D capture projects its scope through: the target at
@@ -547,7 +552,7 @@ Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
     const double v = -2.0 * local.y() / h;
     glm::dvec3 origin = eye;
     glm::dvec3 direction = forward;
-    if (m_projection.value().compare(QLatin1String("perspective"), Qt::CaseInsensitive) == 0) {
+    if (isPerspectiveProjection(m_projection.value())) {
         direction = forward + (aspect * kTanHalfFieldOfView * u) * right + (v * kTanHalfFieldOfView) * up;
     } else {
         const double viewHeight = kOrthoHeightPerDistance * distance;

@@ -50,42 +50,52 @@ glm::dvec3 cameraTarget(const Viewport *viewport)
     return target ? target->value() : glm::dvec3(0.0);
 }
 
-std::optional<QPointF> projectThroughCamera(const Viewport *viewport, const glm::dvec3 &p)
+} // namespace
+
+CameraProjection::CameraProjection(const Viewport *viewport)
 {
+    if (!viewport)
+        return;
     const QRectF box = viewport->cropLocalBoundingRect();
-    const double w = std::max(std::abs(box.width()), 1e-9);
-    const double h = std::max(std::abs(box.height()), 1e-9);
-    const double aspect = w / h;
+    m_width = std::max(std::abs(box.width()), 1e-9);
+    m_height = std::max(std::abs(box.height()), 1e-9);
     const double yaw = valueOf(viewport, "CameraYaw").toDouble() * std::numbers::pi / 180.0;
     const double pitch = valueOf(viewport, "CameraPitch").toDouble() * std::numbers::pi / 180.0;
-    double distance = valueOf(viewport, "CameraDistance").toDouble();
-    if (!(distance > 1e-9))
-        distance = 100000.0;
-    const glm::dvec3 target = cameraTarget(viewport);
+    const double distance = valueOf(viewport, "CameraDistance").toDouble();
+    if (distance > 1e-9)
+        m_distance = distance;
+    m_target = cameraTarget(viewport);
     const double sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
-    const glm::dvec3 right(cy, -sy, 0.0);
-    const glm::dvec3 up(sy * sp, cy * sp, cp);
-    const glm::dvec3 back(sy * cp, cy * cp, sp);
+    // Document (x, y, z) against the 3D view's (x, vertical, depth): the eye
+    // sits at target − distance × forward.
+    m_right = {cy, -sy, 0.0};
+    m_up = {sy * sp, cy * sp, cp};
+    m_forward = {-sy * cp, -cy * cp, sp};
+    m_perspective = Viewport::isPerspectiveProjection(valueOf(viewport, "Projection").toString());
+}
+
+std::optional<QPointF> CameraProjection::toLocal(const glm::dvec3 &point) const
+{
+    // The 3D view's orthographic camera shows 0.828 × distance vertically,
+    // its perspective one a 45° field of view (tan 22.5° below).
+    const glm::dvec3 d = point - m_target;
+    const double aspect = m_width / m_height;
     QPointF local;
-    if (valueOf(viewport, "Projection").toString().compare(QLatin1String("perspective"), Qt::CaseInsensitive) != 0) {
-        const glm::dvec3 d = p - target;
-        local = {w * glm::dot(right, d) / (aspect * 0.828 * distance), -h * glm::dot(up, d) / (0.828 * distance)};
-    } else {
-        // The eye the scope snapshot is computed with.
-        const glm::dvec3 eye = target - distance * back;
-        const glm::dvec3 r = p - eye;
-        const double depth = -glm::dot(back, r);
+    if (m_perspective) {
+        const double depth = m_distance + glm::dot(m_forward, d);
         if (!(depth > 1e-9))
             return std::nullopt;
         constexpr double t = 0.414213562373095;
-        local = {w * glm::dot(right, r) / (2.0 * aspect * depth * t), -h * glm::dot(up, r) / (2.0 * depth * t)};
+        local = {m_width * glm::dot(m_right, d) / (2.0 * aspect * depth * t),
+                 -m_height * glm::dot(m_up, d) / (2.0 * depth * t)};
+    } else {
+        const double k = 0.828 * m_distance;
+        local = {m_width * glm::dot(m_right, d) / (aspect * k), -m_height * glm::dot(m_up, d) / k};
     }
     if (!std::isfinite(local.x()) || !std::isfinite(local.y()))
         return std::nullopt;
-    return viewport->localToWorld(local);
+    return local;
 }
-
-} // namespace
 
 QPolygonF paperOutline(Viewport *viewport, const UniqueId &objectId)
 {
@@ -119,7 +129,10 @@ std::optional<QPointF> projectPoint(const Viewport *viewport, const glm::dvec3 &
         return std::nullopt;
     if (!viewportIs3D(viewport))
         return viewport->sourceToPaperWorld(QPointF(point.x, point.y));
-    return projectThroughCamera(viewport, point);
+    const std::optional<QPointF> local = CameraProjection(viewport).toLocal(point);
+    if (!local)
+        return std::nullopt;
+    return viewport->localToWorld(*local);
 }
 
 std::optional<double> projectAngle(const Viewport *viewport, const glm::dvec3 &point, double angle)

@@ -22,6 +22,27 @@ namespace ViewportTagBridge {
 // footprint, seen through the viewport; empty when the viewport does not show it.
 QPolygonF paperOutline(Viewport *viewport, const UniqueId &objectId);
 
+// The camera of a 3D viewport as its picture is drawn: model points onto the
+// viewport's local frame, the camera's target at its origin. Read once, for
+// many points.
+class CameraProjection
+{
+public:
+    explicit CameraProjection(const Viewport *viewport);
+    // Empty behind a perspective camera and where the point does not map.
+    std::optional<QPointF> toLocal(const glm::dvec3 &point) const;
+
+private:
+    double m_width = 1.0;
+    double m_height = 1.0;
+    glm::dvec3 m_right{1.0, 0.0, 0.0};
+    glm::dvec3 m_up{0.0, 0.0, 1.0};
+    glm::dvec3 m_forward{0.0, 1.0, 0.0};
+    glm::dvec3 m_target{0.0};
+    double m_distance = 100000.0;
+    bool m_perspective = false;
+};
+
 // The objects of the viewport's completed scope snapshot, each once.
 QList<UniqueId> shownObjects(const Viewport *viewport);
 

@@ -293,8 +293,8 @@ TEST(DataTagPlacement, AnchorThroughACameraViewport)
     const Case cases[] = {
         {"from above", "orthographic", -90, {100, 0, 0}, true, M_PI / 2},
         {"level camera, direction end-on", "orthographic", 0, {100, 0, 0}, true, 0.0},
-        {"perspective, target in front at its height", "perspective", -90, {0, 0, 2000}, true, M_PI / 2},
-        {"perspective, target at the camera's target", "perspective", -90, {0, 0, 0}, false, 0.0},
+        {"perspective, target at the camera's target", "perspective", -90, {0, 0, 0}, true, M_PI / 2},
+        {"perspective, target above the eye", "perspective", -90, {0, 0, 2000}, false, 0.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -267,8 +267,9 @@ TEST(ViewportTagBridge, PointsAndAnglesReachTheSheetThroughEitherKind)
         {"target, other angles", "3d", "", -30, {0, 0, 0}, QPointF(1000, 500)},
         {"right of the target", "3d", "orthographic", -90, {100, 0, 0}, QPointF(1000 + across, 500)},
         {"ahead of the target", "3d", "orthographic", -90, {0, 100, 0}, QPointF(1000, 500 + across)},
-        {"perspective, in front", "3d", "Perspective", -90, {0, 0, 2000}, QPointF(1000, 500)},
-        {"perspective, the target itself", "3d", "perspective", -90, {0, 0, 0}, std::nullopt},
+        // Looking down from 1000 above the target, as the capture draws it.
+        {"perspective, the target in front", "3d", "Perspective", -90, {0, 0, 0}, QPointF(1000, 500)},
+        {"perspective, above the eye", "3d", "perspective", -90, {0, 0, 2000}, std::nullopt},
         // Plan: (1500 - 1000) / 50 = 10 right of the local origin; z has no effect.
         {"plan", "2d", "", 0, {1500, 0, 7}, QPointF(1010, 500)},
         {"empty kind is a plan", "", "", 0, {1500, 0, 0}, QPointF(1010, 500)},
