@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -346,9 +347,19 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
     return f;
 }
 
+namespace {
+std::atomic<quint64> s_parsedArchives{0};
+} // namespace
+
+quint64 GdtfImporter::parsedArchiveCount()
+{
+    return s_parsedArchives.load(std::memory_order_relaxed);
+}
+
 GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHash<QString, QByteArray> *supplied,
                                               bool convert3ds)
 {
+    s_parsedArchives.fetch_add(1, std::memory_order_relaxed);
     GdtfArchive archive(gdtf);
     if (!archive.ok()) {
         GdtfFixture f;

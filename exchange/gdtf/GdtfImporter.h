@@ -117,6 +117,9 @@ public:
     static constexpr int kMaxVisitedGeometries = 250000;
 
     static GdtfFixture parse(const QByteArray &gdtf, const QHash<QString, QByteArray> *supplied, bool convert3ds);
+    // How many archives this process has parsed: lets a caller tell work
+    // skipped from work done.
+    static quint64 parsedArchiveCount();
     static GdtfFixture parseDescriptionXml(const QByteArray &xml);
 
     static GeometryParts buildGeometryParts(Document *document, const GdtfFixture &fixture,

@@ -1,6 +1,6 @@
 #include "ExchangeTestSupport.h"
-#include "support/LogCapture.h"
 
+#include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
 #include "mesh/model/BalsamCache.h"
@@ -550,33 +550,19 @@ TEST_F(GdtfLibraryTest, OnlyImportedFilesReportProgress)
 // signature alone: a second run parses none of the files it wrote.
 TEST_F(GdtfLibraryTest, UnchangedFilesAreNotParsedAgain)
 {
-    // Parsing says so in the log when the switch is on; it is read once per
-    // process, so it must be on before anything here parses.
-    qputenv("VRO_GDTF_DIAG", "1");
-    const bool logging = gdtfMeshDiagEnabled();
-    qunsetenv("VRO_GDTF_DIAG");
-    if (!logging)
-        GTEST_SKIP() << "the GDTF log switch was read before this test set it";
     const QString src = dir.path() + QStringLiteral("/three");
     writeOneMeshFixtures(src, 3, "U", "u-");
-    const auto partLines = [](const LogCapture &log) {
-        return log.linesStartingWith(QStringLiteral("[gdtf3ds] part name=")).size();
-    };
-    {
-        const LogCapture log;
-        const Run first = batch(src, dbPath(), 2);
-        ASSERT_EQ(first.code, 0) << first.err.toStdString();
-        ASSERT_TRUE(first.out.contains(QLatin1String("OK     : 3")));
-        if (partLines(log) == 0)
-            GTEST_SKIP() << "debug log lines are filtered out here";
-        EXPECT_GE(partLines(log), 3);
-    }
-    const LogCapture log;
+    const quint64 atStart = GdtfImporter::parsedArchiveCount();
+    const Run first = batch(src, dbPath(), 2);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    ASSERT_TRUE(first.out.contains(QLatin1String("OK     : 3")));
+    const quint64 afterFirst = GdtfImporter::parsedArchiveCount();
+    EXPECT_GE(afterFirst - atStart, 3u) << "every new file is parsed";
     const Run second = batch(src, dbPath(), 2);
     EXPECT_EQ(second.code, 0) << second.err.toStdString();
     EXPECT_TRUE(second.out.contains(QLatin1String("UNCHANGED: 3   ("))) << second.out.toStdString();
     EXPECT_TRUE(second.out.contains(QLatin1String("OK     : 0   (rows in catalog: 3)\n"))) << second.out.toStdString();
-    EXPECT_EQ(partLines(log), 0);
+    EXPECT_EQ(GdtfImporter::parsedArchiveCount(), afterFirst) << "no unchanged file is parsed again";
 }
 
 namespace {

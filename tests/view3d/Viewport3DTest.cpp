@@ -521,7 +521,7 @@ TEST(Viewport3D, TheSceneFindsItsPropertiesWithTheirSignalsAndWritesOnlyTheTwoMo
     for (const Case &c : cases) {
         SCOPED_TRACE(c.property);
         const int index = meta->indexOfProperty(c.property);
-        ASSERT_GE(index, 0);
+        ASSERT_NE(index, -1) << "the scene reads a property the view does not declare";
         const QMetaProperty property = meta->property(index);
         EXPECT_TRUE(property.isReadable());
         EXPECT_EQ(property.isWritable(), c.writable);
