@@ -50,6 +50,23 @@ TextObject *text(CanvasDoc &t, const QPointF &at, quint32 argb)
     return t.add(std::move(o));
 }
 
+// Shows the canvas at one view and hands over a settled frame drawn on the
+// dark and on the light canvas background in turn.
+template <typename Check>
+void onBothBackgrounds(CanvasDoc &t, Check &&check)
+{
+    t.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
+    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
+    for (const QColor &background : {QColor(0x1a, 0x1b, 0x1d), QColor(0xfa, 0xfb, 0xfc)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        t.view->backgroundColor = background;
+        const QImage frame = settledFrame(*t.view);
+        ASSERT_FALSE(frame.isNull());
+        check(frame, background);
+    }
+}
+
 } // namespace
 
 TEST(CanvasInkContrast, InkThatWouldVanishReadsOnEitherBackground)
@@ -111,14 +128,7 @@ TEST(CanvasInkContrast, ADimensionsArrowheadsAreFilledWithInkThatReads)
     const double size = dimension->arrowSize();
     const QPointF inside(-2500 + size * 2.0 / 3.0, -1000 + 0.06 * size);
 
-    t.view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
-    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
-    for (const QColor &background : {QColor(0x1a, 0x1b, 0x1d), QColor(0xfa, 0xfb, 0xfc)}) {
-        SCOPED_TRACE(background.name().toStdString());
-        t.view->backgroundColor = background;
-        const QImage frame = settledFrame(*t.view);
-        ASSERT_FALSE(frame.isNull());
+    onBothBackgrounds(t, [&](const QImage &frame, const QColor &background) {
         const QPoint p = t.view->camera.worldToScreen(inside).toPoint();
         // The faintest pixel of the fill's middle: all of it must read.
         double faintest = 21.0;
@@ -126,7 +136,7 @@ TEST(CanvasInkContrast, ADimensionsArrowheadsAreFilledWithInkThatReads)
             for (int dx = -1; dx <= 1; ++dx)
                 faintest = std::min(faintest, InkContrast::ratio(frame.pixelColor(p + QPoint(dx, dy)), background));
         EXPECT_GE(faintest, 3.0) << frame.pixelColor(p).name().toStdString();
-    }
+    });
     EXPECT_EQ(quint32(dimension->strokeColor()), 0xff000000u) << "the stored colour stays";
 }
 
@@ -139,20 +149,13 @@ TEST(CanvasInkContrast, AShapesOutlineReadsOnItsOwnFill)
     shape->appearance().fillOpacity.setValue(1.0);
     shape->appearance().strokeColor.setValue(int(0xff000000u));
     shape->appearance().strokeWidth.setValue(10.0);
-    t.view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
-    t.view->applyViewState(QPointF(0, 0), 0.05, 0.0);
-    for (const QColor &background : {QColor(0x1a, 0x1b, 0x1d), QColor(0xfa, 0xfb, 0xfc)}) {
-        SCOPED_TRACE(background.name().toStdString());
-        t.view->backgroundColor = background;
-        const QImage frame = settledFrame(*t.view);
-        ASSERT_FALSE(frame.isNull());
+    onBothBackgrounds(t, [&](const QImage &frame, const QColor &) {
         // Just inside the left edge: the outline stands out from the white it lies on.
         const QPoint edge = t.view->camera.worldToScreen(QPointF(-2500, 0)).toPoint();
         const QColor outline = boldest(frame, QRect(edge.x() + 1, edge.y() - 2, 1, 5), QColor(Qt::white));
         EXPECT_GE(InkContrast::ratio(outline, Qt::white), 3.0) << outline.name().toStdString();
         const QPoint inside = t.view->camera.worldToScreen(QPointF(0, 0)).toPoint();
         EXPECT_EQ(frame.pixelColor(inside), QColor(Qt::white)) << "the fill is drawn as it is";
-    }
+    });
     EXPECT_EQ(quint32(shape->appearance().strokeColor.value()), 0xff000000u);
 }
