@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/view3d/RecordSource.h"
 #include "view3d/Environment3D.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
@@ -27,34 +28,7 @@ using namespace VRO;
 
 namespace {
 
-// Stands in for the canvas: the view only needs its renderer.
-struct RecordSource : QObject
-{
-    Scene2DRenderer renderer;
-
-    UniqueId addSquare(const QRectF &rect, const QColor &fill, const UniqueId &id = UniqueId())
-    {
-        Renderable2D *r = renderer.renderable(id, true);
-        place(r, rect);
-        r->fillKind = Renderable2D::FillSolid;
-        r->fillColor = fill;
-        r->hasStroke = true;
-        r->strokeColor = Qt::black;
-        renderer.touch(id);
-        return id;
-    }
-    void move(const UniqueId &id, const QRectF &rect)
-    {
-        place(renderer.records.value(id), rect);
-        renderer.touch(id);
-    }
-    static void place(Renderable2D *r, const QRectF &rect)
-    {
-        QPainterPath p;
-        p.addRect(rect);
-        r->setWorldPath(p);
-    }
-};
+using VRO::test::RecordSource;
 
 bool near(QRgb a, QColor b, int tol = 40)
 {

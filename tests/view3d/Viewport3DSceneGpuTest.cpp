@@ -7,6 +7,7 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/view3d/RecordSource.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -34,25 +35,7 @@ using namespace VRO;
 
 namespace {
 
-struct RecordSource : QObject
-{
-    Scene2DRenderer renderer;
-
-    UniqueId addSquare(const QRectF &rect, const QColor &fill)
-    {
-        const UniqueId id;
-        Renderable2D *r = renderer.renderable(id, true);
-        QPainterPath p;
-        p.addRect(rect);
-        r->setWorldPath(p);
-        r->fillKind = Renderable2D::FillSolid;
-        r->fillColor = fill;
-        r->hasStroke = true;
-        r->strokeColor = Qt::black;
-        renderer.touch(id);
-        return id;
-    }
-};
+using VRO::test::RecordSource;
 
 // Sets VRO_QUICK3D_SRC for one view's making.
 struct SceneFolderVariable
