@@ -81,9 +81,9 @@ void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
         geom->setMeshData(bytesOf<Accum>(acc.v), bytesOf(acc.idx), lines, acc.bounds.minimum(), acc.bounds.maximum());
 }
 
-// A model-backed object drawn as hidden lines looks as the plan draws it:
+// A mesh or a model-backed object drawn in 3D looks as the plan draws it:
 // equipment by its own appearance, a part by its assembly's carrier, a lone
-// model in the theme's colours; a material colour of its own wins the fill.
+// one in the theme's colours; a material colour of its own wins the fill.
 ProjectionAppearance modelLook(const SceneObject *object)
 {
     ProjectionAppearance look;
@@ -263,6 +263,11 @@ Viewport3D::Viewport3D(QWidget *parent)
         Q_EMIT backgroundColorChanged();
         if (m_quickView && !m_captureMode)
             m_quickView->setColor(backgroundColor());
+        // Baked ink was chosen to read on the old background, and lone
+        // meshes take the theme's colours: bake everything again.
+        m_bakeCache->dropAll();
+        m_bakeCache->invalidateChunks();
+        scheduleStructuralRebuild();
     });
     // A finished conversion adds its model's row: a full rebuild.
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
@@ -1048,10 +1053,9 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         const double opacity = composedCategoryOpacity(mesh);
         if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
             continue;
-        QColor fill(200, 200, 205);
-        if (const int argb = mesh->materialColor(); qAlpha(QRgb(argb)) != 0)
-            fill = QColor::fromRgba(QRgb(argb));
-        const QColor stroke = fill.darker(140);
+        const ProjectionAppearance look = modelLook(mesh);
+        const QColor &fill = look.fillColor, &stroke = look.strokeColor;
+        const double width = look.strokeWidthPx;
         Viewport3DMeshKey key;
         key.world = mesh->worldMatrix();
         key.contentHash = mesh->meshContentHash();
@@ -1059,11 +1063,11 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         key.opacity = opacity;
         key.fill = fill.rgba();
         key.stroke = stroke.rgba();
-        key.lineWidth = 1.0f;
+        key.lineWidth = float(width);
         key.renderMode = m_renderMode;
         keepMeshItem(
             items[mesh->id()], key, nullptr, mesh->id(),
-            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, 1.0, opacity, entry, 0.0); }, sigs,
+            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, width, opacity, entry, 0.0); }, sigs,
             lists, all);
     }
     if (m_rebuildDiag)

@@ -12,6 +12,7 @@
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/support/CubeSoup.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/StageObject.h"
@@ -685,28 +686,18 @@ TEST(MainWindowViewports3D, F4ShowsARigEachObjectInItsColourAndFollowsEdits)
     Ops::TrussProfile profile;
     RigMemberObject *truss = Ops::placeTruss(doc, profile, 80000, std::nullopt, QPointF(0, 45000), 60000, false, 0);
     ASSERT_NE(truss, nullptr);
-    auto cube = [](double h) {
-        std::vector<glm::dvec3> soup;
-        const glm::dvec3 c[8] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0},
-                                 {-h, -h, 2 * h}, {h, -h, 2 * h}, {h, h, 2 * h}, {-h, h, 2 * h}};
-        const std::array<int, 3> faces[] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                            {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-        for (const auto &f : faces)
-            soup.insert(soup.end(), {c[f[0]], c[f[1]], c[f[2]]});
-        return soup;
-    };
     QList<LightingDevice *> fixtures;
     for (double x : {-20000.0, 0.0, 20000.0}) {
         LightingDevice *fixture = VRO::testing::makeFixture(doc);
         // A body, as a fixture's description would give it.
         auto *body = doc->addObject<SceneObject3D>();
-        body->setMesh(cube(2000), {});
+        body->setMesh(test::closedCubeSoup(2000), {});
         fixture->addChild(body);
         fixture->setLocation({x, 45000 + 6000, 55000});
         fixtures << fixture;
     }
     auto *mesh = doc->addObject<SceneObject3D>();
-    mesh->setMesh(cube(10000), {});
+    mesh->setMesh(test::closedCubeSoup(10000), {});
     mesh->setMaterialColor(int(qRgba(40, 200, 60, 255)));
     mesh->setLocation({55000, 0, 0});
 
@@ -793,8 +784,10 @@ TEST(MainWindowViewports3D, F4ShowsARigEachObjectInItsColourAndFollowsEdits)
     view->forceRebuildNow();
     const QImage lines = grab();
     // The deck's front edge in plan, now at y = -35000 + 20000: a line
-    // darker than the deck on one side and the background on the other.
-    const int darkest = std::min(qGray(background), qGray(pixelAt(lines, {0, -35000}))) - 30;
+    // darker than the deck on one side and the background on the other. The
+    // deck's meshes take the plan's look, a dark fill under black ink, so the
+    // line is only a little darker than the deck.
+    const int darkest = std::min(qGray(background), qGray(pixelAt(lines, {0, -35000}))) - 8;
     int inked = 0;
     for (int dy = -3; dy <= 3; ++dy)
         if (qGray(pixelAt(lines, {0, -15000 + dy * upp})) < darkest)

@@ -13,6 +13,8 @@
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/ActorViewProvider.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
@@ -23,6 +25,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/CubeSoup.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
@@ -1114,3 +1117,72 @@ TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
 }
 
 } // namespace
+
+// A black line reads light on the dark theme's background; a change to the
+// light theme bakes it again in its own black, with no edit to the drawing.
+TEST(Viewport3DContentGpu, AThemeChangeBakesTheInkAgainForTheNewBackground)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Dark");
+    World w;
+    auto *line = w.h.add<LineObject>();
+    line->setStartPoint({-1000, -300, 0});
+    line->setEndPoint({1000, 300, 0});
+    line->appearance().strokeColor.setValue(int(0xff000000u));
+    line->appearance().strokeWidth.setValue(40);
+    auto view = w.show();
+    const QImage dark = topDown(*view, {0, 0, 0}, 3000);
+    ASSERT_FALSE(dark.isNull());
+    EXPECT_LT(pixelsNear(dark, Qt::black, 20), 5) << "black ink would vanish on the dark background";
+
+    const int rebuilds = view->rebuildCount();
+    ThemeManager::instance().setTheme("Light");
+    EXPECT_TRUE(test::waitUntil([&] { return view->rebuildCount() > rebuilds; }, 5000)) << "the change asks for a rebuild";
+    const QImage light = topDown(*view, {0, 0, 0}, 3000);
+    EXPECT_GT(pixelsNear(light, Qt::black, 20), 20) << "its own black reads on the light background";
+}
+
+// A free mesh looks as the plan draws it: a lone one in the theme's surface
+// and ink, one inside an assembly in the look of the assembly's flat
+// carrier, and a material colour of its own wins the fill.
+TEST(Viewport3DContentGpu, StandaloneMeshesTakeThePlansLook)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Dark");
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    World w;
+    auto *lone = w.h.add<SceneObject3D>();
+    lone->setMesh(test::closedCubeSoup(500), {});
+    // An assembly: its flat carrier drawn away from its mesh part.
+    const QColor carrierBlue(30, 160, 220);
+    auto *assembly = w.h.add<SceneGroup>();
+    auto *carrier = w.h.add<RectangleObject>();
+    carrier->setCorner1({20000, 5000, 0});
+    carrier->setCorner2({21000, 6000, 0});
+    carrier->appearance().fillColor.setValue(int(carrierBlue.rgba()));
+    carrier->appearance().fillOpacity.setValue(1.0);
+    assembly->childrenLink().addLink(carrier);
+    carrier->parentGroupLink().setLink(assembly);
+    auto *part = w.h.add<SceneObject3D>();
+    part->setMesh(test::closedCubeSoup(500), {});
+    part->setLocation({20000, 0, 0});
+    assembly->childrenLink().addLink(part);
+    part->parentGroupLink().setLink(assembly);
+    auto view = w.show();
+    ASSERT_EQ(view->renderMode3D(), 1);
+
+    const QImage loneImage = topDown(*view, {0, 0, 0}, 3000);
+    ASSERT_FALSE(loneImage.isNull());
+    EXPECT_GT(pixelsNear(loneImage, palette.surface, 12), 200) << "the theme's surface fills a lone mesh";
+    EXPECT_GT(pixelsNear(loneImage, palette.text, 40), 20) << "the theme's ink draws its edges";
+    EXPECT_LT(pixelsNear(loneImage, QColor(200, 200, 205), 12), 20);
+    const QImage partImage = topDown(*view, {20000, 0, 0}, 3000);
+    EXPECT_GT(pixelsNear(partImage, carrierBlue, 12), 200) << "a part takes its assembly's carrier's fill";
+
+    w.h.doc.openTransaction(QStringLiteral("Colour"));
+    lone->setMaterialColor(int(0xffc81e1eu));
+    part->setMaterialColor(int(0xffc81e1eu));
+    w.h.doc.commitTransaction();
+    EXPECT_GT(pixelsNear(topDown(*view, {0, 0, 0}, 3000), QColor(200, 30, 30), 12), 200) << "its material colour wins";
+    EXPECT_GT(pixelsNear(topDown(*view, {20000, 0, 0}, 3000), QColor(200, 30, 30), 12), 200);
+}

@@ -460,13 +460,13 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     EXPECT_EQ(hidden.rebuildCount(), 0);
     hidden.resize(200, 150);
     hidden.show();
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 1; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 1; }));
     EXPECT_FALSE(hidden.rebuildPending());
 
     // Two structural requests in one turn: one rebuild.
     hidden.scheduleStructuralRebuild();
     hidden.scheduleStructuralRebuild();
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 2; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(hidden.rebuildCount(), 2);
 
@@ -479,7 +479,7 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     EXPECT_EQ(hidden.rebuildCount(), 3);
     hidden.scheduleRebuild();
     EXPECT_EQ(hidden.rebuildCount(), 3);
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 4; }, 5000)) << "the trailing rebuild";
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 4; })) << "the trailing rebuild";
 }
 
 TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
