@@ -4,6 +4,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/paperwork/DataTagFields.h"
 #include "render2d/providers/PaperworkChrome.h"
+#include "render2d/providers/RiggedLoadFollow.h"
 #include "scene/data/drawing/Annotation.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagInstance.h"
@@ -191,8 +192,10 @@ void DataTagInstanceViewProvider::refreshConnections()
         updateChrome();
         scheduleReanchor();
     };
-    if (DocumentObject *target = m_instance->target())
+    if (DocumentObject *target = m_instance->target()) {
         m_connections.append(connect(target, &DocumentObject::objectChanged, this, afterTarget));
+        m_connections.append(followRiggedLoad(target, this, afterTarget));
+    }
     if (auto *viewport = qobject_cast<Viewport *>(m_instance->viewportLink().linkedObject()))
         m_connections.append(connect(viewport, &Viewport::visibleObjectIndexChanged, this, [this, afterTarget] {
             if (m_instance)

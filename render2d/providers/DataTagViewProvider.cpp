@@ -3,6 +3,7 @@
 #include "render2d/LeaderChrome.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/PaperworkChrome.h"
+#include "render2d/providers/RiggedLoadFollow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/paperwork/DataTag.h"
@@ -41,6 +42,8 @@ DataTagViewProvider::~DataTagViewProvider()
 {
     disconnect(m_targetConnection);
     disconnect(m_viewportConnection);
+    for (const QMetaObject::Connection &c : std::as_const(m_loadConnections))
+        disconnect(c);
 }
 
 void DataTagViewProvider::refreshBoundTextUnlessEditing()
@@ -65,13 +68,17 @@ void DataTagViewProvider::refreshTargetConnection()
         return;
     disconnect(m_targetConnection);
     disconnect(m_viewportConnection);
+    for (const QMetaObject::Connection &c : std::as_const(m_loadConnections))
+        disconnect(c);
     m_boundTarget = target;
     m_boundViewport = viewport;
+    const auto afterTarget = [this] {
+        refreshBoundTextUnlessEditing();
+        update2DRepresentation();
+    };
     if (target)
-        m_targetConnection = connect(target, &DocumentObject::objectChanged, this, [this] {
-            refreshBoundTextUnlessEditing();
-            update2DRepresentation();
-        });
+        m_targetConnection = connect(target, &DocumentObject::objectChanged, this, afterTarget);
+    m_loadConnections = followRiggedLoad(target, this, afterTarget);
     if (auto *v = qobject_cast<Viewport *>(viewport))
         m_viewportConnection = connect(v, &Viewport::visibleObjectIndexChanged, this, [this] {
             if (m_tag)

@@ -35,6 +35,7 @@ private:
     QPointer<DocumentObject> m_boundViewport;
     QMetaObject::Connection m_targetConnection;
     QMetaObject::Connection m_viewportConnection;
+    QList<QMetaObject::Connection> m_loadConnections;
 };
 
 } // namespace VRO

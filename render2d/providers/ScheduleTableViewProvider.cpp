@@ -4,8 +4,10 @@
 #include "scene/data/document/Transaction.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QTimer>
 
 namespace VRO {
@@ -213,6 +215,12 @@ void ScheduleTableViewProvider::onTransactionChanged(const Transaction *transact
             consider(d.objectId);
         for (const Transaction::AttributeSnapshot &s : transaction->snapshots())
             consider(s.objectId);
+        // A listed member's load follows what hangs on it: a hang, a weight
+        // or a name anywhere may change its row without touching it.
+        if (!relevant)
+            relevant = std::any_of(m_candidates.ids.cbegin(), m_candidates.ids.cend(), [&](const UniqueId &id) {
+                return qobject_cast<const RigMemberObject *>(document->objectById(id)) != nullptr;
+            });
     }
     if (relevant)
         scheduleReeval();

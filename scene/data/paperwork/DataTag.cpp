@@ -3,7 +3,9 @@
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/EditableRows.h"
 #include "scene/data/paperwork/DataTagAttributeCopy.h"
+#include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/RiggedLoad.h"
 
 namespace VRO {
 
@@ -84,7 +86,10 @@ QString DataTag::resolvedText() const
         const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject());
         if (!viewport || viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value()))) {
             const QString name = m_attributeName.value().isEmpty() ? QStringLiteral("Label") : m_attributeName.value();
-            if (const Attribute *attribute = target->attributeByName(name))
+            // A member's load follows what hangs on it, not what was stored.
+            if (const std::optional<LoadField> load = loadField(DataTagFields::fieldHost(target), name))
+                value = load->text;
+            else if (const Attribute *attribute = target->attributeByName(name))
                 value = attribute->toVariant().toString();
         }
     }

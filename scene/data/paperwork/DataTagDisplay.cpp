@@ -7,6 +7,7 @@
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagPreviewState.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/rig/RiggedLoad.h"
 
 #include <QHash>
 
@@ -51,6 +52,17 @@ QHash<UniqueId, CacheEntry> &entriesOf(const Document *document)
 quint64 bitsOf(double value)
 {
     return std::bit_cast<quint64>(value);
+}
+
+// What a host's load fields would read now: they follow what hangs on its
+// member, which leaves the host's own modification time as it was.
+quint64 loadStampOf(const DocumentObject *host)
+{
+    const RigMemberObject *member = loadFieldMember(host, QStringLiteral("totalWeight"));
+    if (!member)
+        return 0;
+    const RiggedLoad load = riggedLoadOf(member);
+    return bitsOf(load.totalWeight) ^ (quint64(qHash(hungObjectNames(load))) * kFnvPrime * kFnvPrime);
 }
 
 struct Owner
@@ -113,7 +125,8 @@ QString DataTagDisplay::displayHtml(const TextObject *text, const QString &html,
         inputs.context.object = host;
         inputs.overrides = &overrides;
         inputs.hiddenFields = &hidden;
-        stamp = (host ? bitsOf(host->modifiedAt()) : 0) ^ (bitsOf(owner.tag->modifiedAt()) * kFnvPrime);
+        stamp = (host ? bitsOf(host->modifiedAt()) : 0) ^ (bitsOf(owner.tag->modifiedAt()) * kFnvPrime)
+              ^ loadStampOf(host);
     } else {
         const DataTagPreviewState *state = DataTagPreviewState::instance();
         const UniqueId previewId = state->previewObject(owner.style->id());
