@@ -5,6 +5,9 @@
 #include "app/panels/LibraryPanelWidgets.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "library/CloudCatalogSource.h"
+#include "scene/data/document/Document.h"
+#include "library/DocumentSource.h"
+#include "scene/data/organisation/Asset.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
 #include "library/LibrarySource.h"
@@ -232,6 +235,10 @@ void LibraryPanel::buildWidgets()
     };
     grid->fixtureResourceFor = [this](const QString &sourceId, const QString &itemId) {
         return ensureDraggedFixtureResource(sourceId, itemId);
+    };
+    grid->documentSymbolFor = [this](const QString &itemId) {
+        const Asset *placed = docSource ? docSource->placedAssetOf(itemId) : nullptr;
+        return placed ? placed->id().toString() : QString();
     };
     grid->previewBytesFor = [this](const QString &sourceId, const QString &itemId) {
         return draggedItemPreview(sourceId, itemId);

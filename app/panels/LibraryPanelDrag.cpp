@@ -43,6 +43,7 @@ LibraryGridWidget::~LibraryGridWidget()
     // The callbacks capture the panel, which is being torn down.
     dragStarting = nullptr;
     fixtureResourceFor = nullptr;
+    documentSymbolFor = nullptr;
     previewBytesFor = nullptr;
     showCard = nullptr;
     hoverStarted = nullptr;
@@ -82,8 +83,10 @@ QMimeData *LibraryGridWidget::mimeData(const QList<QListWidgetItem *> &items) co
         mime->setData(LibraryMime::Asset, id.toUtf8());
     else if (type == QLatin1String("title-block"))
         mime->setData(LibraryMime::TitleBlockLayout, (sourceId + QLatin1Char('\n') + id).toUtf8());
-    else if (sourceId == QLatin1String("document"))
-        mime->setData(LibraryMime::Symbol, id.toUtf8());
+    else if (sourceId == QLatin1String("document")) {
+        const QString symbol = documentSymbolFor ? documentSymbolFor(id) : QString();
+        mime->setData(LibraryMime::Symbol, (symbol.isEmpty() ? id : symbol).toUtf8());
+    }
     else
         mime->setData(LibraryMime::Place, (sourceId + QLatin1Char('\n') + id).toUtf8());
     return mime;

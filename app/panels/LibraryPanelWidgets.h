@@ -51,6 +51,9 @@ public:
 
     std::function<void(const QString &, const QStringList &)> dragStarting;
     std::function<QString(const QString &, const QString &)> fixtureResourceFor;
+    // The document symbol a document tile places: a fixture type's file
+    // tile places the fixture type itself.
+    std::function<QString(const QString &)> documentSymbolFor;
     std::function<QByteArray(const QString &, const QString &)> previewBytesFor;
     std::function<void(QDrag *, const QString &, const QString &, const QPixmap &)> showCard;
     std::function<void(const QString &)> hoverStarted;

@@ -6,6 +6,7 @@
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DocumentSource.h"
+#include "library/LibraryDragPayload.h"
 #include "library/GlobalLibrarySource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -229,6 +231,9 @@ TEST_F(LibraryPanelPlacement, BothTilesOfADocumentFixtureTypeShowAPictureAndPlac
         placed.clear();
         emit panel.itemList()->itemActivated(tile);
         EXPECT_EQ(placed, QList<Asset *>{resource});
+        // Dragged, either tile carries the fixture type the canvas places.
+        std::unique_ptr<QMimeData> mime(static_cast<LibraryGridWidget *>(panel.itemList())->mimeData({tile}));
+        EXPECT_EQ(QString::fromUtf8(mime->data(LibraryMime::Symbol)), resource->id().toString());
     }
     shown.sort();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Lighting Device"), QStringLiteral("gdtf")}));
