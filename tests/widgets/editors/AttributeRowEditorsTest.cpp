@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -104,6 +105,47 @@ TEST_F(AttributeRowEditorsTest, MultilineVisitIsOneStepAndWritesEveryKeystroke)
     // A programmatic refresh writes nothing.
     editElsewhere([&] { objects[0]->text.setValue(QStringLiteral("x")); });
     EXPECT_EQ(steps().size(), 2);
+}
+
+TEST_F(AttributeRowEditorsTest, FontFamilyBoxShowsAndWritesTheFamily)
+{
+    ThemeManager::instance().setTheme("Light");
+    const UiTheme::Palette &p = ThemeManager::instance().palette();
+    auto objects = addMany(2);
+    objects[0]->text.setValue(QStringLiteral("a"));
+    objects[1]->text.setValue(QStringLiteral("b"));
+    const auto build = [&](const std::vector<RowObject *> &targets) {
+        QWidget *row = AttributeWidgetBuilder::buildRow(
+            rows(targets, &RowObject::text, QStringLiteral("Font"), EditorHint::FontFamily), &document, &host);
+        return row->findChild<QFontComboBox *>();
+    };
+    QFontComboBox *mixed = build(objects);
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_NE(mixed->lineEdit(), nullptr);
+    EXPECT_EQ(mixed->lineEdit()->placeholderText(), k_multipleValues);
+    EXPECT_EQ(mixed->currentIndex(), -1);
+    EXPECT_EQ(mixed->width(), 22 * mixed->fontMetrics().averageCharWidth());
+    EXPECT_TRUE(mixed->styleSheet().startsWith(
+        QStringLiteral("QFontComboBox { border: 1px solid %1; padding: 1px 4px; color: %2; }")
+            .arg(UiTheme::rgba(p.border), UiTheme::rgba(p.foregroundMuted))));
+    ASSERT_GE(mixed->count(), 2) << "the machine has fonts";
+    const QString first = mixed->itemText(0);
+    const QString second = mixed->itemText(1);
+
+    // Both on one family: it is shown, and showing it writes nothing.
+    editElsewhere([&] {
+        objects[0]->text.setValue(second);
+        objects[1]->text.setValue(second);
+    });
+    QFontComboBox *box = build(objects);
+    EXPECT_TRUE(box->lineEdit()->placeholderText().isEmpty());
+    EXPECT_EQ(box->currentFont().family(), second);
+    EXPECT_EQ(steps().size(), 1);
+
+    box->setCurrentFont(QFont(first));
+    EXPECT_EQ(objects[0]->text.value(), first);
+    EXPECT_EQ(objects[1]->text.value(), first);
+    EXPECT_EQ(steps(), (QStringList{QStringLiteral("Elsewhere"), QStringLiteral("Set Font")}));
 }
 
 TEST_F(AttributeRowEditorsTest, ChoiceBoxShowsOutsideValueAsFirstItem)
