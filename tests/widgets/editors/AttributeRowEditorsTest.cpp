@@ -148,6 +148,45 @@ TEST_F(AttributeRowEditorsTest, FontFamilyBoxShowsAndWritesTheFamily)
     EXPECT_EQ(steps(), (QStringList{QStringLiteral("Elsewhere"), QStringLiteral("Set Font")}));
 }
 
+// Without a document the editors show values and write nothing; the
+// multi-line editor alone writes every keystroke, outside any step.
+TEST_F(AttributeRowEditorsTest, WithoutADocumentOnlyTheMultilineEditorWrites)
+{
+    auto objects = addMany(1);
+    objects[0]->text.setValue(QStringLiteral("Fit"));
+    const auto build = [&](auto member, int hint) {
+        auto list = rows(objects, member, QStringLiteral("Row"), hint);
+        list[0].choices = {QStringLiteral("Fit"), QStringLiteral("Fill")};
+        return AttributeWidgetBuilder::buildRow(list, nullptr, &host);
+    };
+    build(&RowObject::flag, EditorHint::Auto)->findChild<QCheckBox *>()->click();
+    auto *field = build(&RowObject::text, EditorHint::Auto)->findChild<QLineEdit *>();
+    field->setText(QStringLiteral("typed"));
+    field->setModified(true);
+    emit field->editingFinished();
+    auto *choice = build(&RowObject::text, EditorHint::Choice)->findChild<QComboBox *>();
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    build(&RowObject::count, EditorHint::ListStyle)->findChildren<QPushButton *>().value(0)->click();
+    build(&RowObject::count, EditorHint::HorizontalAlign)->findChildren<QPushButton *>().value(2)->click();
+    auto *unit = build(&RowObject::count, EditorHint::Unit)->findChild<QComboBox *>();
+    emit unit->activated(3);
+    EXPECT_FALSE(objects[0]->flag.value());
+    EXPECT_EQ(objects[0]->text.value(), QStringLiteral("Fit"));
+    EXPECT_EQ(objects[0]->count.value(), 0);
+
+    auto *editor = build(&RowObject::text, EditorHint::MultilineText)->findChild<QPlainTextEdit *>();
+    focusHost();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->hasFocus());
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("s"));
+    EXPECT_EQ(objects[0]->text.value(), QStringLiteral("Fits"));
+    EXPECT_TRUE(steps().isEmpty());
+    EXPECT_FALSE(document.hasActiveTransaction());
+}
+
 TEST_F(AttributeRowEditorsTest, ChoiceBoxShowsOutsideValueAsFirstItem)
 {
     auto objects = addMany(1);
