@@ -96,11 +96,13 @@ QString typeLabel(const DocumentObject *object)
     return spaced;
 }
 
-QString orgLabel(DocumentObject *linked)
+// How the question names a nested object's current layer or type; a link to
+// something of the other kind counts as none.
+QString orgLabel(DocumentObject *linked, bool layer)
 {
-    if (auto *layer = dynamic_cast<DesignLayer *>(linked))
-        return layer->name();
-    if (auto *type = dynamic_cast<ObjectType *>(linked))
+    if (auto *designLayer = dynamic_cast<DesignLayer *>(linked); designLayer && layer)
+        return designLayer->name();
+    if (auto *type = dynamic_cast<ObjectType *>(linked); type && !layer)
         return type->displayPath();
     return QObject::tr("(none)");
 }
@@ -145,8 +147,9 @@ bool askAboutNestedObjects(QWidget *parent, bool layer, const QString &target,
 // Moves the objects onto the layer or type in one step; a single group asks
 // first whether its nested objects follow.
 void applyOrgChange(QWidget *panel, Document *document, const QList<SceneObject *> &objects, const QString &label,
-                    bool layer, DocumentObject *target)
+                    bool layer, DesignLayer *targetLayer, ObjectType *targetType)
 {
+    DocumentObject *target = layer ? static_cast<DocumentObject *>(targetLayer) : targetType;
     if (!document || objects.isEmpty() || !target)
         return;
     const char *linkName = layer ? "DesignLayer" : "ObjectType";
@@ -160,14 +163,14 @@ void applyOrgChange(QWidget *panel, Document *document, const QList<SceneObject 
                 DocumentObject *current = link ? link->linkedObject() : nullptr;
                 if (current != target)
                     differing << child;
-                const QString text = orgLabel(current);
+                const QString text = orgLabel(current, layer);
                 auto found = std::find_if(counts.begin(), counts.end(), [&](const auto &c) { return c.first == text; });
                 if (found == counts.end())
                     counts.append({text, 1});
                 else
                     ++found->second;
             }
-            if (!differing.isEmpty() && askAboutNestedObjects(panel, layer, orgLabel(target), counts))
+            if (!differing.isEmpty() && askAboutNestedObjects(panel, layer, orgLabel(target, layer), counts))
                 nested = differing;
         }
     document->openTransaction(label);
@@ -207,6 +210,10 @@ ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
 ObjectAttributesPanel::~ObjectAttributesPanel()
 {
     endOpacityDrag();
+    // The rows are destroyed after this part of the panel: a field of theirs
+    // that loses the focus as it goes must not call back into it.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 QList<DocumentObject *> ObjectAttributesPanel::objects() const
@@ -673,10 +680,7 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     connect(combo, &QComboBox::activated, this, [this, which](int index) { chooseOrganisationEntry(which, index); });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
             [this, which] { acceptTypedOrganisationText(which); });
-    combo->installEventFilter(this);
-    combo->lineEdit()->installEventFilter(this);
-    combo->lineEdit()->setReadOnly(true);
-    combo->view()->window()->installEventFilter(this);
+    installOrgComboBehaviour(combo);
 
     const int side = UiMetrics::smallIconButton(row);
     auto *edit = new QPushButton(row);
@@ -737,12 +741,12 @@ void ObjectAttributesPanel::acceptTypedOrganisationText(int which)
 
 void ObjectAttributesPanel::applyDesignLayerChange(DesignLayer *layer)
 {
-    applyOrgChange(this, document(), selectedSceneObjects(), tr("Change Design Layer"), true, layer);
+    applyOrgChange(this, document(), selectedSceneObjects(), tr("Change Design Layer"), true, layer, nullptr);
 }
 
 void ObjectAttributesPanel::applyObjectTypeChange(ObjectType *type)
 {
-    applyOrgChange(this, document(), selectedSceneObjects(), tr("Change Object Type"), false, type);
+    applyOrgChange(this, document(), selectedSceneObjects(), tr("Change Object Type"), false, nullptr, type);
 }
 
 void ObjectAttributesPanel::applyDepartmentChange(DocumentObject *department)
@@ -805,6 +809,23 @@ void ObjectAttributesPanel::createOrganisationEntry(int which)
     rebuild();
 }
 
+void ObjectAttributesPanel::installOrgComboBehaviour(QComboBox *combo)
+{
+    combo->installEventFilter(this);
+    combo->lineEdit()->installEventFilter(this);
+    combo->lineEdit()->setReadOnly(true);
+    combo->view()->window()->installEventFilter(this);
+}
+
+void ObjectAttributesPanel::enterOrgComboEdit(QComboBox *combo)
+{
+    pendingCombo = nullptr;
+    combo->hidePopup();
+    combo->lineEdit()->setReadOnly(false);
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+}
+
 bool ObjectAttributesPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress)
@@ -824,11 +845,7 @@ bool ObjectAttributesPanel::eventFilter(QObject *watched, QEvent *event)
             const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
             if (press->button() == Qt::LeftButton && field.contains(press->globalPosition().toPoint())) {
                 // A second click on the field switches it to typing.
-                pendingCombo = nullptr;
-                combo->hidePopup();
-                combo->lineEdit()->setReadOnly(false);
-                combo->lineEdit()->setFocus();
-                combo->lineEdit()->selectAll();
+                enterOrgComboEdit(combo);
                 return true;
             }
             pendingCombo = nullptr;

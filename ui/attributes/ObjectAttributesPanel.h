@@ -76,6 +76,11 @@ public:
     // the text is edited in place; opens no step itself.
     void applyTextOpacity(TextObject *text, int percent);
 
+    // An organisation combo opens its list on the first click and turns into
+    // a text field on a second click on the field while the list is open.
+    void installOrgComboBehaviour(QComboBox *combo);
+    void enterOrgComboEdit(QComboBox *combo);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:

@@ -14,6 +14,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "tests/render2d/providers/ProviderTestSupport.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/rig/SphereObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -27,11 +28,15 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/attributes/TransformSpinBox.h"
+#include "ui/organisation/NewDepartmentDialog.h"
 #include "ui/organisation/NewDesignLayerDialog.h"
+#include "ui/organisation/NewObjectTypeDialog.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <functional>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QSlider>
@@ -131,6 +136,29 @@ protected:
             if (!label->text().isEmpty())
                 out << label->text();
         return out;
+    }
+
+    // A group of n rectangles, made inside the step the caller has open.
+    SceneGroup *nestedGroup(int n, QList<RectangleObject *> &children)
+    {
+        auto *group = t.add(std::make_unique<SceneGroup>());
+        for (int i = 0; i < n; ++i) {
+            auto *child = t.add(std::make_unique<RectangleObject>());
+            group->childrenLink().addLink(child);
+            child->parentGroupLink().setLink(group);
+            children << child;
+        }
+        return group;
+    }
+
+    // The nested-object question's table as "label=count" rows.
+    static QStringList questionRows(QDialog *dialog)
+    {
+        QStringList rows;
+        auto *table = dialog->findChild<QTableWidget *>();
+        for (int r = 0; table && r < table->rowCount(); ++r)
+            rows << table->item(r, 0)->text() + QLatin1Char('=') + table->item(r, 1)->text();
+        return rows;
     }
 
     // A rebuild only schedules the old rows for deletion.
@@ -345,15 +373,10 @@ TEST_F(ObjectAttributesPanelTest, TypedNamesMatchExactlyFirstAndNeverCreate)
 TEST_F(ObjectAttributesPanelTest, MovingOneGroupAsksAboutItsNestedObjectsWithTheirCounts)
 {
     t.doc.openTransaction(QStringLiteral("Group"));
-    auto *group = t.add(std::make_unique<SceneGroup>());
     QList<RectangleObject *> children;
-    for (int i = 0; i < 5; ++i) {
-        auto *child = t.add(std::make_unique<RectangleObject>());
-        group->childrenLink().addLink(child);
-        child->parentGroupLink().setLink(group);
-        child->designLayerLink().setLink(i < 3 ? layers[0] : layers[2]);
-        children << child;
-    }
+    SceneGroup *group = nestedGroup(5, children);
+    for (int i = 0; i < 5; ++i)
+        children[i]->designLayerLink().setLink(i < 3 ? layers[0] : layers[2]);
     t.doc.commitTransaction();
     panel.setObjects({group});
 
@@ -364,9 +387,7 @@ TEST_F(ObjectAttributesPanelTest, MovingOneGroupAsksAboutItsNestedObjectsWithThe
         const bool asked = test::answerModal<QDialog>(
             [&](QDialog *dialog) {
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Change Child Objects?"));
-                auto *table = dialog->findChild<QTableWidget *>();
-                for (int r = 0; table && r < table->rowCount(); ++r)
-                    rows << table->item(r, 0)->text() + QLatin1Char('=') + table->item(r, 1)->text();
+                rows = questionRows(dialog);
                 auto *buttons = dialog->findChild<QDialogButtonBox *>();
                 buttons->button(alsoChildren ? QDialogButtonBox::Yes : QDialogButtonBox::No)->click();
             },
@@ -418,6 +439,288 @@ TEST_F(ObjectAttributesPanelTest, ThePlusButtonCreatesALayerAndMovesTheSelection
     EXPECT_EQ(t.doc.undoStackNames().mid(before),
               (QStringList{QStringLiteral("New Design Layer"), QStringLiteral("Change Design Layer")}));
     EXPECT_EQ(panel.designLayerCombo()->currentText(), QStringLiteral("Truss"));
+}
+
+// The first click on a row's field opens its list; a second click on the
+// field while the list is open makes it a text field with all text selected;
+// a click on an item chooses that item.
+TEST_F(ObjectAttributesPanelTest, TheFirstClickOpensTheListAndASecondClickOnTheFieldTurnsItIntoText)
+{
+    auto *a = add<RectangleObject>();
+    a->designLayerLink().setLink(layers[2]);
+    panel.setObjects({a});
+    dropOldRows();
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    QComboBox *combo = panel.designLayerCombo();
+    ASSERT_NE(combo, nullptr);
+    QLineEdit *edit = combo->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    QWidget *list = combo->view()->window();
+    EXPECT_TRUE(edit->isReadOnly());
+
+    const auto openList = [&] {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(combo->view()->isVisible());
+        EXPECT_TRUE(edit->isReadOnly()) << "the first click places no text cursor";
+    };
+    // Where the field lies in the open list's coordinates.
+    const auto onField = [&] { return list->mapFromGlobal(combo->mapToGlobal(combo->rect().center())); };
+
+    openList();
+    QTest::mousePress(list, Qt::LeftButton, {}, onField());
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Rig"));
+    // Confirming the name already shown changes nothing and leaves no step.
+    const int before = steps();
+    emit edit->editingFinished();
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(steps(), before);
+
+    // Another button on the open list is passed on: the field stays a list.
+    openList();
+    QTest::mousePress(list, Qt::RightButton, {}, onField());
+    EXPECT_TRUE(edit->isReadOnly());
+    combo->hidePopup();
+
+    openList();
+    QAbstractItemView *view = combo->view();
+    const QRect stage = view->visualRect(view->model()->index(0, 0));
+    ASSERT_FALSE(stage.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, stage.center());
+    EXPECT_EQ(layerOf(a), layers[0]);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Design Layer"));
+}
+
+// A panel closed while a row's name is being typed: the field's last focus-out
+// comes as the panel goes and reaches nothing; the name typed is not applied.
+TEST_F(ObjectAttributesPanelTest, ClosingThePanelWhileANameIsTypedWritesNothing)
+{
+    auto *a = add<RectangleObject>();
+    a->designLayerLink().setLink(layers[2]);
+    auto doomed = std::make_unique<ObjectAttributesPanel>();
+    doomed->setDocument(&t.doc);
+    doomed->setScene(&scene);
+    doomed->setObjects({a});
+    doomed->show();
+    QApplication::setActiveWindow(doomed.get());
+    QComboBox *combo = doomed->designLayerCombo();
+    ASSERT_NE(combo, nullptr);
+    doomed->enterOrgComboEdit(combo);
+    ASSERT_TRUE(combo->lineEdit()->hasFocus());
+    combo->lineEdit()->setText(QStringLiteral("Stage"));
+    const int before = steps();
+    doomed.reset();
+    EXPECT_EQ(layerOf(a), layers[2]);
+    EXPECT_EQ(steps(), before);
+}
+
+TEST_F(ObjectAttributesPanelTest, ObjectTypesAreIndentedInHierarchyOrderWithTheirPathAsToolTip)
+{
+    t.doc.openTransaction(QStringLiteral("Types"));
+    const auto type = [&](const char *name, ObjectType *parent, int order) {
+        auto *made = static_cast<ObjectType *>(t.doc.addObject(std::make_unique<ObjectType>()));
+        made->setName(QString::fromLatin1(name));
+        made->setStackOrder(order);
+        if (parent)
+            made->parentLink().setLink(parent);
+        return made;
+    };
+    ObjectType *spots = type("Spots", nullptr, 2);
+    ObjectType *moving = type("Moving", spots, 0);
+    ObjectType *wash = type("Wash", moving, 0);
+    ObjectType *audio = type("Audio", nullptr, 1);
+    t.doc.commitTransaction();
+    // Registered out of hierarchy order.
+    for (ObjectType *registered : {wash, audio, moving, spots})
+        scene.registerObjectType(registered);
+    auto *a = add<RectangleObject>();
+    a->objectTypeLink().setLink(wash);
+    panel.setObjects({a});
+    QComboBox *combo = panel.objectTypeCombo();
+    ASSERT_NE(combo, nullptr);
+    const QStringList texts = {QStringLiteral("Spots"), QStringLiteral("  Moving"), QStringLiteral("    Wash"),
+                               QStringLiteral("Audio")};
+    const QStringList tips = {QStringLiteral("Spots"), QStringLiteral("Spots-Moving"),
+                              QStringLiteral("Spots-Moving-Wash"), QStringLiteral("Audio")};
+    ASSERT_EQ(combo->count(), texts.size());
+    for (int i = 0; i < combo->count(); ++i) {
+        EXPECT_EQ(combo->itemText(i), texts[i]) << i;
+        EXPECT_EQ(combo->itemData(i, Qt::ToolTipRole).toString(), tips[i]) << i;
+    }
+    EXPECT_EQ(combo->currentIndex(), 2);
+
+    // The entry at the index of the row's own ordered list is chosen.
+    const int before = steps();
+    emit combo->activated(3);
+    EXPECT_EQ(a->objectTypeLink().linkedObject(), audio);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Object Type"));
+}
+
+// The question lists each nested object under its current layer or class; a
+// link to something of the other kind is none, like an empty one.
+TEST_F(ObjectAttributesPanelTest, ANestedObjectLinkedToTheOtherKindCountsAsNone)
+{
+    t.doc.openTransaction(QStringLiteral("Group"));
+    auto *spots = static_cast<ObjectType *>(t.doc.addObject(std::make_unique<ObjectType>()));
+    spots->setName(QStringLiteral("Spots"));
+    auto *wash = static_cast<ObjectType *>(t.doc.addObject(std::make_unique<ObjectType>()));
+    wash->setName(QStringLiteral("Wash"));
+    QList<RectangleObject *> children;
+    SceneGroup *group = nestedGroup(3, children);
+    // First child on a real layer and class, second linked to the other kind, third to none.
+    children[0]->designLayerLink().setLink(layers[0]);
+    children[0]->objectTypeLink().setLink(spots);
+    children[1]->designLayerLink().setLink(spots);
+    children[1]->objectTypeLink().setLink(layers[0]);
+    t.doc.commitTransaction();
+    scene.registerObjectType(spots);
+    scene.registerObjectType(wash);
+    panel.setObjects({group});
+
+    const struct
+    {
+        const char *label;
+        std::function<void()> change;
+        QStringList rows;
+    } cases[] = {
+        {"layer", [&] { panel.applyDesignLayerChange(layers[2]); }, {"Stage=1", "(none)=2"}},
+        {"class", [&] { panel.applyObjectTypeChange(wash); }, {"Spots=1", "(none)=2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList rows;
+        EXPECT_TRUE(test::answerModal<QDialog>(
+            [&](QDialog *dialog) {
+                rows = questionRows(dialog);
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes)->click();
+            },
+            c.change));
+        EXPECT_EQ(rows, c.rows);
+    }
+    // "Change children too" moved every differing child, the wrongly linked one included.
+    for (RectangleObject *child : children) {
+        EXPECT_EQ(layerOf(child), layers[2]);
+        EXPECT_EQ(child->objectTypeLink().linkedObject(), wash);
+    }
+}
+
+// With two or more objects selected nobody is asked about nested objects, a
+// group among them included; a locked layer is chosen like any other.
+TEST_F(ObjectAttributesPanelTest, SeveralObjectsMoveWithoutAQuestionAndALockedLayerIsChosenLikeAnyOther)
+{
+    t.doc.openTransaction(QStringLiteral("Group"));
+    QList<RectangleObject *> children;
+    SceneGroup *group = nestedGroup(1, children);
+    RectangleObject *child = children[0];
+    child->designLayerLink().setLink(layers[0]);
+    t.doc.commitTransaction();
+    auto *a = add<RectangleObject>();
+    layers[2]->setLocked(true);
+    panel.setObjects({group, a});
+    dropOldRows();
+    const int before = steps();
+    const bool asked = test::answerModal<QDialog>([](QDialog *dialog) { dialog->reject(); },
+                                                  [&] { emit panel.designLayerCombo()->activated(2); });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(layerOf(group), layers[2]);
+    EXPECT_EQ(layerOf(a), layers[2]);
+    EXPECT_EQ(layerOf(child), layers[0]);
+    EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(ObjectAttributesPanelTest, PaperTextGetsNoOrganisationRows)
+{
+    auto *design = add<TextObject>();
+    panel.setObjects({design});
+    EXPECT_NE(panel.designLayerCombo(), nullptr);
+    t.doc.openTransaction(QStringLiteral("Tag"));
+    auto *tagged = t.add(std::make_unique<TextObject>());
+    auto *tag = t.add(std::make_unique<DataTagInstance>());
+    tag->addChild(tagged);
+    t.doc.commitTransaction();
+    panel.setObjects({tagged});
+    EXPECT_EQ(panel.designLayerCombo(), nullptr);
+    EXPECT_EQ(panel.objectTypeCombo(), nullptr);
+    EXPECT_EQ(panel.departmentCombo(), nullptr);
+}
+
+DocumentObject *resultOf(NewDepartmentDialog *dialog) { return dialog->resultDepartment(); }
+DocumentObject *resultOf(NewObjectTypeDialog *dialog) { return dialog->resultType(); }
+
+// Names what a create dialog makes, accepts it, and hands back what it made.
+template <typename Dialog>
+DocumentObject *createThrough(QPushButton *plus, const QString &name)
+{
+    DocumentObject *made = nullptr;
+    EXPECT_TRUE(test::answerModal<Dialog>(
+        [&](Dialog *dialog) {
+            dialog->nameField()->setText(name);
+            dialog->onAccepted();
+            made = resultOf(dialog);
+        },
+        [plus] { plus->click(); }));
+    return made;
+}
+
+// The pen and "+" buttons of the class and department rows open their
+// dialogs; what they create is assigned to the selection in a step of its own.
+TEST_F(ObjectAttributesPanelTest, TheClassAndDepartmentButtonsEditAndCreate)
+{
+    auto *a = add<RectangleObject>();
+    a->departmentLink().setLink(lighting);
+    panel.setObjects({a});
+    const auto button = [&](QComboBox *combo, const char *tip) -> QPushButton * {
+        for (QPushButton *b : combo->parentWidget()->findChildren<QPushButton *>())
+            if (b->toolTip() == QLatin1String(tip))
+                return b;
+        return nullptr;
+    };
+
+    QPushButton *pen = button(panel.departmentCombo(), "Edit selected department");
+    ASSERT_NE(pen, nullptr);
+    EXPECT_TRUE(test::answerModal<NewDepartmentDialog>(
+        [](NewDepartmentDialog *dialog) {
+            EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Lighting"));
+            dialog->nameField()->setText(QStringLiteral("Lights"));
+            dialog->onAccepted();
+        },
+        [&] { pen->click(); }));
+    EXPECT_EQ(lighting->name(), QStringLiteral("Lights"));
+    EXPECT_EQ(panel.departmentCombo()->currentText(), QStringLiteral("Lights"));
+
+    const struct
+    {
+        const char *tip;
+        QComboBox *(ObjectAttributesPanel::*combo)() const;
+        const char *step;
+        std::function<DocumentObject *(QPushButton *)> create;
+        std::function<DocumentObject *()> assigned;
+    } cases[] = {
+        {"Create new department", &ObjectAttributesPanel::departmentCombo, "Change Department",
+         [](QPushButton *plus) { return createThrough<NewDepartmentDialog>(plus, QStringLiteral("Sound")); },
+         [a] { return a->departmentLink().linkedObject(); }},
+        {"Create new class", &ObjectAttributesPanel::objectTypeCombo, "Change Object Type",
+         [](QPushButton *plus) { return createThrough<NewObjectTypeDialog>(plus, QStringLiteral("Spots")); },
+         [a] { return a->objectTypeLink().linkedObject(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tip);
+        dropOldRows();
+        const int before = steps();
+        QPushButton *plus = button((panel.*c.combo)(), c.tip);
+        ASSERT_NE(plus, nullptr);
+        DocumentObject *made = c.create(plus);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(c.assigned(), made);
+        // One step makes it, one more assigns it.
+        EXPECT_EQ(steps(), before + 2);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromLatin1(c.step));
+    }
 }
 
 } // namespace

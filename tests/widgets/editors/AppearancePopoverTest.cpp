@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,4 +199,25 @@ TEST_F(AppearancePopoverTest, TitleGoesAboveTheBody)
     EXPECT_EQ(popover->layout()->indexOf(title), 0);
     EXPECT_EQ(title->font().weight(), QFont::Bold);
     EXPECT_EQ(title->contentsMargins(), QMargins(8, 8, 8, 0));
+}
+
+// One rounded rectangle in the theme's colours; the corners outside it stay
+// see-through, under the application style sheet too.
+TEST_F(AppearancePopoverTest, PaintsARoundedThemedRectangleWithClearCorners)
+{
+    for (const UiTheme::Palette &theme : UiTheme::k_themes) {
+        SCOPED_TRACE(theme.name.data());
+        ThemeManager::instance().setTheme(theme.name);
+        AppearancePopover plain(owner);
+        plain.setFixedSize(60, 40);
+        const QImage image = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(60, 40));
+        const UiTheme::Palette &p = ThemeManager::instance().palette();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39)})
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+        EXPECT_EQ(QColor::fromRgba(image.pixel(30, 20)), p.background);
+        EXPECT_EQ(QColor::fromRgba(image.pixel(0, 20)), p.border);
+        EXPECT_EQ(QColor::fromRgba(image.pixel(30, 39)), p.border);
+    }
+    ThemeManager::instance().setTheme("Light");
 }

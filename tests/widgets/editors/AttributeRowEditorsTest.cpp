@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -104,6 +105,86 @@ TEST_F(AttributeRowEditorsTest, MultilineVisitIsOneStepAndWritesEveryKeystroke)
     // A programmatic refresh writes nothing.
     editElsewhere([&] { objects[0]->text.setValue(QStringLiteral("x")); });
     EXPECT_EQ(steps().size(), 2);
+}
+
+TEST_F(AttributeRowEditorsTest, FontFamilyBoxShowsAndWritesTheFamily)
+{
+    ThemeManager::instance().setTheme("Light");
+    const UiTheme::Palette &p = ThemeManager::instance().palette();
+    auto objects = addMany(2);
+    objects[0]->text.setValue(QStringLiteral("a"));
+    objects[1]->text.setValue(QStringLiteral("b"));
+    const auto build = [&](const std::vector<RowObject *> &targets) {
+        QWidget *row = AttributeWidgetBuilder::buildRow(
+            rows(targets, &RowObject::text, QStringLiteral("Font"), EditorHint::FontFamily), &document, &host);
+        return row->findChild<QFontComboBox *>();
+    };
+    QFontComboBox *mixed = build(objects);
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_NE(mixed->lineEdit(), nullptr);
+    EXPECT_EQ(mixed->lineEdit()->placeholderText(), k_multipleValues);
+    EXPECT_EQ(mixed->currentIndex(), -1);
+    EXPECT_EQ(mixed->width(), 22 * mixed->fontMetrics().averageCharWidth());
+    EXPECT_TRUE(mixed->styleSheet().startsWith(
+        QStringLiteral("QFontComboBox { border: 1px solid %1; padding: 1px 4px; color: %2; }")
+            .arg(UiTheme::rgba(p.border), UiTheme::rgba(p.foregroundMuted))));
+    ASSERT_GE(mixed->count(), 2) << "the machine has fonts";
+    const QString first = mixed->itemText(0);
+    const QString second = mixed->itemText(1);
+
+    // Both on one family: it is shown, and showing it writes nothing.
+    editElsewhere([&] {
+        objects[0]->text.setValue(second);
+        objects[1]->text.setValue(second);
+    });
+    QFontComboBox *box = build(objects);
+    EXPECT_TRUE(box->lineEdit()->placeholderText().isEmpty());
+    EXPECT_EQ(box->currentFont().family(), second);
+    EXPECT_EQ(steps().size(), 1);
+
+    box->setCurrentFont(QFont(first));
+    EXPECT_EQ(objects[0]->text.value(), first);
+    EXPECT_EQ(objects[1]->text.value(), first);
+    EXPECT_EQ(steps(), (QStringList{QStringLiteral("Elsewhere"), QStringLiteral("Set Font")}));
+}
+
+// Without a document the editors show values and write nothing; the
+// multi-line editor alone writes every keystroke, outside any step.
+TEST_F(AttributeRowEditorsTest, WithoutADocumentOnlyTheMultilineEditorWrites)
+{
+    auto objects = addMany(1);
+    objects[0]->text.setValue(QStringLiteral("Fit"));
+    const auto build = [&](auto member, int hint) {
+        auto list = rows(objects, member, QStringLiteral("Row"), hint);
+        list[0].choices = {QStringLiteral("Fit"), QStringLiteral("Fill")};
+        return AttributeWidgetBuilder::buildRow(list, nullptr, &host);
+    };
+    build(&RowObject::flag, EditorHint::Auto)->findChild<QCheckBox *>()->click();
+    auto *field = build(&RowObject::text, EditorHint::Auto)->findChild<QLineEdit *>();
+    field->setText(QStringLiteral("typed"));
+    field->setModified(true);
+    emit field->editingFinished();
+    auto *choice = build(&RowObject::text, EditorHint::Choice)->findChild<QComboBox *>();
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    build(&RowObject::count, EditorHint::ListStyle)->findChildren<QPushButton *>().value(0)->click();
+    build(&RowObject::count, EditorHint::HorizontalAlign)->findChildren<QPushButton *>().value(2)->click();
+    auto *unit = build(&RowObject::count, EditorHint::Unit)->findChild<QComboBox *>();
+    emit unit->activated(3);
+    EXPECT_FALSE(objects[0]->flag.value());
+    EXPECT_EQ(objects[0]->text.value(), QStringLiteral("Fit"));
+    EXPECT_EQ(objects[0]->count.value(), 0);
+
+    auto *editor = build(&RowObject::text, EditorHint::MultilineText)->findChild<QPlainTextEdit *>();
+    focusHost();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->hasFocus());
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("s"));
+    EXPECT_EQ(objects[0]->text.value(), QStringLiteral("Fits"));
+    EXPECT_TRUE(steps().isEmpty());
+    EXPECT_FALSE(document.hasActiveTransaction());
 }
 
 TEST_F(AttributeRowEditorsTest, ChoiceBoxShowsOutsideValueAsFirstItem)

@@ -56,6 +56,34 @@ TEST(ScaleText, ParseAndFormat)
             EXPECT_DOUBLE_EQ(n, c.n) << c.text;
         }
     }
+    // Hostile texts: a number too large for a double, other digits and
+    // separators, control characters, a very long text.
+    const struct
+    {
+        const char *label;
+        QString text;
+        bool ok;
+        double n;
+    } hostile[] = {
+        {"overflowing digits", QStringLiteral("1:") + QString(400, QLatin1Char('9')), false, 0},
+        {"tiny but above zero", QStringLiteral("1:0.") + QString(30, QLatin1Char('0')) + QLatin1Char('5'), true, 5e-31},
+        {"full-width digits", QString::fromUtf8("1:\uFF15\uFF10"), false, 0},
+        {"Arabic-Indic digits", QString::fromUtf8("\u0665\u0660"), false, 0},
+        {"full-width colon", QString::fromUtf8("1\uFF1A50"), false, 0},
+        {"tabs and newlines around", QStringLiteral("\t1\t:\n50\n"), true, 50},
+        {"blank inside the number", QStringLiteral("1:5 0"), false, 0},
+        {"embedded NUL", QStringLiteral("1:5") + QChar(0) + QStringLiteral("0"), false, 0},
+        {"long run of blanks", QString(100000, QLatin1Char(' ')) + QStringLiteral("25"), true, 25},
+        {"nan", QStringLiteral("nan"), false, 0},
+        {"inf", QStringLiteral("1:inf"), false, 0},
+    };
+    for (const auto &h : hostile) {
+        double n = -1;
+        EXPECT_EQ(rowparts::parseScale(h.text, n), h.ok) << h.label;
+        if (h.ok) {
+            EXPECT_DOUBLE_EQ(n, h.n) << h.label;
+        }
+    }
     const struct
     {
         double n;
