@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -36,6 +37,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -67,6 +70,40 @@ SceneGroup *groupOf(Document &doc, const QList<DocumentObject *> &members)
         group->childrenLink().addLink(m);
     return group;
 }
+
+// Answers the next colour dialog: `answer` sees it, and accepts it with a
+// colour or rejects it (an invalid colour). What the dialog showed is kept.
+struct ColourDialogAnswer
+{
+    QString title;
+    QColor initial;
+    bool alpha = false;
+    bool nonNative = false;
+    bool seen = false;
+    QTimer timer;
+
+    explicit ColourDialogAnswer(const QColor &answer)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog || seen)
+                return;
+            seen = true;
+            title = dialog->windowTitle();
+            initial = dialog->currentColor();
+            alpha = dialog->testOption(QColorDialog::ShowAlphaChannel);
+            nonNative = dialog->testOption(QColorDialog::DontUseNativeDialog);
+            if (answer.isValid()) {
+                dialog->setCurrentColor(answer);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        timer.start();
+    }
+};
 
 } // namespace
 
@@ -615,4 +652,128 @@ TEST(AttributesPanelTexture, TheTextureTypeAloneChoosesNoTexture)
     EXPECT_TRUE(d.panel.fillTextureButton->isChecked());
     EXPECT_EQ(d.panel.texturePreview->text(), QStringLiteral("No texture"));
     EXPECT_EQ(d.panel.textureNameLabel->text(), QStringLiteral("None"));
+}
+
+// The defaults' colour dialogs: the toolkit's own, titled, starting from the
+// default of the moment, with alpha for the stroke only; a cancel changes
+// nothing, a choice is stored and shown opaque.
+TEST(AttributesPanelDefaults, ColourDialogsStartFromTheDefaultAndCancelKeepsIt)
+{
+    ToolDefaults *defaults = ToolDefaults::instance();
+    const struct
+    {
+        const char *swatch;
+        const char *title;
+        bool alpha;
+        int (ToolDefaults::*get)() const;
+        void (ToolDefaults::*set)(int);
+    } cases[] = {
+        {"default-stroke", "Default Stroke Colour", true, &ToolDefaults::strokeColor, &ToolDefaults::setStrokeColor},
+        {"default-fill", "Default Fill Colour", false, &ToolDefaults::fillColor, &ToolDefaults::setFillColor},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.swatch);
+        // The dock's first build shows the defaults: one section, no widgets
+        // of an earlier build waiting for deletion.
+        Dock d;
+        auto *swatch = d.panel.findChild<QPushButton *>(QString::fromLatin1(c.swatch));
+        ASSERT_NE(swatch, nullptr);
+        // Changed after the section was built: the dialog starts from it.
+        (defaults->*c.set)(int(qRgba(10, 20, 30, 128)));
+        const QString shown = swatch->styleSheet();
+        {
+            ColourDialogAnswer cancel{QColor()};
+            swatch->click();
+            ASSERT_TRUE(cancel.seen);
+            EXPECT_EQ(cancel.title, QString::fromLatin1(c.title));
+            EXPECT_TRUE(cancel.nonNative);
+            EXPECT_EQ(cancel.alpha, c.alpha);
+            if (c.alpha)
+                EXPECT_EQ(cancel.initial, QColor(10, 20, 30, 128));
+            else
+                EXPECT_EQ(cancel.initial.rgb(), qRgb(10, 20, 30));
+        }
+        EXPECT_EQ(QRgb((defaults->*c.get)()), qRgba(10, 20, 30, 128));
+        EXPECT_EQ(swatch->styleSheet(), shown);
+        {
+            ColourDialogAnswer choose{QColor(200, 100, 50, 255)};
+            swatch->click();
+            ASSERT_TRUE(choose.seen);
+        }
+        EXPECT_EQ(QRgb((defaults->*c.get)()) & 0xffffffu, 0xc86432u);
+        EXPECT_TRUE(swatch->styleSheet().startsWith(QStringLiteral("background-color: #c86432;")));
+        EXPECT_EQ(d.steps(), 0);
+    }
+}
+
+// The swatches of the selection open the toolkit's own dialog with alpha,
+// from the first target's colour; a chosen colour reaches every target.
+TEST(AttributesPanelStroke, ColourDialogsStartFromTheFirstTarget)
+{
+    Dock d;
+    d.a->appearance().strokeColor.setValue(int(qRgba(1, 2, 3, 128)));
+    d.a->appearance().fillColor.setValue(int(qRgba(40, 50, 60, 255)));
+    d.doc.clearUndos();
+    d.panel.setObjects({d.a, d.b});
+    {
+        ColourDialogAnswer answer{QColor(9, 8, 7, 200)};
+        d.panel.strokeColorButton->click();
+        ASSERT_TRUE(answer.seen);
+        EXPECT_EQ(answer.title, QStringLiteral("Stroke Colour"));
+        EXPECT_EQ(answer.initial, QColor(1, 2, 3, 128));
+        EXPECT_TRUE(answer.alpha);
+        EXPECT_TRUE(answer.nonNative);
+    }
+    for (RectangleObject *r : {d.a, d.b})
+        EXPECT_EQ(QRgb(r->appearance().strokeColor.value()), qRgba(9, 8, 7, 200));
+    EXPECT_EQ(d.last(), QStringLiteral("Change Stroke Colour"));
+    EXPECT_EQ(d.panel.strokeOpacitySlider->value(), 78);
+    {
+        ColourDialogAnswer answer{QColor()};
+        d.panel.fillColorButton->click();
+        ASSERT_TRUE(answer.seen);
+        EXPECT_EQ(answer.title, QStringLiteral("Fill Colour"));
+        EXPECT_EQ(answer.initial, QColor(40, 50, 60));
+        EXPECT_TRUE(answer.alpha);
+        EXPECT_TRUE(answer.nonNative);
+    }
+    EXPECT_EQ(QRgb(d.b->appearance().fillColor.value()), 0xffffffffu);
+    EXPECT_EQ(d.steps(), 1);
+}
+
+// Deleting an object the dock does not edit leaves its widgets and targets;
+// a filter value being typed is not overwritten by a change of the object.
+TEST(AttributesPanelValues, UnrelatedRemovalsAndFocusedFiltersStay)
+{
+    Dock d;
+    d.panel.setPaperworkContext(true);
+    d.panel.setObjects({d.a});
+    QDoubleSpinBox *before = d.panel.strokeWidthSpin;
+    d.doc.removeObjects({d.line->id()});
+    ASSERT_TRUE(test::waitPast(1));
+    EXPECT_EQ(d.panel.strokeWidthSpin, before);
+    EXPECT_EQ(d.panel.objects(), QList<DocumentObject *>{d.a});
+
+    FilterSpec shadow = FilterSpec::makeDefault(FilterSpec::DropShadow);
+    d.a->appearance().fillFilter.setValue(shadow.toJson());
+    ASSERT_EQ(d.panel.filterTypeCombo->currentIndex(), 1);
+    QWidget host;
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(&d.panel);
+    struct GiveBack
+    {
+        AttributesPanel &panel;
+        ~GiveBack() { panel.setParent(nullptr); }
+    } giveBack{d.panel};
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QDoubleSpinBox *typing = d.panel.shadowOffsetXSpin;
+    typing->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return typing->hasFocus(); }, 5000));
+    const double typed = typing->value();
+    shadow.dx = 30;
+    shadow.dy = 40;
+    d.a->appearance().fillFilter.setValue(shadow.toJson());
+    EXPECT_EQ(typing->value(), typed);
+    EXPECT_EQ(d.panel.shadowOffsetYSpin->value(), 40);
 }
