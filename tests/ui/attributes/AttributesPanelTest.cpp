@@ -200,6 +200,11 @@ TEST(AttributesPanelSections, FitTheSelectionAndTheContext)
     QComboBox *filter = d.panel.filterTypeCombo;
     d.panel.setPaperworkContext(true);
     EXPECT_EQ(d.panel.filterTypeCombo, filter);
+    // Without a 2D object no filter or clip can apply, even on paperwork.
+    d.panel.setObjects({d.doc.addObject<SceneGroup>()});
+    EXPECT_NE(d.panel.strokeColorButton, nullptr);
+    EXPECT_EQ(d.panel.filterTypeCombo, nullptr);
+    EXPECT_EQ(d.panel.clipStatusLabel, nullptr);
 }
 
 TEST(AttributesPanelStroke, WeightIsStoredInPixelsAndWarnsAboveTenPoints)
@@ -401,8 +406,9 @@ TEST(AttributesPanelDefaults, EditTheToolDefaultsWithoutUndo)
 {
     ToolDefaults *defaults = ToolDefaults::instance();
     defaults->setFillOpacity(0.875);
+    // The first build shows the defaults; a later one would leave the widgets
+    // of this one waiting for deletion, where `findChild` finds them first.
     Dock d;
-    d.panel.setObjects({});
     auto *opacity = d.panel.findChild<QSlider *>(QStringLiteral("default-opacity"));
     ASSERT_NE(opacity, nullptr);
     EXPECT_EQ(opacity->value(), 88);
