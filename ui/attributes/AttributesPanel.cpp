@@ -61,8 +61,8 @@ int swatchWidth(const QWidget *w)
 QFont smallerFont(int points, int weight)
 {
     QFont font = QApplication::font();
-    if (font.pointSize() > 0)
-        font.setPointSize(std::max(1, font.pointSize() - points));
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() - points));
     else if (font.pixelSize() > 0)
         font.setPixelSize(std::max(1, font.pixelSize() - points));
     font.setWeight(QFont::Weight(weight));
@@ -138,6 +138,16 @@ void endRow(QWidget *row)
     static_cast<QHBoxLayout *>(row->layout())->addStretch(1);
 }
 
+// HSL lightness above one half, from the channels themselves: the rounded
+// lightness QColor keeps puts a chip of exactly one half (pure red) above it.
+bool lighterThanHalf(const QColor &colour)
+{
+    const QRgba64 c = colour.rgba64();
+    const int high = std::max({c.red(), c.green(), c.blue()});
+    const int low = std::min({c.red(), c.green(), c.blue()});
+    return high + low > 0xffff;
+}
+
 template <class Fn>
 void each2D(const QList<DocumentObject *> &objects, Fn &&fn)
 {
@@ -198,7 +208,7 @@ void setSwatchClassLink(QPushButton *button, bool linked, const QColor &colour)
         button->setIcon(QIcon());
         return;
     }
-    const QColor ink = colour.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor ink = lighterThanHalf(colour) ? QColor(Qt::black) : QColor(Qt::white);
     const int side = button->width();
     button->setIcon(themedIcon(QStringLiteral(":/icons/ui/ClassLink.svg"), ink, side));
     button->setIconSize(QSize(side, side));

@@ -23,9 +23,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,6 +37,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -63,6 +70,40 @@ SceneGroup *groupOf(Document &doc, const QList<DocumentObject *> &members)
         group->childrenLink().addLink(m);
     return group;
 }
+
+// Answers the next colour dialog: `answer` sees it, and accepts it with a
+// colour or rejects it (an invalid colour). What the dialog showed is kept.
+struct ColourDialogAnswer
+{
+    QString title;
+    QColor initial;
+    bool alpha = false;
+    bool nonNative = false;
+    bool seen = false;
+    QTimer timer;
+
+    explicit ColourDialogAnswer(const QColor &answer)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog || seen)
+                return;
+            seen = true;
+            title = dialog->windowTitle();
+            initial = dialog->currentColor();
+            alpha = dialog->testOption(QColorDialog::ShowAlphaChannel);
+            nonNative = dialog->testOption(QColorDialog::DontUseNativeDialog);
+            if (answer.isValid()) {
+                dialog->setCurrentColor(answer);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        timer.start();
+    }
+};
 
 } // namespace
 
@@ -159,6 +200,11 @@ TEST(AttributesPanelSections, FitTheSelectionAndTheContext)
     QComboBox *filter = d.panel.filterTypeCombo;
     d.panel.setPaperworkContext(true);
     EXPECT_EQ(d.panel.filterTypeCombo, filter);
+    // Without a 2D object no filter or clip can apply, even on paperwork.
+    d.panel.setObjects({d.doc.addObject<SceneGroup>()});
+    EXPECT_NE(d.panel.strokeColorButton, nullptr);
+    EXPECT_EQ(d.panel.filterTypeCombo, nullptr);
+    EXPECT_EQ(d.panel.clipStatusLabel, nullptr);
 }
 
 TEST(AttributesPanelStroke, WeightIsStoredInPixelsAndWarnsAboveTenPoints)
@@ -360,8 +406,9 @@ TEST(AttributesPanelDefaults, EditTheToolDefaultsWithoutUndo)
 {
     ToolDefaults *defaults = ToolDefaults::instance();
     defaults->setFillOpacity(0.875);
+    // The first build shows the defaults; a later one would leave the widgets
+    // of this one waiting for deletion, where `findChild` finds them first.
     Dock d;
-    d.panel.setObjects({});
     auto *opacity = d.panel.findChild<QSlider *>(QStringLiteral("default-opacity"));
     ASSERT_NE(opacity, nullptr);
     EXPECT_EQ(opacity->value(), 88);
@@ -381,4 +428,358 @@ TEST(AttributesPanelDefaults, EditTheToolDefaultsWithoutUndo)
     defaults->load();
     EXPECT_DOUBLE_EQ(defaults->strokeWidth(), 3.5);
     EXPECT_DOUBLE_EQ(defaults->fillOpacity(), 0.4);
+}
+
+// Section titles and the weight warning are the application font made
+// smaller, a fraction of a point included, never below one point or pixel.
+TEST(AttributesPanelChrome, SmallFontsFollowTheApplicationFont)
+{
+    const QFont saved = QApplication::font();
+    const struct
+    {
+        const char *name;
+        double points;
+        int pixels;
+        double headerSize;
+        double warningSize;
+    } cases[] = {
+        {"whole points", 10, 0, 8, 9},
+        {"a fraction of a point", 9.5, 0, 7.5, 8.5},
+        {"floor of one point", 2, 0, 1, 1},
+        {"pixels", 0, 13, 11, 12},
+        {"floor of one pixel", 0, 2, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font = saved;
+        if (c.points > 0)
+            font.setPointSizeF(c.points);
+        else
+            font.setPixelSize(c.pixels);
+        QApplication::setFont(font);
+        QWidget parent;
+        QFrame *header = makeSectionHeader(QStringLiteral("STROKE"), &parent, nullptr);
+        auto *title = header->findChild<QLabel *>();
+        ASSERT_NE(title, nullptr);
+        Dock d;
+        d.panel.setObjects({d.line});
+        ASSERT_NE(d.panel.strokeWidthWarning, nullptr);
+        const QFont warning = d.panel.strokeWidthWarning->font();
+        if (c.points > 0) {
+            EXPECT_DOUBLE_EQ(title->font().pointSizeF(), c.headerSize);
+            EXPECT_DOUBLE_EQ(warning.pointSizeF(), c.warningSize);
+        } else {
+            EXPECT_EQ(title->font().pixelSize(), int(c.headerSize));
+            EXPECT_EQ(warning.pixelSize(), int(c.warningSize));
+        }
+        EXPECT_EQ(title->font().weight(), QFont::Bold);
+        EXPECT_EQ(warning.weight(), QFont::Normal);
+    }
+    QApplication::setFont(saved);
+}
+
+// The link glyph on a linked swatch is black on a chip lighter than half,
+// white on one of half lightness or darker.
+TEST(AttributesPanelChrome, LinkGlyphContrastsWithTheChip)
+{
+    const struct
+    {
+        QColor chip;
+        QColor glyph;
+    } cases[] = {
+        {QColor(255, 0, 0), Qt::white},     {QColor(0, 0, 255), Qt::white},
+        {QColor(200, 100, 55), Qt::white},   {QColor(127, 127, 127), Qt::white},
+        {QColor(128, 128, 128), Qt::black}, {QColor(255, 255, 200), Qt::black},
+        {QColor(0, 0, 0), Qt::white},       {QColor(255, 255, 255, 0), Qt::black},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chip.name(QColor::HexArgb).toStdString());
+        QPushButton swatch;
+        swatch.setFixedSize(32, 24);
+        setSwatchClassLink(&swatch, true, c.chip);
+        ASSERT_FALSE(swatch.icon().isNull());
+        EXPECT_EQ(swatch.iconSize(), QSize(32, 32));
+        const QImage glyph = swatch.icon().pixmap(32, 32).toImage();
+        int inked = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QColor pixel = glyph.pixelColor(x, y);
+                if (pixel.alpha() < 250)
+                    continue;
+                ++inked;
+                EXPECT_EQ(pixel.rgb(), c.glyph.rgb()) << x << "," << y;
+            }
+        EXPECT_GT(inked, 20);
+        setSwatchClassLink(&swatch, false, c.chip);
+        EXPECT_TRUE(swatch.icon().isNull());
+    }
+}
+
+// A click on a recent colour, delivered as the window system delivers it,
+// applies the colour and moves it to the front, which rebuilds the row under
+// the pointer: the row then holds one chip per recent colour, newest first.
+TEST(AttributesPanelChrome, ClickOnARecentColourAppliesItAndRebuildsTheRow)
+{
+    Dock d;
+    RecentColors::instance().add(RecentColors::Stroke, QColor(10, 200, 30));
+    RecentColors::instance().add(RecentColors::Stroke, QColor(220, 20, 40));
+    d.panel.setObjects({d.line});
+    d.panel.resize(400, 600);
+    d.panel.show();
+    ASSERT_TRUE(test::waitUntil([&] { return d.panel.windowHandle() && d.panel.windowHandle()->isExposed(); }, 5000));
+    ASSERT_NE(d.panel.strokeRecentsRow, nullptr);
+    const auto chips = [&] {
+        QList<QPushButton *> inRow;
+        QLayout *layout = d.panel.strokeRecentsRow->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto *chip = qobject_cast<QPushButton *>(layout->itemAt(i)->widget()))
+                inRow << chip;
+        return inRow;
+    };
+    const int count = int(RecentColors::instance().colors(RecentColors::Stroke).size());
+    ASSERT_GE(count, 2);
+    QPointer<QPushButton> second;
+    for (QPushButton *chip : chips())
+        if (chip->toolTip() == QStringLiteral("#0ac81e"))
+            second = chip;
+    ASSERT_FALSE(second.isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return second->isVisible(); }, 5000));
+    QWindow *window = d.panel.windowHandle();
+    const QPoint at = second->mapTo(&d.panel, second->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(QRgb(d.line->appearance().strokeColor.value()), qRgb(10, 200, 30));
+    EXPECT_EQ(RecentColors::instance().colors(RecentColors::Stroke).value(0), QColor(10, 200, 30));
+    EXPECT_TRUE(test::waitUntil([&] { return second.isNull(); }, 5000));
+    const QList<QPushButton *> after = chips();
+    ASSERT_EQ(int(after.size()), count);
+    EXPECT_EQ(after.value(0)->toolTip(), QStringLiteral("#0ac81e"));
+}
+
+// The separators before FILL, FILTER and CLIP, in content order, and the
+// weight unit, which no rebuild keeps.
+TEST(AttributesPanelSections, SeparatorsAndTheWeightUnitOfEachRebuild)
+{
+    Dock d;
+    d.panel.setPaperworkContext(true);
+    d.panel.setObjects({d.a});
+    QList<int> heights;
+    QLayout *content = d.panel.bodyWidget()->layout();
+    for (int i = 0; i < content->count(); ++i)
+        if (auto *frame = qobject_cast<QFrame *>(content->itemAt(i)->widget()); frame && frame->frameShape() == QFrame::HLine)
+            heights << frame->maximumHeight();
+    EXPECT_EQ(heights, (QList<int>{4, 2, 2}));
+    d.panel.strokeWidthUnitCombo->setCurrentIndex(1);
+    d.panel.setObjects({d.a, d.b});
+    EXPECT_EQ(d.panel.strokeWidthUnitCombo->currentText(), QStringLiteral("pt"));
+
+    d.panel.setObjects({});
+    const QObject *pointers[] = {
+        d.panel.strokeClassToggle,   d.panel.strokeColorButton,  d.panel.strokeOpacitySlider,
+        d.panel.strokeOpacityLabel,  d.panel.strokeRecentsRow,   d.panel.strokeWidthSpin,
+        d.panel.strokeWidthUnitCombo, d.panel.strokeStyleCombo,  d.panel.strokeWidthWarning,
+        d.panel.fillClassToggle,     d.panel.fillSolidButton,    d.panel.fillGradientButton,
+        d.panel.fillTextureButton,   d.panel.fillStack,          d.panel.fillColorButton,
+        d.panel.fillOpacitySlider,   d.panel.fillOpacityLabel,   d.panel.fillRecentsRow,
+        d.panel.texturePreview,      d.panel.textureNameLabel,   d.panel.textureFitCombo,
+        d.panel.textureLibraryButton, d.panel.textureImportButton, d.panel.gradientTypeCombo,
+        d.panel.gradientSpreadCombo, d.panel.gradientStartButton, d.panel.gradientEndButton,
+        d.panel.gradientBar,         d.panel.gradientAngleRow,   d.panel.gradientAngleSpin,
+        d.panel.filterTypeCombo,     d.panel.filterStack,        d.panel.shadowOffsetXSpin,
+        d.panel.shadowOffsetYSpin,   d.panel.shadowBlurSpin,     d.panel.blurRadiusSpin,
+        d.panel.shadowColorButton,   d.panel.clipStatusLabel,    d.panel.clipReleaseButton,
+    };
+    for (const QObject *pointer : pointers)
+        EXPECT_EQ(pointer, nullptr);
+}
+
+// Stored values out of the controls' ranges are shown clamped or as no
+// choice, and showing them writes nothing.
+TEST(AttributesPanelValues, OutOfRangeStylesAndFillTypes)
+{
+    const struct
+    {
+        const char *name;
+        int style;
+        int fillType;
+        int styleShown;
+        int page;
+        bool solid, texture, gradient;
+    } cases[] = {
+        {"style beyond the list", 9, 0, 4, 0, true, false, false},
+        {"negative style", -3, 1, 0, 1, false, true, false},
+        {"gradient", 2, 2, 2, 2, false, false, true},
+        {"unknown fill type", 0, 3, 0, 0, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dock d;
+        d.a->appearance().strokeStyle.setValue(c.style);
+        d.a->appearance().fillType.setValue(c.fillType);
+        d.doc.clearUndos();
+        d.panel.setObjects({d.a});
+        EXPECT_EQ(d.panel.strokeStyleCombo->currentIndex(), c.styleShown);
+        EXPECT_EQ(d.panel.fillStack->currentIndex(), c.page);
+        EXPECT_EQ(d.panel.fillSolidButton->isChecked(), c.solid);
+        EXPECT_EQ(d.panel.fillTextureButton->isChecked(), c.texture);
+        EXPECT_EQ(d.panel.fillGradientButton->isChecked(), c.gradient);
+        EXPECT_EQ(d.a->appearance().strokeStyle.value(), c.style);
+        EXPECT_EQ(d.steps(), 0);
+    }
+}
+
+// While a gradient drag holds its step, changes of the object do not reach
+// the gradient, filter and clip controls; after the release they do.
+TEST(AttributesPanelValues, ObjectChangesWaitForTheGradientDrag)
+{
+    Dock d;
+    d.panel.setPaperworkContext(true);
+    d.panel.setObjects({d.a});
+    d.panel.onGradientBarPressed();
+    d.a->appearance().fillFilter.setValue(FilterSpec::makeDefault(FilterSpec::Blur).toJson());
+    EXPECT_EQ(d.panel.filterTypeCombo->currentIndex(), 0);
+    d.panel.onGradientBarReleased();
+    d.a->appearance().fillClip.setValue(QStringLiteral("{\"path\":[]}"));
+    EXPECT_EQ(d.panel.filterTypeCombo->currentIndex(), 2);
+    EXPECT_EQ(d.panel.clipStatusLabel->text(), QStringLiteral("Clipped to shape"));
+}
+
+TEST(AttributesPanelTexture, TheTextureTypeAloneChoosesNoTexture)
+{
+    Dock d;
+    d.panel.setObjects({d.a, d.b});
+    d.panel.fillTextureButton->click();
+    EXPECT_EQ(d.last(), QStringLiteral("Set Fill Type: Texture"));
+    for (RectangleObject *r : {d.a, d.b}) {
+        EXPECT_EQ(r->appearance().fillType.value(), 1);
+        EXPECT_TRUE(r->appearance().fillTextureId.value().isEmpty());
+    }
+    EXPECT_EQ(d.panel.fillStack->currentIndex(), 1);
+    EXPECT_FALSE(d.panel.fillSolidButton->isChecked());
+    EXPECT_TRUE(d.panel.fillTextureButton->isChecked());
+    EXPECT_EQ(d.panel.texturePreview->text(), QStringLiteral("No texture"));
+    EXPECT_EQ(d.panel.textureNameLabel->text(), QStringLiteral("None"));
+}
+
+// The defaults' colour dialogs: the toolkit's own, titled, starting from the
+// default of the moment, with alpha for the stroke only; a cancel changes
+// nothing, a choice is stored and shown opaque.
+TEST(AttributesPanelDefaults, ColourDialogsStartFromTheDefaultAndCancelKeepsIt)
+{
+    ToolDefaults *defaults = ToolDefaults::instance();
+    const struct
+    {
+        const char *swatch;
+        const char *title;
+        bool alpha;
+        int (ToolDefaults::*get)() const;
+        void (ToolDefaults::*set)(int);
+    } cases[] = {
+        {"default-stroke", "Default Stroke Colour", true, &ToolDefaults::strokeColor, &ToolDefaults::setStrokeColor},
+        {"default-fill", "Default Fill Colour", false, &ToolDefaults::fillColor, &ToolDefaults::setFillColor},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.swatch);
+        // The dock's first build shows the defaults: one section, no widgets
+        // of an earlier build waiting for deletion.
+        Dock d;
+        auto *swatch = d.panel.findChild<QPushButton *>(QString::fromLatin1(c.swatch));
+        ASSERT_NE(swatch, nullptr);
+        // Changed after the section was built: the dialog starts from it.
+        (defaults->*c.set)(int(qRgba(10, 20, 30, 128)));
+        const QString shown = swatch->styleSheet();
+        {
+            ColourDialogAnswer cancel{QColor()};
+            swatch->click();
+            ASSERT_TRUE(cancel.seen);
+            EXPECT_EQ(cancel.title, QString::fromLatin1(c.title));
+            EXPECT_TRUE(cancel.nonNative);
+            EXPECT_EQ(cancel.alpha, c.alpha);
+            if (c.alpha)
+                EXPECT_EQ(cancel.initial, QColor(10, 20, 30, 128));
+            else
+                EXPECT_EQ(cancel.initial.rgb(), qRgb(10, 20, 30));
+        }
+        EXPECT_EQ(QRgb((defaults->*c.get)()), qRgba(10, 20, 30, 128));
+        EXPECT_EQ(swatch->styleSheet(), shown);
+        {
+            ColourDialogAnswer choose{QColor(200, 100, 50, 255)};
+            swatch->click();
+            ASSERT_TRUE(choose.seen);
+        }
+        EXPECT_EQ(QRgb((defaults->*c.get)()) & 0xffffffu, 0xc86432u);
+        EXPECT_TRUE(swatch->styleSheet().startsWith(QStringLiteral("background-color: #c86432;")));
+        EXPECT_EQ(d.steps(), 0);
+    }
+}
+
+// The swatches of the selection open the toolkit's own dialog with alpha,
+// from the first target's colour; a chosen colour reaches every target.
+TEST(AttributesPanelStroke, ColourDialogsStartFromTheFirstTarget)
+{
+    Dock d;
+    d.a->appearance().strokeColor.setValue(int(qRgba(1, 2, 3, 128)));
+    d.a->appearance().fillColor.setValue(int(qRgba(40, 50, 60, 255)));
+    d.doc.clearUndos();
+    d.panel.setObjects({d.a, d.b});
+    {
+        ColourDialogAnswer answer{QColor(9, 8, 7, 200)};
+        d.panel.strokeColorButton->click();
+        ASSERT_TRUE(answer.seen);
+        EXPECT_EQ(answer.title, QStringLiteral("Stroke Colour"));
+        EXPECT_EQ(answer.initial, QColor(1, 2, 3, 128));
+        EXPECT_TRUE(answer.alpha);
+        EXPECT_TRUE(answer.nonNative);
+    }
+    for (RectangleObject *r : {d.a, d.b})
+        EXPECT_EQ(QRgb(r->appearance().strokeColor.value()), qRgba(9, 8, 7, 200));
+    EXPECT_EQ(d.last(), QStringLiteral("Change Stroke Colour"));
+    EXPECT_EQ(d.panel.strokeOpacitySlider->value(), 78);
+    {
+        ColourDialogAnswer answer{QColor()};
+        d.panel.fillColorButton->click();
+        ASSERT_TRUE(answer.seen);
+        EXPECT_EQ(answer.title, QStringLiteral("Fill Colour"));
+        EXPECT_EQ(answer.initial, QColor(40, 50, 60));
+        EXPECT_TRUE(answer.alpha);
+        EXPECT_TRUE(answer.nonNative);
+    }
+    EXPECT_EQ(QRgb(d.b->appearance().fillColor.value()), 0xffffffffu);
+    EXPECT_EQ(d.steps(), 1);
+}
+
+// Deleting an object the dock does not edit leaves its widgets and targets;
+// a filter value being typed is not overwritten by a change of the object.
+TEST(AttributesPanelValues, UnrelatedRemovalsAndFocusedFiltersStay)
+{
+    Dock d;
+    d.panel.setPaperworkContext(true);
+    d.panel.setObjects({d.a});
+    QDoubleSpinBox *before = d.panel.strokeWidthSpin;
+    d.doc.removeObjects({d.line->id()});
+    ASSERT_TRUE(test::waitPast(1));
+    EXPECT_EQ(d.panel.strokeWidthSpin, before);
+    EXPECT_EQ(d.panel.objects(), QList<DocumentObject *>{d.a});
+
+    FilterSpec shadow = FilterSpec::makeDefault(FilterSpec::DropShadow);
+    d.a->appearance().fillFilter.setValue(shadow.toJson());
+    ASSERT_EQ(d.panel.filterTypeCombo->currentIndex(), 1);
+    QWidget host;
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(&d.panel);
+    struct GiveBack
+    {
+        AttributesPanel &panel;
+        ~GiveBack() { panel.setParent(nullptr); }
+    } giveBack{d.panel};
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QDoubleSpinBox *typing = d.panel.shadowOffsetXSpin;
+    typing->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return typing->hasFocus(); }, 5000));
+    const double typed = typing->value();
+    shadow.dx = 30;
+    shadow.dy = 40;
+    d.a->appearance().fillFilter.setValue(shadow.toJson());
+    EXPECT_EQ(typing->value(), typed);
+    EXPECT_EQ(d.panel.shadowOffsetYSpin->value(), 40);
 }
