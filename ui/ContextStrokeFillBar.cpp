@@ -211,7 +211,7 @@ void ContextStrokeFillBar::setObjects(const QList<DocumentObject *> &objects)
             live.clear();
             kept.clear();
             dirty = false;
-            hidePopovers();
+            closePopovers();
             hide();
         });
     }
@@ -241,7 +241,7 @@ void ContextStrokeFillBar::onAboutToRemove(DocumentObject *object)
         return;
     dirty = true;
     if (live.isEmpty()) {
-        hidePopovers();
+        closePopovers();
         hide();
         return;
     }
@@ -262,7 +262,7 @@ void ContextStrokeFillBar::compactTargets()
     dirty = false;
 }
 
-void ContextStrokeFillBar::hidePopovers()
+void ContextStrokeFillBar::closePopovers()
 {
     for (AppearancePopover *popover : {m_textPopover, m_edgePopover, m_fillPopover})
         if (popover)
@@ -489,7 +489,7 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
     // The bar stands by its selection: scrolled out of sight, the selection
     // takes the bar along, and brings it back when it comes into view again.
     if (shown.isEmpty()) {
-        hidePopovers();
+        closePopovers();
         hide();
         return;
     }

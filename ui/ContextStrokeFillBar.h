@@ -60,6 +60,8 @@ public:
     void anchorToWidget(QWidget *widget);
     void repositionOver(Canvas2DView *view);
 
+    // Hides whichever of the text, edge and fill popovers exist.
+    void closePopovers();
     void openTextPopover();
     void openEdgePopover();
     void openFillPopover();
@@ -101,7 +103,6 @@ private:
     void onAboutToRemove(DocumentObject *object);
     void compactTargets();
     void populateValues();
-    void hidePopovers();
     // Opens (or, when open, closes) one popover; `make` builds its editor
     // on first use and `install` hands it the targets.
     template <class Editor, class Make, class Install>

@@ -151,6 +151,47 @@ TEST(AppearanceSwatch, ReadsTheEncodingsOfItsObject)
     EXPECT_EQ(grabbed.pixelColor(16, 16).rgb(), QColor(0x40, 0xa0, 0xf0).rgb());
 }
 
+// The stroke preview's line: its width is five times the weight within
+// 1.5 px and the inner height less 2, and unknown styles draw solid.
+TEST(AppearanceSwatch, StrokeLineWidthIsBoundedAndUnknownStylesAreSolid)
+{
+    ThemeManager::instance().setTheme("Light");
+    const QColor panel = ThemeManager::instance().palette().panel;
+    Document doc;
+    const struct
+    {
+        const char *label;
+        double width;
+        int style;
+        QPoint probe;
+        bool inked;
+    } cases[] = {
+        // 32 px swatch: the line runs at y 16 from x 2.5 to 29.5.
+        {"hairline is 1.5 px: centre inked", 0.1, 0, {16, 16}, true},
+        {"hairline is 1.5 px: 10 px off the centre blank", 0.1, 0, {16, 6}, false},
+        {"heavy weight fills the inner height", 100, 0, {16, 6}, true},
+        {"heavy weight stops 2 px inside it", 100, 0, {16, 1}, false},
+        {"style 7 draws solid to the end", 1.0, 7, {26, 16}, true},
+        {"dashed leaves its first gap there", 1.0, 1, {26, 16}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        RectangleObject *r = Ops::drawRectangle(&doc, QPointF(0, 0), QPointF(10, 10));
+        r->appearance().strokeColor.setValue(int(0xffff0000u));
+        r->appearance().strokeWidth.setValue(c.width);
+        r->appearance().strokeStyle.setValue(c.style);
+        AppearanceSwatch swatch(AppearanceSwatch::Stroke);
+        swatch.resize(32, 32);
+        swatch.setSource(r);
+        const QColor seen = swatch.grab().toImage().pixelColor(c.probe);
+        if (c.inked) {
+            EXPECT_GT(seen.red() - seen.green(), 100) << seen.name().toStdString();
+        } else {
+            EXPECT_EQ(seen.rgb(), panel.rgb()) << seen.name().toStdString();
+        }
+    }
+}
+
 TEST(AppearanceSwatch, EveryStateMatchesItsReferenceInBothThemes)
 {
     for (const UiTheme::Palette &p : UiTheme::k_themes) {

@@ -322,6 +322,90 @@ TEST(AttributesPanelFill, GradientDragIsOneStepOverEveryTarget)
     EXPECT_EQ(d.b->appearance().fillGradient.value(), other);
 }
 
+// Every gradient and filter edit starts from the first target's gradient or
+// filter and writes the whole of it to every target.
+TEST(AttributesPanelFill, GradientAndFilterEditsCopyTheFirstTargetsValues)
+{
+    Dock d;
+    GradientSpec linear = GradientSpec::makeDefault(Qt::red, Qt::green);
+    GradientSpec radial = GradientSpec::makeDefault(Qt::blue, Qt::yellow);
+    radial.type = GradientSpec::Radial;
+    radial.focalX = 0.3;
+    radial.focalY = 0.7;
+    radial.radius = 0.4;
+
+    // A spread change over differing gradients.
+    d.a->appearance().fillGradient.setValue(linear.toJson());
+    d.b->appearance().fillGradient.setValue(radial.toJson());
+    d.doc.clearUndos();
+    d.panel.setObjects({d.a, d.b});
+    ASSERT_NE(d.panel.gradientSpreadCombo, nullptr);
+    d.panel.gradientSpreadCombo->setCurrentIndex(2);
+    EXPECT_EQ(d.steps(), 1);
+    EXPECT_EQ(d.last(), QStringLiteral("Edit Gradient Fill"));
+    GradientSpec expected = linear;
+    expected.spread = GradientSpec::Repeat;
+    for (RectangleObject *r : {d.a, d.b}) {
+        EXPECT_EQ(r->appearance().fillGradient.value(), expected.toJson());
+        EXPECT_EQ(r->appearance().fillType.value(), 2);
+    }
+
+    // A radius drag keeps the focal point of a radial gradient.
+    d.b->appearance().fillGradient.setValue(radial.toJson());
+    d.doc.clearUndos();
+    d.panel.setObjects({d.b});
+    d.panel.onGradientBarPressed();
+    d.panel.onGradientRadiusChanged(0.6);
+    d.panel.onGradientRadiusChanged(0.8);
+    d.panel.onGradientBarReleased();
+    EXPECT_EQ(d.steps(), 1);
+    const GradientSpec dragged = GradientSpec::fromJson(d.b->appearance().fillGradient.value());
+    EXPECT_EQ(dragged.type, GradientSpec::Radial);
+    EXPECT_DOUBLE_EQ(dragged.radius, 0.8);
+    EXPECT_DOUBLE_EQ(dragged.focalX, 0.3);
+    EXPECT_DOUBLE_EQ(dragged.focalY, 0.7);
+    // Moves outside a press write nothing.
+    d.panel.onGradientRadiusChanged(0.2);
+    EXPECT_DOUBLE_EQ(GradientSpec::fromJson(d.b->appearance().fillGradient.value()).radius, 0.8);
+    EXPECT_EQ(d.steps(), 1);
+
+    // Shadow values need the first target's filter to be a drop shadow.
+    FilterSpec shadow = FilterSpec::makeDefault(FilterSpec::DropShadow);
+    shadow.dx = 2;
+    const QString blur = FilterSpec::makeDefault(FilterSpec::Blur).toJson();
+    d.a->appearance().fillFilter.setValue(blur);
+    d.b->appearance().fillFilter.setValue(shadow.toJson());
+    d.doc.clearUndos();
+    d.panel.setObjects({d.a, d.b});
+    d.panel.onFilterShadowOffsetXChanged(33);
+    d.panel.onFilterShadowColorClicked();
+    EXPECT_EQ(d.steps(), 0);
+    EXPECT_EQ(d.a->appearance().fillFilter.value(), blur);
+    EXPECT_EQ(d.b->appearance().fillFilter.value(), shadow.toJson());
+    // ... and a blur radius needs a blur, which then reaches every target.
+    d.panel.onFilterBlurRadiusChanged(9);
+    EXPECT_EQ(d.steps(), 1);
+    for (RectangleObject *r : {d.a, d.b}) {
+        const FilterSpec written = FilterSpec::fromJson(r->appearance().fillFilter.value());
+        EXPECT_EQ(written.type, FilterSpec::Blur);
+        EXPECT_DOUBLE_EQ(written.radius, 9);
+    }
+
+    // A filter list of two is rewritten with its first entry alone.
+    d.a->appearance().fillFilter.setValue(QStringLiteral(
+        R"([{"type":"dropShadow","dx":1,"dy":2,"blur":3,"color":"#a0000000"},{"type":"blur","radius":4}])"));
+    d.panel.setObjects({d.a});
+    d.panel.onFilterShadowOffsetYChanged(7);
+    const FilterSpec first = FilterSpec::fromJson(d.a->appearance().fillFilter.value());
+    FilterSpec alone = first;
+    alone.type = FilterSpec::DropShadow;
+    alone.dx = 1;
+    alone.dy = 7;
+    alone.blur = 3;
+    EXPECT_EQ(d.a->appearance().fillFilter.value(), alone.toJson());
+    EXPECT_FALSE(d.a->appearance().fillFilter.value().contains(QStringLiteral("radius")));
+}
+
 TEST(AttributesPanelFilter, TypesStartFromTheDefaultsAndValuesNeedTheirType)
 {
     Dock d;

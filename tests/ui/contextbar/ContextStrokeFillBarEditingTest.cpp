@@ -9,12 +9,14 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "support/WaitUntil.h"
 #include "ui/appearance/AppearanceEditors.h"
 #include "ui/appearance/AppearanceSwatch.h"
 #include "widgets/editors/AppearancePopover.h"
 #include "widgets/editors/ColorPicker.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <algorithm>
+#include <utility>
 
 using namespace VRO;
 
@@ -44,6 +49,14 @@ struct Selection
         doc.clearUndos();
     }
 };
+
+// The bar over `objects`, shown as its owner shows it.
+void showOver(ContextStrokeFillBar &bar, Document &doc, const QList<DocumentObject *> &objects)
+{
+    bar.setDocument(&doc);
+    bar.setObjects(objects);
+    bar.show();
+}
 
 } // namespace
 
@@ -98,6 +111,39 @@ TEST(ContextStrokeFillBarButtons, ShowWhatAppliesAndMarkMixedValues)
     EXPECT_TRUE(test::waitUntil([&] { return bar.fillSwatch()->isMixed() && bar.edgeSwatch()->isMixed(); }, 2000));
 }
 
+// The edge swatch's object-type link icon is tinted for the swatch
+// background: black on the light theme, white on the dark one.
+TEST(ContextStrokeFillBarButtons, AThemeChangeRetintsTheEdgeLinkIcon)
+{
+    ThemeManager::instance().setTheme("Light");
+    Selection s;
+    auto *type = s.doc.addObject<ObjectType>();
+    type->setStrokeColour(int(0xff808080u));
+    s.rect->objectTypeLink().setLink(type);
+    s.rect->appearance().useClassStrokeColor.setValue(true);
+    ContextStrokeFillBar bar;
+    showOver(bar, s.doc, {s.rect});
+    ASSERT_TRUE(bar.edgeSwatch()->isClassLinked());
+    // The extremes of lightness over the swatch: only the icon reaches them.
+    const auto extremes = [&] {
+        const QImage image = bar.edgeSwatch()->grab().toImage();
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 255)
+                    continue;
+                darkest = std::min(darkest, c.lightness());
+                lightest = std::max(lightest, c.lightness());
+            }
+        return std::pair{darkest, lightest};
+    };
+    EXPECT_LT(extremes().first, 60);
+    ThemeManager::instance().setTheme("Dark");
+    EXPECT_GT(extremes().second, 200);
+    ThemeManager::instance().setTheme("Light");
+}
+
 TEST(ContextStrokeFillBarButtons, ManyChangesAndRemovalsInOneTurnGiveOneRefresh)
 {
     Document doc;
@@ -128,9 +174,7 @@ TEST(ContextStrokeFillBarPopovers, ToggleReplaceEachOtherAndHideWithTheirObjects
 {
     Selection s;
     ContextStrokeFillBar bar;
-    bar.setDocument(&s.doc);
-    bar.setObjects({s.text, s.text2});
-    bar.show();
+    showOver(bar, s.doc, {s.text, s.text2});
     bar.fillButton()->click();
     ASSERT_NE(bar.fillPopover(), nullptr);
     EXPECT_TRUE(bar.fillPopover()->isVisible());
@@ -153,6 +197,41 @@ TEST(ContextStrokeFillBarPopovers, ToggleReplaceEachOtherAndHideWithTheirObjects
     s.doc.removeObject(s.text2->id());
     EXPECT_FALSE(bar.isVisible());
     EXPECT_FALSE(bar.edgePopover()->isVisible());
+}
+
+TEST(ContextStrokeFillBarPopovers, CloseHidesWhicheverIsOpenAndKeepsTheBar)
+{
+    Selection s;
+    ContextStrokeFillBar bar;
+    showOver(bar, s.doc, {s.text, s.text2});
+    // Before any popover exists there is nothing to hide.
+    bar.closePopovers();
+    EXPECT_TRUE(bar.isVisible());
+    const struct
+    {
+        const char *label;
+        QPushButton *(ContextStrokeFillBar::*button)() const;
+        AppearancePopover *(ContextStrokeFillBar::*popover)() const;
+    } cases[] = {
+        {"text", &ContextStrokeFillBar::textButton, &ContextStrokeFillBar::textPopover},
+        {"edge", &ContextStrokeFillBar::edgeButton, &ContextStrokeFillBar::edgePopover},
+        {"fill", &ContextStrokeFillBar::fillButton, &ContextStrokeFillBar::fillPopover},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        (bar.*c.button)()->click();
+        AppearancePopover *popover = (bar.*c.popover)();
+        ASSERT_NE(popover, nullptr);
+        ASSERT_TRUE(popover->isVisible());
+        bar.closePopovers();
+        EXPECT_FALSE(popover->isVisible());
+        EXPECT_TRUE(bar.isVisible());
+        EXPECT_TRUE(bar.hasTargets());
+        // The button opens it again afterwards.
+        (bar.*c.button)()->click();
+        EXPECT_TRUE(popover->isVisible());
+        bar.closePopovers();
+    }
 }
 
 TEST(ContextStrokeFillBarPopovers, PickingAColourChangesEveryTargetInOneStep)
@@ -178,9 +257,7 @@ TEST(ContextStrokeFillBarPopovers, OpenBelowTheBarKeptOnScreenAndReanchorAfterAD
 {
     Selection s;
     ContextStrokeFillBar bar;
-    bar.setDocument(&s.doc);
-    bar.setObjects({s.rect});
-    bar.show();
+    showOver(bar, s.doc, {s.rect});
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const struct
     {
