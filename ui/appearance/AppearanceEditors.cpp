@@ -199,6 +199,15 @@ void connectTypeTarget(AppearanceTargets &t, QPointer<ObjectType> &slot, Editor 
                                           });
 }
 
+// QWidget's destructor takes the children down after the editor's own part
+// is gone, and a number field still confirms its typed text as it loses
+// focus then; nothing of theirs may reach the editor any more.
+void disconnectChildren(QWidget *editor)
+{
+    for (QObject *child : editor->findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, editor, nullptr);
+}
+
 template <class Editor>
 void scheduleRefresh(AppearanceTargets &t, Editor *editor)
 {
@@ -414,6 +423,7 @@ FillEditorWidget::FillEditorWidget(QWidget *parent)
 FillEditorWidget::~FillEditorWidget()
 {
     m_t.disconnectAll();
+    disconnectChildren(this);
 }
 
 void FillEditorWidget::buildUi()
@@ -1029,6 +1039,7 @@ StrokeEditorWidget::StrokeEditorWidget(QWidget *parent)
 StrokeEditorWidget::~StrokeEditorWidget()
 {
     m_t.disconnectAll();
+    disconnectChildren(this);
 }
 
 void StrokeEditorWidget::buildUi()
@@ -1234,6 +1245,7 @@ TextEditorWidget::TextEditorWidget(QWidget *parent)
 TextEditorWidget::~TextEditorWidget()
 {
     m_t.disconnectAll();
+    disconnectChildren(this);
 }
 
 void TextEditorWidget::buildUi()

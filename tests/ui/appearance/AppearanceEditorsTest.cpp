@@ -3,6 +3,7 @@
 // writing exactly the encodings the drawing reads.
 #include "ui/appearance/AppearanceEditors.h"
 
+#include "../IconInk.h"
 #include "../UiTestSupport.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
@@ -17,9 +18,12 @@
 #include "widgets/editors/ColorPicker.h"
 #include "widgets/editors/GradientBar.h"
 #include "widgets/editors/RecentColors.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -27,8 +31,12 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <QLineEdit>
 
 #include <algorithm>
 #include <functional>
@@ -59,6 +67,14 @@ void dragOnSquare(ColorSquarePicker *picker, QPointF from, QPointF to)
     QTest::mouseMove(picker, at((from + to) / 2));
     QTest::mouseMove(picker, at(to));
     QTest::mouseRelease(picker, Qt::LeftButton, {}, at(to));
+}
+
+QLabel *labelWithText(const QWidget *editor, const QString &text)
+{
+    for (QLabel *label : editor->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
 }
 
 struct Scene
@@ -363,6 +379,8 @@ TEST(ClassLink, FollowsTheCommonTypeAndEditsOnlyItsColour)
     s.rect->objectTypeLink().setLink(type);
     s.line->objectTypeLink().setLink(type);
     s.text->objectTypeLink().setLink(otherType);
+    LineObject *untyped = Ops::drawLine(&s.doc, QPointF(0, 5), QPointF(10, 5));
+    LineObject *alsoUntyped = Ops::drawLine(&s.doc, QPointF(0, 9), QPointF(10, 9));
     s.doc.clearUndos();
 
     StrokeEditorWidget stroke;
@@ -375,6 +393,8 @@ TEST(ClassLink, FollowsTheCommonTypeAndEditsOnlyItsColour)
     } cases[] = {
         {"one common type", {s.rect, s.line}, true},
         {"two types", {s.rect, s.text}, false},
+        {"a type and none", {s.rect, untyped}, false},
+        {"no type at all", {untyped, alsoUntyped}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +425,13 @@ TEST(ClassLink, FollowsTheCommonTypeAndEditsOnlyItsColour)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first().first().toString(), QStringLiteral("Object types cannot use gradients or textures."));
     EXPECT_EQ(s.rect->appearance().fillType.value(), 0);
+    fill.onTypeTexture();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Object types cannot use gradients or textures."));
+    EXPECT_EQ(s.rect->appearance().fillType.value(), 0);
+    EXPECT_TRUE(fill.typeButton(0)->isChecked());
+    EXPECT_FALSE(fill.typeButton(1)->isChecked());
+    EXPECT_EQ(fill.pages()->currentIndex(), 0);
 
     // The organisation panel's type editors: only the type's colour.
     FillEditorWidget typeFill;
@@ -506,4 +533,314 @@ TEST(TextEditor, ChangesOnlyTextsAndKeepsAlpha)
     EXPECT_EQ(QRgb(s.text->textColor()), editor.picker()->color().rgba());
     EXPECT_EQ(qAlpha(QRgb(s.text->textColor())), 50);
     EXPECT_EQ(RecentColors::instance().colors(RecentColors::Stroke).value(0).rgba(), editor.picker()->color().rgba());
+}
+
+TEST(AppearanceEditors, OnlySpinBoxesTakeFocusAndTheHeaderCarriesTheTypeLink)
+{
+    FillEditorWidget fill;
+    StrokeEditorWidget stroke;
+    TextEditorWidget text;
+    const struct
+    {
+        const char *name;
+        QWidget *editor;
+        QPushButton *toggle;
+        QLabel *warning;
+        const char *tip;
+        QStringList smallLabels;
+    } cases[] = {
+        {"fill", &fill, fill.classToggle(), fill.warningLabel(), "Use object type fill colour",
+         {"Fit", "Opacity", "Start", "End", "Shape", "Angle", "Spread"}},
+        {"stroke", &stroke, stroke.classToggle(), stroke.warningLabel(), "Use object type stroke colour",
+         {"Width", "Style"}},
+        {"text", &text, nullptr, nullptr, nullptr, {}},
+    };
+    const QColor muted = ThemeManager::instance().palette().foregroundMuted;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Keyboard focus stays on the canvas; only the number fields take it.
+        EXPECT_EQ(c.editor->focusPolicy(), Qt::NoFocus);
+        int spins = 0;
+        for (QWidget *w : c.editor->findChildren<QWidget *>()) {
+            const char *kind = w->metaObject()->className();
+            if (qobject_cast<QAbstractSpinBox *>(w)) {
+                ++spins;
+                EXPECT_EQ(w->focusPolicy(), Qt::StrongFocus) << kind;
+            } else if (!qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                       && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+                           || qobject_cast<QSlider *>(w) || qobject_cast<QLineEdit *>(w)
+                           || qobject_cast<ColorPicker *>(w) || qobject_cast<GradientBar *>(w))) {
+                EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << kind;
+            }
+        }
+        EXPECT_EQ(spins, c.editor == &fill ? 1 : c.editor == &stroke ? 1 : 0);
+
+        auto *column = qobject_cast<QVBoxLayout *>(c.editor->layout());
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->contentsMargins(), QMargins(8, 8, 8, 8));
+        EXPECT_EQ(column->spacing(), 6);
+        auto *title = c.editor->findChild<QLabel *>(QStringLiteral("vro-section-header"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->cursor().shape(), Qt::SizeAllCursor);
+        for (const QString &text : c.smallLabels) {
+            QLabel *label = labelWithText(c.editor, text);
+            ASSERT_NE(label, nullptr) << text.toStdString();
+            EXPECT_EQ(label->objectName(), QStringLiteral("vro-small-label")) << text.toStdString();
+        }
+        if (!c.toggle)
+            continue;
+
+        const int side = c.editor->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, c.editor) + 4;
+        EXPECT_TRUE(c.toggle->isCheckable());
+        EXPECT_TRUE(c.toggle->isFlat());
+        EXPECT_EQ(c.toggle->minimumSize(), QSize(side, side));
+        EXPECT_EQ(c.toggle->maximumSize(), QSize(side, side));
+        EXPECT_EQ(c.toggle->iconSize(), QSize(16, 16));
+        EXPECT_EQ(c.toggle->toolTip(), QString::fromLatin1(c.tip));
+        // The chain link is drawn in the secondary text colour.
+        const QColor ink = iconInk(c.toggle->icon(), 16);
+        EXPECT_GT(ink.alpha(), 128);
+        EXPECT_TRUE(sameRgb(ink, muted)) << ink.name().toStdString() << " vs " << muted.name().toStdString();
+
+        EXPECT_TRUE(c.warning->isHidden());
+        EXPECT_TRUE(c.warning->text().isEmpty());
+        EXPECT_TRUE(c.warning->wordWrap());
+        EXPECT_TRUE(c.warning->alignment() & Qt::AlignHCenter);
+        EXPECT_EQ(c.warning->styleSheet(), QStringLiteral("color: #e0a032; font-style: italic;"));
+    }
+}
+
+TEST(ObjectTypeEditors, ShowOnlyTheTitlePickerAndRecentColoursUntilObjectsComeBack)
+{
+    Scene s;
+    auto *type = s.doc.addObject<ObjectType>();
+    type->setFillColour(int(0x80112233u));
+    type->setStrokeColour(int(0x40445566u));
+    s.rect->appearance().fillType.setValue(2);
+    s.doc.clearUndos();
+
+    // The recent colours show once there are some.
+    RecentColors::instance().add(RecentColors::Fill, QColor(Qt::darkCyan));
+    FillEditorWidget fill;
+    fill.show();
+    fill.setTargets(&s.doc, {s.rect});
+    ASSERT_EQ(fill.pages()->currentIndex(), 2);
+    QWidget *typeRow = fill.typeButton(0)->parentWidget();
+    fill.setObjectTypeTarget(&s.doc, type);
+    EXPECT_TRUE(typeRow->isHidden());
+    EXPECT_TRUE(fill.classToggle()->isHidden());
+    EXPECT_TRUE(fill.warningLabel()->isHidden());
+    EXPECT_EQ(fill.pages()->currentIndex(), 0);
+    EXPECT_TRUE(fill.solidPicker()->isVisible());
+    EXPECT_TRUE(fill.recentBar()->isVisible());
+    // The type's colour with its own alpha.
+    EXPECT_EQ(fill.solidPicker()->color().rgba(), 0x80112233u);
+    fill.setTargets(&s.doc, {s.rect});
+    EXPECT_FALSE(typeRow->isHidden());
+    EXPECT_FALSE(fill.classToggle()->isHidden());
+    EXPECT_EQ(fill.pages()->currentIndex(), 2);
+
+    StrokeEditorWidget stroke;
+    stroke.show();
+    stroke.setTargets(&s.doc, {s.line});
+    stroke.setObjectTypeTarget(&s.doc, type);
+    for (QWidget *w : {stroke.widthRow(), stroke.styleRow(), static_cast<QWidget *>(stroke.classToggle()),
+                       static_cast<QWidget *>(stroke.warningLabel())})
+        EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(stroke.picker()->color().rgba(), 0x40445566u);
+    stroke.setTargets(&s.doc, {s.line});
+    for (QWidget *w : {stroke.widthRow(), stroke.styleRow(), static_cast<QWidget *>(stroke.classToggle())})
+        EXPECT_FALSE(w->isHidden());
+    EXPECT_EQ(steps(s.doc), 0);
+}
+
+TEST(FillEditor, TexturePreviewTellsAMissingImageFromNone)
+{
+    Scene s;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    DocumentAssetStore store;
+    const QString known = store.importImageData(png);
+    ASSERT_FALSE(known.isEmpty()) << store.lastError().toStdString();
+    const struct
+    {
+        const char *name;
+        bool withStore;
+        QString id;
+        const char *text; // null: the image is shown
+    } cases[] = {
+        {"no store", false, known, "No texture"},
+        {"no id", true, QString(), "No texture"},
+        {"unknown id", true, QStringLiteral("not-in-the-store"), "(missing)"},
+        {"known id", true, known, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.rect->appearance().fillTextureId.setValue(c.id);
+        s.rect->appearance().fillType.setValue(1);
+        FillEditorWidget editor;
+        if (c.withStore)
+            editor.setAssetStore(&store);
+        editor.setTargets(&s.doc, {s.rect});
+        EXPECT_EQ(editor.pages()->currentIndex(), 1);
+        if (c.text) {
+            EXPECT_EQ(editor.texturePreview()->text(), QString::fromLatin1(c.text));
+        } else {
+            const QPixmap shown = editor.texturePreview()->pixmap();
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(shown.size(), QSize(96, 48));
+        }
+        // The stored fill is only shown, never written.
+        EXPECT_EQ(s.rect->appearance().fillTextureId.value(), c.id);
+    }
+
+    s.doc.clearUndos();
+    FillEditorWidget editor;
+    editor.setTargets(&s.doc, {s.rect, s.line});
+    editor.fitCombo()->setCurrentIndex(2);
+    ASSERT_EQ(steps(s.doc), 1);
+    EXPECT_EQ(s.doc.undoStackNames().last(), QStringLiteral("Change Texture Fit"));
+    EXPECT_EQ(s.rect->appearance().fillTextureFit.value(), 2);
+    EXPECT_EQ(s.line->appearance().fillTextureFit.value(), 2);
+}
+
+TEST(FillEditor, AStopColourGestureRecoloursTheSelectedStopOfEveryTarget)
+{
+    Scene s;
+    RectangleObject *other = Ops::drawRectangle(&s.doc, QPointF(0, 0), QPointF(10, 10));
+    const QString red2blue = GradientSpec::makeDefault(Qt::red, Qt::blue).toJson();
+    s.rect->appearance().fillGradient.setValue(red2blue);
+    s.rect->appearance().fillType.setValue(2);
+    other->appearance().fillType.setValue(2);
+    s.doc.clearUndos();
+    FillEditorWidget editor;
+    editor.resize(260, 600);
+    editor.show();
+    editor.setTargets(&s.doc, {s.rect, other});
+    ASSERT_EQ(editor.pages()->currentIndex(), 2);
+    EXPECT_EQ(editor.stopPicker()->color().rgb(), QColor(Qt::red).rgb());
+
+    // The end swatch selects the last stop.
+    auto swatches = editor.pages()->widget(2)->findChildren<QPushButton *>();
+    ASSERT_EQ(swatches.size(), 2);
+    QPushButton *end = swatches.at(1);
+    end->click();
+    EXPECT_TRUE(end->isChecked());
+    EXPECT_FALSE(swatches.at(0)->isChecked());
+    EXPECT_EQ(editor.stopPicker()->color().rgb(), QColor(Qt::blue).rgb());
+
+    dragOnSquare(editor.stopPicker(), {0.2, 0.2}, {0.7, 0.4});
+    ASSERT_EQ(steps(s.doc), 1);
+    EXPECT_EQ(s.doc.undoStackNames().last(), QStringLiteral("Edit Gradient Fill"));
+    const GradientSpec written = GradientSpec::fromJson(s.rect->appearance().fillGradient.value());
+    ASSERT_EQ(written.stops.size(), 2);
+    EXPECT_EQ(written.stops.first().colour.rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(written.stops.last().colour.rgba(), editor.stopPicker()->color().rgba());
+    EXPECT_NE(written.stops.last().colour.rgb(), QColor(Qt::blue).rgb());
+    // Both targets end with the first target's gradient plus the change.
+    EXPECT_EQ(other->appearance().fillGradient.value(), s.rect->appearance().fillGradient.value());
+    EXPECT_EQ(other->appearance().fillType.value(), 2);
+}
+
+TEST(StrokeEditor, AClassControlledStrokeKeepsItsOwnColourWhenWidened)
+{
+    Document doc;
+    auto *type = doc.addObject<ObjectType>();
+    type->setStrokeColour(int(0xff00ff00u));
+    LineObject *line = Ops::drawLine(&doc, QPointF(0, 0), QPointF(100, 0));
+    line->objectTypeLink().setLink(type);
+    line->appearance().useClassStrokeColor.setValue(true);
+    line->appearance().strokeColor.setValue(int(0x00123456u));
+    line->appearance().strokeWidth.setValue(0.0);
+    doc.clearUndos();
+    StrokeEditorWidget editor;
+    editor.setTargets(&doc, {line});
+    EXPECT_EQ(editor.picker()->color().rgba(), 0xff00ff00u);
+
+    editor.widthSpin()->setValue(3);
+    EXPECT_EQ(line->appearance().strokeWidth.value(), 3.0);
+    EXPECT_EQ(argb(line, &Appearance2D::strokeColor), 0x00123456u);
+    EXPECT_EQ(QRgb(type->strokeColour()), 0xff00ff00u);
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Change Stroke Weight"));
+
+    editor.commitStrokeColor(QColor(0, 0, 255));
+    EXPECT_EQ(QRgb(type->strokeColour()), 0xff0000ffu);
+    EXPECT_EQ(argb(line, &Appearance2D::strokeColor), 0x00123456u);
+    EXPECT_EQ(line->appearance().strokeWidth.value(), 3.0);
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Change Object Type Stroke Colour"));
+    EXPECT_EQ(steps(doc), 2);
+}
+
+TEST(StrokeEditor, TypingInTheWidthFieldSurvivesRefreshes)
+{
+    Scene s;
+    StrokeEditorWidget editor;
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return editor.isActiveWindow(); }));
+    editor.setTargets(&s.doc, {s.line});
+    QDoubleSpinBox *width = editor.widthSpin();
+    width->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return width->hasFocus(); }));
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("42"));
+    ASSERT_TRUE(width->text().startsWith(QStringLiteral("42")));
+    // Another edit changes the target; its refresh leaves the field alone.
+    s.line->appearance().strokeWidth.setValue(9.0);
+    s.line->appearance().strokeStyle.setValue(3);
+    ASSERT_TRUE(test::waitUntil([&] { return editor.styleCombo()->currentIndex() == 3; }));
+    EXPECT_TRUE(width->text().startsWith(QStringLiteral("42")));
+    EXPECT_EQ(s.line->appearance().strokeWidth.value(), 9.0);
+}
+
+TEST(AppearanceEditors, AClosedEditorWritesNoNumberLeftTypedInItsFields)
+{
+    // A number field confirms its text when it loses focus, which it does
+    // while the closed editor's widgets are taken down.
+    const struct
+    {
+        const char *name;
+        std::function<QDoubleSpinBox *(QWidget *&, Document &, SceneObject2D *)> open;
+    } cases[] = {
+        {"stroke width",
+         [](QWidget *&made, Document &doc, SceneObject2D *target) {
+             auto *editor = new StrokeEditorWidget;
+             editor->setTargets(&doc, {target});
+             made = editor;
+             return editor->widthSpin();
+         }},
+        {"gradient angle",
+         [](QWidget *&made, Document &doc, SceneObject2D *target) {
+             target->appearance().fillType.setValue(2);
+             target->appearance().fillGradient.setValue(GradientSpec::makeDefault(Qt::red, Qt::blue).toJson());
+             doc.clearUndos();
+             auto *editor = new FillEditorWidget;
+             editor->setTargets(&doc, {target});
+             made = editor;
+             return editor->angleSpin();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        QWidget *editor = nullptr;
+        QDoubleSpinBox *field = c.open(editor, s.doc, s.rect);
+        const double width = s.rect->appearance().strokeWidth.value();
+        const QString gradient = s.rect->appearance().fillGradient.value();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return editor->isActiveWindow(); }));
+        field->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("42"));
+        delete editor;
+        EXPECT_EQ(s.rect->appearance().strokeWidth.value(), width);
+        EXPECT_EQ(s.rect->appearance().fillGradient.value(), gradient);
+        EXPECT_EQ(steps(s.doc), 0);
+    }
 }

@@ -7,6 +7,7 @@
 #include "ui/palette/ToolWidget.h"
 #include "widgets/theme/ThemeManager.h"
 
+#include "../IconInk.h"
 #include "../UiTestSupport.h"
 #include "support/WaitUntil.h"
 
@@ -350,4 +351,37 @@ TEST(ToolboxPanel, HelpChaptersOutlineTheChipsThenTheTools)
     EXPECT_GT(tools.top(), chips.bottom()) << "below the chips";
     for (int chapter : {-1, 2, 7})
         EXPECT_FALSE(panel.helpHighlightRectGlobal(chapter).isValid()) << chapter;
+}
+
+TEST(ToolboxPanel, ListIconsTakeTheStrongTextTintOfTheirRebuild)
+{
+    const auto ink = [](const QListWidgetItem *row) { return iconInk(row->icon(), 20); };
+    ThemeManager &themes = ThemeManager::instance();
+    const std::string before(themes.palette().name);
+    themes.setTheme("Dark");
+    Sets s;
+    s.event.addTool(std::make_unique<KeyedTool>(QStringLiteral("no/such/icon.svg")));
+    ToolboxPanel panel;
+    EXPECT_EQ(panel.modeBox()->count(), 2);
+    EXPECT_EQ(panel.modeBox()->itemText(0), QStringLiteral("Icons"));
+    EXPECT_EQ(panel.modeBox()->itemText(1), QStringLiteral("List"));
+    EXPECT_EQ(panel.list()->iconSize(), QSize(20, 20));
+    panel.setToolSets(s.all());
+    ASSERT_EQ(panel.selectedToolSet(), &s.event);
+    QListWidget *list = panel.list();
+    ASSERT_EQ(list->count(), 3);
+    const QColor dark(0xe8, 0xea, 0xed), light(0x1b, 0x1d, 0x1f);
+    EXPECT_TRUE(sameRgb(ink(list->item(0)), dark)) << ink(list->item(0)).name().toStdString();
+    EXPECT_GT(ink(list->item(0)).alpha(), 128);
+    // An icon file that cannot be read gives a row without an icon.
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("no/such/icon.svg"));
+    EXPECT_TRUE(list->item(2)->icon().isNull());
+
+    // A theme change keeps the rows until the list is next rebuilt.
+    themes.setTheme("Light");
+    EXPECT_TRUE(sameRgb(ink(list->item(0)), dark));
+    panel.selectToolSet(&s.event);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(sameRgb(ink(list->item(0)), light)) << ink(list->item(0)).name().toStdString();
+    themes.setTheme(before);
 }

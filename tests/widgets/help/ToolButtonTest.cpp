@@ -98,3 +98,34 @@ TEST(ToolButton, HoverIsReportedToTheDemoController)
     QApplication::sendEvent(&named, &leave);
     EXPECT_EQ(ToolDemoController::instance()->intentButton(), nullptr);
 }
+
+TEST(ToolButton, TheButtonLookTakesTheThemesHoverAndSelectionColours)
+{
+    const struct
+    {
+        const char *theme;
+        const char *hover, *checked, *checkedBorder;
+    } cases[] = {
+        {"Dark", "rgba(255,255,255,24)", "rgba(59,130,196,71)", "rgba(59,130,196,255)"},
+        {"Light", "rgba(0,0,0,20)", "rgba(42,111,176,51)", "rgba(42,111,176,255)"},
+    };
+    ThemeManager &themes = ThemeManager::instance();
+    const std::string before(themes.palette().name);
+    ToolButton button;
+    EXPECT_STREQ(button.metaObject()->className(), "VRO::ToolButton");
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button.ownerPanelGlobalRect(), QRect());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.theme);
+        themes.setTheme(c.theme);
+        // Made before or after the change, a button shows the same look.
+        ToolButton fresh;
+        const QString want = QStringLiteral("QToolButton {  background: transparent;  border: 1px solid transparent;  "
+                                            "border-radius: 3px;}QToolButton:hover {  background: %1;}"
+                                            "QToolButton:checked {  background: %2;  border: 1px solid %3;}")
+                                 .arg(QLatin1String(c.hover), QLatin1String(c.checked), QLatin1String(c.checkedBorder));
+        EXPECT_EQ(button.styleSheet(), want);
+        EXPECT_EQ(fresh.styleSheet(), want);
+    }
+    themes.setTheme(before);
+}
