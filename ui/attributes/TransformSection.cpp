@@ -140,10 +140,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
 
     QString suffix;
     if (row == 0) {
-        const SceneUnits::Unit unit = SceneUnits::instance()->unit();
-        const QString unitText = unit == SceneUnits::FeetInches ? QStringLiteral("ft") : SceneUnits::unitSuffix(unit);
-        if (!unitText.isEmpty())
-            suffix = QLatin1Char(' ') + unitText;
+        suffix = TransformSpinBox::lengthSuffix();
     } else if (row == 1) {
         suffix = QStringLiteral("\u00b0");
     }
