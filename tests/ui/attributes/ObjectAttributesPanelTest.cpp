@@ -546,6 +546,15 @@ TEST_F(ObjectAttributesPanelTest, ATypedWorldValueIsConvertedThroughTheParentGro
     transformBox(panel, 0, 1)->setValue(3);
     EXPECT_DOUBLE_EQ(child->location().y, -3 * mm);
     panel.setTransformSpace(0, 0);
+
+    // Through a group collapsed to no width no typed world value can be
+    // reached: the child keeps what it stores rather than a scale of 0,
+    // which would collapse it for good.
+    group->setScale({0, 1, 1});
+    child->setScale({1.5, 1, 1});
+    panel.setObjects({child});
+    transformBox(panel, 2, 0)->setValue(4);
+    EXPECT_EQ(child->scale(), glm::dvec3(1.5, 1, 1));
 }
 
 // A fixture hangs on a turned truss high above the floor: the panel shows its
