@@ -86,9 +86,12 @@ void MainWindow::updateWindowTitleForActiveSession()
     const QString name = QString::fromLatin1(kDisplayName);
     if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size())) {
         setWindowTitle(name);
+        setWindowFilePath(QString());
         return;
     }
     const DocumentSession &session = *sessions[activeSessionIndex];
+    // The panels take the open document's file name from their window.
+    setWindowFilePath(session.filePath);
     const QString shown = session.filePath.isEmpty() ? session.tabTitle : QFileInfo(session.filePath).fileName();
     setWindowTitle(shown.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, shown));
 }

@@ -4,6 +4,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/Scene.h"
@@ -11,10 +12,12 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 #include "tools/Workbench.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
 #include "ui/organisation/UndoRedoPanel.h"
 
 #include "../support/StdStreamCapture.h"
@@ -35,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTabBar>
@@ -246,6 +250,42 @@ TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
         EXPECT_EQ(window.documentSessions().size(), 2u) << other.toStdString();
         EXPECT_EQ(window.activeSession(), 0);
     }
+}
+
+// The panels take the open document's file name from their window: a title
+// block's "file.name" field offers it as the placeholder of its override.
+TEST(MainWindowSessions, TheWindowFilePathIsThePathOfTheActiveDocument)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("Plot.VRO")), 1);
+    MainWindow window;
+    EXPECT_TRUE(window.windowFilePath().isEmpty());
+    ASSERT_TRUE(window.openFile(path, false));
+    EXPECT_EQ(window.windowFilePath(), path);
+
+    Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Block"));
+    auto *instance = doc->addObject<VRO::TitleBlockInstance>();
+    dynamic_cast<VRO::AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")))
+        ->setValue({QStringLiteral("file.name")});
+    doc->commitTransaction();
+    VRO::ObjectAttributesPanel *panel = window.objectAttributesPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setObjects({instance});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("override-file.name"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Plot.VRO"));
+    panel->setObjects({});
+
+    window.onNewDocument();
+    EXPECT_TRUE(window.windowFilePath().isEmpty()) << "an untitled tab has no file";
+    window.activateSession(0);
+    EXPECT_EQ(window.windowFilePath(), path);
+    const QString renamed = dir.filePath(QStringLiteral("Renamed.VRO"));
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(renamed, &error)) << error.toStdString();
+    EXPECT_EQ(window.windowFilePath(), renamed);
 }
 
 TEST(MainWindowSessions, OpenAfterAnEditAddsATab)

@@ -218,13 +218,6 @@ QList<DimensionRow> rowsFor(const SceneObject *primary)
     return {};
 }
 
-QString lengthSuffix()
-{
-    const SceneUnits::Unit unit = SceneUnits::instance()->unit();
-    const QString text = unit == SceneUnits::FeetInches ? QStringLiteral("ft") : SceneUnits::unitSuffix(unit);
-    return text.isEmpty() ? QString() : QLatin1Char(' ') + text;
-}
-
 } // namespace
 
 void ObjectAttributesPanel::buildDimensionsSection(SceneObject *primaryObject)
@@ -303,7 +296,7 @@ void ObjectAttributesPanel::buildDimensionsSection(SceneObject *primaryObject)
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
         box->setKeyboardTracking(false);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        box->setSuffix(row.sweep ? QStringLiteral(" \u00b0") : lengthSuffix());
+        box->setSuffix(row.sweep ? QStringLiteral(" \u00b0") : TransformSpinBox::lengthSuffix());
         box->setEnabled(!locked);
         layout->addWidget(box, 1);
         refreshes << [box, measureAll] {

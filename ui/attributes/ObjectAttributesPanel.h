@@ -65,7 +65,7 @@ public:
     QComboBox *departmentCombo() const { return orgCombos[2]; }
 
     // World (0) or local (1) values per transform row: location, rotation, scale.
-    int transformSpace(int row) const { return spaces[row]; }
+    int transformSpace(int row) const { return row == 0 ? locationSpace : row == 1 ? rotationSpace : scaleSpace; }
     void setTransformSpace(int row, int space);
 
     void applyDesignLayerChange(DesignLayer *layer);
@@ -157,7 +157,9 @@ private:
     QComboBox *orgCombos[3] = {};
     QList<DocumentObject *> orgEntries[3];
     QPointer<QComboBox> pendingCombo;
-    int spaces[3] = {0, 0, 0};
+    int locationSpace = 0;
+    int rotationSpace = 0;
+    int scaleSpace = 0;
 };
 
 } // namespace VRO

@@ -115,10 +115,14 @@ void ObjectAttributesPanel::buildTitleBlockInstanceSection(TitleBlockInstance *i
                 else
                     found->second = text;
             }
+            const QString fileName = openFileName();
             doc->openTransaction(tr("Title Block Field Override"));
             guard->setFieldOverrides(overrides);
-            guard->regenerate(doc, openFileName());
+            guard->regenerate(doc, fileName);
             doc->commitTransaction();
+            // Built while an override stood, the placeholder showed that
+            // override; a cleared field must show what now resolves.
+            edit->setPlaceholderText(guard->resolvedFieldValue(token, fileName));
         });
     }
 }

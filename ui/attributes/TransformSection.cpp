@@ -97,7 +97,7 @@ void ObjectAttributesPanel::setTransformSpace(int row, int space)
 {
     if (row < 0 || row > 2)
         return;
-    spaces[row] = space == 1 ? 1 : 0;
+    (row == 0 ? locationSpace : row == 1 ? rotationSpace : scaleSpace) = space == 1 ? 1 : 0;
     rebuild();
 }
 
@@ -120,7 +120,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
     const QString mutedStyle = QStringLiteral("color: %1; }QPushButton:hover { color: %2; }")
                                    .arg(UiTheme::rgba(palette.foregroundMuted), UiTheme::rgba(palette.foreground));
 
-    auto *name = new QPushButton((spaces[row] == 1 ? tr("Local ") : QString()) + tr(kRowNames[row]) +
+    auto *name = new QPushButton((transformSpace(row) == 1 ? tr("Local ") : QString()) + tr(kRowNames[row]) +
                                      QStringLiteral(" \u25be"),
                                  widget);
     name->setFixedSize(15 * name->fontMetrics().averageCharWidth(), icon);
@@ -131,8 +131,8 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
         QAction *local = menu.addAction(tr("Local Space"));
         world->setCheckable(true);
         local->setCheckable(true);
-        world->setChecked(spaces[row] == 0);
-        local->setChecked(spaces[row] == 1);
+        world->setChecked(transformSpace(row) == 0);
+        local->setChecked(transformSpace(row) == 1);
         if (QAction *chosen = menu.exec(name->mapToGlobal(QPoint(0, name->height() - 1))))
             setTransformSpace(row, chosen == local ? 1 : 0);
     });
@@ -140,15 +140,12 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
 
     QString suffix;
     if (row == 0) {
-        const SceneUnits::Unit unit = SceneUnits::instance()->unit();
-        const QString unitText = unit == SceneUnits::FeetInches ? QStringLiteral("ft") : SceneUnits::unitSuffix(unit);
-        if (!unitText.isEmpty())
-            suffix = QLatin1Char(' ') + unitText;
+        suffix = TransformSpinBox::lengthSuffix();
     } else if (row == 1) {
         suffix = QStringLiteral("\u00b0");
     }
     std::array<TransformSpinBox *, 3> boxes{};
-    const glm::dvec3 shown = tripleIn(primaryObject, row, spaces[row]);
+    const glm::dvec3 shown = tripleIn(primaryObject, row, transformSpace(row));
     for (int axis = 0; axis < 3; ++axis) {
         auto *cell = new QWidget(widget);
         auto *cellLayout = new QHBoxLayout(cell);
@@ -193,10 +190,10 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
         auto *object = dynamic_cast<SceneObject *>(watched.data());
         if (!object)
             return;
-        const glm::dvec3 p = tripleIn(object, row, spaces[row]);
+        const glm::dvec3 p = tripleIn(object, row, transformSpace(row));
         bool mixed[3] = {false, false, false};
         for (SceneObject *other : selectedSceneObjects()) {
-            const glm::dvec3 v = tripleIn(other, row, spaces[row]);
+            const glm::dvec3 v = tripleIn(other, row, transformSpace(row));
             for (int i = 0; i < 3; ++i)
                 mixed[i] = mixed[i] || differs(p[i], v[i]);
         }
@@ -235,9 +232,9 @@ void ObjectAttributesPanel::editTransform(int row, int axis, double value)
         AttributeVector *attribute = rowAttribute(object, row);
         if (!attribute)
             continue;
-        glm::dvec3 wanted = tripleIn(object, row, spaces[row]);
+        glm::dvec3 wanted = tripleIn(object, row, transformSpace(row));
         wanted[axis] = stored;
-        attribute->setValue(spaces[row] == 1 ? wanted : intoParentFrame(object, row, wanted));
+        attribute->setValue(transformSpace(row) == 1 ? wanted : intoParentFrame(object, row, wanted));
     }
     doc->commitTransaction();
 }

@@ -31,4 +31,11 @@ void TransformSpinBox::showMultiple()
     lineEdit()->setCursorPosition(0);
 }
 
+QString TransformSpinBox::lengthSuffix()
+{
+    const SceneUnits::Unit unit = SceneUnits::instance()->unit();
+    const QString text = unit == SceneUnits::FeetInches ? QStringLiteral("ft") : SceneUnits::unitSuffix(unit);
+    return text.isEmpty() ? QString() : QLatin1Char(' ') + text;
+}
+
 } // namespace VRO

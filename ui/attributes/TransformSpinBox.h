@@ -20,6 +20,9 @@ public:
     // "Multiple values", shown from its start: a narrow box would otherwise
     // show only its end, where the cursor is.
     void showMultiple();
+    // The suffix of a length box in the current display unit (" mm"); feet
+    // and inches have no suffix of their own, so their boxes hold feet.
+    static QString lengthSuffix();
 };
 
 } // namespace VRO

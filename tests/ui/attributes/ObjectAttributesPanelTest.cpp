@@ -45,11 +45,14 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace VRO;
@@ -800,6 +803,9 @@ TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
         {SceneUnits::Millimetres, 0, {SceneUnits::displayToSu(12.34, SceneUnits::Millimetres), 0, 0}, "12 mm"},
         {SceneUnits::Millimetres, 1, {22.5 * 3.14159265358979323846 / 180.0, 0, 0}, "23\u00b0"},
         {SceneUnits::Metres, 0, {SceneUnits::displayToSu(1.234, SceneUnits::Metres), 0, 0}, "1.23 m"},
+        // Feet and inches have no suffix of their own: the boxes hold decimal feet.
+        {SceneUnits::FeetInches, 0, {SceneUnits::displayToSu(1.5, SceneUnits::FeetInches), 0, 0}, "1.50 ft"},
+        {SceneUnits::Metres, 2, {1.25, 1, 1}, "1.25"},
     };
     auto *a = add<RectangleObject>();
     for (const Case &c : cases) {
@@ -843,6 +849,15 @@ TEST_F(ObjectAttributesPanelTest, ATypedWorldValueIsConvertedThroughTheParentGro
     transformBox(panel, 0, 1)->setValue(3);
     EXPECT_DOUBLE_EQ(child->location().y, -3 * mm);
     panel.setTransformSpace(0, 0);
+
+    // Through a group collapsed to no width no typed world value can be
+    // reached: the child keeps what it stores rather than a scale of 0,
+    // which would collapse it for good.
+    group->setScale({0, 1, 1});
+    child->setScale({1.5, 1, 1});
+    panel.setObjects({child});
+    transformBox(panel, 2, 0)->setValue(4);
+    EXPECT_EQ(child->scale(), glm::dvec3(1.5, 1, 1));
 }
 
 // A fixture hangs on a turned truss high above the floor: the panel shows its
@@ -930,6 +945,144 @@ TEST_F(ObjectAttributesPanelTest, AFocusedBoxIsNotOverwrittenAndALockedLayerDisa
     EXPECT_FALSE(transformBox(panel, 0, 0)->isEnabled());
 }
 
+QPushButton *buttonTexted(ObjectAttributesPanel &panel, const QString &text)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QPushButton *button : panel.findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// Chooses `choice` from the menu the button opens, after checking which
+// space the menu shows as current.
+void chooseSpace(QPushButton *button, const QString &checked, const QString &choice)
+{
+    ASSERT_NE(button, nullptr);
+    const bool shown = test::answerPopup<QMenu>(
+        [&](QMenu *menu) {
+            QStringList texts, ticked;
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                if (action->isCheckable() && action->isChecked())
+                    ticked << action->text();
+            }
+            EXPECT_EQ(texts, (QStringList{"World Space", "Local Space"}));
+            EXPECT_EQ(ticked, QStringList{checked});
+            // A menu that ignores the click must not keep exec() waiting.
+            QTimer::singleShot(2000, menu, &QMenu::close);
+            for (QAction *action : menu->actions())
+                if (action->text() == choice)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        },
+        [&] { button->click(); });
+    EXPECT_TRUE(shown);
+}
+
+// Each row's button switches that row alone between world and local values,
+// also on a locked layer; the choice outlives the selection.
+TEST_F(ObjectAttributesPanelTest, EachTransformRowSwitchesItsOwnSpaceFromItsMenu)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    t.doc.openTransaction(QStringLiteral("Group"));
+    auto *group = t.add(std::make_unique<SceneGroup>());
+    group->setLocation({100 * mm, 0, 0});
+    group->setRotation({0, 0, 3.14159265358979323846 / 2});
+    auto *child = t.add(std::make_unique<RectangleObject>());
+    group->childrenLink().addLink(child);
+    child->parentGroupLink().setLink(group);
+    child->setRotation({0, 0, -3.14159265358979323846 / 6});
+    t.doc.commitTransaction();
+    auto *other = add<RectangleObject>();
+
+    panel.setObjects({child});
+    EXPECT_EQ(transformBox(panel, 1, 2)->text(), QStringLiteral("-60\u00b0")) << "the world turn: group and child";
+    chooseSpace(buttonTexted(panel, QStringLiteral("Rotation \u25be")), QStringLiteral("World Space"),
+                QStringLiteral("Local Space"));
+    EXPECT_EQ(panel.transformSpace(1), 1);
+    EXPECT_EQ(panel.transformSpace(0), 0);
+    EXPECT_EQ(panel.transformSpace(2), 0);
+    EXPECT_NE(buttonTexted(panel, QStringLiteral("Local Rotation \u25be")), nullptr);
+    EXPECT_NE(buttonTexted(panel, QStringLiteral("Location \u25be")), nullptr);
+    EXPECT_NE(buttonTexted(panel, QStringLiteral("Scale \u25be")), nullptr);
+    EXPECT_EQ(transformBox(panel, 1, 2)->text(), QStringLiteral("30\u00b0")) << "the child's own turn";
+
+    panel.setObjects({other});
+    EXPECT_NE(buttonTexted(panel, QStringLiteral("Local Rotation \u25be")), nullptr) << "kept across selections";
+
+    other->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({other});
+    chooseSpace(buttonTexted(panel, QStringLiteral("Local Rotation \u25be")), QStringLiteral("Local Space"),
+                QStringLiteral("World Space"));
+    EXPECT_EQ(panel.transformSpace(1), 0) << "a locked layer still switches spaces";
+    EXPECT_NE(buttonTexted(panel, QStringLiteral("Rotation \u25be")), nullptr);
+    layers[2]->setLocked(false);
+}
+
+QList<QPushButton *> resetButtons(ObjectAttributesPanel &panel)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPushButton *> out;
+    for (QPushButton *button : panel.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("\u21ba"))
+            out << button;
+    return out;
+}
+
+// A row whose stored values differ from its default offers a reset that
+// writes the default to every selected object; the row keeps its width.
+TEST_F(ObjectAttributesPanelTest, AResetButtonShowsForAChangedRowAndWritesItsDefault)
+{
+    auto *a = add<RectangleObject>();
+    auto *b = add<RectangleObject>();
+    b->setLocation({30, 40, 0});
+    b->setScale({2, 1, 1});
+    panel.setObjects({a, b});
+    QList<QPushButton *> resets = resetButtons(panel);
+    ASSERT_EQ(resets.size(), 3);
+    for (QPushButton *reset : resets) {
+        EXPECT_TRUE(reset->isHidden()) << "the primary keeps its defaults";
+        EXPECT_TRUE(reset->sizePolicy().retainSizeWhenHidden());
+        EXPECT_EQ(reset->toolTip(), QStringLiteral("Reset to default"));
+    }
+    a->setLocation({0, 0, 1e-12});
+    a->setScale({1, 1, 3});
+    EXPECT_FALSE(resets[0]->isHidden()) << "any component, compared exactly";
+    EXPECT_TRUE(resets[1]->isHidden());
+    EXPECT_FALSE(resets[2]->isHidden());
+
+    struct Case
+    {
+        int row;
+        const char *undo;
+    } const cases[] = {{0, "Reset Location"}, {2, "Reset Scale"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.undo);
+        const int before = steps();
+        resetButtons(panel)[c.row]->click();
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromLatin1(c.undo));
+        for (SceneObject *object : {static_cast<SceneObject *>(a), static_cast<SceneObject *>(b)}) {
+            const Transform3D placed = object->localTransform();
+            EXPECT_EQ(c.row == 0 ? placed.location : placed.scale, c.row == 0 ? glm::dvec3(0) : glm::dvec3(1));
+        }
+        EXPECT_TRUE(resetButtons(panel)[c.row]->isHidden()) << "the panel was rebuilt";
+    }
+
+    a->setScale({2, 2, 2});
+    a->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({a});
+    resets = resetButtons(panel);
+    ASSERT_EQ(resets.size(), 3);
+    EXPECT_TRUE(resets[2]->isHidden()) << "a locked section offers no reset";
+    resets[2]->click();
+    EXPECT_EQ(a->scale(), glm::dvec3(2)) << "nor does its button act";
+    layers[2]->setLocked(false);
+}
+
 // The value a Dimensions row shows: its box's or its label's text; empty
 // when the row is absent.
 QString dimensionText(ObjectAttributesPanel &panel, const QString &row)
@@ -988,6 +1141,12 @@ TEST_F(ObjectAttributesPanelTest, ATypedSizeIsTheWorldSizeOfEveryObjectInOneStep
     EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Width"));
     EXPECT_NEAR(rect->corner2().x - rect->corner1().x, 150, 1e-9);
     EXPECT_NEAR(rect->corner2().y - rect->corner1().y, 40, 1e-9) << "the height stays";
+    // Feet and inches have no suffix of their own: the boxes hold decimal feet.
+    SceneUnits::instance()->setUnit(SceneUnits::FeetInches);
+    panel.setObjects({rect});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Width")),
+              QString::number(SceneUnits::suToDisplay(300, SceneUnits::FeetInches), 'f', 2) + QStringLiteral(" ft"));
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
 
     // Circles and the spheres derived from them share the Radius row.
     for (bool spheres : {false, true}) {
@@ -1170,6 +1329,40 @@ TEST_F(ObjectAttributesPanelTest, TitleBlockOverridesAreAddedAndRemovedInOneStep
         }
     }
     EXPECT_TRUE(instance->warningMessages().isEmpty()) << "the block was regenerated";
+}
+
+// The placeholder is what the field shows without an override, from the
+// file the panel's window holds open, also once an override stored before
+// the panel was built is cleared.
+TEST_F(ObjectAttributesPanelTest, AClearedOverrideShowsTheResolvedValueAsItsPlaceholder)
+{
+    QWidget host;
+    host.setWindowFilePath(QStringLiteral("/plots/Plot.VRO"));
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(&panel);
+    struct GiveBack
+    {
+        ObjectAttributesPanel &panel;
+        ~GiveBack() { panel.setParent(nullptr); }
+    } giveBack{panel};
+
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *instance = t.doc.addObject<TitleBlockInstance>();
+    dynamic_cast<AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")))
+        ->setValue({QStringLiteral("file.name")});
+    instance->setFieldOverrides({{QStringLiteral("file.name"), QStringLiteral("Other.VRO")}});
+    t.doc.commitTransaction();
+    panel.setObjects({instance});
+    dropOldRows();
+    auto *field = panel.findChild<QLineEdit *>(QStringLiteral("override-file.name"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("Other.VRO"));
+
+    field->clear();
+    emit field->editingFinished();
+    EXPECT_TRUE(instance->fieldOverrides().isEmpty());
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Field Override"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Plot.VRO"));
 }
 
 TEST_F(ObjectAttributesPanelTest, StretchSettingsOfATitleBlockPartAreStoredAndAnUnchangedBoxWritesNothing)
@@ -1420,6 +1613,38 @@ TEST_F(ObjectAttributesPanelTest, WhileATextIsEditedTheControlsFormatTheEditorsS
     EXPECT_TRUE(italic->isChecked());
     EXPECT_FALSE(bold->isChecked());
     EXPECT_DOUBLE_EQ(panel.findChild<QDoubleSpinBox *>(QStringLiteral("text-size"))->value(), 33);
+
+    // A selection of mixed fonts and sizes reads "Multiple"; the size stays.
+    TextSelectionFormat mixed;
+    mixed.family = QStringLiteral("Multiple");
+    mixed.pointSize = 0;
+    emit provider->selectionFormatChanged(mixed);
+    ASSERT_NE(panel.findChild<QFontComboBox *>(), nullptr);
+    EXPECT_EQ(panel.findChild<QFontComboBox *>()->currentText(), QStringLiteral("Multiple"));
+    EXPECT_DOUBLE_EQ(panel.findChild<QDoubleSpinBox *>(QStringLiteral("text-size"))->value(), 33);
+
+    // A cancelled colour dialog puts the colour from before back on the saved
+    // selection, or on the whole text when nothing was selected.
+    auto *swatch = panel.findChild<QPushButton *>(QStringLiteral("text-colour"));
+    ASSERT_NE(swatch, nullptr);
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        editor.selection = selected ? std::pair<int, int>{2, 5} : std::pair<int, int>{3, 3};
+        editor.whole.clear();
+        editor.selected.clear();
+        ASSERT_TRUE(test::answerModal<QColorDialog>(
+            [&](QColorDialog *dialog) {
+                dialog->setCurrentColor(Qt::red);
+                dialog->reject();
+            },
+            [&] { swatch->click(); }));
+        const QList<QTextCharFormat> &applied = selected ? editor.selected : editor.whole;
+        EXPECT_TRUE((selected ? editor.whole : editor.selected).isEmpty());
+        ASSERT_EQ(applied.size(), 2) << "the preview, then the colour from before";
+        EXPECT_EQ(applied.front().foreground().color(), QColor(Qt::red));
+        EXPECT_EQ(applied.back().foreground().color(), QColor(0, 0, 0, 255));
+    }
+    EXPECT_EQ(int(h.doc.undoStackNames().size()), before) << "in-place edits open no step";
     editor.finish(true);
     EXPECT_EQ(panel.textEditingProvider(), nullptr);
     EXPECT_FALSE(italic->isChecked());
