@@ -156,7 +156,6 @@ void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
     if (trussActions) {
         trussActions->setDocument(activeDocument.get());
         trussActions->setObjects(selection);
-        trussActions->setVisible(trussActions->hasConnections);
     }
     repositionContextBar();
 }
@@ -182,8 +181,14 @@ void MainWindow::repositionContextBar()
     } else if (contextView) {
         contextBar->repositionOver(contextView);
     }
-    if (trussActions && trussActions->isVisible() && contextBar->isVisible())
-        trussActions->move(contextBar->x(), contextBar->y() + contextBar->height() + 4);
+    // The pill stands under the bar: where the bar is not shown (its
+    // selection scrolled out of sight), neither is the pill.
+    if (trussActions) {
+        const bool shown = contextBar->isVisible() && trussActions->hasConnections;
+        if (shown)
+            trussActions->move(contextBar->x(), contextBar->y() + contextBar->height() + 4);
+        trussActions->setVisible(shown);
+    }
 }
 
 void MainWindow::scheduleContextBarReposition()

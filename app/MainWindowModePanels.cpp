@@ -11,6 +11,7 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "widgets/theme/ThemeManager.h"
 #include "ui/ContextStrokeFillBar.h"
+#include "ui/palette/TrussContextActions.h"
 
 #include <QTimer>
 
@@ -75,6 +76,11 @@ void MainWindow::updateModePanels()
         if (contextBar) {
             contextBar->setObjects({});
             contextBar->hide();
+        }
+        // The pill stands under the bar and means nothing without it.
+        if (trussActions) {
+            trussActions->setObjects({});
+            trussActions->hide();
         }
     }
     {

@@ -663,6 +663,66 @@ TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
     }
 }
 
+// The "Select Connected" pill stands 4 px under the stroke-and-fill bar while
+// the selection holds a joined member, and is never left on screen without
+// the bar.
+TEST(MainWindowToolsMenu, TheSelectConnectedPillStandsUnderTheBar)
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Rig"));
+    VRO::RigMemberObject *joined = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 1000, {0, 0, 0});
+    VRO::RigMemberObject *next = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 1000, {1000, 0, 0});
+    VRO::RigMemberObject::connect(joined, 1, next, 0);
+    VRO::RigMemberObject *apart = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 1000, {0, 3000, 0});
+    VRO::DocumentObject *rect = addRect(doc, 0, -500);
+    doc->commitTransaction();
+    VRO::Canvas2DView *canvas = window.designCanvasView();
+    canvas->frameVisibleContent();
+    VRO::ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    VRO::TrussContextActions *pill = window.trussContextActions();
+    const auto underTheBar = [&] { return QPoint(bar->x(), bar->y() + bar->height() + 4); };
+
+    const struct
+    {
+        const char *name;
+        QList<VRO::DocumentObject *> selected;
+        bool shown;
+    } cases[] = {
+        {"a shape and a joined member", {rect, joined}, true},
+        {"a shape and a member on its own", {rect, apart}, false},
+        {"a shape alone", {rect}, false},
+        {"a shape and the other end of the joint", {rect, next}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->setSelectedObjects(c.selected);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
+        EXPECT_EQ(pill->isVisible(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(pill->pos(), underTheBar());
+    }
+
+    // Scrolled out of sight, the bar goes and the pill with it; both return.
+    const double zoom = canvas->camera.zoom;
+    const QPointF home = canvas->camera.center;
+    canvas->applyViewState(home + QPointF(1000000, 0), zoom, 0.0);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_FALSE(pill->isVisible());
+    canvas->applyViewState(home, zoom, 0.0);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(pill->pos(), underTheBar());
+
+    // Laying the docks out afresh puts the bar away, and the pill with it.
+    window.applyDefaultLayout();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(pill->isVisible());
+}
+
 TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
 {
     MainWindow window;

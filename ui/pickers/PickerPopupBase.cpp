@@ -200,12 +200,12 @@ int PickerPopupBase::paintRowFrame(QPainter *painter, const QStyleOptionViewItem
     const QString folder = index.data(kFolderRole).toString();
     if (!folder.isEmpty()) {
         const int advance = option.fontMetrics.horizontalAdvance(folder);
-        painter->setPen(palette.textSecondary);
+        painter->setPen(palette.foregroundMuted);
         painter->drawText(QRect(QPoint(r - advance - 8, t), QPoint(r - 9, b)), Qt::AlignRight | Qt::AlignVCenter,
                           folder);
         reserved = advance + 16;
     }
-    painter->setPen((option.state & QStyle::State_Selected) ? palette.foreground : palette.text);
+    painter->setPen((option.state & QStyle::State_Selected) ? palette.icon : palette.foreground);
     return std::max(0, r - l - 56 - reserved);
 }
 
