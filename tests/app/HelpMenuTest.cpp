@@ -13,13 +13,17 @@
 #include <cmath>
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace VRO;
 
@@ -95,6 +99,43 @@ TEST(HelpMenu, ContactDialogShowsTheNumberAndAsksForTheChat)
     for (QPushButton *button : bare.findChildren<QPushButton *>())
         if (button->text() == QStringLiteral("WhatsApp"))
             EXPECT_FALSE(button->isEnabled());
+}
+
+// Help ▸ About… runs the box modally over the window and destroys it once
+// it is closed.
+TEST(HelpMenu, AboutEntryRunsTheBoxModally)
+{
+    MainWindow window;
+    QAction *about = window.helpMenu()->actions().value(6);
+    ASSERT_TRUE(about);
+    ASSERT_EQ(about->text(), QStringLiteral("&About\u2026"));
+    QPointer<AboutDialog> shown;
+    bool wasModal = false;
+    QTimer::singleShot(0, &window, [&] {
+        // Polled on the event loop exec runs, until the box is up.
+        auto *poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+            auto *box = qobject_cast<AboutDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            shown = box;
+            wasModal = box->isModal() && box->parentWidget() == &window;
+            box->reject();
+        });
+        poll->start(10);
+    });
+    QElapsedTimer bound;
+    bound.start();
+    QTimer::singleShot(10000, &window, [] {
+        if (auto *box = qobject_cast<AboutDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    about->trigger();
+    EXPECT_LT(bound.elapsed(), 10000) << "the box never showed";
+    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(shown.isNull()) << "closed and destroyed";
+    EXPECT_TRUE(window.findChildren<AboutDialog *>().isEmpty());
 }
 
 TEST(HelpMenu, AboutBoxVersionAndIcon)

@@ -10,14 +10,33 @@ namespace {
 
 const QString k_topicScheme = QStringLiteral("topic:");
 
-bool isWordChar(QChar c)
+bool isWordChar(char32_t c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    return QChar::isLetterOrNumber(c) || c == U'_';
 }
 
-bool isAsciiLetter(QChar c)
+// The character that starts at i, a surrogate pair read as one, so a letter
+// beyond the basic plane counts as the letter it is.
+char32_t charAt(const QString &text, qsizetype i)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+// The character that ends just before i.
+char32_t charBefore(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(i - 2), c);
+    return c.unicode();
+}
+
+bool isAsciiLetter(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
 }
 
 // Characters a mention of length `length` at `end` covers, or 0 when the
@@ -26,10 +45,9 @@ qsizetype acceptedLength(const QString &text, qsizetype end, qsizetype length)
 {
     if (end == text.size())
         return length;
-    const QChar c = text.at(end);
+    const char32_t c = charAt(text, end);
     if (isAsciiLetter(c)) {
-        const bool plural = (c == QLatin1Char('s') || c == QLatin1Char('S'))
-            && (end + 1 == text.size() || !isWordChar(text.at(end + 1)));
+        const bool plural = (c == U's' || c == U'S') && (end + 1 == text.size() || !isWordChar(charAt(text, end + 1)));
         return plural ? length + 1 : 0;
     }
     return isWordChar(c) ? 0 : length;
@@ -94,7 +112,7 @@ QList<HelpGlossary::Run> HelpGlossary::linkify(const QString &text, const QStrin
     qsizetype p = 0;
     qsizetype plainStart = 0;
     while (p < n) {
-        if ((p > 0 && isWordChar(text.at(p - 1))) || !isWordChar(text.at(p))) {
+        if ((p > 0 && isWordChar(charBefore(text, p))) || !isWordChar(charAt(text, p))) {
             ++p;
             continue;
         }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace VRO;
 
@@ -49,6 +50,85 @@ TEST(FaqEntries, OneFixedListInOrder)
         EXPECT_FALSE(entry.question.isEmpty());
         EXPECT_FALSE(entry.answer.trimmed().isEmpty()) << entry.question.toStdString();
     }
+}
+
+// The search field above one collapsed row per entry, each coloured from
+// the theme in force and recoloured when it changes.
+TEST(HelpFaqPanel, BuildsItsRowsAsDescribed)
+{
+    const std::string_view original = ThemeManager::instance().palette().name;
+    ThemeManager::instance().setTheme("Light");
+    HelpFaqPanel panel;
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("FAQ"));
+    EXPECT_EQ(panel.helpDescription(),
+              QStringLiteral("Frequently asked questions about VRO Quillet. Type in the search box to narrow the list, "
+                             "then click a question to expand its answer. Highlighted words in an answer open the "
+                             "matching help card."));
+    QLineEdit *search = panel.searchField();
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search the FAQ\u2026"));
+    EXPECT_TRUE(search->isClearButtonEnabled());
+    auto *body = qobject_cast<QVBoxLayout *>(panel.bodyWidget()->layout());
+    ASSERT_TRUE(body);
+    const int rows = int(faqEntries().size());
+    ASSERT_EQ(body->count(), rows + 2) << "search, one row per entry, stretch";
+    EXPECT_EQ(body->itemAt(0)->widget(), search);
+    EXPECT_TRUE(body->itemAt(rows + 1)->spacerItem()) << "the rows stay at the top";
+
+    // Colours by the palette table: labelText and itemHover as #AARRGGBB.
+    const auto headerStyle = [](const char *text, const char *hover) {
+        return QStringLiteral("QToolButton { text-align:left; border:none; background:transparent; padding:4px 4px; "
+                              "font-weight:600; color:%1; }QToolButton:hover { background:%2; }")
+            .arg(QLatin1String(text), QLatin1String(hover));
+    };
+    const struct
+    {
+        const char *theme;
+        QString style;
+        QColor link;
+    } themes[] = {{"Light", headerStyle("#ff1b1d1f", "#14000000"), QColor(0x2a6fb0)},
+                  {"Dark", headerStyle("#ffe8eaed", "#18ffffff"), QColor(0x3b82c4)}};
+    for (const auto &theme : themes) {
+        ThemeManager::instance().setTheme(theme.theme);
+        for (int i = 0; i < rows; ++i) {
+            const HelpFaqPanel::Row &row = panel.rows().at(i);
+            const FaqEntry &entry = faqEntries().at(i);
+            EXPECT_EQ(body->itemAt(i + 1)->widget(), row.container);
+            EXPECT_EQ(row.question, entry.question);
+            EXPECT_EQ(row.answer, entry.answer);
+            const auto *layout = qobject_cast<QVBoxLayout *>(row.container->layout());
+            ASSERT_TRUE(layout);
+            EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 6));
+            EXPECT_EQ(layout->spacing(), 2);
+            EXPECT_EQ(layout->itemAt(0)->widget(), row.header);
+            EXPECT_EQ(layout->itemAt(1)->widget(), row.answerLabel);
+
+            QToolButton *header = row.header;
+            EXPECT_EQ(header->text(), entry.question);
+            EXPECT_TRUE(header->isCheckable());
+            EXPECT_FALSE(header->isChecked());
+            EXPECT_TRUE(header->autoRaise());
+            EXPECT_EQ(header->focusPolicy(), Qt::NoFocus);
+            EXPECT_EQ(header->cursor().shape(), Qt::PointingHandCursor);
+            EXPECT_EQ(header->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            EXPECT_EQ(header->arrowType(), Qt::RightArrow);
+            EXPECT_EQ(header->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+            EXPECT_EQ(header->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            EXPECT_EQ(header->styleSheet(), theme.style) << theme.theme;
+
+            QLabel *answer = row.answerLabel;
+            EXPECT_EQ(answer->textFormat(), Qt::RichText);
+            EXPECT_EQ(answer->text(), panel.answerHtml(entry.answer));
+            EXPECT_TRUE(answer->wordWrap());
+            EXPECT_FALSE(answer->openExternalLinks());
+            EXPECT_EQ(answer->textInteractionFlags(), Qt::LinksAccessibleByMouse);
+            EXPECT_EQ(answer->focusPolicy(), Qt::NoFocus);
+            EXPECT_EQ(answer->contentsMargins(), QMargins(16, 0, 4, 0));
+            EXPECT_TRUE(answer->isHidden());
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                EXPECT_EQ(answer->palette().color(group, QPalette::Link), theme.link) << theme.theme;
+        }
+    }
+    ThemeManager::instance().setTheme(original);
 }
 
 TEST(HelpFaqPanel, FilterMatchesOneSubstringAndKeepsOpenRows)

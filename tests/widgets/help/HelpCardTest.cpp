@@ -6,6 +6,7 @@
 #include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemoController.h"
 #include "widgets/help/ToolDemos.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,17 @@ ToolDemoScene twoChapters(int ms)
     scene.chapters = {{{}, ms, QStringLiteral("one")}, {{}, ms, QStringLiteral("two")}};
     return scene;
 }
+
+// Counts the hide events of the object it watches.
+struct HideCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+};
 
 void moveTo(HelpCard &card, const QPointF &local)
 {
@@ -333,7 +345,14 @@ TEST(HelpHighlightOverlay, OutlinesValidRectanglesOnly)
     EXPECT_TRUE(overlay.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(overlay.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(overlay.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(overlay.windowType(), Qt::Tool);
+    EXPECT_TRUE(overlay.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(overlay.windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_NoSystemBackground));
 
+    HideCounter hides;
+    overlay.installEventFilter(&hides);
     overlay.showAt(QRect());
     EXPECT_TRUE(overlay.isHidden());
     overlay.showAt(QRect(100, 100, 1, 1));
@@ -342,11 +361,49 @@ TEST(HelpHighlightOverlay, OutlinesValidRectanglesOnly)
     overlay.showAt(QRect(200, 150, 50, 40));
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.geometry(), QRect(197, 147, 56, 46));
+    EXPECT_EQ(hides.count, 0) << "moved while visible, never hidden between";
     overlay.showAt(QRect(QPoint(10, 10), QPoint(5, 20)));
     EXPECT_TRUE(overlay.isHidden()) << "right edge left of the left one";
     overlay.showAt(QRect(10, 10, 5, 5));
     overlay.hideOverlay();
     EXPECT_TRUE(overlay.isHidden());
+}
+
+// The outline in the active theme's selection border: a 2 px rim at full
+// strength around a faint tint, with rounded corners left clear.
+TEST(HelpHighlightOverlay, PaintsATintedRoundedOutline)
+{
+    const struct
+    {
+        const char *theme;
+        QColor accent;
+    } themes[] = {{"Dark", QColor(0x3b82c4)}, {"Light", QColor(0x2a6fb0)}};
+    const std::string_view original = ThemeManager::instance().palette().name;
+    for (const auto &theme : themes) {
+        ThemeManager::instance().setTheme(theme.theme);
+        QWidget host;
+        HelpHighlightOverlay overlay(&host);
+        overlay.showAt(QRect(100, 100, 54, 34));
+        ASSERT_EQ(overlay.size(), QSize(60, 40));
+        QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        overlay.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        const auto at = [&](int x, int y) { return QColor::fromRgba(image.pixel(x, y)); };
+        const QPoint rim[] = {{30, 0}, {30, 1}, {30, 38}, {30, 39}, {0, 20}, {1, 20}, {58, 20}, {59, 20}};
+        for (const QPoint &p : rim)
+            EXPECT_EQ(at(p.x(), p.y()), theme.accent) << theme.theme << " rim " << p.x() << "," << p.y();
+        for (const QPoint &p : {QPoint(30, 20), QPoint(30, 3), QPoint(3, 20), QPoint(54, 34)}) {
+            const QColor tint = at(p.x(), p.y());
+            EXPECT_NEAR(tint.alpha(), 26, 1) << theme.theme << " tint " << p.x() << "," << p.y();
+            EXPECT_NEAR(tint.red(), theme.accent.red(), 10) << theme.theme;
+            EXPECT_NEAR(tint.green(), theme.accent.green(), 10) << theme.theme;
+            EXPECT_NEAR(tint.blue(), theme.accent.blue(), 10) << theme.theme;
+        }
+        for (const QPoint &p : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39)})
+            EXPECT_EQ(at(p.x(), p.y()).alpha(), 0) << theme.theme << " corner " << p.x() << "," << p.y();
+    }
+    ThemeManager::instance().setTheme(original);
 }
 
 TEST(ToolDemoController, ShowsChainsAndClosesCards)

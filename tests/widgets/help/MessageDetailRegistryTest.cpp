@@ -33,7 +33,14 @@ TEST(MessageDetailRegistry, BuiltInDetails)
             EXPECT_FALSE(step.isEmpty()) << b.id;
     }
     const MessageDetail image = registry.detail(QStringLiteral("image-import-failed"));
-    EXPECT_EQ(image.steps.first(), QStringLiteral("Confirm the file still exists and opens in another image viewer."));
+    EXPECT_EQ(image.explanation,
+              QStringLiteral("The selected image could not be read into the asset library. This usually means the file "
+                             "is corrupt, in an unsupported format, or no longer present at the path that was chosen."));
+    EXPECT_EQ(image.steps,
+              (QStringList{QStringLiteral("Confirm the file still exists and opens in another image viewer."),
+                           QStringLiteral("Re-export or convert it to a supported format (PNG, JPEG or WebP)."),
+                           QStringLiteral("Try the import again — the status bar will report the underlying "
+                                          "reason after the colon.")}));
     EXPECT_TRUE(registry.detail(QStringLiteral("object-greyed-not-selectable")).explanation.contains(QLatin1Char('\n')));
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -229,6 +231,50 @@ TEST(ReferenceDemos, PolylineTurnsToInkWhenFinished)
     const QImage early = frameOf(k_polyline, 0.2, size);
     EXPECT_GT(alphaNear(early, QPointF(0.16 * 200, 0.62 * 200), p.highlight), 200) << "dot on V0";
     EXPECT_EQ(alphaNear(early, QPointF(0.62 * 200, 0.66 * 200), p.highlight), 0) << "V2 not placed";
+}
+
+// The moments the two demos turn on: the click rings start and end, the
+// polyline's preview pen with all four dots, and a wide frame that places
+// points by its own width and height but sizes by its height.
+TEST(ReferenceDemos, ClicksAndEdgesAtTheirMoments)
+{
+    const UiTheme::Palette &p = dark();
+    const QSize square(300, 300);
+    const QPointF a(0.30 * 300, 0.64 * 300), b(0.72 * 300, 0.30 * 300);
+    const double click = demo::metricsFor(QRectF(QPointF(), QSizeF(square))).clickRadius;
+    // Off the axes the crosshair uses, down-left of A and up-right of B,
+    // where neither rectangle reaches.
+    const auto ring = [&](QPointF centre, double phase, double sx, double sy) {
+        const double r = demo::smoothstep(phase) * click / std::sqrt(2.0);
+        return QPointF(centre.x() + sx * r, centre.y() + sy * r);
+    };
+    const QImage pressed = frameOf(k_rectangle, 0.14, square);
+    EXPECT_GT(alphaNear(pressed, a, p.highlight, 0), 200) << "dot on A as the drag starts";
+    EXPECT_EQ(alphaNear(pressed, ring(a, 1.0 / 3.0, -1, 1), p.highlight, 1), 0) << "the ring starts at radius 0";
+    EXPECT_GT(alphaNear(frameOf(k_rectangle, 0.20, square), ring(a, 1.0 / 3.0, -1, 1), p.highlight, 1), 60);
+    EXPECT_GT(alphaNear(frameOf(k_rectangle, 0.69, square), ring(b, 17.0 / 18.0, 1, -1), p.highlight, 1), 0)
+        << "the ring on B still spreads just before 0.70";
+    EXPECT_EQ(alphaNear(frameOf(k_rectangle, 0.71, square), ring(b, 17.0 / 18.0, 1, -1), p.highlight, 1), 0);
+
+    const QPointF v2(0.62 * 300, 0.66 * 300), v3(0.86 * 300, 0.36 * 300);
+    const QPointF mid23 = (v2 + v3) / 2;
+    for (double t : {0.75, 0.78}) {
+        const QImage closing = frameOf(k_polyline, t, square);
+        EXPECT_GT(alphaNear(closing, v3, p.highlight, 0), 200) << "dot on V3 at " << t;
+        EXPECT_GT(alphaNear(closing, mid23, p.highlight, 1), 150) << "preview pen at " << t;
+        EXPECT_EQ(alphaNear(closing, mid23, p.text, 1), 0) << t;
+    }
+    EXPECT_GT(alphaNear(frameOf(k_polyline, 0.80, square), mid23, p.text, 1), 200);
+
+    const QSize wide(300, 150);
+    const QPointF wa(0.30 * 300, 0.64 * 150), wb(0.72 * 300, 0.30 * 150);
+    const QImage placed = frameOf(k_rectangle, 0.55, wide);
+    EXPECT_GT(alphaNear(placed, QPointF(wa.x(), (wa.y() + wb.y()) / 2), p.text, 1), 200) << "left edge in ink";
+    EXPECT_GT(alphaNear(placed, wb, p.highlight, 0), 200) << "dot on B";
+    const double arm = 0.095 * 150;
+    EXPECT_GT(alphaNear(placed, QPointF(wb.x() + 0.8 * arm, wb.y()), p.highlight, 0), 100) << "arm by the height";
+    EXPECT_EQ(alphaNear(placed, QPointF(wb.x() + 0.8 * 0.095 * 300, wb.y()), p.highlight, 1), 0)
+        << "not by the width";
 }
 
 // Frames at fixed times against reference images made once and looked at.
