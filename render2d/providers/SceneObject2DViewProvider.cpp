@@ -203,7 +203,10 @@ double SceneObject2DViewProvider::zForSceneObject(const SceneObject *object)
 }
 
 // What hangs draws over what carries it, whatever its layer: a fixture put
-// on a truss from a layer below the truss's still shows on top of it.
+// on a truss from a layer below the truss's still shows on top of it. It is
+// lifted a whole band, into a stacking group of its own: inside one group
+// the plan's projected drawings are ordered by their heights, and the truss's
+// top chord would cover a fixture hanging under it.
 double SceneObject2DViewProvider::baseZForSceneObject(const SceneObject *object)
 {
     QVarLengthArray<const SceneObject *, kMaxCarriers + 1> chain;
@@ -216,7 +219,7 @@ double SceneObject2DViewProvider::baseZForSceneObject(const SceneObject *object)
     }
     double z = zForSceneObject(chain.back());
     for (qsizetype i = chain.size() - 2; i >= 0; --i)
-        z = std::max(zForSceneObject(chain[i]), z + 1.0);
+        z = std::max(zForSceneObject(chain[i]), z + kBand);
     return z;
 }
 

@@ -165,7 +165,7 @@ struct ExampleWindow
 
     // Plan records drawn for the object and what it is made of, lowest and
     // highest z.
-    std::pair<double, double> planZ(const QList<const DocumentObject *> &owners) const
+    std::pair<double, double> planZ(const QList<const DocumentObject *> &owners, bool groups = false) const
     {
         double low = std::numeric_limits<double>::infinity(), high = -low;
         for (const auto &object : doc->objects()) {
@@ -175,8 +175,9 @@ struct ExampleWindow
                 continue;
             if (const Renderable2D *record = view->renderer.renderable(object->id(), false);
                 record && record->visible) {
-                low = std::min(low, record->z);
-                high = std::max(high, record->z);
+                const double z = groups ? double(record->stackingGroup) : record->z;
+                low = std::min(low, z);
+                high = std::max(high, z);
             }
         }
         return {low, high};
@@ -200,6 +201,11 @@ struct ExampleWindow
         ASSERT_LT(fixtureLow, std::numeric_limits<double>::infinity()) << "the fixture draws nothing on the plan";
         ASSERT_LT(trussLow, std::numeric_limits<double>::infinity()) << "the truss draws nothing on the plan";
         EXPECT_GT(fixtureLow, trussHigh) << "the fixture is drawn under the truss";
+        // Inside one stacking group the plan orders projected drawings by
+        // height, and the truss's top chord would cover the fixture.
+        EXPECT_GT(planZ({fixture}, true).first,
+                  planZ({static_cast<const DocumentObject *>(truss), truss->equipment()}, true).second)
+            << "the fixture shares the truss's stacking group, where the truss's top covers it";
     }
 
     QTemporaryDir dir;

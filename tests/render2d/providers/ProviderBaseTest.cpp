@@ -134,7 +134,9 @@ TEST(ProviderZOrder, WhatHangsDrawsAboveWhatCarriesItWhateverItsLayer)
     clamp->attachParentLink().setLink(truss);
     clamp->setLocation({0, 0, -1500});
     EXPECT_GT(h.record(clamp)->z, h.record(truss)->z);
-    EXPECT_EQ(h.record(clamp)->stackingGroup, h.record(truss)->stackingGroup);
+    // A group of its own above the carrier's: inside one group projected
+    // drawings are ordered by height, and a truss's top would cover it.
+    EXPECT_GT(h.record(clamp)->stackingGroup, h.record(truss)->stackingGroup);
     EXPECT_LT(h.record(loose)->z, h.record(truss)->z) << "only what hangs is lifted";
 
     // The parts of a hung fixture take its lifted z.
