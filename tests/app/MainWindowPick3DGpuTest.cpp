@@ -173,6 +173,7 @@ TEST(MainWindowPick3D, AClickSelectsTheFixtureOrTrussDrawnInFront)
         {"front", 0.0, 0.0, true},
         {"from above the audience", 0.0, -40.0, true},
         {"from high above the audience", 0.0, -70.0, true},
+        {"straight down, as the plan's 3D button shows it", 0.0, -89.99, true},
     };
     for (const View &v : views) {
         SCOPED_TRACE(v.what);
