@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -192,6 +193,26 @@ int matchingItem(const QComboBox *combo, const QString &typed)
 }
 
 } // namespace
+
+// The pen of the organisation rows' edit buttons, drawn at the style's small
+// icon size in the muted ink.
+void styleEditButton(QPushButton *button, const UiTheme::Palette &palette)
+{
+    const int s = button->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, button);
+    button->setIcon(themedIcon(QStringLiteral(":/icons/ui/EditPen.svg"), palette.foregroundMuted, s));
+    button->setIconSize(QSize(s, s));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 0; }QPushButton:hover { background: %2; }")
+            .arg(UiTheme::rgba(palette.border), UiTheme::rgba(palette.subtle)));
+}
+
+// The "+" buttons of the organisation rows.
+QString smallBtnStyle(const UiTheme::Palette &palette)
+{
+    return QStringLiteral("QPushButton { border: 1px solid %1; font-weight: bold; color: %2; padding: 0; }"
+                          "QPushButton:hover { background: %3; }")
+        .arg(UiTheme::rgba(palette.border), UiTheme::rgba(palette.foregroundMuted), UiTheme::rgba(palette.subtle));
+}
 
 ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
     : DocumentPanel(tr("Object Attributes"), parent)
@@ -383,13 +404,14 @@ void ObjectAttributesPanel::rebuild()
         body->addStretch(0);
         return;
     }
+    const QList<EditableAttribute> rows = shown->editableAttributes();
     const bool locked = scene && scene->isOnLockedDesignLayer();
     const DocumentObject *host = DataTagFields::fieldHost(shown);
     const std::vector<AttributeDefinition> definitions = host ? host->schema() : std::vector<AttributeDefinition>{};
-    if (!definitions.empty() || !shown->editableAttributes().isEmpty()) {
+    if (!definitions.empty() || !rows.isEmpty()) {
         if (scene)
             addSeparator();
-        addAttributeRows(locked);
+        addAttributeRows(rows, locked);
         buildSchemaSection(definitions, locked);
         body->addStretch(0);
     } else if (scene) {
@@ -400,6 +422,30 @@ void ObjectAttributesPanel::rebuild()
         none->setObjectName(QStringLiteral("vro-small-label"));
         body->addWidget(none, 1);
     }
+}
+
+const EditableAttribute *ObjectAttributesPanel::editableForAttr(DocumentObject *object, Attribute *attribute) const
+{
+    auto cached = editableCache.find(object);
+    if (cached == editableCache.end()) {
+        QHash<const Attribute *, EditableAttribute> rows;
+        if (object)
+            for (const EditableAttribute &own : object->editableAttributes())
+                rows.insert(own.attribute, own); // the later of two rows for one attribute wins
+        cached = editableCache.insert(object, rows);
+    }
+    const auto own = cached->constFind(attribute);
+    return own == cached->constEnd() ? nullptr : &own.value();
+}
+
+DocumentObject *ObjectAttributesPanel::schemaHost() const
+{
+    return schemaHostFor(primary.data());
+}
+
+DocumentObject *ObjectAttributesPanel::schemaHostFor(DocumentObject *object) const
+{
+    return object ? DataTagFields::fieldHost(object) : nullptr;
 }
 
 QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const EditableAttribute &row,
@@ -422,38 +468,25 @@ QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const Editab
         if (!attribute || attribute->typeName() != type)
             return {};
         // The object's own row when it offers one, so its own callables act
-        // on it; otherwise the primary's row written to its attribute directly.
-        if (viaSchemaHost) {
-            EditableAttribute copy = row;
-            copy.attribute = attribute;
-            out << copy;
+        // on it; otherwise the primary's row without callables, written to
+        // this object's attribute directly.
+        if (const EditableAttribute *own = viaSchemaHost ? nullptr : editableForAttr(object, attribute)) {
+            out << *own;
             continue;
         }
-        auto cached = editableCache.find(object);
-        if (cached == editableCache.end()) {
-            QHash<const Attribute *, EditableAttribute> rows;
-            for (const EditableAttribute &own : object->editableAttributes())
-                rows.insert(own.attribute, own);
-            cached = editableCache.insert(object, rows);
-        }
-        if (auto own = cached->constFind(attribute); own != cached->constEnd()) {
-            out << *own;
-        } else {
-            EditableAttribute copy = row;
-            copy.attribute = attribute;
-            copy.setDouble = nullptr;
-            copy.accepts = nullptr;
-            copy.warningFor = nullptr;
-            copy.action = nullptr;
-            out << copy;
-        }
+        EditableAttribute copy = row;
+        copy.attribute = attribute;
+        copy.setDouble = nullptr;
+        copy.accepts = nullptr;
+        copy.warningFor = nullptr;
+        copy.action = nullptr;
+        out << copy;
     }
     return out;
 }
 
-void ObjectAttributesPanel::addAttributeRows(bool locked)
+void ObjectAttributesPanel::addAttributeRows(const QList<EditableAttribute> &rows, bool locked)
 {
-    const QList<EditableAttribute> rows = primary->editableAttributes();
     for (int i = 0; i < rows.size();) {
         QWidget *widget = nullptr;
         if (rows.at(i).hint != EditorHint::Flag) {
@@ -687,16 +720,12 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     edit->setFixedSize(side, side);
     edit->setToolTip(tr(kEditTips[which]));
     edit->setObjectName(QStringLiteral("org-edit-%1").arg(which));
-    edit->setIcon(themedIcon(QStringLiteral(":/icons/ui/EditPen.svg"), palette.foreground, side - 6));
-    edit->setIconSize(QSize(side - 6, side - 6));
-    edit->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 0; }QPushButton:hover { "
-                                       "background: %2; }")
-                            .arg(UiTheme::rgba(palette.border), UiTheme::rgba(palette.subtle)));
+    styleEditButton(edit, palette);
     connect(edit, &QPushButton::clicked, this, [this, which] { editOrganisationEntry(which); });
     auto *create = new QPushButton(QStringLiteral("+"), row);
     create->setFixedSize(side, side);
     create->setToolTip(tr(kCreateTips[which]));
-    create->setStyleSheet(edit->styleSheet());
+    create->setStyleSheet(smallBtnStyle(palette));
     connect(create, &QPushButton::clicked, this, [this, which] { createOrganisationEntry(which); });
 
     layout->addWidget(label);

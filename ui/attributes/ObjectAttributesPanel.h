@@ -59,6 +59,13 @@ public:
     // object lacks the attribute by name or class.
     // With `viaSchemaHost`, each object's schema host is asked instead.
     QList<EditableAttribute> compatibleEditables(const EditableAttribute &row, bool viaSchemaHost = false) const;
+    // The row `object` itself offers for `attribute`, or null; asks the
+    // object for its rows once per rebuild. For immediate use only.
+    const EditableAttribute *editableForAttr(DocumentObject *object, Attribute *attribute) const;
+    // The object carrying the user-defined attribute definitions for the
+    // primary object, or for `object`.
+    DocumentObject *schemaHost() const;
+    DocumentObject *schemaHostFor(DocumentObject *object) const;
 
     QComboBox *designLayerCombo() const { return orgCombos[0]; }
     QComboBox *objectTypeCombo() const { return orgCombos[1]; }
@@ -98,7 +105,7 @@ private:
     // A header row ("vro-section-header") and a separator line of a section.
     QWidget *addSectionHeader(const QString &text);
     void addSeparator();
-    void addAttributeRows(bool locked);
+    void addAttributeRows(const QList<EditableAttribute> &rows, bool locked);
     // Rows and category headers of user-defined attribute definitions.
     void buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked);
     // The derived load rows read again once the current changes are over.

@@ -53,6 +53,18 @@ TEST_F(SnapSettingsOverlayTest, IsBuiltHiddenWithThePillAndItsControls)
     ASSERT_EQ(row->count(), 2);
     EXPECT_EQ(row->itemAt(0)->widget(), overlay.incrementBox());
     EXPECT_EQ(row->itemAt(1)->widget(), overlay.toggle());
+    EXPECT_EQ(row->contentsMargins(), QMargins(10, 0, 10, 0));
+    EXPECT_EQ(row->spacing(), 8);
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(overlay.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(overlay.toggle()->cursor().shape(), Qt::PointingHandCursor);
+    QComboBox *combo = overlay.incrementBox();
+    EXPECT_EQ(combo->minimumWidth(), 12 * combo->fontMetrics().averageCharWidth());
+    EXPECT_EQ(combo->maximumWidth(), combo->minimumWidth());
+    // Fixed colours: the same in both themes.
+    EXPECT_TRUE(combo->styleSheet().contains(QStringLiteral("color: #c9cdd2;")));
+    EXPECT_TRUE(combo->styleSheet().contains(QStringLiteral("background: rgba(26,27,29,0.94);")));
+    EXPECT_TRUE(overlay.pill()->styleSheet().contains(QStringLiteral("border-color: #3b82c4;")));
 }
 
 TEST_F(SnapSettingsOverlayTest, AttachingPushesThePersistentSettingIntoTheTool)

@@ -27,6 +27,7 @@
 #include "tests/support/ModalAnswer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "ui/attributes/AttributeChrome.h"
 #include "ui/attributes/TransformSpinBox.h"
 #include "ui/organisation/NewDepartmentDialog.h"
 #include "ui/organisation/NewDesignLayerDialog.h"
@@ -40,12 +41,15 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QSlider>
+#include <QStyle>
 #include <QTextDocument>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1828,5 +1832,286 @@ TEST_F(ObjectAttributesPanelTest, ATrussesLoadRowsFollowWhatHangsOnItWithoutAReb
                                                  && hung->text() == QLatin1String(c.hung); }))
             << c.change << ": " << (weight ? weight->text().toStdString() : "<row gone>") << " / "
             << (hung ? hung->text().toStdString() : "<row gone>");
+    }
+}
+
+namespace {
+
+// A rectangle that counts how often it is asked for its rows and offers two
+// rows for one attribute (the later one counts) and one row without any.
+class AskedRect : public RatedRect
+{
+public:
+    QList<EditableAttribute> editableAttributes() const override
+    {
+        ++asked;
+        QList<EditableAttribute> rows = RatedRect::editableAttributes();
+        EditableAttribute again = rows.front();
+        again.label = QStringLiteral("Intensity again");
+        EditableAttribute bare;
+        bare.label = QStringLiteral("Bare");
+        rows << again << bare;
+        return rows;
+    }
+    mutable int asked = 0;
+};
+
+// The opaquest pixel of an icon drawn at `side`, which carries its ink.
+QColor iconInk(const QIcon &icon, int side)
+{
+    const QImage image = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+                ink = c;
+    return ink;
+}
+
+} // namespace
+
+TEST_F(ObjectAttributesPanelTest, TheOrganisationButtonsShowTheMutedPenAndABoldMutedPlusInEveryTheme)
+{
+    auto *a = add<RectangleObject>();
+    for (const char *theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::instance().setTheme(theme);
+        panel.setObjects({a});
+        dropOldRows();
+        const UiTheme::Palette &p = ThemeManager::instance().palette();
+        ASSERT_NE(p.foreground.rgb(), p.foregroundMuted.rgb()) << "the two roles must tell apart here";
+        for (int which = 0; which < 3; ++which) {
+            SCOPED_TRACE(which);
+            auto *edit = panel.findChild<QPushButton *>(QStringLiteral("org-edit-%1").arg(which));
+            ASSERT_NE(edit, nullptr);
+            const int s = edit->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, edit);
+            EXPECT_EQ(edit->size(), QSize(s + 4, s + 4));
+            EXPECT_EQ(edit->iconSize(), QSize(s, s));
+            ASSERT_FALSE(edit->icon().isNull());
+            EXPECT_EQ(edit->icon().availableSizes().value(0), QSize(s, s));
+            const QColor ink = iconInk(edit->icon(), s);
+            EXPECT_GT(ink.alpha(), 200);
+            EXPECT_EQ(ink.rgb(), p.foregroundMuted.rgb()) << ink.name().toStdString();
+            EXPECT_EQ(edit->styleSheet(),
+                      QStringLiteral("QPushButton { border: 1px solid %1; padding: 0; }QPushButton:hover { "
+                                     "background: %2; }")
+                          .arg(UiTheme::rgba(p.border), UiTheme::rgba(p.subtle)));
+            QPushButton *plus = nullptr;
+            for (QPushButton *button : edit->parentWidget()->findChildren<QPushButton *>())
+                if (button->text() == QLatin1String("+"))
+                    plus = button;
+            ASSERT_NE(plus, nullptr);
+            EXPECT_EQ(plus->size(), QSize(s + 4, s + 4));
+            EXPECT_EQ(plus->styleSheet(),
+                      QStringLiteral("QPushButton { border: 1px solid %1; font-weight: bold; color: %2; padding: 0; "
+                                     "}QPushButton:hover { background: %3; }")
+                          .arg(UiTheme::rgba(p.border), UiTheme::rgba(p.foregroundMuted), UiTheme::rgba(p.subtle)));
+        }
+    }
+    ThemeManager::instance().setTheme("Dark");
+}
+
+TEST_F(ObjectAttributesPanelTest, EveryRowAcrossASelectionIsTheObjectsOwnOrACopyWithoutCallables)
+{
+    auto *a = add<AskedRect>();
+    auto *b = add<AskedRect>(QPointF(50, 0));
+    for (RectangleObject *object : {static_cast<RectangleObject *>(a), static_cast<RectangleObject *>(b)})
+        object->applySchema(rigSchema());
+
+    // The later of two rows naming one attribute is the object's row; a row
+    // the object does not offer is none.
+    panel.setObjects({a});
+    const EditableAttribute *own = panel.editableForAttr(a, &a->intensity);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->label, QStringLiteral("Intensity again"));
+    EXPECT_EQ(panel.editableForAttr(a, a->attributeByName(QStringLiteral("Watts"))), nullptr);
+    EXPECT_EQ(panel.editableForAttr(a, nullptr)->label, QStringLiteral("Bare"));
+    EXPECT_EQ(panel.editableForAttr(nullptr, &a->intensity), nullptr);
+
+    // A row that carries callables, as a caller may hand in.
+    int called = 0;
+    EditableAttribute watts;
+    watts.label = QStringLiteral("Watts");
+    watts.attribute = a->attributeByName(QStringLiteral("Watts"));
+    watts.setDouble = [&](double) { ++called; };
+    watts.accepts = [&](double) { return ++called > 0; };
+    watts.warningFor = [&](double) { ++called; return QString(); };
+    watts.action = [&] { ++called; };
+    panel.setObjects({a, b});
+    for (bool viaSchemaHost : {true, false}) {
+        SCOPED_TRACE(viaSchemaHost);
+        const QList<EditableAttribute> rows = panel.compatibleEditables(watts, viaSchemaHost);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).attribute, a->attributeByName(QStringLiteral("Watts")));
+        EXPECT_EQ(rows.at(1).attribute, b->attributeByName(QStringLiteral("Watts")));
+        for (const EditableAttribute &row : rows) {
+            EXPECT_EQ(row.label, QStringLiteral("Watts"));
+            EXPECT_FALSE(row.setDouble);
+            EXPECT_FALSE(row.accepts);
+            EXPECT_FALSE(row.warningFor);
+            EXPECT_FALSE(row.action);
+        }
+    }
+    EXPECT_EQ(called, 0);
+}
+
+TEST_F(ObjectAttributesPanelTest, ARebuildAsksEachObjectForItsRowsOnceAndThePrimaryOnceMore)
+{
+    auto *a = add<AskedRect>();
+    auto *b = add<AskedRect>(QPointF(50, 0));
+    struct Case
+    {
+        const char *what;
+        QList<DocumentObject *> selection;
+        int primaryAsked;
+        int otherAsked;
+    } const cases[] = {
+        {"one object: the walk alone", {a}, 1, 0},
+        {"two objects: the walk and the matching", {a, b}, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        a->asked = b->asked = 0;
+        panel.setObjects(c.selection);
+        EXPECT_EQ(a->asked, c.primaryAsked);
+        EXPECT_EQ(b->asked, c.otherAsked);
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, TheSchemaHostIsTheObjectCarryingTheDefinitions)
+{
+    auto *a = add<RectangleObject>();
+    auto *b = add<RectangleObject>(QPointF(50, 0));
+    EXPECT_EQ(panel.schemaHost(), nullptr);
+    EXPECT_EQ(panel.schemaHostFor(nullptr), nullptr);
+    panel.setObjects({a, b});
+    EXPECT_EQ(panel.schemaHost(), a);
+    EXPECT_EQ(panel.schemaHostFor(b), b);
+    panel.setObjects({});
+    EXPECT_EQ(panel.schemaHost(), nullptr);
+}
+
+TEST(AttributeChrome, RowAndHeaderMarginsGrowWithTheFontHeight)
+{
+    struct Case
+    {
+        int height;
+        QMargins row;
+        int rowSpacing;
+        QMargins header;
+    } const cases[] = {
+        {9, {4, 1, 4, 1}, 2, {4, 2, 4, 1}},
+        {13, {6, 1, 6, 1}, 3, {6, 3, 6, 1}},
+        {16, {8, 2, 8, 2}, 4, {8, 4, 8, 2}},
+        {21, {10, 2, 10, 2}, 5, {10, 5, 10, 2}},
+    };
+    int checked = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        // A pixel size whose font is exactly this high.
+        QWidget widget;
+        QFont font = widget.font();
+        bool found = false;
+        for (int pixels = 1; pixels <= 60 && !found; ++pixels) {
+            font.setPixelSize(pixels);
+            found = QFontMetrics(font).height() == c.height;
+        }
+        if (!found)
+            continue;
+        widget.setFont(font);
+        ++checked;
+        QHBoxLayout row;
+        applyRowChrome(&row, &widget);
+        EXPECT_EQ(row.contentsMargins(), c.row);
+        EXPECT_EQ(row.spacing(), c.rowSpacing);
+        QHBoxLayout header;
+        applyHeaderChrome(&header, &widget);
+        EXPECT_EQ(header.contentsMargins(), c.header);
+        EXPECT_EQ(header.spacing(), 0);
+    }
+    EXPECT_GE(checked, 3) << "the font offers too few of the heights";
+}
+
+namespace {
+
+// Flags split by a number row: two runs of compact toggles.
+class SplitFlagsRect : public RatedRect
+{
+public:
+    QList<EditableAttribute> editableAttributes() const override
+    {
+        const QList<EditableAttribute> rows = RatedRect::editableAttributes();
+        return {rows.at(1), rows.at(0), rows.at(2)};
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectAttributesPanelTest, FlagRowsJoinInRunsOfSharedFlagsOnly)
+{
+    auto *joined = add<RatedRect>();
+    auto *split = add<SplitFlagsRect>();
+    auto *plain = add<RectangleObject>();
+    const auto toggle = [&](const char *label) -> QPushButton * {
+        dropOldRows();
+        for (QPushButton *button : panel.findChildren<QPushButton *>())
+            if (button->isCheckable() && button->text() == QLatin1String(label))
+                return button;
+        return nullptr;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<DocumentObject *> selection;
+        bool shown;
+        bool oneRow;
+    } const cases[] = {
+        {"adjacent flags share a row", {joined}, true, true},
+        {"a number row between them splits the run", {split}, true, false},
+        {"flags some object lacks give no row", {joined, plain}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.setObjects(c.selection);
+        QPushButton *lit = toggle("Lit");
+        QPushButton *hung = toggle("Hung");
+        ASSERT_EQ(lit != nullptr, c.shown);
+        ASSERT_EQ(hung != nullptr, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(lit->parentWidget() == hung->parentWidget(), c.oneRow);
+        }
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, ThemeAndUnitChangesRebuildWithTheSameSelectionAndTheSameDocumentDoesNot)
+{
+    auto *a = add<RatedRect>();
+    const SceneUnits::Unit unit = SceneUnits::instance()->unit();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        bool rebuilt;
+    } const cases[] = {
+        {"the same document again", [&] { panel.setDocument(&t.doc); }, false},
+        {"the scene again", [&] { panel.setScene(&scene); }, false},
+        {"another theme", [] { ThemeManager::instance().setTheme("Light"); }, true},
+        {"back to the first theme", [] { ThemeManager::instance().setTheme("Dark"); }, true},
+        {"another display unit",
+         [&] { SceneUnits::instance()->setUnit(unit == SceneUnits::Metres ? SceneUnits::Millimetres : SceneUnits::Metres); },
+         true},
+        {"the unit back", [&] { SceneUnits::instance()->setUnit(unit); }, true},
+    };
+    panel.setObjects({a});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dropOldRows();
+        const QPointer<QComboBox> before = panel.designLayerCombo();
+        ASSERT_TRUE(before);
+        c.act();
+        dropOldRows();
+        EXPECT_EQ(before.isNull(), c.rebuilt);
+        EXPECT_EQ(panel.primaryObject(), a);
+        EXPECT_NE(panel.designLayerCombo(), nullptr);
     }
 }

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -486,3 +487,87 @@ TEST(NewFolderDialogTest, NamesAreTrimmedAndRefusedWhenBlankSlashedOrTakenInAnyC
 }
 
 } // namespace
+
+namespace {
+
+// What a create or edit dialog shows as it opens.
+struct Opening
+{
+    QString title;
+    QStringList rows;
+    QString name;
+};
+
+Opening openAndRead(QDialog &dialog, QLineEdit *name)
+{
+    Opening seen;
+    seen.title = dialog.windowTitle();
+    auto *form = dialog.findChild<QFormLayout *>();
+    EXPECT_NE(form, nullptr);
+    if (form) {
+        EXPECT_EQ(form->contentsMargins(), QMargins(12, 12, 12, 4));
+        EXPECT_EQ(form->spacing(), 8);
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget()))
+                seen.rows << label->text();
+    }
+    EXPECT_TRUE(dialog.isModal());
+    dialog.show();
+    // Typing replaces what the field proposes.
+    EXPECT_EQ(dialog.focusWidget(), name);
+    EXPECT_EQ(name->selectedText(), name->text());
+    seen.name = name->text();
+    dialog.hide();
+    return seen;
+}
+
+} // namespace
+
+TEST_F(OrganisationDialogsTest, EveryDialogOpensWithItsTitleItsRowsAndTheProposedNameSelected)
+{
+    DesignLayer *stage = add<DesignLayer>(QStringLiteral("Stage"));
+    Department *lighting = add<Department>(QStringLiteral("Lighting"));
+    ObjectType *spots = add<ObjectType>(QStringLiteral("Spots"));
+    const QStringList layerRows{QStringLiteral("Name:"), QStringLiteral("Description:"), QStringLiteral("Visibility:"),
+                                QStringLiteral("Locked:"), QStringLiteral("Design Layer Scale:")};
+    const QStringList departmentRows{QStringLiteral("Name:"), QStringLiteral("Description:"),
+                                     QStringLiteral("Visibility:")};
+    const QStringList typeRows{QStringLiteral("Name:"),        QStringLiteral("Parent:"),
+                               QStringLiteral("Description:"), QStringLiteral("Visibility:"),
+                               QStringLiteral("StrokeColour:"), QStringLiteral("FillColour:")};
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<OrganisationItemDialog>()> make;
+        const char *title;
+        QStringList rows;
+        const char *name;
+    } const cases[] = {
+        {"new layer", [&] { return std::make_unique<NewDesignLayerDialog>(&doc, nullptr); }, "New Design Layer",
+         layerRows, "New Design Layer"},
+        {"edit layer", [&] { return std::make_unique<NewDesignLayerDialog>(&doc, stage); }, "Edit Design Layer",
+         layerRows, "Stage"},
+        {"new department", [&] { return std::make_unique<NewDepartmentDialog>(&doc, nullptr); }, "New Department",
+         departmentRows, "New Department"},
+        {"edit department", [&] { return std::make_unique<NewDepartmentDialog>(&doc, lighting); }, "Edit Department",
+         departmentRows, "Lighting"},
+        {"new type", [&] { return std::make_unique<NewObjectTypeDialog>(&doc, &scene, nullptr, nullptr); },
+         "New Object Type", typeRows, "New Object Type"},
+        {"edit type", [&] { return std::make_unique<NewObjectTypeDialog>(&doc, &scene, spots, nullptr); },
+         "Edit Object Type", typeRows, "Spots"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<OrganisationItemDialog> dialog = c.make();
+        const Opening seen = openAndRead(*dialog, dialog->nameField());
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(seen.rows, c.rows);
+        EXPECT_EQ(seen.name, QString::fromUtf8(c.name));
+        EXPECT_TRUE(dialog->descriptionField()->placeholderText().isEmpty());
+    }
+    NewFolderDialog folder(QString(), {});
+    folder.nameField()->setText(QStringLiteral("Gobos"));
+    const Opening seen = openAndRead(folder, folder.nameField());
+    EXPECT_EQ(seen.title, QStringLiteral("Create Folder"));
+    EXPECT_EQ(seen.rows, QStringList{QStringLiteral("Name:")});
+}
