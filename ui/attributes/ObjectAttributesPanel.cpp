@@ -755,8 +755,9 @@ void ObjectAttributesPanel::acceptTypedOrganisationText(int which)
         return;
     const int match = matchingItem(combo, combo->lineEdit()->text().trimmed());
     combo->lineEdit()->setReadOnly(true);
-    if (match < 0) {
-        // Typed text never creates anything: the shown entry comes back.
+    // Typed text never creates anything, and confirming the entry shown (also
+    // one a completion has just applied) is no choice: the shown entry comes back.
+    if (match < 0 || match == combo->currentIndex()) {
         const QSignalBlocker blocker(combo);
         combo->setEditText(combo->itemText(combo->currentIndex()));
         return;

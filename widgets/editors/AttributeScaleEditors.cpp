@@ -33,7 +33,7 @@ QString formatScale(double n)
 {
     const double nearest = std::round(n);
     if (std::abs(n - nearest) < 1e-6)
-        return QStringLiteral("1:%1").arg(qint64(nearest));
+        return QStringLiteral("1:%1").arg(nearest, 0, 'f', 0); // no integer type holds every whole scale
     return QStringLiteral("1:%1").arg(n, 0, 'f', 2);
 }
 

@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -500,6 +501,81 @@ TEST_F(ObjectAttributesPanelTest, TheFirstClickOpensTheListAndASecondClickOnTheF
     EXPECT_EQ(layerOf(a), layers[0]);
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Design Layer"));
+}
+
+// Typing the entry already shown changes nothing, not even a single group's
+// nested objects or the rest of a selection; a name picked from the
+// completion list is applied once, with one question about nested objects.
+TEST_F(ObjectAttributesPanelTest, TypingTheShownEntryChangesNothingAndACompletionAsksOnce)
+{
+    t.doc.openTransaction(QStringLiteral("Group"));
+    QList<RectangleObject *> children;
+    SceneGroup *group = nestedGroup(2, children);
+    group->designLayerLink().setLink(layers[2]);
+    for (RectangleObject *child : children)
+        child->designLayerLink().setLink(layers[1]);
+    t.doc.commitTransaction();
+    auto *other = add<RectangleObject>();
+    other->designLayerLink().setLink(layers[1]);
+
+    int questions = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            ++questions;
+            dialog->reject();
+        }
+    });
+    answer.start(10);
+    const auto confirm = [&](const QString &text) {
+        QLineEdit *edit = panel.designLayerCombo()->lineEdit();
+        edit->setReadOnly(false);
+        edit->setText(text);
+        emit edit->editingFinished();
+        EXPECT_TRUE(edit->isReadOnly());
+    };
+
+    const struct
+    {
+        const char *label;
+        QList<DocumentObject *> selection;
+        const char *typed;
+    } cases[] = {
+        {"one group", {group}, "Rig"},
+        {"a group and a rectangle", {group, other}, " rig "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        panel.setObjects(c.selection);
+        const int before = steps();
+        confirm(QString::fromLatin1(c.typed));
+        EXPECT_EQ(questions, 0);
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(panel.designLayerCombo()->currentText(), QStringLiteral("Rig"));
+        EXPECT_EQ(layerOf(group), layers[2]);
+        EXPECT_EQ(layerOf(other), layers[1]);
+        for (RectangleObject *child : children)
+            EXPECT_EQ(layerOf(child), layers[1]);
+    }
+
+    // "Stage" picked from the completion list, then the field is left.
+    panel.setObjects({group});
+    QComboBox *combo = panel.designLayerCombo();
+    QCompleter *completer = combo->completer();
+    ASSERT_NE(completer, nullptr);
+    combo->lineEdit()->setReadOnly(false);
+    completer->setCompletionPrefix(QStringLiteral("Sta"));
+    const QModelIndex stage = completer->completionModel()->index(0, 0);
+    ASSERT_EQ(stage.data().toString(), QStringLiteral("Stage"));
+    const int before = steps();
+    emit completer->activated(stage);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(layerOf(group), layers[0]);
+    confirm(QStringLiteral("Stage"));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(steps(), before + 1);
+    for (RectangleObject *child : children)
+        EXPECT_EQ(layerOf(child), layers[1]);
 }
 
 // A panel closed while a row's name is being typed: the field's last focus-out

@@ -76,6 +76,7 @@ TEST(ScaleText, ParseAndFormat)
         {"long run of blanks", QString(100000, QLatin1Char(' ')) + QStringLiteral("25"), true, 25},
         {"nan", QStringLiteral("nan"), false, 0},
         {"inf", QStringLiteral("1:inf"), false, 0},
+        {"beyond 64-bit integers", QStringLiteral("1:100000000000000000000"), true, 1e20},
     };
     for (const auto &h : hostile) {
         double n = -1;
@@ -89,7 +90,9 @@ TEST(ScaleText, ParseAndFormat)
         double n;
         const char *text;
     } formats[] = {{50, "1:50"}, {12.5, "1:12.50"}, {75, "1:75"}, {33.3333, "1:33.33"}, {100.0000001, "1:100"},
-                   {0.5, "1:0.50"}};
+                   {0.5, "1:0.50"},
+                   // Whole numbers beyond the 64-bit range are written out, not wrapped.
+                   {1e19, "1:10000000000000000000"}, {1e20, "1:100000000000000000000"}};
     for (const auto &f : formats)
         EXPECT_EQ(rowparts::formatScale(f.n), QString::fromLatin1(f.text)) << f.n;
 }
