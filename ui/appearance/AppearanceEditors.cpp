@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -593,8 +594,14 @@ void FillEditorWidget::sizePages()
     m_pages->resize(m_pages->sizeHint());
     updateGeometry();
     QWidget *top = window();
-    if (top && top != this)
+    if (top && top != this) {
+        // Until its layout runs again the window keeps the page shown
+        // before as its minimum size and size hint (a page without give,
+        // such as the texture page), and would not shrink.
+        if (QLayout *topLayout = top->layout())
+            topLayout->activate();
         top->resize(top->sizeHint());
+    }
 }
 
 void FillEditorWidget::setTitle(const QString &title)

@@ -15,6 +15,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "support/WaitUntil.h"
+#include "widgets/editors/AppearancePopover.h"
 #include "widgets/editors/ColorPicker.h"
 #include "widgets/editors/GradientBar.h"
 #include "widgets/editors/RecentColors.h"
@@ -26,6 +27,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -117,21 +119,74 @@ TEST(AppearanceEditors, KeepTheirKindOfTargetAndLetGoOfRemovedOnes)
     EXPECT_EQ(steps(s.doc), before + 1);
 }
 
+// Counts what is posted to an editor to run later (queued calls and
+// timers): each refresh it schedules is one of them.
+struct DeferredCalls : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
+
 TEST(AppearanceEditors, ManyChangesInOneTurnGiveOneRefresh)
 {
     Document doc;
     QList<DocumentObject *> lines;
-    for (int i = 0; i < 20; ++i)
+    QList<DocumentObject *> texts;
+    for (int i = 0; i < 20; ++i) {
         lines << Ops::drawLine(&doc, QPointF(0, i), QPointF(10, i));
-    StrokeEditorWidget editor;
-    editor.setTargets(&doc, lines);
-    // The refresh reads the first target after all twenty changed.
-    doc.openTransaction(QStringLiteral("Widen"));
-    for (DocumentObject *o : lines)
-        static_cast<SceneObject2D *>(o)->appearance().strokeWidth.setValue(7.0);
-    doc.commitTransaction();
-    EXPECT_NE(editor.widthSpin()->value(), 7.0);
-    EXPECT_TRUE(test::waitUntil([&] { return editor.widthSpin()->value() == 7.0; }, 2000));
+        texts << Ops::drawText(&doc, QRectF(0, i, 10, 1), QStringLiteral("T"));
+    }
+    FillEditorWidget fill;
+    StrokeEditorWidget stroke;
+    TextEditorWidget text;
+    fill.setTargets(&doc, lines);
+    stroke.setTargets(&doc, lines);
+    text.setTargets(&doc, texts);
+    const struct
+    {
+        const char *name;
+        QWidget *editor;
+        std::function<void()> edit;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"stroke", &stroke,
+         [&] {
+             for (DocumentObject *o : lines)
+                 static_cast<SceneObject2D *>(o)->appearance().strokeWidth.setValue(7.0);
+         },
+         [&] { return stroke.widthSpin()->value() == 7.0; }},
+        {"fill", &fill,
+         [&] {
+             for (DocumentObject *o : lines)
+                 static_cast<SceneObject2D *>(o)->appearance().fillTextureFit.setValue(3);
+         },
+         [&] { return fill.fitCombo()->currentIndex() == 3; }},
+        {"text", &text,
+         [&] {
+             for (DocumentObject *o : texts)
+                 static_cast<TextObject *>(o)->setTextColor(int(qRgba(10, 20, 30, 40)));
+         },
+         [&] { return text.picker()->color().rgba() == qRgba(10, 20, 30, 40); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeferredCalls deferred;
+        c.editor->installEventFilter(&deferred);
+        // The refresh reads the first target after all twenty changed.
+        doc.openTransaction(QStringLiteral("Edit"));
+        c.edit();
+        doc.commitTransaction();
+        EXPECT_FALSE(c.shown());
+        EXPECT_TRUE(test::waitUntil(c.shown, 2000));
+        ASSERT_TRUE(test::waitPast(0));
+        EXPECT_EQ(deferred.count, 1);
+        c.editor->removeEventFilter(&deferred);
+    }
 }
 
 TEST(AppearanceEditors, AfterTheDocumentClosesEditsDoNothing)
@@ -843,4 +898,39 @@ TEST(AppearanceEditors, AClosedEditorWritesNoNumberLeftTypedInItsFields)
         EXPECT_EQ(s.rect->appearance().fillGradient.value(), gradient);
         EXPECT_EQ(steps(s.doc), 0);
     }
+}
+
+TEST(FillEditor, ThePopoverShrinksAndGrowsWithThePageShown)
+{
+    Scene s;
+    auto *type = s.doc.addObject<ObjectType>();
+    AppearancePopover popover(nullptr);
+    auto *editor = new FillEditorWidget;
+    popover.setBody(editor);
+    editor->setTargets(&s.doc, {s.rect});
+    popover.adjustSize();
+    popover.show();
+    ASSERT_TRUE(test::waitPast(0));
+    QHash<int, int> heightOfPage{{0, popover.height()}};
+    // Every way between the three pages; the texture page, with its
+    // fixed-height preview, has no give.
+    for (auto choose : {&FillEditorWidget::onTypeGradient, &FillEditorWidget::onTypeTexture,
+                        &FillEditorWidget::onTypeSolid, &FillEditorWidget::onTypeTexture,
+                        &FillEditorWidget::onTypeGradient, &FillEditorWidget::onTypeSolid,
+                        &FillEditorWidget::onTypeTexture}) {
+        (editor->*choose)();
+        const int page = editor->pages()->currentIndex();
+        SCOPED_TRACE(page);
+        EXPECT_EQ(popover.height(), popover.sizeHint().height());
+        if (!heightOfPage.contains(page))
+            heightOfPage[page] = popover.height();
+        EXPECT_EQ(popover.height(), heightOfPage.value(page));
+        ASSERT_TRUE(test::waitPast(0));
+        EXPECT_EQ(popover.height(), heightOfPage.value(page));
+    }
+    // From the texture page to a type's colour alone, well below it.
+    editor->setObjectTypeTarget(&s.doc, type);
+    ASSERT_EQ(editor->pages()->currentIndex(), 0);
+    EXPECT_LT(popover.sizeHint().height(), heightOfPage.value(0));
+    EXPECT_EQ(popover.height(), popover.sizeHint().height());
 }
