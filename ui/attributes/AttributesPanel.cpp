@@ -332,13 +332,28 @@ void AttributesPanel::onSelectedObjectChanged()
     populateClipControls(first);
 }
 
+// Between a deletion and its compaction the list still holds the deleted
+// targets, which nothing may read.
+QList<DocumentObject *> AttributesPanel::liveObjects() const
+{
+    if (!compactPending)
+        return m_objects;
+    QList<DocumentObject *> live;
+    live.reserve(m_objects.size());
+    for (DocumentObject *object : m_objects)
+        if (trackedObjects.contains(object))
+            live << object;
+    return live;
+}
+
 bool AttributesPanel::hasFill() const
 {
     static const QStringList filled{QStringLiteral("CircleObject"),   QStringLiteral("EllipseObject"),
                                     QStringLiteral("RectangleObject"), QStringLiteral("PolylineObject"),
                                     QStringLiteral("SplineObject"),   QStringLiteral("ArcObject"),
                                     QStringLiteral("TextObject")};
-    for (DocumentObject *object : m_objects) {
+    const QList<DocumentObject *> live = liveObjects();
+    for (DocumentObject *object : live) {
         if (!object)
             continue;
         if (filled.contains(object->typeName()))
@@ -351,7 +366,8 @@ bool AttributesPanel::hasFill() const
 
 SceneObject2D *AttributesPanel::firstSceneObject2D() const
 {
-    for (DocumentObject *object : m_objects)
+    const QList<DocumentObject *> live = liveObjects();
+    for (DocumentObject *object : live)
         if (auto *shape = qobject_cast<SceneObject2D *>(object))
             return shape;
     return nullptr;
@@ -359,7 +375,7 @@ SceneObject2D *AttributesPanel::firstSceneObject2D() const
 
 ObjectType *AttributesPanel::commonObjectType() const
 {
-    return commonObjectTypeOf(m_objects);
+    return commonObjectTypeOf(liveObjects());
 }
 
 GradientSpec AttributesPanel::currentGradientSpec() const
@@ -819,12 +835,14 @@ void AttributesPanel::buildDefaultsSection()
             QColorDialog::ColorDialogOptions options = QColorDialog::DontUseNativeDialog;
             if (alpha)
                 options |= QColorDialog::ShowAlphaChannel;
+            // The dock may be rebuilt while the dialog is open.
+            const QPointer<QPushButton> shown(swatch);
             const QColor chosen = QColorDialog::getColor(QColor::fromRgba(QRgb((ToolDefaults::instance()->*get)())),
                                                          this, title, options);
             if (!chosen.isValid())
                 return;
             (ToolDefaults::instance()->*set)(int(chosen.rgba()));
-            setSwatchColor(swatch, chosen);
+            setSwatchColor(shown, chosen);
         });
         addTo(r, swatch);
         endRow(r);
@@ -1050,7 +1068,7 @@ void AttributesPanel::updateColourModeUi()
             return;
         const bool g = (const_cast<SceneObject2D *>(s)->appearance().*flag).value();
         bool mixed = false;
-        each2D(m_objects, [&](Appearance2D &a) { mixed = mixed || (a.*flag).value() != g; });
+        each2D(liveObjects(), [&](Appearance2D &a) { mixed = mixed || (a.*flag).value() != g; });
         const QSignalBlocker block(toggle);
         toggle->setEnabled(type != nullptr);
         bool linked = false;
@@ -1089,7 +1107,7 @@ void AttributesPanel::edit(const QString &label, Fn &&write)
     if (!m_document || m_objects.isEmpty())
         return;
     m_document->openTransaction(label);
-    each2D(m_objects, write);
+    each2D(liveObjects(), write);
     m_document->commitTransaction();
 }
 
@@ -1132,7 +1150,7 @@ void AttributesPanel::onStrokeOpacityChanged(int value)
     };
     if (opacityEdit.open) {
         if (m_document)
-            each2D(m_objects, write);
+            each2D(liveObjects(), write);
     } else {
         edit(tr("Change Stroke Opacity"), write);
     }
@@ -1202,7 +1220,7 @@ void AttributesPanel::onFillOpacityChanged(int value)
     const auto write = [value](Appearance2D &a) { a.fillOpacity.setValue(value / 100.0); };
     if (opacityEdit.open) {
         if (m_document)
-            each2D(m_objects, write);
+            each2D(liveObjects(), write);
     } else {
         edit(tr("Change Fill Opacity"), write);
     }
@@ -1296,7 +1314,7 @@ void AttributesPanel::applyTextureFill(const QString &assetId, int fit)
     if (assetId.isEmpty() || !m_document)
         return;
     m_document->openTransaction(tr("Apply Texture Fill"));
-    each2D(m_objects, [&](Appearance2D &a) {
+    each2D(liveObjects(), [&](Appearance2D &a) {
         a.fillType.setValue(1);
         a.fillTextureId.setValue(assetId);
         a.fillTextureFit.setValue(fit);
@@ -1333,7 +1351,7 @@ void AttributesPanel::writeGradientLive(const GradientSpec &spec)
     if (!m_document || m_objects.isEmpty())
         return;
     const QString json = spec.toJson();
-    each2D(m_objects, [&](Appearance2D &a) {
+    each2D(liveObjects(), [&](Appearance2D &a) {
         a.fillGradient.setValue(json);
         a.fillType.setValue(2);
     });

@@ -166,6 +166,7 @@ private:
     void buildClipSection();
     void buildDefaultsSection();
     void connectTargetChanges();
+    QList<DocumentObject *> liveObjects() const;
     void wireOpacityDrag(QSlider *slider, QLabel *label, const QString &step);
     void setFillPage(int type);
     void applyGradientSpec(const GradientSpec &spec);

@@ -1,5 +1,7 @@
 #include "widgets/theme/ThemedIcon.h"
 
+#include "platform/files/PlainFile.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
@@ -9,14 +11,22 @@ namespace VRO {
 
 QIcon themedIcon(const QString &path, const QColor &color, int size)
 {
-    QFile file(path);
-    if (size <= 0 || !file.open(QIODevice::ReadOnly))
+    if (size <= 0)
         return {};
-    // A bounded read: a device or a huge file given as a path must not hang
-    // the caller or fill the memory.
-    const QByteArray bytes = file.read(k_maxIconFileBytes + 1);
-    if (bytes.size() > k_maxIconFileBytes)
+    QByteArray bytes;
+    if (path.startsWith(QLatin1Char(':'))) {
+        // Built into the program.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        bytes = file.read(k_maxIconFileBytes + 1);
+        if (bytes.size() > k_maxIconFileBytes)
+            return {};
+    } else if (Files::readPlainFile(path, k_maxIconFileBytes, &bytes) != Files::PlainRead::Ok) {
+        // A path from outside (a script names its tool's icon): a pipe, a
+        // device or a huge file must not hang the caller or fill the memory.
         return {};
+    }
 
     const QString name = QStringLiteral("#%1%2%3")
                              .arg(color.red(), 2, 16, QLatin1Char('0'))

@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -73,6 +74,8 @@ SceneGroup *groupOf(Document &doc, const QList<DocumentObject *> &members)
 
 // Answers the next colour dialog: `answer` sees it, and accepts it with a
 // colour or rejects it (an invalid colour). What the dialog showed is kept.
+// `meanwhile`, when given, runs while the dialog is open, one turn of its
+// event loop before the answer.
 struct ColourDialogAnswer
 {
     QString title;
@@ -82,13 +85,18 @@ struct ColourDialogAnswer
     bool seen = false;
     QTimer timer;
 
-    explicit ColourDialogAnswer(const QColor &answer)
+    explicit ColourDialogAnswer(const QColor &answer, std::function<void()> meanwhile = {})
     {
         timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+        QObject::connect(&timer, &QTimer::timeout, [this, answer, meanwhile] {
             auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
             if (!dialog || seen)
                 return;
+            if (meanwhile && !ranMeanwhile) {
+                ranMeanwhile = true;
+                meanwhile();
+                return;
+            }
             seen = true;
             title = dialog->windowTitle();
             initial = dialog->currentColor();
@@ -103,6 +111,9 @@ struct ColourDialogAnswer
         });
         timer.start();
     }
+
+private:
+    bool ranMeanwhile = false;
 };
 
 } // namespace
@@ -157,6 +168,45 @@ TEST(AttributesPanelTargets, RemovedTargetsGoAfterOneCompactionAndOneRebuild)
     EXPECT_NE(d.panel.strokeWidthSpin, before);
     // The line has no fill: the rebuild left the fill section out.
     EXPECT_EQ(d.panel.fillStack, nullptr);
+}
+
+// A target the document has just deleted stays in the list until the
+// compaction; a change of another target in the same turn must not read it.
+// (The build runs with the address sanitizer, which reports such a read.)
+TEST(AttributesPanelTargets, ATargetDeletedThisTurnIsNotReadBeforeTheCompaction)
+{
+    const struct
+    {
+        const char *name;
+        bool byUndo;
+    } cases[] = {
+        {"undo of a step that drew it and widened another target", true},
+        {"a deletion and an edit in one turn, as a script makes them", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dock d;
+        d.doc.openTransaction(QStringLiteral("Draw"));
+        auto *dimension = d.doc.addObject<DimensionLinearObject>();
+        d.a->appearance().strokeWidth.setValue(6.0);
+        d.doc.commitTransaction();
+        d.panel.setPaperworkContext(true);
+        // The dimension comes first, so every look for the first 2D target
+        // passes it.
+        d.panel.setObjects({dimension, d.a});
+        ASSERT_EQ(d.panel.objects(), (QList<DocumentObject *>{dimension, d.a}));
+        if (c.byUndo) {
+            d.doc.undo();
+        } else {
+            d.doc.removeObjects({dimension->id()});
+            d.a->appearance().fillClip.setValue(QStringLiteral("{\"path\":[]}"));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return d.panel.objects() == QList<DocumentObject *>{d.a}; }, 2000));
+        ASSERT_NE(d.panel.strokeWidthSpin, nullptr);
+        EXPECT_DOUBLE_EQ(d.panel.strokeWidthSpin->value(), c.byUndo ? 0.75 : 4.5);
+        ASSERT_NE(d.panel.clipStatusLabel, nullptr);
+        EXPECT_EQ(d.panel.clipStatusLabel->text(), c.byUndo ? QStringLiteral("None") : QStringLiteral("Clipped to shape"));
+    }
 }
 
 TEST(AttributesPanelTargets, AfterTheDocumentClosesEditsDoNothing)
@@ -793,6 +843,36 @@ TEST(AttributesPanelDefaults, ColourDialogsStartFromTheDefaultAndCancelKeepsIt)
         EXPECT_EQ(QRgb((defaults->*c.get)()) & 0xffffffu, 0xc86432u);
         EXPECT_TRUE(swatch->styleSheet().startsWith(QStringLiteral("background-color: #c86432;")));
         EXPECT_EQ(d.steps(), 0);
+    }
+}
+
+// The dock can be rebuilt while a default's colour dialog is open (a script
+// selects something, the theme changes): the colour chosen is still stored,
+// and the swatch that went with the old build is not touched.
+TEST(AttributesPanelDefaults, AColourChosenAfterTheDockWasRebuiltIsStillStored)
+{
+    ToolDefaults *defaults = ToolDefaults::instance();
+    const struct
+    {
+        const char *swatch;
+        int (ToolDefaults::*get)() const;
+    } cases[] = {
+        {"default-stroke", &ToolDefaults::strokeColor},
+        {"default-fill", &ToolDefaults::fillColor},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.swatch);
+        Dock d;
+        QPointer<QPushButton> swatch = d.panel.findChild<QPushButton *>(QString::fromLatin1(c.swatch));
+        ASSERT_FALSE(swatch.isNull());
+        {
+            ColourDialogAnswer choose{QColor(12, 34, 56), [&] { d.panel.setObjects({d.a}); }};
+            swatch->click();
+            ASSERT_TRUE(choose.seen);
+        }
+        EXPECT_TRUE(swatch.isNull());
+        EXPECT_EQ(QRgb((defaults->*c.get)()) & 0xffffffu, 0x0c2238u);
+        ASSERT_NE(d.panel.strokeColorButton, nullptr);
     }
 }
 

@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace VRO;
 
 namespace {
@@ -109,10 +116,29 @@ TEST_F(ThemedIconTest, DamagedAndHostileInputsGiveEmptyIcons)
                              QStringLiteral(":/no/such/icon.svg")};
     for (const QString &path : paths)
         EXPECT_TRUE(themedIcon(path, Qt::red, 16).isNull()) << path.toStdString();
-    // A device that never ends is read only up to the limit.
+    // A device that never ends is refused.
     if (QFile::exists(QStringLiteral("/dev/zero"))) {
         EXPECT_TRUE(themedIcon(QStringLiteral("/dev/zero"), Qt::red, 16).isNull());
     }
     for (int size : {0, -5})
         EXPECT_TRUE(themedIcon(good, Qt::red, size).isNull()) << size;
+}
+
+// A pipe put where an icon file was expected (a script names the icon of its
+// tool) gives an empty icon at once: nothing waits for a writer.
+TEST_F(ThemedIconTest, APipeNamedAsTheIconGivesAnEmptyIconWithoutWaiting)
+{
+    const QString path = dir.filePath(QStringLiteral("pipe.svg"));
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+    auto icon = std::async(std::launch::async, [&] { return themedIcon(path, Qt::red, 16).isNull(); });
+    const bool returned = icon.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        // Let a reader that waits in its open go: a writer comes and leaves.
+        const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    EXPECT_TRUE(returned) << "the read waited on the pipe";
+    EXPECT_TRUE(icon.get());
 }
