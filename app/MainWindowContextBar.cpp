@@ -26,6 +26,14 @@ namespace {
 // Selections larger than this are not watched object by object.
 constexpr int kWatchedSelectionLimit = 1000;
 
+// The bar offers every selection's fill in 3D, judged by the frame the user
+// works in: with split frames, the active one.
+bool workFrameShows3D(ViewportSplitHost *host, UnifiedViewport *primary)
+{
+    UnifiedViewport *frame = host ? host->activeFrame() : primary;
+    return frame && frame->mode() == UnifiedViewport::View3D;
+}
+
 } // namespace
 
 void MainWindow::setupContextBar()
@@ -76,8 +84,8 @@ void MainWindow::setupContextBar()
                     onCanvasSelectionReported(paperCanvas, false, selection);
                 });
     if (primaryFrame)
-        connect(primaryFrame, &UnifiedViewport::modeChanged, this, [this](UnifiedViewport::Mode mode) {
-            contextBar->setAlwaysShowFill(mode == UnifiedViewport::View3D);
+        connect(primaryFrame, &UnifiedViewport::modeChanged, this, [this] {
+            contextBar->setAlwaysShowFill(workFrameShows3D(splitHost, primaryFrame));
             if (contextBar->isVisible())
                 repositionContextBar();
         });
@@ -92,6 +100,8 @@ void MainWindow::onActiveFrameChanged()
     Canvas2DPanel *panel = activeCanvasPanel();
     if (SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr; snaps && panel)
         snaps->setSnapEngine(panel->snapEngine());
+    if (contextBar)
+        contextBar->setAlwaysShowFill(workFrameShows3D(splitHost, primaryFrame));
     Canvas2DView *active = activeCanvas();
     if (!contextBar || !active)
         return;

@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 using namespace VRO;
@@ -534,6 +535,45 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
     doc->removeObject(line->id());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(bar->hasTargets());
+}
+
+// In 3D the bar offers the fill of every selection: it follows the mode of
+// the frame the user works in, whichever of the split frames that is.
+TEST(MainWindowViewports3D, StrokeFillBarFillFollowsTheActiveFramesMode)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ViewportSplitHost *host = window.viewportSplitHost();
+    UnifiedViewport *primary = window.primaryViewport();
+    host->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(host->frames().size(), 2);
+    UnifiedViewport *second = host->frames()[1];
+    primary->showMode3D(false);
+    primary->showMode2D();
+    ASSERT_EQ(host->activeFrame(), primary);
+    ASSERT_EQ(second->mode(), UnifiedViewport::View3D);
+    EXPECT_FALSE(bar->alwaysShowFill());
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        bool fill;
+    } steps[] = {
+        {"a 3D frame becomes active", [&] { host->setActiveFrame(second); }, true},
+        {"the active frame shows its plan", [&] { second->showMode2D(); }, false},
+        {"the active frame shows 3D again", [&] { second->showMode3D(false); }, true},
+        {"an inactive frame shows 3D", [&] { primary->showMode3D(false); }, true},
+        {"an inactive frame shows its plan", [&] { primary->showMode2D(); }, true},
+        {"the plan frame becomes active", [&] { host->setActiveFrame(primary); }, false},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        EXPECT_EQ(bar->alwaysShowFill(), s.fill);
+    }
 }
 
 TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)

@@ -456,6 +456,80 @@ TEST(AttributesPanelFill, GradientAndFilterEditsCopyTheFirstTargetsValues)
     EXPECT_FALSE(d.a->appearance().fillFilter.value().contains(QStringLiteral("radius")));
 }
 
+// The stop colours and the shadow colour are chosen in a colour dialog that
+// starts from the first target's value and reaches every target; a cancel
+// changes nothing, and none of these colours joins the recent colours.
+TEST(AttributesPanelFill, StopAndShadowColourDialogsStartFromTheFirstTarget)
+{
+    Dock d;
+    d.panel.setPaperworkContext(true);
+    const GradientSpec gradient = GradientSpec::makeDefault(QColor(10, 20, 30), QColor(200, 210, 220));
+    FilterSpec shadow = FilterSpec::makeDefault(FilterSpec::DropShadow);
+    shadow.colour = QColor(5, 6, 7, 99);
+    d.a->appearance().fillGradient.setValue(gradient.toJson());
+    d.a->appearance().fillType.setValue(2);
+    d.a->appearance().fillFilter.setValue(shadow.toJson());
+    d.doc.clearUndos();
+    d.panel.setObjects({d.a, d.b});
+    ASSERT_NE(d.panel.gradientStartButton, nullptr);
+    ASSERT_NE(d.panel.shadowColorButton, nullptr);
+    const QList<QColor> recentStroke = RecentColors::instance().colors(RecentColors::Stroke);
+    const QList<QColor> recentFill = RecentColors::instance().colors(RecentColors::Fill);
+    const auto stop = [](RectangleObject *r, bool end) {
+        const GradientSpec spec = GradientSpec::fromJson(r->appearance().fillGradient.value());
+        return spec.stops.isEmpty() ? QColor() : end ? spec.stops.last().colour : spec.stops.first().colour;
+    };
+    const auto shadowOf = [](RectangleObject *r) {
+        return FilterSpec::fromJson(r->appearance().fillFilter.value()).colour;
+    };
+    const struct
+    {
+        const char *name;
+        QPushButton *button;
+        QString title;
+        QColor initial;
+        bool nonNative;
+        QColor answer;
+        QString step;
+        std::function<QColor(RectangleObject *)> written;
+    } cases[] = {
+        {"start", d.panel.gradientStartButton, QStringLiteral("Gradient Start Colour"), QColor(10, 20, 30), false,
+         QColor(1, 2, 3, 40), QStringLiteral("Edit Gradient Fill"), [&](RectangleObject *r) { return stop(r, false); }},
+        {"end cancelled", d.panel.gradientEndButton, QStringLiteral("Gradient End Colour"), QColor(200, 210, 220),
+         false, QColor(), QString(), nullptr},
+        {"end", d.panel.gradientEndButton, QStringLiteral("Gradient End Colour"), QColor(200, 210, 220), false,
+         QColor(90, 80, 70), QStringLiteral("Edit Gradient Fill"), [&](RectangleObject *r) { return stop(r, true); }},
+        {"shadow", d.panel.shadowColorButton, QStringLiteral("Shadow Colour"), QColor(5, 6, 7, 99), true,
+         QColor(50, 60, 70, 120), QStringLiteral("Edit Filter"), shadowOf},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = d.steps();
+        const QString gradientBefore = d.b->appearance().fillGradient.value();
+        {
+            ColourDialogAnswer answer{c.answer};
+            c.button->click();
+            ASSERT_TRUE(answer.seen);
+            EXPECT_EQ(answer.title, c.title);
+            EXPECT_EQ(answer.initial, c.initial);
+            EXPECT_TRUE(answer.alpha);
+            EXPECT_EQ(answer.nonNative, c.nonNative);
+        }
+        if (!c.written) {
+            EXPECT_EQ(d.steps(), before);
+            EXPECT_EQ(d.b->appearance().fillGradient.value(), gradientBefore);
+            continue;
+        }
+        EXPECT_EQ(d.steps(), before + 1);
+        EXPECT_EQ(d.last(), c.step);
+        for (RectangleObject *r : {d.a, d.b})
+            EXPECT_EQ(c.written(r), c.answer);
+    }
+    EXPECT_EQ(d.b->appearance().fillType.value(), 2);
+    EXPECT_EQ(RecentColors::instance().colors(RecentColors::Stroke), recentStroke);
+    EXPECT_EQ(RecentColors::instance().colors(RecentColors::Fill), recentFill);
+}
+
 TEST(AttributesPanelFilter, TypesStartFromTheDefaultsAndValuesNeedTheirType)
 {
     Dock d;
