@@ -383,7 +383,9 @@ void PickerPopupBase::loadThumbnailBatch()
 
 void PickerPopupBase::activateRow(int row)
 {
-    QListWidgetItem *item = (row >= 0 && row < resultList->count()) ? resultList->item(row) : nullptr;
+    // Once chosen the popup is closed: a style that activates on a single
+    // click reports that click twice, and the second must choose nothing.
+    QListWidgetItem *item = (isVisible() && row >= 0 && row < resultList->count()) ? resultList->item(row) : nullptr;
     if (!item)
         return;
     bool ok = false;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
@@ -368,6 +369,58 @@ TEST(FixturePicker, ListHeightFollowsTheEntriesCollectedClampedToTenRows)
         QTest::keyClicks(picker.searchField, QStringLiteral("1"));
         EXPECT_EQ(picker.resultList->height(), row * rows + frame) << count;
     }
+}
+
+namespace {
+
+// A desktop style that activates an item on a single click, as some do: the
+// view then reports one click as both a click and an activation.
+class SingleClickActivation : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+template<typename Picker, typename Chosen>
+void expectOneChoicePerClick(Picker &picker, LibrarySource &source, Chosen chosenSignal)
+{
+    SingleClickActivation style;
+    picker.resultList->setStyle(&style);
+    QSignalSpy chosen(&picker, chosenSignal);
+    QSignalSpy accepted(&picker, &QDialog::accepted);
+    picker.openWith({&source}, nullptr);
+    ASSERT_EQ(picker.resultList->count(), 2);
+    const QRect second = picker.resultList->visualItemRect(picker.resultList->item(1));
+    QTest::mouseClick(picker.resultList->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(accepted.count(), 1);
+    // A row chosen on a popup already closed changes nothing.
+    picker.activateRow(0);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(accepted.count(), 1);
+    picker.resultList->setStyle(nullptr);
+}
+
+} // namespace
+
+TEST(PickerPopup, OneClickChoosesOnceWhereTheStyleActivatesOnASingleClick)
+{
+    FakeSource fixtures(QStringLiteral("lib"), {fixture(QStringLiteral("a"), QStringLiteral("Alpha")),
+                                                fixture(QStringLiteral("b"), QStringLiteral("Beta"))});
+    FixturePickerPopup fixturePicker;
+    expectOneChoicePerClick(fixturePicker, fixtures, &FixturePickerPopup::fixtureChosen);
+
+    FakeSource trusses(QStringLiteral("lib"), {truss(QStringLiteral("a"), QStringLiteral("Alpha")),
+                                               truss(QStringLiteral("b"), QStringLiteral("Beta"))});
+    TrussPickerPopup trussPicker;
+    expectOneChoicePerClick(trussPicker, trusses, &TrussPickerPopup::trussChosen);
 }
 
 TEST(FixturePicker, BrowseLinkRejectsBeforeAskingForTheLibrary)
