@@ -625,6 +625,8 @@ private:
     void showInspector(QPointer<Panel> &slot, const QString &objectName);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
+    // A text edited in place in the view is formatted from the Object Attributes dock.
+    void connectTextEditing(Canvas2DView *view);
     void setupDesignFrames();
     // Gives the hidden viewport source the bound document once it holds a
     // sheet viewport: until then nothing renders from it, and its providers

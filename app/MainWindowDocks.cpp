@@ -215,8 +215,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
         connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
         connect(canvas, &Canvas2DView::selectionChanged, objectAttributes, &ObjectAttributesPanel::setObjects);
         connect(canvas, &Canvas2DView::selectionChanged, attributes, &AttributesPanel::setObjects);
-        connect(canvas, &Canvas2DView::textEditingStarted, objectAttributes,
-                &ObjectAttributesPanel::setTextEditingProvider);
+        connectTextEditing(canvas);
     }
     faq = new HelpFaqPanel(this);
     hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, faq, hidden);
@@ -382,6 +381,13 @@ void MainWindow::migrateLegacyPaperworkDocks()
     ads::CDockAreaWidget *sheetsRow = dockManager->addDockWidget(ads::BottomDockWidgetArea, sheets, attributesArea);
     restrict(sheetsRow);
     restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, objectStack, sheets->dockAreaWidget()));
+}
+
+void MainWindow::connectTextEditing(Canvas2DView *view)
+{
+    if (view && objectAttributes)
+        connect(view, &Canvas2DView::textEditingStarted, objectAttributes,
+                &ObjectAttributesPanel::setTextEditingProvider, Qt::UniqueConnection);
 }
 
 } // namespace VRO

@@ -425,6 +425,7 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
         connect(view, &Canvas2DView::viewTransformChanged, viewportSource.get(),
                 &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
     connectCanvasRequests(view);
+    connectTextEditing(view);
     if (dmxPatch)
         connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
@@ -451,6 +452,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
         view->setAssetStore(&documentStore->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connectCanvasRequests(view);
+    connectTextEditing(view);
     if (paperCanvas) {
         view->setContentContainer(paperCanvas->contentContainer);
         copySnapSettings(paperCanvas->snapEngine, view->snapEngine);

@@ -11,6 +11,8 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/drawing/TextObject.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "storage/DocumentStore.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
@@ -328,6 +330,41 @@ TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
         emit canvas->selectionChanged({});
         EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
         EXPECT_TRUE(window.schedulePanel()->selectedIds().isEmpty());
+    }
+}
+
+// The dock's text controls format the text being edited in whichever frame
+// the edit was started, the split frames' canvases included.
+TEST(MainWindowFrames, TextEditingInEveryCanvasReachesTheAttributesDock)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TextObject *label = Ops::drawText(window.document(), QRectF(0, 0, 4000, 1000), QStringLiteral("Hello"));
+    ASSERT_NE(label, nullptr);
+    TextViewProvider *provider = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (provider = qobject_cast<TextViewProvider *>(window.designCanvasView()->viewProviderFor(label)));
+    }));
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
+    UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
+    Canvas2DView *secondDesign = frameCanvas(second);
+    Canvas2DPanel *secondSheet = second->ensurePaperCanvas();
+    ASSERT_TRUE(secondDesign && secondSheet && secondSheet->canvasView());
+
+    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    const std::pair<const char *, Canvas2DView *> canvases[] = {{"design", window.designCanvasView()},
+                                                                 {"sheet", window.paperCanvasView()},
+                                                                 {"second design frame", secondDesign},
+                                                                 {"second frame's sheet", secondSheet->canvasView()}};
+    for (const auto &[name, canvas] : canvases) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(canvas, nullptr);
+        emit canvas->textEditingStarted(provider);
+        EXPECT_EQ(attributes->textEditingProvider(), provider);
+        emit provider->editingFinished();
+        EXPECT_EQ(attributes->textEditingProvider(), nullptr);
     }
 }
 

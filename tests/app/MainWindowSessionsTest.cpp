@@ -252,6 +252,29 @@ TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
     }
 }
 
+namespace {
+
+// A title block's "file.name" field offers the open document's file name,
+// taken from the window, as the placeholder of its override.
+QString fileNamePlaceholder(MainWindow &window)
+{
+    Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Block"));
+    auto *instance = doc->addObject<VRO::TitleBlockInstance>();
+    dynamic_cast<VRO::AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")))
+        ->setValue({QStringLiteral("file.name")});
+    doc->commitTransaction();
+    VRO::ObjectAttributesPanel *panel = window.objectAttributesPanel();
+    panel->setObjects({instance});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("override-file.name"));
+    const QString shown = field ? field->placeholderText() : QStringLiteral("(no override field)");
+    panel->setObjects({});
+    return shown;
+}
+
+} // namespace
+
 // The panels take the open document's file name from their window: a title
 // block's "file.name" field offers it as the placeholder of its override.
 TEST(MainWindowSessions, TheWindowFilePathIsThePathOfTheActiveDocument)
@@ -263,20 +286,7 @@ TEST(MainWindowSessions, TheWindowFilePathIsThePathOfTheActiveDocument)
     ASSERT_TRUE(window.openFile(path, false));
     EXPECT_EQ(window.windowFilePath(), path);
 
-    Document *doc = window.document();
-    doc->openTransaction(QStringLiteral("Block"));
-    auto *instance = doc->addObject<VRO::TitleBlockInstance>();
-    dynamic_cast<VRO::AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")))
-        ->setValue({QStringLiteral("file.name")});
-    doc->commitTransaction();
-    VRO::ObjectAttributesPanel *panel = window.objectAttributesPanel();
-    ASSERT_NE(panel, nullptr);
-    panel->setObjects({instance});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("override-file.name"));
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->placeholderText(), QStringLiteral("Plot.VRO"));
-    panel->setObjects({});
+    EXPECT_EQ(fileNamePlaceholder(window), QStringLiteral("Plot.VRO"));
 
     window.onNewDocument();
     EXPECT_TRUE(window.windowFilePath().isEmpty()) << "an untitled tab has no file";
@@ -286,6 +296,22 @@ TEST(MainWindowSessions, TheWindowFilePathIsThePathOfTheActiveDocument)
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(renamed, &error)) << error.toStdString();
     EXPECT_EQ(window.windowFilePath(), renamed);
+}
+
+// A floated dock sits in a window of its own, which names no file; the
+// override fields still show the open document's name.
+TEST(MainWindowSessions, AFloatingAttributesDockStillNamesTheOpenFile)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("Plot.VRO")), 1);
+    MainWindow window;
+    ASSERT_TRUE(window.openFile(path, false));
+    VRO::ObjectAttributesPanel *panel = window.objectAttributesPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setFloating();
+    ASSERT_TRUE(panel->isFloating());
+    ASSERT_NE(panel->window(), &window);
+    EXPECT_EQ(fileNamePlaceholder(window), QStringLiteral("Plot.VRO"));
 }
 
 TEST(MainWindowSessions, OpenAfterAnEditAddsATab)

@@ -6,6 +6,7 @@
 #include "ui/attributes/AttributeChrome.h"
 
 #include "ops/AssetOrigin.h"
+#include "platform/docking/DockManager.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -66,7 +67,10 @@ QComboBox *choiceBox(QHBoxLayout *layout, const QStringList &items, int current)
 
 QString ObjectAttributesPanel::openFileName() const
 {
-    return QFileInfo(window()->windowFilePath()).fileName();
+    // A floated dock's own window names no file; the window that holds its
+    // dock manager does.
+    const QWidget *host = dockManager() ? dockManager()->window() : window();
+    return QFileInfo(host->windowFilePath()).fileName();
 }
 
 void ObjectAttributesPanel::buildTitleBlockInstanceSection(TitleBlockInstance *instance)
