@@ -308,14 +308,24 @@ TEST(Viewport3DScene, TheSceneProjectsPointsAndCallsTheCursorServices)
     ASSERT_NE(root, nullptr);
 
     // Straight down on the square's centre: it shows in the middle.
+    // The camera reaches the scene's nodes at their next update: on a busy
+    // machine the first answers may still come from the camera before.
     view.applyDocCamera(0, -89.99, 6000, {500, 500, 0}, true);
-    QVariant projected;
-    ASSERT_TRUE(QMetaObject::invokeMethod(root, "projectToScreen", Q_RETURN_ARG(QVariant, projected),
-                                          Q_ARG(QVariant, QVariant::fromValue(view.bakedFromDoc(500, 500, 0)))));
-    const QVector3D p = projected.value<QVector3D>();
+    QVector3D p;
+    bool answered = true;
+    const auto inFront = [&] {
+        QVariant projected;
+        answered = answered
+                && QMetaObject::invokeMethod(root, "projectToScreen", Q_RETURN_ARG(QVariant, projected),
+                                             Q_ARG(QVariant, QVariant::fromValue(view.bakedFromDoc(500, 500, 0))));
+        p = projected.value<QVector3D>();
+        return !answered || p.z() > 0.0f;
+    };
+    EXPECT_TRUE(test::waitUntil(inFront)) << "in front of the camera";
+    ASSERT_TRUE(answered);
+    EXPECT_GT(p.z(), 0.0f) << "in front of the camera";
     EXPECT_NEAR(p.x(), root->width() / 2, 2.0);
     EXPECT_NEAR(p.y(), root->height() / 2, 2.0);
-    EXPECT_GT(p.z(), 0.0f) << "in front of the camera";
 
     int threshold = -1;
     ASSERT_TRUE(QMetaObject::invokeMethod(&view, "dragThresholdPx", Q_RETURN_ARG(int, threshold)));
