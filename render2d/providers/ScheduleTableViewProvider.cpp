@@ -1,9 +1,12 @@
 #include "render2d/providers/ScheduleTableViewProvider.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DependencyGraph.h"
 #include "scene/data/document/Transaction.h"
+#include "scene/data/organisation/Connection.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberObject.h"
 
 #include <QSet>
@@ -172,6 +175,62 @@ bool ScheduleTableViewProvider::isTopLevelCandidate(const DocumentObject *object
            !scene->parentAssetLink().linkedObject() && scene->parentAssetLink().linkedId().isNull();
 }
 
+bool ScheduleTableViewProvider::touchesListedLoad(const Transaction *transaction, Document *document) const
+{
+    const bool listsMembers = std::any_of(m_candidates.ids.cbegin(), m_candidates.ids.cend(), [&](const UniqueId &id) {
+        return qobject_cast<const RigMemberObject *>(document->objectById(id)) != nullptr;
+    });
+    if (!listsMembers)
+        return false;
+    // Bounds the walk through what follows a touched object (a member's or a
+    // fixture's linked equipment, the type behind it); past it, assume the
+    // worst.
+    constexpr int kDepth = 3;
+    constexpr qsizetype kVisited = 256;
+    auto touches = [&](const UniqueId &id) {
+        DocumentObject *start = document->objectById(id);
+        // A hang made, changed or taken away, or an object gone with its
+        // hangs: what it hung on is no longer known, so every row may move.
+        if (!start || qobject_cast<const Connection *>(start))
+            return true;
+        QSet<UniqueId> seen{id};
+        QList<DocumentObject *> level{start};
+        for (int depth = 0; depth < kDepth && !level.isEmpty(); ++depth) {
+            QList<DocumentObject *> next;
+            for (DocumentObject *object : std::as_const(level)) {
+                if (m_candidates.ids.contains(object->id()) && qobject_cast<const RigMemberObject *>(object))
+                    return true;
+                if (auto *scene = qobject_cast<SceneObject *>(object)) {
+                    for (const Connection *hang : hangingConnectionsOf(document, scene))
+                        if (m_candidates.ids.contains(hang->toObject().linkedId()))
+                            return true;
+                }
+                for (const UniqueId &dependent : document->dependencyGraph().dependents(object->id())) {
+                    if (seen.contains(dependent))
+                        continue;
+                    seen.insert(dependent);
+                    if (seen.size() > kVisited)
+                        return true;
+                    if (DocumentObject *d = document->objectById(dependent))
+                        next.append(d);
+                }
+            }
+            level = std::move(next);
+        }
+        return false;
+    };
+    for (const Transaction::ObjectCreation &c : transaction->creations())
+        if (touches(c.objectId))
+            return true;
+    for (const Transaction::ObjectDeletion &d : transaction->deletions())
+        if (touches(d.objectId))
+            return true;
+    for (const Transaction::AttributeSnapshot &s : transaction->snapshots())
+        if (touches(s.objectId))
+            return true;
+    return false;
+}
+
 void ScheduleTableViewProvider::onTransactionChanged(const Transaction *transaction)
 {
     ScheduleObject *schedule = m_table ? m_table->linkedSchedule() : nullptr;
@@ -215,12 +274,12 @@ void ScheduleTableViewProvider::onTransactionChanged(const Transaction *transact
             consider(d.objectId);
         for (const Transaction::AttributeSnapshot &s : transaction->snapshots())
             consider(s.objectId);
-        // A listed member's load follows what hangs on it: a hang, a weight
-        // or a name anywhere may change its row without touching it.
-        if (!relevant)
-            relevant = std::any_of(m_candidates.ids.cbegin(), m_candidates.ids.cend(), [&](const UniqueId &id) {
-                return qobject_cast<const RigMemberObject *>(document->objectById(id)) != nullptr;
-            });
+        // A listed member's load follows what hangs on it: a hang, or a
+        // weight or name of what hangs there, changes its row without
+        // touching it. Anything else leaves the rows as they are, which
+        // spares a large rig's truss list an evaluation on every step.
+        if (!relevant && touchesListedLoad(transaction, document))
+            relevant = true;
     }
     if (relevant)
         scheduleReeval();

@@ -32,6 +32,8 @@ public:
     void disconnectCandidate(const UniqueId &id);
     void onCandidateChanged(DocumentObject *object);
     void onTransactionChanged(const Transaction *transaction);
+    // Whether the step may change a listed rig member's load.
+    bool touchesListedLoad(const Transaction *transaction, Document *document) const;
     void wireDocumentSignals(Document *document);
     static bool isTopLevelCandidate(const DocumentObject *object);
 
