@@ -101,14 +101,20 @@ struct RigScene
         ASSERT_NO_FATAL_FAILURE(test::showPrimary3D(window, view, yaw, pitch, kDistance, target, ortho));
     }
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
-    // Through the camera's frame (view direction, right, up); the
-    // perspective camera sees 45 degrees from top to bottom.
+    // The camera's frame at a yaw and a pitch: view direction, right, up.
+    static void frameOf(double yawDeg, double pitchDeg, glm::dvec3 &dir, glm::dvec3 &right, glm::dvec3 &up)
+    {
+        const double y = yawDeg * std::numbers::pi / 180.0, q = pitchDeg * std::numbers::pi / 180.0;
+        dir = glm::dvec3(std::sin(y) * std::cos(q), -std::cos(y) * std::cos(q), std::sin(q));
+        right = glm::dvec3(std::cos(y), std::sin(y), 0.0);
+        up = glm::cross(dir, right);
+    }
+    // Through the camera's frame; the perspective camera sees 45 degrees
+    // from top to bottom.
     QPoint pixelOf(const glm::dvec3 &p) const
     {
-        const double y = yaw * std::numbers::pi / 180.0, q = pitch * std::numbers::pi / 180.0;
-        const glm::dvec3 dir(std::sin(y) * std::cos(q), -std::cos(y) * std::cos(q), std::sin(q));
-        const glm::dvec3 right(std::cos(y), std::sin(y), 0.0);
-        const glm::dvec3 up = glm::cross(dir, right);
+        glm::dvec3 dir, right, up;
+        frameOf(yaw, pitch, dir, right, up);
         const double w = root()->width(), h = root()->height();
         double perPixel = 0.828 * kDistance / h;
         glm::dvec3 d = p - target;
@@ -166,18 +172,29 @@ TEST(MainWindowPick3D, AClickSelectsTheFixtureOrTrussDrawnInFront)
         const char *what;
         double yaw, pitch;
         bool ortho;
+        // Where the fixture stands on the screen: 0 the middle, 0.4 most of
+        // the way down from there to the lower edge.
+        double below = 0.0;
     };
     // From the audience straight on, where nothing lies behind, and from
-    // above the audience, where the deck lies behind the fixtures.
+    // above the audience, where the deck lies behind the fixtures; the rig
+    // in the middle of the view and near its lower edge.
     const View views[] = {
         {"front", 0.0, 0.0, true},
         {"from above the audience", 0.0, -40.0, true},
         {"from high above the audience", 0.0, -70.0, true},
         {"straight down, as the plan's 3D button shows it", 0.0, -89.99, true},
+        {"straight down, the rig near the view's lower edge", 0.0, -89.99, true, 0.4},
+        {"straight down in perspective, the rig near the lower edge", 0.0, -89.99, false, 0.4},
     };
     for (const View &v : views) {
         SCOPED_TRACE(v.what);
-        ASSERT_NO_FATAL_FAILURE(s.look(v.yaw, v.pitch, body, v.ortho));
+        glm::dvec3 dir, right, up;
+        RigScene::frameOf(v.yaw, v.pitch, dir, right, up);
+        // The orthographic view is 0.828 distances high; the perspective one
+        // as high at the target's depth.
+        const glm::dvec3 at = body + up * (v.below * 0.828 * RigScene::kDistance);
+        ASSERT_NO_FATAL_FAILURE(s.look(v.yaw, v.pitch, at, v.ortho));
         EXPECT_EQ(nameOf(s.clickAt(body)), nameOf(fixture)) << "a click on the fixture's body";
         EXPECT_EQ(s.canvas->selectedObjects().value(0), fixture);
         EXPECT_EQ(nameOf(s.clickAt(chord)), nameOf(truss)) << "a click on the truss's bottom chord";
