@@ -4,6 +4,7 @@
 #include "exchange/svg/SvgImporter.h"
 #include "exchange/svg/SvgParser.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/drawing/EllipseObject.h"
@@ -13,6 +14,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/FilterSpec.h"
 #include "scene/data/rig/Actor.h"
 
@@ -128,6 +130,54 @@ TEST(SvgImporter, OneSymbolAndOneActorWhereTheShapesLie)
     EXPECT_FALSE(symbolOnly.result.actor);
     EXPECT_EQ(symbolOnly.result.asset->name(), "SVG Import");
     EXPECT_EQ(symbolOnly.result.created.last(), symbolOnly.result.asset);
+}
+
+// Drawn into a sheet, the shapes belong to the symbol alone: the sheet
+// holds the placement, not the children.
+TEST(SvgImporter, ChildrenLeaveTheActiveContainerForTheSymbol)
+{
+    registerDocumentTypes();
+    Document document;
+    document.openTransaction(QStringLiteral("Sheet"));
+    auto *paper = document.addObject<PaperProperties>();
+    auto *sheet = document.addObject<GeneralSceneDescription>();
+    sheet->paperSetupLink().setLink(paper);
+    document.commitTransaction();
+    ASSERT_TRUE(sheet->isSheet());
+    document.setActiveContainer(sheet);
+    const SvgParseResult parsed = SvgParser::parse("<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='2'/>"
+                                                   "<circle cx='10' r='1'/></svg>");
+    document.openTransaction(QStringLiteral("Import SVG"));
+    const SvgBuildResult r = SvgImporter::build(&document, parsed, QStringLiteral("mark"), kPx, 10.0, true);
+    document.commitTransaction();
+    ASSERT_EQ(r.objectCount, 2);
+    ASSERT_TRUE(r.asset && r.actor);
+    for (int i = 0; i < 2; ++i) {
+        DocumentObject *child = r.created[i];
+        EXPECT_FALSE(sheet->containsMember(child)) << i;
+        EXPECT_EQ(r.asset->childObjects().linkedIds().at(i), child->id());
+    }
+    EXPECT_TRUE(sheet->containsMember(r.actor));
+}
+
+TEST(SvgImporter, ChildrenHaveNoDesignLayerWhateverIsActive)
+{
+    registerDocumentTypes();
+    Document document;
+    document.openTransaction(QStringLiteral("Layer"));
+    DocumentObject *layer = document.addDesignLayer(QStringLiteral("Plot"));
+    document.commitTransaction();
+    ASSERT_TRUE(layer);
+    const SvgParseResult parsed =
+        SvgParser::parse("<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='2'/></svg>");
+    document.openTransaction(QStringLiteral("Import SVG"));
+    const SvgBuildResult r = SvgImporter::build(&document, parsed, QStringLiteral("mark"), kPx, 10.0, true);
+    document.commitTransaction();
+    ASSERT_TRUE(r.asset && r.actor);
+    auto *child = dynamic_cast<SceneObject *>(r.created.first());
+    ASSERT_TRUE(child);
+    EXPECT_TRUE(child->designLayerLink().linkedId().isNull());
+    EXPECT_EQ(r.actor->designLayerLink().linkedObject(), layer);
 }
 
 TEST(SvgImporter, ShapesBecomeTheirNativeObjects)
@@ -319,6 +369,24 @@ TEST(SvgImporter, GradientsFollowTheirReferences)
          "<linearGradient id='g' xlink:href='#base'/>",
          "<rect width='1' height='1' fill='url(#g)'/>", 1,
          [](const GradientSpec &s) { return s.spread == GradientSpec::Repeat && s.startX == 0.5 && s.endX == 1.5; }},
+        {"inherited coordinates and units",
+         "<linearGradient id='base' gradientUnits='userSpaceOnUse' x1='10' x2='60'><stop/></linearGradient>"
+         "<linearGradient id='g' xlink:href='#base'/>",
+         "<rect x='10' width='100' height='5' fill='url(#g)'/>", 1,
+         [](const GradientSpec &s) { return s.startX == 0 && s.endX == 0.5; }},
+        {"own coordinates keep own units",
+         "<linearGradient id='base' gradientUnits='userSpaceOnUse' x1='10' x2='60'><stop/></linearGradient>"
+         "<linearGradient id='g' xlink:href='#base' x2='0.25'/>",
+         "<rect x='10' width='100' height='5' fill='url(#g)'/>", 1,
+         [](const GradientSpec &s) { return s.startX == 0 && s.endX == 0.25; }},
+        {"kind is never inherited",
+         "<radialGradient id='base' r='0.3'><stop/></radialGradient><linearGradient id='g' xlink:href='#base'/>",
+         "<rect width='1' height='1' fill='url(#g)'/>", 1,
+         [](const GradientSpec &s) { return s.type == GradientSpec::Linear; }},
+        {"own stops are kept",
+         "<linearGradient id='base'><stop/><stop/><stop/></linearGradient>"
+         "<linearGradient id='g' xlink:href='#base'><stop/></linearGradient>",
+         "<rect width='1' height='1' fill='url(#g)'/>", 1, nullptr},
         {"radial focus follows centre", "<radialGradient id='g' cx='0.2' cy='0.3'><stop/></radialGradient>",
          "<circle r='1' fill='url(#g)'/>", 1,
          [](const GradientSpec &s) { return s.focalX == 0.2 && s.focalY == 0.3 && s.centreX == 0.2; }},

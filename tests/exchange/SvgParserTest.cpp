@@ -189,6 +189,44 @@ TEST(SvgParser, ClipPathsReduceToTheirFirstPolygon)
     }
 }
 
+// A definition without an id is read to its end and dropped, so its content
+// never becomes shapes; one cut short by the end of the input keeps what was
+// gathered.
+TEST(SvgParser, DefinitionsWithoutIdOrCutShort)
+{
+    const SvgParseResult anonymous =
+        parseSvg("<filter><feGaussianBlur stdDeviation='2'/><rect width='1' height='1'/></filter>"
+                 "<clipPath><rect width='1' height='1'/></clipPath><filter id=''><feGaussianBlur/></filter>");
+    EXPECT_TRUE(anonymous.ok);
+    EXPECT_TRUE(anonymous.filters.isEmpty());
+    EXPECT_TRUE(anonymous.clips.isEmpty());
+    EXPECT_TRUE(anonymous.primitives.isEmpty());
+
+    struct Row
+    {
+        const char *what;
+        QByteArray svg;
+        std::function<bool(const SvgParseResult &)> holds;
+    };
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg'>";
+    const Row rows[] = {
+        {"gradient", head + "<linearGradient id='g'><stop offset='0.2'/><stop offset='0.7'",
+         [](const SvgParseResult &r) { return r.gradients.value("g").stops.size() == 1; }},
+        {"filter", head + "<filter id='f'><feGaussianBlur stdDeviation='3'/><feOffset dx='1'",
+         [](const SvgParseResult &r) {
+             return r.filters.value("f").kind == SvgFilterDef::Blur && r.filters.value("f").stdDeviation == 3;
+         }},
+        {"clip", head + "<clipPath id='c'><g><rect width='2' height='3'/>",
+         [](const SvgParseResult &r) { return r.clips.value("c").points.size() == 4; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const SvgParseResult r = SvgParser::parse(row.svg);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(row.holds(r));
+    }
+}
+
 TEST(SvgParser, TransformsAndViewportsCompose)
 {
     struct Row

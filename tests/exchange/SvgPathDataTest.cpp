@@ -71,6 +71,14 @@ TEST(SvgPathData, SubPathsAndTheirClosedFlags)
         for (qsizetype i = 0; i < std::min(p.paths.size(), row.ends.size()); ++i)
             EXPECT_TRUE(near(p.paths[i].last(), row.ends[i])) << i;
     }
+    // After a close, a line begins its sub-path at its own end, a curve at
+    // the start point the close returned to.
+    const Parsed line = parsePath("M0 0 L10 0 Z L 5 5");
+    const Parsed curve = parsePath("M0 0 L10 0 Z Q 5 5 10 10");
+    ASSERT_EQ(line.paths.size(), 2);
+    ASSERT_EQ(curve.paths.size(), 2);
+    EXPECT_EQ(line.paths[1].first(), QPointF(5, 5));
+    EXPECT_EQ(curve.paths[1].first(), QPointF(0, 0));
 }
 
 TEST(SvgPathData, CurvesGiveSixteenPointsAndSmoothOnesReflect)

@@ -385,6 +385,17 @@ TEST(ImportReviewDialog, FrameRowOrderTooltipsAndButtons)
 // --- import log
 
 
+TEST(ImportLog, CategoryWritesFromInformationUp)
+{
+    const QLoggingCategory &category = lcImport();
+    EXPECT_EQ(&category, &lcImport());
+    EXPECT_STREQ(category.categoryName(), "vro.import");
+    EXPECT_FALSE(category.isDebugEnabled());
+    EXPECT_TRUE(category.isInfoEnabled());
+    EXPECT_TRUE(category.isWarningEnabled());
+    EXPECT_TRUE(category.isCriticalEnabled());
+}
+
 TEST(ImportLog, ParsedAndCreatedBlocks)
 {
     const QString parsedHeader = QStringLiteral("[import] parsed ") + QString(41, QChar(0x2500));
