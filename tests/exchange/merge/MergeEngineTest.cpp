@@ -14,6 +14,7 @@
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentStore.h"
 #include "support/DocumentState.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,13 @@ struct DimensionPair : MergePair
         theirPart = incoming.addObject<LineObject>();
         theirDimension->addChild(theirPart);
     }
+};
+
+// A kind this program has never heard of, as a newer file may hold.
+class UnknownKind : public RectangleObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("NoSuchKind"); }
 };
 
 } // namespace
@@ -438,4 +446,59 @@ TEST(MergeApply, LinksBetweenMergedObjectsSurviveASaveAndReopen)
     auto *groupBack = dynamic_cast<SceneGroup *>(reopened.objectById(group->id()));
     ASSERT_TRUE(groupBack);
     EXPECT_TRUE(groupBack->childrenLink().contains(placed->id()));
+}
+
+TEST(MergeApply, TakenValuesAreReadFromTheOtherObjectAsItStandsNow)
+{
+    MergePair pair;
+    Asset *asset = pair.both<Asset>();
+    Actor *theirs = nullptr;
+    Actor *relinked = pair.both<Actor>(&theirs);
+    pair.current.openTransaction(QStringLiteral("setup"));
+    auto *retyped = pair.current.addObject<Actor>();
+    for (Actor *actor : {relinked, retyped})
+        static_cast<AttributeLink *>(actor->attributeByName(QStringLiteral("AssetDef")))->setLink(asset);
+    retyped->attributeByName(QStringLiteral("BlockColor"))->fromVariant(int(0xFF336699));
+    pair.current.commitTransaction();
+    // In the other file the actor names an asset only it has, the second id
+    // holds a rectangle, and one object is of a kind no factory makes.
+    auto *newAsset = pair.incoming.addObject<Asset>();
+    static_cast<AttributeLink *>(theirs->attributeByName(QStringLiteral("AssetDef")))->setLink(newAsset);
+    auto rectangle = std::make_unique<RectangleObject>();
+    rectangle->setId(retyped->id());
+    pair.incoming.addObject(std::move(rectangle));
+    auto *unknown = static_cast<UnknownKind *>(pair.incoming.addObject(std::make_unique<UnknownKind>()));
+
+    MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    decideAll(result, true);
+    LogCapture log;
+    // The new asset, the relinked actor and the retyped one.
+    EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), 3);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("MergeEngine::apply")),
+              QStringList{QStringLiteral("MergeEngine::apply: unknown type, skipping object \"NoSuchKind\"")});
+    EXPECT_FALSE(pair.current.objectById(unknown->id()));
+
+    // A link taken towards an object this merge added is bound to it.
+    DocumentObject *added = pair.current.objectById(newAsset->id());
+    ASSERT_TRUE(added);
+    EXPECT_EQ(static_cast<AttributeLink *>(relinked->attributeByName(QStringLiteral("AssetDef")))->linkedObject(),
+              added);
+    // Copied values, not their edit times.
+    for (const Attribute *attribute : added->attributes())
+        EXPECT_EQ(attribute->modifiedTime(), 0u) << attribute->name().toStdString();
+
+    // What the rectangle lacks: the link is cleared, the value reset from
+    // nothing; what only the rectangle has cannot be made and is skipped.
+    auto *assetDef = static_cast<AttributeLink *>(retyped->attributeByName(QStringLiteral("AssetDef")));
+    EXPECT_EQ(assetDef->linkedObject(), nullptr);
+    EXPECT_TRUE(assetDef->linkedId().isNull());
+    AttributeInt fromNothing;
+    fromNothing.fromVariant(QVariant());
+    EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->toVariant(), fromNothing.toVariant());
+    EXPECT_FALSE(retyped->attributeByName(QStringLiteral("Corner1")));
+
+    pair.current.undo();
+    EXPECT_EQ(assetDef->linkedObject(), asset);
+    EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->toVariant().toInt(), int(0xFF336699));
+    EXPECT_FALSE(pair.current.objectById(newAsset->id()));
 }

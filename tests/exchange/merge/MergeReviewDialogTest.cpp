@@ -327,3 +327,38 @@ TEST(MergeReviewDialog, FramesTheSelectedConflictAndAllTouchedObjects)
     dialog.reject();
     EXPECT_TRUE(canvas.selections.last().isEmpty());
 }
+
+TEST(MergeReviewDialog, LabelsAreShownAsTheyStandEvenWithPercentSigns)
+{
+    // Labels a user may type, each with placeholders the row texts use.
+    const QString labels[] = {QStringLiteral("Truss %1"), QStringLiteral("50%3 Deck"), QStringLiteral("%2%1")};
+    for (const QString &label : labels) {
+        MergePair pair;
+        Actor *theirs = nullptr;
+        Actor *mine = pair.both<Actor>(&theirs);
+        pair.current.openTransaction(QStringLiteral("setup"));
+        mine->setLabel(label);
+        pair.current.commitTransaction();
+        theirs->setLabel(label);
+        theirs->setLocation({4000.0, 0.0, 0.0});
+        pair.incoming.addObject<Actor>()->setLabel(label);
+        MergeReviewDialog dialog(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming),
+                                 nullptr);
+        const QString type = mine->typeName();
+        QListWidget *undecided = listIn(dialog, "vro-merge-undecided");
+        ASSERT_TRUE(undecided);
+        ASSERT_EQ(undecided->count(), 1);
+        EXPECT_EQ(undecided->item(0)->text().toStdString(),
+                  QStringLiteral("%1 (%2) — 1 change(s)").arg(label, type).toStdString());
+        QListWidget *addedKept = dialog.findChildren<QListWidget *>().value(2);
+        ASSERT_TRUE(addedKept);
+        ASSERT_EQ(addedKept->count(), 1);
+        EXPECT_EQ(addedKept->item(0)->text().toStdString(), QStringLiteral("Added: %1 (%2)").arg(label, type).toStdString());
+        QWidget *page = detailPage(dialog);
+        ASSERT_TRUE(page);
+        auto *title = page->findChild<QLabel *>(QStringLiteral("vro-section-header"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text().toStdString(), QStringLiteral("%1 (%2)").arg(label, type).toStdString());
+        dialog.reject();
+    }
+}
