@@ -20,6 +20,9 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+#include <limits>
+
 using namespace VRO;
 using VRO::test::MergePair;
 
@@ -501,4 +504,90 @@ TEST(MergeApply, TakenValuesAreReadFromTheOtherObjectAsItStandsNow)
     EXPECT_EQ(assetDef->linkedObject(), asset);
     EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->toVariant().toInt(), int(0xFF336699));
     EXPECT_FALSE(pair.current.objectById(newAsset->id()));
+}
+
+TEST(MergeApply, DamagedOrHostileOtherFilesMergeWithoutHarm)
+{
+    struct Case
+    {
+        const char *what;
+        // Makes the other file's oddity; returns what apply must count.
+        std::function<int(MergePair &)> make;
+    };
+    const Case cases[] = {
+        {"two new objects under one id: the first is added",
+         [](MergePair &pair) {
+             auto *first = pair.incoming.addObject<Actor>();
+             first->setLabel(QStringLiteral("first"));
+             auto twin = std::make_unique<RectangleObject>();
+             twin->setId(first->id());
+             pair.incoming.addObject(std::move(twin));
+             return 1;
+         }},
+        {"a link list naming one object twice and one nobody has",
+         [](MergePair &pair) {
+             Asset *theirs = nullptr;
+             pair.both<Asset>(&theirs);
+             Actor *part = pair.both<Actor>();
+             auto *list = static_cast<AttributeLinkList *>(theirs->attributeByName(QStringLiteral("ChildObjects")));
+             list->fromVariant(QStringList{part->id().toString(), part->id().toString(), UniqueId().toString()});
+             return 1;
+         }},
+        {"a new object grouped under itself",
+         [](MergePair &pair) {
+             auto *loop = pair.incoming.addObject<SceneGroup>();
+             loop->parentGroupLink().setLink(loop);
+             loop->childrenLink().addLink(loop);
+             return 1;
+         }},
+        {"a group claiming an object that sits in no group here",
+         [](MergePair &pair) {
+             SceneGroup *theirs = nullptr;
+             pair.both<SceneGroup>(&theirs);
+             Actor *loose = pair.both<Actor>();
+             theirs->childrenLink().addLink(pair.incoming.objectById(loose->id()));
+             return 0;
+         }},
+        {"a link naming text that is no id",
+         [](MergePair &pair) {
+             Actor *theirs = nullptr;
+             pair.both<Actor>(&theirs);
+             theirs->attributeByName(QStringLiteral("AssetDef"))->fromVariant(QStringLiteral("not an id"));
+             return 0;
+         }},
+        {"a value that is not a number on both sides",
+         [](MergePair &pair) {
+             Actor *theirs = nullptr;
+             Actor *mine = pair.both<Actor>(&theirs);
+             const glm::dvec3 nan(std::numeric_limits<double>::quiet_NaN());
+             pair.current.openTransaction(QStringLiteral("setup"));
+             mine->setLocation(nan);
+             pair.current.commitTransaction();
+             theirs->setLocation(nan);
+             return 1;
+         }},
+    };
+    for (const Case &c : cases) {
+        MergePair pair;
+        const int expected = c.make(pair);
+        const std::string before = test::documentState(pair.current);
+        const QStringList undoBefore = pair.current.undoStackNames();
+        MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+        decideAll(result, true);
+        EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), expected) << c.what;
+        EXPECT_EQ(pair.current.undoStackNames().size(), undoBefore.size() + (expected > 0 ? 1 : 0)) << c.what;
+        for (const auto &object : pair.current.objects()) {
+            for (const Attribute *attribute : object->attributes()) {
+                // Every bound link leads to an object of this document.
+                if (auto *link = dynamic_cast<const AttributeLink *>(attribute); link && link->linkedObject())
+                    EXPECT_EQ(pair.current.objectById(link->linkedObject()->id()), link->linkedObject()) << c.what;
+                if (auto *list = dynamic_cast<const AttributeLinkList *>(attribute))
+                    for (const DocumentObject *linked : list->linkedObjects())
+                        EXPECT_TRUE(!linked || pair.current.objectById(linked->id()) == linked) << c.what;
+            }
+        }
+        if (expected > 0)
+            pair.current.undo();
+        EXPECT_EQ(test::documentState(pair.current), before) << c.what;
+    }
 }
