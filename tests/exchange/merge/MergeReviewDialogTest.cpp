@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -629,4 +630,32 @@ TEST(MergeReviewDialog, OnlyTheChoicesPreviewFollowsDecisions)
     EXPECT_EQ(pair.actor->location().x, before);
     dialog.reject();
     EXPECT_EQ(pair.actor->location().x, before);
+}
+
+TEST(MergeReviewDialog, OpensInTheTopRightCornerOfItsWindowOnce)
+{
+    ReviewPair pair;
+    QWidget window;
+    window.setGeometry(200, 150, 1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MergeReviewDialog dialog(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming),
+                             nullptr, &window);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Merge from File"));
+    EXPECT_TRUE(dialog.isModal());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QRect own = dialog.frameGeometry();
+        const QRect parent = window.frameGeometry();
+        return own.right() == parent.right() && own.top() == parent.top();
+    })) << "dialog " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    // Shown again after the user moved it, it stays where it was put.
+    dialog.hide();
+    dialog.move(300, 300);
+    const QPoint moved = dialog.pos();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.pos(), moved);
+    dialog.reject();
 }
