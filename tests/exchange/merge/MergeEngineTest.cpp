@@ -472,6 +472,7 @@ TEST(MergeApply, TakenValuesAreReadFromTheOtherObjectAsItStandsNow)
     pair.incoming.addObject(std::move(rectangle));
     auto *unknown = static_cast<UnknownKind *>(pair.incoming.addObject(std::make_unique<UnknownKind>()));
 
+    const quint32 stampBefore = retyped->attributeByName(QStringLiteral("BlockColor"))->modifiedTime();
     MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
     decideAll(result, true);
     LogCapture log;
@@ -499,6 +500,8 @@ TEST(MergeApply, TakenValuesAreReadFromTheOtherObjectAsItStandsNow)
     fromNothing.fromVariant(QVariant());
     EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->toVariant(), fromNothing.toVariant());
     EXPECT_FALSE(retyped->attributeByName(QStringLiteral("Corner1")));
+    // Merged in bulk: a taken value is not stamped as a new edit.
+    EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->modifiedTime(), stampBefore);
 
     pair.current.undo();
     EXPECT_EQ(assetDef->linkedObject(), asset);
