@@ -63,8 +63,9 @@ void MainWindow::onMergeFromFile()
         return;
     }
     // Assets the merged objects may place come first, and stay even when
-    // the review is cancelled.
-    if (documentStore && documentStore->isOpen()) {
+    // the review is cancelled. An unsaved document keeps them in memory
+    // until its first save writes them.
+    if (documentStore) {
         DocumentAssetStore &mine = documentStore->assetStore();
         for (const AssetMetadata &meta : otherStore->assetStore().allAssets())
             if (!mine.hasAsset(meta.id))

@@ -22,7 +22,7 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 const QHash<QString, QString> &labelRegistry()
 {
-    static const QHash<QString, QString> labels{
+    static const QHash<QString, QString> k_labels{
         {QStringLiteral("ObjectType"), QStringLiteral("Object Type")},
         {QStringLiteral("DesignLayer"), QStringLiteral("Design Layer")},
         {QStringLiteral("Department"), QStringLiteral("Department")},
@@ -34,7 +34,7 @@ const QHash<QString, QString> &labelRegistry()
         {QStringLiteral("StrokeWidth"), QStringLiteral("Stroke Width")},
         {QStringLiteral("FillOpacity"), QStringLiteral("Fill Opacity")},
     };
-    return labels;
+    return k_labels;
 }
 
 bool isLinkType(const QString &typeName) { return typeName.contains(QLatin1String("Link"), Qt::CaseInsensitive); }

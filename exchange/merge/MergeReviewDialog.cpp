@@ -273,7 +273,9 @@ void MergeReviewDialog::populate()
         }
         const bool done = diffAllDecided(record);
         auto *item = new QListWidgetItem(
-            tr("%1 (%2) — %3 change(s)").arg(record.label, record.typeName).arg(record.deltas.size()),
+            // One pass, so a label holding "%1" is shown as it is.
+            tr("%1 (%2) — %3 change(s)")
+                .arg(record.label, record.typeName, QString::number(record.deltas.size())),
             done ? decidedList : undecidedList);
         item->setData(kIndexRole, i);
         ++(done ? decided : undecided);

@@ -10,6 +10,7 @@
 #include "storage/DocumentStore.h"
 #include "support/DocumentState.h"
 #include "support/FileDialogAnswer.h"
+#include "support/PngBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,25 @@ struct MergeScript
     }
 };
 
+void pressMerge(MergeReviewDialog *review)
+{
+    for (QPushButton *button : review->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Merge"))
+            button->click();
+}
+
+// File ▸ Merge from file…, answered by `script`.
+testing::AssertionResult mergeThroughMenu(MainWindow &window, const MergeScript &script)
+{
+    QAction *merge = menuAction(window, QStringLiteral("File"), QStringLiteral("Merge from file"));
+    if (!merge)
+        return testing::AssertionFailure() << "no Merge from file in the File menu";
+    merge->trigger();
+    if (!script.reviewed)
+        return testing::AssertionFailure() << script.unexpected.join(QLatin1Char('|')).toStdString();
+    return testing::AssertionSuccess();
+}
+
 QStringList rowsOf(QWidget *dialog, const char *box)
 {
     QStringList rows;
@@ -149,14 +169,9 @@ TEST(MainWindowMerge, AMergedCopyIsReviewedPreviewedAndUndoneInOneStep)
                 continue;
             review->setObjectDecision(i, true);
         }
-        for (QPushButton *button : review->findChildren<QPushButton *>())
-            if (button->text() == QLatin1String("Merge"))
-                button->click();
+        pressMerge(review);
     });
-    QAction *merge = menuAction(window, QStringLiteral("File"), QStringLiteral("Merge from file"));
-    ASSERT_TRUE(merge);
-    merge->trigger();
-    ASSERT_TRUE(script.reviewed) << script.unexpected.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(mergeThroughMenu(window, script));
 
     EXPECT_EQ(undecided.size(), 2) << undecided.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(undecided.join(QLatin1Char('|')).contains(QStringLiteral("Spot 1")));
@@ -177,4 +192,41 @@ TEST(MainWindowMerge, AMergedCopyIsReviewedPreviewedAndUndoneInOneStep)
     undo->trigger();
     EXPECT_EQ(test::documentState(*document), before);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
+}
+
+TEST(MainWindowMerge, AnUnsavedDocumentTakesTheOtherFilesAssetsAndSavesThem)
+{
+    QTemporaryDir dir;
+    ShownMainWindow shown;
+    MainWindow &window = shown.window;
+    ASSERT_FALSE(window.activeStore()->isOpen()) << "the window starts on an untitled document";
+
+    // The other file embeds an image and holds a rectangle the open one lacks.
+    const QString other = dir.filePath("other.VRO");
+    QString assetId;
+    {
+        Document theirs;
+        DocumentStore store;
+        ASSERT_TRUE(store.create(other)) << store.lastError().toStdString();
+        assetId = store.assetStore().importImageData(test::pngBytes(Qt::red), QStringLiteral("Logo"));
+        ASSERT_FALSE(assetId.isEmpty());
+        theirs.openTransaction(QStringLiteral("Edit"));
+        theirs.addObject<RectangleObject>()->setLabel(QStringLiteral("Gobo plate"));
+        theirs.commitTransaction();
+        ASSERT_TRUE(store.save(&theirs)) << store.lastError().toStdString();
+    }
+
+    MergeScript script(other, pressMerge);
+    ASSERT_TRUE(mergeThroughMenu(window, script));
+    EXPECT_TRUE(window.activeStore()->assetStore().hasAsset(assetId));
+
+    // Its first save writes the adopted image into the new file.
+    const QString saved = dir.filePath("saved.VRO");
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(saved, &error)) << error.toStdString();
+    Document reopened;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(saved)) << store.lastError().toStdString();
+    ASSERT_TRUE(store.load(&reopened, false, true)) << store.lastError().toStdString();
+    EXPECT_TRUE(store.assetStore().hasAsset(assetId));
 }

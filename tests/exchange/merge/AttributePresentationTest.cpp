@@ -3,7 +3,10 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/Actor.h"
 #include "widgets/editors/Vec3Editor.h"
 
@@ -38,6 +41,13 @@ TEST(AttributePresentation, ValuesAsText)
     layer->setName(QStringLiteral("Truss"));
     auto *actor = document.addObject<Actor>();
     actor->setLabel(QStringLiteral("Spot 4"));
+    auto *department = document.addObject<Department>();
+    department->setName(QStringLiteral("FOH"));
+    auto *lighting = document.addObject<ObjectType>();
+    lighting->setName(QStringLiteral("Lighting"));
+    auto *spots = document.addObject<ObjectType>();
+    spots->setName(QStringLiteral("Spots"));
+    static_cast<AttributeLink *>(spots->attributeByName(QStringLiteral("Parent")))->setLink(lighting);
     const QString missing = UniqueId().toString();
     const QVariantList location{10000.0, 0.0, 2500.0};
     const QVariantList turn{0.0, 0.0, std::numbers::pi / 2};
@@ -62,6 +72,9 @@ TEST(AttributePresentation, ValuesAsText)
         {"StrokeColor", "AttributeFloat", 2.5, nullptr, QStringLiteral("2.5")},
         {"DesignLayer", "AttributeLink", layer->id().toString(), &document, QStringLiteral("Truss")},
         {"AttachParent", "AttributeLink", actor->id().toString(), &document, QStringLiteral("Spot 4")},
+        {"Department", "AttributeLink", department->id().toString(), &document, QStringLiteral("FOH")},
+        {"ObjectType", "AttributeLink", spots->id().toString(), &document, QStringLiteral("Lighting-Spots")},
+        {"ObjectType", "AttributeLink", QStringLiteral("not an id"), &document, QStringLiteral("not an id")},
         {"AttachParent", "AttributeLink", missing, &document, missing},
         {"AttachParent", "AttributeLink", actor->id().toString(), nullptr, actor->id().toString()},
         {"Visible", "AttributeBool", false, nullptr, QStringLiteral("No")},

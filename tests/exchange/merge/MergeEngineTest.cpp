@@ -14,10 +14,14 @@
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentStore.h"
 #include "support/DocumentState.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <functional>
+#include <limits>
 
 using namespace VRO;
 using VRO::test::MergePair;
@@ -59,6 +63,13 @@ struct DimensionPair : MergePair
         theirPart = incoming.addObject<LineObject>();
         theirDimension->addChild(theirPart);
     }
+};
+
+// A kind this program has never heard of, as a newer file may hold.
+class UnknownKind : public RectangleObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("NoSuchKind"); }
 };
 
 } // namespace
@@ -438,4 +449,148 @@ TEST(MergeApply, LinksBetweenMergedObjectsSurviveASaveAndReopen)
     auto *groupBack = dynamic_cast<SceneGroup *>(reopened.objectById(group->id()));
     ASSERT_TRUE(groupBack);
     EXPECT_TRUE(groupBack->childrenLink().contains(placed->id()));
+}
+
+TEST(MergeApply, TakenValuesAreReadFromTheOtherObjectAsItStandsNow)
+{
+    MergePair pair;
+    Asset *asset = pair.both<Asset>();
+    Actor *theirs = nullptr;
+    Actor *relinked = pair.both<Actor>(&theirs);
+    pair.current.openTransaction(QStringLiteral("setup"));
+    auto *retyped = pair.current.addObject<Actor>();
+    for (Actor *actor : {relinked, retyped})
+        static_cast<AttributeLink *>(actor->attributeByName(QStringLiteral("AssetDef")))->setLink(asset);
+    retyped->attributeByName(QStringLiteral("BlockColor"))->fromVariant(int(0xFF336699));
+    pair.current.commitTransaction();
+    // In the other file the actor names an asset only it has, the second id
+    // holds a rectangle, and one object is of a kind no factory makes.
+    auto *newAsset = pair.incoming.addObject<Asset>();
+    static_cast<AttributeLink *>(theirs->attributeByName(QStringLiteral("AssetDef")))->setLink(newAsset);
+    auto rectangle = std::make_unique<RectangleObject>();
+    rectangle->setId(retyped->id());
+    pair.incoming.addObject(std::move(rectangle));
+    auto *unknown = static_cast<UnknownKind *>(pair.incoming.addObject(std::make_unique<UnknownKind>()));
+
+    const quint32 stampBefore = retyped->attributeByName(QStringLiteral("BlockColor"))->modifiedTime();
+    MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    decideAll(result, true);
+    LogCapture log;
+    // The new asset, the relinked actor and the retyped one.
+    EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), 3);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("MergeEngine::apply")),
+              QStringList{QStringLiteral("MergeEngine::apply: unknown type, skipping object \"NoSuchKind\"")});
+    EXPECT_FALSE(pair.current.objectById(unknown->id()));
+
+    // A link taken towards an object this merge added is bound to it.
+    DocumentObject *added = pair.current.objectById(newAsset->id());
+    ASSERT_TRUE(added);
+    EXPECT_EQ(static_cast<AttributeLink *>(relinked->attributeByName(QStringLiteral("AssetDef")))->linkedObject(),
+              added);
+    // Copied values, not their edit times.
+    for (const Attribute *attribute : added->attributes())
+        EXPECT_EQ(attribute->modifiedTime(), 0u) << attribute->name().toStdString();
+
+    // What the rectangle lacks: the link is cleared, the value reset from
+    // nothing; what only the rectangle has cannot be made and is skipped.
+    auto *assetDef = static_cast<AttributeLink *>(retyped->attributeByName(QStringLiteral("AssetDef")));
+    EXPECT_EQ(assetDef->linkedObject(), nullptr);
+    EXPECT_TRUE(assetDef->linkedId().isNull());
+    AttributeInt fromNothing;
+    fromNothing.fromVariant(QVariant());
+    EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->toVariant(), fromNothing.toVariant());
+    EXPECT_FALSE(retyped->attributeByName(QStringLiteral("Corner1")));
+    // Merged in bulk: a taken value is not stamped as a new edit.
+    EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->modifiedTime(), stampBefore);
+
+    pair.current.undo();
+    EXPECT_EQ(assetDef->linkedObject(), asset);
+    EXPECT_EQ(retyped->attributeByName(QStringLiteral("BlockColor"))->toVariant().toInt(), int(0xFF336699));
+    EXPECT_FALSE(pair.current.objectById(newAsset->id()));
+}
+
+TEST(MergeApply, DamagedOrHostileOtherFilesMergeWithoutHarm)
+{
+    struct Case
+    {
+        const char *what;
+        // Makes the other file's oddity; returns what apply must count.
+        std::function<int(MergePair &)> make;
+    };
+    const Case cases[] = {
+        {"two new objects under one id: the first is added",
+         [](MergePair &pair) {
+             auto *first = pair.incoming.addObject<Actor>();
+             first->setLabel(QStringLiteral("first"));
+             auto twin = std::make_unique<RectangleObject>();
+             twin->setId(first->id());
+             pair.incoming.addObject(std::move(twin));
+             return 1;
+         }},
+        {"a link list naming one object twice and one nobody has",
+         [](MergePair &pair) {
+             Asset *theirs = nullptr;
+             pair.both<Asset>(&theirs);
+             Actor *part = pair.both<Actor>();
+             auto *list = static_cast<AttributeLinkList *>(theirs->attributeByName(QStringLiteral("ChildObjects")));
+             list->fromVariant(QStringList{part->id().toString(), part->id().toString(), UniqueId().toString()});
+             return 1;
+         }},
+        {"a new object grouped under itself",
+         [](MergePair &pair) {
+             auto *loop = pair.incoming.addObject<SceneGroup>();
+             loop->parentGroupLink().setLink(loop);
+             loop->childrenLink().addLink(loop);
+             return 1;
+         }},
+        {"a group claiming an object that sits in no group here",
+         [](MergePair &pair) {
+             SceneGroup *theirs = nullptr;
+             pair.both<SceneGroup>(&theirs);
+             Actor *loose = pair.both<Actor>();
+             theirs->childrenLink().addLink(pair.incoming.objectById(loose->id()));
+             return 0;
+         }},
+        {"a link naming text that is no id",
+         [](MergePair &pair) {
+             Actor *theirs = nullptr;
+             pair.both<Actor>(&theirs);
+             theirs->attributeByName(QStringLiteral("AssetDef"))->fromVariant(QStringLiteral("not an id"));
+             return 0;
+         }},
+        {"a value that is not a number on both sides",
+         [](MergePair &pair) {
+             Actor *theirs = nullptr;
+             Actor *mine = pair.both<Actor>(&theirs);
+             const glm::dvec3 nan(std::numeric_limits<double>::quiet_NaN());
+             pair.current.openTransaction(QStringLiteral("setup"));
+             mine->setLocation(nan);
+             pair.current.commitTransaction();
+             theirs->setLocation(nan);
+             return 1;
+         }},
+    };
+    for (const Case &c : cases) {
+        MergePair pair;
+        const int expected = c.make(pair);
+        const std::string before = test::documentState(pair.current);
+        const QStringList undoBefore = pair.current.undoStackNames();
+        MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+        decideAll(result, true);
+        EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), expected) << c.what;
+        EXPECT_EQ(pair.current.undoStackNames().size(), undoBefore.size() + (expected > 0 ? 1 : 0)) << c.what;
+        for (const auto &object : pair.current.objects()) {
+            for (const Attribute *attribute : object->attributes()) {
+                // Every bound link leads to an object of this document.
+                if (auto *link = dynamic_cast<const AttributeLink *>(attribute); link && link->linkedObject())
+                    EXPECT_EQ(pair.current.objectById(link->linkedObject()->id()), link->linkedObject()) << c.what;
+                if (auto *list = dynamic_cast<const AttributeLinkList *>(attribute))
+                    for (const DocumentObject *linked : list->linkedObjects())
+                        EXPECT_TRUE(!linked || pair.current.objectById(linked->id()) == linked) << c.what;
+            }
+        }
+        if (expected > 0)
+            pair.current.undo();
+        EXPECT_EQ(test::documentState(pair.current), before) << c.what;
+    }
 }
