@@ -514,6 +514,33 @@ TEST_F(DxfExportRecords, ImageFilesTakeTheAssetNameOncePerAsset)
     EXPECT_EQ(context.failedCount, 0) << "the exporter counts failures, not the builder";
 }
 
+// The image folder is named after the DXF file without its last suffix.
+TEST_F(DxfExportRecords, TheImageFolderTakesTheDrawingsBaseName)
+{
+    DocumentAssetStore store;
+    const QString id = store.importImageData(vro_test::pngBytes(4, 2), QStringLiteral("Logo"));
+    auto *r = add<RectangleObject>();
+    r->setCorner2({40, 20, 0});
+    r->appearance().isClosed.setValue(true);
+    r->appearance().fillOpacity.setValue(1.0);
+    r->appearance().fillType.setValue(1);
+    r->appearance().fillTextureId.setValue(id);
+    const QString worker = dir.filePath("done.sh");
+    {
+        QFile f(worker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+    }
+    QFile::setPermissions(worker, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    DwgExporter exporter;
+    const DxfExportResult result = exporter.exportToDxf(space, dir.filePath("plan.rev.dxf"), 10, worker, &store);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("plan.rev_images/Logo.png")).isFile());
+    EXPECT_TRUE(result.warnings.contains(
+        QStringLiteral("1 image file(s) written to plan.rev_images (keep this folder beside the DXF)")))
+        << result.warnings.join('\n').toStdString();
+}
+
 TEST_F(DxfExportRecords, ImageRecordsSpanTheRectangleByPixelVectors)
 {
     DocumentAssetStore store;
