@@ -2,12 +2,12 @@
 
 #include "exchange/dwg/DxfEntityRecords.h"
 
+#include "platform/files/OutputFile.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -37,12 +37,14 @@ std::optional<QString> writeImageFile(const QString &id, const ImageAsset &asset
         fileName = QStringLiteral("%1_%2.%3").arg(base).arg(counter).arg(extension);
     if (!QDir().mkpath(context.folderPath))
         return std::nullopt;
-    QFile file(context.folderPath + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written whole or not at all: a full disk only showed when the file was
+    // closed, and a pipe or device under the name would have taken the bytes
+    // (or held the export) in place of a file.
+    const bool written = files::writeOutputFile(context.folderPath + QLatin1Char('/') + fileName, [&](QIODevice &out) {
+        return out.write(asset.data) == asset.data.size();
+    });
+    if (!written)
         return std::nullopt;
-    if (file.write(asset.data) != asset.data.size())
-        return std::nullopt;
-    file.close();
     context.usedNames.insert(fileName.toLower());
     const QString path = context.folderName + QLatin1Char('/') + fileName;
     context.writtenPaths.insert(id, path);

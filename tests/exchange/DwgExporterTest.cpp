@@ -26,7 +26,7 @@
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "storage/DocumentAssetStore.h"
 
-#include "PrivateTempFolder.h"
+#include "DxfExportFixture.h"
 #include "support/Ezdxf.h"
 
 #include <gtest/gtest.h>
@@ -57,43 +57,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class DwgExporterTest : public ::testing::Test
+class DwgExporterTest : public vro_test::DxfExportFixture
 {
 protected:
-    static void SetUpTestSuite() { registerDocumentTypes(); }
-
-    void SetUp() override
-    {
-        doc.openTransaction("setup");
-        space = doc.addObject<GeneralSceneDescription>();
-        doc.setActiveContainer(space);
-    }
-    void TearDown() override
-    {
-        doc.commitTransaction();
-    }
-
-    template <class T> T *add(DocumentObject *type = nullptr)
-    {
-        auto *o = doc.addObject<T>(nullptr, type);
-        o->appearance().strokeColor.setValue(int(0xFF0000FFu));
-        o->appearance().strokeWidth.setValue(2.5);
-        o->appearance().isClosed.setValue(false);
-        o->appearance().fillOpacity.setValue(0.0);
-        return o;
-    }
-
     DxfExportResult exportTo(const QString &path, const QString &worker = QStringLiteral(VRO_PLOTCAST_PATH),
                              double scale = 10)
     {
         DwgExporter exporter;
         return exporter.exportToDxf(space, path, scale, worker, nullptr);
     }
-
-    Document doc;
-    GeneralSceneDescription *space = nullptr;
-    QTemporaryDir dir;
-    vro_test::PrivateTempFolder tmp{dir};
 };
 
 QStringList leftoverTempFiles()
@@ -490,24 +462,13 @@ TEST_F(DwgExporterTest, TagLeadersAreWrittenWhileActive)
     }
 }
 
-QByteArray pngBytes(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
 {
     DocumentAssetStore store;
-    const QString logo = store.importImageData(pngBytes(4, 2), QStringLiteral("../..\\Logo:1"));
+    const QString logo = store.importImageData(vro_test::pngBytes(4, 2), QStringLiteral("../..\\Logo:1"));
     ASSERT_FALSE(logo.isEmpty());
-    const QString dots = store.importImageData(pngBytes(2, 2), QStringLiteral(".."));
-    const QString unnamed = store.importImageData(pngBytes(2, 2), QStringLiteral("   "));
+    const QString dots = store.importImageData(vro_test::pngBytes(2, 2), QStringLiteral(".."));
+    const QString unnamed = store.importImageData(vro_test::pngBytes(2, 2), QStringLiteral("   "));
     auto texture = [&](const QString &id, glm::dvec3 a, glm::dvec3 b, double stroke) {
         auto *r = add<RectangleObject>();
         r->setCorner1(a);

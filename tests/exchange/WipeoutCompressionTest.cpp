@@ -138,10 +138,11 @@ TEST_F(WipeoutCompression, ArcsTakeSectorOrChordFill)
     struct Row
     {
         const char *name;
-        bool chordPoint;
+        bool centre, chordPoint;
         int mode;
     };
-    for (const Row &row : {Row{"pie", false, 0}, Row{"chord", true, 1}}) {
+    // The sector is tried first, so vertices on the arc alone fill the sector.
+    for (const Row &row : {Row{"pie", true, false, 0}, Row{"chord", false, true, 1}, Row{"on the arc only", false, false, 0}}) {
         SCOPED_TRACE(row.name);
         Scene scene;
         auto *arc = scene.document.addObject<ArcObject>();
@@ -151,7 +152,7 @@ TEST_F(WipeoutCompression, ArcsTakeSectorOrChordFill)
         arc->setFillMode(7);
         scene.candidates.append(arc);
         std::vector<QPointF> vertices;
-        if (!row.chordPoint)
+        if (row.centre)
             vertices.emplace_back(0, 0);
         for (int i = 0; i <= 16; ++i)
             vertices.emplace_back(1000 * std::cos(i * kPi / 32), -1000 * std::sin(i * kPi / 32));
@@ -287,4 +288,76 @@ TEST_F(WipeoutCompression, EachFillableKindTakesAWipeoutOverItsOutline)
         EXPECT_EQ(shape->appearance().isClosed.value(), row.merged == 1 || closedBefore);
         EXPECT_EQ(shape->appearance().fillOpacity.value() == 0.75, row.merged == 1);
     }
+}
+
+// The covered shape takes the wipeout's whole fill and closes; its stroke,
+// geometry and organisation stay, and undoing the import's step undoes both.
+TEST_F(WipeoutCompression, AMergeTakesTheWholeFillAndUndoesWithTheStep)
+{
+    Scene scene;
+    auto *rectangle = scene.document.addObject<RectangleObject>();
+    rectangle->setCorner1({0, 0, 0});
+    rectangle->setCorner2({400, 200, 0});
+    Appearance2D &look = rectangle->appearance();
+    look.strokeColor.setValue(int(0xff445566u));
+    look.strokeWidth.setValue(3);
+    look.isClosed.setValue(false);
+    look.fillColor.setValue(int(0xffffffffu));
+    look.fillOpacity.setValue(0.0);
+    look.fillType.setValue(0);
+    look.fillTextureId.setValue(QString());
+    look.fillTextureFit.setValue(0);
+    look.useClassFillColor.setValue(false);
+    scene.candidates.append(rectangle);
+    scene.document.commitTransaction();
+
+    scene.document.openTransaction("Import DWG");
+    PolylineObject *wipeout = scene.wipeout({{0, 0}, {400, 0}, {400, 200}, {0, 200}}, 0xff102030u);
+    Appearance2D &fill = wipeout->appearance();
+    fill.fillType.setValue(1);
+    fill.fillTextureId.setValue(QStringLiteral("texture-id"));
+    fill.fillTextureFit.setValue(2);
+    fill.useClassFillColor.setValue(true);
+    const UniqueId wipeoutId = wipeout->id();
+    EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
+    EXPECT_EQ(quint32(look.fillColor.value()), 0xff102030u);
+    EXPECT_DOUBLE_EQ(look.fillOpacity.value(), 0.75);
+    EXPECT_EQ(look.fillType.value(), 1);
+    EXPECT_EQ(look.fillTextureId.value(), QStringLiteral("texture-id"));
+    EXPECT_EQ(look.fillTextureFit.value(), 2);
+    EXPECT_TRUE(look.useClassFillColor.value());
+    EXPECT_TRUE(look.isClosed.value());
+    EXPECT_EQ(quint32(look.strokeColor.value()), 0xff445566u);
+    EXPECT_DOUBLE_EQ(look.strokeWidth.value(), 3);
+    EXPECT_EQ(rectangle->corner2(), glm::dvec3(400, 200, 0));
+    EXPECT_FALSE(scene.alive(wipeoutId));
+    scene.document.commitTransaction();
+
+    scene.document.undo();
+    EXPECT_FALSE(scene.alive(wipeoutId)) << "the wipeout came with the step";
+    EXPECT_DOUBLE_EQ(look.fillOpacity.value(), 0.0);
+    EXPECT_EQ(look.fillType.value(), 0);
+    EXPECT_TRUE(look.fillTextureId.value().isEmpty());
+    EXPECT_FALSE(look.useClassFillColor.value());
+    EXPECT_FALSE(look.isClosed.value());
+    scene.document.openTransaction("after");
+}
+
+// A wipeout through an arc's centre and ends matches by fingerprint, which
+// chooses no fill mode.
+TEST_F(WipeoutCompression, AnArcMatchedByItsKeyPointsKeepsItsFillMode)
+{
+    Scene scene;
+    auto *arc = scene.document.addObject<ArcObject>();
+    arc->setLocation({2000, 1000, 0});
+    arc->setRadius(1000);
+    arc->setStartAngle(0);
+    arc->setEndAngle(kPi / 2);
+    arc->setFillMode(7);
+    scene.candidates.append(arc);
+    scene.wipeout({{2000, 1000}, {3000, 1000}, {2000, 0}});
+    EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
+    EXPECT_EQ(arc->fillMode(), 7);
+    EXPECT_TRUE(arc->appearance().isClosed.value());
+    EXPECT_DOUBLE_EQ(arc->appearance().fillOpacity.value(), 0.75);
 }
