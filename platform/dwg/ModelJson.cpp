@@ -69,7 +69,7 @@ public:
         if (!value(out, 0))
             return report(error);
         skipSpace();
-        if (pos_ != s_.size()) {
+        if (!limits_.loose && pos_ != s_.size()) {
             fail("text after the document");
             return report(error);
         }
@@ -215,7 +215,7 @@ private:
             const char c = s_[pos_++];
             if (c == '"')
                 return true;
-            if (static_cast<unsigned char>(c) < 0x20)
+            if (static_cast<unsigned char>(c) < 0x20 && !limits_.loose)
                 return fail("control character in a string");
             if (c != '\\') {
                 out.push_back(c);
@@ -258,13 +258,14 @@ private:
         const size_t start = pos_;
         while (pos_ < s_.size() && std::strchr("+-0123456789.eE", s_[pos_]) && s_[pos_] != '\0')
             ++pos_;
-        if (pos_ == start || pos_ - start > 64)
+        if (pos_ == start || (pos_ - start > 64 && !limits_.loose))
             return fail("expected a value");
         const std::string digits(s_.substr(start, pos_ - start));
         char *end = nullptr;
         errno = 0;
+        // Loose: the longest prefix that forms a number counts, none reads as 0.
         const double d = strtodClassic(digits.c_str(), &end);
-        if (end != digits.c_str() + digits.size())
+        if (end != digits.c_str() + digits.size() && !limits_.loose)
             return fail("bad number");
         v.kind_ = Value::Kind::Number;
         v.number_ = d;

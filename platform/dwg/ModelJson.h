@@ -14,6 +14,12 @@ namespace VRO::DwgModel {
 struct Limits {
     size_t maxDepth = 64;
     size_t maxValues = 50'000'000;
+    // The export worker's input grammar, looser than the one the helper's
+    // output is held to: bytes after the top-level value are not examined, a
+    // number is its run of sign, digit, point and exponent bytes read as far
+    // as it forms one (the rest dropped, any length), and control bytes in
+    // strings are kept.
+    bool loose = false;
 };
 
 class Value {

@@ -11,6 +11,7 @@ bool parseJsonDocument(std::string_view input, JsonValue &out)
 {
     DwgModel::Limits limits;
     limits.maxDepth = kMaxJsonDepth;
+    limits.loose = true;
     std::string error;
     return DwgModel::parse(input, out, error, limits);
 }

@@ -17,7 +17,8 @@ using JsonValue = DwgModel::Value;
 // Nesting deeper than this fails the parse instead of exhausting the stack.
 constexpr size_t kMaxJsonDepth = 512;
 
-// Whitespace, one value, whitespace; anything else refuses the document.
+// Whitespace and one value; what follows the value is not examined. A
+// number reads as far as it forms one; control bytes in strings are kept.
 bool parseJsonDocument(std::string_view input, JsonValue &out);
 
 // Field access on a record (a lookup in anything but an object finds nothing;

@@ -30,8 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JsonSyntaxTest,
     ::testing::Values(
         SyntaxCase{"empty object", "{}", true}, SyntaxCase{"spaces around", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true},
-        SyntaxCase{"trailing text refused", "{\"entities\":[]} garbage", false},
-        SyntaxCase{"second document refused", "{}{}", false},
+        // Bytes after the top-level value are not examined.
+        SyntaxCase{"trailing text ignored", "{\"entities\":[]} garbage", true},
+        SyntaxCase{"second document ignored", "{}{}", true},
+        SyntaxCase{"damaged tail ignored", std::string("{} \x00\xff[\"", 6), true},
         SyntaxCase{"empty input", "", false}, SyntaxCase{"only whitespace", "  \n", false},
         SyntaxCase{"trailing comma in array", "{\"a\":[1,2,]}", false},
         SyntaxCase{"trailing comma in object", "{\"a\":1,}", false},
@@ -41,10 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"missing colon", "{\"a\" 1}", false}, SyntaxCase{"bad literal", "{\"a\":tru}", false},
         SyntaxCase{"letter after literal", "{\"a\":truex}", false}, SyntaxCase{"lone brace", "{", false},
         SyntaxCase{"stray byte as value", "{\"a\":#}", false}, SyntaxCase{"hex number stops at x", "[0x10]", false},
-        SyntaxCase{"two points in a number", "[1.2.3]", false}, SyntaxCase{"sign alone", "[-]", false},
-        SyntaxCase{"exponent alone", "[e5]", false},
-        SyntaxCase{"endless number", "[" + std::string(100, '1') + "]", false},
-        SyntaxCase{"control byte in a string", std::string("[\"a\x01\"]"), false},
+        SyntaxCase{"letter after a number", "[1x]", false}, SyntaxCase{"number cut by a letter", "[1.5e5x]", false},
         SyntaxCase{"nesting one past the bound",
                    std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), false},
         SyntaxCase{"deep nesting refused", std::string(100000, '[') + std::string(100000, ']'), false},
@@ -69,12 +68,16 @@ struct NumberCase {
     double value;
 };
 
-// Numbers read with a full stop as the decimal point; a number that does not
-// read whole refuses the document (see the syntax cases).
-TEST(ExportJson, NumbersReadWithAFullStop)
+// A number is the run of sign, digit, point and exponent bytes, read as far
+// as it forms a number (with a full stop as the decimal point); the rest of
+// the run is dropped.
+TEST(ExportJson, NumbersReadAsFarAsTheyFormANumber)
 {
     const NumberCase cases[] = {{"-0.5e-3", -0.0005}, {"+2", 2}, {".5", 0.5}, {"+5", 5}, {"10", 10}, {"1E2", 100},
-                                {"-1.25", -1.25}, {"3e+2", 300}};
+                                {"-1.25", -1.25}, {"3e+2", 300}, {"1.2.3", 1.2}, {"-", 0}, {"e5", 0}, {"+", 0},
+                                {"1e", 1}, {"2-3", 2}, {"--4", 0}, {"5e+-1", 5},
+                                {"1.5000000000000000000000000000000000000000000000000000000000000000000000000001", 1.5},
+                                {"0.000000000000000000000000000000000000000000000000000000000000000000000000025", 2.5e-74}};
     for (const NumberCase &c : cases) {
         JsonValue root;
         ASSERT_TRUE(parseJsonDocument(std::string("[") + c.text + "]", root)) << c.text;
@@ -101,6 +104,14 @@ TEST(ExportJson, StringEscapesBecomeUtf8Bytes)
     EXPECT_EQ(root.items()[4].string(), "raw \xC3\xA9");
     EXPECT_EQ(root.items()[5].string(), "\xEF\xBF\xBD!");
     EXPECT_EQ(root.items()[6].string(), "\xEF\xBF\xBD");
+}
+
+TEST(ExportJson, ControlBytesInStringsAreKept)
+{
+    JsonValue root;
+    ASSERT_TRUE(parseJsonDocument(std::string("[\"a\x01\tb\n\x1f\x7f\"]"), root));
+    ASSERT_EQ(root.items().size(), 1u);
+    EXPECT_EQ(root.items()[0].string(), "a\x01\tb\n\x1f\x7f");
 }
 
 TEST(ExportJson, DuplicateKeyKeepsTheFirstValue)

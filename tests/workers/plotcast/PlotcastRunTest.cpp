@@ -76,11 +76,16 @@ TEST(PlotcastRun, HostileAndDamagedInputs)
         {"no entities", "{\"layers\":[]}", false, 1, "plotcast: JSON has no 'entities' array"},
         {"entities not array", "{\"entities\":{}}", false, 1, "JSON has no 'entities' array"},
         {"binary junk", QByteArray("\x00\xff\xfe{", 4), false, 1, "failed to parse JSON"},
-        {"trailing text", "{\"entities\":[]} trailing", false, 1, "failed to parse JSON"},
-        {"number that does not read whole", "{\"entities\":[{\"type\":\"LINE\",\"x1\":1.2.3}]}", false, 1,
-         "failed to parse JSON"},
-        {"control byte in a string", QByteArray("{\"entities\":[{\"type\":\"LI\x01NE\"}]}"), false, 1,
-         "failed to parse JSON"},
+        // Bytes after the top-level object are not examined.
+        {"trailing text", "{\"entities\":[]} trailing", false, 0, "plotcast: 0 entities exported, 0 skipped"},
+        {"a second document and junk after the first",
+         QByteArray("{\"entities\":[{\"type\":\"POINT\",\"x\":1,\"y\":2}]}{\"entities\":5}\x00\xff[", 60), false, 0,
+         "plotcast: 1 entities exported, 0 skipped"},
+        {"number read as far as it forms one",
+         "{\"entities\":[{\"type\":\"LINE\",\"x1\":1.2.3,\"y1\":-,\"x2\":e5,\"y2\":+5}]}", false, 0,
+         "plotcast: 1 entities exported, 0 skipped"},
+        {"control byte in a string", QByteArray("{\"entities\":[{\"type\":\"LI\x01NE\"}]}"), false, 0,
+         "plotcast: unknown entity type 'LI\x01NE' \xE2\x80\x94 skipping"},
         {"duplicate entities", "{\"entities\":[],\"entities\":3}", false, 0, "0 entities exported, 0 skipped"},
         {"records of every wrong kind", "{\"entities\":[1,\"x\",null,[],{},{\"type\":7},{\"type\":\"line\"}]}", false, 0,
          "0 entities exported, 7 skipped"},
@@ -95,8 +100,8 @@ TEST(PlotcastRun, HostileAndDamagedInputs)
          "{\"entities\":[],\"layers\":[{\"name\":\"0\",\"visible\":false},{\"name\":\"A\",\"visible\":false}]}", false, 0,
          "plotcast: 2 layers (2 hidden)"},
         {"a number of more than 64 characters",
-         QByteArray("{\"entities\":[{\"type\":\"LINE\",\"x1\":1") + QByteArray(70, '0') + "}]}", false, 1,
-         "failed to parse JSON"},
+         QByteArray("{\"entities\":[{\"type\":\"POINT\",\"y\":0,\"x\":1") + QByteArray(70, '0') + "}]}", false, 0,
+         "plotcast: 1 entities exported, 0 skipped"},
         // A pair becomes one four-byte sequence: two halves of three bytes
         // each would not be UTF-8.
         {"an escaped surrogate pair and U+00E9", "{\"entities\":[{\"type\":\"\\ud83d\\ude00\\u00e9\"}]}", false, 0,
@@ -135,7 +140,10 @@ TEST(PlotcastRun, UnwritableOutputFailsAndLeavesInputAlone)
     const std::string out = dir.filePath("no/such/folder/out.dxf").toStdString();
     const RunOutput r = run({in.toStdString(), out});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing"), std::string::npos);
+    const size_t refused = r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing");
+    EXPECT_NE(refused, std::string::npos);
+    // The records were converted before the file was opened.
+    EXPECT_LT(r.diagnostics.find("plotcast: 0 entities exported, 0 skipped\n"), refused) << r.diagnostics;
 }
 
 TEST(PlotcastRun, OutputThatIsNoPlainFileIsRefusedAndLeftAlone)
@@ -362,7 +370,25 @@ TEST_F(Writers, HatchKeepsItsBoundaryPolylines)
     EXPECT_EQ(hatch.paths[0].num_segs_or_paths, 3u);
     EXPECT_EQ(hatch.paths[1].num_segs_or_paths, 4u);
     EXPECT_EQ(entityCount(), 3); // two closed outlines and the hatch
-    EXPECT_EQ(last()->tio.entity->color.alpha, 255);
+    const Dwg_Object_Entity &fill = *last()->tio.entity;
+    EXPECT_EQ(fill.color.alpha, 255);
+    EXPECT_EQ(fill.color.rgb, 255u);
+    ASSERT_NE(fill.layer, nullptr);
+    ASSERT_NE(fill.layer->obj, nullptr);
+    EXPECT_STREQ(fill.layer->obj->tio.object->tio.LAYER->name, "Fill");
+    // The outlines stay as entities of their own: closed, on the hatch's
+    // layer and in its colour, without its transparency.
+    for (Dwg_Object *o : document->storage->created) {
+        if (o->supertype != DWG_SUPERTYPE_ENTITY || o->fixedtype != DWG_TYPE_LWPOLYLINE)
+            continue;
+        const Dwg_Object_Entity &outline = *o->tio.entity;
+        EXPECT_NE(outline.tio.LWPOLYLINE->flag & 0x200, 0);
+        EXPECT_EQ(outline.color.flag & 0x20, 0);
+        EXPECT_EQ(outline.color.index, 257);
+        EXPECT_EQ(outline.color.rgb, 255u);
+        ASSERT_NE(outline.layer, nullptr);
+        EXPECT_EQ(outline.layer->absolute_ref, fill.layer->absolute_ref);
+    }
 }
 
 TEST_F(Writers, ImagesGetDefinitionsInOrderAndSmallSizesAreSkipped)
@@ -419,6 +445,51 @@ struct ReadBack {
         return ref && ref->obj ? ref->obj->tio.object->tio.LAYER->name : "";
     }
 };
+
+// The image dictionary is made once and names the definitions in the order
+// of their images, each entry pointing at the definition its image uses.
+TEST(PlotcastRun, ImageDefinitionsAreNumberedInOneDictionary)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.json"), out = dir.filePath("out.dxf");
+    writeFile(in, R"({"entities":[
+        {"type":"IMAGE","path":"first.png","px0":0,"py0":0,"sw":4,"sh":2},
+        {"type":"IMAGE","path":"small.png","px0":0,"py0":0,"sw":0.5,"sh":2},
+        {"type":"IMAGE","path":"second.png","px0":5,"py0":0,"sw":8,"sh":8}]})");
+    const RunOutput r = run({in.toStdString(), out.toStdString()});
+    ASSERT_EQ(r.code, 0) << r.diagnostics;
+    EXPECT_NE(r.diagnostics.find("plotcast: 2 entities exported, 1 skipped"), std::string::npos) << r.diagnostics;
+
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        lines << line.trimmed();
+    // Code/value pairs; the value after the given code, from `from` on.
+    auto valueAfter = [&](int from, const char *code, const QByteArray &value) {
+        for (int i = from; i + 1 < lines.size(); i += 2)
+            if (lines[i] == code && lines[i + 1] == value)
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(lines.count("ACAD_IMAGE_DICT"), 1);
+    const int one = valueAfter(0, "3", "VRO_IMAGE_1"), two = valueAfter(0, "3", "VRO_IMAGE_2");
+    ASSERT_GE(one, 0);
+    ASSERT_GT(two, one);
+    EXPECT_EQ(valueAfter(0, "3", "VRO_IMAGE_3"), -1);
+    const QByteArray firstDef = lines[one + 3], secondDef = lines[two + 3];
+    // Each image's definition (340) is the entry of its position.
+    int image = valueAfter(0, "0", "IMAGE");
+    ASSERT_GE(image, 0);
+    EXPECT_GE(valueAfter(image, "340", firstDef), 0);
+    image = valueAfter(image + 2, "0", "IMAGE");
+    ASSERT_GE(image, 0);
+    EXPECT_GE(valueAfter(image, "340", secondDef), 0);
+    const int firstDefinition = valueAfter(0, "5", firstDef);
+    ASSERT_GE(firstDefinition, 0);
+    EXPECT_EQ(lines[firstDefinition - 1], "IMAGEDEF");
+    EXPECT_GE(valueAfter(firstDefinition, "1", "first.png"), 0);
+}
 
 TEST(PlotcastRun, WrittenDrawingReadsBackWithOurReader)
 {
