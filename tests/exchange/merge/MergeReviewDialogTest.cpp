@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace VRO;
 using VRO::test::MergePair;
@@ -282,6 +283,19 @@ TEST(MergeReviewDialog, DetailPaneDecidesByObjectAndByGroup)
     // Fill previews: the incoming half opacity lets the checks through.
     EXPECT_LT(pictureAt(page, 2, 1).pixelColor(20, 8).green(), 10);
     EXPECT_GT(pictureAt(page, 2, 3).pixelColor(20, 8).green(), 50);
+
+    // With only the first stroke delta decided, the group shows that one.
+    const QList<AttributeDelta> &deltas = dialog.result().diffs[rectIndex].deltas;
+    int firstStroke = 0;
+    while (deltas[firstStroke].group != QLatin1String("Stroke"))
+        ++firstStroke;
+    dialog.setAttributeDecision(rectIndex, {firstStroke}, false);
+    page = detailPage(dialog);
+    ASSERT_TRUE(page);
+    std::tie(keepStroke, takeStroke) = switchAt(page, 1);
+    ASSERT_TRUE(keepStroke);
+    EXPECT_TRUE(keepStroke->isChecked());
+    EXPECT_FALSE(takeStroke->isChecked());
 
     takeStroke->click();
     for (const AttributeDelta &delta : dialog.result().diffs[rectIndex].deltas)
