@@ -64,11 +64,17 @@ std::unique_ptr<Attribute> intOf(const char *name, int value)
     return named<AttributeInt>(name, [=](AttributeInt &a) { a.fromVariant(value); });
 }
 
+std::unique_ptr<Attribute> linkTo(const UniqueId &id)
+{
+    return named<AttributeLink>("AssetDef", [&](AttributeLink &a) { a.fromVariant(id.toString()); });
+}
+
 } // namespace
 
 TEST(AttributeDiff, TolerancesByNameAndClass)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const UniqueId target;
     struct Case
     {
         const char *what;
@@ -98,6 +104,9 @@ TEST(AttributeDiff, TolerancesByNameAndClass)
         {"equal integers", intOf("StrokeColor", 5), intOf("StrokeColor", 5), true},
         {"different integers", intOf("StrokeColor", 5), intOf("StrokeColor", 6), false},
         {"absent on one side", floatOf("StrokeWidth", 1), nullptr, false},
+        // Links of two documents never share targets, only ids.
+        {"links to one id", linkTo(target), linkTo(target), true},
+        {"links to other ids", linkTo(target), linkTo(UniqueId()), false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(AttributeDiff::valuesEqual(c.a.get(), c.b.get()), c.equal) << c.what;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <limits>
 #include <numbers>
 
 using namespace VRO;
@@ -138,4 +139,55 @@ TEST(AttributePresentation, ValueWidgetsByKind)
     EXPECT_EQ(text->text(), QStringLiteral("Spot"));
     EXPECT_EQ(text->textInteractionFlags(), Qt::TextSelectableByMouse);
     EXPECT_EQ(text->parent(), &parent);
+}
+
+TEST(AttributePresentation, DamagedValuesFromTheOtherFileAreShownWithoutHarm)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Document document;
+    const QString longText(100000, QLatin1Char('{'));
+    const QString empty(QLatin1String(""));
+    struct Case
+    {
+        const char *what;
+        const char *name;
+        const char *type;
+        QVariant value;
+        // Null: only that a text and a widget are made.
+        QString text;
+        // The swatch's tooltip; null where no swatch is shown.
+        QString tip;
+    };
+    const Case cases[] = {
+        {"numbers that are none", "Location", "AttributeVector", QVariantList{nan, inf, -inf}, {}, {}},
+        {"a huge turn", "Rotation", "AttributeVector", QVariantList{0.0, 0.0, 1e300}, {}, {}},
+        {"entries that are no numbers", "Scale", "AttributeVector",
+         QVariantList{QStringLiteral("x"), QVariantList{1, 2}, QVariant()}, QStringLiteral("0, 0, 0"), {}},
+        {"a colour wider than 32 bits", "StrokeColor", "AttributeInt", qlonglong(0x1FF112233LL),
+         QStringLiteral("#FF112233"), QStringLiteral("#FF112233")},
+        {"a colour that is a word", "StrokeColor", "AttributeInt", QStringLiteral("red"), QStringLiteral("red"), empty},
+        {"a colour that is nothing", "StrokeColor", "AttributeInt", QVariant(), empty, empty},
+        {"a link that is a long run of braces", "AttachParent", "AttributeLink", longText, longText, {}},
+        {"a link that is nothing", "AttachParent", "AttributeLink", QVariant(), empty, {}},
+        {"a float that is no number", "Width", "AttributeFloat", nan, {}, {}},
+        {"text with a null character", "Label", "AttributeString", QString(QChar(0)), QString(QChar(0)), {}},
+    };
+    QWidget parent;
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString type = QString::fromLatin1(c.type);
+        const QString text = AP::formatValue(name, type, c.value, &document);
+        if (!c.text.isNull())
+            EXPECT_EQ(text, c.text) << c.what;
+        QWidget *widget = AP::buildValueWidget(name, type, c.value, &document, &parent);
+        ASSERT_TRUE(widget) << c.what;
+        EXPECT_EQ(widget->parent(), &parent) << c.what;
+        auto *label = qobject_cast<QLabel *>(widget);
+        const bool swatch = label && !label->pixmap().isNull();
+        EXPECT_EQ(swatch, !c.tip.isNull()) << c.what;
+        if (swatch)
+            EXPECT_EQ(label->toolTip(), c.tip) << c.what;
+    }
 }

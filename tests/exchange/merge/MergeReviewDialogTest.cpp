@@ -3,6 +3,7 @@
 #include "exchange/merge/MergeReviewDialog.h"
 #include "MergeTestSupport.h"
 #include "scene/data/drawing/Appearance2D.h"
+#include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace VRO;
 using VRO::test::MergePair;
@@ -283,6 +285,19 @@ TEST(MergeReviewDialog, DetailPaneDecidesByObjectAndByGroup)
     EXPECT_LT(pictureAt(page, 2, 1).pixelColor(20, 8).green(), 10);
     EXPECT_GT(pictureAt(page, 2, 3).pixelColor(20, 8).green(), 50);
 
+    // With only the first stroke delta decided, the group shows that one.
+    const QList<AttributeDelta> &deltas = dialog.result().diffs[rectIndex].deltas;
+    int firstStroke = 0;
+    while (deltas[firstStroke].group != QLatin1String("Stroke"))
+        ++firstStroke;
+    dialog.setAttributeDecision(rectIndex, {firstStroke}, false);
+    page = detailPage(dialog);
+    ASSERT_TRUE(page);
+    std::tie(keepStroke, takeStroke) = switchAt(page, 1);
+    ASSERT_TRUE(keepStroke);
+    EXPECT_TRUE(keepStroke->isChecked());
+    EXPECT_FALSE(takeStroke->isChecked());
+
     takeStroke->click();
     for (const AttributeDelta &delta : dialog.result().diffs[rectIndex].deltas)
         EXPECT_EQ(delta.decided, delta.group == QLatin1String("Stroke")) << delta.name.toStdString();
@@ -472,20 +487,22 @@ TEST(MergeReviewDialog, FillPreviewsShowTypeAndOpacityOverTheChecks)
     {
         int type;
         double opacity;
-        const char *gradient;
+        QString gradient;
         int green;
         const char *tip;
     };
+    // Red to blue: no green anywhere along it.
+    const QString redToBlue = GradientSpec::makeDefault(QColor(255, 0, 0), QColor(0, 0, 255)).toJson();
     const Case cases[] = {
         {0, 1.0, "", 0, "solid"},          {0, 0.5, "", 100, "solid"},         {0, 3.0, "", 0, "solid"},
         {0, -1.0, "", 200, "solid"},       {0, 0.0, "", 200, "solid"},         {2, 1.0, "not json", 200, "gradient"},
-        {1, 1.0, "", -1, "texture"},
+        {2, 1.0, redToBlue, 0, "gradient"}, {1, 1.0, "", -1, "texture"},
     };
     for (const Case &c : cases) {
         RestyledPage shown([&](Appearance2D &look) {
             look.fillType.setValue(c.type);
             look.fillOpacity.setValue(c.opacity);
-            look.fillGradient.setValue(QString::fromLatin1(c.gradient));
+            look.fillGradient.setValue(c.gradient);
         });
         QLabel *fill = shown.preview(2);
         ASSERT_TRUE(fill) << c.tip << " " << c.opacity;
