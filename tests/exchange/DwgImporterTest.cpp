@@ -31,6 +31,8 @@
 #include "scene/data/drawing/TextObject.h"
 #include "storage/DocumentStore.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -1628,6 +1630,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         QJsonObject record;
         bool withStore;
         int page; // 0: nothing made
+        const char *log = nullptr; // the warning log's line, as the drawing names the file
     };
     const auto underlay = [&](const char *extra) {
         QJsonObject object = record(extra);
@@ -1641,18 +1644,24 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         {"page zero", underlay(R"({"page":0})"), true, 1},
         {"negative page", underlay(R"({"page":-3})"), true, 1},
         {"second page", underlay(R"({"page":2})"), true, 2},
-        {"page beyond the end", underlay(R"({"page":3})"), true, 0},
+        {"page beyond the end", underlay(R"({"page":3})"), true, 0,
+         "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: plan sheet.pdf"},
         {"no store", underlay(R"({})"), false, 0},
         {"no path", underlay(R"({"path":""})"), true, 0},
-        {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0},
-        {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0},
+        {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0,
+         "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: /nowhere/at/all.pdf"},
+        {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0,
+         "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: doc.VRO"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Fixture f;
+        LogCapture log;
         auto *made = dynamic_cast<PdfObject *>(convertEntity(row.record, 10.0, nullptr, f.types, f.colors, f.widths,
                                                              f.opacities, &f.document, nullptr,
                                                              row.withStore ? &store.assetStore() : nullptr, dir.path()));
+        EXPECT_EQ(log.linesStartingWith("[DwgImporter] PDFUNDERLAY"),
+                  row.log ? QStringList{QString::fromUtf8(row.log)} : QStringList{});
         if (row.page == 0) {
             EXPECT_EQ(made, nullptr);
             continue;
