@@ -1083,7 +1083,7 @@ TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
     const Row rows[] = {
         {R"({"type":"MULTILEADER","lines":[[0,0,10,0]]})", 1, 50, 9, false, 1.0},
         {R"({"type":"MULTILEADER","lines":[[0,0,200,0]],"lw":35})", 1, 180, 32.4, false, 3.5},
-        {R"({"type":"LEADER","points":[[0,0],[1,0]],"arrowSize":2.5})", 1, 25, 4.5, false, 1.0},
+        {R"({"type":"LEADER","points":[[0,0],[1,0]],"arrowSize":2.5,"lw":"L"})", 1, 25, 4.5, false, 1.0},
         {R"({"type":"LEADER","points":[[3,3],[3,3],[5,5]]})", 1, 0, 0, false, 1.0},
         {R"({"type":"MULTILEADER","lines":[[0,0,5],[0,0,1,1]],"text":{"html":"<p>Note</p>","x":2,"y":2,"height":2.5}})",
          1, 7.0710678118654755, 1.2727922061357855, true, 1.0},
@@ -1130,6 +1130,22 @@ TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
             EXPECT_EQ(texts.front()->location(), glm::dvec3(20, -20, 0));
             EXPECT_EQ(quint32(texts.front()->textColor()), 0xff000000u);
         }
+    }
+
+    // A label that carries its own colour keeps it.
+    {
+        Fixture f;
+        const size_t before = f.document.objects().size();
+        f.convert(record(R"({"type":"MULTILEADER","layer":"Walls","lines":[[0,0,10,0]],
+                             "text":{"html":"<p><span style=\"color:rgb(1,2,3)\">own</span></p>"}})"));
+        f.convert(record(R"({"type":"MULTILEADER","layer":"Walls","lines":[[0,0,10,0]],"text":{"html":"<p>plain</p>"}})"));
+        std::vector<TextObject *> texts;
+        for (size_t i = before; i < f.document.objects().size(); ++i)
+            if (auto *text = dynamic_cast<TextObject *>(f.document.objects()[i].get()))
+                texts.push_back(text);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0]->textColor(), TextObject().textColor());
+        EXPECT_EQ(quint32(texts[1]->textColor()), 0xff0080ffu);
     }
 
     // Inside a block: no group; the first line comes back, the rest keep their asset.
@@ -1404,16 +1420,18 @@ TEST_F(DwgImporterTest, ViewportsFramesViewsAndWarnings)
     // A side view, twisted, switched off, with one frozen layer of two known.
     Document document;
     QJsonObject root = record(R"({"layers":[{"name":"Walls"}],"layouts":[{"name":"S","entities":[
-        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":0,"twist":0.5,"status":131072,
+        {"type":"VIEWPORT","cx":5,"cy":2.5,"width":10,"height":10,"dirX":1,"dirY":0,"dirZ":0,"twist":0.5,"status":131072,
          "viewSize":8.28,"frozenLayers":["Walls","Unknown"],
          "clip":{"type":"LWPOLYLINE","points":[[0,0],[10,0],[10,5],[0,5]]}},
-        {"type":"VIEWPORT","width":10,"height":10,"twist":0.0000005,"clip":{"type":"LWPOLYLINE","points":[[0,0]]}}]}]})");
+        {"type":"VIEWPORT","width":10,"height":10,"twist":0.0000005,"clip":{"type":"LWPOLYLINE","points":[[0,0]]}},
+        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":1,"status":1,"viewSize":8.28},
+        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":1,"status":0}]}]})");
     const QStringList warnings =
         DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
     EXPECT_EQ(warnings, QStringList({"1 viewport(s) use a twisted view; imported without the twist.",
                                      "1 viewport(s) were switched off in the DWG; imported showing their content."}));
     const std::vector<Viewport *> viewports = all<Viewport>(document);
-    ASSERT_EQ(viewports.size(), 2u);
+    ASSERT_EQ(viewports.size(), 4u);
     Viewport *side = viewports[0];
     EXPECT_EQ(named<AttributeString>(side, "SourceKind"), QStringLiteral("3d"));
     EXPECT_EQ(named<AttributeString>(side, "Projection"), QStringLiteral("orthographic"));
@@ -1423,9 +1441,20 @@ TEST_F(DwgImporterTest, ViewportsFramesViewsAndWarnings)
     const QJsonObject hidden = QJsonDocument::fromJson(named<AttributeString>(side, "ObjectTypeVisibility").toUtf8()).object();
     ASSERT_EQ(hidden.size(), 1);
     EXPECT_EQ(hidden.keys().front(), typeAt(document, "Walls")->id().toString());
-    EXPECT_FALSE(named<AttributeString>(side, "CropShape").isEmpty());
+    // The clip, around the viewport's centre, with the sheet's y.
+    const Viewport::CropPath crop = side->cropPath();
+    EXPECT_EQ(crop.kind, 1);
+    EXPECT_EQ(crop.points, (QList<QPointF>{{-50, 25}, {50, 25}, {50, -25}, {-50, -25}}));
+    EXPECT_EQ(crop.bulges, (QList<double>{0, 0, 0, 0}));
     EXPECT_EQ(viewports[1]->label(), QStringLiteral("Viewport 2"));
     EXPECT_TRUE(named<AttributeString>(viewports[1], "CropShape").isEmpty());
+    // A perspective view stands as far off as its direction is long; an
+    // orthographic one as its view size asks.
+    EXPECT_EQ(named<AttributeString>(viewports[2], "Projection"), QStringLiteral("perspective"));
+    EXPECT_NEAR(named<AttributeFloat>(viewports[2], "CameraDistance"), std::sqrt(2.0) * 10.0, 1e-9);
+    EXPECT_NEAR(named<AttributeFloat>(viewports[2], "CameraPitch"), -45.0, 1e-9);
+    EXPECT_EQ(named<AttributeString>(viewports[3], "Projection"), QStringLiteral("orthographic"));
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(viewports[3], "CameraDistance"), 1.0);
 }
 
 TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
@@ -1671,6 +1700,17 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         EXPECT_TRUE(store.assetStore().hasAsset(named<AttributeString>(made, "SourceAssetId")));
         EXPECT_NEAR(named<AttributeFloat>(made, "Width"), 2099.0, 1.0);
         EXPECT_NEAR(named<AttributeFloat>(made, "Height"), 2970.4, 1.0);
+    }
+
+    // A PDF that was read a moment ago but cannot be opened now (gone or
+    // locked in between) is logged and makes nothing.
+    {
+        LogCapture log;
+        const DrawingFiles files(dir.path());
+        EXPECT_TRUE(files.pdfAsset("gone.pdf", dir.filePath("gone.pdf"), &store.assetStore()).isEmpty());
+        EXPECT_EQ(log.linesStartingWith("[DwgImporter] PDFUNDERLAY"),
+                  QStringList{"[DwgImporter] PDFUNDERLAY could not open PDF, skipped: gone.pdf"});
+        EXPECT_EQ(files.notRead(), QStringList{"gone.pdf"});
     }
 
     Fixture f;
