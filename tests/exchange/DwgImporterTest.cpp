@@ -1313,9 +1313,11 @@ TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
         {},
         5]})";
     QString error;
+    LogCapture log;
     const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
     ASSERT_TRUE(error.isEmpty());
     EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(log.linesStartingWith("[DwgImporter] Layouts:"), QStringList{"[DwgImporter] Layouts: 5 sheets, 0 viewports"});
     QStringList names;
     for (const Sheet &sheet : sheetsOf(document)) {
         names.append(sheet.sheet->label());
@@ -1326,6 +1328,13 @@ TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
     const Sheet last = sheetsOf(document).back();
     EXPECT_EQ(last.paper->attributeByName("PaperSize")->toVariant().toInt(), 1);
     EXPECT_EQ(last.paper->attributeByName("Orientation")->toVariant().toInt(), 1);
+
+    // No layouts: no sheet, no line, no warning.
+    Document empty;
+    log.take();
+    EXPECT_TRUE(DwgImporter().apply(resultOf(R"({"layouts":[]})"), &empty, 10.0, nullptr, false, &error).isEmpty());
+    EXPECT_TRUE(sheetsOf(empty).empty());
+    EXPECT_TRUE(log.linesStartingWith("[DwgImporter] Layouts:").isEmpty());
 }
 
 TEST_F(DwgImporterTest, LayoutPaperSizeScaleAndPlacement)
