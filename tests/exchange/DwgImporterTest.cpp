@@ -1013,7 +1013,13 @@ TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
     // the drawing when its absolute path is stale.
     const char *image =
         R"({"type":"IMAGE","path":"/nowhere/stale/stage.png","px0":0,"py0":0,"ux":0.1,"uy":0,"vx":0,"vy":0.1,"sw":100,"sh":50})";
-    auto *outline = dynamic_cast<RectangleObject *>(f.convert(record(image)));
+    RectangleObject *outline = nullptr;
+    {
+        LogCapture log;
+        outline = dynamic_cast<RectangleObject *>(f.convert(record(image)));
+        EXPECT_EQ(log.linesStartingWith("[DwgImporter] IMAGE"),
+                  QStringList{"[DwgImporter] IMAGE file not found, placed as outline: /nowhere/stale/stage.png"});
+    }
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->location(), glm::dvec3(50, -25, 0));
     EXPECT_EQ(outline->corner1(), glm::dvec3(-50, -25, 0));
