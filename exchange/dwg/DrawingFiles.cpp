@@ -2,6 +2,7 @@
 
 #include "storage/DocumentAssetStore.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +70,9 @@ QString DrawingFiles::pdfAsset(const QString &named, const QString &path, Docume
         return *found;
     QString id;
     QFile file(path);
-    if (store && file.open(QIODevice::ReadOnly)) {
+    if (store && !file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not open PDF, skipped:" << named;
+    } else if (store) {
         const QByteArray bytes = file.read(kMaxFileBytes + 1);
         if (bytes.size() <= kMaxFileBytes)
             id = store->importRawData(bytes, QStringLiteral("application/pdf"), QFileInfo(path).completeBaseName());

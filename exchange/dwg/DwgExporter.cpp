@@ -35,7 +35,7 @@ namespace {
 
 using namespace dxfexport;
 
-// A record with a number that JSON cannot carry is left out.
+// A record with a number that JSON cannot carry is left out (and counted).
 bool allFinite(const QJsonValue &v)
 {
     if (v.isDouble())
@@ -65,8 +65,10 @@ struct ExportState
 
     void append(const QJsonObject &record)
     {
-        if (!allFinite(record))
+        if (!allFinite(record)) {
+            ++result->nonFinite;
             return;
+        }
         entities.append(record);
         ++result->written;
     }
@@ -208,6 +210,8 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
         result.warnings << QStringLiteral("%1 image file(s) written to %2 (keep this folder beside the DXF)")
                                .arg(state.images.writtenPaths.size())
                                .arg(imageFolderName);
+    if (result.nonFinite > 0)
+        result.warnings << QStringLiteral("%1 record(s) left out (a number that is not finite)").arg(result.nonFinite);
 
     QJsonObject root{{"entities", state.entities}};
     if (!state.layers.isEmpty()) {

@@ -19,6 +19,7 @@ struct DxfExportResult
     QStringList warnings;
     int written = 0; // entity records put into the JSON
     int skipped = 0; // member objects whose type has no export
+    int nonFinite = 0; // records left out for a number JSON cannot carry
 };
 
 class DwgExporter : public QObject

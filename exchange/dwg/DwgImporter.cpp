@@ -606,14 +606,12 @@ SceneObject *convertUnderlay(const QJsonObject &record, double s, DesignLayer *d
     if (!assetStore || named.isEmpty())
         return nullptr;
     const int pageIndex = std::max(0, wholeNumber(record.value(QLatin1StringView("page")), 1) - 1);
+    // A file outside the drawing's folder is not opened: to the user that is
+    // a PDF that could not be read, named as the drawing names it.
     const QString path = files.resolve(named);
-    if (path.isEmpty()) {
-        files.noteNotRead(named);
-        return nullptr;
-    }
     QPdfDocument pdf(nullptr);
-    if (pdf.load(path) != QPdfDocument::Error::None || pageIndex >= pdf.pageCount()) {
-        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not read PDF, skipped:" << path;
+    if (path.isEmpty() || pdf.load(path) != QPdfDocument::Error::None || pageIndex >= pdf.pageCount()) {
+        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not read PDF, skipped:" << named;
         files.noteNotRead(named);
         return nullptr;
     }
@@ -863,6 +861,21 @@ void applyDimStyle(DimensionObject *dimension, const QJsonObject &record, double
     }
 }
 
+// Measured from where the freshly built label sits, so that its middle lands
+// on the drawing's text point; a point at the origin counts as not given.
+void applyDimTextPlacement(DimensionObject *dimension, const QJsonObject &record, double s)
+{
+    if (!record.contains(QLatin1StringView("textMidX")))
+        return;
+    const double tx = number(record, QLatin1StringView("textMidX"));
+    const double ty = number(record, QLatin1StringView("textMidY"));
+    if (tx == 0.0 && ty == 0.0)
+        return;
+    const QPointF handle = dimension->textHandleWorld();
+    dimension->setTextOffset({tx * s - handle.x(), -ty * s - handle.y(), 0.0});
+    dimension->regenerateChildren();
+}
+
 SceneObject *convertDimension(const QJsonObject &record, const QString &type, const QString &layer, double s,
                               DesignLayer *designLayer, ObjectType *objectType,
                               const QMap<QString, QColor> &layerColors, Document *document)
@@ -901,15 +914,7 @@ SceneObject *convertDimension(const QJsonObject &record, const QString &type, co
         dimension->setOverrideText(override);
     applyDimStyle(dimension, record, s, layer, layerColors);
     dimension->buildChildren(document);
-    if (record.contains(QLatin1StringView("textMidX"))) {
-        const double tx = number(record, QLatin1StringView("textMidX"));
-        const double ty = number(record, QLatin1StringView("textMidY"));
-        if (tx != 0.0 || ty != 0.0) {
-            const QPointF handle = dimension->textHandleWorld();
-            dimension->setTextOffset({tx * s - handle.x(), -ty * s - handle.y(), 0.0});
-            dimension->regenerateChildren();
-        }
-    }
+    applyDimTextPlacement(dimension, record, s);
     return nullptr;
 }
 

@@ -49,6 +49,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 
 using namespace VRO;
@@ -709,6 +710,7 @@ TEST_F(DwgExporterTest, WhatEachObjectProducesInTheWorkerJson)
         QStringList records;
         int skipped;
         QStringList warnings;
+        int nonFinite = 0;
     };
     auto filledCircle = [&](double stroke) {
         auto *c = add<CircleObject>();
@@ -738,6 +740,20 @@ TEST_F(DwgExporterTest, WhatEachObjectProducesInTheWorkerJson)
          {"TEXT"}, 0, {}},
         {"a type without an export", [&] { doc.addObject<PdfObject>(); }, {}, 1,
          {"Skipped 1 PdfObject (export not yet supported)"}},
+        // Far from the origin a point overflows into infinity, which JSON
+        // cannot carry: such records are left out, said and counted.
+        {"records past the double range are left out and said",
+         [&] {
+             for (double x : {1.5e308, -1.5e308}) {
+                 auto *far = add<LineObject>();
+                 far->setLocation({1e308 * (x > 0 ? 1 : -1), 0, 0});
+                 far->setEndPoint({x, 0, 0});
+             }
+             auto *circle = add<CircleObject>();
+             circle->setRadius(std::numeric_limits<double>::quiet_NaN());
+             add<LineObject>()->setEndPoint({10, 0, 0});
+         },
+         {"LINE"}, 0, {"3 record(s) left out (a number that is not finite)"}, 3},
     };
     for (const Case &c : cases) {
         doc.commitTransaction();
@@ -758,6 +774,7 @@ TEST_F(DwgExporterTest, WhatEachObjectProducesInTheWorkerJson)
             types << e.toObject().value("type").toString();
         EXPECT_EQ(types, c.records) << c.what;
         EXPECT_EQ(r.written, c.records.size()) << c.what;
+        EXPECT_EQ(r.nonFinite, c.nonFinite) << c.what;
     }
 }
 

@@ -31,6 +31,8 @@
 #include "scene/data/drawing/TextObject.h"
 #include "storage/DocumentStore.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -1011,7 +1013,13 @@ TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
     // the drawing when its absolute path is stale.
     const char *image =
         R"({"type":"IMAGE","path":"/nowhere/stale/stage.png","px0":0,"py0":0,"ux":0.1,"uy":0,"vx":0,"vy":0.1,"sw":100,"sh":50})";
-    auto *outline = dynamic_cast<RectangleObject *>(f.convert(record(image)));
+    RectangleObject *outline = nullptr;
+    {
+        LogCapture log;
+        outline = dynamic_cast<RectangleObject *>(f.convert(record(image)));
+        EXPECT_EQ(log.linesStartingWith("[DwgImporter] IMAGE"),
+                  QStringList{"[DwgImporter] IMAGE file not found, placed as outline: /nowhere/stale/stage.png"});
+    }
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->location(), glm::dvec3(50, -25, 0));
     EXPECT_EQ(outline->corner1(), glm::dvec3(-50, -25, 0));
@@ -1081,7 +1089,7 @@ TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
     const Row rows[] = {
         {R"({"type":"MULTILEADER","lines":[[0,0,10,0]]})", 1, 50, 9, false, 1.0},
         {R"({"type":"MULTILEADER","lines":[[0,0,200,0]],"lw":35})", 1, 180, 32.4, false, 3.5},
-        {R"({"type":"LEADER","points":[[0,0],[1,0]],"arrowSize":2.5})", 1, 25, 4.5, false, 1.0},
+        {R"({"type":"LEADER","points":[[0,0],[1,0]],"arrowSize":2.5,"lw":"L"})", 1, 25, 4.5, false, 1.0},
         {R"({"type":"LEADER","points":[[3,3],[3,3],[5,5]]})", 1, 0, 0, false, 1.0},
         {R"({"type":"MULTILEADER","lines":[[0,0,5],[0,0,1,1]],"text":{"html":"<p>Note</p>","x":2,"y":2,"height":2.5}})",
          1, 7.0710678118654755, 1.2727922061357855, true, 1.0},
@@ -1128,6 +1136,22 @@ TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
             EXPECT_EQ(texts.front()->location(), glm::dvec3(20, -20, 0));
             EXPECT_EQ(quint32(texts.front()->textColor()), 0xff000000u);
         }
+    }
+
+    // A label that carries its own colour keeps it.
+    {
+        Fixture f;
+        const size_t before = f.document.objects().size();
+        f.convert(record(R"({"type":"MULTILEADER","layer":"Walls","lines":[[0,0,10,0]],
+                             "text":{"html":"<p><span style=\"color:rgb(1,2,3)\">own</span></p>"}})"));
+        f.convert(record(R"({"type":"MULTILEADER","layer":"Walls","lines":[[0,0,10,0]],"text":{"html":"<p>plain</p>"}})"));
+        std::vector<TextObject *> texts;
+        for (size_t i = before; i < f.document.objects().size(); ++i)
+            if (auto *text = dynamic_cast<TextObject *>(f.document.objects()[i].get()))
+                texts.push_back(text);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0]->textColor(), TextObject().textColor());
+        EXPECT_EQ(quint32(texts[1]->textColor()), 0xff0080ffu);
     }
 
     // Inside a block: no group; the first line comes back, the rest keep their asset.
@@ -1295,9 +1319,11 @@ TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
         {},
         5]})";
     QString error;
+    LogCapture log;
     const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
     ASSERT_TRUE(error.isEmpty());
     EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(log.linesStartingWith("[DwgImporter] Layouts:"), QStringList{"[DwgImporter] Layouts: 5 sheets, 0 viewports"});
     QStringList names;
     for (const Sheet &sheet : sheetsOf(document)) {
         names.append(sheet.sheet->label());
@@ -1308,6 +1334,13 @@ TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
     const Sheet last = sheetsOf(document).back();
     EXPECT_EQ(last.paper->attributeByName("PaperSize")->toVariant().toInt(), 1);
     EXPECT_EQ(last.paper->attributeByName("Orientation")->toVariant().toInt(), 1);
+
+    // No layouts: no sheet, no line, no warning.
+    Document empty;
+    log.take();
+    EXPECT_TRUE(DwgImporter().apply(resultOf(R"({"layouts":[]})"), &empty, 10.0, nullptr, false, &error).isEmpty());
+    EXPECT_TRUE(sheetsOf(empty).empty());
+    EXPECT_TRUE(log.linesStartingWith("[DwgImporter] Layouts:").isEmpty());
 }
 
 TEST_F(DwgImporterTest, LayoutPaperSizeScaleAndPlacement)
@@ -1402,16 +1435,18 @@ TEST_F(DwgImporterTest, ViewportsFramesViewsAndWarnings)
     // A side view, twisted, switched off, with one frozen layer of two known.
     Document document;
     QJsonObject root = record(R"({"layers":[{"name":"Walls"}],"layouts":[{"name":"S","entities":[
-        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":0,"twist":0.5,"status":131072,
+        {"type":"VIEWPORT","cx":5,"cy":2.5,"width":10,"height":10,"dirX":1,"dirY":0,"dirZ":0,"twist":0.5,"status":131072,
          "viewSize":8.28,"frozenLayers":["Walls","Unknown"],
          "clip":{"type":"LWPOLYLINE","points":[[0,0],[10,0],[10,5],[0,5]]}},
-        {"type":"VIEWPORT","width":10,"height":10,"twist":0.0000005,"clip":{"type":"LWPOLYLINE","points":[[0,0]]}}]}]})");
+        {"type":"VIEWPORT","width":10,"height":10,"twist":0.0000005,"clip":{"type":"LWPOLYLINE","points":[[0,0]]}},
+        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":1,"status":1,"viewSize":8.28},
+        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":1,"status":0}]}]})");
     const QStringList warnings =
         DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
     EXPECT_EQ(warnings, QStringList({"1 viewport(s) use a twisted view; imported without the twist.",
                                      "1 viewport(s) were switched off in the DWG; imported showing their content."}));
     const std::vector<Viewport *> viewports = all<Viewport>(document);
-    ASSERT_EQ(viewports.size(), 2u);
+    ASSERT_EQ(viewports.size(), 4u);
     Viewport *side = viewports[0];
     EXPECT_EQ(named<AttributeString>(side, "SourceKind"), QStringLiteral("3d"));
     EXPECT_EQ(named<AttributeString>(side, "Projection"), QStringLiteral("orthographic"));
@@ -1421,9 +1456,20 @@ TEST_F(DwgImporterTest, ViewportsFramesViewsAndWarnings)
     const QJsonObject hidden = QJsonDocument::fromJson(named<AttributeString>(side, "ObjectTypeVisibility").toUtf8()).object();
     ASSERT_EQ(hidden.size(), 1);
     EXPECT_EQ(hidden.keys().front(), typeAt(document, "Walls")->id().toString());
-    EXPECT_FALSE(named<AttributeString>(side, "CropShape").isEmpty());
+    // The clip, around the viewport's centre, with the sheet's y.
+    const Viewport::CropPath crop = side->cropPath();
+    EXPECT_EQ(crop.kind, 1);
+    EXPECT_EQ(crop.points, (QList<QPointF>{{-50, 25}, {50, 25}, {50, -25}, {-50, -25}}));
+    EXPECT_EQ(crop.bulges, (QList<double>{0, 0, 0, 0}));
     EXPECT_EQ(viewports[1]->label(), QStringLiteral("Viewport 2"));
     EXPECT_TRUE(named<AttributeString>(viewports[1], "CropShape").isEmpty());
+    // A perspective view stands as far off as its direction is long; an
+    // orthographic one as its view size asks.
+    EXPECT_EQ(named<AttributeString>(viewports[2], "Projection"), QStringLiteral("perspective"));
+    EXPECT_NEAR(named<AttributeFloat>(viewports[2], "CameraDistance"), std::sqrt(2.0) * 10.0, 1e-9);
+    EXPECT_NEAR(named<AttributeFloat>(viewports[2], "CameraPitch"), -45.0, 1e-9);
+    EXPECT_EQ(named<AttributeString>(viewports[3], "Projection"), QStringLiteral("orthographic"));
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(viewports[3], "CameraDistance"), 1.0);
 }
 
 TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
@@ -1628,6 +1674,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         QJsonObject record;
         bool withStore;
         int page; // 0: nothing made
+        const char *log = nullptr; // the warning log's line, as the drawing names the file
     };
     const auto underlay = [&](const char *extra) {
         QJsonObject object = record(extra);
@@ -1641,18 +1688,24 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         {"page zero", underlay(R"({"page":0})"), true, 1},
         {"negative page", underlay(R"({"page":-3})"), true, 1},
         {"second page", underlay(R"({"page":2})"), true, 2},
-        {"page beyond the end", underlay(R"({"page":3})"), true, 0},
+        {"page beyond the end", underlay(R"({"page":3})"), true, 0,
+         "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: plan sheet.pdf"},
         {"no store", underlay(R"({})"), false, 0},
         {"no path", underlay(R"({"path":""})"), true, 0},
-        {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0},
-        {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0},
+        {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0,
+         "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: /nowhere/at/all.pdf"},
+        {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0,
+         "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: doc.VRO"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Fixture f;
+        LogCapture log;
         auto *made = dynamic_cast<PdfObject *>(convertEntity(row.record, 10.0, nullptr, f.types, f.colors, f.widths,
                                                              f.opacities, &f.document, nullptr,
                                                              row.withStore ? &store.assetStore() : nullptr, dir.path()));
+        EXPECT_EQ(log.linesStartingWith("[DwgImporter] PDFUNDERLAY"),
+                  row.log ? QStringList{QString::fromUtf8(row.log)} : QStringList{});
         if (row.page == 0) {
             EXPECT_EQ(made, nullptr);
             continue;
@@ -1662,6 +1715,17 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         EXPECT_TRUE(store.assetStore().hasAsset(named<AttributeString>(made, "SourceAssetId")));
         EXPECT_NEAR(named<AttributeFloat>(made, "Width"), 2099.0, 1.0);
         EXPECT_NEAR(named<AttributeFloat>(made, "Height"), 2970.4, 1.0);
+    }
+
+    // A PDF that was read a moment ago but cannot be opened now (gone or
+    // locked in between) is logged and makes nothing.
+    {
+        LogCapture log;
+        const DrawingFiles files(dir.path());
+        EXPECT_TRUE(files.pdfAsset("gone.pdf", dir.filePath("gone.pdf"), &store.assetStore()).isEmpty());
+        EXPECT_EQ(log.linesStartingWith("[DwgImporter] PDFUNDERLAY"),
+                  QStringList{"[DwgImporter] PDFUNDERLAY could not open PDF, skipped: gone.pdf"});
+        EXPECT_EQ(files.notRead(), QStringList{"gone.pdf"});
     }
 
     Fixture f;
