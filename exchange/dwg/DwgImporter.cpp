@@ -1454,6 +1454,12 @@ bool DwgImporter::isKnownInsunits(int code)
 
 DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &workerPath) const
 {
+    return scan(drawingPath, workerPath, kStartTimeoutMs, kRunTimeoutMs);
+}
+
+DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &workerPath, int startTimeoutMs,
+                                int runTimeoutMs) const
+{
     DwgScanResult result;
     QElapsedTimer clock;
     clock.start();
@@ -1464,13 +1470,13 @@ DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &worke
     QProcess process;
     process.start(workerPath, arguments);
     qDebug() << "[DwgImporter] Worker process started";
-    if (!process.waitForStarted(kStartTimeoutMs)) {
+    if (!process.waitForStarted(startTimeoutMs)) {
         result.error = QStringLiteral("Worker process failed to start: ") + process.errorString();
         return result;
     }
     QByteArray output;
     QByteArray errors;
-    const QDeadlineTimer deadline(kRunTimeoutMs);
+    const QDeadlineTimer deadline(runTimeoutMs);
     const auto stop = [&process] {
         process.kill();
         process.waitForFinished();

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -392,6 +393,16 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     EXPECT_EQ(centred->verticalAnchor(), 1);
     EXPECT_NEAR(centred->location().x, 300 - plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
     EXPECT_NEAR(centred->location().y, -400 - plainMetrics.lineSpacing() / 2, 1e-9);
+
+    // Turned a quarter counter-clockwise in the drawing, the anchor shift turns
+    // with the text: left by half the width becomes down, up by half the
+    // height becomes left.
+    auto *turned = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"TEXT","height":2.5,"html":"<p>centred</p>","halign":1,"valign":2,"ax":30,"ay":40,"rotationRad":1.5707963267948966})")));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->rotation().z, -kPi / 2, 1e-12);
+    EXPECT_NEAR(turned->location().x, 300 - plainMetrics.lineSpacing() / 2, 1e-9);
+    EXPECT_NEAR(turned->location().y, -400 + plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
 
     for (const char *fit : {R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":3,"ax":30,"ay":40})",
                             R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":5,"ax":30,"ay":40})"}) {
@@ -955,6 +966,52 @@ TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
     EXPECT_EQ(timings.value("importer").toObject().value("compressMergedCount").toInt(), -1);
     EXPECT_EQ(timings.value("importer").toObject().value("compressWipeoutCount").toInt(), 0);
     copy.remove();
+}
+
+// A reader that neither ends nor stops printing is killed at the time limit,
+// and what it printed by then is no answer.
+TEST_F(DwgImporterTest, AStuckReaderIsKilledAtItsTimeLimit)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("plan.dxf");
+    QFile(drawing).open(QIODevice::WriteOnly);
+    const QString pidFile = dir.filePath("pid");
+    struct Row
+    {
+        const char *name;
+        QByteArray body; // runs as the reader, with its pid in pidFile
+    };
+    const Row rows[] = {
+        {"silent", "exec sleep 60"},
+        {"a whole answer, then no end", R"(echo '{"entities":[{"type":"LINE"}]}'; exec sleep 60)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(pidFile);
+        const QString path = dir.filePath("reader.sh");
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\n" + row.body + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QElapsedTimer clock;
+        clock.start();
+        const DwgScanResult result = DwgImporter().scan(drawing, path, 5000, 500);
+        EXPECT_LT(clock.elapsed(), 30000) << "the reader was waited for, not stopped";
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, QStringLiteral("Worker process timed out (120 s)."));
+        EXPECT_TRUE(result.root.isEmpty());
+        EXPECT_EQ(result.entityCount, 0);
+
+        QFile written(pidFile);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the reader never ran";
+        const pid_t pid = pid_t(written.readAll().trimmed().toLong());
+        ASSERT_GT(pid, 0);
+        // Killed and reaped before scan returned: no such process is left.
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
