@@ -1645,8 +1645,12 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
             typesByPath.insert(name, type);
         }
         if (!typesByPath.contains(QStringLiteral("0"))) {
+            // The fallback type is no layer of the drawing: the type of the
+            // last layer made stays the one new objects get.
+            DocumentObject *activeType = document->activeObjectType();
             if (auto *type = dynamic_cast<ObjectType *>(document->addObjectType(QStringLiteral("0"))))
                 typesByPath.insert(QStringLiteral("0"), type);
+            document->setActiveObjectType(activeType);
         }
         pass1Ms = clock.elapsed();
         qDebug() << "[DwgImporter] Pass 1 (layers→classes):" << pass1Ms << "ms";

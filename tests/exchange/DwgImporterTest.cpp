@@ -615,6 +615,46 @@ TEST_F(DwgImporterTest, LayerPathsBuildOneTypeTree)
     EXPECT_EQ(all<ObjectType>(document).size(), 14u);
 }
 
+// After an import the new design layer and the type of the last layer it made
+// stay active; the type "0" that the import adds for a drawing without such a
+// layer does not take over.
+TEST_F(DwgImporterTest, TheImportLeavesItsLastMadeTypeActive)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray layers;
+        const char *active; // display path of the active type afterwards; empty: the one before
+    };
+    const Row rows[] = {
+        {"no layer 0", R"([{"name":"Walls"},{"name":"Doors"}])", "Doors"},
+        {"layer 0 first", R"([{"name":"0"},{"name":"A-WALL"}])", "A-WALL"},
+        {"layer 0 last", R"([{"name":"A-WALL"},{"name":"0"}])", "0"},
+        {"a level of an earlier path", R"([{"name":"A-WALL"},{"name":"A"}])", "A-WALL"},
+        {"only known layers", R"([{"name":"Kept"}])", ""},
+        {"no layers", "[]", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        document.openTransaction("setup");
+        DocumentObject *kept = document.addObjectType("Kept");
+        document.setActiveObjectType(kept);
+        document.commitTransaction();
+        QString error;
+        DwgImporter().apply(resultOf(R"({"layers":)" + row.layers + "}"), &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_NE(typeAt(document, "0"), nullptr);
+        DocumentObject *wanted = *row.active ? typeAt(document, QString::fromUtf8(row.active)) : kept;
+        ASSERT_NE(wanted, nullptr);
+        auto *activeType = dynamic_cast<ObjectType *>(document.activeObjectType());
+        EXPECT_EQ(activeType, wanted) << (activeType ? activeType->displayPath().toStdString() : std::string("none"));
+        auto *active = dynamic_cast<DesignLayer *>(document.activeDesignLayer());
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->name(), QStringLiteral("plan"));
+    }
+}
+
 TEST_F(DwgImporterTest, TheImportDesignLayerIsNamedAfterTheDrawingFile)
 {
     struct Row
