@@ -1378,6 +1378,36 @@ std::vector<Sheet> sheetsOf(const Document &document)
 
 } // namespace
 
+// The drawing goes into the model space, the first space without paper, even
+// while a sheet that comes before it is the active space; that sheet is
+// active again afterwards.
+TEST_F(DwgImporterTest, ModelSpaceReceivesTheDrawingWhileASheetIsActive)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *paper = document.addObject<PaperProperties>();
+    auto *sheet = static_cast<GeneralSceneDescription *>(
+        document.addObject(std::make_unique<GeneralSceneDescription>()));
+    sheet->paperSetupLink().setLink(paper);
+    auto *model = static_cast<GeneralSceneDescription *>(
+        document.addObject(std::make_unique<GeneralSceneDescription>()));
+    auto *later = static_cast<GeneralSceneDescription *>(
+        document.addObject(std::make_unique<GeneralSceneDescription>()));
+    document.setActiveContainer(sheet);
+    document.commitTransaction();
+
+    QString error;
+    DwgImporter().apply(resultOf(R"({"entities":[{"type":"LINE","endX":1}]})"), &document,
+                        10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::vector<LineObject *> lines = all<LineObject>(document);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(model->containsMember(lines.front()));
+    EXPECT_FALSE(sheet->containsMember(lines.front()));
+    EXPECT_FALSE(later->containsMember(lines.front()));
+    EXPECT_EQ(document.activeContainer(), sheet);
+}
+
 TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
 {
     Document document;
