@@ -1459,6 +1459,12 @@ bool DwgImporter::isKnownInsunits(int code)
 
 DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &workerPath) const
 {
+    return scan(drawingPath, workerPath, kStartTimeoutMs, kRunTimeoutMs);
+}
+
+DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &workerPath, int startTimeoutMs,
+                                int runTimeoutMs) const
+{
     DwgScanResult result;
     QElapsedTimer clock;
     clock.start();
@@ -1469,13 +1475,13 @@ DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &worke
     QProcess process;
     process.start(workerPath, arguments);
     qDebug() << "[DwgImporter] Worker process started";
-    if (!process.waitForStarted(kStartTimeoutMs)) {
+    if (!process.waitForStarted(startTimeoutMs)) {
         result.error = QStringLiteral("Worker process failed to start: ") + process.errorString();
         return result;
     }
     QByteArray output;
     QByteArray errors;
-    const QDeadlineTimer deadline(kRunTimeoutMs);
+    const QDeadlineTimer deadline(runTimeoutMs);
     const auto stop = [&process] {
         process.kill();
         process.waitForFinished();
@@ -1644,8 +1650,12 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
             typesByPath.insert(name, type);
         }
         if (!typesByPath.contains(QStringLiteral("0"))) {
+            // The fallback type is no layer of the drawing: the type of the
+            // last layer made stays the one new objects get.
+            DocumentObject *activeType = document->activeObjectType();
             if (auto *type = dynamic_cast<ObjectType *>(document->addObjectType(QStringLiteral("0"))))
                 typesByPath.insert(QStringLiteral("0"), type);
+            document->setActiveObjectType(activeType);
         }
         pass1Ms = clock.elapsed();
         qDebug() << "[DwgImporter] Pass 1 (layers→classes):" << pass1Ms << "ms";

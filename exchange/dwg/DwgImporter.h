@@ -54,6 +54,10 @@ public:
     static constexpr qint64 kMaxWorkerOutput = 1ll << 30;
 
     DwgScanResult scan(const QString &drawingPath, const QString &workerPath) const;
+    // The same run with other time limits than 5 s to start and 120 s to
+    // finish, so that a stuck worker can be shown without waiting minutes.
+    DwgScanResult scan(const QString &drawingPath, const QString &workerPath, int startTimeoutMs,
+                       int runTimeoutMs) const;
     // The part of scan after the run: the reader's output for `drawingPath`
     // parsed and counted; its stderr goes into the error when the output is
     // unreadable.

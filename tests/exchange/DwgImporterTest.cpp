@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -395,6 +396,16 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     EXPECT_NEAR(centred->location().x, 300 - plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
     EXPECT_NEAR(centred->location().y, -400 - plainMetrics.lineSpacing() / 2, 1e-9);
 
+    // Turned a quarter counter-clockwise in the drawing, the anchor shift turns
+    // with the text: left by half the width becomes down, up by half the
+    // height becomes left.
+    auto *turned = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"TEXT","height":2.5,"html":"<p>centred</p>","halign":1,"valign":2,"ax":30,"ay":40,"rotationRad":1.5707963267948966})")));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->rotation().z, -kPi / 2, 1e-12);
+    EXPECT_NEAR(turned->location().x, 300 - plainMetrics.lineSpacing() / 2, 1e-9);
+    EXPECT_NEAR(turned->location().y, -400 + plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
+
     for (const char *fit : {R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":3,"ax":30,"ay":40})",
                             R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":5,"ax":30,"ay":40})"}) {
         auto *text = dynamic_cast<TextObject *>(f.convert(record(fit)));
@@ -604,6 +615,46 @@ TEST_F(DwgImporterTest, LayerPathsBuildOneTypeTree)
     EXPECT_EQ(quint32(typeAt(document, "Kept-Sub")->strokeColour()), 0xff112233u);
     // Kept, A, WALL, DOOR, B, C, D, E, F, Sub, G, H, I and the drawing's "0".
     EXPECT_EQ(all<ObjectType>(document).size(), 14u);
+}
+
+// After an import the new design layer and the type of the last layer it made
+// stay active; the type "0" that the import adds for a drawing without such a
+// layer does not take over.
+TEST_F(DwgImporterTest, TheImportLeavesItsLastMadeTypeActive)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray layers;
+        const char *active; // display path of the active type afterwards; empty: the one before
+    };
+    const Row rows[] = {
+        {"no layer 0", R"([{"name":"Walls"},{"name":"Doors"}])", "Doors"},
+        {"layer 0 first", R"([{"name":"0"},{"name":"A-WALL"}])", "A-WALL"},
+        {"layer 0 last", R"([{"name":"A-WALL"},{"name":"0"}])", "0"},
+        {"a level of an earlier path", R"([{"name":"A-WALL"},{"name":"A"}])", "A-WALL"},
+        {"only known layers", R"([{"name":"Kept"}])", ""},
+        {"no layers", "[]", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        document.openTransaction("setup");
+        DocumentObject *kept = document.addObjectType("Kept");
+        document.setActiveObjectType(kept);
+        document.commitTransaction();
+        QString error;
+        DwgImporter().apply(resultOf(R"({"layers":)" + row.layers + "}"), &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_NE(typeAt(document, "0"), nullptr);
+        DocumentObject *wanted = *row.active ? typeAt(document, QString::fromUtf8(row.active)) : kept;
+        ASSERT_NE(wanted, nullptr);
+        auto *activeType = dynamic_cast<ObjectType *>(document.activeObjectType());
+        EXPECT_EQ(activeType, wanted) << (activeType ? activeType->displayPath().toStdString() : std::string("none"));
+        auto *active = dynamic_cast<DesignLayer *>(document.activeDesignLayer());
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->name(), QStringLiteral("plan"));
+    }
 }
 
 TEST_F(DwgImporterTest, TheImportDesignLayerIsNamedAfterTheDrawingFile)
@@ -959,6 +1010,52 @@ TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
     copy.remove();
 }
 
+// A reader that neither ends nor stops printing is killed at the time limit,
+// and what it printed by then is no answer.
+TEST_F(DwgImporterTest, AStuckReaderIsKilledAtItsTimeLimit)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("plan.dxf");
+    QFile(drawing).open(QIODevice::WriteOnly);
+    const QString pidFile = dir.filePath("pid");
+    struct Row
+    {
+        const char *name;
+        QByteArray body; // runs as the reader, with its pid in pidFile
+    };
+    const Row rows[] = {
+        {"silent", "exec sleep 60"},
+        {"a whole answer, then no end", R"(echo '{"entities":[{"type":"LINE"}]}'; exec sleep 60)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(pidFile);
+        const QString path = dir.filePath("reader.sh");
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\n" + row.body + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QElapsedTimer clock;
+        clock.start();
+        const DwgScanResult result = DwgImporter().scan(drawing, path, 5000, 500);
+        EXPECT_LT(clock.elapsed(), 30000) << "the reader was waited for, not stopped";
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, QStringLiteral("Worker process timed out (120 s)."));
+        EXPECT_TRUE(result.root.isEmpty());
+        EXPECT_EQ(result.entityCount, 0);
+
+        QFile written(pidFile);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the reader never ran";
+        const pid_t pid = pid_t(written.readAll().trimmed().toLong());
+        ASSERT_GT(pid, 0);
+        // Killed and reaped before scan returned: no such process is left.
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
 TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
 {
     Fixture f;
@@ -1304,6 +1401,36 @@ std::vector<Sheet> sheetsOf(const Document &document)
 }
 
 } // namespace
+
+// The drawing goes into the model space, the first space without paper, even
+// while a sheet that comes before it is the active space; that sheet is
+// active again afterwards.
+TEST_F(DwgImporterTest, ModelSpaceReceivesTheDrawingWhileASheetIsActive)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *paper = document.addObject<PaperProperties>();
+    auto *sheet = static_cast<GeneralSceneDescription *>(
+        document.addObject(std::make_unique<GeneralSceneDescription>()));
+    sheet->paperSetupLink().setLink(paper);
+    auto *model = static_cast<GeneralSceneDescription *>(
+        document.addObject(std::make_unique<GeneralSceneDescription>()));
+    auto *later = static_cast<GeneralSceneDescription *>(
+        document.addObject(std::make_unique<GeneralSceneDescription>()));
+    document.setActiveContainer(sheet);
+    document.commitTransaction();
+
+    QString error;
+    DwgImporter().apply(resultOf(R"({"entities":[{"type":"LINE","endX":1}]})"), &document,
+                        10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::vector<LineObject *> lines = all<LineObject>(document);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(model->containsMember(lines.front()));
+    EXPECT_FALSE(sheet->containsMember(lines.front()));
+    EXPECT_FALSE(later->containsMember(lines.front()));
+    EXPECT_EQ(document.activeContainer(), sheet);
+}
 
 TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
 {
