@@ -10,9 +10,16 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "storage/DocumentStore.h"
+#include "support/LogCapture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineF>
+#include <QStatusBar>
+
+#include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +138,67 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     EXPECT_NEAR(placed->location().y, expected.y(), 1e-6);
 }
 
+
+namespace {
+
+// The world point of one "  placeAt : x , y" line of the import log.
+std::optional<QPointF> placementOf(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (!line.startsWith(QStringLiteral("  placeAt :")))
+            continue;
+        const QStringList parts = line.mid(11).split(QLatin1Char(','));
+        if (parts.size() == 2)
+            return QPointF(parts[0].trimmed().toDouble(), parts[1].trimmed().toDouble());
+    }
+    return std::nullopt;
+}
+
+bool nearPoint(const QPointF &a, const QPointF &b)
+{
+    // The log writes six significant digits.
+    auto close = [](double x, double y) { return std::abs(x - y) <= 1e-3 + 1e-5 * std::abs(y); };
+    return close(a.x(), b.x()) && close(a.y(), b.y());
+}
+
+} // namespace
+
+TEST(MainWindowImportCanvas, DropsOffTheCanvasImportWhereItLooksAndImagesBecomeAssets)
+{
+    QTemporaryDir dir;
+    const QString svg = writeFile(
+        dir, "mark.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect x="0" y="0" width="4" height="4"/></svg>)");
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    const QString image = dir.filePath("logo.PNG");
+    ASSERT_TRUE(picture.save(image, "PNG"));
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(dir.filePath("drops.VRO"), &error)) << error.toStdString();
+    Canvas2DView *canvas = window.designCanvasView();
+    ASSERT_TRUE(canvas);
+
+    // Over the status bar there is no world point: the import lands where
+    // the canvas looks, and the image goes to the document's assets.
+    const QPoint at = window.statusBar()->mapTo(&window, window.statusBar()->rect().center());
+    const QPointF expected = canvas->camera.center;
+    const int assetsBefore = int(window.activeStore()->assetStore().allAssets().size());
+    LogCapture log("vro.import");
+    DialogScript script({}, true);
+    bool accepted = false;
+    sendDrop(window, {image, svg}, at, &accepted);
+    EXPECT_TRUE(accepted);
+    // Nothing runs inside the drop event.
+    EXPECT_EQ(script.reviews, 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return script.reviews == 1 && int(window.activeStore()->assetStore().allAssets().size()) == assetsBefore + 1;
+    })) << script.titles.join(QLatin1Char('|')).toStdString();
+    const std::optional<QPointF> placed = placementOf(log.lines());
+    ASSERT_TRUE(placed) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(nearPoint(*placed, expected))
+        << placed->x() << ", " << placed->y() << " for " << expected.x() << ", " << expected.y();
+}
 
 TEST(MainWindowImportCanvas, DroppedLogoBecomesASelectedFramedSymbolWithItsLookAndNotes)
 {

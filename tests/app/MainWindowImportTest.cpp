@@ -507,6 +507,60 @@ TEST(MainWindowImport, DroppedDocumentOpensAndUnsupportedFilesAreNamed)
     }
 }
 
+TEST(MainWindowImport, ACancelledMergeChangesNothingButKeepsTheOtherFilesAssets)
+{
+    QTemporaryDir dir;
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    const QString image = dir.filePath("gobo.png");
+    ASSERT_TRUE(picture.save(image));
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("t"));
+    Actor *spot = document->addObject<Actor>();
+    spot->setLabel(QStringLiteral("Spot 1"));
+    document->commitTransaction();
+    QString error;
+    const QString mine = dir.filePath("show.VRO");
+    ASSERT_TRUE(window.saveDocumentAs(mine, &error)) << error.toStdString();
+
+    // The other file: the same spot renamed, and an image of its own.
+    const QString other = dir.filePath("other.VRO");
+    ASSERT_TRUE(QFile::copy(mine, other));
+    QString assetId;
+    {
+        DocumentStore store;
+        Document copy;
+        ASSERT_TRUE(store.open(other) && store.load(&copy, false, true)) << store.lastError().toStdString();
+        auto *theirs = copy.objectById(spot->id());
+        ASSERT_TRUE(theirs);
+        copy.openTransaction(QStringLiteral("t"));
+        theirs->setLabel(QStringLiteral("Spot 9"));
+        copy.commitTransaction();
+        assetId = store.assetStore().importImage(image);
+        ASSERT_FALSE(assetId.isEmpty()) << store.assetStore().lastError().toStdString();
+        ASSERT_TRUE(store.save(&copy)) << store.lastError().toStdString();
+    }
+    DocumentAssetStore &assets = window.activeStore()->assetStore();
+    ASSERT_FALSE(assets.hasAsset(assetId));
+
+    const QStringList undoBefore = document->undoStackNames();
+    window.statusBar()->showMessage(QStringLiteral("marker"));
+    {
+        // The file dialog, then the review, which is cancelled; no box.
+        DialogScript cancel({other});
+        window.onMergeFromFile();
+        EXPECT_EQ(cancel.titles, QStringList({"Merge from File", "Merge from File"}));
+        EXPECT_TRUE(cancel.boxTexts.isEmpty()) << cancel.boxTexts.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(spot->label(), QStringLiteral("Spot 1"));
+    EXPECT_EQ(document->undoStackNames(), undoBefore);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("marker"));
+    // The other file's assets came over before the review, cancelled or not.
+    EXPECT_TRUE(assets.hasAsset(assetId));
+}
+
 // --- script imports
 
 TEST(MainWindowImport, ScriptImportErrorsNameTheFileOnly)

@@ -312,6 +312,52 @@ TEST(SvgParser, ShapesTheirConditionsAndInheritedPaint)
     EXPECT_EQ(r.droppedOther, 0);
 }
 
+TEST(SvgParser, StyleBeatsAttributesAndEveryElementStartsFromItsParent)
+{
+    struct Row
+    {
+        const char *body;
+        int shapes;
+        QColor fill;
+        bool hasStroke;
+        QColor stroke;
+        double strokeWidth;
+        QPointF origin; // where the first shape's (0, 0) lands
+    };
+    const QColor black(0, 0, 0), red(255, 0, 0), blue(0, 0, 255), lime(0, 255, 0);
+    const Row rows[] = {
+        {"<rect width='1' height='1' fill='red' style='fill:blue'/>", 1, blue, false, black, 1, {}},
+        {"<rect width='1' height='1' style='fill:red;fill:lime'/>", 1, lime, false, black, 1, {}},
+        {"<rect width='1' height='1' style='fill;;stroke:red;'/>", 1, black, true, red, 1, {}},
+        {"<g fill='red'><g stroke='blue'><rect width='1' height='1'/></g></g>", 1, red, true, blue, 1, {}},
+        {"<g style='stroke-width:3'><rect width='1' height='1' stroke-width='5'/></g>", 1, black, false, black, 5, {}},
+        // What a closed group set does not reach its next sibling.
+        {"<g fill='red' transform='translate(4,0)'></g><rect width='1' height='1'/>", 1, black, false, black, 1, {}},
+        // Every child of a switch is read, not only the first.
+        {"<switch fill='red'><rect width='1' height='1'/><circle r='1'/></switch>", 2, red, false, black, 1, {}},
+        // Elements not named are read as groups.
+        {"<foo transform='translate(3,0)' fill='red'><rect width='1' height='1'/></foo>", 1, red, false, black, 1,
+         {3, 0}},
+        {"<title fill='red'>t</title><desc stroke='red'/><rect width='1' height='1'/>", 1, black, false, black, 1, {}},
+        {"<a transform='translate(0,2)'><tspan fill='blue'/><rect width='1' height='1'/></a>", 1, black, false, black,
+         1, {0, 2}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.body);
+        const SvgParseResult r = parseSvg(row.body);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_EQ(r.primitives.size(), row.shapes);
+        for (const SvgPrimitive &p : r.primitives) {
+            EXPECT_EQ(p.paint.fillColor, row.fill);
+            EXPECT_EQ(p.paint.hasStroke, row.hasStroke);
+            if (row.hasStroke)
+                EXPECT_EQ(p.paint.strokeColor, row.stroke);
+            EXPECT_DOUBLE_EQ(p.paint.strokeWidth, row.strokeWidth);
+        }
+        EXPECT_TRUE(near(r.primitives[0].transform.map(QPointF(0, 0)), row.origin));
+    }
+}
+
 TEST(SvgParser, SkippedContainersHoldNoShapesButCount)
 {
     for (const char *container : {"defs", "symbol", "pattern", "mask", "marker"}) {

@@ -393,10 +393,10 @@ bool pickTexture(DocumentAssetStore *store, QWidget *parent, QString &id, int &f
 QString askTextureImageFile(QWidget *parent)
 {
     const QString path = QFileDialog::getOpenFileName(parent, QObject::tr("Import Image"),
-                                                      LastDirectoryManager::instance().dir("ImportImage"),
+                                                      LastDirectoryManager::instance().dir(LastDirKey::kImportImage),
                                                       QObject::tr("Images (*.png *.jpg *.jpeg *.webp)"));
     if (!path.isEmpty())
-        LastDirectoryManager::instance().setDir("ImportImage", QFileInfo(path).absolutePath());
+        LastDirectoryManager::instance().setDir(LastDirKey::kImportImage, QFileInfo(path).absolutePath());
     return path;
 }
 

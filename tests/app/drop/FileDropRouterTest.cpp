@@ -1,6 +1,7 @@
 // Routing of desktop file drops: suffix routes, local files, the drop
 // events on native windows and the deferred dispatch.
 #include "app/drop/FileDropRouter.h"
+#include "DropTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -31,25 +32,6 @@ struct Calls
 FileDropRouter::Handler recorder(Calls *calls, const QString &name)
 {
     return [calls, name](const QList<QString> &files, const FileDropTarget &) { calls->byRoute.append({name, files}); };
-}
-
-QString touch(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("x");
-    return path;
-}
-
-QMimeData *mimeFor(const QList<QString> &paths)
-{
-    auto *mime = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << (path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path));
-    mime->setUrls(urls);
-    return mime;
 }
 
 // A widget that takes every drag, to see which ones the router lets through.

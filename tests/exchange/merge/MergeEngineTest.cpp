@@ -12,6 +12,7 @@
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 #include "storage/DocumentStore.h"
 #include "support/DocumentState.h"
 #include "support/LogCapture.h"
@@ -210,6 +211,188 @@ TEST(MergeDiff, AutoResolveByTimeTakesOnlyALaterIncomingObject)
         EXPECT_TRUE(result.diffs[0].deltas[0].decided);
         EXPECT_FALSE(result.diffs[0].deltas[0].takeIncoming);
     }
+}
+
+namespace {
+
+// Another value of the same kind, far beyond any comparison tolerance.
+QVariant otherValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return !value.toBool();
+    case QMetaType::Double:
+        return value.toDouble() + 15.5;
+    case QMetaType::Int:
+        return value.toInt() + 17;
+    case QMetaType::QString:
+        return value.toString() + QStringLiteral("x");
+    default: {
+        QVariantList list = value.toList();
+        if (!list.isEmpty())
+            list[0] = list[0].toDouble() + 15.5;
+        return list;
+    }
+    }
+}
+
+} // namespace
+
+TEST(MergeDiff, EachDeltaCarriesItsNamesGroupColourFlagValuesAndTimes)
+{
+    struct Row
+    {
+        const char *name;
+        const char *displayName;
+        const char *group;
+        bool isColor;
+    };
+    const Row rows[] = {
+        {"Location", "Position", "Transform", false},
+        {"Rotation", "Rotation", "Transform", false},
+        {"Scale", "Scale", "Transform", false},
+        {"StrokeWidth", "StrokeWidth", "Stroke", false},
+        {"StrokeColor", "StrokeColor", "Stroke", true},
+        {"UseClassStrokeColor", "UseClassStrokeColor", "Stroke", true},
+        {"FillOpacity", "FillOpacity", "Fill", false},
+        {"UseClassFillColor", "UseClassFillColor", "Fill", true},
+        {"IsClosed", "IsClosed", "", false},
+        {"Label", "Label", "", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MergePair pair;
+        RectangleObject *theirs = nullptr;
+        RectangleObject *mine = pair.both<RectangleObject>(&theirs);
+        Attribute *a = mine->attributeByName(QString::fromLatin1(row.name));
+        Attribute *b = theirs->attributeByName(QString::fromLatin1(row.name));
+        ASSERT_TRUE(a && b);
+        b->fromVariant(otherValue(b->toVariant()));
+        a->setModifiedTime(400);
+        b->setModifiedTime(500);
+
+        const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+        ASSERT_EQ(result.diffs.size(), 1);
+        ASSERT_EQ(result.diffs[0].deltas.size(), 1);
+        const AttributeDelta &delta = result.diffs[0].deltas[0];
+        EXPECT_EQ(delta.name, QString::fromLatin1(row.name));
+        EXPECT_EQ(delta.displayName, QString::fromLatin1(row.displayName));
+        EXPECT_EQ(delta.group, QString::fromLatin1(row.group));
+        EXPECT_EQ(delta.isColor, row.isColor);
+        EXPECT_EQ(delta.currentValue, a->toVariant());
+        EXPECT_EQ(delta.incomingValue, b->toVariant());
+        EXPECT_NE(delta.currentValue, delta.incomingValue);
+        EXPECT_TRUE(delta.currentLinkLabel.isEmpty() && delta.incomingLinkLabel.isEmpty());
+        EXPECT_EQ(delta.currentModifiedAt, 400u);
+        EXPECT_EQ(delta.incomingModifiedAt, 500u);
+        // Attribute times never decide: only the objects' stamps do, and
+        // only when asked to.
+        EXPECT_FALSE(delta.decided);
+        EXPECT_FALSE(delta.takeIncoming);
+    }
+}
+
+TEST(MergeDiff, AnObjectOfAnotherTypeIsComparedNameByName)
+{
+    MergePair pair;
+    pair.current.openTransaction(QStringLiteral("setup"));
+    auto *mine = pair.current.addObject<LineObject>();
+    pair.current.commitTransaction();
+    std::unique_ptr<DocumentObject> made(DocumentObjectFactory::create(RectangleObject().typeName()));
+    ASSERT_TRUE(made);
+    made->setId(mine->id());
+    DocumentObject *theirs = pair.incoming.addObject(std::move(made));
+    ASSERT_NE(mine->typeName(), theirs->typeName());
+    mine->setLabel(QStringLiteral("Edge"));
+    theirs->setLabel(QStringLiteral("Edge"));
+    // The current object is the later one: decided deltas keep its values,
+    // except where only the other object has the attribute.
+    mine->attributeByName(QStringLiteral("ModifiedAt"))->fromVariant(2000.0);
+    theirs->attributeByName(QStringLiteral("ModifiedAt"))->fromVariant(1000.0);
+
+    const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming, MergeEngine::Options{true});
+    ASSERT_EQ(result.diffs.size(), 1);
+    const ObjectDiff &record = result.diffs[0];
+    EXPECT_EQ(record.kind, ObjectDiff::Conflict);
+    EXPECT_EQ(record.typeName, mine->typeName());
+    EXPECT_EQ(record.label, QStringLiteral("Edge"));
+    int mineOnly = 0, theirsOnly = 0;
+    bool theirsOnlyStarted = false;
+    for (const AttributeDelta &delta : record.deltas) {
+        SCOPED_TRACE(delta.name.toStdString());
+        EXPECT_NE(delta.name, QStringLiteral("ModifiedAt"));
+        EXPECT_NE(delta.name, QStringLiteral("SortKey"));
+        // Equal values of a shared attribute give no delta.
+        EXPECT_NE(delta.name, QStringLiteral("Label"));
+        EXPECT_TRUE(delta.decided);
+        const bool inMine = mine->attributeByName(delta.name) != nullptr;
+        const bool inTheirs = theirs->attributeByName(delta.name) != nullptr;
+        ASSERT_TRUE(inMine || inTheirs);
+        const Attribute *own = inMine ? mine->attributeByName(delta.name) : theirs->attributeByName(delta.name);
+        EXPECT_NE(own->typeName(), QStringLiteral("AttributeLinkList"));
+        if (!inMine) {
+            // Those only the other object has come last, in its order.
+            theirsOnlyStarted = true;
+            ++theirsOnly;
+            EXPECT_FALSE(delta.currentValue.isValid());
+            EXPECT_EQ(delta.incomingValue, own->toVariant());
+            EXPECT_EQ(delta.currentModifiedAt, 0u);
+            EXPECT_TRUE(delta.takeIncoming);
+            continue;
+        }
+        EXPECT_FALSE(theirsOnlyStarted) << "a delta of the current object after the other object's own";
+        EXPECT_FALSE(delta.takeIncoming);
+        if (!inTheirs) {
+            ++mineOnly;
+            EXPECT_FALSE(delta.incomingValue.isValid());
+            EXPECT_EQ(delta.incomingModifiedAt, 0u);
+        }
+    }
+    EXPECT_GT(mineOnly, 0);
+    EXPECT_GT(theirsOnly, 0);
+    // In each object's own attribute order.
+    auto orderOf = [](const DocumentObject *object, const QString &name) {
+        const auto &list = object->attributes();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->name() == name)
+                return int(i);
+        return -1;
+    };
+    for (qsizetype i = 1; i < record.deltas.size(); ++i) {
+        const QString &before = record.deltas[i - 1].name;
+        const QString &after = record.deltas[i].name;
+        const bool bothMine = mine->attributeByName(before) && mine->attributeByName(after);
+        const bool bothTheirsOnly = !mine->attributeByName(before) && !mine->attributeByName(after);
+        if (bothMine) {
+            EXPECT_LT(orderOf(mine, before), orderOf(mine, after)) << before.toStdString() << " " << after.toStdString();
+        }
+        if (bothTheirsOnly) {
+            EXPECT_LT(orderOf(theirs, before), orderOf(theirs, after))
+                << before.toStdString() << " " << after.toStdString();
+        }
+    }
+}
+
+TEST(MergeDiff, AnIdThatNamesAGeneratedPartHereIsAddedFromTheOtherFile)
+{
+    DimensionPair pair;
+    // The other file holds a plain object under the id of this file's part.
+    std::unique_ptr<DocumentObject> plain(DocumentObjectFactory::create(pair.myPart->typeName()));
+    plain->setId(pair.myPart->id());
+    DocumentObject *theirs = pair.incoming.addObject(std::move(plain));
+    ASSERT_FALSE(MergeEngine::isDerivedCompositeChild(*theirs));
+
+    const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    int added = 0;
+    for (const ObjectDiff &record : result.diffs) {
+        if (record.id != pair.myPart->id())
+            continue;
+        ++added;
+        EXPECT_EQ(record.kind, ObjectDiff::Added);
+        EXPECT_EQ(record.incomingObject, theirs);
+        EXPECT_EQ(record.currentObject, nullptr);
+    }
+    EXPECT_EQ(added, 1);
 }
 
 // --- apply

@@ -13,7 +13,9 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "exchange/import/LastDirectoryManager.h"
 #include "storage/DocumentAssetStore.h"
+#include "support/FileDialogAnswer.h"
 #include "support/WaitUntil.h"
 #include "widgets/editors/AppearancePopover.h"
 #include "widgets/editors/ColorPicker.h"
@@ -24,8 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLabel>
@@ -36,6 +41,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QLineEdit>
@@ -405,6 +411,35 @@ TEST(FillEditor, FailedTextureImportLeavesTheFillAndSaysWhy)
     EXPECT_EQ(s.rect->appearance().fillType.value(), 1);
     EXPECT_EQ(s.rect->appearance().fillTextureFit.value(), 3);
     EXPECT_EQ(s.doc.undoStackNames().last(), QStringLiteral("Apply Texture Fill"));
+}
+
+TEST(FillEditor, TextureImagesOpenWhereImageImportsLastLookedAndRememberThePick)
+{
+    QTemporaryDir dir;
+    const QString before = dir.filePath(QStringLiteral("before"));
+    const QString after = dir.filePath(QStringLiteral("after"));
+    ASSERT_TRUE(QDir().mkpath(before) && QDir().mkpath(after));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picked = after + QStringLiteral("/gobo.png");
+    ASSERT_TRUE(image.save(picked));
+    // The key every image import of the program shares.
+    LastDirectoryManager::instance().setDir(LastDirKey::kImportImage, before);
+
+    QString opened;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files || !opened.isEmpty())
+            return;
+        opened = files->directory().absolutePath();
+        test::typeFileDialogAnswer(files, picked);
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    });
+    answer.start(10);
+    EXPECT_EQ(askTextureImageFile(nullptr), picked);
+    EXPECT_EQ(opened, before);
+    EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kImportImage), after);
 }
 
 TEST(FillEditor, TextOnlySelectionsAndUnknownTypes)
