@@ -667,3 +667,36 @@ TEST(LastDirectoryManager, UnwritableFileKeepsTheFolderForTheRun)
     EXPECT_TRUE(QFileInfo(path).isDir());
     ASSERT_TRUE(QDir(path).removeRecursively());
 }
+
+namespace {
+
+int g_heardBelow = 0;
+void countBelow(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    ++g_heardBelow;
+}
+
+} // namespace
+
+// The import log is read in tests through a capture of its category, often
+// inside one of every line: nested captures each take their own lines, and
+// the handler below them hears each line once.
+TEST(ImportLog, NestedCapturesEachTakeTheirLinesAndTheHandlerBelowHearsEachOnce)
+{
+    g_heardBelow = 0;
+    const QtMessageHandler before = qInstallMessageHandler(countBelow);
+    {
+        LogCapture all;
+        {
+            LogCapture import("vro.import");
+            qCInfo(lcImport) << "made";
+            qInfo() << "elsewhere";
+            EXPECT_EQ(import.lines(), QStringList{QStringLiteral("made")});
+        }
+        qInfo() << "after";
+        EXPECT_EQ(all.lines(), (QStringList{QStringLiteral("made"), QStringLiteral("elsewhere"), QStringLiteral("after")}));
+    }
+    qInfo() << "gone";
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_heardBelow, 4);
+}
