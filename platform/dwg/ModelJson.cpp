@@ -190,20 +190,39 @@ private:
         }
     }
 
-    bool hex4(unsigned &cp)
+    // Four hexadecimal digits (either case) at `at`, without moving.
+    bool hexAt(size_t at, unsigned &cp) const
     {
-        if (pos_ + 4 > s_.size())
-            return fail("short escape");
+        if (at + 4 > s_.size())
+            return false;
         cp = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = s_[pos_++];
+        for (size_t i = at; i < at + 4; ++i) {
+            const char c = s_[i];
             cp <<= 4;
             if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
             else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
             else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
-            else return fail("bad escape");
+            else return false;
         }
         return true;
+    }
+
+    bool hex4(unsigned &cp)
+    {
+        if (pos_ + 4 > s_.size())
+            return fail("short escape");
+        if (!hexAt(pos_, cp))
+            return fail("bad escape");
+        pos_ += 4;
+        return true;
+    }
+
+    // Whether a second half's escape comes next. Anything else after a first
+    // half is read as a character of its own, so nothing is lost with it.
+    bool lowSurrogateFollows() const
+    {
+        unsigned low = 0;
+        return s_.substr(pos_, 2) == "\\u" && hexAt(pos_ + 2, low) && low >= 0xDC00 && low < 0xE000;
     }
 
     bool string(std::string &out)
@@ -233,15 +252,11 @@ private:
                 unsigned cp = 0;
                 if (!hex4(cp))
                     return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && s_.substr(pos_, 2) == "\\u") {
+                if (cp >= 0xD800 && cp < 0xDC00 && lowSurrogateFollows()) {
                     pos_ += 2;
                     unsigned low = 0;
-                    if (!hex4(low))
-                        return false;
-                    if (low >= 0xDC00 && low < 0xE000)
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    else
-                        cp = 0xFFFD;
+                    hex4(low);
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 } else if (cp >= 0xD800 && cp < 0xE000) {
                     cp = 0xFFFD; // a lone surrogate
                 }

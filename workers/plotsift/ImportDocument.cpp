@@ -249,7 +249,8 @@ std::string errorDocument(const std::string &message)
 
 bool isDxfPath(const std::string &path)
 {
-    const size_t slash = path.find_last_of("/\\");
+    // A backslash is part of a file name on this system.
+    const size_t slash = path.rfind('/');
     const std::string component = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = component.rfind('.');
     if (dot == std::string::npos || dot == 0)

@@ -18,9 +18,11 @@ bool exists(const std::string &path)
     return !path.empty() && std::filesystem::exists(std::filesystem::u8path(path), ec) && !ec;
 }
 
+// The drawing's own path is a path of this system, where a backslash is
+// part of a file name; a path stored in a drawing may come from anywhere.
 std::string parentFolder(const std::string &path)
 {
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 

@@ -106,6 +106,30 @@ TEST(ExportJson, StringEscapesBecomeUtf8Bytes)
     EXPECT_EQ(root.items()[6].string(), "\xEF\xBF\xBD");
 }
 
+TEST(ExportJson, AnUnpairedHalfLosesNothingAfterIt)
+{
+    // A first half whose next escape is no second half stands alone: the
+    // escape after it is a character of its own, never swallowed.
+    struct Case {
+        const char *json;
+        const char *text;
+    } const cases[] = {
+        {R"(["\ud83d\u0041"])", "\xEF\xBF\xBD" "A"},
+        {R"(["\ud83d\u00e9x"])", "\xEF\xBF\xBD\xC3\xA9x"},
+        {R"(["\ud83d\ud83d\ude00"])", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {R"(["\ud83d\ud83d"])", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"(["\ud83d\n"])", "\xEF\xBF\xBD\n"},
+    };
+    for (const Case &c : cases) {
+        JsonValue root;
+        ASSERT_TRUE(parseJsonDocument(c.json, root)) << c.json;
+        ASSERT_EQ(root.items().size(), 1u) << c.json;
+        EXPECT_EQ(root.items()[0].string(), c.text) << c.json;
+    }
+    JsonValue bad;
+    EXPECT_FALSE(parseJsonDocument(R"(["\ud83d\u00g0"])", bad));
+}
+
 TEST(ExportJson, ControlBytesInStringsAreKept)
 {
     JsonValue root;

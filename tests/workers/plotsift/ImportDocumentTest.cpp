@@ -308,7 +308,7 @@ TEST(ImportDocument, ReaderFromTheExtension)
         {"plan.dxf", true},        {"PLAN.DXF", true},        {"a/b.c/Plan.DxF", true},   {"C:\\x.y\\p.dXf", true},
         {"plan.dwg", false},       {"plan", false},           {"plan.dxf.bak", false},    {".dxf", false},
         {"dir.dxf/plan", false},   {"dir.dxf\\plan", false},  {"a.b.dxf", true},          {"", false},
-        {"--verbose", false},
+        {"--verbose", false},      {"old\\.dxf", true},      {"a/.dxf", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isDxfPath(c.path), c.dxf) << c.path;

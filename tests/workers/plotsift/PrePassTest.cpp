@@ -99,6 +99,15 @@ TEST(PrePass, PdfDefinitionsPageAndPath)
         EXPECT_EQ(p.page, c.expectedPage) << (c.page ? c.page : "(none)");
         EXPECT_EQ(p.resolvedPath, c.resolved) << c.file;
     }
+    // A backslash is part of a file name here: the drawing's folder ends at
+    // its last "/" alone.
+    {
+        const Read r(drawing(section("OBJECTS", {{0, "PDFDEFINITION"}, {5, "D1"}, {1, "/gone/beside.pdf"}})));
+        EXPECT_EQ(runPrePass(r.dwg, dir.filePath("old\\plan.dxf").toStdString(), false)
+                      .pdfDefinitions.at(0xD1)
+                      .resolvedPath,
+                  dir.filePath("beside.pdf").toStdString());
+    }
     const Read noFolder(drawing(section("OBJECTS", {{0, "PDFDEFINITION"}, {5, "D1"}, {1, "/gone/beside.pdf"}})));
     EXPECT_EQ(runPrePass(noFolder.dwg, "plan.dxf", false).pdfDefinitions.at(0xD1).resolvedPath, "")
         << "a drawing path without a folder looks nowhere else";
