@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VRO::dxfexport {
 namespace {
@@ -122,7 +123,12 @@ QString resolveLayer(const SceneObject2D &object)
 
 int lineweight(double strokeWidth)
 {
-    return static_cast<int>(strokeWidth * 10.0 + 0.5);
+    // A weight is 0 or more: a width past what an int holds takes the
+    // largest, where the plain conversion is undefined (negative here).
+    const double hundredths = strokeWidth * 10.0 + 0.5;
+    if (hundredths >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return hundredths > 0.0 ? static_cast<int>(hundredths) : 0;
 }
 
 void appendCommonAppearance(QJsonObject &record, const SceneObject2D &object, const QString &layer, bool explicitColor,
@@ -402,7 +408,9 @@ std::vector<QJsonObject> serializeText(const TextObject &text, double s, const Q
     // one text style names the "txt" font, which the reader takes as Arial, so
     // that is the font measured here, whatever this text's own family.
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, int(std::min(sceneHeight, 1e6))));
+    // A height that is no number leaves its record to be dropped; it must
+    // not reach the int conversion.
+    font.setPixelSize(sceneHeight >= 1.0 ? int(std::min(sceneHeight, 1e6)) : 1);
     const QFontMetricsF metrics(font);
     const double theta = world.rotation.z;
     const glm::dvec2 down(-std::sin(theta), std::cos(theta));

@@ -41,6 +41,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -141,6 +142,10 @@ TEST_F(DxfExportRecords, OutlinesTakeTheirStrokeKeysByOneRule)
         {"a negative width", 0xFF00FF00u, false, -1, 0x00FF00, std::nullopt},
         {"0.04 rounds down to 0", 0xFF000000u, false, 0.04, 0, 0},
         {"0.05 rounds up to 1", 0xFF000000u, false, 0.05, 0, 1},
+        // The weight is a count of 0 or more, also past what an int holds.
+        {"a width beyond the int range", 0xFF000000u, false, 1e12, 0, std::numeric_limits<int>::max()},
+        {"an infinite width", 0xFF000000u, false, std::numeric_limits<double>::infinity(), 0,
+         std::numeric_limits<int>::max()},
     };
     auto *line = add<LineObject>();
     auto *circle = add<CircleObject>();
@@ -430,6 +435,43 @@ TEST_F(DxfExportRecords, TextRecordsTakeHeightTurnTextAndOneColour)
         if (c.a)
             EXPECT_EQ(r.value("a").toInt(), *c.a) << c.what;
         EXPECT_FALSE(r.contains("lw")) << c.what;
+    }
+}
+
+// Damaged sizes and turns: a number that cannot be written shows only where
+// the input was damaged (the exporter then leaves that record out), and a
+// huge but finite size still gives a whole record.
+TEST_F(DxfExportRecords, DamagedTextSizesAndTurnsSpoilOnlyTheirOwnNumbers)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *what;
+        double fontSize, scaleY, rotation;
+        bool finiteHeight, finitePlace;
+    };
+    const Case cases[] = {
+        {"scale y not a number", 12, nan, 0, false, true},
+        {"infinite scale y", 12, inf, 0, false, true},
+        {"turn not a number", 12, 1, nan, true, false},
+        {"infinite font size", inf, 1, 0, false, true},
+        {"huge font size", 1e300, 1, 0, true, true},
+    };
+    for (const Case &c : cases) {
+        auto *text = add<TextObject>();
+        text->setRichText(QStringLiteral("<p>a</p><p>b</p>"));
+        text->setFontSize(c.fontSize);
+        text->setScale({1, c.scaleY, 1});
+        text->setRotation({0, 0, c.rotation});
+        const std::vector<QJsonObject> records = serializeText(*text, 10, "T");
+        ASSERT_EQ(records.size(), 2u) << c.what;
+        for (const QJsonObject &r : records) {
+            EXPECT_EQ(std::isfinite(r.value("h").toDouble()), c.finiteHeight) << c.what;
+            EXPECT_EQ(std::isfinite(r.value("x").toDouble()) && std::isfinite(r.value("y").toDouble()),
+                      c.finitePlace)
+                << c.what;
+        }
     }
 }
 
