@@ -234,6 +234,45 @@ TEST_F(DxfExportRecords, LayerIsTheTypePathElseTheDesignLayerElseZero)
     }
 }
 
+// The stored gradient is outside data: whatever is damaged in it, only stops
+// that read as colours count, and with none the fill colour stands.
+TEST_F(DxfExportRecords, DamagedGradientsLeaveTheFillColour)
+{
+    struct Case
+    {
+        const char *what;
+        QString gradient;
+        int fillType;
+        int rgb;
+    };
+    const QString deep = QString(20000, QLatin1Char('[')) + QString(20000, QLatin1Char(']'));
+    const Case cases[] = {
+        {"not JSON", QStringLiteral("stops: red"), 2, 0x112233},
+        {"empty text", QString(), 2, 0x112233},
+        {"an array at the top", QStringLiteral(R"([[0,"#ff0000"]])"), 2, 0x112233},
+        {"no stops", QStringLiteral("{}"), 2, 0x112233},
+        {"stops not an array", QStringLiteral(R"({"stops":{"0":"#ff0000"}})"), 2, 0x112233},
+        {"no stop at all", QStringLiteral(R"({"stops":[]})"), 2, 0x112233},
+        {"stops that are no pairs", QStringLiteral(R"({"stops":[5,"#ff0000",null,{}]})"), 2, 0x112233},
+        {"a stop without its colour", QStringLiteral(R"({"stops":[[0]]})"), 2, 0x112233},
+        {"a colour that is a number", QStringLiteral(R"({"stops":[[0,16711680]]})"), 2, 0x112233},
+        {"a colour that does not parse", QStringLiteral(R"({"stops":[[0,"#gg0000"],[1,"#ff00"]]})"), 2, 0x112233},
+        {"nine characters lose their alpha", QStringLiteral(R"({"stops":[[0,"#12345678"]]})"), 2, 0x123456},
+        {"a bad stop among good ones", QStringLiteral(R"({"stops":[[0,"#ff000080"],[1,"bad"],[1,"#0000ff"]]})"), 2,
+         0x800080},
+        {"nested twenty thousand deep", deep, 2, 0x112233},
+        {"stops of a solid fill are not read", QStringLiteral(R"({"stops":[[0,"#ff0000"]]})"), 0, 0x112233},
+    };
+    auto *rectangle = add<RectangleObject>();
+    rectangle->appearance().fillColor.setValue(int(0x80112233u));
+    for (const Case &c : cases) {
+        rectangle->appearance().fillType.setValue(c.fillType);
+        rectangle->appearance().fillGradient.setValue(c.gradient);
+        const QJsonObject fill = serializeFill(*rectangle, {rectangleLoop(*rectangle)}, 10, "0");
+        EXPECT_EQ(fill.value("rgb").toInt(-1), c.rgb) << c.what;
+    }
+}
+
 TEST_F(DxfExportRecords, TagLeadersAreALineThenFilledArrowsObjectEndFirst)
 {
     struct Case
