@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 
 #include <glm/vec2.hpp>
 
@@ -47,9 +49,18 @@ int roundHalfAway(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// Rich text is the document's data: the backgrounds and images it names are
+// never read, so a text cannot make the export open a file, a pipe or a
+// device (Qt reads backgrounds from disk while it parses).
+class UnlinkedTextDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
 QString plainTextOf(const QString &html)
 {
-    QTextDocument doc;
+    UnlinkedTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
 }
@@ -377,7 +388,7 @@ std::vector<QJsonObject> serializeText(const TextObject &text, double s, const Q
 
     const QString &html = text.richText();
     // Parsed once: it gives the plain text and the colour of its fragments.
-    QTextDocument parsed;
+    UnlinkedTextDocument parsed;
     if (!html.isEmpty())
         parsed.setHtml(html);
     QString plain;

@@ -26,6 +26,7 @@
 #include "storage/ImageAsset.h"
 
 #include "DxfExportFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,14 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -511,6 +516,52 @@ TEST_F(DxfExportRecords, DamagedTextSizesAndTurnsSpoilOnlyTheirOwnNumbers)
                       c.finitePlace)
                 << c.what;
         }
+    }
+}
+
+// Rich text is the document's own data: the files its backgrounds, images
+// and style sheets name are never opened (a pipe would hold the export, a
+// device fill the memory). The pipe tells: a reader on it is the fault, and
+// its end is fed at once so the run comes back.
+TEST_F(DxfExportRecords, FilesNamedInRichTextAreNeverOpened)
+{
+    const QString pipe = dir.filePath("named.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case
+    {
+        const char *what;
+        QString html;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a paragraph background", "<p style=\"background-image:url(" + pipe + ")\">c</p>", "c"},
+        {"a body background", "<body background=\"" + pipe + "\">b</body>", "b"},
+        {"a cell background", "<table><tr><td background=\"" + pipe + "\">t</td></tr></table>", "t"},
+        {"an image", "<p>a<img src=\"" + pipe + "\">z</p>", QStringLiteral("a\uFFFCz")},
+        {"a style sheet", "<html><head><link rel=\"stylesheet\" href=\"" + pipe + "\"></head><body>s</body></html>",
+         "s"},
+    };
+    for (const Case &c : cases) {
+        auto *text = add<TextObject>();
+        text->setRichText(c.html);
+        std::future<std::vector<QJsonObject>> run =
+            std::async(std::launch::async, [text] { return serializeText(*text, 10, "T"); });
+        bool opened = false;
+        const bool finished = VRO::test::waitUntil([&] {
+            if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                return true;
+            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0) {
+                opened = true;
+                ::close(end);
+            }
+            return false;
+        });
+        EXPECT_FALSE(opened) << c.what;
+        ASSERT_TRUE(finished) << c.what;
+        const std::vector<QJsonObject> records = run.get();
+        ASSERT_EQ(records.size(), 1u) << c.what;
+        EXPECT_EQ(records.front().value("text").toString(), c.text) << c.what;
     }
 }
 
