@@ -21,11 +21,14 @@
 #include <QJsonDocument>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 
 #include <glm/vec2.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VRO::dxfexport {
 namespace {
@@ -46,9 +49,18 @@ int roundHalfAway(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// Rich text is the document's data: the backgrounds and images it names are
+// never read, so a text cannot make the export open a file, a pipe or a
+// device (Qt reads backgrounds from disk while it parses).
+class UnlinkedTextDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
 QString plainTextOf(const QString &html)
 {
-    QTextDocument doc;
+    UnlinkedTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
 }
@@ -122,7 +134,12 @@ QString resolveLayer(const SceneObject2D &object)
 
 int lineweight(double strokeWidth)
 {
-    return static_cast<int>(strokeWidth * 10.0 + 0.5);
+    // A weight is 0 or more: a width past what an int holds takes the
+    // largest, where the plain conversion is undefined (negative here).
+    const double hundredths = strokeWidth * 10.0 + 0.5;
+    if (hundredths >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return hundredths > 0.0 ? static_cast<int>(hundredths) : 0;
 }
 
 void appendCommonAppearance(QJsonObject &record, const SceneObject2D &object, const QString &layer, bool explicitColor,
@@ -371,7 +388,7 @@ std::vector<QJsonObject> serializeText(const TextObject &text, double s, const Q
 
     const QString &html = text.richText();
     // Parsed once: it gives the plain text and the colour of its fragments.
-    QTextDocument parsed;
+    UnlinkedTextDocument parsed;
     if (!html.isEmpty())
         parsed.setHtml(html);
     QString plain;
@@ -402,7 +419,9 @@ std::vector<QJsonObject> serializeText(const TextObject &text, double s, const Q
     // one text style names the "txt" font, which the reader takes as Arial, so
     // that is the font measured here, whatever this text's own family.
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, int(std::min(sceneHeight, 1e6))));
+    // A height that is no number leaves its record to be dropped; it must
+    // not reach the int conversion.
+    font.setPixelSize(sceneHeight >= 1.0 ? int(std::min(sceneHeight, 1e6)) : 1);
     const QFontMetricsF metrics(font);
     const double theta = world.rotation.z;
     const glm::dvec2 down(-std::sin(theta), std::cos(theta));

@@ -46,6 +46,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <limits>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -313,7 +314,11 @@ TEST_F(DwgExporterTest, RecordRulesOfTheSerializers)
         int loops;
     };
     for (const HatchCase &c : {HatchCase{{3, 3}, "HATCH", 2}, HatchCase{{3, 0, 3}, "SOLID", 1},
-                               HatchCase{{7}, "HATCH", 1}, HatchCase{{-1}, "HATCH", 1}}) {
+                               HatchCase{{7}, "HATCH", 1}, HatchCase{{-1}, "HATCH", 1},
+                               // Damaged counts: truncated, or ending the walk.
+                               HatchCase{{2.9, 3.5}, "HATCH", 1}, HatchCase{{std::nan("")}, "HATCH", 1},
+                               HatchCase{{1e300}, "HATCH", 1},
+                               HatchCase{{std::numeric_limits<double>::infinity()}, "HATCH", 1}}) {
         hatch->setLoopSizes(c.sizes);
         const QJsonObject r = serializeHatch(*hatch, 10, "0");
         EXPECT_EQ(r.value("type").toString(), QString::fromLatin1(c.type));

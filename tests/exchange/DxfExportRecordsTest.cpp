@@ -26,6 +26,7 @@
 #include "storage/ImageAsset.h"
 
 #include "DxfExportFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,15 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -141,6 +147,10 @@ TEST_F(DxfExportRecords, OutlinesTakeTheirStrokeKeysByOneRule)
         {"a negative width", 0xFF00FF00u, false, -1, 0x00FF00, std::nullopt},
         {"0.04 rounds down to 0", 0xFF000000u, false, 0.04, 0, 0},
         {"0.05 rounds up to 1", 0xFF000000u, false, 0.05, 0, 1},
+        // The weight is a count of 0 or more, also past what an int holds.
+        {"a width beyond the int range", 0xFF000000u, false, 1e12, 0, std::numeric_limits<int>::max()},
+        {"an infinite width", 0xFF000000u, false, std::numeric_limits<double>::infinity(), 0,
+         std::numeric_limits<int>::max()},
     };
     auto *line = add<LineObject>();
     auto *circle = add<CircleObject>();
@@ -226,6 +236,45 @@ TEST_F(DxfExportRecords, LayerIsTheTypePathElseTheDesignLayerElseZero)
         line->designLayerLink().setLink(c.layer);
         line->objectTypeLink().setLink(c.type);
         EXPECT_EQ(resolveLayer(*line), QString::fromLatin1(c.name)) << c.what;
+    }
+}
+
+// The stored gradient is outside data: whatever is damaged in it, only stops
+// that read as colours count, and with none the fill colour stands.
+TEST_F(DxfExportRecords, DamagedGradientsLeaveTheFillColour)
+{
+    struct Case
+    {
+        const char *what;
+        QString gradient;
+        int fillType;
+        int rgb;
+    };
+    const QString deep = QString(20000, QLatin1Char('[')) + QString(20000, QLatin1Char(']'));
+    const Case cases[] = {
+        {"not JSON", QStringLiteral("stops: red"), 2, 0x112233},
+        {"empty text", QString(), 2, 0x112233},
+        {"an array at the top", QStringLiteral(R"([[0,"#ff0000"]])"), 2, 0x112233},
+        {"no stops", QStringLiteral("{}"), 2, 0x112233},
+        {"stops not an array", QStringLiteral(R"({"stops":{"0":"#ff0000"}})"), 2, 0x112233},
+        {"no stop at all", QStringLiteral(R"({"stops":[]})"), 2, 0x112233},
+        {"stops that are no pairs", QStringLiteral(R"({"stops":[5,"#ff0000",null,{}]})"), 2, 0x112233},
+        {"a stop without its colour", QStringLiteral(R"({"stops":[[0]]})"), 2, 0x112233},
+        {"a colour that is a number", QStringLiteral(R"({"stops":[[0,16711680]]})"), 2, 0x112233},
+        {"a colour that does not parse", QStringLiteral(R"({"stops":[[0,"#gg0000"],[1,"#ff00"]]})"), 2, 0x112233},
+        {"nine characters lose their alpha", QStringLiteral(R"({"stops":[[0,"#12345678"]]})"), 2, 0x123456},
+        {"a bad stop among good ones", QStringLiteral(R"({"stops":[[0,"#ff000080"],[1,"bad"],[1,"#0000ff"]]})"), 2,
+         0x800080},
+        {"nested twenty thousand deep", deep, 2, 0x112233},
+        {"stops of a solid fill are not read", QStringLiteral(R"({"stops":[[0,"#ff0000"]]})"), 0, 0x112233},
+    };
+    auto *rectangle = add<RectangleObject>();
+    rectangle->appearance().fillColor.setValue(int(0x80112233u));
+    for (const Case &c : cases) {
+        rectangle->appearance().fillType.setValue(c.fillType);
+        rectangle->appearance().fillGradient.setValue(c.gradient);
+        const QJsonObject fill = serializeFill(*rectangle, {rectangleLoop(*rectangle)}, 10, "0");
+        EXPECT_EQ(fill.value("rgb").toInt(-1), c.rgb) << c.what;
     }
 }
 
@@ -430,6 +479,89 @@ TEST_F(DxfExportRecords, TextRecordsTakeHeightTurnTextAndOneColour)
         if (c.a)
             EXPECT_EQ(r.value("a").toInt(), *c.a) << c.what;
         EXPECT_FALSE(r.contains("lw")) << c.what;
+    }
+}
+
+// Damaged sizes and turns: a number that cannot be written shows only where
+// the input was damaged (the exporter then leaves that record out), and a
+// huge but finite size still gives a whole record.
+TEST_F(DxfExportRecords, DamagedTextSizesAndTurnsSpoilOnlyTheirOwnNumbers)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *what;
+        double fontSize, scaleY, rotation;
+        bool finiteHeight, finitePlace;
+    };
+    const Case cases[] = {
+        {"scale y not a number", 12, nan, 0, false, true},
+        {"infinite scale y", 12, inf, 0, false, true},
+        {"turn not a number", 12, 1, nan, true, false},
+        {"infinite font size", inf, 1, 0, false, true},
+        {"huge font size", 1e300, 1, 0, true, true},
+    };
+    for (const Case &c : cases) {
+        auto *text = add<TextObject>();
+        text->setRichText(QStringLiteral("<p>a</p><p>b</p>"));
+        text->setFontSize(c.fontSize);
+        text->setScale({1, c.scaleY, 1});
+        text->setRotation({0, 0, c.rotation});
+        const std::vector<QJsonObject> records = serializeText(*text, 10, "T");
+        ASSERT_EQ(records.size(), 2u) << c.what;
+        for (const QJsonObject &r : records) {
+            EXPECT_EQ(std::isfinite(r.value("h").toDouble()), c.finiteHeight) << c.what;
+            EXPECT_EQ(std::isfinite(r.value("x").toDouble()) && std::isfinite(r.value("y").toDouble()),
+                      c.finitePlace)
+                << c.what;
+        }
+    }
+}
+
+// Rich text is the document's own data: the files its backgrounds, images
+// and style sheets name are never opened (a pipe would hold the export, a
+// device fill the memory). The pipe tells: a reader on it is the fault, and
+// its end is fed at once so the run comes back.
+TEST_F(DxfExportRecords, FilesNamedInRichTextAreNeverOpened)
+{
+    const QString pipe = dir.filePath("named.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case
+    {
+        const char *what;
+        QString html;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a paragraph background", "<p style=\"background-image:url(" + pipe + ")\">c</p>", "c"},
+        {"a body background", "<body background=\"" + pipe + "\">b</body>", "b"},
+        {"a cell background", "<table><tr><td background=\"" + pipe + "\">t</td></tr></table>", "t"},
+        {"an image", "<p>a<img src=\"" + pipe + "\">z</p>", QStringLiteral("a\uFFFCz")},
+        {"a style sheet", "<html><head><link rel=\"stylesheet\" href=\"" + pipe + "\"></head><body>s</body></html>",
+         "s"},
+    };
+    for (const Case &c : cases) {
+        auto *text = add<TextObject>();
+        text->setRichText(c.html);
+        std::future<std::vector<QJsonObject>> run =
+            std::async(std::launch::async, [text] { return serializeText(*text, 10, "T"); });
+        bool opened = false;
+        const bool finished = VRO::test::waitUntil([&] {
+            if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                return true;
+            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0) {
+                opened = true;
+                ::close(end);
+            }
+            return false;
+        });
+        EXPECT_FALSE(opened) << c.what;
+        ASSERT_TRUE(finished) << c.what;
+        const std::vector<QJsonObject> records = run.get();
+        ASSERT_EQ(records.size(), 1u) << c.what;
+        EXPECT_EQ(records.front().value("text").toString(), c.text) << c.what;
     }
 }
 
