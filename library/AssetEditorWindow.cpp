@@ -35,6 +35,7 @@
 #include "tools/ToolSet.h"
 #include "tools/VertexEditTool.h"
 #include "tools/snapping/SnapControls.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -708,7 +709,7 @@ bool AssetEditorWindow::dropField(const QString &payload, const QPointF &canvasP
     auto *text = qobject_cast<TextObject *>(m_document->objectById(m_canvas->hitTest(world)));
     if (text) {
         // At the end of the last paragraph, in the formatting found there.
-        QTextDocument rich;
+        UnlinkedTextDocument rich;
         rich.setHtml(text->richText());
         QTextCursor end(&rich);
         end.movePosition(QTextCursor::End);

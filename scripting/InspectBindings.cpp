@@ -27,6 +27,7 @@
 #include "scene/data/rig/Actor.h"
 
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QFontMetricsF>
 #include <QTextDocument>
@@ -261,7 +262,8 @@ struct TextHit
 
 QString plainText(const TextObject *text)
 {
-    return QTextDocumentFragment::fromHtml(text->richText()).toPlainText().trimmed();
+    const UnlinkedTextDocument unlinked;
+    return QTextDocumentFragment::fromHtml(text->richText(), &unlinked).toPlainText().trimmed();
 }
 
 double textHeightMm(const TextObject *text, const glm::dmat4 &m)

@@ -3,6 +3,7 @@
 
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/TextScale.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -35,7 +36,7 @@ QSizeF textLaidOutSize(const TextObject *text)
     const double s = text->fontSize() > 0 ? text->fontSize() : 12.0;
     const double f = TextScale::designToCanvasFactor(text);
 
-    QTextDocument document;
+    UnlinkedTextDocument document;
     QFont font;
     if (!text->fontFamily().isEmpty())
         font.setFamily(text->fontFamily());

@@ -9,6 +9,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QTextDocumentFragment>
 
@@ -115,7 +116,8 @@ void bindTypedClasses(py::module_ &m)
     text.def_property(
         "text",
         [](const TextRef &ref) {
-            return QTextDocumentFragment::fromHtml(resolveAs<TextObject>(ref)->richText()).toPlainText();
+            const UnlinkedTextDocument unlinked;
+            return QTextDocumentFragment::fromHtml(resolveAs<TextObject>(ref)->richText(), &unlinked).toPlainText();
         },
         [](const TextRef &ref, const QString &plain) {
             auto *t = resolveAs<TextObject>(ref);

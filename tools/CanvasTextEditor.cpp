@@ -10,6 +10,7 @@
 #include "scene/data/paperwork/FieldResolver.h"
 #include "scene/data/paperwork/TextScale.h"
 #include "tools/FieldOptionsPopup.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -247,6 +248,7 @@ void CanvasTextEditor::ensureEditor()
     if (editor)
         return;
     editor = new InlineTextEdit(host.data());
+    editor->setDocument(new UnlinkedTextDocument(editor));
     editor->setFrameShape(QFrame::NoFrame);
     editor->viewport()->setAutoFillBackground(false);
     editor->setStyleSheet(QStringLiteral("QTextEdit{background:transparent;}"));

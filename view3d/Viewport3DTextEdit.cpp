@@ -5,6 +5,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -75,6 +76,7 @@ void Viewport3D::beginTextEdit3D(TextObject *text)
         // A tool window of its own floats above the native 3D window; the
         // view owns it, so it goes with the view.
         m_textEditor = new QTextEdit(this);
+        m_textEditor->setDocument(new UnlinkedTextDocument(m_textEditor));
         m_textEditor->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         m_textEditor->installEventFilter(this);
         m_textEditor->setStyleSheet(

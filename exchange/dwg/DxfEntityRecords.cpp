@@ -7,6 +7,7 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 #include "scene/data/geometry/BulgeArc.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -48,15 +49,6 @@ int roundHalfAway(double v)
 {
     return static_cast<int>(std::lround(v));
 }
-
-// Rich text is the document's data: the backgrounds and images it names are
-// never read, so a text cannot make the export open a file, a pipe or a
-// device (Qt reads backgrounds from disk while it parses).
-class UnlinkedTextDocument : public QTextDocument
-{
-protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
 
 QString plainTextOf(const QString &html)
 {

@@ -15,6 +15,7 @@
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QHash>
 #include <QPainter>
@@ -95,7 +96,7 @@ QImage bakeTextGlyphImage(const TextObject *text, QRectF &rect)
 {
     const double size = text->fontSize() > 0.0 ? text->fontSize() : 12.0;
     const double f = TextLayout::textCanvasFactor(text);
-    QTextDocument document;
+    UnlinkedTextDocument document;
     document.setDocumentMargin(0.0);
     document.setDefaultFont(TextLayout::objectFont(*text, size));
     static const Qt::Alignment k_alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};

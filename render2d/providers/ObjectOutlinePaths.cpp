@@ -18,6 +18,7 @@
 #include "scene/data/geometry/SplineFit.h"
 #include "scene/data/paperwork/TextScale.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -215,7 +216,7 @@ QPainterPath textGlyphPathLocal(const TextObject *text)
 {
     if (!text)
         return {};
-    QTextDocument rich;
+    UnlinkedTextDocument rich;
     rich.setHtml(text->richText());
     const QString plain = rich.toPlainText();
     if (plain.trimmed().isEmpty())

@@ -8,6 +8,7 @@
 #include "scene/data/drawing/Appearance2D.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/DataTagDisplay.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -83,7 +84,7 @@ bool TextViewProvider::s_disableGreeking = false;
 TextViewProvider::TextViewProvider(TextObject *text, Scene2DRenderer *renderer, QObject *parent)
     : SceneObject2DViewProvider(text, renderer, parent)
 {
-    m_layoutDocument = new QTextDocument();
+    m_layoutDocument = new UnlinkedTextDocument();
     m_layoutDocument->setDocumentMargin(0.0);
     m_layoutDocument->setUseDesignMetrics(true);
     update2DRepresentation();
@@ -436,7 +437,7 @@ void TextViewProvider::estimateContentBoxSu(double su, double &width, double &he
     const QString rich = DataTagDisplay::displayHtml(t, t->richText());
     const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));
     height = lines * metrics.lineSpacing();
-    QTextDocument plain;
+    UnlinkedTextDocument plain;
     plain.setHtml(rich);
     double widest = 0.0;
     for (const QString &line : plain.toPlainText().split(QLatin1Char('\n')))

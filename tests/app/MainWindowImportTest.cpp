@@ -437,8 +437,9 @@ TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
         } else {
             EXPECT_EQ(overlay->shownStateValue(), overlayBefore);
         }
-        if (!row.status.isEmpty())
+        if (!row.status.isEmpty()) {
             EXPECT_EQ(shown.window.statusBar()->currentMessage(), row.status);
+        }
     }
 }
 

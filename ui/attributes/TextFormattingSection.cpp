@@ -10,6 +10,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "widgets/editors/UiMetrics.h"
 #include "widgets/theme/ThemeManager.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QColorDialog>
 #include <QDoubleSpinBox>
@@ -156,7 +157,7 @@ void ObjectAttributesPanel::buildTextFormattingSection(TextObject *text)
         // Every run of the text takes the new size.
         editText(guard, tr("Set Font Size"), [size](TextObject *t) {
             t->setFontSize(size);
-            QTextDocument scratch;
+            UnlinkedTextDocument scratch;
             scratch.setHtml(t->richText());
             QTextCursor cursor(&scratch);
             cursor.select(QTextCursor::Document);

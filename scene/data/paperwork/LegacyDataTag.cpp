@@ -7,6 +7,7 @@
 #include "scene/data/paperwork/DataTagAttributeCopy.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QTextDocumentFragment>
 
@@ -35,8 +36,10 @@ bool overrideIsPlain(const DataTag &tag, QString *plain)
         if (html.contains(QLatin1String(marker), Qt::CaseInsensitive))
             return false;
     }
-    if (plain)
-        *plain = QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
+    if (plain) {
+        const UnlinkedTextDocument unlinked;
+        *plain = QTextDocumentFragment::fromHtml(html, &unlinked).toPlainText().trimmed();
+    }
     return true;
 }
 

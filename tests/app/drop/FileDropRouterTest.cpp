@@ -193,8 +193,9 @@ TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
         LogCapture trace("vro.dragdrop");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(native, &enter);
-        if (row.accepted)
+        if (row.accepted) {
             EXPECT_TRUE(enter.isAccepted() && enter.dropAction() == Qt::CopyAction);
+        }
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         drop.setAccepted(false);
         QCoreApplication::sendEvent(native, &drop);

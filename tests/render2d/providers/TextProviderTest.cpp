@@ -6,8 +6,10 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagInstance.h"
+#include "tests/support/FifoReaderWatch.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -447,3 +449,34 @@ TEST_F(TextProviderTest, BoxedTextRastersLikeItsReferenceImage)
 }
 
 } // namespace
+
+// A text's rich text comes from the file: the backgrounds, images and style
+// sheets it names are never read while it is laid out and drawn, so a text
+// naming a pipe or a device cannot stall the plan.
+TEST_F(TextProviderTest, FilesNamedInTheRichTextAreNeverOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("named.png"));
+    struct Case
+    {
+        const char *what;
+        QString html;
+    };
+    const Case cases[] = {
+        {"a paragraph background", "<p style=\"background-image:url(" + pipe + ")\">c</p>"},
+        {"a body background", "<body background=\"" + pipe + "\">b</body>"},
+        {"a cell background", "<table><tr><td background=\"" + pipe + "\">t</td></tr></table>"},
+        {"an image", "<p>a<img src=\"" + pipe + "\">z</p>"},
+        {"a style sheet", "<html><head><link rel=\"stylesheet\" href=\"" + pipe + "\"></head><body>s</body></html>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FifoReaderWatch watch(pipe);
+        ASSERT_TRUE(watch.made());
+        TextObject *t = text(c.html);
+        ASSERT_NO_FATAL_FAILURE(draw(t, 1.0));
+        EXPECT_FALSE(h.record(t)->textureImage.isNull());
+        EXPECT_FALSE(watch.opened());
+    }
+}
