@@ -267,10 +267,10 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
         return;
     }
 
-    tagSourceFile(outcome.createdObjects, path);
-    showCreatedObjects(activeCanvas(), outcome);
     if (library)
         library->finishDocumentImport(scope);
+    tagSourceFile(outcome.createdObjects, path);
+    showCreatedObjects(activeCanvas(), outcome);
     refreshLibraryAfterImport(library, outcome);
     if (!outcome.notes.isEmpty()) {
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));

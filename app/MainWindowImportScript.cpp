@@ -26,6 +26,11 @@ void postScriptError(StatusOverlay *overlay, const QString &text, int timeoutMs)
         overlay->showError(text, timeoutMs);
 }
 
+void postNoImporter(StatusOverlay *overlay, const QString &path)
+{
+    postScriptError(overlay, QStringLiteral("import_file: no importer for %1").arg(QFileInfo(path).fileName()), 6000);
+}
+
 } // namespace
 
 void MainWindow::scriptImportFileConfigured(const QString &path, bool interactive,
@@ -34,7 +39,9 @@ void MainWindow::scriptImportFileConfigured(const QString &path, bool interactiv
     if (!activeDocument)
         return;
     if (interactive) {
-        importFileAtPath(path);
+        // A script asking for a kind nothing imports hears so either way.
+        if (!importFileAtPath(path))
+            postNoImporter(overlay, path);
         return;
     }
     // The stored undo history of a file opened just before goes first.
@@ -42,7 +49,7 @@ void MainWindow::scriptImportFileConfigured(const QString &path, bool interactiv
     const QFileInfo info(path);
     std::unique_ptr<Importer> importer = importerForExtension(info.suffix(), appConfig.compressedDwgImport);
     if (!importer) {
-        postScriptError(overlay, QStringLiteral("import_file: no importer for %1").arg(info.fileName()), 6000);
+        postNoImporter(overlay, path);
         return;
     }
     const bool hasStore = documentStore && documentStore->isOpen();

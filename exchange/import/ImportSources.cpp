@@ -140,10 +140,14 @@ DwgImportSource::DwgImportSource(bool compressDefault)
 
 ImportReport DwgImportSource::scan(const QString &path, const ImportContext &context)
 {
-    ImportReport report = baseReport(path, QStringLiteral("AutoCAD DWG / DXF"));
     scanResult = DwgScanResult();
     // A missing worker is the exchange's to report, in its own words.
     scanResult = DwgImporter().scan(path, context.applicationDir + QStringLiteral("/plotsift"));
+    ImportReport report;
+    report.format = QStringLiteral("AutoCAD DWG / DXF");
+    // Named as the drawing's reader names it: nothing when it read nothing.
+    report.name = scanResult.fileBaseName;
+    report.folder = scanResult.sourceFolder;
     report.ok = scanResult.ok;
     report.error = scanResult.error;
     report.warnings = scanResult.warnings;
@@ -164,8 +168,8 @@ ImportReport DwgImportSource::scan(const QString &path, const ImportContext &con
 QList<ImportOption> DwgImportSource::options(const ImportReport &) const
 {
     QList<ImportOption> options;
-    // Units are asked for a read drawing that names none it knows.
-    if (scanResult.ok && (scanResult.insunits == 0 || !DwgImporter::isKnownInsunits(scanResult.insunits))) {
+    // Units are asked for a drawing that names none it knows.
+    if (scanResult.insunits == 0 || !DwgImporter::isKnownInsunits(scanResult.insunits)) {
         ImportOption units;
         units.key = QStringLiteral("unitScale");
         units.label = QObject::tr("Drawing units");

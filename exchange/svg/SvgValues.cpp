@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamAttributes>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -16,13 +17,23 @@ bool isAsciiLetter(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-// The text without a trailing run of ASCII letters and "%".
-QStringView withoutUnit(QStringView text)
+// The text without a trailing run of ASCII letters and "%", as the
+// expression "[a-zA-Z%]+$" removes it: its "$" also stands before a final
+// line feed, which stays (buffer holds the text then).
+QStringView withoutUnit(QStringView text, QString &buffer)
 {
-    qsizetype end = text.size();
-    while (end > 0 && (isAsciiLetter(text[end - 1]) || text[end - 1] == u'%'))
+    const bool finalLineFeed = text.endsWith(u'\n');
+    const QStringView body = finalLineFeed ? text.chopped(1) : text;
+    qsizetype end = body.size();
+    while (end > 0 && (isAsciiLetter(body[end - 1]) || body[end - 1] == u'%'))
         --end;
-    return text.left(end);
+    if (!finalLineFeed)
+        return body.left(end);
+    if (end == body.size())
+        return text;
+    buffer = body.left(end).toString();
+    buffer += u'\n';
+    return buffer;
 }
 
 double toNumber(QStringView text, bool *ok = nullptr)
@@ -71,23 +82,43 @@ bool exactDecimal(QStringView text, double &value)
     return true;
 }
 
-} // namespace
-
-QList<QStringView> splitList(QStringView text)
+template <typename Separator>
+QList<QStringView> splitAt(QStringView text, Separator separator)
 {
     QList<QStringView> out;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        while (i < n && (text[i].isSpace() || text[i] == u','))
+        while (i < n && separator(text[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && !(text[i].isSpace() || text[i] == u','))
+        while (i < n && !separator(text[i]))
             ++i;
         if (i > start)
             out.append(text.mid(start, i - start));
     }
     return out;
+}
+
+// Transform arguments and point lists are split as "[\s,]+" splits them,
+// and the platform's regular expressions take \s for ASCII white space
+// alone: a no-break space sits inside a piece, not between two.
+bool isAsciiListSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u',' || u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+QList<QStringView> splitAsciiList(QStringView text)
+{
+    return splitAt(text, isAsciiListSeparator);
+}
+
+} // namespace
+
+QList<QStringView> splitList(QStringView text)
+{
+    return splitAt(text, isSeparator);
 }
 
 bool isSeparator(QChar c)
@@ -159,7 +190,8 @@ double attrNum(const QXmlStreamAttributes &attributes, QLatin1String name, doubl
     if (!attributes.hasAttribute(name))
         return fallback;
     bool ok = false;
-    const double v = toNumber(withoutUnit(attributes.value(name)), &ok);
+    QString buffer;
+    const double v = toNumber(withoutUnit(attributes.value(name), buffer), &ok);
     return ok ? v : fallback;
 }
 
@@ -296,7 +328,7 @@ QTransform parseTransform(QStringView text)
         const QRegularExpressionMatch m = it.next();
         const QStringView kind = m.capturedView(1);
         QList<double> v;
-        for (QStringView piece : splitList(m.capturedView(2)))
+        for (QStringView piece : splitAsciiList(m.capturedView(2)))
             v.append(toNumber(piece));
         auto arg = [&](int i) { return i < v.size() ? v[i] : 0.0; };
         QTransform t;
@@ -327,7 +359,7 @@ QTransform parseTransform(QStringView text)
 
 QList<QPointF> parsePointList(QStringView text)
 {
-    const QList<QStringView> pieces = splitList(text);
+    const QList<QStringView> pieces = splitAsciiList(text);
     QList<QPointF> points;
     points.reserve(pieces.size() / 2);
     for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
@@ -337,15 +369,14 @@ QList<QPointF> parsePointList(QStringView text)
 
 namespace {
 
-// Names compare as trimmed and lower-cased, so without case against the
-// lower-case property names.
+// Names compare as trimmed and lower-cased: for an ASCII name that is a
+// comparison without case against the lower-case property names.
 template <typename Name>
-void applyProperty(SvgPaint &paint, Name rawName, QStringView rawValue)
+void applyProperty(SvgPaint &paint, Name trimmedName, QStringView rawValue)
 {
-    const auto trimmedName = rawName.trimmed();
     struct
     {
-        decltype(trimmedName) text;
+        Name text;
         bool operator==(QLatin1String other) const { return text.compare(other, Qt::CaseInsensitive) == 0; }
     } name{trimmedName};
     const QStringView value = rawValue.trimmed();
@@ -354,7 +385,8 @@ void applyProperty(SvgPaint &paint, Name rawName, QStringView rawValue)
     auto number = [&] { return toNumber(value); };
     auto unitless = [&](double &target) {
         bool ok = false;
-        const double v = toNumber(withoutUnit(value), &ok);
+        QString buffer;
+        const double v = toNumber(withoutUnit(value, buffer), &ok);
         if (ok)
             target = v;
     };
@@ -430,16 +462,31 @@ void applyProperty(SvgPaint &paint, Name rawName, QStringView rawValue)
     }
 }
 
+bool allAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 } // namespace
 
 void applyPresentationProp(SvgPaint &paint, QStringView name, QStringView value)
 {
-    applyProperty(paint, name, value);
+    const QStringView trimmed = name.trimmed();
+    if (allAscii(trimmed)) {
+        applyProperty(paint, trimmed, value);
+        return;
+    }
+    // A comparison without case would also take letters that only fold to
+    // ASCII ones (the long s, U+017F, for "s"); lower-casing keeps them
+    // apart, and what stays outside ASCII names no property.
+    const QString lowered = trimmed.toString().toLower();
+    if (allAscii(lowered))
+        applyProperty(paint, QStringView(lowered), value);
 }
 
 void applyPresentationProp(SvgPaint &paint, QLatin1String name, QStringView value)
 {
-    applyProperty(paint, name, value);
+    applyProperty(paint, name.trimmed(), value);
 }
 
 } // namespace VRO::svg

@@ -573,15 +573,22 @@ TEST(MainWindowImport, ScriptImportErrorsNameTheFileOnly)
     struct Row
     {
         QString path;
+        bool interactive;
         QString message;
     };
     const Row rows[] = {
-        {dir.filePath("deep/folder/plan.abc"), QStringLiteral("import_file: no importer for plan.abc")},
-        {dir.filePath("noext"), QStringLiteral("import_file: no importer for noext")},
-        {dir.filePath("model.GLB"), QStringLiteral("import_file: this format needs a saved document; save first.")},
+        {dir.filePath("deep/folder/plan.abc"), false, QStringLiteral("import_file: no importer for plan.abc")},
+        {dir.filePath("noext"), false, QStringLiteral("import_file: no importer for noext")},
+        {dir.filePath("model.GLB"), false,
+         QStringLiteral("import_file: this format needs a saved document; save first.")},
+        // Also an import the user is to review names the kind nothing reads.
+        {dir.filePath("other/sheet.xyz"), true, QStringLiteral("import_file: no importer for sheet.xyz")},
     };
     for (const Row &row : rows) {
-        shown.window.scriptImportFileConfigured(row.path, false, {});
+        SCOPED_TRACE(row.path.toStdString());
+        ModalAnswer anyDialog;
+        shown.window.scriptImportFileConfigured(row.path, row.interactive, {});
+        EXPECT_FALSE(anyDialog.seen);
         EXPECT_EQ(overlay->shownTextValue(), row.message);
         EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QXmlStreamAttributes>
 
 #include <cmath>
@@ -103,6 +104,25 @@ TEST(SvgValues, NumericAttributesDropUnitsAndFallBack)
     } rows[] = {{"w", 12.5}, {"s", 7}, {"m", 10}, {"p", 50}, {"e", 7}, {"x", 7}, {"n", -3}, {"absent", 7}};
     for (const auto &row : rows)
         EXPECT_DOUBLE_EQ(attrNum(a, QLatin1String(row.name), 7), row.value) << row.name;
+
+    // The unit goes as the expression "[a-zA-Z%]+$" takes it away, whose "$"
+    // also matches before a final line feed (a value written with "&#10;").
+    const struct
+    {
+        const char *text;
+        double value;
+    } ends[] = {{"12px\n", 12}, {"12\n", 12}, {"px\n", 7},  {"12px\n\n", 7}, {"12\npx", 12},
+                {"50%\n", 50},  {"3e2mm", 300}, {"4 px\n", 4}, {"\n", 7},        {"1.5em\n", 1.5}};
+    static const QRegularExpression unit(QStringLiteral("[a-zA-Z%]+$"));
+    for (const auto &row : ends) {
+        const QString text = QString::fromLatin1(row.text);
+        bool converted = false;
+        const double expected = QString(text).remove(unit).toDouble(&converted);
+        ASSERT_DOUBLE_EQ(converted ? expected : 7, row.value) << "the table disagrees with the expression: " << row.text;
+        QXmlStreamAttributes one;
+        one.append(QStringLiteral("v"), text);
+        EXPECT_DOUBLE_EQ(attrNum(one, QLatin1String("v"), 7), row.value) << row.text;
+    }
 }
 
 TEST(SvgValues, GradientCoordinatesAndReferences)
@@ -204,10 +224,16 @@ TEST(SvgValues, TransformListsComposeInSvgOrder)
         {"skewY(45)", {1, 0}, {1, 1}},
         {"bogus(3) translate(1 2)", {0, 0}, {1, 2}},
         {"translate(1 2", {0, 0}, {0, 0}},
+        // Arguments part at ASCII white space and commas only: a no-break
+        // or em space leaves one unreadable argument.
+        {"translate(5\v10)", {0, 0}, {5, 10}},
+        {"translate(5\u00a010)", {0, 0}, {0, 0}},
+        {"translate(5\u200310)", {0, 0}, {0, 0}},
+        {"scale(2\u00852)", {1, 1}, {0, 0}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
-        const QPointF p = parseTransform(QString::fromLatin1(row.text)).map(row.in);
+        const QPointF p = parseTransform(QString::fromUtf8(row.text)).map(row.in);
         EXPECT_NEAR(p.x(), row.out.x(), 1e-9);
         EXPECT_NEAR(p.y(), row.out.y(), 1e-9);
     }
@@ -224,9 +250,13 @@ TEST(SvgValues, PointListsTakeCompletePairs)
         {" 1 2,3\t4\n", {{1, 2}, {3, 4}}},
         {"a b 1 1", {{0, 0}, {1, 1}}},
         {"", {}},
+        {"1\f2\r3\v4", {{1, 2}, {3, 4}}},
+        // "0\u00a00" is one piece, read as 0.
+        {"0\u00a00 10,0", {{0, 10}}},
+        {"1\u20032 3", {{0, 3}}},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(parsePointList(QString::fromLatin1(row.text)), row.points) << row.text;
+        EXPECT_EQ(parsePointList(QString::fromUtf8(row.text)), row.points) << row.text;
 }
 
 TEST(SvgValues, PresentationPropertiesChangeThePaint)
@@ -267,12 +297,18 @@ TEST(SvgValues, PresentationPropertiesChangeThePaint)
         {"text-anchor", "left", [](const SvgPaint &p) { return p.textAnchor == 0; }},
         {"stroke", "", [](const SvgPaint &p) { return !p.hasStroke; }},
         {"unknown", "red", [](const SvgPaint &p) { return p.fillRef == "old"; }},
+        // Names are lower-cased, then compared exactly.
+        {"STROKE", "red", [](const SvgPaint &p) { return p.hasStroke && p.strokeColor == Qt::red; }},
+        {"\u017Ftroke", "red", [](const SvgPaint &p) { return !p.hasStroke; }},
+        {"\u017FTROKE-width", "4", [](const SvgPaint &p) { return p.strokeWidth == 1; }},
+        {"stro\u212Ae", "red", [](const SvgPaint &p) { return p.hasStroke && p.strokeColor == Qt::red; }},
+        {"F\u0130LL", "blue", [](const SvgPaint &p) { return !p.fillIsColor && p.fillRef == "old"; }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + row.value);
         SvgPaint paint = referenced;
         paint.fontSize = 9;
-        applyPresentationProp(paint, QString::fromLatin1(row.name), QString::fromLatin1(row.value));
+        applyPresentationProp(paint, QString::fromUtf8(row.name), QString::fromUtf8(row.value));
         EXPECT_TRUE(row.holds(paint));
     }
 

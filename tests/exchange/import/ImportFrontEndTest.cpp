@@ -103,10 +103,12 @@ TEST(ImporterRegistry, DrawingImporterTakesTheCompressDefault)
         const std::unique_ptr<Importer> importer = importerForExtension(QStringLiteral("dxf"), compress);
         auto *dwg = dynamic_cast<DwgImportSource *>(importer.get());
         ASSERT_TRUE(dwg);
+        // Nothing scanned names no units, so they are asked as well.
         const QList<ImportOption> options = dwg->options(ImportReport{});
-        ASSERT_EQ(options.size(), 1);
-        EXPECT_EQ(options[0].key, QStringLiteral("compress"));
-        EXPECT_EQ(options[0].defaultOn, compress);
+        ASSERT_EQ(options.size(), 2);
+        EXPECT_EQ(options[0].key, QStringLiteral("unitScale"));
+        EXPECT_EQ(options[1].key, QStringLiteral("compress"));
+        EXPECT_EQ(options[1].defaultOn, compress);
     }
 }
 

@@ -437,6 +437,8 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
             EXPECT_EQ(report.categories[2].count, 3);
             EXPECT_EQ(report.warnings, QStringList({"w"}));
             EXPECT_EQ(report.format, QStringLiteral("AutoCAD DWG / DXF R2018"));
+            EXPECT_EQ(report.name, QStringLiteral("plan"));
+            EXPECT_EQ(report.folder, QFileInfo(drawing).absolutePath());
         }
     }
 
@@ -455,6 +457,14 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
                                                               QStringLiteral("Unknown \u2014 choose below")}}));
     ASSERT_EQ(report.categories.size(), 3);
     EXPECT_EQ(report.categories[2].label, QStringLiteral("Entities"));
+    // Name and folder are the reader's, and it named nothing it did not read.
+    EXPECT_TRUE(report.name.isEmpty());
+    EXPECT_TRUE(report.folder.isEmpty());
+    // The units are asked whenever the drawing names none, read or not.
+    const QList<ImportOption> options = importer.options(report);
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options[0].key, QStringLiteral("unitScale"));
+    EXPECT_EQ(options[1].key, QStringLiteral("compress"));
 }
 
 TEST(ImportSources, DrawingOptionsNamesAndSummaryFollowTheScan)
