@@ -32,6 +32,12 @@ bool finite(const QPointF &p)
 
 using svg::aabb;
 
+// One definition may be named by every shape of a drawing and is copied into
+// each; beyond these totals a build copies no more, so that a small file
+// cannot fill the memory with copies.
+constexpr qsizetype kCopiedStopBudget = 1'000'000;
+constexpr qsizetype kCopiedClipPointBudget = 1'000'000;
+
 void appendArc(QList<QPointF> &points, double rx, double ry, double cx, double cy, double a0, double a1)
 {
     for (int i = 0; i <= 6; ++i) {
@@ -74,6 +80,8 @@ private:
     const SvgParseResult &parsed;
     double factor;
     double baseScale;
+    qsizetype stopsLeft = kCopiedStopBudget;
+    qsizetype clipPointsLeft = kCopiedClipPointBudget;
 };
 
 SceneObject2D *Builder::polyline(const QList<QPointF> &mapped, bool markClosed)
@@ -246,9 +254,9 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         return nullptr;
     }
     if (p.kind != SvgPrimitive::Line && p.kind != SvgPrimitive::Text) {
-        svg::applyFillStage(*object, p, parsed, result);
+        svg::applyFillStage(*object, p, parsed, result, stopsLeft);
         svg::applyFilterStage(*object, p, parsed, result);
-        svg::applyClipStage(*object, p, parsed, factor, result);
+        svg::applyClipStage(*object, p, parsed, factor, result, clipPointsLeft);
     }
     return object;
 }
