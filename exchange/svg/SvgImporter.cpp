@@ -148,6 +148,8 @@ SceneObject2D *Builder::text(const SvgPrimitive &p, double s)
         return nullptr;
     const double width = double(p.text.size()) * h * 0.55;
     const double offset = p.paint.textAnchor == 1 ? -width / 2 : p.paint.textAnchor == 2 ? -width : 0.0;
+    if (!finite(pos.x() + offset))
+        return nullptr;
     auto *t = doc.addObject<TextObject>();
     t->setLocation({pos.x() + offset, pos.y() - ascent, 0.0});
     if (std::abs(angle) > 1e-9)

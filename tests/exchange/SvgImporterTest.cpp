@@ -526,6 +526,9 @@ TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
         "<path d='M0 0 A 1e308 1e308 0 0 1 1e308 -1e308'/>",
         "<text x='inf'>t</text>",
         "<text font-size='1e308' transform='scale(1e10)'>t</text>",
+        // A finite height whose estimated width of 100 characters is not.
+        "<text font-size='1e306' text-anchor='end'>"
+        "tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt</text>",
         "<rect width='1' height='1' transform='rotate(inf)'/>",
         "<defs><linearGradient id='g' x1='nan'><stop/></linearGradient>"
         "<clipPath id='c'><polygon points='0,0 1e308,0 0,1e308'/></clipPath></defs>"
