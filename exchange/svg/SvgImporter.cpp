@@ -90,7 +90,11 @@ SceneObject2D *Builder::polyline(const QList<QPointF> &mapped, bool markClosed)
         if (!finite(q))
             return nullptr;
     }
-    const QPointF centre = aabb(mapped).center();
+    const QRectF box = aabb(mapped);
+    const QPointF centre = box.center();
+    // Finite points may still span more than a double holds.
+    if (!finite(box.width()) || !finite(box.height()) || !finite(centre))
+        return nullptr;
     std::vector<glm::dvec3> points;
     points.reserve(size_t(mapped.size()));
     for (const QPointF &q : mapped)

@@ -522,6 +522,9 @@ TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
         "<ellipse rx='1' ry='1e308' transform='scale(1e10)'/>",
         "<line x1='-inf' x2='1'/>",
         "<polygon points='0,0 nan,1 1,1'/>",
+        // Every point finite, their span not.
+        "<polygon points='-5e306,0 5e306,0 0,1'/>",
+        "<rect x='-5e306' width='1e307' height='1' rx='1'/>",
         "<path d='M0 0 L 1e308 1e308 L -1e308 -1e308' transform='scale(1e10)'/>",
         "<path d='M0 0 A 1e308 1e308 0 0 1 1e308 -1e308'/>",
         "<text x='inf'>t</text>",
