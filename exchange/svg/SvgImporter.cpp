@@ -196,7 +196,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
     case SvgPrimitive::Line: {
         const QPointF a = map(p, p.p1), b = map(p, p.p2);
         const QPointF m = (a + b) / 2;
-        if (!finite(a) || !finite(b) || !finite(m))
+        if (!finite(a) || !finite(b) || !finite(m) || !finite(b - a))
             break;
         auto *line = doc.addObject<LineObject>();
         line->setLocation(vec(m));
@@ -224,7 +224,8 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
     case SvgPrimitive::Circle: {
         const QPointF c = map(p, p.center);
         const double radius = p.r * s;
-        if (!finite(c) || !finite(radius))
+        // Twice the radius too: the circle's extent must be finite.
+        if (!finite(c) || !finite(2 * radius))
             break;
         auto *circle = doc.addObject<CircleObject>();
         circle->setLocation(vec(c));
@@ -237,7 +238,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         const QPointF c = map(p, p.ellipseCenter);
         const double angle = std::atan2(p.transform.m12(), p.transform.m11());
         const double major = p.ellipseRx * s, minor = p.ellipseRy * s;
-        if (!finite(c) || !finite(angle) || !finite(major) || !finite(minor))
+        if (!finite(c) || !finite(angle) || !finite(2 * major) || !finite(2 * minor))
             break;
         auto *ellipse = doc.addObject<EllipseObject>();
         ellipse->setLocation(vec(c));

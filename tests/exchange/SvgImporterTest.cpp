@@ -525,6 +525,9 @@ TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
         // Every point finite, their span not.
         "<polygon points='-5e306,0 5e306,0 0,1'/>",
         "<rect x='-5e306' width='1e307' height='1' rx='1'/>",
+        "<line x1='-5e306' x2='5e306'/>",
+        "<circle r='5e306'/>",
+        "<ellipse rx='1' ry='5e306'/>",
         "<path d='M0 0 L 1e308 1e308 L -1e308 -1e308' transform='scale(1e10)'/>",
         "<path d='M0 0 A 1e308 1e308 0 0 1 1e308 -1e308'/>",
         "<text x='inf'>t</text>",
