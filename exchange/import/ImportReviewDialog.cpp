@@ -16,6 +16,16 @@ namespace {
 
 constexpr int kMaxValueWidth = 520;
 
+// Names and values come from the file: shown as they stand, so markup in
+// them is never rendered and never loads the files it names.
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 } // namespace
 
 ImportReviewDialog::ImportReviewDialog(const QString &path, const ImportReport &report,
@@ -31,19 +41,19 @@ ImportReviewDialog::ImportReviewDialog(const QString &path, const ImportReport &
     auto *form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->addRow(tr("File:"), new QLabel(QFileInfo(path).fileName(), this));
+    form->addRow(tr("File:"), plainLabel(QFileInfo(path).fileName(), this));
     if (!report.format.isEmpty())
-        form->addRow(tr("Format:"), new QLabel(report.format, this));
+        form->addRow(tr("Format:"), plainLabel(report.format, this));
     // A long value (a fixture's fourteen mode names) wraps instead of widening
     // the dialog past the screen.
     for (const auto &detail : report.details) {
-        auto *value = new QLabel(detail.second, this);
+        auto *value = plainLabel(detail.second, this);
         value->setWordWrap(true);
         value->setMaximumWidth(kMaxValueWidth);
         form->addRow(detail.first + QLatin1Char(':'), value);
     }
     if (!report.categories.isEmpty()) {
-        auto *contents = new QLabel(contentsText(report.categories), this);
+        auto *contents = plainLabel(contentsText(report.categories), this);
         contents->setWordWrap(true);
         contents->setMaximumWidth(kMaxValueWidth);
         form->addRow(tr("Contents:"), contents);

@@ -178,7 +178,7 @@ QString buildGradientJson(const SvgGradientDef &def, const QRectF &box)
 }
 
 void applyFillStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
-                    SvgBuildResult &counts)
+                    SvgBuildResult &counts, qsizetype &stopsLeft)
 {
     const QString &ref = primitive.paint.fillRef;
     if (ref.isEmpty())
@@ -188,11 +188,13 @@ void applyFillStage(SceneObject2D &object, const SvgPrimitive &primitive, const 
         return;
     }
     const SvgGradientDef def = resolveGradientDef(ref, parsed.gradients, 0);
-    const QString json = def.stops.isEmpty() ? QString() : buildGradientJson(def, ownBox(primitive));
+    const bool fits = !def.stops.isEmpty() && def.stops.size() <= stopsLeft;
+    const QString json = fits ? buildGradientJson(def, ownBox(primitive)) : QString();
     if (json.isEmpty()) {
         ++counts.flattenedFills;
         return;
     }
+    stopsLeft -= def.stops.size();
     Appearance2D &ap = object.appearance();
     ap.fillGradient.setValue(json);
     ap.fillType.setValue(Appearance2D::Gradient);
@@ -228,12 +230,12 @@ void applyFilterStage(SceneObject2D &object, const SvgPrimitive &primitive, cons
 }
 
 void applyClipStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed, double factor,
-                    SvgBuildResult &counts)
+                    SvgBuildResult &counts, qsizetype &pointsLeft)
 {
     if (primitive.clipId.isEmpty())
         return;
     const auto it = parsed.clips.constFind(primitive.clipId);
-    if (it == parsed.clips.constEnd()) {
+    if (it == parsed.clips.constEnd() || it->points.size() > pointsLeft) {
         ++counts.droppedClips;
         return;
     }
@@ -249,6 +251,7 @@ void applyClipStage(SceneObject2D &object, const SvgPrimitive &primitive, const 
     }
     object.appearance().fillClip.setValue(
         QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("pts"), points}}).toJson(QJsonDocument::Compact)));
+    pointsLeft -= it->points.size();
     ++counts.clipsApplied;
 }
 

@@ -23,13 +23,15 @@ SvgGradientDef resolveGradientDef(const QString &id, const QHash<QString, SvgGra
 // when a coordinate is not finite.
 QString buildGradientJson(const SvgGradientDef &def, const QRectF &box);
 
+// stopsLeft and pointsLeft: what the build may still copy into its shapes;
+// a definition that does not fit is left out and counted like an unknown one.
 void applyFillStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
-                    SvgBuildResult &counts);
+                    SvgBuildResult &counts, qsizetype &stopsLeft);
 void applyFilterStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
                       SvgBuildResult &counts);
 // factor: unit scale times scale, as the importer maps points.
 void applyClipStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
-                    double factor, SvgBuildResult &counts);
+                    double factor, SvgBuildResult &counts, qsizetype &pointsLeft);
 
 } // namespace svg
 } // namespace VRO

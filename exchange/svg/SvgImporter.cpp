@@ -32,6 +32,12 @@ bool finite(const QPointF &p)
 
 using svg::aabb;
 
+// One definition may be named by every shape of a drawing and is copied into
+// each; beyond these totals a build copies no more, so that a small file
+// cannot fill the memory with copies.
+constexpr qsizetype kCopiedStopBudget = 1'000'000;
+constexpr qsizetype kCopiedClipPointBudget = 1'000'000;
+
 void appendArc(QList<QPointF> &points, double rx, double ry, double cx, double cy, double a0, double a1)
 {
     for (int i = 0; i <= 6; ++i) {
@@ -74,6 +80,8 @@ private:
     const SvgParseResult &parsed;
     double factor;
     double baseScale;
+    qsizetype stopsLeft = kCopiedStopBudget;
+    qsizetype clipPointsLeft = kCopiedClipPointBudget;
 };
 
 SceneObject2D *Builder::polyline(const QList<QPointF> &mapped, bool markClosed)
@@ -82,7 +90,11 @@ SceneObject2D *Builder::polyline(const QList<QPointF> &mapped, bool markClosed)
         if (!finite(q))
             return nullptr;
     }
-    const QPointF centre = aabb(mapped).center();
+    const QRectF box = aabb(mapped);
+    const QPointF centre = box.center();
+    // Finite points may still span more than a double holds.
+    if (!finite(box.width()) || !finite(box.height()) || !finite(centre))
+        return nullptr;
     std::vector<glm::dvec3> points;
     points.reserve(size_t(mapped.size()));
     for (const QPointF &q : mapped)
@@ -140,6 +152,8 @@ SceneObject2D *Builder::text(const SvgPrimitive &p, double s)
         return nullptr;
     const double width = double(p.text.size()) * h * 0.55;
     const double offset = p.paint.textAnchor == 1 ? -width / 2 : p.paint.textAnchor == 2 ? -width : 0.0;
+    if (!finite(pos.x() + offset))
+        return nullptr;
     auto *t = doc.addObject<TextObject>();
     t->setLocation({pos.x() + offset, pos.y() - ascent, 0.0});
     if (std::abs(angle) > 1e-9)
@@ -182,7 +196,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
     case SvgPrimitive::Line: {
         const QPointF a = map(p, p.p1), b = map(p, p.p2);
         const QPointF m = (a + b) / 2;
-        if (!finite(a) || !finite(b) || !finite(m))
+        if (!finite(a) || !finite(b) || !finite(m) || !finite(b - a))
             break;
         auto *line = doc.addObject<LineObject>();
         line->setLocation(vec(m));
@@ -210,7 +224,8 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
     case SvgPrimitive::Circle: {
         const QPointF c = map(p, p.center);
         const double radius = p.r * s;
-        if (!finite(c) || !finite(radius))
+        // Twice the radius too: the circle's extent must be finite.
+        if (!finite(c) || !finite(2 * radius))
             break;
         auto *circle = doc.addObject<CircleObject>();
         circle->setLocation(vec(c));
@@ -223,7 +238,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         const QPointF c = map(p, p.ellipseCenter);
         const double angle = std::atan2(p.transform.m12(), p.transform.m11());
         const double major = p.ellipseRx * s, minor = p.ellipseRy * s;
-        if (!finite(c) || !finite(angle) || !finite(major) || !finite(minor))
+        if (!finite(c) || !finite(angle) || !finite(2 * major) || !finite(2 * minor))
             break;
         auto *ellipse = doc.addObject<EllipseObject>();
         ellipse->setLocation(vec(c));
@@ -246,9 +261,9 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         return nullptr;
     }
     if (p.kind != SvgPrimitive::Line && p.kind != SvgPrimitive::Text) {
-        svg::applyFillStage(*object, p, parsed, result);
+        svg::applyFillStage(*object, p, parsed, result, stopsLeft);
         svg::applyFilterStage(*object, p, parsed, result);
-        svg::applyClipStage(*object, p, parsed, factor, result);
+        svg::applyClipStage(*object, p, parsed, factor, result, clipPointsLeft);
     }
     return object;
 }

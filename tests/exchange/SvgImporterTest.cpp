@@ -454,6 +454,62 @@ TEST(SvgImporter, FiltersAndClipsBecomeFillAttributes)
     EXPECT_TRUE(imported.look(3).fillClip.value().isEmpty());
 }
 
+// A definition named by many shapes is copied into each of them. Past a
+// total the further shapes keep their plain fill or go unclipped, and are
+// counted, so a small file cannot fill the memory with copies.
+TEST(SvgImporter, CopiesOfOneDefinitionStayWithinATotal)
+{
+    QByteArray stops, points;
+    for (int i = 0; i < 256; ++i)
+        stops += "<stop offset='" + QByteArray::number(i / 255.0) + "'/>";
+    for (int i = 0; i < 4096; ++i)
+        points += QByteArray::number(i) + "," + QByteArray::number(i % 7) + " ";
+    QByteArray body = "<defs><linearGradient id='g'>" + stops + "</linearGradient><clipPath id='c'><polygon points='"
+                      + points + "'/></clipPath></defs>";
+    constexpr int kFilled = 4000, kClipped = 250;
+    for (int i = 0; i < kFilled; ++i)
+        body += "<rect width='1' height='1' fill='url(#g)'/>";
+    for (int i = 0; i < kClipped; ++i)
+        body += "<rect width='1' height='1' fill='none' clip-path='url(#c)'/>";
+    Imported imported(body, false);
+    const SvgBuildResult &r = imported.result;
+    ASSERT_EQ(r.objectCount, kFilled + kClipped);
+    EXPECT_EQ(r.gradientFills + r.flattenedFills, kFilled);
+    EXPECT_EQ(r.clipsApplied + r.droppedClips, kClipped);
+    EXPECT_GT(r.gradientFills, 0);
+    EXPECT_GT(r.flattenedFills, 0);
+    EXPECT_GT(r.clipsApplied, 0);
+    EXPECT_GT(r.droppedClips, 0);
+    int gradients = 0, clips = 0, lastGradient = -1, lastClip = -1;
+    for (int i = 0; i < r.objectCount; ++i) {
+        const Appearance2D &look = imported.look(i);
+        if (look.fillType.value() == 2) {
+            ++gradients;
+            lastGradient = i;
+        } else if (i < kFilled) {
+            EXPECT_EQ(uint(look.fillColor.value()), 0xffc8c8c8u) << i;
+        }
+        if (!look.fillClip.value().isEmpty()) {
+            ++clips;
+            lastClip = i;
+        }
+    }
+    EXPECT_EQ(gradients, r.gradientFills);
+    EXPECT_EQ(clips, r.clipsApplied);
+    // Every copy is whole.
+    for (int i : {0, lastGradient})
+        EXPECT_EQ(GradientSpec::fromJson(imported.look(i).fillGradient.value()).stops.size(), 256) << i;
+    for (int i : {kFilled, lastClip}) {
+        const QJsonDocument clip = QJsonDocument::fromJson(imported.look(i).fillClip.value().toUtf8());
+        EXPECT_EQ(clip.object().value("pts").toArray().size(), 4096) << i;
+    }
+    EXPECT_LE(qsizetype(gradients) * 256, 1'000'000);
+    EXPECT_LE(qsizetype(clips) * 4096, 1'000'000);
+    // The first shapes keep theirs.
+    EXPECT_EQ(imported.look(0).fillType.value(), 2);
+    EXPECT_FALSE(imported.look(kFilled).fillClip.value().isEmpty());
+}
+
 TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
 {
     const char *bodies[] = {
@@ -466,10 +522,19 @@ TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
         "<ellipse rx='1' ry='1e308' transform='scale(1e10)'/>",
         "<line x1='-inf' x2='1'/>",
         "<polygon points='0,0 nan,1 1,1'/>",
+        // Every point finite, their span not.
+        "<polygon points='-5e306,0 5e306,0 0,1'/>",
+        "<rect x='-5e306' width='1e307' height='1' rx='1'/>",
+        "<line x1='-5e306' x2='5e306'/>",
+        "<circle r='5e306'/>",
+        "<ellipse rx='1' ry='5e306'/>",
         "<path d='M0 0 L 1e308 1e308 L -1e308 -1e308' transform='scale(1e10)'/>",
         "<path d='M0 0 A 1e308 1e308 0 0 1 1e308 -1e308'/>",
         "<text x='inf'>t</text>",
         "<text font-size='1e308' transform='scale(1e10)'>t</text>",
+        // A finite height whose estimated width of 100 characters is not.
+        "<text font-size='1e306' text-anchor='end'>"
+        "tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt</text>",
         "<rect width='1' height='1' transform='rotate(inf)'/>",
         "<defs><linearGradient id='g' x1='nan'><stop/></linearGradient>"
         "<clipPath id='c'><polygon points='0,0 1e308,0 0,1e308'/></clipPath></defs>"

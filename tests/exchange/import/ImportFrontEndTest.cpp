@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +31,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -237,6 +240,50 @@ TEST(ImportReviewDialog, LongRowsWrapInsteadOfWideningTheDialog)
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->wordWrap());
     EXPECT_EQ(row->text(), modes.join(QStringLiteral(", "))) << "every mode is still listed";
+}
+
+// A file's name and what its scan read are shown as they stand: markup in
+// them is neither rendered nor allowed to load the files it names.
+TEST(ImportReviewDialog, TextFromTheFileIsShownAsItStands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage tall(8, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    const QString image = dir.filePath(QStringLiteral("tall.png"));
+    ASSERT_TRUE(tall.save(image));
+    const QString loads = QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(image).toString());
+    const QString breaks = QStringLiteral("a<br><br><br><br><br><br><br><br>b");
+    const QString escaped = QStringLiteral("<b>5 &lt; 6</b>");
+    ImportReport report;
+    report.format = breaks;
+    report.details = {{"Manufacturer", loads}, {"Fixture", escaped}};
+    report.categories = {{breaks, 1, 0}};
+    ImportReviewDialog dialog(dir.filePath(breaks + QStringLiteral(".gdtf")), report, {});
+    dialog.adjustSize();
+    const QStringList expected = {breaks + QStringLiteral(".gdtf"), breaks, loads, escaped,
+                                  QStringLiteral("1 ") + breaks};
+    QList<QLabel *> marked;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text().contains(QLatin1Char('<')))
+            marked << label;
+    QStringList shown;
+    for (QLabel *label : marked) {
+        SCOPED_TRACE(label->text().toStdString());
+        shown << label->text();
+        // Laid out exactly as the same characters typed in: no image, no
+        // line breaks or bold taken from markup.
+        QLabel asTyped(label->parentWidget());
+        asTyped.setTextFormat(Qt::PlainText);
+        asTyped.setWordWrap(label->wordWrap());
+        asTyped.setMaximumWidth(label->maximumWidth());
+        asTyped.setText(label->text());
+        EXPECT_EQ(label->sizeHint(), asTyped.sizeHint());
+    }
+    std::sort(shown.begin(), shown.end());
+    QStringList sortedExpected = expected;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(shown, sortedExpected);
 }
 
 TEST(ImportReviewDialog, OptionEditorsAndChosenValues)
