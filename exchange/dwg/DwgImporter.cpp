@@ -1644,10 +1644,16 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
             if (known && !madeAsLevel.remove(name))
                 continue;
             ObjectType *type = known ? known : typeForLayerPath(name, document, typesByPath, madeAsLevel);
+            // A blank name makes no type: its entities take the active one
+            // rather than the first type of the map.
+            typesByPath.insert(name, type);
             if (!type)
                 continue;
+            // A level made on the way to an earlier layer is reused as a
+            // path of its own, and so becomes the active type like any other.
+            if (known)
+                document->setActiveObjectType(known);
             type->setVisibility(flag(layer, QLatin1StringView("visible"), true) ? 1.0 : 0.0);
-            typesByPath.insert(name, type);
         }
         if (!typesByPath.contains(QStringLiteral("0"))) {
             // The fallback type is no layer of the drawing: the type of the

@@ -618,8 +618,8 @@ TEST_F(DwgImporterTest, LayerPathsBuildOneTypeTree)
 }
 
 // After an import the new design layer and the type of the last layer it made
-// stay active; the type "0" that the import adds for a drawing without such a
-// layer does not take over.
+// (or found again as a level made on the way) stay active; the type "0" that
+// the import adds for a drawing without such a layer does not take over.
 TEST_F(DwgImporterTest, TheImportLeavesItsLastMadeTypeActive)
 {
     struct Row
@@ -632,7 +632,10 @@ TEST_F(DwgImporterTest, TheImportLeavesItsLastMadeTypeActive)
         {"no layer 0", R"([{"name":"Walls"},{"name":"Doors"}])", "Doors"},
         {"layer 0 first", R"([{"name":"0"},{"name":"A-WALL"}])", "A-WALL"},
         {"layer 0 last", R"([{"name":"A-WALL"},{"name":"0"}])", "0"},
-        {"a level of an earlier path", R"([{"name":"A-WALL"},{"name":"A"}])", "A-WALL"},
+        {"a level of an earlier path", R"([{"name":"A-WALL"},{"name":"A"}])", "A"},
+        {"a level named again", R"([{"name":"A-WALL"},{"name":"A"},{"name":"A"}])", "A"},
+        {"a layer that was a type before", R"([{"name":"A-WALL"},{"name":"Kept"}])", "A-WALL"},
+        {"a blank layer last", R"([{"name":"Walls"},{"name":"  "}])", "Walls"},
         {"only known layers", R"([{"name":"Kept"}])", ""},
         {"no layers", "[]", ""},
     };
@@ -654,6 +657,44 @@ TEST_F(DwgImporterTest, TheImportLeavesItsLastMadeTypeActive)
         auto *active = dynamic_cast<DesignLayer *>(document.activeDesignLayer());
         ASSERT_NE(active, nullptr);
         EXPECT_EQ(active->name(), QStringLiteral("plan"));
+    }
+}
+
+// A layer whose name makes no type (blank) stands for no type: what lies on
+// it, and what lies on a layer the drawing lacks when that blank name is the
+// first of all, gets the document's active type, not the first of the map.
+TEST_F(DwgImporterTest, ALayerThatMakesNoTypeLeavesItsObjectsTheActiveType)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray json;
+        const char *type; // display path of the line's type
+    };
+    const Row rows[] = {
+        {"on a blank layer", R"({"layers":[{"name":"Walls"},{"name":"  "}],"entities":[{"type":"LINE","layer":"  "}]})",
+         "Walls"},
+        {"on a nameless layer", R"({"layers":[{"name":"Walls"},{"name":7}],"entities":[{"type":"LINE","layer":""}]})",
+         "Walls"},
+        {"on a missing layer, blank name first",
+         R"({"layers":[{"name":"Walls"},{"name":" "}],"entities":[{"type":"LINE","layer":"Nowhere"}]})", "Walls"},
+        {"on a missing layer", R"({"layers":[{"name":"Walls"}],"entities":[{"type":"LINE","layer":"Nowhere"}]})",
+         "0"},
+        {"on a named layer", R"({"layers":[{"name":"Walls"},{"name":"  "}],"entities":[{"type":"LINE","layer":"0"}]})",
+         "0"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        QString error;
+        DwgImporter().apply(resultOf(row.json), &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const std::vector<LineObject *> lines = all<LineObject>(document);
+        ASSERT_EQ(lines.size(), 1u);
+        auto *type = dynamic_cast<ObjectType *>(lines.front()->objectTypeLink().linkedObject());
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->displayPath(), QString::fromUtf8(row.type));
+        EXPECT_EQ(all<ObjectType>(document).size(), 2u) << "Walls and 0; a blank name makes none";
     }
 }
 
