@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <memory>
 
 using namespace VRO;
@@ -376,6 +377,50 @@ TEST_F(DmxPatchPanelTest, RouteModifiersReorderRowsTargetsAndCanvasRoute)
 
     panel->previewButton()->setChecked(false);
     EXPECT_TRUE(previews.last().at(0).value<QList<DocumentObject *>>().isEmpty());
+}
+
+// Where the ink of the Line route's icon leans from the icon's centre: its
+// arrowhead's side.
+QPointF inkLean(const QListWidgetItem *item)
+{
+    const QList<QSize> sizes = item->icon().availableSizes();
+    const QImage image = item->icon().pixmap(sizes.isEmpty() ? QSize(52, 52) : sizes.first()).toImage();
+    double sx = 0, sy = 0, sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double a = image.pixelColor(x, y).alphaF();
+            sx += a * (x + 0.5);
+            sy += a * (y + 0.5);
+            sum += a;
+        }
+    if (sum == 0)
+        return {};
+    return {sx / sum - image.width() / 2.0, sy / sum - image.height() / 2.0};
+}
+
+TEST_F(DmxPatchPanelTest, RouteIconsTurnMirrorAndReverseWithTheRoute)
+{
+    showAndSettle();
+    const struct
+    {
+        int rotateClicks;
+        bool mirror, reverse;
+        int dx, dy; // the side the arrow points to
+    } cases[] = {
+        {0, false, false, 1, 0}, {0, false, true, -1, 0}, {0, true, false, -1, 0}, {1, false, false, 0, 1},
+        {1, false, true, 0, -1}, {1, true, false, 0, 1},  {2, false, false, -1, 0}, {3, false, false, 0, -1},
+        {0, true, true, 1, 0},
+    };
+    const auto sign = [](double v) { return std::abs(v) < 0.5 ? 0 : v > 0 ? 1 : -1; };
+    for (const auto &c : cases) {
+        while (panel->rotateButton()->text() != QStringLiteral("⟳ Rotate %1°").arg(c.rotateClicks * 90))
+            panel->rotateButton()->click();
+        panel->mirrorButton()->setChecked(c.mirror);
+        panel->reverseButton()->setChecked(c.reverse);
+        const QPointF lean = inkLean(panel->routeList()->item(0));
+        EXPECT_EQ(sign(lean.x()), c.dx) << c.rotateClicks << c.mirror << c.reverse << " lean " << lean.x();
+        EXPECT_EQ(sign(lean.y()), c.dy) << c.rotateClicks << c.mirror << c.reverse << " lean " << lean.y();
+    }
 }
 
 TEST_F(DmxPatchPanelTest, FieldsPersistInTheirOwnSettingsGroup)
