@@ -226,6 +226,55 @@ TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
     }
 }
 
+// What a client writes is posted as it stands; only a JSON object's own
+// "id" earns an error reply, whatever the rest of the line holds.
+TEST_F(RelayTest, DamagedInputLinesArePostedAsTheyStandAndOnlyAnObjectsIdIsAnswered)
+{
+    ScriptedServer scripted;
+    ASSERT_NE(scripted.port(), 0);
+    publish(scripted.port(), QStringLiteral("tok"));
+    Relay relay;
+    const QByteArray deep = QByteArray(5000, '[') + "{\"id\":1}" + QByteArray(5000, ']');
+    struct Case
+    {
+        const char *name;
+        QByteArray line; // as written, before trimming
+        QByteArray posted;
+        QByteArray out; // empty: no line at all
+    };
+    const QByteArray refused = "\"message\":\"VRO Quillet MCP server replied HTTP 500: no\"}";
+    const Case cases[] = {
+        {"not JSON", "hello {", "hello {", ""},
+        {"an array holding an id", "[{\"jsonrpc\":\"2.0\",\"id\":1}]", "[{\"jsonrpc\":\"2.0\",\"id\":1}]", ""},
+        {"a bare string", "\"id\"", "\"id\"", ""},
+        {"garbage after the object", "{\"id\":1} x", "{\"id\":1} x", ""},
+        {"an id only inside params", "{\"params\":{\"id\":1}}", "{\"params\":{\"id\":1}}", ""},
+        {"nesting past the parser", deep, deep, ""},
+        {"carriage return and tabs", "\t{\"id\":\"r\"}\r", "{\"id\":\"r\"}",
+         "{\"error\":{\"code\":-32000," + refused + ",\"id\":\"r\",\"jsonrpc\":\"2.0\"}"},
+        {"a numeric id", "{\"method\":\"x\",\"id\":-7}", "{\"method\":\"x\",\"id\":-7}",
+         "{\"error\":{\"code\":-32000," + refused + ",\"id\":-7,\"jsonrpc\":\"2.0\"}"},
+    };
+    for (const Case &c : cases) {
+        scripted.answer = "HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\nno";
+        const qsizetype before = scripted.seen.size();
+        relay.send(c.line + "\n");
+        ASSERT_TRUE(waitUntil([&] { return scripted.seen.size() == before + 1; })) << c.name;
+        EXPECT_EQ(scripted.seen.last().body, c.posted) << c.name;
+        if (!c.out.isEmpty())
+            EXPECT_EQ(relay.line(), c.out) << c.name;
+        // The next request's reply is the next line: nothing else came out.
+        scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n\"marker\"";
+        relay.send(ping(99));
+        EXPECT_EQ(relay.line(), "\"marker\"") << c.name;
+        EXPECT_TRUE(waitUntil([&] {
+            relay.err += relay.process.readAllStandardError();
+            return relay.err.contains("plotrelay: server replied HTTP 500\n");
+        })) << c.name;
+        EXPECT_EQ(relay.takeErr(), "plotrelay: server replied HTTP 500\n") << c.name;
+    }
+}
+
 TEST_F(RelayTest, RequestsCarryTheTokenTheSessionAndTheirByteLength)
 {
     ScriptedServer scripted;
