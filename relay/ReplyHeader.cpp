@@ -23,7 +23,8 @@ ReplyHeader readReplyHeader(const QByteArray &block)
         } else if (lower.startsWith("content-length:")) {
             bool ok = false;
             const qint64 length = value.toLongLong(&ok);
-            header.contentLength = ok && length >= 0 ? length : 0;
+            // A negative length gives no length: the body runs to the close.
+            header.contentLength = !ok ? 0 : length < 0 ? -1 : length;
         }
     }
     return header;

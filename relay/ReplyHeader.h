@@ -11,7 +11,7 @@ namespace VRO::relay {
 struct ReplyHeader
 {
     int status = 0;            // 0 when the status line has no number
-    qint64 contentLength = -1; // -1 without the header, 0 when not a number
+    qint64 contentLength = -1; // -1 without the header or below 0, 0 when not a number
     bool sawSession = false;
     QString sessionId;
 };

@@ -185,6 +185,8 @@ TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
         {"length in any case", "HTTP/1.1 200 OK\r\ncontent-LENGTH:2\r\n\r\n{}xx", withId, "{}", ""},
         {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: ten\r\n\r\n{\"a\":4}", withId,
          R"({"error":{"code":-32000,"message":"VRO Quillet MCP server sent an empty reply."},"id":1,"jsonrpc":"2.0"})", ""},
+        {"negative length, read to the close", "HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n{\"a\":5}", withId,
+         "{\"a\":5}", ""},
         {"empty 200 for a request", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", withId,
          R"({"error":{"code":-32000,"message":"VRO Quillet MCP server sent an empty reply."},"id":1,"jsonrpc":"2.0"})", ""},
         {"202 for a notification", "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n", withoutId, "", ""},
@@ -221,6 +223,55 @@ TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
             EXPECT_EQ(next, "\"marker\"") << c.name;
         }
         EXPECT_EQ(relay.takeErr(), c.err) << c.name;
+    }
+}
+
+// What a client writes is posted as it stands; only a JSON object's own
+// "id" earns an error reply, whatever the rest of the line holds.
+TEST_F(RelayTest, DamagedInputLinesArePostedAsTheyStandAndOnlyAnObjectsIdIsAnswered)
+{
+    ScriptedServer scripted;
+    ASSERT_NE(scripted.port(), 0);
+    publish(scripted.port(), QStringLiteral("tok"));
+    Relay relay;
+    const QByteArray deep = QByteArray(5000, '[') + "{\"id\":1}" + QByteArray(5000, ']');
+    struct Case
+    {
+        const char *name;
+        QByteArray line; // as written, before trimming
+        QByteArray posted;
+        QByteArray out; // empty: no line at all
+    };
+    const QByteArray refused = "\"message\":\"VRO Quillet MCP server replied HTTP 500: no\"}";
+    const Case cases[] = {
+        {"not JSON", "hello {", "hello {", ""},
+        {"an array holding an id", "[{\"jsonrpc\":\"2.0\",\"id\":1}]", "[{\"jsonrpc\":\"2.0\",\"id\":1}]", ""},
+        {"a bare string", "\"id\"", "\"id\"", ""},
+        {"garbage after the object", "{\"id\":1} x", "{\"id\":1} x", ""},
+        {"an id only inside params", "{\"params\":{\"id\":1}}", "{\"params\":{\"id\":1}}", ""},
+        {"nesting past the parser", deep, deep, ""},
+        {"carriage return and tabs", "\t{\"id\":\"r\"}\r", "{\"id\":\"r\"}",
+         "{\"error\":{\"code\":-32000," + refused + ",\"id\":\"r\",\"jsonrpc\":\"2.0\"}"},
+        {"a numeric id", "{\"method\":\"x\",\"id\":-7}", "{\"method\":\"x\",\"id\":-7}",
+         "{\"error\":{\"code\":-32000," + refused + ",\"id\":-7,\"jsonrpc\":\"2.0\"}"},
+    };
+    for (const Case &c : cases) {
+        scripted.answer = "HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\nno";
+        const qsizetype before = scripted.seen.size();
+        relay.send(c.line + "\n");
+        ASSERT_TRUE(waitUntil([&] { return scripted.seen.size() == before + 1; })) << c.name;
+        EXPECT_EQ(scripted.seen.last().body, c.posted) << c.name;
+        if (!c.out.isEmpty())
+            EXPECT_EQ(relay.line(), c.out) << c.name;
+        // The next request's reply is the next line: nothing else came out.
+        scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n\"marker\"";
+        relay.send(ping(99));
+        EXPECT_EQ(relay.line(), "\"marker\"") << c.name;
+        EXPECT_TRUE(waitUntil([&] {
+            relay.err += relay.process.readAllStandardError();
+            return relay.err.contains("plotrelay: server replied HTTP 500\n");
+        })) << c.name;
+        EXPECT_EQ(relay.takeErr(), "plotrelay: server replied HTTP 500\n") << c.name;
     }
 }
 
@@ -443,7 +494,7 @@ TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)
         {"code not a number", "HTTP/1.1 2OO OK", 0, -1, false, ""},
         {"two spaces", "HTTP/1.1  200 OK", 0, -1, false, ""},
         {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: ten", 200, 0, false, ""},
-        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -4", 200, 0, false, ""},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -4", 200, -1, false, ""},
         {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999", 200, 0, false, ""},
         {"later length wins", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\ncontent-length:7", 200, 7, false, ""},
         {"session any case", "HTTP/1.1 200 OK\r\nmCp-SeSsIoN-iD:  abc  ", 200, -1, true, "abc"},

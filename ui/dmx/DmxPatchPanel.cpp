@@ -109,7 +109,7 @@ QString metres(double sceneUnits)
     return QString::number(sceneUnits * 0.0001, 'f', 2);
 }
 
-QSettings dmxSettingsFile()
+QSettings dmxSettings()
 {
     return QSettings(configFilePath(), QSettings::IniFormat);
 }
@@ -249,6 +249,8 @@ DmxPatchPanel::DmxPatchPanel(QWidget *parent)
         markAllUniversesDirty();
         scheduleCollisionFlush();
         rebuildRouteIcons();
+        // Kept ghosts would keep the old accent: paint them all afresh.
+        clearGhosts();
         refreshGhosts();
     });
     updateCountLabel();
@@ -407,13 +409,19 @@ void DmxPatchPanel::buildWidgets()
 
 void DmxPatchPanel::loadSettings()
 {
-    QSettings s = dmxSettingsFile();
+    QSettings s = dmxSettings();
     s.beginGroup(QLatin1String(kSettingsGroup));
-    universeSpin->setValue(s.value(QStringLiteral("patchUniverse"), 1).toInt());
-    addressSpin->setValue(s.value(QStringLiteral("patchAddress"), 1).toInt());
-    const int mode = s.value(QStringLiteral("numberMode"), 0).toInt();
-    modeCombo->setCurrentIndex(mode == 1 ? 1 : 0);
-    startSpin->setValue(s.value(QStringLiteral("numberStart"), 1).toInt());
+    // The file is the user's to edit: a value that is no int gives the
+    // default (a plain conversion wraps one past int into some other number).
+    const auto stored = [&s](const char *key, int fallback) {
+        bool ok = false;
+        const int value = s.value(QLatin1String(key)).toString().trimmed().toInt(&ok);
+        return ok ? value : fallback;
+    };
+    universeSpin->setValue(stored("patchUniverse", 1));
+    addressSpin->setValue(stored("patchAddress", 1));
+    modeCombo->setCurrentIndex(stored("numberMode", 0) == 1 ? 1 : 0);
+    startSpin->setValue(stored("numberStart", 1));
 }
 
 QSize DmxPatchPanel::sizeHint() const
@@ -895,7 +903,7 @@ void DmxPatchPanel::onPatchFieldChanged()
     patchPending = true;
     updateApplyEnabled();
     refreshGhosts();
-    QSettings s = dmxSettingsFile();
+    QSettings s = dmxSettings();
     s.beginGroup(QLatin1String(kSettingsGroup));
     s.setValue(QStringLiteral("patchUniverse"), universeSpin->value());
     s.setValue(QStringLiteral("patchAddress"), addressSpin->value());
@@ -906,7 +914,7 @@ void DmxPatchPanel::onNumberFieldChanged()
     numberPending = true;
     updateApplyEnabled();
     refreshGhosts();
-    QSettings s = dmxSettingsFile();
+    QSettings s = dmxSettings();
     s.beginGroup(QLatin1String(kSettingsGroup));
     s.setValue(QStringLiteral("numberMode"), modeCombo->currentIndex());
     s.setValue(QStringLiteral("numberStart"), startSpin->value());

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <memory>
 
 using namespace VRO;
@@ -185,10 +189,17 @@ TEST_F(DmxPatchPanelTest, HeaderSortOrdersUnitsNaturallyAndCellsShowWhatTheDevic
     setText(unnamed, "unitName", QStringLiteral("From unitName"));
     showAndSettle();
 
-    // With no route the header sorts.
+    // A route orders the rows and the header is inert; with none the header sorts.
+    EXPECT_FALSE(panel->table()->header()->sectionsClickable());
+    EXPECT_FALSE(panel->table()->isSortingEnabled());
+    EXPECT_TRUE(panel->rotateButton()->isEnabled());
     panel->routeList()->clearSelection();
     ASSERT_TRUE(settle());
     EXPECT_FALSE(panel->rotateButton()->isEnabled());
+    EXPECT_FALSE(panel->mirrorButton()->isEnabled());
+    EXPECT_FALSE(panel->reverseButton()->isEnabled());
+    EXPECT_TRUE(panel->table()->header()->sectionsClickable());
+    EXPECT_TRUE(panel->table()->isSortingEnabled());
     // Ghosts of the pending previews stay off the columns looked at: numbers
     // go to Ch, and only the first row is a target.
     panel->numberModeBox()->setCurrentIndex(1);
@@ -368,6 +379,50 @@ TEST_F(DmxPatchPanelTest, RouteModifiersReorderRowsTargetsAndCanvasRoute)
     EXPECT_TRUE(previews.last().at(0).value<QList<DocumentObject *>>().isEmpty());
 }
 
+// Where the ink of the Line route's icon leans from the icon's centre: its
+// arrowhead's side.
+QPointF inkLean(const QListWidgetItem *item)
+{
+    const QList<QSize> sizes = item->icon().availableSizes();
+    const QImage image = item->icon().pixmap(sizes.isEmpty() ? QSize(52, 52) : sizes.first()).toImage();
+    double sx = 0, sy = 0, sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double a = image.pixelColor(x, y).alphaF();
+            sx += a * (x + 0.5);
+            sy += a * (y + 0.5);
+            sum += a;
+        }
+    if (sum == 0)
+        return {};
+    return {sx / sum - image.width() / 2.0, sy / sum - image.height() / 2.0};
+}
+
+TEST_F(DmxPatchPanelTest, RouteIconsTurnMirrorAndReverseWithTheRoute)
+{
+    showAndSettle();
+    const struct
+    {
+        int rotateClicks;
+        bool mirror, reverse;
+        int dx, dy; // the side the arrow points to
+    } cases[] = {
+        {0, false, false, 1, 0}, {0, false, true, -1, 0}, {0, true, false, -1, 0}, {1, false, false, 0, 1},
+        {1, false, true, 0, -1}, {1, true, false, 0, 1},  {2, false, false, -1, 0}, {3, false, false, 0, -1},
+        {0, true, true, 1, 0},
+    };
+    const auto sign = [](double v) { return std::abs(v) < 0.5 ? 0 : v > 0 ? 1 : -1; };
+    for (const auto &c : cases) {
+        while (panel->rotateButton()->text() != QStringLiteral("⟳ Rotate %1°").arg(c.rotateClicks * 90))
+            panel->rotateButton()->click();
+        panel->mirrorButton()->setChecked(c.mirror);
+        panel->reverseButton()->setChecked(c.reverse);
+        const QPointF lean = inkLean(panel->routeList()->item(0));
+        EXPECT_EQ(sign(lean.x()), c.dx) << c.rotateClicks << c.mirror << c.reverse << " lean " << lean.x();
+        EXPECT_EQ(sign(lean.y()), c.dy) << c.rotateClicks << c.mirror << c.reverse << " lean " << lean.y();
+    }
+}
+
 TEST_F(DmxPatchPanelTest, FieldsPersistInTheirOwnSettingsGroup)
 {
     showAndSettle();
@@ -386,6 +441,48 @@ TEST_F(DmxPatchPanelTest, FieldsPersistInTheirOwnSettingsGroup)
     EXPECT_EQ(second.numberModeBox()->currentIndex(), 1);
     EXPECT_EQ(second.startBox()->value(), 200);
     EXPECT_FALSE(second.isPatchPending()); // loading is no edit
+}
+
+// config.ini is the user's to edit: whatever stands there, the fields come
+// up within their ranges and loading them arms no preview.
+TEST_F(DmxPatchPanelTest, DamagedSettingsLoadWithinTheFieldRanges)
+{
+    const struct
+    {
+        const char *name;
+        QVariant universe, address, mode, start;
+        int wantUniverse, wantAddress, wantMode, wantStart;
+    } cases[] = {
+        {"missing", {}, {}, {}, {}, 1, 1, 0, 1},
+        {"not numbers", "abc", "@12", "Channels", "x1", 1, 1, 0, 1},
+        {"below the ranges", -5, 0, -1, -40, 1, 1, 0, 1},
+        {"above the ranges", 70000, 513, 2, 5000000, 63999, 512, 0, 999999},
+        {"past int", "99999999999", "99999999999", "99999999999", "99999999999", 1, 1, 0, 1},
+        {"in range", 12, 300, 1, 77, 12, 300, 1, 77},
+        {"empty texts", "", "", "", "", 1, 1, 0, 1},
+    };
+    for (const auto &c : cases) {
+        {
+            QSettings s(configFilePath(), QSettings::IniFormat);
+            s.remove(QStringLiteral("DmxPatchPanel"));
+            s.beginGroup(QStringLiteral("DmxPatchPanel"));
+            const auto put = [&](const char *key, const QVariant &v) {
+                if (v.isValid())
+                    s.setValue(QLatin1String(key), v);
+            };
+            put("patchUniverse", c.universe);
+            put("patchAddress", c.address);
+            put("numberMode", c.mode);
+            put("numberStart", c.start);
+        }
+        DmxPatchPanel loaded;
+        EXPECT_EQ(loaded.universeBox()->value(), c.wantUniverse) << c.name;
+        EXPECT_EQ(loaded.addressBox()->value(), c.wantAddress) << c.name;
+        EXPECT_EQ(loaded.numberModeBox()->currentIndex(), c.wantMode) << c.name;
+        EXPECT_EQ(loaded.startBox()->value(), c.wantStart) << c.name;
+        EXPECT_FALSE(loaded.isPatchPending()) << c.name;
+        EXPECT_FALSE(loaded.isNumberPending()) << c.name;
+    }
 }
 
 TEST_F(DmxPatchPanelTest, CollisionWashIsExactAndRechecksOnlyTouchedUniverses)
@@ -440,6 +537,62 @@ TEST_F(DmxPatchPanelTest, CollisionWashIsExactAndRechecksOnlyTouchedUniverses)
     EXPECT_FALSE(panel->itemFor(over)->data(Col::ColMode, Qt::BackgroundRole).isValid());
 }
 
+// The strongest opaque pixel of a route icon: the stroke colour it was drawn in.
+QColor strokeOf(const QListWidgetItem *item)
+{
+    const QList<QSize> sizes = item->icon().availableSizes();
+    const QImage image = item->icon().pixmap(sizes.isEmpty() ? QSize(52, 52) : sizes.first()).toImage();
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > best.alpha())
+                best = c;
+        }
+    return best;
+}
+
+TEST_F(DmxPatchPanelTest, SwitchingThemesRepaintsWashesGhostsAndRouteIconsInTheNewPalette)
+{
+    ThemeManager &themes = ThemeManager::instance();
+    const std::string was(themes.palette().name);
+    themes.setTheme("Dark");
+    LightingDevice *spot1 = device(QStringLiteral("Spot 1"), 1, 1, 10, 0, 0);
+    device(QStringLiteral("Spot 2"), 1, 5, 4, 100, 0);
+    LightingDevice *over = device(QStringLiteral("Over"), 2, 510, 6, 200, 0);
+    showAndSettle();
+    panel->numberModeBox()->setCurrentIndex(1); // numbers ghost in Ch
+    ASSERT_TRUE(settle());
+    const auto alpha70 = [](const char *hex) {
+        QColor c(QString::fromLatin1(hex));
+        c.setAlpha(70);
+        return c;
+    };
+    const struct
+    {
+        const char *theme;
+        const char *error;
+        const char *warning;
+        const char *accent;
+    } themesTable[] = {
+        {"Dark", "#d45757", "#d9a23b", "#3b82c4"},
+        {"Light", "#c23b3b", "#c2871e", "#2a6fb0"},
+        {"Dark", "#d45757", "#d9a23b", "#3b82c4"},
+    };
+    for (const auto &c : themesTable) {
+        themes.setTheme(c.theme);
+        ASSERT_TRUE(settle()) << c.theme;
+        EXPECT_EQ(panel->itemFor(spot1)->background(Col::ColZ).color(), alpha70(c.error)) << c.theme;
+        EXPECT_EQ(panel->itemFor(over)->background(Col::ColUnit).color(), alpha70(c.warning)) << c.theme;
+        EXPECT_EQ(panel->itemFor(spot1)->foreground(Col::ColChannel).color(), QColor(QString::fromLatin1(c.accent)))
+            << c.theme;
+        const QColor text = QApplication::palette().color(QPalette::WindowText);
+        for (int i = 0; i < panel->routeList()->count(); ++i)
+            EXPECT_EQ(strokeOf(panel->routeList()->item(i)).rgb(), text.rgb()) << c.theme << " route " << i;
+    }
+    themes.setTheme(was);
+}
+
 TEST_F(DmxPatchPanelTest, UndoRereadsEveryRowAndRechecksOccupiedUniversesOnceForTheStep)
 {
     QList<LightingDevice *> d;
@@ -461,6 +614,22 @@ TEST_F(DmxPatchPanelTest, UndoRereadsEveryRowAndRechecksOccupiedUniversesOnceFor
     // Ten changed devices, one universe: the checks are coalesced, not one per device.
     EXPECT_LE(panel->checkedUniverses() - checked, 2);
     EXPECT_GE(panel->checkedUniverses() - checked, 1);
+}
+
+TEST_F(DmxPatchPanelTest, OnePatchApplyOverTenDevicesIsOneCheckOfTheirUniverse)
+{
+    QList<LightingDevice *> d;
+    for (int i = 0; i < 10; ++i)
+        d << device(QStringLiteral("D%1").arg(i), 0, 0, 4, i * 100.0, 0);
+    showAndSettle();
+    const int checked = panel->checkedUniverses();
+    panel->universeBox()->setValue(7);
+    panel->patchApplyButton()->click();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel->checkedUniverses() - checked, 1);
+    EXPECT_EQ(panel->itemFor(d[9])->text(Col::ColAddress), QStringLiteral("37"));
+    for (LightingDevice *x : d)
+        EXPECT_FALSE(panel->itemFor(x)->data(Col::ColMode, Qt::BackgroundRole).isValid());
 }
 
 TEST_F(DmxPatchPanelTest, SwitchingDocumentsDropsTheOldRowsAndBuildsTheCurrentOneOnce)
