@@ -636,7 +636,7 @@ SceneObject *convertUnderlay(const QJsonObject &record, double s, DesignLayer *d
     underlay->setWidth(w);
     underlay->setHeight(h);
     underlay->setPageNumber(pageIndex + 1);
-    underlay->setPdfSourceFile(QFileInfo(path).fileName());
+    underlay->setPdfSourceFile(DrawingFiles::fileNameOf(named));
     underlay->setSourceAssetId(id);
     return underlay;
 }

@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -1793,6 +1794,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         writer.newPage();
         painter.drawText(100, 100, "two");
     }
+    ASSERT_TRUE(QFile::link(pdfPath, dir.filePath("current.pdf")));
     DocumentStore store;
     ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
     struct Row
@@ -1802,6 +1804,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         bool withStore;
         int page; // 0: nothing made
         const char *log = nullptr; // the warning log's line, as the drawing names the file
+        const char *file = "plan sheet.pdf"; // the underlay's file name, as the drawing names it
     };
     const auto underlay = [&](const char *extra) {
         QJsonObject object = record(extra);
@@ -1823,6 +1826,9 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
          "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: /nowhere/at/all.pdf"},
         {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0,
          "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: doc.VRO"},
+        {"another machine's path", underlay(R"({"path":"C:\\Plans\\plan sheet.pdf"})"), true, 1},
+        // A link in the folder keeps the name the drawing gives, not its target's.
+        {"through a link", underlay(R"({"path":"current.pdf"})"), true, 1, nullptr, "current.pdf"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -1839,7 +1845,10 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         }
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(named<AttributeInt>(made, "PageNumber"), row.page);
-        EXPECT_TRUE(store.assetStore().hasAsset(named<AttributeString>(made, "SourceAssetId")));
+        const QString asset = named<AttributeString>(made, "SourceAssetId");
+        EXPECT_TRUE(store.assetStore().hasAsset(asset));
+        EXPECT_EQ(named<AttributeString>(made, "SourceFile"), QString::fromUtf8(row.file));
+        EXPECT_EQ(store.assetStore().metadata(asset).name, QFileInfo(QString::fromUtf8(row.file)).completeBaseName());
         EXPECT_NEAR(named<AttributeFloat>(made, "Width"), 2099.0, 1.0);
         EXPECT_NEAR(named<AttributeFloat>(made, "Height"), 2970.4, 1.0);
     }
