@@ -1631,6 +1631,49 @@ TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
     EXPECT_EQ(blueLines, 17);
 }
 
+// A sheet may draw a block at a far larger scale than the model does: what
+// leaves the scene's range at that scale is left out and counted.
+TEST_F(DwgImporterTest, SheetBlocksKeepToTheSceneRangeAtThePaperScale)
+{
+    struct Row
+    {
+        const char *what;
+        const char *blocks;
+        int lines; // lines drawn on the sheet by the block
+        int skipped;
+    };
+    const Row rows[] = {
+        {"in range", R"({"name":"B","entities":[{"type":"LINE","endX":1}]})", 1, 0},
+        {"one member too far", R"({"name":"B","entities":[{"type":"LINE","endX":1e12},{"type":"LINE","endX":1}]})", 1, 1},
+        {"a base point too far", R"({"name":"B","baseX":1e12,"entities":[{"type":"LINE","endX":1},{"type":"LINE"}]})", 0,
+         2},
+        {"a nested reference too far",
+         R"({"name":"B","entities":[{"type":"INSERT","blockName":"C","x":1e12}]},
+            {"name":"C","entities":[{"type":"LINE","endX":1}]})", 0, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // Inches at 1000:1: one paper unit is 254000 scene units, the model's ten.
+        const QByteArray json = QByteArray(R"({"assets":[)") + row.blocks
+                                + R"(],"layouts":[{"name":"S","paperW":420,"paperH":297,"paperUnit":0,
+                                     "scaleNum":1000,"scaleDen":1,"entities":[{"type":"INSERT","blockName":"B"}]}]})";
+        Document document;
+        QString error;
+        const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        int lines = 0;
+        for (LineObject *line : all<LineObject>(document)) {
+            if (!line->parentGroupLink().linkedId().isNull())
+                ++lines;
+            EXPECT_LE(std::fabs(line->location().x), 1e15);
+        }
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(warnings, row.skipped ? QStringList{QStringLiteral("Skipped %1 drawing entities whose coordinates are "
+                                                                     "out of range.").arg(row.skipped)}
+                                        : QStringList{});
+    }
+}
+
 TEST_F(DwgImporterTest, SheetDimensionLabelsKeepTheirSizeLikeTextsBesideThem)
 {
     // On an A3 sheet in millimetres a 2.5 mm text is 2.5 mm on paper:
