@@ -64,8 +64,11 @@ void DrawingFiles::noteNotRead(const QString &named) const
 
 QString DrawingFiles::imageAsset(const QString &named, DocumentAssetStore *store) const
 {
+    // Without a store nothing is read, so nothing was refused either.
+    if (!store)
+        return {};
     const QString path = resolve(named);
-    if (!store || path.isEmpty()) {
+    if (path.isEmpty()) {
         noteNotRead(named);
         return {};
     }

@@ -1773,6 +1773,20 @@ TEST_F(DwgImporterTest, FilesNamedInADrawingAreReadOnlyInsideItsFolder)
     }
     ASSERT_TRUE(QDir::setCurrent(cwd));
 
+    // Without an asset store (a command-line run) nothing is read, so nothing
+    // is said to have been refused: the picture is an outline, as always then.
+    {
+        Fixture f;
+        const DrawingFiles files(folder);
+        QJsonObject entity = image;
+        entity.insert("path", "stage.png");
+        auto *made = dynamic_cast<RectangleObject *>(convertEntity(entity, 10.0, nullptr, f.types, f.colors, f.widths,
+                                                                   f.opacities, &f.document, nullptr, nullptr, files));
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(made->appearance().fillType.value(), int(Appearance2D::Texture));
+        EXPECT_EQ(files.notRead(), QStringList());
+    }
+
     // The whole apply: two hundred names of one picture make one asset, and
     // a name that was not read is said once.
     QByteArray entities = "[";
