@@ -64,14 +64,14 @@ void DrawingFiles::noteNotRead(const QString &named) const
 
 QString DrawingFiles::imageAsset(const QString &named, DocumentAssetStore *store) const
 {
-    // Without a store nothing is read, so nothing was refused either.
-    if (!store)
-        return {};
     const QString path = resolve(named);
     if (path.isEmpty()) {
         noteNotRead(named);
         return {};
     }
+    // Without a store nothing is read, but the file itself was not refused.
+    if (!store)
+        return {};
     if (const auto found = m_assets.constFind(path); found != m_assets.constEnd())
         return *found;
     const QString id = store->importImage(path, QString());

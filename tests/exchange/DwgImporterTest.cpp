@@ -1773,18 +1773,20 @@ TEST_F(DwgImporterTest, FilesNamedInADrawingAreReadOnlyInsideItsFolder)
     }
     ASSERT_TRUE(QDir::setCurrent(cwd));
 
-    // Without an asset store (a command-line run) nothing is read, so nothing
-    // is said to have been refused: the picture is an outline, as always then.
-    {
+    // Without an asset store (a command-line run) nothing is read and every
+    // picture is an outline; a file that is there is not said to be refused,
+    // one that is missing still is.
+    for (const char *path : {"stage.png", "gone.png"}) {
+        SCOPED_TRACE(path);
         Fixture f;
         const DrawingFiles files(folder);
         QJsonObject entity = image;
-        entity.insert("path", "stage.png");
+        entity.insert("path", path);
         auto *made = dynamic_cast<RectangleObject *>(convertEntity(entity, 10.0, nullptr, f.types, f.colors, f.widths,
                                                                    f.opacities, &f.document, nullptr, nullptr, files));
         ASSERT_NE(made, nullptr);
         EXPECT_NE(made->appearance().fillType.value(), int(Appearance2D::Texture));
-        EXPECT_EQ(files.notRead(), QStringList());
+        EXPECT_EQ(files.notRead(), QFile::exists(folder + '/' + path) ? QStringList() : QStringList{path});
     }
 
     // The whole apply: two hundred names of one picture make one asset, and
