@@ -8,6 +8,17 @@
 #include <QFileInfo>
 
 namespace VRO {
+namespace {
+
+// Drawings saved on Windows name their files with backslashes.
+QString withSlashes(const QString &named)
+{
+    QString p = named;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+} // namespace
 
 DrawingFiles::DrawingFiles(const QString &folder)
     : m_folder(folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath())
@@ -18,9 +29,7 @@ QString DrawingFiles::resolve(const QString &named) const
 {
     if (named.isEmpty() || m_folder.isEmpty())
         return {};
-    // Drawings saved on Windows name their files with backslashes.
-    QString p = named;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString p = withSlashes(named);
     const QDir folder(m_folder);
     QStringList candidates;
     // A relative name as given first; an absolute one is another machine's
@@ -42,6 +51,11 @@ QString DrawingFiles::resolve(const QString &named) const
     return {};
 }
 
+QString DrawingFiles::fileNameOf(const QString &named)
+{
+    return QFileInfo(withSlashes(named)).fileName();
+}
+
 void DrawingFiles::noteNotRead(const QString &named) const
 {
     if (!named.isEmpty() && !m_notRead.contains(named))
@@ -51,10 +65,13 @@ void DrawingFiles::noteNotRead(const QString &named) const
 QString DrawingFiles::imageAsset(const QString &named, DocumentAssetStore *store) const
 {
     const QString path = resolve(named);
-    if (!store || path.isEmpty()) {
+    if (path.isEmpty()) {
         noteNotRead(named);
         return {};
     }
+    // Without a store nothing is read, but the file itself was not refused.
+    if (!store)
+        return {};
     if (const auto found = m_assets.constFind(path); found != m_assets.constEnd())
         return *found;
     const QString id = store->importImage(path, QString());
@@ -75,7 +92,8 @@ QString DrawingFiles::pdfAsset(const QString &named, const QString &path, Docume
     } else if (store) {
         const QByteArray bytes = file.read(kMaxFileBytes + 1);
         if (bytes.size() <= kMaxFileBytes)
-            id = store->importRawData(bytes, QStringLiteral("application/pdf"), QFileInfo(path).completeBaseName());
+            id = store->importRawData(bytes, QStringLiteral("application/pdf"),
+                                     QFileInfo(fileNameOf(named)).completeBaseName());
     }
     if (id.isEmpty())
         noteNotRead(named);

@@ -25,6 +25,10 @@ public:
     // drawing.
     QString resolve(const QString &named) const;
 
+    // The file name `named` ends in, whatever machine's separators it uses:
+    // what the drawing calls the file, not what a link in the folder leads to.
+    static QString fileNameOf(const QString &named);
+
     // The asset of the picture or PDF `named`, or empty (and noted).
     QString imageAsset(const QString &named, DocumentAssetStore *store) const;
     QString pdfAsset(const QString &named, const QString &path, DocumentAssetStore *store) const;

@@ -636,7 +636,7 @@ SceneObject *convertUnderlay(const QJsonObject &record, double s, DesignLayer *d
     underlay->setWidth(w);
     underlay->setHeight(h);
     underlay->setPageNumber(pageIndex + 1);
-    underlay->setPdfSourceFile(QFileInfo(path).fileName());
+    underlay->setPdfSourceFile(DrawingFiles::fileNameOf(named));
     underlay->setSourceAssetId(id);
     return underlay;
 }
@@ -1165,13 +1165,21 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
             byBlockRecord.insert(QStringLiteral("r"), byBlock.red());
             byBlockRecord.insert(QStringLiteral("g"), byBlock.green());
             byBlockRecord.insert(QStringLiteral("b"), byBlock.blue());
-            const glm::dvec3 offset(-number(*block, QLatin1StringView("baseX")) * s,
-                                    number(*block, QLatin1StringView("baseY")) * s, 0.0);
+            const double baseX = number(*block, QLatin1StringView("baseX"));
+            const double baseY = number(*block, QLatin1StringView("baseY"));
+            const glm::dvec3 offset(-baseX * s, baseY * s, 0.0);
+            // The paper scale may be far larger than the model's, at which
+            // the block was checked: its members are checked again here.
+            const bool baseInRange = numbersInRange(QJsonValue(baseX), s) && numbersInRange(QJsonValue(baseY), s);
             std::vector<SceneObject *> members;
             for (const QJsonValue &value : block->value(QLatin1StringView("entities")).toArray()) {
                 if (document->objects().size() - budgetStart >= kMaxExpandedSheetObjects) {
                     overBudget = true;
                     break;
+                }
+                if (!baseInRange || !numbersInRange(value, s)) {
+                    ++*skippedOutOfRange;
+                    continue;
                 }
                 QJsonObject copy = value.toObject();
                 if (copy.value(QLatin1StringView("color")).toString() == QLatin1String("K"))

@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -1671,6 +1672,49 @@ TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
     EXPECT_EQ(blueLines, 17);
 }
 
+// A sheet may draw a block at a far larger scale than the model does: what
+// leaves the scene's range at that scale is left out and counted.
+TEST_F(DwgImporterTest, SheetBlocksKeepToTheSceneRangeAtThePaperScale)
+{
+    struct Row
+    {
+        const char *what;
+        const char *blocks;
+        int lines; // lines drawn on the sheet by the block
+        int skipped;
+    };
+    const Row rows[] = {
+        {"in range", R"({"name":"B","entities":[{"type":"LINE","endX":1}]})", 1, 0},
+        {"one member too far", R"({"name":"B","entities":[{"type":"LINE","endX":1e12},{"type":"LINE","endX":1}]})", 1, 1},
+        {"a base point too far", R"({"name":"B","baseX":1e12,"entities":[{"type":"LINE","endX":1},{"type":"LINE"}]})", 0,
+         2},
+        {"a nested reference too far",
+         R"({"name":"B","entities":[{"type":"INSERT","blockName":"C","x":1e12}]},
+            {"name":"C","entities":[{"type":"LINE","endX":1}]})", 0, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // Inches at 1000:1: one paper unit is 254000 scene units, the model's ten.
+        const QByteArray json = QByteArray(R"({"assets":[)") + row.blocks
+                                + R"(],"layouts":[{"name":"S","paperW":420,"paperH":297,"paperUnit":0,
+                                     "scaleNum":1000,"scaleDen":1,"entities":[{"type":"INSERT","blockName":"B"}]}]})";
+        Document document;
+        QString error;
+        const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        int lines = 0;
+        for (LineObject *line : all<LineObject>(document)) {
+            if (!line->parentGroupLink().linkedId().isNull())
+                ++lines;
+            EXPECT_LE(std::fabs(line->location().x), 1e15);
+        }
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(warnings, row.skipped ? QStringList{QStringLiteral("Skipped %1 drawing entities whose coordinates are "
+                                                                     "out of range.").arg(row.skipped)}
+                                        : QStringList{});
+    }
+}
+
 TEST_F(DwgImporterTest, SheetDimensionLabelsKeepTheirSizeLikeTextsBesideThem)
 {
     // On an A3 sheet in millimetres a 2.5 mm text is 2.5 mm on paper:
@@ -1770,6 +1814,22 @@ TEST_F(DwgImporterTest, FilesNamedInADrawingAreReadOnlyInsideItsFolder)
     }
     ASSERT_TRUE(QDir::setCurrent(cwd));
 
+    // Without an asset store (a command-line run) nothing is read and every
+    // picture is an outline; a file that is there is not said to be refused,
+    // one that is missing still is.
+    for (const char *path : {"stage.png", "gone.png"}) {
+        SCOPED_TRACE(path);
+        Fixture f;
+        const DrawingFiles files(folder);
+        QJsonObject entity = image;
+        entity.insert("path", path);
+        auto *made = dynamic_cast<RectangleObject *>(convertEntity(entity, 10.0, nullptr, f.types, f.colors, f.widths,
+                                                                   f.opacities, &f.document, nullptr, nullptr, files));
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(made->appearance().fillType.value(), int(Appearance2D::Texture));
+        EXPECT_EQ(files.notRead(), QFile::exists(folder + '/' + path) ? QStringList() : QStringList{path});
+    }
+
     // The whole apply: two hundred names of one picture make one asset, and
     // a name that was not read is said once.
     QByteArray entities = "[";
@@ -1834,6 +1894,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         writer.newPage();
         painter.drawText(100, 100, "two");
     }
+    ASSERT_TRUE(QFile::link(pdfPath, dir.filePath("current.pdf")));
     DocumentStore store;
     ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
     struct Row
@@ -1843,6 +1904,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         bool withStore;
         int page; // 0: nothing made
         const char *log = nullptr; // the warning log's line, as the drawing names the file
+        const char *file = "plan sheet.pdf"; // the underlay's file name, as the drawing names it
     };
     const auto underlay = [&](const char *extra) {
         QJsonObject object = record(extra);
@@ -1864,6 +1926,9 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
          "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: /nowhere/at/all.pdf"},
         {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0,
          "[DwgImporter] PDFUNDERLAY could not read PDF, skipped: doc.VRO"},
+        {"another machine's path", underlay(R"({"path":"C:\\Plans\\plan sheet.pdf"})"), true, 1},
+        // A link in the folder keeps the name the drawing gives, not its target's.
+        {"through a link", underlay(R"({"path":"current.pdf"})"), true, 1, nullptr, "current.pdf"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -1880,7 +1945,10 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         }
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(named<AttributeInt>(made, "PageNumber"), row.page);
-        EXPECT_TRUE(store.assetStore().hasAsset(named<AttributeString>(made, "SourceAssetId")));
+        const QString asset = named<AttributeString>(made, "SourceAssetId");
+        EXPECT_TRUE(store.assetStore().hasAsset(asset));
+        EXPECT_EQ(named<AttributeString>(made, "SourceFile"), QString::fromUtf8(row.file));
+        EXPECT_EQ(store.assetStore().metadata(asset).name, QFileInfo(QString::fromUtf8(row.file)).completeBaseName());
         EXPECT_NEAR(named<AttributeFloat>(made, "Width"), 2099.0, 1.0);
         EXPECT_NEAR(named<AttributeFloat>(made, "Height"), 2970.4, 1.0);
     }
