@@ -268,3 +268,41 @@ TEST(DemoStrokes, LabelsAndBadges)
         for (const Call &call : record(key, chapter, t))
             EXPECT_NE(call.kind, Call::Text) << key << " #" << chapter << " at " << t;
 }
+
+// What a scene must not draw at a moment: an invisible outline is not drawn
+// at all, and a shape before its time is absent, not transparent.
+TEST(DemoStrokes, NothingBeforeItsTime)
+{
+    const QColor text = palette().text, accent = palette().highlight;
+    const QColor windowBlue(70, 130, 255);
+    const struct
+    {
+        const char *name;
+        const char *key;
+        int chapter;
+        double t;
+        Call::Kind kind;
+        QColor colour;
+    } cases[] = {
+        {"no highlight during the window drag", ":/icons/tools/design/Select.svg", 0, 0.5, Call::Rects, accent},
+        {"no highlight before the click", ":/icons/tools/design/Select.svg", 2, 0.3, Call::Rects, accent},
+        {"no window rectangle at the release", ":/icons/tools/design/Select.svg", 0, 0.72, Call::Rects, windowBlue},
+        {"no highlight at the release", ":/icons/tools/design/Select.svg", 0, 0.72, Call::Rects, accent},
+        {"no circle highlight after the ctrl-click", ":/icons/tools/design/Select.svg", 4, 0.6, Call::Ellipse, accent},
+        {"no arrowhead on a zero-length leader", ":/icons/tools/paperwork/Annotation.svg", -1, 0.16, Call::Path,
+         accent},
+        {"no spline through one anchor", ":/icons/tools/design/Spline.svg", -1, 0.2, Call::Path, accent},
+        {"no rotation arc before turning", ":/icons/tools/drawing/Rotate.svg", 0, 0.17, Call::Path, accent},
+        {"no typed lines before typing", ":/icons/tools/drawing/Text.svg", -1, 0.37, Call::Lines, text},
+        {"no cells while the block grows", ":/icons/tools/paperwork/TitleBlock.svg", -1, 0.4, Call::Lines, text},
+        {"no label before the second click", ":/icons/tools/paperwork/LinearDimension.svg", -1, 0.3, Call::Text,
+         text},
+        {"no tape before the click", ":/icons/tools/paperwork/TapeMeasure.svg", -1, 0.15, Call::Path, accent},
+    };
+    for (const auto &c : cases)
+        for (const Call &call : record(c.key, c.chapter, c.t)) {
+            const bool byPen = call.pen.style() != Qt::NoPen && call.pen.color().rgb() == c.colour.rgb();
+            const bool byBrush = call.brush.style() != Qt::NoBrush && call.brush.color().rgb() == c.colour.rgb();
+            EXPECT_FALSE(call.kind == c.kind && (byPen || byBrush)) << c.name << describe({call});
+        }
+}
