@@ -192,6 +192,15 @@ TEST(DemoStrokes, PensAreTheOnesEachSceneNames)
          Qt::SolidLine, {}},
         {"caret", ":/icons/tools/drawing/Text.svg", -1, 0.37, Call::Lines, accent, m.thinStroke, any, Qt::RoundCap,
          Qt::SolidLine, {}},
+        // Badges: (0.42 n + 0.5) arm wide on each side, 1.05 arm high, beside the cursor or the object.
+        {"shift badge", ":/icons/tools/design/Select.svg", 3, 0.3, Call::Path, accent,
+         std::max(0.8 * m.thinStroke, 1.0), any, any, Qt::SolidLine,
+         QRectF(QPointF(155.875 - 2.6 * m.cursorSize, 60.25 - 1.05 * m.cursorSize),
+                QPointF(155.875 + 2.6 * m.cursorSize, 60.25 + 1.05 * m.cursorSize))},
+        {"alt badge", ":/icons/tools/drawing/MoveNudge.svg", 1, 0.3, Call::Path, accent,
+         std::max(0.8 * m.thinStroke, 1.0), any, any, Qt::SolidLine,
+         QRectF(QPointF(60 - 2.4 * m.cursorSize - 1.76 * m.cursorSize, 124 + 2.2 * m.cursorSize - 1.05 * m.cursorSize),
+                QPointF(60 - 2.4 * m.cursorSize + 1.76 * m.cursorSize, 124 + 2.2 * m.cursorSize + 1.05 * m.cursorSize))},
         {"text box outline", ":/icons/tools/drawing/Text.svg", -1, 0.5, Call::Rects, text, m.stroke, Qt::RoundJoin,
          any, Qt::SolidLine, fractions(0.2, 0.28, 0.84, 0.66)},
         {"text rubber band", ":/icons/tools/drawing/Text.svg", -1, 0.339, Call::Rects, accent, m.thinStroke, any, any,
@@ -272,18 +281,19 @@ TEST(DemoStrokes, LabelsAndBadges)
         const char *text;
         double pointSize;
         bool bold;
+        bool inAccent;
     } cases[] = {
-        {":/icons/tools/paperwork/LinearDimension.svg", -1, 0.5, "1200", label, false},
-        {":/icons/tools/paperwork/AlignedDimension.svg", -1, 0.8, "1500", label, false},
-        {":/icons/tools/paperwork/RadiusDimension.svg", -1, 0.3, "R250", label, false},
-        {":/icons/tools/paperwork/RadiusDimension.svg", -1, 0.8, "R250", label, false},
-        {":/icons/tools/paperwork/TapeMeasure.svg", -1, 0.17, "0.00 m", label, false},
-        {":/icons/tools/paperwork/TapeMeasure.svg", -1, 0.7, "3.40 m", label, false},
-        {":/icons/tools/design/Select.svg", 3, 0.3, "Shift", badge, true},
-        {":/icons/tools/design/Select.svg", 4, 0.3, "Ctrl", badge, true},
-        {":/icons/tools/drawing/MoveNudge.svg", 1, 0.3, "Alt", badge, true},
-        {":/icons/tools/drawing/Rotate.svg", 1, 0.3, "Alt", badge, true},
-        {":/icons/tools/drawing/Scale.svg", 1, 0.3, "Alt", badge, true},
+        {":/icons/tools/paperwork/LinearDimension.svg", -1, 0.5, "1200", label, false, false},
+        {":/icons/tools/paperwork/AlignedDimension.svg", -1, 0.8, "1500", label, false, false},
+        {":/icons/tools/paperwork/RadiusDimension.svg", -1, 0.3, "R250", label, false, false},
+        {":/icons/tools/paperwork/RadiusDimension.svg", -1, 0.8, "R250", label, false, false},
+        {":/icons/tools/paperwork/TapeMeasure.svg", -1, 0.17, "0.00 m", label, false, true},
+        {":/icons/tools/paperwork/TapeMeasure.svg", -1, 0.7, "3.40 m", label, false, true},
+        {":/icons/tools/design/Select.svg", 3, 0.3, "Shift", badge, true, false},
+        {":/icons/tools/design/Select.svg", 4, 0.3, "Ctrl", badge, true, false},
+        {":/icons/tools/drawing/MoveNudge.svg", 1, 0.3, "Alt", badge, true, false},
+        {":/icons/tools/drawing/Rotate.svg", 1, 0.3, "Alt", badge, true, false},
+        {":/icons/tools/drawing/Scale.svg", 1, 0.3, "Alt", badge, true, false},
     };
     for (const auto &c : cases) {
         const std::vector<Call> calls = record(c.key, c.chapter, c.t);
@@ -295,6 +305,7 @@ TEST(DemoStrokes, LabelsAndBadges)
         EXPECT_EQ(shown->text, QString::fromUtf8(c.text)) << c.key << " at " << c.t;
         EXPECT_NEAR(shown->font.pointSizeF(), c.pointSize, 0.01) << c.key;
         EXPECT_EQ(shown->font.weight() == QFont::Bold, c.bold) << c.key;
+        EXPECT_EQ(shown->pen.color().rgb(), (c.inAccent ? palette().highlight : palette().text).rgb()) << c.key;
     }
     // No badge in the plain chapters, and none once it has faded out.
     for (const auto &[key, chapter, t] : {std::tuple{":/icons/tools/drawing/MoveNudge.svg", 0, 0.3},
