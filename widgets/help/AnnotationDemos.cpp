@@ -62,9 +62,7 @@ ToolDemoScene::Painter makeTextDemo()
         }
         if (t >= 0.34) {
             const QRectF box = QRectF(c1, c2).normalized();
-            painter.setPen(QPen(text, m.stroke));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(box);
+            outline(painter, box, text, m.stroke);
             const double p = 0.06 * box.width();
             const double usable = box.width() - 2 * p;
             const double pitch = (box.height() - 2 * p) / 3;

@@ -53,29 +53,31 @@ void paintRectangle(QPainter &painter, double t, const UiTheme::Palette &palette
         demo::drawCrosshair(painter, b, m.cursorSize, accent);
 }
 
-void paintLine(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
+ToolDemoScene::Painter makeLineDemo()
 {
-    const demo::Metrics m = demo::metricsFor(frame);
-    const double f = demo::fade(t, 0.9);
-    const QColor accent = demo::withAlpha(palette.highlight, f);
-    const QPointF a = demo::at(frame, 0.27, 0.66), b = demo::at(frame, 0.74, 0.34);
-    const QPointF pointer = t < 0.14 ? lerp(demo::at(frame, 0.10, 0.50), a, demo::ramp(t, 0.0, 0.14))
-                                     : lerp(a, b, demo::ramp(t, 0.16, 0.50));
-    if (t >= 0.50) {
-        painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(a, b);
-    } else if (t >= 0.14) {
-        painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(a, pointer);
-    }
-    if (t >= 0.14)
-        demo::drawDot(painter, a, m.dotRadius, accent);
-    if (t >= 0.50)
-        demo::drawDot(painter, b, m.dotRadius, accent);
-    demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
-    demo::drawClick(painter, b, (t - 0.50) / 0.18, m.clickRadius, accent);
-    if (t < 0.56)
-        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
+    return [](QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame) {
+        const demo::Metrics m = demo::metricsFor(frame);
+        const double f = demo::fade(t, 0.9);
+        const QColor accent = demo::withAlpha(palette.highlight, f);
+        const QPointF a = demo::at(frame, 0.27, 0.66), b = demo::at(frame, 0.74, 0.34);
+        const QPointF pointer = t < 0.14 ? lerp(demo::at(frame, 0.10, 0.50), a, demo::ramp(t, 0.0, 0.14))
+                                         : lerp(a, b, demo::ramp(t, 0.16, 0.50));
+        if (t >= 0.50) {
+            painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(a, b);
+        } else if (t >= 0.14) {
+            painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(a, pointer);
+        }
+        if (t >= 0.14)
+            demo::drawDot(painter, a, m.dotRadius, accent);
+        if (t >= 0.50)
+            demo::drawDot(painter, b, m.dotRadius, accent);
+        demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
+        demo::drawClick(painter, b, (t - 0.50) / 0.18, m.clickRadius, accent);
+        if (t < 0.56)
+            demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
+    };
 }
 
 
@@ -132,7 +134,7 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
 void registerReferenceToolDemos(ToolDemoRegistry &registry)
 {
     registry.registerScene(QStringLiteral(":/icons/tools/design/Line.svg"),
-                           plainDemoScene(paintLine, 3000, QStringLiteral("Click two points")));
+                           plainDemoScene(makeLineDemo(), 3000, QStringLiteral("Click two points")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Rectangle.svg"),
                            plainDemoScene(paintRectangle, 3000, QStringLiteral("Click two corners")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Polyline.svg"),

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -85,5 +87,38 @@ inline void expectLikeReference(const QImage &frame, const QString &name, int sh
         }
     EXPECT_LE(differing, frame.width() * frame.height() / share) << name.toStdString();
 }
+
+// A square paint device of the given side whose engine a test supplies, to
+// see the calls a painter makes rather than the pixels.
+template <class Engine, int Side>
+class EngineDevice : public QPaintDevice
+{
+public:
+    mutable Engine engine;
+    QPaintEngine *paintEngine() const override { return &engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return Side;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+};
 
 } // namespace VRO::test

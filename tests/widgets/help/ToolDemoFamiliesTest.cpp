@@ -218,35 +218,7 @@ public:
     void drawTextItem(const QPointF &, const QTextItem &) override { ++draws; }
 };
 
-class CountingDevice : public QPaintDevice
-{
-public:
-    mutable CountingEngine engine;
-    QPaintEngine *paintEngine() const override { return &engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-        case PdmHeight:
-            return 100;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 1;
-        }
-    }
-};
+using CountingDevice = test::EngineDevice<CountingEngine, 100>;
 
 } // namespace
 
