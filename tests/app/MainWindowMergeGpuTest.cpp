@@ -230,3 +230,36 @@ TEST(MainWindowMerge, AnUnsavedDocumentTakesTheOtherFilesAssetsAndSavesThem)
     ASSERT_TRUE(store.load(&reopened, false, true)) << store.lastError().toStdString();
     EXPECT_TRUE(store.assetStore().hasAsset(assetId));
 }
+
+TEST(MainWindowMerge, AReviewWhoseDocumentWasClosedMeanwhileMergesNothing)
+{
+    QTemporaryDir dir;
+    ShownMainWindow shown;
+    MainWindow &window = shown.window;
+    const QString other = dir.filePath("other.VRO");
+    {
+        Document theirs;
+        DocumentStore store;
+        ASSERT_TRUE(store.create(other)) << store.lastError().toStdString();
+        theirs.openTransaction(QStringLiteral("Edit"));
+        theirs.addObject<RectangleObject>()->setLabel(QStringLiteral("Gobo plate"));
+        theirs.commitTransaction();
+        ASSERT_TRUE(store.save(&theirs)) << store.lastError().toStdString();
+    }
+    Document *first = window.document();
+    const std::string firstBefore = test::documentState(*first);
+    const QStringList firstUndo = first->undoStackNames();
+    window.onNewDocument();
+    ASSERT_NE(window.document(), first);
+
+    // The document under review goes away; the one left must not get its merge.
+    MergeScript script(other, [&](MergeReviewDialog *review) {
+        ASSERT_TRUE(window.closeSession(window.activeSession()));
+        pressMerge(review);
+    });
+    ASSERT_TRUE(mergeThroughMenu(window, script));
+    ASSERT_EQ(window.document(), first);
+    EXPECT_EQ(test::documentState(*first), firstBefore);
+    EXPECT_EQ(first->undoStackNames(), firstUndo);
+    EXPECT_FALSE(window.statusBar()->currentMessage().startsWith(QStringLiteral("Merged")));
+}
