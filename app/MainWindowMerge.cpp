@@ -71,12 +71,15 @@ void MainWindow::onMergeFromFile()
             if (!mine.hasAsset(meta.id))
                 mine.adopt(otherStore->assetStore(), meta.id);
     }
+    // Reviewed for this document only: closed or switched away meanwhile,
+    // nothing is merged.
+    QPointer<Document> reviewed(activeDocument.get());
     DesignCanvasPreview preview(designCanvas);
-    MergeReviewDialog review(activeDocument.get(), otherDocument.get(), std::move(differences),
+    MergeReviewDialog review(reviewed, otherDocument.get(), std::move(differences),
                              designCanvas ? &preview : nullptr, this);
-    if (review.exec() != QDialog::Accepted || !activeDocument)
+    if (review.exec() != QDialog::Accepted || !reviewed || activeDocument.get() != reviewed)
         return;
-    const int applied = MergeEngine::apply(activeDocument.get(), otherDocument.get(), review.result());
+    const int applied = MergeEngine::apply(reviewed, otherDocument.get(), review.result());
     statusBar()->showMessage(tr("Merged %1 change(s) from %2.").arg(applied).arg(QFileInfo(path).fileName()), 5000);
 }
 

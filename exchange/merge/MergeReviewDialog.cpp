@@ -632,7 +632,9 @@ void MergeReviewDialog::showDetailFor(int index)
     int row = 1;
     auto attributeRow = [&](int d) {
         const AttributeDelta &delta = record.deltas[d];
-        const Attribute *own = record.currentObject ? record.currentObject->attributeByName(delta.name) : nullptr;
+        // The record's object went with a document closed under the review.
+        const Attribute *own =
+            current && record.currentObject ? record.currentObject->attributeByName(delta.name) : nullptr;
         const QString type = own ? own->typeName() : QString();
         grid->addWidget(boldLabel(AttributePresentation::friendlyLabel(delta.name), detailPage), row, 0);
         grid->addWidget(AttributePresentation::buildValueWidget(delta.name, type, delta.currentValue, current,

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QRectF>
 #include <QVariant>
 
@@ -83,7 +84,8 @@ private:
     QLabel *makeStrokePreview(const QMap<QString, QVariant> &attributes) const;
     QLabel *makeFillPreview(const QMap<QString, QVariant> &attributes) const;
 
-    Document *current = nullptr;
+    // Reads as none once the window closes the document under review.
+    QPointer<Document> current;
     Document *incoming = nullptr;
     MergeResult merge;
     MergePreviewCanvas *canvas = nullptr;

@@ -22,6 +22,16 @@ QLatin1String L(const char *text)
     return QLatin1String(text);
 }
 
+// The reader's own white-space flag is never set for CDATA sections or
+// character references, so the text itself decides.
+bool xmlWhiteSpaceOnly(QStringView text)
+{
+    for (QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    return true;
+}
+
 // Reads the definition's content up to its end tag (or the end of the
 // input), handing every start element at any depth to onStart.
 template <typename OnStart>
@@ -393,7 +403,7 @@ SvgParseResult ParseRun::run()
             startElement();
             break;
         case QXmlStreamReader::Characters:
-            if (inText && !reader.isWhitespace())
+            if (inText && !xmlWhiteSpaceOnly(reader.text()))
                 textBuffer += reader.text();
             break;
         case QXmlStreamReader::EndElement:

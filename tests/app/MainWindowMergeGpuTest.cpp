@@ -230,3 +230,63 @@ TEST(MainWindowMerge, AnUnsavedDocumentTakesTheOtherFilesAssetsAndSavesThem)
     ASSERT_TRUE(store.load(&reopened, false, true)) << store.lastError().toStdString();
     EXPECT_TRUE(store.assetStore().hasAsset(assetId));
 }
+
+TEST(MainWindowMerge, AReviewWhoseDocumentWasClosedMeanwhileMergesNothing)
+{
+    QTemporaryDir dir;
+    ShownMainWindow shown;
+    MainWindow &window = shown.window;
+    Document *first = window.document();
+    const std::string firstBefore = test::documentState(*first);
+    const QStringList firstUndo = first->undoStackNames();
+
+    // The document under review: a saved stage that the other file renames,
+    // and a plate only the other file has.
+    window.onNewDocument();
+    Document *reviewed = window.document();
+    ASSERT_NE(reviewed, first);
+    reviewed->openTransaction(QStringLiteral("Rig"));
+    auto *stage = reviewed->addObject<RectangleObject>();
+    stage->setLabel(QStringLiteral("Stage"));
+    reviewed->commitTransaction();
+    QString error;
+    const QString original = dir.filePath("show.VRO");
+    ASSERT_TRUE(window.saveDocumentAs(original, &error)) << error.toStdString();
+    const QString other = dir.filePath("other.VRO");
+    ASSERT_TRUE(QFile::copy(original, other));
+    {
+        Document theirs;
+        DocumentStore store;
+        ASSERT_TRUE(store.open(other));
+        ASSERT_TRUE(store.load(&theirs, false, true)) << store.lastError().toStdString();
+        theirs.openTransaction(QStringLiteral("Edit"));
+        theirs.objectById(stage->id())->setLabel(QStringLiteral("Stage left"));
+        theirs.addObject<RectangleObject>()->setLabel(QStringLiteral("Gobo plate"));
+        theirs.commitTransaction();
+        ASSERT_TRUE(store.save(&theirs)) << store.lastError().toStdString();
+    }
+
+    // The document goes away while its review is open; the user still looks
+    // at the conflict and presses Merge. The document left must not get it.
+    QStringList undecided;
+    MergeScript script(other, [&](MergeReviewDialog *review) {
+        ASSERT_TRUE(window.closeSession(window.activeSession()));
+        auto *frame = review->findChild<QFrame *>(QStringLiteral("vro-merge-undecided"));
+        ASSERT_TRUE(frame);
+        auto *list = frame->findChild<QListWidget *>();
+        ASSERT_TRUE(list && list->count() > 0);
+        list->clearSelection();
+        list->setCurrentRow(0);
+        undecided = rowsOf(review, "vro-merge-undecided");
+        for (int i = 0; i < review->result().diffs.size(); ++i)
+            if (review->result().diffs[i].kind == ObjectDiff::Conflict)
+                review->setObjectDecision(i, true);
+        pressMerge(review);
+    });
+    ASSERT_TRUE(mergeThroughMenu(window, script));
+    EXPECT_TRUE(undecided.join(QLatin1Char('|')).contains(QStringLiteral("Stage")));
+    ASSERT_EQ(window.document(), first);
+    EXPECT_EQ(test::documentState(*first), firstBefore);
+    EXPECT_EQ(first->undoStackNames(), firstUndo);
+    EXPECT_FALSE(window.statusBar()->currentMessage().startsWith(QStringLiteral("Merged")));
+}

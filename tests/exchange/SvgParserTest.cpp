@@ -393,6 +393,10 @@ TEST(SvgParser, TextsGatherTheirSpansIntoOnePrimitive)
         {"<text>A<text>B</text>C</text>", {"B"}, ""},
         {"<text>one</text><text>two</text>", {"one", "two"}, ""},
         {"<text><![CDATA[a<b]]></text>", {"a<b"}, ""},
+        // White space between spans is dropped however it is written.
+        {"<text><tspan>A</tspan><![CDATA[ ]]><tspan>B</tspan></text>", {"AB"}, ""},
+        {"<text><tspan>A</tspan>&#32;<tspan>B</tspan></text>", {"AB"}, ""},
+        {"<text><tspan>A</tspan>\n\t <tspan>B</tspan></text>", {"AB"}, ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.svg);
