@@ -635,6 +635,35 @@ TEST_F(SchedulePanelTest, StoredWidthsAreRestoredAndADragCommitsThemInOneStep)
     EXPECT_EQ(panel.table()->columnWidth(1), 230);
 }
 
+// A sheet is a space whose paper link is set, even when its paper did not
+// load: the table is placed there, not refused as if it were model space.
+TEST_F(SchedulePanelTest, InsertGoesOnASheetWhosePaperDidNotLoad)
+{
+    doc.openTransaction(QStringLiteral("Setup"));
+    auto *sheet = doc.addObject<GeneralSceneDescription>();
+    sheet->paperSetupLink().fromVariant(QStringLiteral("{6f1c2d3e-0000-4000-8000-00000000abcd}"));
+    doc.commitTransaction();
+    ASSERT_EQ(sheet->paperSetupLink().linkedObject(), nullptr);
+    ASSERT_FALSE(sheet->paperSetupLink().linkedId().isNull());
+    doc.setActiveContainer(sheet);
+    ScheduleObject *s = addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    bool refused = false;
+    test::answerModal<QMessageBox>(
+        [&](QMessageBox *box) {
+            refused = true;
+            box->accept();
+        },
+        [&] { panel.onInsertTable(); });
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Insert Schedule Table"));
+    int tables = 0;
+    for (const auto &o : doc.objects())
+        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+            tables += t->linkedSchedule() == s;
+    EXPECT_EQ(tables, 1);
+}
+
 TEST_F(SchedulePanelTest, InsertAndExportRefuseWithTheirMessages)
 {
     makeActiveSheet();
