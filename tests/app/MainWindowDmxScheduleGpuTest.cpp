@@ -135,4 +135,16 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->isLive());
     EXPECT_EQ(doc->containerOf(table), sheet);
+
+    // The sheet canvas's selection reaches the panel: the table selected
+    // alone offers "Update Table" once it is out of date.
+    Canvas2DView *paper = window.paperCanvasView();
+    ASSERT_NE(paper, nullptr);
+    paper->setSelectedObjects({table});
+    ASSERT_TRUE(test::waitUntil([&] { return schedule->selectedIds() == QStringList{table->id().toString()}; }));
+    table->setOutOfDate(true);
+    EXPECT_TRUE(schedule->updateButton()->isEnabled());
+    paper->setSelectedObjects({});
+    ASSERT_TRUE(test::waitUntil([&] { return schedule->selectedIds().isEmpty(); }));
+    EXPECT_FALSE(schedule->updateButton()->isEnabled());
 }

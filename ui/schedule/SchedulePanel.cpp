@@ -1122,7 +1122,8 @@ void SchedulePanel::onInsertTable()
     if (!doc)
         return;
     auto *space = qobject_cast<GeneralSceneDescription *>(doc->activeContainer());
-    if (!space || !space->paperSetupLink().linkedObject()) {
+    // A set paper link makes a sheet, resolved or not.
+    if (!space || !space->isSheet()) {
         QMessageBox::information(this, tr("Insert schedule table"),
                                  tr("Switch to Paperwork mode and select a sheet, then insert the schedule table."));
         return;

@@ -15,6 +15,8 @@
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/WaitUntil.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/UiTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,16 @@ protected:
         s->setTableColumnList(columns);
         doc.commitTransaction();
         return s;
+    }
+
+    // A paperwork sheet, made the active container.
+    void makeActiveSheet()
+    {
+        doc.openTransaction(QStringLiteral("Setup"));
+        auto *sheet = doc.addObject<GeneralSceneDescription>();
+        sheet->paperSetupLink().setLink(doc.addObject<PaperProperties>());
+        doc.commitTransaction();
+        doc.setActiveContainer(sheet);
     }
 
     static ScheduleTableColumn column(const QString &key)
@@ -511,6 +523,248 @@ TEST_F(SchedulePanelTest, RemovingTheActiveScheduleFallsBackToTheFirstOrTheDefau
     ASSERT_TRUE(settle());
     EXPECT_EQ(panel.countLabel()->text(), QStringLiteral("No document."));
     EXPECT_FALSE(panel.sourceKindBox()->isEnabled());
+}
+
+// The scope line follows the viewport the schedule is scoped to, and that one
+// only; the theme recolours it and the filter field's error border.
+TEST_F(SchedulePanelTest, TheScopeLineFollowsItsViewportOnlyAndTheThemeRecoloursIt)
+{
+    doc.openTransaction(QStringLiteral("Setup"));
+    auto *scope = doc.addObject<Viewport>();
+    auto *other = doc.addObject<Viewport>();
+    doc.commitTransaction();
+    ScheduleObject *s = addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("unitNumber"))});
+    doc.openTransaction(QStringLiteral("Setup"));
+    s->scheduleViewport().setLink(scope);
+    doc.commitTransaction();
+    ASSERT_TRUE(settle());
+    QLabel *line = panel.scopeStatusLabel();
+    EXPECT_EQ(line->text(),
+              QStringLiteral("Viewport scope pending — waiting for the first completed render; showing 0 items."));
+    EXPECT_FALSE(line->isHidden());
+
+    Viewport::ScopeSnapshot snapshot;
+    Viewport::ScopeRecord record;
+    record.objectId = devices[0]->id();
+    snapshot.records << record;
+    scope->setScopeSnapshot(snapshot);
+    EXPECT_TRUE(panel.isRebuildPending());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(line->text().isEmpty());
+    EXPECT_TRUE(line->isHidden());
+
+    // Another viewport's signals queue nothing.
+    other->setScopeSnapshot(snapshot);
+    other->visibleIndexStale = true;
+    emit other->visibleObjectIndexInvalidated();
+    EXPECT_FALSE(panel.isRebuildPending());
+    EXPECT_TRUE(line->isHidden());
+
+    scope->visibleIndexStale = true;
+    emit scope->visibleObjectIndexInvalidated();
+    EXPECT_TRUE(panel.isRebuildPending());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(line->text(), QStringLiteral("Viewport scope stale — showing the last completed render."));
+    EXPECT_FALSE(line->isHidden());
+
+    panel.filterField()->setText(QStringLiteral("purpose == ("));
+    emit panel.filterField()->editingFinished();
+    ASSERT_TRUE(settle());
+    ThemeManager &themes = ThemeManager::instance();
+    const std::string before(themes.palette().name);
+    const struct
+    {
+        const char *theme;
+        const char *warning;
+        const char *error;
+    } looks[] = {{"Light", "rgba(194,135,30,255)", "rgba(194,59,59,255)"},
+                 {"Dark", "rgba(217,162,59,255)", "rgba(212,87,87,255)"}};
+    for (const auto &look : looks) {
+        SCOPED_TRACE(look.theme);
+        themes.setTheme(look.theme);
+        EXPECT_EQ(line->styleSheet(), QStringLiteral("color: %1; background-color: rgba(217,162,59,40); padding: 3px 6px;")
+                                          .arg(QString::fromLatin1(look.warning)));
+        EXPECT_EQ(panel.filterField()->styleSheet(),
+                  QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(QString::fromLatin1(look.error)));
+    }
+    themes.setTheme(before);
+}
+
+TEST_F(SchedulePanelTest, TheCountLabelSaysHowManyObjectsMatched)
+{
+    ScheduleObject *s = addSchedule(QStringLiteral("Picked"), {column(QStringLiteral("@name"))});
+    const struct
+    {
+        QStringList ids;
+        const char *label;
+    } cases[] = {
+        {{devices[0]->id().toString()}, "1 item"},
+        {{devices[0]->id().toString(), devices[2]->id().toString()}, "2 items"},
+        {{}, "0 items"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        doc.openTransaction(QStringLiteral("Setup"));
+        s->setSourceKind(4);
+        s->setSourceIdList(c.ids);
+        doc.commitTransaction();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(panel.countLabel()->text(), QString::fromLatin1(c.label));
+    }
+}
+
+// Restoring stored widths is no edit; a drag of a header edge commits the
+// widths of that moment in one step.
+TEST_F(SchedulePanelTest, StoredWidthsAreRestoredAndADragCommitsThemInOneStep)
+{
+    ScheduleTableColumn wide = column(QStringLiteral("unitNumber"));
+    wide.width = 150.6;
+    ScheduleObject *s = addSchedule(QStringLiteral("Rig"), {wide, column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel.table()->columnWidth(0), 150);
+    EXPECT_EQ(panel.table()->columnWidth(1), 110);
+    const qsizetype before = doc.undoStackNames().size();
+
+    panel.table()->horizontalHeader()->resizeSection(1, 200);
+    panel.table()->horizontalHeader()->resizeSection(1, 230);
+    ASSERT_TRUE(test::waitUntil([&] { return s->tableColumnList()[1].width == 230.0; }));
+    EXPECT_EQ(doc.undoStackNames().size(), before + 1);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Resize Schedule Columns"));
+    EXPECT_EQ(s->tableColumnList()[0].width, 150.0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel.table()->columnWidth(1), 230);
+}
+
+// A sheet is a space whose paper link is set, even when its paper did not
+// load: the table is placed there, not refused as if it were model space.
+TEST_F(SchedulePanelTest, InsertGoesOnASheetWhosePaperDidNotLoad)
+{
+    doc.openTransaction(QStringLiteral("Setup"));
+    auto *sheet = doc.addObject<GeneralSceneDescription>();
+    sheet->paperSetupLink().fromVariant(QStringLiteral("{6f1c2d3e-0000-4000-8000-00000000abcd}"));
+    doc.commitTransaction();
+    ASSERT_EQ(sheet->paperSetupLink().linkedObject(), nullptr);
+    ASSERT_FALSE(sheet->paperSetupLink().linkedId().isNull());
+    doc.setActiveContainer(sheet);
+    ScheduleObject *s = addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    bool refused = false;
+    test::answerModal<QMessageBox>(
+        [&](QMessageBox *box) {
+            refused = true;
+            box->accept();
+        },
+        [&] { panel.onInsertTable(); });
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Insert Schedule Table"));
+    int tables = 0;
+    for (const auto &o : doc.objects())
+        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+            tables += t->linkedSchedule() == s;
+    EXPECT_EQ(tables, 1);
+}
+
+TEST_F(SchedulePanelTest, InsertAndExportRefuseWithTheirMessages)
+{
+    makeActiveSheet();
+    ScheduleObject *empty = addSchedule(QStringLiteral("Empty"), {});
+    ASSERT_TRUE(settle());
+    const auto said = [](const std::function<void()> &open) {
+        QString text;
+        const bool seen = test::answerModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                text = box->windowTitle() + QLatin1Char('|') + box->text();
+                box->accept();
+            },
+            open);
+        return seen ? text : QString();
+    };
+    const qsizetype steps = doc.undoStackNames().size();
+    EXPECT_EQ(said([&] { panel.onInsertTable(); }),
+              QStringLiteral("Insert schedule table|Add at least one column before inserting the table."));
+    EXPECT_EQ(said([&] { panel.onExportCsv(); }), QStringLiteral("Export CSV|The schedule has no columns to export."));
+    EXPECT_EQ(doc.undoStackNames().size(), steps);
+
+    doc.openTransaction(QStringLiteral("Setup"));
+    empty->setLabel(QString());
+    empty->setTableColumnList({column(QStringLiteral("@name"))});
+    doc.commitTransaction();
+    ASSERT_TRUE(settle());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/out.csv"));
+    QString proposed;
+    QString warning;
+    EXPECT_TRUE(test::answerModal<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            proposed = dialog->selectedFiles().value(0);
+            test::typeFileDialogAnswer(dialog, path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        },
+        [&] { warning = said([&] { panel.onExportCsv(); }); }));
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/schedule.csv"))) << proposed.toStdString();
+    EXPECT_EQ(warning, QStringLiteral("Export CSV|Could not write to:\n") + path);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(SchedulePanelTest, PresetsAddSchedulesAndATurnOfChangesRebuildsOnce)
+{
+    panel.onNewFromPreset(1);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("New Schedule from Preset"));
+    ScheduleObject *summary = onlySchedule();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(panel.activeSchedule(), summary);
+    panel.onNewFromPreset(0);
+    ASSERT_EQ(ScheduleObject::all(&doc).size(), 2);
+    ScheduleObject *instruments = ScheduleObject::all(&doc)[1];
+    EXPECT_EQ(panel.activeSchedule(), instruments);
+    EXPECT_NE(summary->tableColumnList().size(), 0);
+    EXPECT_NE(instruments->tableColumnList().size(), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel.scheduleBox()->currentIndex(), 1);
+
+    const int runs = panel.rebuildRuns();
+    for (int i = 0; i < 3; ++i) {
+        doc.openTransaction(QStringLiteral("Rename"));
+        summary->setLabel(QStringLiteral("Summary %1").arg(i));
+        doc.commitTransaction();
+    }
+    EXPECT_TRUE(panel.isRebuildPending());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel.rebuildRuns(), runs + 1);
+    EXPECT_EQ(panel.scheduleBox()->itemText(0), QStringLiteral("Summary 2"));
+
+    // Hidden, the panel queues nothing; shown again, it catches up.
+    panel.hide();
+    doc.openTransaction(QStringLiteral("Rename"));
+    summary->setLabel(QStringLiteral("While hidden"));
+    doc.commitTransaction();
+    EXPECT_FALSE(panel.isRebuildPending());
+    EXPECT_EQ(panel.rebuildRuns(), runs + 1);
+    panel.show();
+    EXPECT_TRUE(test::waitUntil([&] { return panel.scheduleBox()->itemText(0) == QStringLiteral("While hidden"); }));
+}
+
+TEST_F(SchedulePanelTest, RemovingTheLinkedTableDropsItWithoutReadingIt)
+{
+    makeActiveSheet();
+    ScheduleObject *s = addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    panel.onInsertTable();
+    ScheduleTableObject *table = nullptr;
+    for (const auto &o : doc.objects())
+        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+            table = t;
+    ASSERT_NE(table, nullptr);
+    panel.setSelectedObjects({table});
+    table->setOutOfDate(true);
+    ASSERT_TRUE(panel.updateButton()->isEnabled());
+    doc.openTransaction(QStringLiteral("Delete"));
+    doc.removeObject(table->id());
+    doc.commitTransaction();
+    EXPECT_FALSE(panel.updateButton()->isEnabled());
+    panel.onUpdateTable();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel.activeSchedule(), s);
 }
 
 } // namespace

@@ -725,3 +725,72 @@ TEST(SchemaEditorDialog, FilesAreRememberedAndTheCatalogueCopiesAsJson)
     EXPECT_EQ(next.catalog().types.size(), 2u);
     EXPECT_EQ(next.currentFile(), dir.filePath(QStringLiteral("sub.json")));
 }
+
+// Structural edits from the node buttons, each from a fresh catalogue: what
+// the current type's tree and the other type hold afterwards, and which node
+// is selected.
+TEST(SchemaEditorDialog, NodeButtonsEditTheTreeAndKeepSharedGroupsEqual)
+{
+    struct Case
+    {
+        const char *name;
+        int type;
+        QList<int> selected;
+        std::function<void(SchemaEditorDialog &)> edit;
+        QStringList light;
+        QStringList mover;
+        QList<int> selectedAfter;
+    };
+    const QStringList light = {"dmx(universe)", "power(watts,volts,amps)"};
+    const QStringList mover = {"name", "wrap(dmx(universe))", "power(watts)"};
+    const Case cases[] = {
+        {"add attribute, nothing selected", 0, {}, [](SchemaEditorDialog &d) { d.onAddAttribute(); },
+         {"dmx(universe)", "power(watts,volts,amps)", "newAttr"}, mover, {2}},
+        {"add attribute after a top-level node", 1, {0}, [](SchemaEditorDialog &d) { d.onAddAttribute(); },
+         light, {"name", "newAttr", "wrap(dmx(universe))", "power(watts)"}, {1}},
+        {"add child turns an attribute into a group", 1, {0}, [](SchemaEditorDialog &d) { d.onAddChild(); },
+         light, {"name(newAttr)", "wrap(dmx(universe))", "power(watts)"}, {0, 0}},
+        {"add child to a nested shared group reaches its copy", 1, {1, 0},
+         [](SchemaEditorDialog &d) { d.onAddChild(); }, {"dmx(universe,newAttr)", "power(watts,volts,amps)"},
+         {"name", "wrap(dmx(universe,newAttr))", "power(watts)"}, {1, 0, 1}},
+        // The nearest group on the path is the new group itself, so the
+        // enclosing group's copies stay as they were.
+        {"add group after a nested attribute", 0, {1, 0}, [](SchemaEditorDialog &d) { d.onAddGroup(); },
+         {"dmx(universe)", "power(watts,newGroup(field1),volts,amps)"}, mover, {1, 1}},
+        {"delete the only child of a top-level group propagates nothing", 0, {0, 0},
+         [](SchemaEditorDialog &d) { d.onDeleteNode(); }, {"dmx", "power(watts,volts,amps)"}, mover, {}},
+        {"delete inside an enclosing group copies the enclosing group", 1, {1, 0, 0},
+         [](SchemaEditorDialog &d) { d.onDeleteNode(); }, light, {"name", "wrap(dmx)", "power(watts)"}, {}},
+        {"move down swaps with the next sibling and propagates", 0, {1, 0},
+         [](SchemaEditorDialog &d) { d.onMoveDown(); }, {"dmx(universe)", "power(volts,watts,amps)"},
+         {"name", "wrap(dmx(universe))", "power(volts,watts,amps)"}, {1, 1}},
+        {"move up at the top does nothing", 0, {0}, [](SchemaEditorDialog &d) { d.onMoveUp(); }, light, mover, {0}},
+        {"move down at the end does nothing", 0, {1, 2}, [](SchemaEditorDialog &d) { d.onMoveDown(); }, light, mover,
+         {1, 2}},
+        {"move up a top-level group makes it the canon of its key", 1, {2},
+         [](SchemaEditorDialog &d) { d.onMoveUp(); }, {"dmx(universe)", "power(watts)"},
+         {"name", "power(watts)", "wrap(dmx(universe))"}, {1}},
+        {"a drag out of a shared group leaves its other copies alone", 0, {},
+         [](SchemaEditorDialog &d) { d.moveNodeFromDrop("[1,0]", nullptr, 3); },
+         {"dmx(universe)", "power(volts,amps)", "watts"}, mover, {2}},
+        {"a drag down inside one list corrects the index", 0, {},
+         [](SchemaEditorDialog &d) {
+             QTreeWidgetItem *amps = d.attributeTree()->topLevelItem(1)->child(2);
+             d.moveNodeFromDrop("[1,0]", amps, 1);
+         },
+         {"dmx(universe)", "power(volts,watts,amps)"}, {"name", "wrap(dmx(universe))", "power(volts,watts,amps)"},
+         {1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SchemaEditorDialog dialog;
+        dialog.setCatalog(sharedCatalog());
+        dialog.selectType(c.type);
+        dialog.selectPath(c.selected);
+        ASSERT_EQ(dialog.selectedPath(), c.selected);
+        c.edit(dialog);
+        EXPECT_EQ(keys(dialog.catalog().types[0].schema), c.light);
+        EXPECT_EQ(keys(dialog.catalog().types[1].schema), c.mover);
+        EXPECT_EQ(dialog.selectedPath(), c.selectedAfter);
+    }
+}
