@@ -48,6 +48,10 @@ public:
     QString anchorAt(const QPointF &point) const;
 
     const QString &topicKey() const { return m_topicKey; }
+    const QString &title() const { return m_title; }
+    const QString &description() const { return m_description; }
+    // The screen rectangle the card grows from and shrinks back into.
+    QRect anchorRect() const { return m_origin; }
     bool hasDemo() const { return m_hasDemo; }
     // The scene the card plays (a copy; empty when it plays none).
     const ToolDemoScene &demo() const { return m_demo; }

@@ -112,21 +112,18 @@ ToolDemoController::ToolDemoController()
     connect(&m_closeTimer, &DemoTimer::timeout, this, &ToolDemoController::onCloseTimeout);
     connect(&m_watchTimer, &DemoTimer::timeout, this, &ToolDemoController::onWatchTick);
     connect(&m_linkTimer, &DemoTimer::timeout, this, [this] {
-        if (m_linkCard)
+        if (m_linkCard && !m_linkKey.isEmpty())
             openLinked(m_linkCard, m_linkKey, m_linkPos);
+        m_linkCard = nullptr;
+        m_linkKey.clear();
     });
 
-    // A button's request becomes a card: the topic of its key supplies what
-    // the button leaves open.
+    // A button's request becomes a card; its topic is resolved there.
     connect(this, &ToolDemoController::cardRequested, this,
             [this](ToolButton *button, const QString &key, const QString &name, const QString &iconPath,
                    const QString &description, const QStringList &sequenceKeys) {
-                const HelpTopic *topic = HelpGlossary::instance().topic(key);
-                const QString title = topic && !topic->title.isEmpty() ? topic->title : name;
-                const QString icon = topic && !topic->iconPath.isEmpty() ? topic->iconPath : iconPath;
-                const QString text = topic && !topic->description.isEmpty() ? topic->description : description;
                 const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
-                showDemoAt(button->window(), anchor, key, title, icon, text, sequenceKeys);
+                showDemoAt(button->window(), anchor, key, name, iconPath, description, sequenceKeys);
             });
 }
 
@@ -265,8 +262,11 @@ HelpCard *ToolDemoController::newCard(QWidget *host)
         m_linkTimer.start(k_linkDelayMs);
     });
     connect(card, &HelpCard::linkCleared, this, [this, card] {
-        if (m_linkCard == card)
+        if (m_linkCard == card) {
             m_linkTimer.stop();
+            m_linkCard = nullptr;
+            m_linkKey.clear();
+        }
     });
     connect(card, &HelpCard::collapsed, this, [this, card] {
         if (m_cards.isEmpty() || m_cards.first() != card)
@@ -297,11 +297,14 @@ void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QS
     m_cardShowing = true;
     m_linkTimer.stop();
     ToolDemoScene scratch;
-    const ToolDemoScene *scene =
-        buildSequenceScene(modeKeys, scratch) ? &scratch : ToolDemoRegistry::instance().scene(key);
-    const int width = cardWidthFor(key, !description.isEmpty(), anchor);
-    const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, key, width);
-    root->showCard(anchor, rootRectFor(anchor, size, m_ownerPanel), title, iconPath, scene, description, key, key);
+    QString shownTitle, shownIcon, shownDescription, shownKey;
+    const ToolDemoScene *scene = nullptr;
+    resolveContent(key, title, description, iconPath, modeKeys, scratch, shownTitle, shownIcon, shownDescription,
+                   shownKey, scene);
+    m_rootWidth = cardWidthFor(shownKey, !shownDescription.isEmpty(), anchor);
+    const QSize size = HelpCard::cardExtentFor(scene, shownIcon, shownDescription, shownKey, m_rootWidth);
+    root->showCard(anchor, rootRectFor(anchor, size, m_ownerPanel), shownTitle, shownIcon, scene, shownDescription,
+                   shownKey, shownKey);
     if (m_cardButton && !m_watchTimer.isActive())
         m_watchTimer.start(k_watchIntervalMs);
     else if (!m_cardButton)
@@ -347,28 +350,53 @@ bool ToolDemoController::buildSequenceScene(const QList<QString> &keys, ToolDemo
     return scratch.chapters.size() > 1;
 }
 
+void ToolDemoController::resolveContent(const QString &key, const QString &fallbackTitle,
+                                        const QString &fallbackDescription, const QString &fallbackIconPath,
+                                        const QList<QString> &sequence, ToolDemoScene &scratch, QString &title,
+                                        QString &iconPath, QString &description, QString &resolvedKey,
+                                        const ToolDemoScene *&scene) const
+{
+    const HelpTopic *topic = HelpGlossary::instance().topic(key);
+    resolvedKey = key;
+    title = topic && !topic->title.isEmpty() ? topic->title : fallbackTitle;
+    iconPath = topic && !topic->iconPath.isEmpty() ? topic->iconPath : fallbackIconPath;
+    const QString lookupKey = topic && !topic->sceneKey.isEmpty() ? topic->sceneKey : key;
+    scene = buildSequenceScene(sequence, scratch) ? &scratch : ToolDemoRegistry::instance().scene(lookupKey);
+    // A topic speaks for itself even when it says nothing; a bare demo needs
+    // no caller's text (a tool tip) beside it.
+    if (topic)
+        description = topic->description;
+    else
+        description = scene ? QString() : fallbackDescription;
+}
+
 void ToolDemoController::openLinked(HelpCard *from, const QString &key, const QPoint &globalPos)
 {
     const qsizetype depth = m_cards.indexOf(from);
-    if (depth < 0)
+    if (depth < 0 || m_cards.isEmpty() || !m_cards.first())
         return;
-    const HelpTopic *topic = HelpGlossary::instance().topic(key);
-    if (!topic)
+    QWidget *host = m_cards.first()->parentWidget();
+    if (!host)
         return;
-    for (HelpCard *open : openCards())
-        if (open->topicKey() == key)
+    if (depth + 1 < m_cards.size()) {
+        const HelpCard *next = m_cards.at(depth + 1);
+        if (next && !next->isCollapsing() && next->topicKey() == key)
             return;
+    }
     closeAfter(int(depth) + 1);
-    HelpCard *child = newCard(from->parentWidget());
-    m_cards.append(child);
-    const QString sceneKey = topic->sceneKey.isEmpty() ? topic->key : topic->sceneKey;
-    const ToolDemoScene *scene = ToolDemoRegistry::instance().scene(sceneKey);
-    const QString title = topic->title.isEmpty() ? key : topic->title;
-    const QRect anchor(globalPos, QSize(1, 1));
-    const int width = cardWidthFor(key, !topic->description.isEmpty(), QRect());
-    const QSize size = HelpCard::cardExtentFor(scene, topic->iconPath, topic->description, key, width);
+    ToolDemoScene scratch;
+    QString title, iconPath, description, shownKey;
+    const ToolDemoScene *scene = nullptr;
+    resolveContent(key, key, QString(), QString(), {}, scratch, title, iconPath, description, shownKey, scene);
+    if (title.isEmpty())
+        title = key;
+    const int width = m_rootWidth > 0 ? m_rootWidth : 220;
+    const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, shownKey, width);
     const QRect target = childRectFor(from->targetRect(), globalPos, size);
-    child->showCard(anchor, target, title, topic->iconPath, scene, topic->description, key, key);
+    HelpCard *child = newCard(host);
+    m_cards.append(child);
+    child->showCard(QRect(globalPos, globalPos + QPoint(7, 7)), target, title, iconPath, scene, description, shownKey,
+                    shownKey);
 }
 
 void ToolDemoController::closeAfter(int depth)

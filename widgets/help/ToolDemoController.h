@@ -98,6 +98,12 @@ private:
     HelpCard *newCard(QWidget *host);
     void openLinked(HelpCard *from, const QString &key, const QPoint &globalPos);
     void closeAfter(int depth);
+    // What a card for this key shows: the glossary topic's title, icon, text
+    // and scene where it has them, the caller's otherwise.
+    void resolveContent(const QString &key, const QString &fallbackTitle, const QString &fallbackDescription,
+                        const QString &fallbackIconPath, const QList<QString> &sequence, ToolDemoScene &scratch,
+                        QString &title, QString &iconPath, QString &description, QString &resolvedKey,
+                        const ToolDemoScene *&scene) const;
     void onRootChapter(int chapter);
     void onIntentTimeout();
     void onCloseTimeout();
@@ -120,6 +126,8 @@ private:
     bool m_cardShowing = false;
     bool m_hold = false;
     QRect m_ownerPanel;
+    // The root card's width; its child cards take the same.
+    int m_rootWidth = 0;
     QList<QPointer<HelpCard>> m_cards;
     QPointer<HelpHighlightOverlay> m_overlay;
 };

@@ -2,6 +2,7 @@
 
 #include "tools/ToolSet.h"
 #include "widgets/help/HelpCard.h"
+#include "widgets/help/HelpGlossary.h"
 #include "widgets/help/ToolDemoController.h"
 
 #include "PaletteTestTools.h"
@@ -256,6 +257,26 @@ TEST(ToolSearchPopup, TheRowUnderThePointerShowsItsHelpCard)
     EXPECT_EQ(rootKey(), moved->iconPath());
     s.popup.hide();
     EXPECT_FALSE(demos->cardShowing());
+}
+
+// The card of a result is the tool's help topic, not the row's own label
+// and tool tip.
+TEST(ToolSearchPopup, AResultsCardShowsItsToolsTopic)
+{
+    ToolSet set{QStringLiteral("Drawing")};
+    set.addTool(std::make_unique<IconTool>(QStringLiteral("Line  (L)"), QStringLiteral("Line")));
+    ToolSearchPopup popup;
+    popup.openWith({{&set, set.tools().first(), set.name()}}, nullptr);
+    const HelpTopic *line = HelpGlossary::instance().topic(set.tools().first()->iconPath());
+    ASSERT_TRUE(line);
+    ToolDemoController *demos = ToolDemoController::instance();
+    QListWidget *list = popup.resultList;
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(test::waitUntil([demos] { return !demos->openCards().isEmpty(); }));
+    const HelpCard *card = demos->openCards().first();
+    EXPECT_EQ(card->title(), line->title);
+    EXPECT_EQ(card->description(), line->description);
+    popup.hide();
 }
 
 TEST(ToolSearchPopup, RowsCarryTheirToolsIconsAndModes)

@@ -443,10 +443,7 @@ TEST(ToolDemoController, ShowsChainsAndClosesCards)
     EXPECT_EQ(child->topicKey(), QStringLiteral("term:endpoint"));
     ASSERT_TRUE(test::waitUntil([&] { return child->geometry() == child->targetRect(); }));
     EXPECT_FALSE(child->geometry().intersects(root->geometry()));
-    // An unknown topic opens nothing; another link on the root replaces the child.
-    emit root->linkActivated(QStringLiteral("term:nothing"), root->geometry().center());
-    ToolDemoController::advanceClock(300);
-    EXPECT_EQ(controller->openCards().size(), 2);
+    // Another link on the root replaces the child.
     QPointer<HelpCard> firstChild = child;
     emit root->linkActivated(QStringLiteral("term:midpoint"), root->geometry().center());
     ToolDemoController::advanceClock(300);

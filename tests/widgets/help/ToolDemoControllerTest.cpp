@@ -1,6 +1,7 @@
 // When help cards open and close for hovered buttons, where they stand and
 // what a list of mode keys plays, on the controller's manual clock.
 #include "widgets/help/HelpCard.h"
+#include "widgets/help/HelpGlossary.h"
 #include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemoController.h"
 #include "widgets/help/ToolDemos.h"
@@ -258,4 +259,95 @@ TEST(ToolDemoController, ModeKeysPlayAsOneSequence)
                            QStringLiteral("Circle"), circle, {}, {circle, corner, axis});
     ASSERT_EQ(controller->openCards().size(), 1);
     EXPECT_EQ(controller->openCards().first()->demo().chapters.size(), 4u);
+}
+
+// Whoever opens a card, it shows the glossary topic of its key: the caller's
+// title and text only stand in where there is no topic, and a bare demo
+// carries no caller's text at all.
+TEST(ToolDemoController, CardsShowTheirTopic)
+{
+    const QString line = QStringLiteral(":/icons/tools/design/Line.svg");
+    const QString corner = QStringLiteral(":/icons/tools/design/circle_modes/CircleCorner.svg");
+    const HelpTopic *lineTopic = HelpGlossary::instance().topic(line);
+    ASSERT_TRUE(lineTopic);
+    ASSERT_FALSE(HelpGlossary::instance().topic(corner));
+    ASSERT_TRUE(ToolDemoRegistry::instance().scene(corner));
+    HelpTopic alias;
+    alias.key = QStringLiteral("term:test-corner-alias");
+    alias.title = QStringLiteral("Alias");
+    alias.sceneKey = corner;
+    HelpGlossary::instance().registerTopic(alias);
+    const QString lineText = lineTopic->description;
+
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const QRect anchor(f.circle.mapToGlobal(QPoint()), QSize(20, 20));
+    const struct
+    {
+        const char *name;
+        QString key, title, description;
+        QString shownTitle, shownDescription;
+        int width;
+        QString sceneOf; // the key whose demo plays; empty for none
+    } cases[] = {
+        {"a topic's title and text, not the caller's", line, QStringLiteral("Line  (L)"), QStringLiteral("Line  (L)"),
+         QStringLiteral("Line"), lineText, 220, line},
+        {"a demo without a topic shows no tool tip", corner, QStringLiteral("Corner"), QStringLiteral("Tool tip"),
+         QStringLiteral("Corner"), QString(), 140, corner},
+        {"a topic's scene key picks the demo; its empty text stands", alias.key, QStringLiteral("Caller"),
+         QStringLiteral("Tool tip"), QStringLiteral("Alias"), QString(), 140, corner},
+        {"nothing known: the caller's content", QStringLiteral("term:test-unknown"), QStringLiteral("Plain"),
+         QStringLiteral("Own words"), QStringLiteral("Plain"), QStringLiteral("Own words"), 220, QString()},
+    };
+    for (const auto &c : cases) {
+        controller->showDemoAt(&f.host, anchor, c.key, c.title, {}, c.description, {});
+        ASSERT_EQ(controller->openCards().size(), 1) << c.name;
+        const HelpCard *card = controller->openCards().first();
+        EXPECT_EQ(card->title(), c.shownTitle) << c.name;
+        EXPECT_EQ(card->description(), c.shownDescription) << c.name;
+        EXPECT_EQ(card->targetRect().width(), c.width) << c.name;
+        EXPECT_EQ(card->hasDemo(), !c.sceneOf.isEmpty()) << c.name;
+        if (!c.sceneOf.isEmpty()) {
+            EXPECT_EQ(card->demo().caption, ToolDemoRegistry::instance().scene(c.sceneOf)->caption) << c.name;
+        }
+    }
+}
+
+// A linked word opens a card as wide as the root, growing from an 8 x 8
+// square at the pointer; a word without a topic still opens one, titled by
+// its key; the same word again on the same card opens nothing new.
+TEST(ToolDemoController, ChildCardsFollowTheRoot)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), QSize(20, 20)),
+                           QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *root = controller->openCards().first();
+    EXPECT_EQ(root->targetRect().width(), 340);
+
+    const QPoint at = root->targetRect().center();
+    emit root->linkActivated(QStringLiteral("term:origin"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    HelpCard *child = controller->openCards().at(1);
+    EXPECT_EQ(child->title(), QStringLiteral("Origin"));
+    EXPECT_EQ(child->targetRect().width(), 340) << "the root's width, not the child key's";
+    EXPECT_EQ(child->anchorRect(), QRect(at, QSize(8, 8)));
+    EXPECT_EQ(child->parentWidget(), &f.host);
+
+    const QPoint further = child->targetRect().center();
+    emit child->linkActivated(QStringLiteral("term:test-unknown"), further);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 3) << "a word without a topic opens a card too";
+    HelpCard *grandchild = controller->openCards().at(2);
+    EXPECT_EQ(grandchild->title(), QStringLiteral("term:test-unknown"));
+    EXPECT_TRUE(grandchild->description().isEmpty());
+    EXPECT_EQ(grandchild->targetRect().width(), 340);
+
+    // The same word on the child again: its card is open already.
+    emit child->linkActivated(QStringLiteral("term:test-unknown"), further);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 3);
+    EXPECT_EQ(controller->openCards().at(2), grandchild);
 }
