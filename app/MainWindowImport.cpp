@@ -45,6 +45,19 @@ bool storeOpen(DocumentStore *store)
     return store && store->isOpen();
 }
 
+// What a file or its importer says (names, scan and build messages) is shown
+// as it stands: as rich text its markup would be laid out, and the images it
+// names read from disk.
+void showPlainBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                  const QString &details = QString())
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.exec();
+}
+
 } // namespace
 
 ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const
@@ -79,8 +92,8 @@ void MainWindow::onImportFile()
         return;
     dirs.setDir(LastDirKey::kImportAny, QFileInfo(path).absolutePath());
     if (!importFileAtPath(path))
-        QMessageBox::warning(this, tr("Unsupported File"),
-                             tr("There is no importer for \".%1\" files.").arg(QFileInfo(path).suffix()));
+        showPlainBox(this, QMessageBox::Warning, tr("Unsupported File"),
+                     tr("There is no importer for \".%1\" files.").arg(QFileInfo(path).suffix()));
 }
 
 void MainWindow::onImportDwg()
@@ -208,12 +221,12 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
             if (overlay)
                 overlay->showInformation(scanned.error, 8000, -1, scanned.messageId);
             else
-                QMessageBox::information(this, tr("Nothing Imported"), scanned.error);
+                showPlainBox(this, QMessageBox::Information, tr("Nothing Imported"), scanned.error);
         } else if (!scanned.messageId.isEmpty() && overlay) {
             overlay->showError(scanned.error, 10000, -1, scanned.messageId);
         } else {
-            QMessageBox::critical(this, tr("Import Failed"),
-                                  scanned.error.isEmpty() ? tr("Could not read the file.") : scanned.error);
+            showPlainBox(this, QMessageBox::Critical, tr("Import Failed"),
+                         scanned.error.isEmpty() ? tr("Could not read the file.") : scanned.error);
         }
         return;
     }
@@ -262,8 +275,8 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     finishTaskProgress(*task);
     ImportLog::outcome(path, outcome);
     if (!outcome.ok) {
-        QMessageBox::critical(this, tr("Import Failed"),
-                              outcome.error.isEmpty() ? tr("The import could not be completed.") : outcome.error);
+        showPlainBox(this, QMessageBox::Critical, tr("Import Failed"),
+                     outcome.error.isEmpty() ? tr("The import could not be completed.") : outcome.error);
         return;
     }
 
@@ -276,10 +289,8 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));
         if (!outcome.headline.isEmpty())
             text = outcome.headline + QStringLiteral("\n\n") + text;
-        QMessageBox box(QMessageBox::Information, tr("Import Notes"), text, QMessageBox::Ok, this);
-        if (!outcome.detailLines.isEmpty())
-            box.setDetailedText(outcome.detailLines.join(QLatin1Char('\n')));
-        box.exec();
+        showPlainBox(this, QMessageBox::Information, tr("Import Notes"), text,
+                     outcome.detailLines.join(QLatin1Char('\n')));
     }
     showOutcomeStatus(statusBar(), outcome);
 }

@@ -51,6 +51,7 @@
 #include "ImportTestSupport.h"
 #include "support/ActiveWindow.h"
 #include "support/LogCapture.h"
+#include "support/MarkupProbe.h"
 
 using namespace VRO;
 using namespace VRO::importtest;
@@ -441,6 +442,70 @@ TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
             EXPECT_EQ(shown.window.statusBar()->currentMessage(), row.status);
         }
     }
+}
+
+// What a file or its importer says (names, scan and build messages) reaches
+// the boxes as it stands: its markup is neither laid out nor allowed to read
+// the files it names.
+TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = test::tallImageMarkup(dir);
+    ASSERT_FALSE(image.isEmpty());
+    const QString marked = image + QStringLiteral("<br>").repeated(16) + QStringLiteral("end");
+    ImportReport unread;
+    unread.error = marked;
+    struct Row
+    {
+        const char *name;
+        std::optional<ImportReport> scan;
+        std::function<void(ImportOutcome &)> shape;
+        QString title;
+        QString text;
+    };
+    const Row rows[] = {
+        {"failed scan", unread, {}, "Import Failed", marked},
+        {"failed apply", std::nullopt,
+         [&](ImportOutcome &o) {
+             o.ok = false;
+             o.error = marked;
+         },
+         "Import Failed", marked},
+        {"notes and headline", std::nullopt,
+         [&](ImportOutcome &o) {
+             o.notes = {marked};
+             o.headline = marked;
+         },
+         "Import Notes", marked + QStringLiteral("\n\n\u2022 ") + marked},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        StandInState state;
+        state.guiScan = true;
+        state.scanAnswer = row.scan;
+        state.shapeOutcome = row.shape;
+        ModalAnswer answers(acceptDialog);
+        shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), dir.filePath("x.sti"));
+        const qsizetype at = answers.titles.indexOf(row.title);
+        ASSERT_GE(at, 0) << answers.titles.join('|').toStdString();
+        EXPECT_EQ(answers.texts.at(at), row.text);
+        // Plain, the text wraps to a few lines; laid out, the breaks alone
+        // take more than 200 px and the image 600.
+        EXPECT_GT(answers.textHeights.at(at), 0);
+        EXPECT_LT(answers.textHeights.at(at), 100);
+    }
+
+    // The suffix of a file nothing imports is named as it stands too.
+    const QString odd = writeFile(dir, "plan." + QStringLiteral("<br>").repeated(16) + "x", "x");
+    ShownWindow shown;
+    DialogScript script({odd});
+    shown.window.onImportFile();
+    ASSERT_EQ(script.boxTextHeights.size(), 1) << script.titles.join('|').toStdString();
+    EXPECT_EQ(script.boxTexts.value(0), QStringLiteral("There is no importer for \".%1\" files.")
+                                            .arg(QFileInfo(odd).suffix()));
+    EXPECT_LT(script.boxTextHeights.at(0), 100);
 }
 
 TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)
