@@ -5,6 +5,7 @@
 
 #include "app/ImportProgress.h"
 #include "app/MainWindow.h"
+#include "app/MessageDetailDialog.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "app/drop/FileDropRouter.h"
@@ -506,6 +507,40 @@ TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
     EXPECT_EQ(script.boxTexts.value(0), QStringLiteral("There is no importer for \".%1\" files.")
                                             .arg(QFileInfo(odd).suffix()));
     EXPECT_LT(script.boxTextHeights.at(0), 100);
+}
+
+// A failure with a help id goes to the overlay and, clicked, to its details:
+// both show the file's words as they stand too.
+TEST(MainWindowImport, OverlayAndItsDetailsShowTheFilesWordsAsTheyStand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = test::tallImageMarkup(dir);
+    ASSERT_FALSE(image.isEmpty());
+    const QString marked = image + QStringLiteral("<br>").repeated(16) + QStringLiteral("end");
+    ImportReport unread;
+    unread.error = marked;
+    unread.messageId = QStringLiteral("pdf-import-failed");
+    ShownWindow shown;
+    StatusOverlay *overlay = shown.window.statusOverlay();
+    ASSERT_TRUE(overlay);
+    StandInState state;
+    state.guiScan = true;
+    state.scanAnswer = unread;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), dir.filePath("x.sti"));
+    ASSERT_EQ(overlay->shownTextValue(), marked);
+    EXPECT_GT(overlay->textLabelWidget()->sizeHint().height(), 0);
+    EXPECT_LT(overlay->textLabelWidget()->sizeHint().height(), 100);
+
+    QTest::mouseClick(overlay, Qt::LeftButton);
+    MessageDetailDialog *details = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        details = shown.window.findChild<MessageDetailDialog *>();
+        return details != nullptr;
+    }, 5000));
+    EXPECT_EQ(details->messageLabelWidget()->text(), marked);
+    EXPECT_LT(details->messageLabelWidget()->heightForWidth(400), 150);
+    details->close();
 }
 
 TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)
