@@ -451,10 +451,8 @@ TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
 TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString image = test::tallImageMarkup(dir);
-    ASSERT_FALSE(image.isEmpty());
-    const QString marked = image + QStringLiteral("<br>").repeated(16) + QStringLiteral("end");
+    const QString marked = test::tallMarkup(dir);
+    ASSERT_FALSE(marked.isEmpty());
     ImportReport unread;
     unread.error = marked;
     struct Row
@@ -514,10 +512,8 @@ TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
 TEST(MainWindowImport, OverlayAndItsDetailsShowTheFilesWordsAsTheyStand)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString image = test::tallImageMarkup(dir);
-    ASSERT_FALSE(image.isEmpty());
-    const QString marked = image + QStringLiteral("<br>").repeated(16) + QStringLiteral("end");
+    const QString marked = test::tallMarkup(dir);
+    ASSERT_FALSE(marked.isEmpty());
     ImportReport unread;
     unread.error = marked;
     unread.messageId = QStringLiteral("pdf-import-failed");

@@ -21,4 +21,12 @@ inline QString tallImageMarkup(const QTemporaryDir &dir)
     return QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(image).toString());
 }
 
+// The image followed by sixteen line breaks: laid out as markup it takes
+// well over 200 px even where images are not read.
+inline QString tallMarkup(const QTemporaryDir &dir)
+{
+    const QString image = tallImageMarkup(dir);
+    return image.isEmpty() ? QString() : image + QStringLiteral("<br>").repeated(16) + QStringLiteral("end");
+}
+
 } // namespace VRO::test
