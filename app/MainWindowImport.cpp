@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStatusBar>
@@ -181,6 +182,10 @@ void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QSt
 
     auto *busy = new QProgressDialog(tr("Reading %1…").arg(QFileInfo(path).fileName()), tr("Cancel"), 0, 0, this);
     busy->setObjectName(QStringLiteral("importScanProgress"));
+    // The file's name as it stands, not laid out as markup.
+    auto *reading = new QLabel(busy->labelText());
+    reading->setTextFormat(Qt::PlainText);
+    busy->setLabel(reading);
     busy->setWindowModality(Qt::WindowModal);
     busy->setMinimumDuration(250);
     // Starts the show-after clock; a quick scan ends before it fires.

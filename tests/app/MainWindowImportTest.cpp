@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -537,6 +538,27 @@ TEST(MainWindowImport, OverlayAndItsDetailsShowTheFilesWordsAsTheyStand)
     EXPECT_EQ(details->messageLabelWidget()->text(), marked);
     EXPECT_LT(details->messageLabelWidget()->heightForWidth(400), 150);
     details->close();
+}
+
+// The busy dialog of a background scan names the file as it stands.
+TEST(MainWindowImport, BusyDialogNamesTheFileAsItStands)
+{
+    ShownWindow shown;
+    StandInState state;
+    const QString name = QStringLiteral("<br>").repeated(16) + QStringLiteral(".sti");
+    ModalAnswer review;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/") + name);
+    auto *busy = shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress"));
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->labelText(), QStringLiteral("Reading %1\u2026").arg(name));
+    QLabel *label = nullptr;
+    for (QLabel *candidate : busy->findChildren<QLabel *>())
+        if (candidate->text() == busy->labelText())
+            label = candidate;
+    ASSERT_TRUE(label);
+    EXPECT_GT(label->sizeHint().height(), 0);
+    EXPECT_LT(label->sizeHint().height(), 100);
+    ASSERT_TRUE(waitFor([&] { return state.scans.load() == 1 && review.seen; }));
 }
 
 TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)
