@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStatusBar>
@@ -43,6 +44,19 @@ const QString kStoreNeededText = QStringLiteral(
 bool storeOpen(DocumentStore *store)
 {
     return store && store->isOpen();
+}
+
+// What a file or its importer says (names, scan and build messages) is shown
+// as it stands: as rich text its markup would be laid out, and the images it
+// names read from disk.
+void showPlainBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                  const QString &details = QString())
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.exec();
 }
 
 } // namespace
@@ -79,8 +93,8 @@ void MainWindow::onImportFile()
         return;
     dirs.setDir(LastDirKey::kImportAny, QFileInfo(path).absolutePath());
     if (!importFileAtPath(path))
-        QMessageBox::warning(this, tr("Unsupported File"),
-                             tr("There is no importer for \".%1\" files.").arg(QFileInfo(path).suffix()));
+        showPlainBox(this, QMessageBox::Warning, tr("Unsupported File"),
+                     tr("There is no importer for \".%1\" files.").arg(QFileInfo(path).suffix()));
 }
 
 void MainWindow::onImportDwg()
@@ -168,6 +182,10 @@ void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QSt
 
     auto *busy = new QProgressDialog(tr("Reading %1…").arg(QFileInfo(path).fileName()), tr("Cancel"), 0, 0, this);
     busy->setObjectName(QStringLiteral("importScanProgress"));
+    // The file's name as it stands, not laid out as markup.
+    auto *reading = new QLabel(busy->labelText());
+    reading->setTextFormat(Qt::PlainText);
+    busy->setLabel(reading);
     busy->setWindowModality(Qt::WindowModal);
     busy->setMinimumDuration(250);
     // Starts the show-after clock; a quick scan ends before it fires.
@@ -208,12 +226,12 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
             if (overlay)
                 overlay->showInformation(scanned.error, 8000, -1, scanned.messageId);
             else
-                QMessageBox::information(this, tr("Nothing Imported"), scanned.error);
+                showPlainBox(this, QMessageBox::Information, tr("Nothing Imported"), scanned.error);
         } else if (!scanned.messageId.isEmpty() && overlay) {
             overlay->showError(scanned.error, 10000, -1, scanned.messageId);
         } else {
-            QMessageBox::critical(this, tr("Import Failed"),
-                                  scanned.error.isEmpty() ? tr("Could not read the file.") : scanned.error);
+            showPlainBox(this, QMessageBox::Critical, tr("Import Failed"),
+                         scanned.error.isEmpty() ? tr("Could not read the file.") : scanned.error);
         }
         return;
     }
@@ -262,8 +280,8 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     finishTaskProgress(*task);
     ImportLog::outcome(path, outcome);
     if (!outcome.ok) {
-        QMessageBox::critical(this, tr("Import Failed"),
-                              outcome.error.isEmpty() ? tr("The import could not be completed.") : outcome.error);
+        showPlainBox(this, QMessageBox::Critical, tr("Import Failed"),
+                     outcome.error.isEmpty() ? tr("The import could not be completed.") : outcome.error);
         return;
     }
 
@@ -276,10 +294,8 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));
         if (!outcome.headline.isEmpty())
             text = outcome.headline + QStringLiteral("\n\n") + text;
-        QMessageBox box(QMessageBox::Information, tr("Import Notes"), text, QMessageBox::Ok, this);
-        if (!outcome.detailLines.isEmpty())
-            box.setDetailedText(outcome.detailLines.join(QLatin1Char('\n')));
-        box.exec();
+        showPlainBox(this, QMessageBox::Information, tr("Import Notes"), text,
+                     outcome.detailLines.join(QLatin1Char('\n')));
     }
     showOutcomeStatus(statusBar(), outcome);
 }

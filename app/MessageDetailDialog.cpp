@@ -48,6 +48,8 @@ MessageDetailDialog::MessageDetailDialog(StatusOverlay::State state, const QStri
     iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     messageLabel = wrappedLabel(text, this);
+    // The message itself, like the overlay's, is shown as it stands.
+    messageLabel->setTextFormat(Qt::PlainText);
     row->addWidget(messageLabel, 1);
     layout->addLayout(row);
 

@@ -53,6 +53,9 @@ StatusOverlay::StatusOverlay(QWidget *parent)
     layout->setSpacing(6);
     iconLabel = new QLabel(this);
     textLabel = new QLabel(this);
+    // Messages name files and quote what was read from them: shown as they
+    // stand, never laid out as markup.
+    textLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(iconLabel, 0, Qt::AlignVCenter);
     layout->addWidget(textLabel, 0, Qt::AlignVCenter);
 

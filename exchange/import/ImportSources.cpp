@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace VRO {
 
@@ -421,8 +420,6 @@ ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &,
         outcome.createdObjects.append(built.actor);
     outcome.frameRect = built.bounds;
     outcome.refreshLibrary = true;
-    outcome.revealSource = QStringLiteral("document");
-    outcome.revealItemId = built.asset->id().toString();
     if (built.flattenedFills > 0)
         outcome.notes << countNote("%1 fill(s) flattened to a solid colour (unsupported pattern/gradient)",
                                    built.flattenedFills);
@@ -537,16 +534,19 @@ int closestUnitChoice(double scale, const QList<Model3DUnitChoice> &choices, int
 {
     // A NaN scale compares with nothing and keeps the fallback.
     const double target = std::log(scale > 1e-9 || std::isnan(scale) ? scale : 1e-9);
-    int best = fallback;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    int best = -1;
+    double bestDistance = 0.0;
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const double distance = std::abs(std::log(choices[i].second) - target);
-        if (distance < bestDistance) {
+        if (std::isnan(distance))
+            continue;
+        // An infinite scale is equally far from every entry: the first wins.
+        if (best < 0 || distance < bestDistance) {
             bestDistance = distance;
             best = int(i);
         }
     }
-    return best;
+    return best < 0 ? fallback : best;
 }
 
 ImportReport Model3DImportSource::scan(const QString &path, const ImportContext &context)

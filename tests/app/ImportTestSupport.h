@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -131,6 +132,14 @@ private:
     StandInState *state;
 };
 
+// The height a box's text takes as laid out: a line or two for plain text,
+// more where markup was laid out or an image it names was read.
+inline int boxTextHeight(QMessageBox *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    return label ? label->sizeHint().height() : -1;
+}
+
 // Answers modal windows as they appear: the first with the action (reject
 // when none), every later one is rejected. Titles and box texts are kept.
 struct ModalAnswer
@@ -140,6 +149,8 @@ struct ModalAnswer
     QStringList titles;
     QStringList texts;
     QStringList detailedTexts;
+    // Height the text of each box takes as laid out; -1 for other windows.
+    QList<int> textHeights;
     bool seen = false;
     std::function<void(QWidget *)> act;
     QTimer timer;
@@ -157,10 +168,13 @@ struct ModalAnswer
             seen = true;
             QString boxText;
             QString boxDetails;
+            int textHeight = -1;
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 boxText = box->text();
                 boxDetails = box->detailedText();
+                textHeight = boxTextHeight(box);
             }
+            textHeights << textHeight;
             titles << modal->windowTitle();
             texts << boxText;
             detailedTexts << boxDetails;
@@ -185,6 +199,7 @@ struct DialogScript
     QStringList picks;
     QStringList titles;
     QStringList boxTexts;
+    QList<int> boxTextHeights;
     bool acceptReviews = false;
     int reviews = 0;
     // Sees each import review before it is answered.
@@ -208,8 +223,10 @@ struct DialogScript
                 QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
                 return;
             }
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 boxTexts << box->text();
+                boxTextHeights << boxTextHeight(box);
+            }
             auto *dialog = qobject_cast<QDialog *>(modal);
             if (dialog && seeReview && modal->inherits("VRO::ImportReviewDialog"))
                 seeReview(dialog);

@@ -5,6 +5,7 @@
 
 #include "app/ImportProgress.h"
 #include "app/MainWindow.h"
+#include "app/MessageDetailDialog.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "app/drop/FileDropRouter.h"
@@ -31,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -51,6 +53,7 @@
 #include "ImportTestSupport.h"
 #include "support/ActiveWindow.h"
 #include "support/LogCapture.h"
+#include "support/MarkupProbe.h"
 
 using namespace VRO;
 using namespace VRO::importtest;
@@ -441,6 +444,121 @@ TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
             EXPECT_EQ(shown.window.statusBar()->currentMessage(), row.status);
         }
     }
+}
+
+// What a file or its importer says (names, scan and build messages) reaches
+// the boxes as it stands: its markup is neither laid out nor allowed to read
+// the files it names.
+TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
+{
+    QTemporaryDir dir;
+    const QString marked = test::tallMarkup(dir);
+    ASSERT_FALSE(marked.isEmpty());
+    ImportReport unread;
+    unread.error = marked;
+    struct Row
+    {
+        const char *name;
+        std::optional<ImportReport> scan;
+        std::function<void(ImportOutcome &)> shape;
+        QString title;
+        QString text;
+    };
+    const Row rows[] = {
+        {"failed scan", unread, {}, "Import Failed", marked},
+        {"failed apply", std::nullopt,
+         [&](ImportOutcome &o) {
+             o.ok = false;
+             o.error = marked;
+         },
+         "Import Failed", marked},
+        {"notes and headline", std::nullopt,
+         [&](ImportOutcome &o) {
+             o.notes = {marked};
+             o.headline = marked;
+         },
+         "Import Notes", marked + QStringLiteral("\n\n\u2022 ") + marked},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        StandInState state;
+        state.guiScan = true;
+        state.scanAnswer = row.scan;
+        state.shapeOutcome = row.shape;
+        ModalAnswer answers(acceptDialog);
+        shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), dir.filePath("x.sti"));
+        const qsizetype at = answers.titles.indexOf(row.title);
+        ASSERT_GE(at, 0) << answers.titles.join('|').toStdString();
+        EXPECT_EQ(answers.texts.at(at), row.text);
+        // Plain, the text wraps to a few lines; laid out, the breaks alone
+        // take more than 200 px and the image 600.
+        EXPECT_GT(answers.textHeights.at(at), 0);
+        EXPECT_LT(answers.textHeights.at(at), 100);
+    }
+
+    // The suffix of a file nothing imports is named as it stands too.
+    const QString odd = writeFile(dir, "plan." + QStringLiteral("<br>").repeated(16) + "x", "x");
+    ShownWindow shown;
+    DialogScript script({odd});
+    shown.window.onImportFile();
+    ASSERT_EQ(script.boxTextHeights.size(), 1) << script.titles.join('|').toStdString();
+    EXPECT_EQ(script.boxTexts.value(0), QStringLiteral("There is no importer for \".%1\" files.")
+                                            .arg(QFileInfo(odd).suffix()));
+    EXPECT_LT(script.boxTextHeights.at(0), 100);
+}
+
+// A failure with a help id goes to the overlay and, clicked, to its details:
+// both show the file's words as they stand too.
+TEST(MainWindowImport, OverlayAndItsDetailsShowTheFilesWordsAsTheyStand)
+{
+    QTemporaryDir dir;
+    const QString marked = test::tallMarkup(dir);
+    ASSERT_FALSE(marked.isEmpty());
+    ImportReport unread;
+    unread.error = marked;
+    unread.messageId = QStringLiteral("pdf-import-failed");
+    ShownWindow shown;
+    StatusOverlay *overlay = shown.window.statusOverlay();
+    ASSERT_TRUE(overlay);
+    StandInState state;
+    state.guiScan = true;
+    state.scanAnswer = unread;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), dir.filePath("x.sti"));
+    ASSERT_EQ(overlay->shownTextValue(), marked);
+    EXPECT_GT(overlay->textLabelWidget()->sizeHint().height(), 0);
+    EXPECT_LT(overlay->textLabelWidget()->sizeHint().height(), 100);
+
+    QTest::mouseClick(overlay, Qt::LeftButton);
+    MessageDetailDialog *details = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        details = shown.window.findChild<MessageDetailDialog *>();
+        return details != nullptr;
+    }, 5000));
+    EXPECT_EQ(details->messageLabelWidget()->text(), marked);
+    EXPECT_LT(details->messageLabelWidget()->heightForWidth(400), 150);
+    details->close();
+}
+
+// The busy dialog of a background scan names the file as it stands.
+TEST(MainWindowImport, BusyDialogNamesTheFileAsItStands)
+{
+    ShownWindow shown;
+    StandInState state;
+    const QString name = QStringLiteral("<br>").repeated(16) + QStringLiteral(".sti");
+    ModalAnswer review;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/") + name);
+    auto *busy = shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress"));
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->labelText(), QStringLiteral("Reading %1\u2026").arg(name));
+    QLabel *label = nullptr;
+    for (QLabel *candidate : busy->findChildren<QLabel *>())
+        if (candidate->text() == busy->labelText())
+            label = candidate;
+    ASSERT_TRUE(label);
+    EXPECT_GT(label->sizeHint().height(), 0);
+    EXPECT_LT(label->sizeHint().height(), 100);
+    ASSERT_TRUE(waitFor([&] { return state.scans.load() == 1 && review.seen; }));
 }
 
 TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)

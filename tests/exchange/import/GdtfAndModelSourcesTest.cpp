@@ -306,6 +306,7 @@ TEST(Model3DImportSource, ClosestUnitChoiceOnALogScale)
         {-5.0, 0},
         {1e-12, 0},
         {-std::numeric_limits<double>::infinity(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
         {std::numeric_limits<double>::quiet_NaN(), 2},
     };
     for (const Row &row : rows) {

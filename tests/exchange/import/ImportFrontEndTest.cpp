@@ -11,6 +11,7 @@
 #include "scene/data/drawing/LineObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "support/LogCapture.h"
+#include "support/MarkupProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -248,11 +249,8 @@ TEST(ImportReviewDialog, TextFromTheFileIsShownAsItStands)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QImage tall(8, 600, QImage::Format_RGB32);
-    tall.fill(Qt::red);
-    const QString image = dir.filePath(QStringLiteral("tall.png"));
-    ASSERT_TRUE(tall.save(image));
-    const QString loads = QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(image).toString());
+    const QString loads = test::tallImageMarkup(dir);
+    ASSERT_FALSE(loads.isEmpty());
     const QString breaks = QStringLiteral("a<br><br><br><br><br><br><br><br>b");
     const QString escaped = QStringLiteral("<b>5 &lt; 6</b>");
     ImportReport report;

@@ -229,8 +229,10 @@ TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolWhereTheDrawingLies)
     EXPECT_NEAR(actor->location().y, half, 1e-9);
     EXPECT_TRUE(dynamic_cast<Asset *>(document.objectById(actor->assetDef().linkedId())));
     EXPECT_EQ(document.undoStackNames().size(), undoBefore.size() + 1);
+    // The new asset is listed in the library, but nothing there is revealed.
     EXPECT_TRUE(outcome.refreshLibrary);
-    EXPECT_EQ(outcome.revealItemId, actor->assetDef().linkedId().toString());
+    EXPECT_TRUE(outcome.revealItemId.isEmpty());
+    EXPECT_TRUE(outcome.revealSource.isEmpty());
 }
 
 TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
