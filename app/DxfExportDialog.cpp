@@ -1,4 +1,5 @@
 #include "app/DxfExportDialog.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -122,7 +123,7 @@ void DxfExportDialog::onBrowse()
 void DxfExportDialog::onExport()
 {
     if (outputPath().isEmpty()) {
-        QMessageBox::warning(this, tr("Output Required"), tr("Choose where to save the DXF file."));
+        VRO::PlainMessageBox::warning(this, tr("Output Required"), tr("Choose where to save the DXF file."));
         pathEdit->setFocus();
         return;
     }

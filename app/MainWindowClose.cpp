@@ -8,6 +8,7 @@
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -79,7 +80,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
     // Saves that failed everywhere are told once; closing never asks.
     if (!lost.isEmpty())
-        QMessageBox::warning(this, tr("Not Saved"),
+        VRO::PlainMessageBox::warning(this, tr("Not Saved"),
                              tr("These drawings could not be saved anywhere and are lost:\n%1").arg(lost.join(QLatin1Char('\n'))));
 
     if (designCanvas)

@@ -22,6 +22,7 @@
 #include "ui/organisation/ProjectObjectsPanel.h"
 #include "view3d/Viewport3D.h"
 #include "ui/schema/SchemaEditorDialog.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
 #include <QMenu>
@@ -135,7 +136,7 @@ void MainWindow::setupDebugMenu(QMenuBar *bar)
     sentry->addAction(tr("Send Test Event"), this, &MainWindow::onSendTestEvent);
     sentry->addSeparator();
     sentry->addAction(tr("Force Native Crash (test crash capture)"), this, [this] {
-        if (QMessageBox::warning(this, tr("Force Crash"),
+        if (VRO::PlainMessageBox::warning(this, tr("Force Crash"),
                                  tr("This deliberately crashes VRO Quillet to test Sentry's crash capture. Any unsaved "
                                     "work will be lost.\n\nContinue?"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -143,7 +144,7 @@ void MainWindow::setupDebugMenu(QMenuBar *bar)
             std::raise(SIGSEGV); // the crash handler writes the report
     });
     sentry->addAction(tr("Force Hang (15 s, test hang watchdog)"), this, [this] {
-        if (QMessageBox::warning(this, tr("Force Hang"),
+        if (VRO::PlainMessageBox::warning(this, tr("Force Hang"),
                                  tr("This blocks the UI thread for 15 seconds to test the hang watchdog \u2014 it should "
                                     "sample and report the stall at ~5 s, then the app recovers on its own.\n\nContinue?"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -273,7 +274,7 @@ bool MainWindow::seedGenericTrussLibraryCommand()
     UserLibraryStore *store = userLibraryStore();
     const int written = seedGenericTrussLibrary(store);
     if (written < k_genericTrussRowCount) {
-        QMessageBox::warning(this, tr("Seed Failed"),
+        VRO::PlainMessageBox::warning(this, tr("Seed Failed"),
                              tr("Could not seed the generic truss library:\n%1").arg(store ? store->lastError() : QString()));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrExporter.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ namespace VRO {
 void MainWindow::onExportMvr()
 {
     if (!boundDocument || !designContainerObject) {
-        QMessageBox::warning(this, tr("MVR Export"), tr("No active drawing to export."));
+        VRO::PlainMessageBox::warning(this, tr("MVR Export"), tr("No active drawing to export."));
         return;
     }
     QString suggested;
@@ -70,7 +71,7 @@ void MainWindow::onExportMvr()
         if (overlay)
             overlay->showError(text, 10000, -1, QStringLiteral("mvr-export-failed"));
         else
-            QMessageBox::warning(this, tr("MVR Export Failed"), text);
+            VRO::PlainMessageBox::warning(this, tr("MVR Export Failed"), text);
         return;
     }
 
@@ -82,6 +83,7 @@ void MainWindow::onExportMvr()
         if (!remarks.isEmpty())
             text += QStringLiteral("\n\n") + remarks;
         QMessageBox box(QMessageBox::Information, tr("MVR Export Notes"), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
         if (!result.details.isEmpty())
             box.setDetailedText(result.details.join(QLatin1Char('\n')));
         box.exec();

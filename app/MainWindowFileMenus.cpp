@@ -13,6 +13,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ void MainWindow::onExportSheets(int format)
 void MainWindow::onExportDxf()
 {
     if (!boundDocument || !designContainerObject) {
-        QMessageBox::warning(this, tr("DXF Export"), tr("No active drawing to export."));
+        VRO::PlainMessageBox::warning(this, tr("DXF Export"), tr("No active drawing to export."));
         return;
     }
     QString suggested;
@@ -113,7 +114,7 @@ void MainWindow::onExportDxf()
     QGuiApplication::restoreOverrideCursor();
 
     if (!result.ok) {
-        QMessageBox::warning(this, tr("DXF Export Failed"),
+        VRO::PlainMessageBox::warning(this, tr("DXF Export Failed"),
                              result.error.isEmpty() ? tr("Unknown error.") : result.error);
         return;
     }
@@ -123,7 +124,7 @@ void MainWindow::onExportDxf()
                           .arg(outputPath);
     if (!result.warnings.isEmpty())
         message += QStringLiteral("\n\n") + result.warnings.join(QLatin1Char('\n'));
-    QMessageBox::information(this, tr("DXF Export"), message);
+    VRO::PlainMessageBox::information(this, tr("DXF Export"), message);
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(outputPath).absolutePath()));
 }
 

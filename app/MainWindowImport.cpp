@@ -21,6 +21,7 @@
 #include "scene/data/document/SceneObject.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -132,7 +133,7 @@ void MainWindow::runImport(std::unique_ptr<Importer> importer)
     if (!activeDocument || !importer)
         return;
     if (importer->requiresAssetStore() && !storeOpen(documentStore.get())) {
-        QMessageBox::critical(this, tr("Import Failed"), kStoreNeededText);
+        VRO::PlainMessageBox::critical(this, tr("Import Failed"), kStoreNeededText);
         return;
     }
     LastDirectoryManager &dirs = LastDirectoryManager::instance();
@@ -164,7 +165,7 @@ void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QSt
         telemetry::UsageMetrics::count(
             QStringLiteral("file.import.") + telemetry::UsageMetrics::sanitize(QFileInfo(path).suffix()), 1);
     if (importer->requiresAssetStore() && !storeOpen(documentStore.get())) {
-        QMessageBox::critical(this, tr("Import Failed"), kStoreNeededText);
+        VRO::PlainMessageBox::critical(this, tr("Import Failed"), kStoreNeededText);
         return;
     }
     std::shared_ptr<Importer> shared(std::move(importer));

@@ -16,6 +16,7 @@
 #include "storage/UserLibraryStore.h"
 #include "view3d/Viewport3DSource.h"
 #include "app/panels/WindowPanels.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -67,7 +68,7 @@ void MainWindow::onExportAssetToLibrary(Asset *asset)
         return;
     const QString error = exportToUserLibrary(asset->id().toString());
     if (!error.isEmpty())
-        QMessageBox::warning(this, tr("Export Failed"), tr("Could not export asset to library:\n%1").arg(error));
+        VRO::PlainMessageBox::warning(this, tr("Export Failed"), tr("Could not export asset to library:\n%1").arg(error));
 }
 
 void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
@@ -79,7 +80,7 @@ void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
         return;
     const QString error = exportLayoutToUserLibrary(layout);
     if (!error.isEmpty())
-        QMessageBox::warning(this, tr("Export Failed"), tr("Could not export title block to library:\n%1").arg(error));
+        VRO::PlainMessageBox::warning(this, tr("Export Failed"), tr("Could not export title block to library:\n%1").arg(error));
 }
 
 std::unique_ptr<Canvas2DView> MainWindow::makeSheetCaptureCanvas(GeneralSceneDescription *container)

@@ -21,6 +21,7 @@
 #include "widgets/help/FaqEntries.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -223,7 +224,7 @@ void MainWindow::rebuildNewFromTemplateMenu()
         connect(action, &QAction::triggered, this, [this, path] {
             const QString copy = ShippedTemplates::copyForUser(path);
             if (copy.isEmpty())
-                QMessageBox::warning(this, tr("New from Template"),
+                VRO::PlainMessageBox::warning(this, tr("New from Template"),
                                      tr("Could not copy the template into Documents\\VRO Quillet."));
             else
                 openFile(copy, true);
@@ -410,7 +411,7 @@ bool MainWindow::savePanelsPreset(const QString &rawName)
     QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
     auto same = std::find_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; });
     if (same != presets.end()) {
-        if (QMessageBox::question(this, tr("Save Panels Preset"),
+        if (VRO::PlainMessageBox::question(this, tr("Save Panels Preset"),
                                   tr("A preset named \"%1\" already exists. Overwrite it?").arg(name),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
@@ -433,7 +434,7 @@ void MainWindow::deletePanelsPreset(const QString &name)
 {
     if (isDefaultName(name))
         return;
-    if (QMessageBox::question(this, tr("Delete Panels Preset"), tr("Delete the panels preset \"%1\"?").arg(name),
+    if (VRO::PlainMessageBox::question(this, tr("Delete Panels Preset"), tr("Delete the panels preset \"%1\"?").arg(name),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;

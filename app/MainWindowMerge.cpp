@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -54,12 +55,12 @@ void MainWindow::onMergeFromFile()
     auto otherDocument = std::make_unique<Document>();
     auto otherStore = std::make_unique<DocumentStore>();
     if (!otherStore->open(path) || !otherStore->load(otherDocument.get(), true, true)) {
-        QMessageBox::critical(this, tr("Merge Failed"), otherStore->lastError());
+        VRO::PlainMessageBox::critical(this, tr("Merge Failed"), otherStore->lastError());
         return;
     }
     MergeResult differences = MergeEngine::diff(activeDocument.get(), otherDocument.get());
     if (differences.isEmpty()) {
-        QMessageBox::information(this, tr("Merge from File"), tr("The selected file has no differences to merge."));
+        VRO::PlainMessageBox::information(this, tr("Merge from File"), tr("The selected file has no differences to merge."));
         return;
     }
     // Assets the merged objects may place come first, and stay even when

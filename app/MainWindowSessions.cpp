@@ -15,6 +15,7 @@
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
 #include "ui/organisation/UndoRedoPanel.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -358,7 +359,7 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     if (!fileInfo.isFile()) {
         span.end(QStringLiteral("FAILED"));
         if (showErrors)
-            QMessageBox::critical(this, tr("Open Failed"), tr("The file \"%1\" does not exist.").arg(path), QMessageBox::Ok);
+            VRO::PlainMessageBox::critical(this, tr("Open Failed"), tr("The file \"%1\" does not exist.").arg(path), QMessageBox::Ok);
         return false;
     }
     auto store = std::make_unique<DocumentStore>();
@@ -397,7 +398,7 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
         if (barBegun)
             progressBar->finish();
         if (showErrors)
-            QMessageBox::critical(this, tr("Open Failed"), store->lastError(), QMessageBox::Ok);
+            VRO::PlainMessageBox::critical(this, tr("Open Failed"), store->lastError(), QMessageBox::Ok);
         return false;
     }
     const qint64 storeMs = clock.elapsed();
@@ -550,7 +551,7 @@ void MainWindow::onSaveDocument()
     }
     QString error;
     if (!saveActiveDocument(&error))
-        QMessageBox::critical(this, tr("Save Failed"), error, QMessageBox::Ok);
+        VRO::PlainMessageBox::critical(this, tr("Save Failed"), error, QMessageBox::Ok);
 }
 
 void MainWindow::onSaveAsDocument()
@@ -574,7 +575,7 @@ void MainWindow::onSaveAsDocument()
     dirs.setDir(LastDirKey::kSaveProject, QFileInfo(path).absolutePath());
     QString error;
     if (!saveDocumentAs(path, &error))
-        QMessageBox::critical(this, tr("Save As"), error, QMessageBox::Ok);
+        VRO::PlainMessageBox::critical(this, tr("Save As"), error, QMessageBox::Ok);
 }
 
 bool MainWindow::saveDocumentAs(const QString &path, QString *error)

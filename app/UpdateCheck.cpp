@@ -1,4 +1,5 @@
 #include "app/UpdateCheck.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -147,7 +148,7 @@ void UpdateChecker::onFeedReply(bool interactive, const QByteArray &body, const 
 {
     if (!networkError.isEmpty()) {
         if (interactive)
-            QMessageBox::warning(window, tr("Check for Updates"),
+            VRO::PlainMessageBox::warning(window, tr("Check for Updates"),
                                  tr("Could not reach the update server.\n\n%1").arg(networkError));
         return;
     }
@@ -162,7 +163,7 @@ void UpdateChecker::onFeedReply(bool interactive, const QByteArray &body, const 
     if (QVersionNumber::fromString(versionText).isNull() || url.isEmpty() || !isHexDigest(sha256)
         || !isAllowedUrl(QUrl(url))) {
         if (interactive)
-            QMessageBox::warning(window, tr("Check for Updates"), tr("The update feed could not be read."));
+            VRO::PlainMessageBox::warning(window, tr("Check for Updates"), tr("The update feed could not be read."));
         return;
     }
     if (isNewer(versionText, QCoreApplication::applicationVersion())) {
@@ -172,7 +173,7 @@ void UpdateChecker::onFeedReply(bool interactive, const QByteArray &body, const 
         return;
     }
     if (interactive)
-        QMessageBox::information(window, tr("Check for Updates"), tr("You're up to date (v%1).").arg(runningVersionText()));
+        VRO::PlainMessageBox::information(window, tr("Check for Updates"), tr("You're up to date (v%1).").arg(runningVersionText()));
 }
 
 void UpdateChecker::offerUpdate(bool interactive, const QString &version, const QString &url, const QString &sha256,
@@ -183,6 +184,7 @@ void UpdateChecker::offerUpdate(bool interactive, const QString &version, const 
         text += tr("\n\nDownload size: %1").arg(sizeText(sizeBytes));
     text += tr("\n\nUpdate now? VRO Quillet will close and the installer will run.");
     QMessageBox box(QMessageBox::Information, tr("Update Available"), text, QMessageBox::NoButton, window);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *now = box.addButton(tr("Update Now"), QMessageBox::AcceptRole);
     box.addButton(tr("Later"), QMessageBox::RejectRole);
     QPushButton *skip = interactive ? nullptr : box.addButton(tr("Skip This Version"), QMessageBox::DestructiveRole);
@@ -200,7 +202,7 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
         return;
     const QUrl source(url);
     if (!isAllowedUrl(source) || !isHexDigest(sha256.toLower())) {
-        QMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
+        VRO::PlainMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
         return;
     }
     QString name = QFileInfo(source.path(QUrl::FullyDecoded)).fileName();
@@ -211,7 +213,7 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
     // shared temporary folder can be written through or started.
     QTemporaryDir made(QDir(downloadDir).filePath(QStringLiteral("vro-update-XXXXXX")));
     if (!made.isValid()) {
-        QMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(downloadDir));
+        VRO::PlainMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(downloadDir));
         return;
     }
     made.setAutoRemove(false);
@@ -221,7 +223,7 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         delete file;
         QDir(folder).removeRecursively();
-        QMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(path));
+        VRO::PlainMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(path));
         return;
     }
     busy = true;
@@ -264,19 +266,19 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
         file->deleteLater();
         if (*tooLarge) {
             QDir(folder).removeRecursively();
-            QMessageBox::warning(window, tr("Update"),
+            VRO::PlainMessageBox::warning(window, tr("Update"),
                                  tr("The download is larger than %1 and was stopped.").arg(sizeText(limit)));
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
             QDir(folder).removeRecursively();
             if (reply->error() != QNetworkReply::OperationCanceledError)
-                QMessageBox::warning(window, tr("Update"), tr("Download failed.\n\n%1").arg(reply->errorString()));
+                VRO::PlainMessageBox::warning(window, tr("Update"), tr("Download failed.\n\n%1").arg(reply->errorString()));
             return;
         }
         if (!written || fileDigest(path) != sha256.toLower()) {
             QDir(folder).removeRecursively();
-            QMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
+            VRO::PlainMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
             return;
         }
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
@@ -284,7 +286,7 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
             if (window)
                 window->close();
         } else {
-            QMessageBox::warning(window, tr("Update"), tr("Could not start the installer:\n%1").arg(path));
+            VRO::PlainMessageBox::warning(window, tr("Update"), tr("Could not start the installer:\n%1").arg(path));
         }
     });
 }

@@ -9,6 +9,7 @@
 #include "scene/data/document/Document.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -65,7 +66,7 @@ void LibraryPanel::onDevEditingToggled(bool on)
     // Editing a partial copy would publish a library without the bundles
     // that never came down.
     if (on && !catalogue->localCopyComplete()) {
-        QMessageBox::information(this, tr("Download first"),
+        VRO::PlainMessageBox::information(this, tr("Download first"),
                                  tr("Download the whole library before editing, so edits don't drop assets you "
                                     "haven't downloaded yet."),
                                  QMessageBox::Ok);
@@ -77,7 +78,7 @@ void LibraryPanel::onDevEditingToggled(bool on)
 
 void LibraryPanel::askDeleteLocalCopy()
 {
-    const auto answer = QMessageBox::question(
+    const auto answer = VRO::PlainMessageBox::question(
         this, tr("Delete local VRO Library copy"),
         tr("Remove all downloaded VRO Library bundles and thumbnails from this machine?\nThey will re-download on "
            "demand."),

@@ -14,6 +14,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetStore.h"
 #include "ui/organisation/NewFolderDialog.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -33,14 +34,14 @@ void LibraryPanel::installDefaultPrompts()
         return ok;
     };
     prompts.question = [this](const QString &title, const QString &text) {
-        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
+        return VRO::PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
                QMessageBox::Yes;
     };
     prompts.warning = [this](const QString &title, const QString &text) {
-        QMessageBox::warning(this, title, text, QMessageBox::Ok);
+        VRO::PlainMessageBox::warning(this, title, text, QMessageBox::Ok);
     };
     prompts.information = [this](const QString &title, const QString &text) {
-        QMessageBox::information(this, title, text, QMessageBox::Ok);
+        VRO::PlainMessageBox::information(this, title, text, QMessageBox::Ok);
     };
     prompts.colour = [this](const QColor &initial) {
         return QColorDialog::getColor(initial, this, tr("Folder Colour"));

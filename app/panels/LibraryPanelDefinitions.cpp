@@ -13,6 +13,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetCatalog.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QHash>
 #include <QListWidget>
@@ -115,7 +116,7 @@ void LibraryPanel::importItemsInteractive(LibrarySource *source, const QList<QSt
             if (askNameClash) {
                 answer = askNameClash(name, offered);
             } else {
-                const auto button = QMessageBox::question(
+                const auto button = VRO::PlainMessageBox::question(
                     this, QStringLiteral("Name Already In Use"),
                     QStringLiteral("\"%1\" already exists in this document.\nImport as \"%2\"?").arg(name, offered),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);

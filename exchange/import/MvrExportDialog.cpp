@@ -3,6 +3,7 @@
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,7 +271,7 @@ void MvrExportDialog::onBrowse()
 void MvrExportDialog::onExport()
 {
     if (outputEdit->text().trimmed().isEmpty()) {
-        QMessageBox::warning(this, tr("Output Required"), tr("Choose where to save the MVR file."), QMessageBox::Ok);
+        VRO::PlainMessageBox::warning(this, tr("Output Required"), tr("Choose where to save the MVR file."), QMessageBox::Ok);
         outputEdit->setFocus();
         return;
     }

@@ -5,6 +5,7 @@
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/GradientSpec.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -497,7 +498,7 @@ void MergeReviewDialog::updateMergeAppearance()
 void MergeReviewDialog::accept()
 {
     if (!everythingDecided()) {
-        QMessageBox::warning(this, tr("Decisions needed"),
+        VRO::PlainMessageBox::warning(this, tr("Decisions needed"),
                              tr("Every conflicting object must be set to Keep Current or Use Merged before you can "
                                 "merge.\n\nThe objects still needing a decision are listed under “Undecided”."));
         pulseUndecided();

@@ -4,6 +4,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -504,7 +505,7 @@ void ExportDialog::onExport()
 
 void ExportDialog::warn(const QString &title, const QString &text)
 {
-    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+    VRO::PlainMessageBox::warning(this, title, text, QMessageBox::Ok);
 }
 
 void ExportDialog::openExportedFile(const QString &path)

@@ -18,6 +18,7 @@
 #include "widgets/editors/AppearancePopover.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/ThemedDialog.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -216,7 +217,7 @@ struct DeletionPlan
 
 bool askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return VRO::PlainMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 template <typename Item>
@@ -569,7 +570,7 @@ void ObjectOrganizationPanel::runDeletion(const QString &label, Steps &&steps)
         steps(doc);
     } catch (const std::exception &error) {
         doc->rollbackTransaction();
-        QMessageBox::warning(this, label, tr("The deletion failed and was undone: %1").arg(QString::fromUtf8(error.what())));
+        VRO::PlainMessageBox::warning(this, label, tr("The deletion failed and was undone: %1").arg(QString::fromUtf8(error.what())));
         return;
     }
     doc->commitTransaction();
@@ -588,7 +589,7 @@ void ObjectOrganizationPanel::deleteDesignLayer(DesignLayer *layer)
             names << other->name();
         }
     if (others.isEmpty()) {
-        QMessageBox::warning(this, tr("Cannot Delete Design Layer"),
+        VRO::PlainMessageBox::warning(this, tr("Cannot Delete Design Layer"),
                              tr("This is the only design layer \u2014 a document must always have at least one "
                                 "design layer."));
         return;

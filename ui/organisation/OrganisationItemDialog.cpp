@@ -1,6 +1,7 @@
 #include "ui/organisation/OrganisationItemDialog.h"
 
 #include "scene/data/document/Document.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -127,7 +128,7 @@ void OrganisationItemDialog::showEvent(QShowEvent *event)
 
 void refuseTypedName(QWidget *dialog, QLineEdit *field, const QString &title, const QString &text, bool selectText)
 {
-    QMessageBox::warning(dialog, title, text, QMessageBox::Ok);
+    VRO::PlainMessageBox::warning(dialog, title, text, QMessageBox::Ok);
     field->setFocus(Qt::OtherFocusReason);
     if (selectText)
         field->selectAll();

@@ -15,6 +15,7 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1098,7 +1099,7 @@ void SchedulePanel::onExportCsv()
     ScheduleObject *s = activeSchedule();
     const ScheduleTableResult result = ScheduleQuery::evaluateTable(s, doc, nullptr);
     if (result.columns.isEmpty() || s->tableColumnList().isEmpty()) {
-        QMessageBox::information(this, tr("Export CSV"), tr("The schedule has no columns to export."));
+        VRO::PlainMessageBox::information(this, tr("Export CSV"), tr("The schedule has no columns to export."));
         return;
     }
     QString name = s->label().isEmpty() ? QStringLiteral("schedule") : s->label();
@@ -1114,7 +1115,7 @@ void SchedulePanel::onExportCsv()
     options.includeTotals = true;
     // Written whole or not at all, so a failed export never leaves half a file.
     if (!ScheduleCsv::saveFile(path, ScheduleCsv::write(result, options)))
-        QMessageBox::warning(this, tr("Export CSV"), tr("Could not write to:\n%1").arg(path));
+        VRO::PlainMessageBox::warning(this, tr("Export CSV"), tr("Could not write to:\n%1").arg(path));
 }
 
 void SchedulePanel::onInsertTable()
@@ -1124,12 +1125,12 @@ void SchedulePanel::onInsertTable()
     auto *space = qobject_cast<GeneralSceneDescription *>(doc->activeContainer());
     // A set paper link makes a sheet, resolved or not.
     if (!space || !space->isSheet()) {
-        QMessageBox::information(this, tr("Insert schedule table"),
+        VRO::PlainMessageBox::information(this, tr("Insert schedule table"),
                                  tr("Switch to Paperwork mode and select a sheet, then insert the schedule table."));
         return;
     }
     if (activeSchedule()->tableColumnList().isEmpty()) {
-        QMessageBox::information(this, tr("Insert schedule table"),
+        VRO::PlainMessageBox::information(this, tr("Insert schedule table"),
                                  tr("Add at least one column before inserting the table."));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 #include "settings/ConfigFile.h"
+#include "widgets/theme/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -633,7 +634,7 @@ bool SchemaEditorDialog::openFile(const QString &path)
         return true;
     // A refused file is said where it cannot be missed; the catalogue being
     // edited stays as it was.
-    QMessageBox::warning(this, tr("Load failed"), error);
+    VRO::PlainMessageBox::warning(this, tr("Load failed"), error);
     return false;
 }
 
@@ -681,7 +682,7 @@ void SchemaEditorDialog::onSave()
     QString error;
     // A successful Save changes no setting: the file is already the remembered one.
     if (!m_catalog.saveToFile(m_currentFile, &error))
-        QMessageBox::warning(this, tr("Save failed"), error);
+        VRO::PlainMessageBox::warning(this, tr("Save failed"), error);
 }
 
 void SchemaEditorDialog::onSaveAs()
@@ -692,7 +693,7 @@ void SchemaEditorDialog::onSaveAs()
         return;
     QString error;
     if (!saveFile(path, &error))
-        QMessageBox::warning(this, tr("Save failed"), error);
+        VRO::PlainMessageBox::warning(this, tr("Save failed"), error);
 }
 
 void SchemaEditorDialog::onCopyJson()
@@ -818,7 +819,7 @@ void SchemaEditorDialog::onRemoveType()
     const SchemaTypeEntry *type = currentType();
     if (!type)
         return;
-    const auto answer = QMessageBox::question(this, tr("Remove Type"), tr("Remove object type \"%1\"?").arg(type->name),
+    const auto answer = VRO::PlainMessageBox::question(this, tr("Remove Type"), tr("Remove object type \"%1\"?").arg(type->name),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer != QMessageBox::Yes)
         return;
@@ -842,7 +843,7 @@ void SchemaEditorDialog::onRemoveType()
 void SchemaEditorDialog::onSeed()
 {
     if (!m_catalog.types.empty()) {
-        const auto answer = QMessageBox::question(
+        const auto answer = VRO::PlainMessageBox::question(
             this, tr("Seed Equipment Types"),
             tr("Replace the current %1 type(s) with the seed equipment types?").arg(m_catalog.types.size()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
