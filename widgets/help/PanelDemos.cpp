@@ -650,10 +650,13 @@ void toolboxPickToolset(QPainter &p, double t, const UiTheme::Palette &palette, 
     for (int i = 0; i < 2; ++i) {
         const QRectF tab = st.box(0.06 + 0.46 * i, 0.07, 0.4, 0.15);
         const double w = i == 0 ? 1 - s : s;
+        // Halfway through the switch neither tab is the chosen one; the ease
+        // lands a hair above 0.5 there, which must not tip it.
+        const bool chosen = w > 0.5 + 1e-9;
         fillRounded(p, tab, tab.height() / 2, st.accent(w * 0.22));
-        strokeRounded(p, tab, tab.height() / 2, w > 0.5 ? st.accent(0.5 * w + 0.4) : st.secondary(0.5 * w + 0.4), 1.0);
+        strokeRounded(p, tab, tab.height() / 2, chosen ? st.accent(0.5 * w + 0.4) : st.secondary(0.5 * w + 0.4), 1.0);
         drawTextBar(p, in(tab, 0.16, 0.5), (i == 0 ? 0.62 : 0.68) * tab.width(), 0.3 * tab.height(),
-                    w > 0.5 ? st.accent(0.8) : st.text(0.8));
+                    chosen ? st.accent(0.8) : st.text(0.8));
     }
     for (int i = 0; i < 3; ++i) {
         const QRectF cell = st.box(0.07 + 0.3 * i, 0.34, 0.26, 0.46);
