@@ -1092,7 +1092,9 @@ void orgDepartments(QPainter &p, double t, const UiTheme::Palette &palette, cons
 // --- Document controls and undo/redo ----------------------------------------
 
 // The panels' key cap: one width for every key, wide enough for "Ctrl+Z".
-void drawKeyCap(QPainter &p, const QPointF &centre, const QString &text, double fade, double shown,
+// Called as (drawKeyBadge)(...): the shared badge of the same signature in
+// VRO::demo would otherwise be found through Metrics and make it ambiguous.
+void drawKeyBadge(QPainter &p, const QPointF &centre, const QString &text, double fade, double shown,
                 const QColor &frameColour, const QColor &textColour, const Metrics &m)
 {
     if (!(shown > 0.001))
@@ -1191,9 +1193,9 @@ ToolDemoScene::Painter makeUndoRedoPanelDemo()
                             st.accent(), 0.0, std::max(st.m.thinStroke, 1.2));
         }
         const QPointF centre = st.at(0.69, 0.95);
-        drawKeyCap(p, centre, QStringLiteral("Ctrl+Z"), st.e, t >= 0.18 && t < 0.6 ? 1.0 : 0.0, palette.highlight,
+        (drawKeyBadge)(p, centre, QStringLiteral("Ctrl+Z"), st.e, t >= 0.18 && t < 0.6 ? 1.0 : 0.0, palette.highlight,
                    palette.text, st.m);
-        drawKeyCap(p, centre, QStringLiteral("Ctrl+Y"), st.e, t >= 0.6 && t < 0.97 ? 1.0 : 0.0, palette.highlight,
+        (drawKeyBadge)(p, centre, QStringLiteral("Ctrl+Y"), st.e, t >= 0.6 && t < 0.97 ? 1.0 : 0.0, palette.highlight,
                    palette.text, st.m);
     };
 }

@@ -17,6 +17,7 @@
 #include "ui/organisation/OrganisationModels.h"
 #include "widgets/editors/AppearancePopover.h"
 #include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/ThemedIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,52 @@ TEST_F(ObjectOrganizationPanelTest, VisibilityCycleAndIcons)
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(RowDelegateBase::nextVisibility(c.value), c.next) << c.value;
         EXPECT_TRUE(RowDelegateBase::visibilityIcon(c.value).contains(QLatin1String(c.icon))) << c.value;
+    }
+}
+
+// The three eyes drawn in the theme's colour: open (outline and pupil ring),
+// half (only their right halves) and crossed out (the open eye and a
+// diagonal from lower left to upper right).
+TEST_F(ObjectOrganizationPanelTest, EyeIconsShowTheirState)
+{
+    const QColor ink(200, 30, 40);
+    auto inked = [&](const QImage &image, QPointF iconPoint) {
+        const QPoint c = (iconPoint * 4).toPoint();
+        int best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor px = image.pixelColor(c + QPoint(dx, dy));
+                if (px.alpha() > 200) {
+                    EXPECT_NEAR(px.red(), ink.red(), 3) << iconPoint.x() << "," << iconPoint.y();
+                    EXPECT_NEAR(px.green(), ink.green(), 3) << iconPoint.x() << "," << iconPoint.y();
+                    EXPECT_NEAR(px.blue(), ink.blue(), 3) << iconPoint.x() << "," << iconPoint.y();
+                }
+                best = std::max(best, px.alpha());
+            }
+        return best > 100;
+    };
+    struct Case
+    {
+        const char *path;
+        bool outlineLeft, outlineRight, pupilLeft, pupilRight, pupilTop, diagonal;
+    } const cases[] = {
+        {":/icons/ui/EyeOpen.svg", true, true, true, true, true, false},
+        {":/icons/ui/EyeHalf.svg", false, true, false, true, true, false},
+        {":/icons/ui/VisOff.svg", true, true, true, true, true, true},
+    };
+    for (const Case &c : cases) {
+        const QImage image = themedIcon(QString::fromLatin1(c.path), ink, 64)
+                                 .pixmap(64, 64)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(64, 64)) << c.path;
+        EXPECT_EQ(inked(image, {2.0, 8.0}), c.outlineLeft) << c.path;
+        EXPECT_EQ(inked(image, {14.0, 8.0}), c.outlineRight) << c.path;
+        EXPECT_EQ(inked(image, {5.5, 8.0}), c.pupilLeft) << c.path;
+        EXPECT_EQ(inked(image, {10.5, 8.0}), c.pupilRight) << c.path;
+        EXPECT_EQ(inked(image, {8.75, 5.6}), c.pupilTop) << c.path;
+        EXPECT_EQ(inked(image, {3.0, 13.0}), c.diagonal) << c.path;
+        EXPECT_EQ(inked(image, {13.0, 13.0}), false) << c.path << ": the other diagonal stays clear";
     }
 }
 

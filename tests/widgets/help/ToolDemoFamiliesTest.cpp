@@ -469,6 +469,116 @@ TEST(DemoScenes, SampleFramesShowWhatTheyPromise)
     EXPECT_GT(alphaNear(world, pt(0.50, 0.52), p.highlight, 1), 200) << "pivot marked";
 }
 
+// The panel scenes at the moments where something changes.
+TEST(DemoScenes, PanelScenesChangeAtTheirMoments)
+{
+    const ToolDemoRegistry &registry = ToolDemoRegistry::instance();
+    const UiTheme::Palette &p = dark();
+    auto frame = [&](const char *key, int chapter, double t) {
+        const ToolDemoScene *scene = registry.scene(QString::fromLatin1(key));
+        EXPECT_NE(scene, nullptr) << key;
+        if (!scene)
+            return QImage();
+        return paint(chapter < 0 ? scene->draw : scene->chapters[size_t(chapter)].draw, t, {200, 200});
+    };
+    auto pt = [](double fx, double fy) { return QPointF(fx * 200, fy * 200); };
+
+    // The eye-and-lock chapter fades from 0.9, the restack one from 0.94:
+    // their top rows' label bars (text x 0.75) before and inside that span.
+    const char *stack = "panel-help:dock-object-stack";
+    const QPointF eyeLockBar = pt(0.04 + 0.92 * 0.2, 0.12 + 0.19 / 2);
+    EXPECT_GT(alphaNear(frame(stack, 1, 0.89), eyeLockBar, p.text, 0), 180);
+    EXPECT_LT(alphaNear(frame(stack, 1, 0.93), eyeLockBar, p.text, 0), 170);
+    const QPointF restackBar = pt(0.04 + 0.5 * 0.5, 0.14 + 0.1);
+    EXPECT_GT(alphaNear(frame(stack, 0, 0.93), restackBar, p.text, 0), 180);
+
+    // Undo and redo: the marker row is the number of hidden objects.
+    const char *undo = "panel-help:dock-undo-redo";
+    const struct
+    {
+        double t;
+        int marker;
+        bool triangle, circle;
+    } steps[] = {
+        {0.1, 0, true, true}, {0.18, 1, false, true}, {0.38, 2, false, false}, {0.59, 2, false, false},
+        {0.6, 1, false, true}, {0.7, 1, false, true}, {0.8, 0, true, true}, {0.9, 0, true, true},
+    };
+    for (const auto &step : steps) {
+        const QImage image = frame(undo, -1, step.t);
+        EXPECT_EQ(alphaNear(image, pt(0.65, 0.8), p.text, 1) > 100, step.triangle) << step.t;
+        EXPECT_EQ(alphaNear(image, pt(0.82 + 0.065, 0.36), p.text, 1) > 100, step.circle) << step.t;
+        for (int row = 0; row < 3; ++row) {
+            const QPointF chevron(0.05 * 200 - 0.14 * 0.31 * 200, (0.12 + 0.19 * row + 0.075) * 200);
+            EXPECT_EQ(alphaNear(image, chevron, p.highlight, 2) > 100, row == step.marker) << step.t << " " << row;
+        }
+    }
+    // "Ctrl+Z" goes at 0.6 as "Ctrl+Y" comes; "Ctrl+Y" goes at 0.97 while
+    // the scene still fades out.
+    const demo::Metrics m = demo::metricsFor(QRectF(0, 0, 200, 200));
+    const QPointF key = pt(0.69, 0.95);
+    // Below the view's outline, which ends at 0.92 of the height.
+    const QRect badge = QRectF(key.x() - 2.9 * m.cursorSize, 0.92 * 200 + 3, 5.8 * m.cursorSize,
+                               key.y() + 0.6 * m.cursorSize - (0.92 * 200 + 3))
+                            .toRect();
+    const QImage z = frame(undo, -1, 0.59).copy(badge), y6 = frame(undo, -1, 0.6).copy(badge),
+                 y9 = frame(undo, -1, 0.9).copy(badge);
+    EXPECT_GT(maxAlpha(z), 100);
+    EXPECT_EQ(y6, y9);
+    EXPECT_NE(y6, z);
+    EXPECT_GT(maxAlpha(frame(undo, -1, 0.965).copy(badge)), 50);
+    EXPECT_EQ(maxAlpha(frame(undo, -1, 0.97).copy(badge)), 0);
+    EXPECT_EQ(maxAlpha(frame(undo, -1, 0.17).copy(badge)), 0);
+
+    // Document controls: the Design tab loses its emphasis half-way
+    // (t = 0.55 gives P a hair above 0.5 in doubles), where both view
+    // contents are at half strength; the Paperwork tab is emphasised after.
+    const char *controls = "panel-help:dock-document-controls";
+    const QImage before = frame(controls, -1, 0.54), half = frame(controls, -1, 0.55),
+                 after = frame(controls, -1, 0.7);
+    const QPointF designTop = pt(0.04 + 0.1, 0.07), paperTop = pt(0.53 + 0.1, 0.07);
+    EXPECT_GT(alphaNear(before, designTop, p.highlight, 1), 90);
+    EXPECT_GT(alphaNear(half, designTop, p.textSecondary, 1), 60);
+    EXPECT_LT(alphaNear(half, designTop, p.highlight, 1), 40);
+    EXPECT_GT(alphaNear(before, paperTop, p.textSecondary, 1), 60);
+    EXPECT_LT(alphaNear(before, paperTop, p.highlight, 1), 40);
+    EXPECT_GT(alphaNear(after, paperTop, p.highlight, 1), 90);
+    const int design = alphaNear(half, pt(0.29, 0.42), p.text, 1);
+    EXPECT_GT(design, 80);
+    EXPECT_LT(design, 140);
+    EXPECT_LT(alphaNear(after, pt(0.29, 0.42), p.text, 1), 20) << "only the sheet's faint fill";
+
+    // Departments: "Hidden" already at c2 = 0.5, the objects at 0.2.
+    const char *org = "panel-help:dock-object-organization";
+    const QPointF objectEdge = pt(0.655, 0.4);
+    const int transparent = alphaNear(frame(org, 2, 0.49), objectEdge, p.text, 1);
+    const int hidden = alphaNear(frame(org, 2, 0.5), objectEdge, p.text, 1);
+    EXPECT_GT(transparent, 100);
+    EXPECT_LT(transparent, 140);
+    EXPECT_GT(hidden, 35);
+    EXPECT_LT(hidden, 70);
+
+    // Object types at 0.5: the fill fully changed in the swatch and on the
+    // objects, the stroke not yet started.
+    const QImage types = frame(org, 1, 0.5);
+    const QRectF row0(0.03 * 200, 0.24 * 200, 0.44 * 200, 0.18 * 200);
+    const double u = 0.36 * row0.height();
+    const double swatchTop = row0.center().y() - u / 2;
+    // Away from the press dot on the fill swatch and the crosshair's arms.
+    const QPointF fillSwatch(row0.x() + 0.85 * row0.width() + 2, swatchTop + 2);
+    const QPointF strokeSwatch(row0.x() + 0.7 * row0.width(), swatchTop + u - 4);
+    const QPointF objectEdge1(0.57 * 200, (0.28 + 0.085) * 200), objectInside(0.65 * 200, (0.28 + 0.085) * 200);
+    const QColor fillFrom(0x96, 0x7b, 0xbf), fillTo(0xdd, 0x7a, 0x5f), strokeFrom(0x60, 0x50, 0x7c),
+        strokeTo(0x96, 0x4a, 0x34);
+    EXPECT_GT(alphaNear(types, fillSwatch, fillTo, 1), 150);
+    EXPECT_EQ(alphaNear(types, fillSwatch, fillFrom, 1), 0);
+    EXPECT_GT(alphaNear(types, objectInside, fillTo, 1), 100);
+    EXPECT_EQ(alphaNear(types, objectInside, fillFrom, 1), 0);
+    for (const QPointF &edge : {strokeSwatch, objectEdge1}) {
+        EXPECT_GT(alphaNear(types, edge, strokeFrom, 1), 150) << edge.x() << "," << edge.y();
+        EXPECT_EQ(alphaNear(types, edge, strokeTo, 1), 0) << edge.x() << "," << edge.y();
+    }
+}
+
 // Frames at fixed times against reference images made once and looked at.
 // VRO_WRITE_DEMO_REFERENCES=1 writes them anew.
 TEST(DemoScenes, FramesMatchTheirReferenceImages)
