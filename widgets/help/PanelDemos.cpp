@@ -82,10 +82,9 @@ void drawChevron(QPainter &painter, const QPointF &c, double a, const QColor &co
     const QPointF back = c - 0.35 * a * u;
     painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    QPainterPath path(back - a * n);
-    path.lineTo(tip);
-    path.lineTo(back + a * n);
-    painter.drawPath(path);
+    // A polyline on the stack: the card repaints this on every tick.
+    const QPointF strokes[3] = {back - a * n, tip, back + a * n};
+    painter.drawPolyline(strokes, 3);
 }
 
 QColor mixCol(const QColor &a, const QColor &b, double k)

@@ -579,6 +579,187 @@ TEST(DemoScenes, PanelScenesChangeAtTheirMoments)
     }
 }
 
+// The moments the insertion-mode scenes are built around, probed on a
+// 200 x 200 frame (pixel = 200 x frame fraction).
+TEST(ModeScenes, MomentsTheModesPromise)
+{
+    const ToolDemoRegistry &registry = ToolDemoRegistry::instance();
+    const UiTheme::Palette &p = dark();
+    const QColor accent = p.highlight, ink = p.text;
+    const struct
+    {
+        const char *what;
+        const char *key;
+        int chapter;
+        double t;
+        QPointF at;
+        bool ink;
+        int radius;
+        bool shown;
+    } cases[] = {
+        // Start-End-Point: a straight chord A-B while the third point sits on
+        // B, a bend through the cursor afterwards, and the finished arc on
+        // the side of P (circle centre (100, 90.94), radius 57.06).
+        {"chord while the third point is on B", "ArcThreePoint", -1, 0.43, {100, 80}, false, 1, true},
+        {"bent away from the chord later", "ArcThreePoint", -1, 0.60, {100, 80}, false, 1, false},
+        {"finished arc below, through P's side", "ArcThreePoint", -1, 0.85, {140.3, 131.3}, true, 1, true},
+        {"finished arc not over the top", "ArcThreePoint", -1, 0.85, {100, 33.9}, true, 2, false},
+        // Start-Center-End: at 0.42 the cursor jumps from the centre to S
+        // (its right arm at S + 13.3); Center-Start-End is already there.
+        {"cursor still at the centre", "ArcStartCenterEnd", -1, 0.41, {69.3, 60}, false, 1, false},
+        {"cursor jumped onto S", "ArcStartCenterEnd", -1, 0.43, {69.3, 60}, false, 1, true},
+        {"no jump: cursor already on S", "ArcCenterStartEnd", -1, 0.41, {69.3, 60}, false, 1, true},
+        // Start-End-Tangent: no rubber line while the end is sought.
+        {"dot on the start", "ArcStartEndTangent", -1, 0.36, {52, 124}, false, 0, true},
+        {"no rubber line, quarter way", "ArcStartEndTangent", -1, 0.36, {77, 113}, false, 2, false},
+        {"no rubber line, half way", "ArcStartEndTangent", -1, 0.36, {102, 102}, false, 2, false},
+        // Corner with Shift, a drag wider than high: the dashed square's
+        // bottom (y 159.2) lies far below the box's (y 100.3).
+        {"square reaches below the box", "CircleCorner", 1, 0.5, {}, false, 1, true},
+        {"no badge in the first 5 %", "CircleCorner", 1, 0.04, {181.4, 20}, false, 2, false},
+        {"badge fading in", "CircleCorner", 1, 0.10, {181.4, 20}, false, 2, true},
+        // Points: nothing but the held cursor when the drag starts.
+        {"no sample dot at the drag start", "FreehandPoints", -1, 0.18, {36.5, 85}, false, 1, false},
+        {"sample dot mid-drag", "FreehandPoints", -1, 0.5, {36.5, 85}, false, 1, true},
+        // Line keeps the chord V0-V1; Arc bends away from it (the cubic's
+        // middle lies at (52.7, 91.2)).
+        {"line mode on the chord", "PolylineLine", -1, 0.85, {56, 96}, true, 0, true},
+        {"arc mode off the chord", "PolylineArc", -1, 0.85, {56, 96}, true, 0, false},
+        {"arc mode on its curve", "PolylineArc", -1, 0.85, {52.7, 91.2}, true, 0, true},
+    };
+    const QString folder = QStringLiteral(":/icons/tools/design/%1_modes/%2.svg");
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.key);
+        const QString family = name.startsWith(QLatin1String("Arc"))        ? QStringLiteral("arc")
+                               : name.startsWith(QLatin1String("Circle"))   ? QStringLiteral("circle")
+                               : name.startsWith(QLatin1String("Freehand")) ? QStringLiteral("freehand")
+                                                                            : QStringLiteral("polyline");
+        const ToolDemoScene *scene = registry.scene(folder.arg(family, name));
+        ASSERT_NE(scene, nullptr) << c.key;
+        const QImage frame = paint(c.chapter < 0 ? scene->draw : scene->chapters[size_t(c.chapter)].draw, c.t, {200, 200});
+        int alpha = 0;
+        if (c.at.isNull()) {
+            for (int x = 40; x <= 60; x += 2)
+                alpha = std::max(alpha, alphaNear(frame, QPointF(x, 159), accent, c.radius));
+        } else {
+            alpha = alphaNear(frame, c.at, c.ink ? ink : accent, c.radius);
+        }
+        if (c.shown)
+            EXPECT_GT(alpha, 100) << c.what;
+        else
+            EXPECT_EQ(alpha, 0) << c.what;
+    }
+
+    // The end of the freehand drag keeps all 35 samples, the last on f(1).
+    const ToolDemoScene *points =
+        registry.scene(QStringLiteral(":/icons/tools/design/freehand_modes/FreehandPoints.svg"));
+    const QImage end = paint(points->draw, 0.89, {200, 200});
+    const double tau = 2 * std::numbers::pi;
+    for (int i = 0; i <= 34; ++i) {
+        const double s = i / 34.0;
+        const QPointF f(200 * (0.14 + 0.72 * s), 200 * (0.52 - 0.22 * std::sin(tau * 1.3 * s) +
+                                                       0.06 * std::sin(tau * 6.5 * s) + 0.035 * std::sin(tau * 12 * s)));
+        EXPECT_GT(alphaNear(end, f, accent, 0), 200) << "sample " << i;
+    }
+}
+
+// Chevrons point right when closed and down when open; the glyphs and the
+// held cursor's ring stand where their shapes put them.
+TEST(DemoPieces, ShapesFaceTheWayTheySay)
+{
+    auto draw = [](const std::function<void(QPainter &)> &paint) {
+        QImage image(60, 60, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        return image;
+    };
+    const QColor white(Qt::white);
+    const QImage closed = draw([&](QPainter &p) { demo::drawChevron(p, {30, 30}, 10, white, 0.0, 2); });
+    const QImage open = draw([&](QPainter &p) { demo::drawChevron(p, {30, 30}, 10, white, 1.0, 2); });
+    const QImage line = draw([&](QPainter &p) { demo::drawCellGlyph(p, {0, 0, 40, 40}, 0, white, 2); });
+    const QImage arc = draw([&](QPainter &p) { demo::drawCellGlyph(p, {0, 0, 40, 40}, 3, white, 2); });
+    const QImage held = draw([&](QPainter &p) { demo::drawHeldCursor(p, {30, 30}, 12, 3, white); });
+    const struct
+    {
+        const char *what;
+        const QImage &image;
+        QPointF at;
+        bool shown;
+    } cases[] = {
+        {"closed tip right", closed, {36.5, 30}, true},
+        {"closed upper end", closed, {26.5, 20}, true},
+        {"closed lower end", closed, {26.5, 40}, true},
+        {"closed has no end on the left", closed, {20, 26.5}, false},
+        {"open tip down", open, {30, 36.5}, true},
+        {"open right end", open, {40, 26.5}, true},
+        {"open left end", open, {20, 26.5}, true},
+        {"open has no end at the top", open, {26.5, 20}, false},
+        {"line through bottom-left", line, {14, 26}, true},
+        {"line not through top-left", line, {14, 14}, false},
+        {"arc over the top", arc, {20, 11.2}, true},
+        {"arc round the left", arc, {11.2, 20}, true},
+        {"arc leaves the bottom", arc, {20, 28.8}, false},
+        {"arc leaves the right", arc, {28.8, 20}, false},
+        {"ring at 1.9 r", held, {34, 34}, true},
+        {"gap between dot and ring", held, {32.7, 32.7}, false},
+    };
+    for (const auto &c : cases) {
+        const int alpha = alphaNear(c.image, c.at, white, c.shown ? 1 : 0);
+        if (c.shown)
+            EXPECT_GT(alpha, 100) << c.what;
+        else
+            EXPECT_LT(alpha, 40) << c.what;
+    }
+}
+
+// Where each panel scene hands over to its next chapter, and the caption the
+// card shows there.
+TEST(DemoRegistration, PanelChaptersStartWhereTheirSharesEnd)
+{
+    const ToolDemoRegistry &registry = ToolDemoRegistry::instance();
+    const struct
+    {
+        const char *dock;
+        double start;
+        int chapter;
+        QString caption;
+    } cases[] = {
+        {"dock-object-attributes", 0.41667, 1,
+         QStringLiteral("Type into a field or pick from a dropdown — the object updates")},
+        {"dock-library", 0.31915, 1, QStringLiteral("Double-click a symbol to place it on the canvas")},
+        {"dock-library", 0.63830, 2, QStringLiteral("Drag a texture onto a shape to fill it")},
+        {"dock-project-objects", 0.48387, 1, QStringLiteral("Expand an object to inspect its attributes")},
+        {"dock-object-organization", 5760.0 / 17600, 1, QString()},
+        {"dock-object-organization", 11840.0 / 17600, 2, QString()},
+        {"dock-toolbox", 4000.0 / 8600, 1, QStringLiteral("Activate a tool, then draw it in the view — here, a circle")},
+        {"dock-snapping", 0.46667, 1, QStringLiteral("The cursor locks onto snap points while you draw")},
+        {"dock-object-stack", 3400.0 / 6400, 1, QStringLiteral("The eye hides an object, the lock protects it")},
+    };
+    for (const auto &c : cases) {
+        const ToolDemoScene *scene = registry.scene(QStringLiteral("panel-help:") + QString::fromLatin1(c.dock));
+        ASSERT_NE(scene, nullptr) << c.dock;
+        const ToolDemoScene::Moment before = scene->momentAt(c.start - 1e-4);
+        const ToolDemoScene::Moment after = scene->momentAt(c.start + 1e-4);
+        EXPECT_EQ(before.chapter, c.chapter - 1) << c.dock;
+        EXPECT_GT(before.progress, 0.99) << c.dock;
+        EXPECT_EQ(after.chapter, c.chapter) << c.dock;
+        EXPECT_LT(after.progress, 0.01) << c.dock;
+        EXPECT_EQ(scene->captionAt(after), c.caption) << c.dock;
+        EXPECT_TRUE(static_cast<bool>(scene->painterAt(after))) << c.dock;
+    }
+    // The three plain scenes hand the raw loop fraction to their painters.
+    for (const char *dock : {"dock-basic-tools", "dock-undo-redo", "dock-document-controls"}) {
+        const ToolDemoScene *scene = registry.scene(QStringLiteral("panel-help:") + QString::fromLatin1(dock));
+        ASSERT_NE(scene, nullptr) << dock;
+        const ToolDemoScene::Moment late = scene->momentAt(0.73);
+        EXPECT_EQ(late.chapter, -1) << dock;
+        EXPECT_DOUBLE_EQ(late.progress, 0.73) << dock;
+        EXPECT_EQ(scene->captionAt(late), scene->caption) << dock;
+    }
+}
+
 // Frames at fixed times against reference images made once and looked at.
 // VRO_WRITE_DEMO_REFERENCES=1 writes them anew.
 TEST(DemoScenes, FramesMatchTheirReferenceImages)
