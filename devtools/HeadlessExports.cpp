@@ -60,23 +60,19 @@ QColor selectTheme(bool white)
     return white ? QColor(255, 255, 255, 255) : paletteBackground();
 }
 
-// The drawing's model space in a fresh document, filled by plotsift's reading;
-// a null space after the line "<prefix>scan failed: <why>".
-struct DrawingImport
-{
-    GeneralSceneDescription *space = nullptr;
-    double scale = 0.0;
-    int entityCount = 0;
-};
-
-DrawingImport importDrawing(Document &document, Canvas2DView *view, const QString &input,
-                            std::optional<double> scaleOverride, const QString &failurePrefix)
+// The drawing read by plotsift, built into a fresh model space of `document`
+// (bound to `view` first when given, so its providers see every object as it
+// is built). Null after the line "<command>: scan failed: <why>"; the out
+// values are set only on success.
+DocumentObject *importDrawing(Document &document, Canvas2DView *view, const QString &input,
+                              std::optional<double> scaleOverride, const QString &command, double &scaleUsed,
+                              int &entityCount)
 {
     DwgImporter importer;
     const DwgScanResult scan = importer.scan(input, workerPath("plotsift"));
     if (!scan.ok) {
-        emitLine(QStringLiteral("%1scan failed: %2").arg(failurePrefix, scan.error));
-        return {};
+        emitLine(QStringLiteral("%1: scan failed: %2").arg(command, scan.error));
+        return nullptr;
     }
     auto owned = std::make_unique<GeneralSceneDescription>();
     owned->setLabel(QStringLiteral("Model"));
@@ -86,12 +82,23 @@ DrawingImport importDrawing(Document &document, Canvas2DView *view, const QStrin
         view->setDocument(&document);
         view->setContentContainer(space);
     }
-    DrawingImport result;
-    result.space = space;
-    result.scale = scaleOverride ? *scaleOverride : DwgImporter::scaleForInsunits(scan.insunits);
-    result.entityCount = scan.entityCount;
-    importer.apply(scan, &document, result.scale, nullptr, false);
-    return result;
+    scaleUsed = scaleOverride ? *scaleOverride : DwgImporter::scaleForInsunits(scan.insunits);
+    entityCount = scan.entityCount;
+    importer.apply(scan, &document, scaleUsed, nullptr, false);
+    return space;
+}
+
+DocumentObject *importToModelGsd(Document &document, const QString &input, std::optional<double> scaleOverride,
+                                 const QString &command, double &scaleUsed, int &entityCount)
+{
+    return importDrawing(document, nullptr, input, scaleOverride, command, scaleUsed, entityCount);
+}
+
+bool buildPngRenderScene(Document &document, Canvas2DView &view, const QString &input,
+                         std::optional<double> scaleOverride, double &scaleUsed, int &entityCount)
+{
+    return importDrawing(document, &view, input, scaleOverride, QStringLiteral("export-png"), scaleUsed,
+                         entityCount) != nullptr;
 }
 
 bool isEmptyRect(const QRectF &rect)
@@ -253,6 +260,7 @@ int renderRhiCanvasToPng(Canvas2DView &view, Scene2DRenderer &renderer, const QS
         grab = grabView(view, rect);
         stats = projectionStats(renderer);
     }
+    view.setDocument(nullptr);
     if (grab.isNull()) {
         emitLine(QStringLiteral("export-png-2d: framebuffer grab returned an empty image"));
         return 3;
@@ -429,11 +437,8 @@ struct DrawingPng
 std::optional<int> prepareDrawingPng(Document &document, Canvas2DView &view, const QString &input, const QSize &size,
                                      std::optional<double> scale, DrawingPng &out)
 {
-    const DrawingImport import = importDrawing(document, &view, input, scale, QStringLiteral("export-png: "));
-    if (!import.space)
+    if (!buildPngRenderScene(document, view, input, scale, out.scale, out.entities))
         return 1;
-    out.scale = import.scale;
-    out.entities = import.entityCount;
     out.rect = headless::framedWorldRect(view.renderer, size, 0.05);
     if (isEmptyRect(out.rect)) {
         emitLine(QStringLiteral("export-png: scene is empty (no renderable entities)"));
@@ -579,13 +584,16 @@ int runHeadlessProjectionDepthDebug(const QString &output, const QSize &size, bo
 int runHeadlessDxfExport(const QString &input, const QString &output, std::optional<double> scale)
 {
     Document document;
-    const DrawingImport import = importDrawing(document, nullptr, input, scale, QStringLiteral("export-dxf: "));
-    if (!import.space)
+    double scaleUsed = 0.0;
+    int entityCount = 0;
+    DocumentObject *space =
+        importToModelGsd(document, input, scale, QStringLiteral("export-dxf"), scaleUsed, entityCount);
+    if (!space)
         return 1;
     // The import's scale turns scene units back into the drawing's own.
     DwgExporter exporter;
-    const DxfExportResult result =
-        exporter.exportToDxf(import.space, output, import.scale, workerPath("plotcast"), nullptr);
+    const DxfExportResult result = exporter.exportToDxf(static_cast<GeneralSceneDescription *>(space), output,
+                                                        scaleUsed, workerPath("plotcast"), nullptr);
     if (!result.ok) {
         emitLine(QStringLiteral("export-dxf: export failed: %1")
                      .arg(result.error.isEmpty() ? QStringLiteral("unknown error") : result.error));
@@ -593,24 +601,27 @@ int runHeadlessDxfExport(const QString &input, const QString &output, std::optio
     }
     emitLine(QStringLiteral("export-dxf: %1 -> %2 (%3 written, %4 skipped, scale=%5)")
                  .arg(fileNameOf(input), output, QString::number(result.written), QString::number(result.skipped),
-                      headless::scaleText(import.scale)));
+                      headless::scaleText(scaleUsed)));
     return 0;
 }
 
 int runHeadlessSceneManifest(const QString &input, const QString &output, std::optional<double> scale)
 {
     Document document;
-    const DrawingImport import = importDrawing(document, nullptr, input, scale, QStringLiteral("scene-manifest: "));
-    if (!import.space)
+    double scaleUsed = 0.0;
+    int entityCount = 0;
+    auto *space = static_cast<GeneralSceneDescription *>(
+        importToModelGsd(document, input, scale, QStringLiteral("scene-manifest"), scaleUsed, entityCount));
+    if (!space)
         return 1;
     QJsonArray objects;
-    for (DocumentObject *member : import.space->objectsLink().linkedObjects())
+    for (DocumentObject *member : space->objectsLink().linkedObjects())
         if (const auto *object = qobject_cast<const SceneObject *>(member))
             objects.append(headless::manifestObject(*object));
     QJsonObject root;
     root[QStringLiteral("source")] = fileNameOf(input);
-    root[QStringLiteral("scale")] = import.scale;
-    root[QStringLiteral("entityCount")] = import.entityCount;
+    root[QStringLiteral("scale")] = scaleUsed;
+    root[QStringLiteral("entityCount")] = entityCount;
     root[QStringLiteral("objectCount")] = objects.size();
     root[QStringLiteral("layers")] = manifestLayers(document);
     root[QStringLiteral("objects")] = objects;
@@ -619,7 +630,7 @@ int runHeadlessSceneManifest(const QString &input, const QString &output, std::o
         return 3;
     }
     emitLine(QStringLiteral("scene-manifest: %1 -> %2 (%3 objects, scale=%4)")
-                 .arg(fileNameOf(input), output, QString::number(objects.size()), headless::scaleText(import.scale)));
+                 .arg(fileNameOf(input), output, QString::number(objects.size()), headless::scaleText(scaleUsed)));
     return 0;
 }
 

@@ -434,3 +434,50 @@ TEST_F(HeadlessExport, EveryExportOptionRunsItsRoutine)
         EXPECT_EQ(run.code, expected) << run.out.toStdString() << run.err.toStdString();
     }
 }
+
+// The workers are looked for beside the program only: a copy of Tarnwick in a
+// folder without them fails to read (exit 1) or to write (exit 4) with the
+// reason the worker's start gave.
+TEST_F(HeadlessExport, WorkersMissingBesideTheProgramFailWithTheirReason)
+{
+    const QString programDir = path("alone");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    const QString built = QStringLiteral(VRO_TARNWICK);
+    const QString alone = programDir + "/Tarnwick";
+    ASSERT_TRUE(QFile::copy(built, alone));
+    ASSERT_TRUE(QFile::setPermissions(alone, QFile::permissions(built)));
+    const auto run = [&](const QStringList &args) {
+        const ChildResult r = runChild(alone, args, {}, 180000);
+        EXPECT_TRUE(r.finished);
+        return std::pair{r.exitCode, outputLines(r.out)};
+    };
+
+    struct Case
+    {
+        const char *command;
+        QString output;
+    };
+    for (const Case &c : {Case{"--export-png", path("w.png")}, Case{"--export-dxf", path("w.dxf")},
+                          Case{"--scene-manifest", path("w.json")}}) {
+        SCOPED_TRACE(c.command);
+        const auto [code, lines] = run({c.command, tall, c.output});
+        EXPECT_EQ(code, 1);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QString::fromLatin1(c.command).mid(2)
+                                             + ": scan failed: Worker process failed to start: "))
+            << lines.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.output));
+    }
+
+    // With the reader beside it but not the writer, the DXF export fails in
+    // its export step.
+    ASSERT_TRUE(QFile::copy(QFileInfo(built).absolutePath() + "/plotsift", programDir + "/plotsift"));
+    ASSERT_TRUE(QFile::setPermissions(programDir + "/plotsift", QFile::permissions(built)));
+    const auto [code, lines] = run({"--export-dxf", tall, path("w.dxf")});
+    EXPECT_EQ(code, 4);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith("export-dxf: export failed: ")) << lines.first().toStdString();
+    EXPECT_GT(lines.first().size(), QStringLiteral("export-dxf: export failed: ").size());
+    EXPECT_FALSE(lines.first().endsWith("unknown error"));
+    EXPECT_FALSE(QFileInfo::exists(path("w.dxf")));
+}

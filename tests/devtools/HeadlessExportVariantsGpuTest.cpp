@@ -39,7 +39,8 @@ bool storedGrid()
 // A document whose model space holds one rectangle 400 wide and 3000 tall,
 // far from the origin (whose axes the canvas draws).
 // Without a space, the rectangle is a loose object of the document.
-QString tallDocument(const QString &path, bool withSpace = true)
+// Without the rectangle, the document has nothing to draw.
+QString tallDocument(const QString &path, bool withSpace = true, bool withRectangle = true)
 {
     VRO::Document document;
     document.openTransaction("setup");
@@ -48,11 +49,13 @@ QString tallDocument(const QString &path, bool withSpace = true)
         space->setLabel(QStringLiteral("Model"));
         document.setActiveContainer(space);
     }
-    auto *rectangle = document.addObject<VRO::RectangleObject>();
-    rectangle->setLocation({10000, 10000, 0});
-    rectangle->setCorner1({0, 0, 0});
-    rectangle->setCorner2({400, 3000, 0});
-    rectangle->appearance().strokeColor.setValue(int(0xFF000000u));
+    if (withRectangle) {
+        auto *rectangle = document.addObject<VRO::RectangleObject>();
+        rectangle->setLocation({10000, 10000, 0});
+        rectangle->setCorner1({0, 0, 0});
+        rectangle->setCorner2({400, 3000, 0});
+        rectangle->appearance().strokeColor.setValue(int(0xFF000000u));
+    }
     document.commitTransaction();
     VRO::DocumentStore store;
     EXPECT_TRUE(store.create(path) && store.save(&document)) << store.lastError().toStdString();
@@ -170,6 +173,17 @@ TEST_F(HeadlessVariants, NoPaddingMakesTheContentTouchTwoOppositeEdges)
     EXPECT_NEAR(ink.center().x(), image.width() / 2, 3);
     EXPECT_NEAR(ink.width(), 600 * 400 / 3000.0, 4);
 
+    // The grid switch draws the grid over the same framing (stored grid off).
+    const QString gridded = path("tight_grid.png");
+    ASSERT_EQ(tarnwick({"--export-png-2d", document, gridded, "--white", "--padding", "0", "--size", "800x600",
+                        "--with-grid"})
+                  .code,
+              0);
+    const QImage gridImage = QImage(gridded).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(gridImage.size(), image.size());
+    EXPECT_NE(gridImage, image);
+    EXPECT_FALSE(storedGrid());
+
     // The canvas view's own GPU path frames and draws it the same.
     const QString gpu = path("tight_rhi.png");
     ASSERT_EQ(tarnwick({"--export-png-2d", document, gpu, "--white", "--padding", "0", "--size", "800x600", "--rhi"})
@@ -193,11 +207,26 @@ TEST_F(HeadlessVariants, ProjectionDebugKeepsMarkersInsideThePath)
                     .hasMatch())
         << run.out.toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(1280, 960));
+
+    // A crop without a size frames the content, as no crop does; a square
+    // crop frames something else.
+    QMap<QString, QImage> images;
+    for (const QString &crop : {QString(), QStringLiteral("0,0,0"), QStringLiteral("0,0,500")}) {
+        const QString file = path("crop.png");
+        QStringList args{"--proj-depth-debug", file, "--size", "640x480"};
+        if (!crop.isEmpty())
+            args << "--crop" << crop;
+        ASSERT_EQ(tarnwick(args).code, 0) << crop.toStdString();
+        images[crop] = QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+    EXPECT_EQ(images.value(QStringLiteral("0,0,0")), images.value(QString()));
+    EXPECT_NE(images.value(QStringLiteral("0,0,500")), images.value(QString()));
 }
 
 TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
 {
     const QString missingFolder = path("no/doc.png");
+    const QString nothing = tallDocument(path("nothing.VRO"), true, false);
     struct Case
     {
         QStringList args;
@@ -211,12 +240,16 @@ TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
         {{"--export-png-2d", kExample, missingFolder, "--rhi"}, 3,
          "export-png-2d: failed to save " + missingFolder + "\n"},
         {{"--proj-depth-debug", missingFolder}, 3, "proj-depth-debug: failed to save " + missingFolder + "\n"},
+        {{"--export-png-2d", nothing, path("gone.png")}, 2, "export-png-2d: scene is empty (no renderable content)\n"},
+        {{"--export-png-2d", nothing, path("gone.png"), "--rhi"}, 2,
+         "export-png-2d: scene is empty (no renderable content)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const RunResult run = tarnwick(c.args);
         EXPECT_EQ(run.code, c.code) << run.err.toStdString();
         EXPECT_TRUE(run.out.startsWith(c.line)) << run.out.toStdString();
+        EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << "one line per failure";
     }
     EXPECT_FALSE(QFileInfo::exists(path("no")));
     EXPECT_FALSE(QFileInfo::exists(path("gone.png")));
