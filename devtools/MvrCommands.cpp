@@ -403,8 +403,8 @@ QString channelXml(const char *offset, const char *geometry, const char *attribu
              QLatin1String(from), QLatin1String(to));
 }
 
-QByteArray gdtfDescription()
-{
+// Built once: the channel lines of the two modes differ only in a few values.
+const QByteArray kGdtfDescription = [] {
     QString modes;
     for (const bool extended : {false, true}) {
         modes += QStringLiteral("      <DMXMode Name=\"%1\" Geometry=\"Base\">\n        <DMXChannels>\n")
@@ -462,7 +462,7 @@ QByteArray gdtfDescription()
                          "  </FixtureType>\n"
                          "</GDTF>\n");
     return text.toUtf8();
-}
+}();
 
 const QByteArray kGdtfThumbnailSvg =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\" viewBox=\"0 0 40 30\">"
@@ -536,7 +536,7 @@ QByteArray makeGdtf()
         return zip.add(name, 0, data, std::uint64_t(bytes.size()), vro_zip::crc32(data, std::uint64_t(bytes.size())),
                        std::uint32_t(bytes.size()));
     };
-    if (!addStored("description.xml", gdtfDescription()) || !addStored("thumbnail.svg", kGdtfThumbnailSvg))
+    if (!addStored("description.xml", kGdtfDescription) || !addStored("thumbnail.svg", kGdtfThumbnailSvg))
         return {};
     std::vector<std::uint8_t> out;
     if (!zip.finish(out))
@@ -577,6 +577,19 @@ MvrGeometry modelGeometry(const char *file)
     g.fileName = QString::fromLatin1(file);
     return g;
 }
+
+QString byteForm(const QString &uuid)
+{
+    const QString hex = QString(uuid).remove(QLatin1Char('-'));
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+        pairs << hex.mid(i, 2);
+    return pairs.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+namespace mvrsynthetic {
 
 MvrScene buildSyntheticScene(const MvrMatrix &firstFixture)
 {
@@ -665,15 +678,6 @@ MvrScene buildSyntheticScene(const MvrMatrix &firstFixture)
     return scene;
 }
 
-QString byteForm(const QString &uuid)
-{
-    const QString hex = QString(uuid).remove(QLatin1Char('-'));
-    QStringList pairs;
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
-        pairs << hex.mid(i, 2);
-    return pairs.join(QLatin1Char(' '));
-}
-
 bool writeSyntheticMvr(const QString &path, const MvrScene &scene, const QByteArray &gdtf,
                        const QHash<QString, QByteArray> &models, QString *error)
 {
@@ -707,6 +711,10 @@ bool writeSyntheticMvr(const QString &path, const MvrScene &scene, const QByteAr
     writer.sceneXml = xml;
     return writer.writeTo(path, error);
 }
+
+} // namespace mvrsynthetic
+
+namespace {
 
 // --- comparison indexes
 

@@ -4,7 +4,13 @@
 // tests of their bytes.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+namespace VRO {
+struct MvrMatrix;
+struct MvrScene;
+}
 
 namespace VRO::mvrsynthetic {
 
@@ -16,5 +22,12 @@ void appendU32(QByteArray &out, quint32 value);
 QByteArray makeTriangleGlb(float a, float b, float c);
 // The test fixture type's archive; empty when it cannot be built.
 QByteArray makeGdtf();
+// The known scene, its first fixture placed at `firstFixture`.
+MvrScene buildSyntheticScene(const MvrMatrix &firstFixture);
+// Writes `scene` to `path` as an archive whose description uses the other
+// forms the reader must accept; false with the reason in `error`, and no
+// file, on failure.
+bool writeSyntheticMvr(const QString &path, const MvrScene &scene, const QByteArray &gdtf,
+                       const QHash<QString, QByteArray> &models, QString *error);
 
 } // namespace VRO::mvrsynthetic
