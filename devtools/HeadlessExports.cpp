@@ -371,11 +371,6 @@ void emitLine(const QString &text)
     writeLine(stdout, text);
 }
 
-void sayLine(const QString &text)
-{
-    writeLine(stderr, text);
-}
-
 bool savePng(const QImage &image, const QString &path)
 {
     if (image.isNull())

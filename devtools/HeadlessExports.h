@@ -49,9 +49,8 @@ QRectF framedWorldRect(const QRectF &contentBounds, const QSize &size, double ma
 // At most six significant digits, the shorter of fixed and exponent form.
 QString scaleText(double scale);
 
-// One UTF-8 line on standard output or standard error, flushed at once.
+// One UTF-8 line on standard output, flushed at once.
 void emitLine(const QString &text);
-void sayLine(const QString &text);
 
 // The first space that is not a sheet's, made the active container; without
 // one a new space "Model" that takes every object it accepts.

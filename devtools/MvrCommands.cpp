@@ -36,6 +36,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <climits>
@@ -48,16 +49,29 @@ namespace VRO {
 
 namespace {
 
-using headless::sayLine;
+// Standard error, for every line of the MVR commands.
+QTextStream &errOut()
+{
+    static QTextStream stream(stderr, QIODevice::ReadWrite);
+    return stream;
+}
 
+// Flushed at once, so each line shows before the next step starts.
 void say(const QString &line)
 {
-    sayLine(line);
+    QTextStream &out = errOut();
+    out << line << '\n';
+    out.flush();
 }
 
 QString mvrKey(const char *key)
 {
     return key ? QString::fromLatin1(key) : QString();
+}
+
+GeneralSceneDescription *ensureModelGsd(Document &document)
+{
+    return headless::ensureModelSpace(document);
 }
 
 // Absent: true, `value` untouched. Present with a value: true, filled.
@@ -245,8 +259,8 @@ bool writeManifest(const Document &document, const QString &path, const QString 
 
 void usage(const char *text)
 {
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
+    QTextStream out(stderr);
+    out << text << '\n';
 }
 
 bool endsWithMvr(const QString &path)
@@ -282,7 +296,7 @@ int runMvrImportTest(const QStringList &arguments)
     }
     Document document;
     DocumentStore store;
-    headless::ensureModelSpace(document);
+    ensureModelGsd(document);
     const qsizetype before = qsizetype(document.objects().size());
     const ImportRun run = importMvr(document, store, input, mode, QStringLiteral("mvr-import-test"), true);
     if (!run.ok && !run.nothingToImport)
@@ -299,9 +313,10 @@ int runMvrImportTest(const QStringList &arguments)
         say(QStringLiteral("mvr-import-test: manifest -> %1").arg(manifest));
     }
     if (!outDb.isEmpty()) {
-        QString error;
-        if (!DocumentStore::saveWholeFile(document, outDb, &error)) {
-            say(QStringLiteral("mvr-import-test: cannot save %1: %2").arg(outDb, error));
+        // The store's own assets (the fixture types and models just
+        // imported) go into the file with the document.
+        if (!store.saveWholeFileWithAssets(document, outDb)) {
+            say(QStringLiteral("mvr-import-test: cannot save %1: %2").arg(outDb, store.lastError()));
             return 3;
         }
         say(QStringLiteral("mvr-import-test: saved %1").arg(outDb));
@@ -328,7 +343,7 @@ int runExportMvr(const QStringList &arguments)
     DocumentStore store;
     GeneralSceneDescription *space = nullptr;
     if (endsWithMvr(input)) {
-        space = headless::ensureModelSpace(document);
+        space = ensureModelGsd(document);
         if (!importMvr(document, store, input, QString(), QStringLiteral("export-mvr"), true).ok)
             return 1;
     } else {
@@ -336,7 +351,7 @@ int runExportMvr(const QStringList &arguments)
             say(QStringLiteral("export-mvr: cannot load %1: %2").arg(input, store.lastError()));
             return 1;
         }
-        space = headless::ensureModelSpace(document);
+        space = ensureModelGsd(document);
     }
 
     auto lastPhase = std::make_shared<QString>();
@@ -943,7 +958,7 @@ int runMvrRoundtripTest(const MvrExportFunction &exporterGiven)
     {
         Document document;
         DocumentStore store;
-        headless::ensureModelSpace(document);
+        ensureModelGsd(document);
         const qsizetype baseline = qsizetype(document.objects().size());
         const qsizetype undoEntries = document.undoStackNames().size();
         const ImportRun run = importMvr(document, store, synthetic, update, QStringLiteral("undo-doc"), false);
@@ -965,7 +980,7 @@ int runMvrRoundtripTest(const MvrExportFunction &exporterGiven)
     // Step 3: the first import.
     Document doc1;
     DocumentStore store1;
-    GeneralSceneDescription *space1 = headless::ensureModelSpace(doc1);
+    GeneralSceneDescription *space1 = ensureModelGsd(doc1);
     const ImportRun run1 = importMvr(doc1, store1, synthetic, update, QStringLiteral("doc1"), true);
     if (!check(run1.ok, QStringLiteral("doc1: import succeeded %1").arg(run1.error)))
         return 1;
@@ -1085,7 +1100,7 @@ int runMvrRoundtripTest(const MvrExportFunction &exporterGiven)
     {
         Document doc2;
         DocumentStore store2;
-        headless::ensureModelSpace(doc2);
+        ensureModelGsd(doc2);
         const ImportRun run2 = importMvr(doc2, store2, export1, update, QStringLiteral("doc2"), true);
         check(run2.ok, QStringLiteral("doc2: re-import succeeded %1").arg(run2.error));
         const QHash<QString, SceneObject *> hash2 = docByUuid(doc2);

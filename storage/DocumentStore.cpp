@@ -312,19 +312,27 @@ void DocumentStore::removeCreatedFile()
 
 bool DocumentStore::saveWholeFile(const Document &document, const QString &path, QString *error)
 {
+    DocumentStore store;
+    const bool saved = store.saveWholeFileWithAssets(document, path);
+    if (!saved && error)
+        *error = store.lastError();
+    return saved;
+}
+
+bool DocumentStore::saveWholeFileWithAssets(const Document &document, const QString &path)
+{
+    close();
     files::OutputFile output(QFile::encodeName(path).toStdString());
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
+    auto fail = [this](const QString &why) {
+        m_lastError = why;
         return false;
     };
     if (!output.open())
         return fail(QFile::decodeName(output.error().c_str()));
-    {
-        DocumentStore store;
-        if (!store.create(QFile::decodeName(output.temporaryPath().c_str())) || !store.save(&document))
-            return fail(store.lastError());
-    }
+    const bool saved = create(QFile::decodeName(output.temporaryPath().c_str())) && save(&document);
+    close();
+    if (!saved)
+        return false;
     if (!output.commit())
         return fail(QFile::decodeName(output.error().c_str()));
     return true;

@@ -97,6 +97,9 @@ public:
     // whole, onto a plain file or a new name only; a failed save leaves the
     // earlier file as it was.
     static bool saveWholeFile(const Document &document, const QString &path, QString *error);
+    // The same with this store, so its assets go into the file; closes the
+    // store. Fails with lastError() set.
+    bool saveWholeFileWithAssets(const Document &document, const QString &path);
 
     static bool queryLoadFeatures(const QString &path, LoadFeatures *out);
     static int maxSavedUndoSteps();

@@ -215,3 +215,24 @@ TEST_F(MvrCommands, AnEmptySceneExportsAndImportsAsNothing)
     EXPECT_TRUE(again.err.contains("export-mvr: nothing imported: ")) << again.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("again.mvr")));
 }
+
+TEST_F(MvrCommands, TheSavedDocumentHoldsTheImportedModels)
+{
+    const QString document = path("assets.VRO");
+    const QString withModel = QStringLiteral(VRO_TEST_DATA_DIR "/exchange/mvr_scan_corpus/seed_geometry.mvr");
+    const RunResult run = tarnwick({"--mvr-import-test", withModel, "--out-db", document});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QRegularExpressionMatch stored =
+        QRegularExpression("mvr-import-test: \\d+ top-level object\\(s\\) created, (\\d+) asset blob\\(s\\) stored\n")
+            .match(run.err);
+    ASSERT_TRUE(stored.hasMatch()) << run.err.toStdString();
+    const int blobs = stored.captured(1).toInt();
+    ASSERT_GT(blobs, 0) << "the archive brings a model";
+
+    VRO::DocumentStore store;
+    ASSERT_TRUE(store.open(document)) << store.lastError().toStdString();
+    VRO::Document back;
+    ASSERT_TRUE(store.load(&back, true, true)) << store.lastError().toStdString();
+    EXPECT_EQ(int(store.assetStore().allAssets().size()), blobs);
+    EXPECT_TRUE(back.undoStackNames().contains("Import MVR")) << back.undoStackNames().join(", ").toStdString();
+}
