@@ -91,7 +91,7 @@ TEST(TiltedPairSelfTest, PlantedFaultsFailTheirChecksAndSkipTheSave)
 {
     using Fault = std::function<void(SelfTestScene &, ComputedGeometryObject &)>;
     // Only the n-th pushed pair gets the fault: 1 the tilted rectangle,
-    // 2 the text panel, 3 the flat one.
+    // 2 the text panel, 3 the flat one, 4 the first footprint.
     const auto onPair = [](int n, Fault fault) {
         return [n, fault, seen = 0](SelfTestScene &scene, ComputedGeometryObject &pair) mutable {
             if (++seen == n)
@@ -150,6 +150,12 @@ TEST(TiltedPairSelfTest, PlantedFaultsFailTheirChecksAndSkipTheSave)
              record->projected = std::move(projected);
          }),
          {QStringLiteral("flat child has NO projected payload")}},
+        {"a footprint mesh pressed flat", onPair(4, [](SelfTestScene &, ComputedGeometryObject &pair) {
+             SceneObject3D *mesh = pair.threeD();
+             ASSERT_NE(mesh, nullptr);
+             mesh->setMesh({{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}}, {});
+         }),
+         {QStringLiteral("arc (chord fill): extrudes its full height (0)")}},
         {"meshes that lose their vertices", [](SelfTestScene &, ComputedGeometryObject &pair) {
              if (SceneObject3D *mesh = pair.threeD())
                  mesh->setMesh({}, {});
