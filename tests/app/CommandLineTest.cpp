@@ -254,6 +254,9 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
          "Usage: Tarnwick --gdtf-place-transform-test <rowId> [--out-db <db>]\n"},
         {"transform test with an empty id", {"--gdtf-place-transform-test", "", "--out-db", "p.db"}, 64, nullptr, {},
          nullptr, "Usage: Tarnwick --gdtf-place-transform-test <rowId> [--out-db <db>]\n"},
+        {"tilted pair fixture path", {"--tilted-pair-test", "t.VRO"}, 0, "--tilted-pair-test", {{"path", "t.VRO"}}},
+        {"tilted pair with a hyphen-led word saves nothing", {"--tilted-pair-test", "-t.VRO"}, 0, "--tilted-pair-test",
+         {{"path", ""}}},
         // library commands and scripts
         {"jobs negative", {"--gdtf-to-library", "dir", "--jobs", "-3"}, 0, "--gdtf-to-library", {{"jobs", -3}}},
         {"jobs a word", {"--gdtf-to-library", "-dir", "--jobs", "many"}, 0, "--gdtf-to-library",

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 using namespace headlesstest;
@@ -89,13 +90,15 @@ TEST(TiltedPairSelfTest, TheRealModelPassesAndSavesItsFixture)
 TEST(TiltedPairSelfTest, PlantedFaultsFailTheirChecksAndSkipTheSave)
 {
     using Fault = std::function<void(SelfTestScene &, ComputedGeometryObject &)>;
-    // Only the first pushed pair, the tilted rectangle, gets the fault.
-    const auto onFirst = [](Fault fault) {
-        return [fault, done = false](SelfTestScene &scene, ComputedGeometryObject &pair) mutable {
-            if (!std::exchange(done, true))
+    // Only the n-th pushed pair gets the fault: 1 the tilted rectangle,
+    // 2 the text panel, 3 the flat one, 4 the first footprint.
+    const auto onPair = [](int n, Fault fault) {
+        return [n, fault, seen = 0](SelfTestScene &scene, ComputedGeometryObject &pair) mutable {
+            if (++seen == n)
                 fault(scene, pair);
         };
     };
+    const auto onFirst = [onPair](Fault fault) { return onPair(1, std::move(fault)); };
     struct Case
     {
         const char *name;
@@ -115,6 +118,44 @@ TEST(TiltedPairSelfTest, PlantedFaultsFailTheirChecksAndSkipTheSave)
              record->worldBounds = QRectF(-2000, -1500, 4000, 3000);
          }),
          {QStringLiteral("plan bounds collapsed to the panel edge (h 3000)")}},
+        {"a tilted child that keeps its stroke", onFirst([](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             record->hasStroke = true;
+         }),
+         {QStringLiteral("tilted child's unfolded ink is suppressed")}},
+        {"a tilted child without the mesh's projection", onFirst([](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             record->projected.reset();
+         }),
+         {QStringLiteral("tilted child carries the mesh's projected payload")}},
+        {"a text child without the panel's projection", onPair(2, [](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             record->projected.reset();
+         }),
+         {QStringLiteral("text child carries the projected panel outline")}},
+        {"a flat child drawn without its fill", onPair(3, [](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             record->fillKind = Renderable2D::FillNone;
+         }),
+         {QStringLiteral("flat child keeps its normal fill ink")}},
+        {"a flat child carrying a projection", onPair(3, [](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             auto projected = std::make_shared<Renderable2D::ProjectedGeometry>();
+             projected->segments.append(Renderable2D::ProjectedGeometry::Segment{});
+             record->projected = std::move(projected);
+         }),
+         {QStringLiteral("flat child has NO projected payload")}},
+        {"a footprint mesh pressed flat", onPair(4, [](SelfTestScene &, ComputedGeometryObject &pair) {
+             SceneObject3D *mesh = pair.threeD();
+             ASSERT_NE(mesh, nullptr);
+             mesh->setMesh({{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}}, {});
+         }),
+         {QStringLiteral("arc (chord fill): extrudes its full height (0)")}},
         {"meshes that lose their vertices", [](SelfTestScene &, ComputedGeometryObject &pair) {
              if (SceneObject3D *mesh = pair.threeD())
                  mesh->setMesh({}, {});
