@@ -7,11 +7,14 @@
 #include "exchange/mvr/MvrArchiveWriter.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "support/LogCapture.h"
 #include "support/StdStreamCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+
+#include <functional>
 
 using namespace headlesstest;
 
@@ -39,10 +42,11 @@ TEST(MvrRoundtrip, EveryCheckPassesAndTheRunRepeatsItself)
 
 namespace {
 
-// The real export, then the first fixture's address taken out of the file.
-VRO::MvrExportResult exportWithoutAddress(VRO::Document *document, VRO::GeneralSceneDescription *space,
-                                          VRO::DocumentAssetStore *assets, const QString &path,
-                                          const VRO::MvrExportOptions &options)
+// The real export, its archive then rewritten by the case's edit.
+VRO::MvrExportResult exportEdited(VRO::Document *document, VRO::GeneralSceneDescription *space,
+                                  VRO::DocumentAssetStore *assets, const QString &path,
+                                  const VRO::MvrExportOptions &options,
+                                  const std::function<void(VRO::MvrArchiveWriter &)> &edit)
 {
     VRO::MvrExportResult result = VRO::MvrExporter::exportToMvr(document, space, assets, path, options);
     VRO::MvrArchiveReader reader;
@@ -56,12 +60,23 @@ VRO::MvrExportResult exportWithoutAddress(VRO::Document *document, VRO::GeneralS
         if (name != QLatin1String("GeneralSceneDescription.xml") && reader.read(name, bytes))
             writer.add(name, bytes, false);
     }
-    writer.sceneXml = reader.sceneXml().replace("<Address break=\"0\">613</Address>", "");
+    writer.sceneXml = reader.sceneXml();
+    edit(writer);
     if (!writer.writeTo(path, &error)) {
         result.ok = false;
         result.error = error;
     }
     return result;
+}
+
+// The first fixture's address taken out of the file.
+VRO::MvrExportResult exportWithoutAddress(VRO::Document *document, VRO::GeneralSceneDescription *space,
+                                          VRO::DocumentAssetStore *assets, const QString &path,
+                                          const VRO::MvrExportOptions &options)
+{
+    return exportEdited(document, space, assets, path, options, [](VRO::MvrArchiveWriter &writer) {
+        writer.sceneXml.replace("<Address break=\"0\">613</Address>", "");
+    });
 }
 
 } // namespace
@@ -79,4 +94,69 @@ TEST(MvrRoundtrip, AnExporterThatDropsAnAddressFails)
     EXPECT_EQ(text.count(QRegularExpression("(^|\n)FAIL ")), 3) << text.toStdString();
     EXPECT_TRUE(text.contains("\nmvr-roundtrip-test: FAIL (3 check(s))\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nok   export #1: F2 GDTFMode is the first mode (got 'Basic')\n"));
+}
+
+namespace {
+
+struct BrokenExport
+{
+    const char *name;
+    VRO::MvrExportFunction exporter;
+    const char *failedLine; // a FAIL line the run must print
+    bool summary;           // whether the run gets to its summary line
+};
+
+// A second fixture type entry added to the archive; bytes of its own, since
+// the writer stores one copy of equal files.
+VRO::MvrExportResult exportWithSecondGdtf(VRO::Document *document, VRO::GeneralSceneDescription *space,
+                                          VRO::DocumentAssetStore *assets, const QString &path,
+                                          const VRO::MvrExportOptions &options)
+{
+    return exportEdited(document, space, assets, path, options, [](VRO::MvrArchiveWriter &writer) {
+        writer.add(QStringLiteral("Spare.GDTF"), QByteArrayLiteral("spare"), false);
+    });
+}
+
+} // namespace
+
+TEST(MvrRoundtrip, BrokenExportsFailTheirChecksAndReachTheLog)
+{
+    VRO::registerDocumentTypes();
+    const std::vector<BrokenExport> cases = {
+        {"export fails",
+         [](VRO::Document *, VRO::GeneralSceneDescription *, VRO::DocumentAssetStore *, const QString &,
+            const VRO::MvrExportOptions &) {
+             VRO::MvrExportResult result;
+             result.ok = false;
+             result.error = QStringLiteral("disk full");
+             return result;
+         },
+         "FAIL export #1 succeeded disk full", false},
+        {"two gdtf entries", exportWithSecondGdtf, "FAIL export #1: one .gdtf entry for the one fixture type (2)", true},
+    };
+    for (const BrokenExport &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        StdStreamCapture out(stdout);
+        const int code = VRO::runMvrRoundtripTest(c.exporter);
+        const QByteArray bytes = out.take();
+        const QStringList logged = log.linesStartingWith(QStringLiteral("mvr-roundtrip-test: "));
+        EXPECT_EQ(code, 1);
+        const QString text = QString::fromUtf8(bytes);
+        const QStringList lines = outputLines(bytes);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.failedLine))) << text.toStdString();
+        if (c.summary) {
+            EXPECT_TRUE(lines.last().startsWith("mvr-roundtrip-test: FAIL (")) << text.toStdString();
+        } else {
+            // An early end: the failed check is the last thing printed.
+            EXPECT_EQ(lines.last().toStdString(), c.failedLine);
+        }
+        // Every failed line once in the log, and nothing else there.
+        const QStringList failed = lines.filter(QRegularExpression("^FAIL "));
+        QStringList expectedLog;
+        for (const QString &line : failed)
+            expectedLog << QStringLiteral("mvr-roundtrip-test: ") + line;
+        EXPECT_EQ(logged.join('\n').toStdString(), expectedLog.join('\n').toStdString());
+    }
 }
