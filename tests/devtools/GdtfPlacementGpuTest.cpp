@@ -7,11 +7,17 @@
 
 #include "devtools/GdtfPlacementSelfTest.h"
 #include "devtools/MvrSyntheticScene.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneClipboard.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -308,4 +314,31 @@ TEST(GdtfLive2DTest, AFixtureWithoutUsableGeometryFails)
     EXPECT_TRUE(run.out.contains(QRegularExpression(
         QStringLiteral("\nLIVE-2D  fixture='Model Box Wash'  projectionVPs=0  compositeProj=no  render=\\w+\n$"))))
         << run.out.toStdString();
+}
+
+TEST(GdtfPlaceTransformTest, AnItemPlacedWithoutASymbolFails)
+{
+    registerDocumentTypes();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("user_assets.db"));
+    {
+        // A plain drawn rectangle: it places, but draws no fixture symbol.
+        Document scratch;
+        scratch.openTransaction(QStringLiteral("scratch"));
+        auto *rect = scratch.addObject<RectangleObject>();
+        rect->setCorner1({0, 0, 0});
+        rect->setCorner2({1000, 500, 0});
+        const QString record = QString::fromUtf8(
+            QJsonDocument(QJsonArray{SceneClipboard::serializeNode(rect)}).toJson(QJsonDocument::Compact));
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(db));
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("plain"), QStringLiteral("Plain"), record, {},
+                                      QStringLiteral("2d-object"), QString(), {}, {}))
+            << store.lastError().toStdString();
+    }
+    const RunResult run = tarnwick({QStringLiteral("--gdtf-place-transform-test"), QStringLiteral("plain"),
+                                    QStringLiteral("--out-db"), db});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, QStringLiteral("gdtf-place-transform-test: no AssetInstance placed\n")) << run.err.toStdString();
 }
