@@ -168,7 +168,7 @@ private:
         Document &doc = m_scene.document();
         const int n2 = count();
         m_tool.begin3D(QStringLiteral("Move"), &doc, Qt::NoModifier);
-        m_tool.reapply3D = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
+        m_tool.live3DReapply = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
         m_tool.apply3DTranslation({4000, 0, 0}, true);
         sendAltKey(QEvent::KeyPress, m_tool, doc);
         processEvents();
@@ -182,7 +182,6 @@ private:
         commit();
         sendAltKey(QEvent::KeyRelease, m_tool, doc);
         processEvents();
-        m_tool.reapply3D = {};
         check(count() == n2, QStringLiteral("commit after toggle OFF leaves no extra objects"));
         check(!m_tool.wantsDuplicateBadge(),
               QStringLiteral("persistent duplicate mode not latched by the mid-drag taps"));
@@ -195,15 +194,7 @@ private:
         Canvas2DView &canvas = m_scene.canvas();
         auto tool = std::make_unique<MoveNudgeTool>(nullptr);
         tool->setSelection({m_pair});
-        auto viewport = std::make_unique<Viewport3D>(nullptr);
-        viewport->setAttribute(Qt::WA_DontShowOnScreen);
-        viewport->resize(640, 480);
-        viewport->setGridEnabled(false);
-        viewport->setEffectsEnabled(false);
-        viewport->setSceneSource(&canvas);
-        viewport->setDocument(&doc);
-        viewport->setActiveTool(tool.get());
-        viewport->show();
+        std::unique_ptr<Viewport3D> viewport = headlessViewport(canvas, doc, {640, 480}, tool.get());
         processEvents();
         viewport->forceRebuildNow();
         processEvents();

@@ -50,13 +50,7 @@ public:
         SceneGroup *g1 = group({r1, pair});
         group({r2, r3});
 
-        auto viewport = std::make_unique<Viewport3D>(nullptr);
-        viewport->setAttribute(Qt::WA_DontShowOnScreen);
-        viewport->resize(kViewportSize);
-        viewport->setEffectsEnabled(false);
-        viewport->setSceneSource(&m_scene.canvas());
-        viewport->setDocument(&doc);
-        viewport->show();
+        std::unique_ptr<Viewport3D> viewport = headlessViewport(m_scene.canvas(), doc, kViewportSize);
         QCoreApplication::processEvents();
         viewport->forceRebuildNow();
         const auto baked = [&](const DocumentObject *o) { return viewport->debugRecordHasBakedGeometry(o->id()); };

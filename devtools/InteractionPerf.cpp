@@ -65,21 +65,6 @@ int objectCount(const Document &document)
     return int(document.objects().size());
 }
 
-std::unique_ptr<Viewport3D> headlessViewport(Canvas2DView &canvas, Document &document, DocumentAssetStore *assets)
-{
-    auto viewport = std::make_unique<Viewport3D>(nullptr);
-    viewport->setAttribute(Qt::WA_DontShowOnScreen);
-    viewport->resize(kViewportSize);
-    viewport->setGridEnabled(false);
-    viewport->setEffectsEnabled(false);
-    if (assets)
-        viewport->setAssetStore(assets);
-    viewport->setSceneSource(&canvas);
-    viewport->setDocument(&document);
-    viewport->show();
-    return viewport;
-}
-
 // A closed box 2000 x 1400 x 1800 standing on z = 0, as twelve triangles.
 std::vector<glm::dvec3> boxMesh()
 {
@@ -186,7 +171,8 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
     }
     const QString firstLabel = devices.first()->label();
 
-    std::unique_ptr<Viewport3D> viewport = headlessViewport(scene.canvas(), doc, &assets);
+    std::unique_ptr<Viewport3D> viewport = headlessViewport(scene.canvas(), doc, kViewportSize, nullptr,
+                                                                [&assets](Viewport3D &v) { v.setAssetStore(&assets); });
     processEvents();
     timer.restart();
     viewport->forceRebuildNow();
@@ -200,7 +186,7 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
     tool->setSelection(devices);
     tool->begin3D(QStringLiteral("Move"), &doc, Qt::NoModifier);
     MoveNudgeTool *move = tool.get();
-    tool->reapply3D = [move] { move->apply3DTranslation({4000, 0, 0}, true); };
+    tool->live3DReapply = [move] { move->apply3DTranslation({4000, 0, 0}, true); };
     tool->apply3DTranslation({4000, 0, 0}, true);
     drain();
 
@@ -281,7 +267,7 @@ int runEquipmentInteractionPerf()
     canvas->setDocument(doc.get());
     canvas->setContentContainer(space);
     drain();
-    std::unique_ptr<Viewport3D> viewport = headlessViewport(*canvas, *doc, nullptr);
+    std::unique_ptr<Viewport3D> viewport = headlessViewport(*canvas, *doc, kViewportSize);
     drain();
     viewport->forceRebuildNow();
     drain();

@@ -6,6 +6,7 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -64,6 +65,24 @@ RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location)
             a->setValue(corner);
     square->setLocation(location);
     return square;
+}
+
+std::unique_ptr<Viewport3D> headlessViewport(Canvas2DView &canvas, Document &document, QSize size,
+                                             TransformTool *tool, const std::function<void(Viewport3D &)> &settings)
+{
+    auto viewport = std::make_unique<Viewport3D>(nullptr);
+    viewport->setAttribute(Qt::WA_DontShowOnScreen);
+    viewport->resize(size);
+    viewport->setGridEnabled(false);
+    viewport->setEffectsEnabled(false);
+    if (settings)
+        settings(*viewport);
+    viewport->setSceneSource(&canvas);
+    viewport->setDocument(&document);
+    if (tool)
+        viewport->setActiveTool(tool);
+    viewport->show();
+    return viewport;
 }
 
 void sendAltKey(QEvent::Type type, MoveNudgeTool &tool, Document &document)

@@ -5,9 +5,11 @@
 // holds the plan records the checks read.
 
 #include <QEvent>
+#include <QSize>
 
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace VRO {
@@ -19,6 +21,8 @@ class GeneralSceneDescription;
 class MoveNudgeTool;
 class RectangleObject;
 class SceneGroup;
+class TransformTool;
+class Viewport3D;
 class ViewProvider;
 struct Renderable2D;
 
@@ -51,6 +55,12 @@ private:
 // A 2000 x 2000 square centred on `location`, made as the document makes
 // any new object, inside the caller's transaction.
 RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location);
+
+// A 3D viewport that renders without a window and without grid or effects,
+// fed by the canvas; `settings` runs before it is bound to the scene.
+std::unique_ptr<Viewport3D> headlessViewport(Canvas2DView &canvas, Document &document, QSize size,
+                                             TransformTool *tool = nullptr,
+                                             const std::function<void(Viewport3D &)> &settings = {});
 
 // An Alt press (KeyPress) or release as the Move tool hears it mid-drag.
 void sendAltKey(QEvent::Type type, MoveNudgeTool &tool, Document &document);
