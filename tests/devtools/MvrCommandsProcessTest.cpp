@@ -245,3 +245,17 @@ TEST_F(MvrCommands, AnMvrInputInCapitalsIsImportedAndExported)
     }
     EXPECT_FALSE(phases.isEmpty()) << run.err.toStdString();
 }
+
+TEST_F(MvrCommands, AFailedExportExitsWithItsOwnCode)
+{
+    // A folder stands where the archive would go.
+    const QString blocked = path("taken.mvr");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    const RunResult run = tarnwick({"--export-mvr", emptyDocument(), blocked});
+    EXPECT_EQ(run.code, 4) << run.err.toStdString();
+    const QStringList failed = run.err.split('\n').filter(QRegularExpression("^export-mvr: FAILED: .+"));
+    ASSERT_EQ(failed.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(failed.first().contains(blocked)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(" object(s) (")) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(blocked + "/inside").isDir());
+}
