@@ -7,6 +7,8 @@
 #include "platform/files/OutputFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "support/Ezdxf.h"
@@ -407,6 +409,28 @@ TEST(ResolveViewAngle, NamesAndDirections)
     EXPECT_EQ(order.last(), "bottom-back-left");
     for (const QString &name : order)
         EXPECT_TRUE(VRO::resolveViewAngle(name).has_value()) << name.toStdString();
+}
+
+TEST(EnsureModelSpace, ASheetOnlyDocumentGainsAModelSpaceThatTakesItsObjects)
+{
+    VRO::Document document;
+    auto *sheet = document.addObject<VRO::GeneralSceneDescription>();
+    sheet->paperSetupLink().setLink(document.addObject<VRO::PaperProperties>());
+    auto *rectangle = document.addObject<VRO::RectangleObject>();
+    const size_t before = document.objects().size();
+
+    VRO::GeneralSceneDescription *space = VRO::headless::ensureModelSpace(document);
+    ASSERT_NE(space, nullptr);
+    EXPECT_NE(space, sheet);
+    EXPECT_EQ(space->label(), "Model");
+    EXPECT_FALSE(space->paperSetupLink().linkedObject());
+    EXPECT_EQ(document.objects().size(), before + 1);
+    EXPECT_TRUE(space->containsMember(rectangle));
+    EXPECT_EQ(document.activeContainer(), space);
+
+    // Once there, the space is found again rather than made twice.
+    EXPECT_EQ(VRO::headless::ensureModelSpace(document), space);
+    EXPECT_EQ(document.objects().size(), before + 1);
 }
 
 TEST(ResolveViewAngle, EveryNamedViewInTheOrderAllRendersThem)
