@@ -220,7 +220,7 @@ int runHeadlessPngExport3D(const QString &input, const QString &output, const QS
     Viewport3D viewport;
     viewport.setAttribute(Qt::WA_DontShowOnScreen);
     viewport.resize(size);
-    // The 3D view draws no grid of its own, so there is none to switch off.
+    viewport.setGridEnabled(false);
     viewport.setEffectsEnabled(false);
     // Capture mode clears to transparent: the backdrop below is what shows.
     viewport.setCaptureMode(true);

@@ -5,6 +5,7 @@
 #include "devtools/Headless3DExport.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
+#include "widgets/theme/UiTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,32 @@ TEST_F(Headless3D, AStrokeBiasMovesTheHiddenLineEdges)
     ASSERT_FALSE(plain.isNull());
     EXPECT_EQ(shot("default.png", {"--stroke-bias", "0.5"}), plain) << "the default bias, given";
     EXPECT_NE(shot("deep.png", {"--stroke-bias", "5000"}), plain);
+}
+
+TEST_F(Headless3D, TheBackdropFollowsWhiteAndTheStoredThemeStays)
+{
+    const QRgb dark = VRO::UiTheme::k_themes[0].background.rgb() & 0xFFFFFF;
+    ASSERT_EQ(VRO::UiTheme::k_themes[0].name, "Dark");
+    for (const bool white : {false, true}) {
+        for (const QVariant &stored : {QVariant(QStringLiteral("Light")), QVariant()}) {
+            SCOPED_TRACE(std::string(white ? "white, " : "dark, ") + (stored.isValid() ? "stored" : "absent"));
+            {
+                QSettings settings = storedSettings();
+                if (stored.isValid())
+                    settings.setValue("theme/name", stored);
+                else
+                    settings.remove("theme/name");
+            }
+            const QString file = path("top.png");
+            QStringList args{"--export-png-3d", kExample, file, "--view", "top", "--size", "96x72"};
+            if (white)
+                args << "--white";
+            const RunResult run = tarnwick(args);
+            ASSERT_EQ(run.code, 0) << run.err.toStdString();
+            const QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(image.size(), QSize(96, 72));
+            EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, white ? 0xFFFFFFu : dark);
+            EXPECT_EQ(storedSettings().value("theme/name"), stored);
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include "platform/files/OutputFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "support/Ezdxf.h"
@@ -407,6 +409,60 @@ TEST(ResolveViewAngle, NamesAndDirections)
     EXPECT_EQ(order.last(), "bottom-back-left");
     for (const QString &name : order)
         EXPECT_TRUE(VRO::resolveViewAngle(name).has_value()) << name.toStdString();
+}
+
+TEST(EnsureModelSpace, ASheetOnlyDocumentGainsAModelSpaceThatTakesItsObjects)
+{
+    VRO::Document document;
+    auto *sheet = document.addObject<VRO::GeneralSceneDescription>();
+    sheet->paperSetupLink().setLink(document.addObject<VRO::PaperProperties>());
+    auto *rectangle = document.addObject<VRO::RectangleObject>();
+    const size_t before = document.objects().size();
+
+    VRO::GeneralSceneDescription *space = VRO::headless::ensureModelSpace(document);
+    ASSERT_NE(space, nullptr);
+    EXPECT_NE(space, sheet);
+    EXPECT_EQ(space->label(), "Model");
+    EXPECT_FALSE(space->paperSetupLink().linkedObject());
+    EXPECT_EQ(document.objects().size(), before + 1);
+    EXPECT_TRUE(space->containsMember(rectangle));
+    EXPECT_EQ(document.activeContainer(), space);
+
+    // Once there, the space is found again rather than made twice.
+    EXPECT_EQ(VRO::headless::ensureModelSpace(document), space);
+    EXPECT_EQ(document.objects().size(), before + 1);
+}
+
+TEST(ResolveViewAngle, EveryNamedViewInTheOrderAllRendersThem)
+{
+    struct Row
+    {
+        const char *name;
+        double yaw;
+        double pitch;
+    };
+    const double i = 35.264;
+    const std::vector<Row> table = {
+        {"top", 0, -89.99},           {"bottom", 0, 89.99},          {"front", 0, 0},
+        {"back", 180, 0},             {"right", 90, 0},              {"left", -90, 0},
+        {"top-front", 0, -45},        {"top-back", 180, -45},        {"top-right", 90, -45},
+        {"top-left", -90, -45},       {"bottom-front", 0, 45},       {"bottom-back", 180, 45},
+        {"bottom-right", 90, 45},     {"bottom-left", -90, 45},      {"front-right", 45, 0},
+        {"front-left", -45, 0},       {"back-right", 135, 0},        {"back-left", -135, 0},
+        {"iso", 45, -i},              {"top-front-left", -45, -i},   {"top-back-right", 135, -i},
+        {"top-back-left", -135, -i},  {"bottom-front-right", 45, i}, {"bottom-front-left", -45, i},
+        {"bottom-back-right", 135, i}, {"bottom-back-left", -135, i},
+    };
+    const QStringList order = VRO::namedViewOrder();
+    ASSERT_EQ(order.size(), qsizetype(table.size()));
+    for (size_t k = 0; k < table.size(); ++k) {
+        SCOPED_TRACE(table[k].name);
+        EXPECT_EQ(order.at(qsizetype(k)), QLatin1String(table[k].name));
+        const auto angle = VRO::resolveViewAngle(QString::fromLatin1(table[k].name));
+        ASSERT_TRUE(angle.has_value());
+        EXPECT_NEAR(angle->yaw, table[k].yaw, 1e-9);
+        EXPECT_NEAR(angle->pitch, table[k].pitch, 5e-4);
+    }
 }
 
 TEST_F(HeadlessExport, EveryExportOptionRunsItsRoutine)

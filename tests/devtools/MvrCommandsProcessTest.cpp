@@ -236,3 +236,47 @@ TEST_F(MvrCommands, TheSavedDocumentHoldsTheImportedModels)
     EXPECT_EQ(int(store.assetStore().allAssets().size()), blobs);
     EXPECT_TRUE(back.undoStackNames().contains("Import MVR")) << back.undoStackNames().join(", ").toStdString();
 }
+
+TEST_F(MvrCommands, AnMvrInputInCapitalsIsImportedAndExported)
+{
+    const QString input = write("SEED.MVR", contents(kSeed));
+    const QString output = path("out.mvr");
+    const RunResult run = tarnwick({"--export-mvr", input, output});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(output).size() > 0);
+    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression progress(QStringLiteral("^export-mvr: (.+) \\((\\d+)%\\)$"));
+    const QRegularExpression summary(
+        "^export-mvr: SEED\\.MVR -> " + QRegularExpression::escape(output)
+        + ": [1-9]\\d* object\\(s\\) \\(\\d+ skipped\\): \\d+ fixtures, \\d+ trusses, \\d+ hoists, \\d+ focus points, "
+          "\\d+ video screens, \\d+ projectors, \\d+ scene objects, \\d+ groups, \\d+ fixture types, \\d+ without GDTF, "
+          "\\d+ 2D-only left out$");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(summary.match(lines.last()).hasMatch()) << run.err.toStdString();
+    // One line per phase, however often the exporter reports within it.
+    QStringList phases;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = progress.match(line);
+        if (!m.hasMatch())
+            continue;
+        EXPECT_LE(m.captured(2).toInt(), 100) << line.toStdString();
+        if (!phases.isEmpty())
+            EXPECT_NE(phases.last(), m.captured(1)) << run.err.toStdString();
+        phases << m.captured(1);
+    }
+    EXPECT_FALSE(phases.isEmpty()) << run.err.toStdString();
+}
+
+TEST_F(MvrCommands, AFailedExportExitsWithItsOwnCode)
+{
+    // A folder stands where the archive would go.
+    const QString blocked = path("taken.mvr");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    const RunResult run = tarnwick({"--export-mvr", emptyDocument(), blocked});
+    EXPECT_EQ(run.code, 4) << run.err.toStdString();
+    const QStringList failed = run.err.split('\n').filter(QRegularExpression("^export-mvr: FAILED: .+"));
+    ASSERT_EQ(failed.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(failed.first().contains(blocked)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(" object(s) (")) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(blocked + "/inside").isDir());
+}
