@@ -168,7 +168,7 @@ private:
         Document &doc = m_scene.document();
         const int n2 = count();
         m_tool.begin3D(QStringLiteral("Move"), &doc, Qt::NoModifier);
-        m_tool.reapply3D = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
+        m_tool.live3DReapply = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
         m_tool.apply3DTranslation({4000, 0, 0}, true);
         sendAltKey(QEvent::KeyPress, m_tool, doc);
         processEvents();
@@ -182,7 +182,7 @@ private:
         commit();
         sendAltKey(QEvent::KeyRelease, m_tool, doc);
         processEvents();
-        m_tool.reapply3D = {};
+        m_tool.live3DReapply = {};
         check(count() == n2, QStringLiteral("commit after toggle OFF leaves no extra objects"));
         check(!m_tool.wantsDuplicateBadge(),
               QStringLiteral("persistent duplicate mode not latched by the mid-drag taps"));

@@ -419,8 +419,8 @@ bool TransformTool::toggleDuplicateInTransform(Document *doc)
     pendingCopyChoice = !wasCopying;
     pendingChoiceValid = true;
     beginTransform(transformLabel, pendingCopyChoice ? Qt::AltModifier : Qt::NoModifier, doc);
-    if (gesture3D && reapply3D)
-        reapply3D();
+    if (gesture3D && live3DReapply)
+        live3DReapply();
     else
         reapplyLiveTransform(doc);
     return true;

@@ -166,7 +166,7 @@ void TransformTool::end3D(Document *doc, bool commit)
     document3D = nullptr;
     liftBlocked = savedLiftBlock;
     gizmoReadout.clear();
-    reapply3D = nullptr;
+    live3DReapply = nullptr;
     clearTypedValue();
 }
 
