@@ -5,7 +5,6 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "devtools/SelfTestScene.h"
 #include "library/GlobalLibrarySource.h"
-#include "mesh/model/BalsamCache.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/rig/EquipmentObject.h"
@@ -146,8 +145,6 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
     GlobalLibrarySource source(nullptr);
     source.setStore(library);
     source.activeAssetStore = &assets;
-    // Model conversion inside the timed spans, not after them.
-    BalsamCache::instance().setSynchronous(true);
 
     QElapsedTimer timer;
     timer.start();
@@ -171,6 +168,9 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
     }
     const QString firstLabel = devices.first()->label();
 
+    // Model conversion inside the timed rebuilds, not after them; the imports
+    // above keep the conversion mode the program runs with.
+    Viewport3D::setSynchronousModelConversion(true);
     std::unique_ptr<Viewport3D> viewport = headlessViewport(scene.canvas(), doc, kViewportSize, nullptr,
                                                                 [&assets](Viewport3D &v) { v.setAssetStore(&assets); });
     processEvents();
