@@ -803,8 +803,10 @@ QList<QString> meshIdsUnder(const Document &document, const SceneObject *root)
             continue;
         bool under = mesh == root;
         const SceneObject *step = mesh;
+        // Up through the holding group only: an attach parent places a mesh
+        // but does not hold it.
         for (int i = 0; !under && step && i < 63; ++i) {
-            step = step->placementParent();
+            step = qobject_cast<const SceneObject *>(step->parentGroupLink().linkedObject());
             under = step == root;
         }
         if (under)
