@@ -10,6 +10,7 @@
 
 #include "support/WaitUntil.h"
 #include "support/WorkbenchTools.h"
+#include "tests/support/FrameSwaps.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@ namespace VRO::test {
 // whole window can take seconds.
 inline void settleFrames(QQuickView *quick)
 {
-    QSignalSpy frames(quick, &QQuickWindow::frameSwapped);
-    quick->update();
-    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 2 || (quick->update(), false); }, 20000));
+    ASSERT_TRUE(waitForFrames(quick, 2, 20000));
 }
 
 inline void settleFrames(Viewport3D *view) { settleFrames(view->quickWindow()); }

@@ -12,6 +12,7 @@
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
+#include "tests/support/FrameSwaps.h"
 
 #include <gtest/gtest.h>
 
@@ -220,8 +221,7 @@ TEST(Canvas3DFaceChrome, ForwardedHoverFeedsTheFaceChromeWithoutAPointerMove)
             // The scene's pick needs the box drawn.
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view3d));
             t.view3d.forceRebuildNow();
-            QSignalSpy frames(quick, &QQuickWindow::frameSwapped);
-            ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (quick->update(), false); }));
+            ASSERT_TRUE(test::waitForFrames(quick));
         }
         t.leave();
         t.view3d.forwardHoverFromGlobal(c.at);

@@ -10,6 +10,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "tests/support/FrameSwaps.h"
 
 #include <gtest/gtest.h>
 
@@ -180,11 +181,7 @@ TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
         SCOPED_TRACE(c.what);
         QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, 0.0), Q_ARG(QVariant, 0.0));
         // Picking reads the cube as last drawn: let the turned camera reach it.
-        QSignalSpy frames(scene, &QQuickWindow::frameSwapped);
-        ASSERT_TRUE(test::waitUntil([&] {
-            scene->update();
-            return frames.count() >= 2;
-        }, 10000));
+        ASSERT_TRUE(test::waitForFrames(scene, 2, 10000));
         const QPointF at = cube->mapToScene(QPointF(cube->width() / 2, cube->height() / 2) + c.offset);
         QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, at.toPoint());
         EXPECT_TRUE(test::waitUntil([&] {
@@ -698,6 +695,9 @@ TEST(Viewport3DGpu, ASnapGuideInsideASolidStillShows)
     const double unitsPerPixel = 0.828 * 6000 / size.height();
     const QPoint inside(size.width() / 2, size.height() / 2);
     const QPoint beside(int(size.width() / 2 + 800 / unitsPerPixel), size.height() / 2);
+    // A grab before the window's first frame renders the scene on this thread
+    // beside the render thread's, which the 3D scene does not survive.
+    ASSERT_TRUE(test::waitForFrames(f.view->quickWindow(), 1));
     QImage image;
     ASSERT_TRUE(test::waitUntil([&] {
         image = f.view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
