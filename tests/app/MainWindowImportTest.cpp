@@ -488,8 +488,8 @@ TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
         state.shapeOutcome = row.shape;
         ModalAnswer answers(acceptDialog);
         shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), dir.filePath("x.sti"));
+        ASSERT_TRUE(answers.titles.contains(row.title)) << answers.titles.join('|').toStdString();
         const qsizetype at = answers.titles.indexOf(row.title);
-        ASSERT_GE(at, 0) << answers.titles.join('|').toStdString();
         EXPECT_EQ(answers.texts.at(at), row.text);
         // Plain, the text wraps to a few lines; laid out, the breaks alone
         // take more than 200 px and the image 600.

@@ -1,16 +1,15 @@
 #pragma once
 
 // Makes a named pipe and watches, from a thread of its own, whether anything
-// opens it for reading: a reader that does blocks until a writer comes, so
-// the watch opens the other end at once (the reader then reads an empty
-// pipe and goes on) and remembers that it had to.
+// opens it for reading: the thread waits in opening the write end, which
+// returns only once a reader has the pipe open; it then closes its end at
+// once (the reader reads an empty pipe and goes on) and remembers it.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <fcntl.h>
@@ -26,23 +25,33 @@ public:
         : m_path(QFile::encodeName(path))
     {
         m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (!m_made)
+            return;
         m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                // Opening the write end without blocking only succeeds
-                // while a reader has the pipe open.
-                const int end = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            for (;;) {
+                const int end = ::open(m_path.constData(), O_WRONLY);
+                if (m_stop.load()) {
+                    if (end >= 0)
+                        ::close(end);
+                    return;
+                }
                 if (end >= 0) {
                     m_opened.store(true);
                     ::close(end);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
     }
     ~FifoReaderWatch()
     {
-        m_stop.store(true);
-        m_thread.join();
+        if (m_thread.joinable()) {
+            m_stop.store(true);
+            // Our own reader lets the waiting open return.
+            const int reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+            m_thread.join();
+            if (reader >= 0)
+                ::close(reader);
+        }
         ::unlink(m_path.constData());
     }
     FifoReaderWatch(const FifoReaderWatch &) = delete;

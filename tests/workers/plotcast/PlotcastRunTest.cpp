@@ -474,21 +474,21 @@ TEST(PlotcastRun, ImageDefinitionsAreNumberedInOneDictionary)
     };
     EXPECT_EQ(lines.count("ACAD_IMAGE_DICT"), 1);
     const int one = valueAfter(0, "3", "VRO_IMAGE_1"), two = valueAfter(0, "3", "VRO_IMAGE_2");
-    ASSERT_GE(one, 0);
+    ASSERT_NE(one, -1) << "VRO_IMAGE_1 is in the dictionary";
     ASSERT_GT(two, one);
     EXPECT_EQ(valueAfter(0, "3", "VRO_IMAGE_3"), -1);
     const QByteArray firstDef = lines[one + 3], secondDef = lines[two + 3];
     // Each image's definition (340) is the entry of its position.
     int image = valueAfter(0, "0", "IMAGE");
-    ASSERT_GE(image, 0);
-    EXPECT_GE(valueAfter(image, "340", firstDef), 0);
+    ASSERT_NE(image, -1) << "a first IMAGE";
+    EXPECT_NE(valueAfter(image, "340", firstDef), -1);
     image = valueAfter(image + 2, "0", "IMAGE");
-    ASSERT_GE(image, 0);
-    EXPECT_GE(valueAfter(image, "340", secondDef), 0);
+    ASSERT_NE(image, -1) << "a second IMAGE";
+    EXPECT_NE(valueAfter(image, "340", secondDef), -1);
     const int firstDefinition = valueAfter(0, "5", firstDef);
-    ASSERT_GE(firstDefinition, 0);
+    ASSERT_NE(firstDefinition, -1) << "the first definition's handle";
     EXPECT_EQ(lines[firstDefinition - 1], "IMAGEDEF");
-    EXPECT_GE(valueAfter(firstDefinition, "1", "first.png"), 0);
+    EXPECT_NE(valueAfter(firstDefinition, "1", "first.png"), -1);
 }
 
 TEST(PlotcastRun, WrittenDrawingReadsBackWithOurReader)
