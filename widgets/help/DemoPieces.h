@@ -14,10 +14,10 @@ namespace VRO::demo {
 struct Metrics
 {
     double stroke;
-    double thinStroke;
-    double cursorSize;
-    double dotRadius;
-    double clickRadius;
+    double thin;
+    double arm;
+    double dot;
+    double ripple;
 };
 
 // Sizes follow the frame's smaller side, each with a floor.
