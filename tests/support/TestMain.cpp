@@ -44,6 +44,12 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The software GPU compiles every shader through LLVM; with the cache
+    // in the private home each suite compiled them all again (a third of a
+    // 3D suite's time). The build folder's cache is shared by the suites
+    // and the programs they start, and starts empty with the build.
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR"))
+        qputenv("MESA_SHADER_CACHE_DIR", VRO_TEST_SHADER_CACHE);
 #else
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
