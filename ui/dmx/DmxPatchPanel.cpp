@@ -7,6 +7,7 @@
 #include "settings/ConfigFile.h"
 #include "widgets/theme/ThemeManager.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -442,15 +443,18 @@ QString DmxPatchPanel::helpDescription() const
 
 int DmxPatchPanel::leadingNumber(const QString &text)
 {
-    qsizetype n = 0;
-    while (n < text.size() && text.at(n).isDigit())
-        ++n;
-    if (n == 0)
-        return 0;
-    // Any Unicode decimal digit counts; its value, not its code, is summed.
+    // Any Unicode decimal digit counts, those past the basic plane too (two
+    // UTF-16 units each); its value, not its code, is summed.
     qint64 value = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        value = value * 10 + text.at(i).digitValue();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (!QChar::isDigit(c))
+            break;
+        value = value * 10 + QChar::digitValue(c);
         if (value > std::numeric_limits<int>::max())
             return 0;
     }
@@ -827,7 +831,9 @@ void DmxPatchPanel::afterRouteChange()
 
 void DmxPatchPanel::rebuildRouteIcons()
 {
-    const QColor stroke = palette().color(QPalette::WindowText);
+    // The application's text colour: a palette of the dock's own must not
+    // tint the routes away from the rest of the window.
+    const QColor stroke = QApplication::palette().color(QPalette::WindowText);
     for (int i = 0; i < routes->count(); ++i) {
         QListWidgetItem *item = routes->item(i);
         const int key = item->data(Qt::UserRole).toInt();

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -139,6 +140,10 @@ TEST(DmxPatchPanelUnits, LeadingDigitsGiveTheUnitSortValue)
         {QStringLiteral("A12"), 0},
         {QStringLiteral("007"), 7},
         {QString::fromUtf8("\u0663\u0664"), 34}, // Arabic-Indic digits
+        // Digits past the basic plane take two UTF-16 units each.
+        {QString::fromUtf8("\U0001D7CF\U0001D7D0A"), 12}, // mathematical bold 1 2
+        {QString::fromUtf8("3\U0001D7D2"), 34},
+        {QString::fromUtf8("\U0001D7CF") + QChar(0xD835), 1}, // a cut-off pair ends the run
         {QStringLiteral("99999999999"), 0},      // past int
         {QStringLiteral("2147483647x"), 2147483647},
     };
@@ -591,6 +596,33 @@ TEST_F(DmxPatchPanelTest, SwitchingThemesRepaintsWashesGhostsAndRouteIconsInTheN
             EXPECT_EQ(strokeOf(panel->routeList()->item(i)).rgb(), text.rgb()) << c.theme << " route " << i;
     }
     themes.setTheme(was);
+}
+
+TEST_F(DmxPatchPanelTest, RouteIconsTakeTheApplicationsTextColourWhateverThePanelsOwnPalette)
+{
+    showAndSettle();
+    // A palette of the panel's own (a style sheet gives one) must not tint the
+    // icons away from the text the rest of the window is drawn in.
+    QPalette own = panel->palette();
+    own.setColor(QPalette::WindowText, QColor(QStringLiteral("#ff00ff")));
+    panel->setPalette(own);
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    ASSERT_NE(text.rgb(), QColor(QStringLiteral("#ff00ff")).rgb());
+    const struct
+    {
+        const char *change;
+        std::function<void()> run;
+    } changes[] = {
+        {"mirror", [this] { panel->mirrorButton()->click(); }},
+        {"rotate", [this] { panel->rotateButton()->click(); }},
+        {"reverse", [this] { panel->reverseButton()->click(); }},
+        {"route", [this] { panel->routeList()->setCurrentRow(2); }},
+    };
+    for (const auto &c : changes) {
+        c.run();
+        for (int i = 0; i < panel->routeList()->count(); ++i)
+            EXPECT_EQ(strokeOf(panel->routeList()->item(i)).rgb(), text.rgb()) << c.change << " route " << i;
+    }
 }
 
 TEST_F(DmxPatchPanelTest, UndoRereadsEveryRowAndRechecksOccupiedUniversesOnceForTheStep)
