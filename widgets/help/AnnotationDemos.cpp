@@ -56,7 +56,7 @@ ToolDemoScene::Painter makeTextDemo()
         const QPointF c1 = at(r, 0.2, 0.28), c2 = at(r, 0.84, 0.66);
         const QPointF cursor = t < 0.1 ? lerp(at(r, 0.06, 0.12), c1, ramp(t, 0.0, 0.1)) : lerp(c1, c2, ramp(t, 0.12, 0.34));
         if (t >= 0.1 && t < 0.34) {
-            painter.setPen(QPen(accent, m.thin, Qt::DashLine));
+            painter.setPen(QPen(accent, m.thinStroke, Qt::DashLine));
             painter.setBrush(withAlpha(palette.highlight, 0.07 * a));
             painter.drawRect(QRectF(c1, cursor).normalized());
         }
@@ -85,20 +85,20 @@ ToolDemoScene::Painter makeTextDemo()
                 const double x = box.left() + p + f * rowLength(row);
                 const double y = rowY(row);
                 const double half = 0.36 * pitch, serif = 0.126 * pitch;
-                painter.setPen(QPen(accent, m.thin, Qt::SolidLine, Qt::RoundCap));
+                painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
                 painter.drawLine(QPointF(x, y - half), QPointF(x, y + half));
                 painter.drawLine(QPointF(x - serif, y - half), QPointF(x + serif, y - half));
                 painter.drawLine(QPointF(x - serif, y + half), QPointF(x + serif, y + half));
             }
         }
         if (t >= 0.1)
-            drawDot(painter, c1, m.dot, accent);
+            drawDot(painter, c1, m.dotRadius, accent);
         if (t >= 0.34)
-            drawDot(painter, c2, m.dot, accent);
-        drawClick(painter, c1, (t - 0.1) / 0.18, m.ripple, accent);
-        drawClick(painter, c2, (t - 0.34) / 0.18, m.ripple, accent);
+            drawDot(painter, c2, m.dotRadius, accent);
+        drawClick(painter, c1, (t - 0.1) / 0.18, m.clickRadius, accent);
+        drawClick(painter, c2, (t - 0.34) / 0.18, m.clickRadius, accent);
         if (t < 0.4)
-            drawCrosshair(painter, cursor, m.arm, accent);
+            drawCrosshair(painter, cursor, m.cursorSize, accent);
     };
 }
 
@@ -130,7 +130,7 @@ ToolDemoScene::Painter makeDataTagsDemo()
         const QPointF cursor = t < 0.16 ? lerp(at(r, 0.08, 0.26), oc, ramp(t, 0.0, 0.16)) : end;
         outline(painter, object, withAlpha(palette.text, a), m.stroke);
         if (t >= 0.16) {
-            painter.setPen(QPen(accent, m.thin, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(oc, end);
         }
         if (t > 0.54) {
@@ -140,15 +140,15 @@ ToolDemoScene::Painter makeDataTagsDemo()
                                QPointF(tag.x() + g * (final.right() - tag.x()), tag.y()));
             drawNote(painter, grown, t, g, palette.text, a, m);
         }
-        drawDot(painter, oc, m.dot, accent);
+        drawDot(painter, oc, m.dotRadius, accent);
         if (t >= 0.52)
-            drawDot(painter, tag, m.dot, accent);
+            drawDot(painter, tag, m.dotRadius, accent);
         if (t < 0.52)
-            drawClick(painter, oc, (t - 0.16) / 0.18, m.ripple, accent);
+            drawClick(painter, oc, (t - 0.16) / 0.18, m.clickRadius, accent);
         else
-            drawClick(painter, tag, (t - 0.52) / 0.18, m.ripple, accent);
+            drawClick(painter, tag, (t - 0.52) / 0.18, m.clickRadius, accent);
         if (t < 0.58)
-            drawCrosshair(painter, cursor, m.arm, accent);
+            drawCrosshair(painter, cursor, m.cursorSize, accent);
     };
 }
 
@@ -164,7 +164,7 @@ ToolDemoScene::Painter makeTitleBlockDemo()
         const QPointF cursor = lerp(at(r, 0.3, 0.4), cc, ramp(t, 0.0, 0.16));
         outline(painter, QRectF(at(r, 0.06, 0.08), at(r, 0.94, 0.92)), withAlpha(palette.text, 0.35 * a), m.stroke);
         if (t >= 0.16 && t < 0.56) {
-            outline(painter, grownFrom(cc, final, ramp(t, 0.16, 0.56)), accent, m.thin);
+            outline(painter, grownFrom(cc, final, ramp(t, 0.16, 0.56)), accent, m.thinStroke);
         } else if (t >= 0.56) {
             outline(painter, final, text, m.stroke);
             const double divider = final.x() + 0.62 * final.width();
@@ -184,10 +184,10 @@ ToolDemoScene::Painter makeTitleBlockDemo()
                                  QPointF(final.right() - d / 2, final.bottom() - d / 2)),
                           1, 1.0, m.stroke, text);
         }
-        drawDot(painter, cc, m.dot, accent);
-        drawClick(painter, cc, (t - 0.16) / 0.18, m.ripple, accent);
+        drawDot(painter, cc, m.dotRadius, accent);
+        drawClick(painter, cc, (t - 0.16) / 0.18, m.clickRadius, accent);
         if (t < 0.22)
-            drawCrosshair(painter, cursor, m.arm, accent);
+            drawCrosshair(painter, cursor, m.cursorSize, accent);
     };
 }
 
@@ -201,15 +201,15 @@ ToolDemoScene::Painter makeAnnotationDemo()
         const QPointF end = lerp(anchor, b, ramp(t, 0.18, 0.5));
         const QPointF cursor = t < 0.14 ? lerp(at(r, 0.12, 0.52), anchor, ramp(t, 0.0, 0.14)) : end;
         if (t >= 0.14) {
-            painter.setPen(QPen(accent, m.thin, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawLine(anchor, end);
             const QPointF back = anchor - end;
             const double length = std::hypot(back.x(), back.y());
             if (length >= 1e-6) {
                 const QPointF dir = back / length;
-                const QPointF base = anchor - m.arm * dir;
-                const QPointF wing = 0.55 * m.arm * QPointF(-dir.y(), dir.x());
+                const QPointF base = anchor - m.cursorSize * dir;
+                const QPointF wing = 0.55 * m.cursorSize * QPointF(-dir.y(), dir.x());
                 QPainterPath head(base + wing);
                 head.lineTo(anchor);
                 head.lineTo(base - wing);
@@ -220,10 +220,10 @@ ToolDemoScene::Painter makeAnnotationDemo()
             const double g = ramp(t, 0.5, 0.74);
             drawNote(painter, grownFrom(b, QRectF(at(r, 0.62, 0.16), at(r, 0.9, 0.4)), g), t, g, palette.text, a, m);
         }
-        drawDot(painter, anchor, m.dot, accent);
-        drawClick(painter, anchor, (t - 0.14) / 0.18, m.ripple, accent);
+        drawDot(painter, anchor, m.dotRadius, accent);
+        drawClick(painter, anchor, (t - 0.14) / 0.18, m.clickRadius, accent);
         if (t < 0.2)
-            drawCrosshair(painter, cursor, m.arm, accent);
+            drawCrosshair(painter, cursor, m.cursorSize, accent);
     };
 }
 

@@ -109,10 +109,10 @@ void drawKeyBadge(QPainter &painter, const QPointF &centre, const QString &label
     if (!(visibility > 0.001))
         return;
     const double k = opacity * visibility;
-    const double hh = 1.05 * m.arm;
-    const double hw = std::max((0.42 * double(label.size()) + 0.5) * m.arm, hh);
+    const double hh = 1.05 * m.cursorSize;
+    const double hw = std::max((0.42 * double(label.size()) + 0.5) * m.cursorSize, hh);
     const QRectF cap(centre.x() - hw, centre.y() - hh, 2 * hw, 2 * hh);
-    painter.setPen(QPen(withAlpha(frameColour, k), std::max(0.8 * m.thin, 1.0)));
+    painter.setPen(QPen(withAlpha(frameColour, k), std::max(0.8 * m.thinStroke, 1.0)));
     painter.setBrush(withAlpha(frameColour, 0.12 * k));
     painter.drawRoundedRect(cap, 0.4 * hh, 0.4 * hh);
     QFont font = painter.font();

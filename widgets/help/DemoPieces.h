@@ -14,10 +14,10 @@ namespace VRO::demo {
 struct Metrics
 {
     double stroke;
-    double thin;
-    double arm;
-    double dot;
-    double ripple;
+    double thinStroke;
+    double cursorSize;
+    double dotRadius;
+    double clickRadius;
 };
 
 // Sizes follow the frame's smaller side, each with a floor.

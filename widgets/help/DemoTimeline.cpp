@@ -34,13 +34,13 @@ void drawAnchorMarks(QPainter &painter, const QRectF &frame, std::span<const Anc
     for (const Anchor &a : anchors) {
         const QPointF p = at(frame, a.at.x(), a.at.y());
         if (t >= a.click)
-            drawDot(painter, p, m.dot, accent);
+            drawDot(painter, p, m.dotRadius, accent);
         if (interleaved)
-            drawClick(painter, p, (t - a.click) / 0.18, m.ripple, accent);
+            drawClick(painter, p, (t - a.click) / 0.18, m.clickRadius, accent);
     }
     if (!interleaved)
         for (const Anchor &a : anchors)
-            drawClick(painter, at(frame, a.at.x(), a.at.y()), (t - a.click) / 0.18, m.ripple, accent);
+            drawClick(painter, at(frame, a.at.x(), a.at.y()), (t - a.click) / 0.18, m.clickRadius, accent);
 }
 
 } // namespace VRO::demo

@@ -35,19 +35,19 @@ ToolDemoScene::Painter makePointDemo()
         static constexpr std::array<Anchor, 3> anchors = {
             {{{0.28, 0.62}, 0.16}, {{0.54, 0.34}, 0.42}, {{0.76, 0.66}, 0.68}}};
         const Ink ink = inkFor(palette, r, fade(t, 0.90));
-        const double arm = 1.6 * ink.m.dot;
+        const double arm = 1.6 * ink.m.dotRadius;
         for (const Anchor &a : anchors) {
             const QPointF p = at(r, a.at.x(), a.at.y());
             if (t >= a.click) {
                 painter.setPen(QPen(ink.text, ink.m.stroke, Qt::SolidLine, Qt::RoundCap));
                 painter.drawLine(p - QPointF(arm, 0), p + QPointF(arm, 0));
                 painter.drawLine(p - QPointF(0, arm), p + QPointF(0, arm));
-                drawDot(painter, p, ink.m.dot, ink.accent);
+                drawDot(painter, p, ink.m.dotRadius, ink.accent);
             }
-            drawClick(painter, p, (t - a.click) / 0.18, ink.m.ripple, ink.accent);
+            drawClick(painter, p, (t - a.click) / 0.18, ink.m.clickRadius, ink.accent);
         }
         if (t < 0.74)
-            drawCrosshair(painter, cursorOnTimeline(r, {0.10, 0.40}, anchors, t), ink.m.arm, ink.accent);
+            drawCrosshair(painter, cursorOnTimeline(r, {0.10, 0.40}, anchors, t), ink.m.cursorSize, ink.accent);
     };
 }
 
@@ -62,9 +62,9 @@ ToolDemoScene::Painter makeCircleDemo()
         painter.setBrush(Qt::NoBrush);
         if (t >= 0.16 && t < 0.66) {
             const double radius = std::hypot(cursor.x() - c.x(), cursor.y() - c.y());
-            painter.setPen(QPen(ink.accent, ink.m.thin));
+            painter.setPen(QPen(ink.accent, ink.m.thinStroke));
             painter.drawEllipse(c, radius, radius);
-            painter.setPen(QPen(ink.accent, ink.m.thin, Qt::DashLine));
+            painter.setPen(QPen(ink.accent, ink.m.thinStroke, Qt::DashLine));
             painter.drawLine(c, cursor);
         } else if (t >= 0.66) {
             const QPointF rim = at(r, 0.78, 0.30);
@@ -74,7 +74,7 @@ ToolDemoScene::Painter makeCircleDemo()
         }
         drawAnchorMarks(painter, r, anchors, t, ink.accent, ink.m);
         if (t < 0.72)
-            drawCrosshair(painter, cursor, ink.m.arm, ink.accent);
+            drawCrosshair(painter, cursor, ink.m.cursorSize, ink.accent);
     };
 }
 
@@ -100,10 +100,10 @@ ToolDemoScene::Painter makeArcDemo()
                                          : cursorOnTimeline(r, {0.10, 0.50}, anchors, t);
         painter.setBrush(Qt::NoBrush);
         if (t >= 0.14 && t < 0.40) {
-            painter.setPen(QPen(ink.accent, ink.m.thin, Qt::DashLine));
+            painter.setPen(QPen(ink.accent, ink.m.thinStroke, Qt::DashLine));
             painter.drawLine(ps, cursor);
         } else if (t >= 0.40 && t < 0.74) {
-            painter.setPen(QPen(ink.accent, ink.m.thin, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(ink.accent, ink.m.thinStroke, Qt::SolidLine, Qt::RoundCap));
             painter.drawPath(bulgeThrough(ps, pe, cursor));
         } else if (t >= 0.74) {
             painter.setPen(QPen(ink.text, ink.m.stroke, Qt::SolidLine, Qt::RoundCap));
@@ -111,7 +111,7 @@ ToolDemoScene::Painter makeArcDemo()
         }
         drawAnchorMarks(painter, r, anchors, t, ink.accent, ink.m);
         if (t < 0.80)
-            drawCrosshair(painter, cursor, ink.m.arm, ink.accent);
+            drawCrosshair(painter, cursor, ink.m.cursorSize, ink.accent);
     };
 }
 
@@ -134,14 +134,14 @@ ToolDemoScene::Painter makeSplineDemo()
                              p[size_t(i + 1)]);
             }
             const bool done = k == 4;
-            painter.setPen(QPen(done ? ink.text : ink.accent, done ? ink.m.stroke : ink.m.thin, Qt::SolidLine,
+            painter.setPen(QPen(done ? ink.text : ink.accent, done ? ink.m.stroke : ink.m.thinStroke, Qt::SolidLine,
                                 Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(path);
         }
         drawAnchorMarks(painter, r, anchors, t, ink.accent, ink.m, true);
         if (t < 0.78)
-            drawCrosshair(painter, cursorOnTimeline(r, {0.08, 0.46}, anchors, t), ink.m.arm, ink.accent);
+            drawCrosshair(painter, cursorOnTimeline(r, {0.08, 0.46}, anchors, t), ink.m.cursorSize, ink.accent);
     };
 }
 
@@ -166,7 +166,7 @@ ToolDemoScene::Painter makeFreehandDemo()
             QPolygonF line{start};
             for (int i = 1; i <= int(std::ceil(48 * w)); ++i)
                 line << (i / 48.0 >= w ? cursor : freehandTrace(r, i / 48.0));
-            painter.setPen(QPen(ink.accent, ink.m.thin, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setPen(QPen(ink.accent, ink.m.thinStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPolyline(line);
         } else {
@@ -179,19 +179,19 @@ ToolDemoScene::Painter makeFreehandDemo()
             painter.drawPolyline(line);
         }
         if (t >= 0.18)
-            drawDot(painter, start, ink.m.dot, ink.accent);
-        drawClick(painter, start, (t - 0.18) / 0.18, ink.m.ripple, ink.accent);
+            drawDot(painter, start, ink.m.dotRadius, ink.accent);
+        drawClick(painter, start, (t - 0.18) / 0.18, ink.m.clickRadius, ink.accent);
         if (held)
-            drawHeldCursor(painter, cursor, ink.m.arm, 0.9 * ink.m.dot, ink.accent);
+            drawHeldCursor(painter, cursor, ink.m.cursorSize, 0.9 * ink.m.dotRadius, ink.accent);
         else if (t < 0.91)
-            drawCrosshair(painter, cursor, ink.m.arm, ink.accent);
+            drawCrosshair(painter, cursor, ink.m.cursorSize, ink.accent);
     };
 }
 
 // --- Select -----------------------------------------------------------------
 
-const QColor kWindowBlue(70, 130, 255);
-const QColor kCrossGreen(70, 200, 90);
+const QColor k_windowBlue(70, 130, 255);
+const QColor k_crossGreen(70, 200, 90);
 
 struct SelShapes
 {
@@ -220,7 +220,7 @@ void drawSelHighlight(QPainter &painter, const SelShapes &s, bool rectOn, bool c
 {
     if (!(visibility > 0.001))
         return;
-    QPen pen(withAlpha(colour, alpha * visibility), 1.3 * m.thin);
+    QPen pen(withAlpha(colour, alpha * visibility), 1.3 * m.thinStroke);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -236,7 +236,7 @@ void selDrag(QPainter &painter, double t, const UiTheme::Palette &palette, const
     const double a = fade(t, 0.90);
     const Metrics m = metricsFor(r);
     const SelShapes s = selShapes(r);
-    const QColor gesture = crossing ? kCrossGreen : kWindowBlue;
+    const QColor gesture = crossing ? k_crossGreen : k_windowBlue;
     const QPointF start = crossing ? at(r, 0.97, 0.84) : at(r, 0.03, 0.06);
     const QPointF anchor = crossing ? at(r, 0.90, 0.66) : at(r, 0.08, 0.16);
     const QPointF far = crossing ? at(r, 0.30, 0.40) : at(r, 0.86, 0.78);
@@ -244,17 +244,17 @@ void selDrag(QPainter &painter, double t, const UiTheme::Palette &palette, const
 
     drawSelSubjects(painter, s, a, palette.text, m);
     if (t >= 0.16 && t < 0.72) {
-        painter.setPen(QPen(withAlpha(gesture, a), m.thin, crossing ? Qt::DashLine : Qt::SolidLine));
+        painter.setPen(QPen(withAlpha(gesture, a), m.thinStroke, crossing ? Qt::DashLine : Qt::SolidLine));
         painter.setBrush(withAlpha(gesture, 0.1 * a));
         painter.drawRect(QRectF(anchor, cursor).normalized());
     }
     if (t >= 0.72)
         drawSelHighlight(painter, s, true, true, a, ramp(t, 0.72, 0.82), palette.highlight, m);
     if (t >= 0.16)
-        drawDot(painter, anchor, m.dot, withAlpha(gesture, a));
-    drawClick(painter, anchor, (t - 0.16) / 0.18, m.ripple, withAlpha(gesture, a));
+        drawDot(painter, anchor, m.dotRadius, withAlpha(gesture, a));
+    drawClick(painter, anchor, (t - 0.16) / 0.18, m.clickRadius, withAlpha(gesture, a));
     if (t < 0.78)
-        drawCrosshair(painter, cursor, m.arm, withAlpha(palette.highlight, a));
+        drawCrosshair(painter, cursor, m.cursorSize, withAlpha(palette.highlight, a));
 }
 
 void selChapterWindow(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &r)
@@ -276,9 +276,9 @@ void selChapterClick(QPainter &painter, double t, const UiTheme::Palette &palett
     const QPointF cursor = lerp(at(r, 0.04, 0.12), s.rect.center(), ramp(t, 0.0, 0.34));
     drawSelSubjects(painter, s, a, palette.text, m);
     drawSelHighlight(painter, s, true, false, a, ramp(t, 0.34, 0.44), palette.highlight, m);
-    drawClick(painter, s.rect.center(), (t - 0.34) / 0.18, m.ripple, accent);
+    drawClick(painter, s.rect.center(), (t - 0.34) / 0.18, m.clickRadius, accent);
     if (t < 0.44)
-        drawCrosshair(painter, cursor, m.arm, accent);
+        drawCrosshair(painter, cursor, m.cursorSize, accent);
 }
 
 void selModifierClick(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &r, bool subtract)
@@ -292,11 +292,11 @@ void selModifierClick(QPainter &painter, double t, const UiTheme::Palette &palet
     drawSelHighlight(painter, s, true, false, a, 1.0, palette.highlight, m);
     const double circle = ramp(t, 0.40, 0.50);
     drawSelHighlight(painter, s, false, true, a, subtract ? 1.0 - circle : circle, palette.highlight, m);
-    drawClick(painter, s.circleCentre, (t - 0.40) / 0.18, m.ripple, accent);
+    drawClick(painter, s.circleCentre, (t - 0.40) / 0.18, m.clickRadius, accent);
     if (t < 0.50)
-        drawCrosshair(painter, cursor, m.arm, accent);
+        drawCrosshair(painter, cursor, m.cursorSize, accent);
     const double v = ramp(t, 0.10, 0.20) * (1.0 - ramp(t, 0.52, 0.64));
-    drawKeyBadge(painter, cursor + QPointF(2 * m.arm, -2 * m.arm),
+    drawKeyBadge(painter, cursor + QPointF(2 * m.cursorSize, -2 * m.cursorSize),
                  subtract ? QStringLiteral("Ctrl") : QStringLiteral("Shift"), a, v, palette.highlight, palette.text,
                  m);
 }

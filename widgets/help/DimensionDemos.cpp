@@ -31,7 +31,7 @@ void drawLabel(QPainter &painter, const QRectF &box, int align, const QString &t
                const Metrics &m)
 {
     QFont font = painter.font();
-    font.setPointSizeF(0.9 * m.arm);
+    font.setPointSizeF(0.9 * m.cursorSize);
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(box, align, text);
@@ -39,7 +39,7 @@ void drawLabel(QPainter &painter, const QRectF &box, int align, const QString &t
 
 QRectF boxAround(const QPointF &centre, const Metrics &m)
 {
-    return {centre.x() - 4 * m.arm, centre.y() - 1.2 * m.arm, 8 * m.arm, 2.4 * m.arm};
+    return {centre.x() - 4 * m.cursorSize, centre.y() - 1.2 * m.cursorSize, 8 * m.cursorSize, 2.4 * m.cursorSize};
 }
 
 void drawMeasured(QPainter &painter, const QPolygonF &outline, const QColor &text, double a, const Metrics &m)
@@ -62,7 +62,7 @@ Style styleAt(double t, double committedFrom, const UiTheme::Palette &palette, d
 {
     if (t >= committedFrom)
         return {withAlpha(palette.text, a), m.stroke};
-    return {withAlpha(palette.highlight, a), m.thin};
+    return {withAlpha(palette.highlight, a), m.thinStroke};
 }
 
 // Both offset dimensions share the two-click timeline and its marks.
@@ -77,15 +77,15 @@ void drawTwoPointMarks(QPainter &painter, double t, const QPointF &p1, const QPo
                        const QColor &accent, const Metrics &m)
 {
     if (t >= 0.12)
-        drawDot(painter, p1, m.dot, accent);
+        drawDot(painter, p1, m.dotRadius, accent);
     if (t >= 0.38)
-        drawDot(painter, p2, m.dot, accent);
+        drawDot(painter, p2, m.dotRadius, accent);
     if (t < 0.38)
-        drawClick(painter, p1, (t - 0.12) / 0.18, m.ripple, accent);
+        drawClick(painter, p1, (t - 0.12) / 0.18, m.clickRadius, accent);
     else
-        drawClick(painter, p2, (t - 0.38) / 0.18, m.ripple, accent);
+        drawClick(painter, p2, (t - 0.38) / 0.18, m.clickRadius, accent);
     if (t < 0.72)
-        drawCrosshair(painter, cursor, m.arm, accent);
+        drawCrosshair(painter, cursor, m.cursorSize, accent);
 }
 
 ToolDemoScene::Painter makeLinearDimensionDemo()
@@ -105,14 +105,14 @@ ToolDemoScene::Painter makeLinearDimensionDemo()
             const Style style = styleAt(t, 0.66, palette, a, m);
             painter.setPen(QPen(style.colour, 0.6 * m.stroke));
             for (const QPointF &p : {p1, p2})
-                painter.drawLine(QPointF(p.x(), p.y() - m.dot), QPointF(p.x(), yd - 0.1 * (p.y() - yd)));
+                painter.drawLine(QPointF(p.x(), p.y() - m.dotRadius), QPointF(p.x(), yd - 0.1 * (p.y() - yd)));
             painter.setPen(QPen(style.colour, style.width, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(p1.x(), yd), QPointF(p2.x(), yd));
-            drawArrowhead(painter, QPointF(p1.x(), yd), QPointF(-1, 0), 0.9 * m.arm, style.colour);
-            drawArrowhead(painter, QPointF(p2.x(), yd), QPointF(1, 0), 0.9 * m.arm, style.colour);
+            drawArrowhead(painter, QPointF(p1.x(), yd), QPointF(-1, 0), 0.9 * m.cursorSize, style.colour);
+            drawArrowhead(painter, QPointF(p2.x(), yd), QPointF(1, 0), 0.9 * m.cursorSize, style.colour);
             const double mid = (p1.x() + p2.x()) / 2;
             drawLabel(painter,
-                      QRectF(mid - 4 * m.arm, yd - 3.4 * m.arm, 8 * m.arm, 2.4 * m.arm),
+                      QRectF(mid - 4 * m.cursorSize, yd - 3.4 * m.cursorSize, 8 * m.cursorSize, 2.4 * m.cursorSize),
                       Qt::AlignCenter, QStringLiteral("1200"), withAlpha(palette.text, a), m);
         }
         drawTwoPointMarks(painter, t, p1, p2, cursor, accent, m);
@@ -144,13 +144,13 @@ ToolDemoScene::Painter makeAlignedDimensionDemo()
             const Style style = styleAt(t, 0.66, palette, a, m);
             const QPointF d1 = p1 + o * n, d2 = p2 + o * n;
             painter.setPen(QPen(style.colour, 0.6 * m.stroke));
-            painter.drawLine(p1 + m.dot * n, d1 + 0.8 * m.dot * n);
-            painter.drawLine(p2 + m.dot * n, d2 + 0.8 * m.dot * n);
+            painter.drawLine(p1 + m.dotRadius * n, d1 + 0.8 * m.dotRadius * n);
+            painter.drawLine(p2 + m.dotRadius * n, d2 + 0.8 * m.dotRadius * n);
             painter.setPen(QPen(style.colour, style.width, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(d1, d2);
-            drawArrowhead(painter, d1, -u, 0.9 * m.arm, style.colour);
-            drawArrowhead(painter, d2, u, 0.9 * m.arm, style.colour);
-            drawLabel(painter, boxAround((d1 + d2) / 2 + 1.6 * m.arm * n, m), Qt::AlignCenter,
+            drawArrowhead(painter, d1, -u, 0.9 * m.cursorSize, style.colour);
+            drawArrowhead(painter, d2, u, 0.9 * m.cursorSize, style.colour);
+            drawLabel(painter, boxAround((d1 + d2) / 2 + 1.6 * m.cursorSize * n, m), Qt::AlignCenter,
                       QStringLiteral("1500"), withAlpha(palette.text, a), m);
         }
         drawTwoPointMarks(painter, t, p1, p2, cursor, accent, m);
@@ -176,16 +176,16 @@ ToolDemoScene::Painter makeRadiusDimensionDemo()
             const Style style = styleAt(t, 0.6, palette, a, m);
             painter.setPen(QPen(style.colour, style.width, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(centre, label);
-            drawArrowhead(painter, e, -d, 0.9 * m.arm, style.colour);
+            drawArrowhead(painter, e, -d, 0.9 * m.cursorSize, style.colour);
             drawLabel(painter,
-                      QRectF(label.x() + 0.6 * m.arm, label.y() - 1.2 * m.arm, 6 * m.arm,
-                             2.4 * m.arm),
+                      QRectF(label.x() + 0.6 * m.cursorSize, label.y() - 1.2 * m.cursorSize, 6 * m.cursorSize,
+                             2.4 * m.cursorSize),
                       Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("R250"), withAlpha(palette.text, a), m);
-            drawDot(painter, e, m.dot, accent);
+            drawDot(painter, e, m.dotRadius, accent);
         }
-        drawClick(painter, e, (t - 0.18) / 0.18, m.ripple, accent);
+        drawClick(painter, e, (t - 0.18) / 0.18, m.clickRadius, accent);
         if (t < 0.66)
-            drawCrosshair(painter, cursor, m.arm, accent);
+            drawCrosshair(painter, cursor, m.cursorSize, accent);
     };
 }
 
@@ -198,25 +198,25 @@ ToolDemoScene::Painter makeTapeMeasureDemo()
         const QPointF pa = at(r, 0.2, 0.66), pb = at(r, 0.78, 0.4);
         const QPointF end = lerp(pa, pb, ramp(t, 0.18, 0.62));
         if (!(t >= 0.16)) {
-            drawCrosshair(painter, lerp(at(r, 0.08, 0.5), pa, ramp(t, 0.0, 0.16)), m.arm, accent);
+            drawCrosshair(painter, lerp(at(r, 0.08, 0.5), pa, ramp(t, 0.0, 0.16)), m.cursorSize, accent);
             return;
         }
         const QPointF along = end - pa;
         const double length = std::hypot(along.x(), along.y());
         const QPointF dir = length > 1e-6 ? along / length : QPointF(1, 0);
-        painter.setPen(QPen(accent, m.thin, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(pa, end);
-        drawArrowhead(painter, pa, -dir, 0.8 * m.arm, accent);
-        drawArrowhead(painter, end, dir, 0.8 * m.arm, accent);
+        drawArrowhead(painter, pa, -dir, 0.8 * m.cursorSize, accent);
+        drawArrowhead(painter, end, dir, 0.8 * m.cursorSize, accent);
         const double whole = std::hypot(pb.x() - pa.x(), pb.y() - pa.y());
         const double reading = whole > 1e-6 ? length * 3.4 / whole : 0.0;
-        drawLabel(painter, boxAround((pa + end) / 2 + 1.6 * m.arm * QPointF(dir.y(), -dir.x()), m),
+        drawLabel(painter, boxAround((pa + end) / 2 + 1.6 * m.cursorSize * QPointF(dir.y(), -dir.x()), m),
                   Qt::AlignCenter, QString::asprintf("%.2f m", reading), accent, m);
-        drawDot(painter, pa, m.dot, accent);
-        drawDot(painter, end, m.dot, accent);
-        drawClick(painter, pa, (t - 0.16) / 0.18, m.ripple, accent);
+        drawDot(painter, pa, m.dotRadius, accent);
+        drawDot(painter, end, m.dotRadius, accent);
+        drawClick(painter, pa, (t - 0.16) / 0.18, m.clickRadius, accent);
         if (t < 0.68)
-            drawCrosshair(painter, end, m.arm, accent);
+            drawCrosshair(painter, end, m.cursorSize, accent);
     };
 }
 

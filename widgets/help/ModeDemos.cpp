@@ -88,21 +88,21 @@ struct Kit
 
     void dashed(const QPointF &from, const QPointF &to, double factor, Qt::PenCapStyle cap = Qt::SquareCap) const
     {
-        painter.setPen(QPen(accentAt(factor), m.thin, Qt::DashLine, cap));
+        painter.setPen(QPen(accentAt(factor), m.thinStroke, Qt::DashLine, cap));
         painter.setBrush(Qt::NoBrush);
         painter.drawLine(from, to);
     }
     void shape(bool finished, Qt::PenCapStyle cap = Qt::SquareCap, Qt::PenJoinStyle join = Qt::BevelJoin) const
     {
-        painter.setPen(QPen(finished ? text : accent, finished ? m.stroke : m.thin, Qt::SolidLine, cap, join));
+        painter.setPen(QPen(finished ? text : accent, finished ? m.stroke : m.thinStroke, Qt::SolidLine, cap, join));
         painter.setBrush(Qt::NoBrush);
     }
-    void dot(const QPointF &p) const { drawDot(painter, p, m.dot, accent); }
+    void dot(const QPointF &p) const { drawDot(painter, p, m.dotRadius, accent); }
     void click(const QPointF &p, double t, double at, double length = 0.18) const
     {
-        drawClick(painter, p, (t - at) / length, m.ripple, accent);
+        drawClick(painter, p, (t - at) / length, m.clickRadius, accent);
     }
-    void cursor(const QPointF &p) const { drawCrosshair(painter, p, m.arm, accent); }
+    void cursor(const QPointF &p) const { drawCrosshair(painter, p, m.cursorSize, accent); }
 };
 
 Kit kitFor(QPainter &painter, double t, double fadeOut, const UiTheme::Palette &palette, const QRectF &r)
@@ -156,10 +156,10 @@ QPainterPath arcFrom(const QPointF &centre, double radius, double from, double t
 
 void drawCentreMark(const Kit &k, const QPointF &centre)
 {
-    k.painter.setPen(QPen(k.accent, 0.7 * k.m.thin));
+    k.painter.setPen(QPen(k.accent, 0.7 * k.m.thinStroke));
     k.painter.setBrush(Qt::NoBrush);
-    k.painter.drawEllipse(centre, 1.7 * k.m.dot, 1.7 * k.m.dot);
-    drawCrosshair(k.painter, centre, 0.8 * k.m.arm, k.accent);
+    k.painter.drawEllipse(centre, 1.7 * k.m.dotRadius, 1.7 * k.m.dotRadius);
+    drawCrosshair(k.painter, centre, 0.8 * k.m.cursorSize, k.accent);
 }
 
 // Scenes 2 and 3: the same arc, clicked start first or centre first.
@@ -271,10 +271,10 @@ void circleCornerImpl(QPainter &painter, double t, const UiTheme::Palette &palet
         const QRectF square = squareOn(p1, cursor);
         if (!finished) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(k.accentAt(circle ? 0.35 : 0.6), k.m.thin, Qt::DashLine));
+            painter.setPen(QPen(k.accentAt(circle ? 0.35 : 0.6), k.m.thinStroke, Qt::DashLine));
             painter.drawRect(box);
             if (circle) {
-                painter.setPen(QPen(k.accentAt(0.6), k.m.thin, Qt::DashLine));
+                painter.setPen(QPen(k.accentAt(0.6), k.m.thinStroke, Qt::DashLine));
                 painter.drawRect(square);
             }
         }
@@ -330,7 +330,7 @@ ToolDemoScene::Painter makeAxisEndsDemo()
             k.dashed(a1, cursor, 0.85, Qt::RoundCap);
         } else {
             k.dashed(a1, a2, 0.85, Qt::RoundCap);
-            drawCrosshair(painter, mid, 0.8 * k.m.arm, k.accent);
+            drawCrosshair(painter, mid, 0.8 * k.m.cursorSize, k.accent);
             const bool finished = t >= 0.76;
             double q = finished ? ry : ry * ramp(t, 0.48, 0.76);
             cursor = mid + q * n;
@@ -390,10 +390,10 @@ ToolDemoScene::Painter makeFreehandPointsDemo()
             k.shape(t >= 0.84, Qt::RoundCap, Qt::RoundJoin);
             painter.drawPath(trailTo(r, p, 60));
             for (int i = 0; i <= 34 && i / 34.0 <= p + 0.001; ++i)
-                drawDot(painter, strokeAt(r, i / 34.0), 0.62 * k.m.dot, k.accent);
+                drawDot(painter, strokeAt(r, i / 34.0), 0.62 * k.m.dotRadius, k.accent);
         }
         if (t < 0.88)
-            drawHeldCursor(painter, strokeAt(r, p), k.m.arm, 0.9 * k.m.dot, k.accent);
+            drawHeldCursor(painter, strokeAt(r, p), k.m.cursorSize, 0.9 * k.m.dotRadius, k.accent);
     };
 }
 
@@ -415,7 +415,7 @@ ToolDemoScene::Painter makeFreehandFitCurveDemo()
                 ++n;
         n = std::max(n, 1);
         if (!finished && p > 0) {
-            painter.setPen(QPen(k.accentAt(0.3), k.m.thin, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setPen(QPen(k.accentAt(0.3), k.m.thinStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(trailTo(r, p, 64));
         }
@@ -431,7 +431,7 @@ ToolDemoScene::Painter makeFreehandFitCurveDemo()
         for (int i = 0; i < n; ++i)
             k.dot(strokeAt(r, k_fitKnots[size_t(i)]));
         if (!finished)
-            drawHeldCursor(painter, strokeAt(r, p), k.m.arm, 0.9 * k.m.dot, k.accent);
+            drawHeldCursor(painter, strokeAt(r, p), k.m.cursorSize, 0.9 * k.m.dotRadius, k.accent);
     };
 }
 

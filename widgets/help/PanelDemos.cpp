@@ -159,12 +159,12 @@ struct Stage
     QColor text(double k) const { return withAlpha(t, k); }
     QColor secondary(double k) const { return withAlpha(s, k); }
     QColor accent(double k = 1.0) const { return withAlpha(a, k); }
-    void crosshair(QPainter &p, const QPointF &c) const { drawCrosshair(p, c, m.arm, a); }
-    void held(QPainter &p, const QPointF &c) const { drawHeldCursor(p, c, m.arm, 0.9 * m.dot, a); }
-    void dot(QPainter &p, const QPointF &c) const { drawDot(p, c, m.dot, a); }
+    void crosshair(QPainter &p, const QPointF &c) const { drawCrosshair(p, c, m.cursorSize, a); }
+    void held(QPainter &p, const QPointF &c) const { drawHeldCursor(p, c, m.cursorSize, 0.9 * m.dotRadius, a); }
+    void dot(QPainter &p, const QPointF &c) const { drawDot(p, c, m.dotRadius, a); }
     void click(QPainter &p, const QPointF &c, double progress) const
     {
-        drawClick(p, c, progress, m.ripple, a);
+        drawClick(p, c, progress, m.clickRadius, a);
     }
     // The pointer glides to a target, clicks it at `press` and leaves its
     // dot there; the crosshair goes at `hide`.
@@ -288,7 +288,7 @@ void sceneObjectsExpand(QPainter &p, double t, const UiTheme::Palette &palette, 
         const QRectF row(r.x() + 0.04 * r.width(), r.y() + top, 0.92 * r.width(), 0.135 * r.height());
         fillRounded(p, row, 0.012 * r.width(), index == 1 && t >= 0.3 ? st.accent(0.14) : st.secondary(0.08));
         const QPointF c = in(row, 0.045, 0.5);
-        drawChevron(p, c, 0.28 * row.height(), st.secondary(0.9), index == 1 ? e : 0.0, 0.8 * st.m.thin);
+        drawChevron(p, c, 0.28 * row.height(), st.secondary(0.9), index == 1 ? e : 0.0, 0.8 * st.m.thinStroke);
         drawTextBar(p, in(row, 0.12, 0.5), (0.30 + 0.05 * index) * row.width(), 0.26 * row.height(), st.text(0.8));
         if (index == 1) {
             chevron = c;
@@ -348,8 +348,8 @@ void snappingInAction(QPainter &p, double t, const UiTheme::Palette &palette, co
     QPointF cursor = t < 0.48 ? lerp(st.at(0.85, 0.85), near, ramp(t, 0.0, 0.48))
                               : lerp(near, snap, ramp(t, 0.48, 0.54));
     if (t >= 0.48) {
-        const double half = 1.9 * st.m.dot * (1 + 0.25 * std::sin(18 * (t - 0.48)));
-        outlineShape(p, st.accent(), 0.9 * st.m.thin);
+        const double half = 1.9 * st.m.dotRadius * (1 + 0.25 * std::sin(18 * (t - 0.48)));
+        outlineShape(p, st.accent(), 0.9 * st.m.thinStroke);
         p.drawRect(QRectF(snap.x() - half, snap.y() - half, 2 * half, 2 * half));
     }
     st.click(p, snap, (t - 0.48) / 0.2);
@@ -387,7 +387,7 @@ void libraryBrowse(QPainter &p, double t, const UiTheme::Palette &palette, const
                                  QPointF(w, 0.28 * h), QPointF(w, h), QPointF(0, h)})
             symbol.lineTo(o + q);
         symbol.closeSubpath();
-        QPen pen(i == 1 && t >= 0.32 ? st.accent(0.9) : st.secondary(0.9), std::max(1.0, 0.7 * st.m.thin));
+        QPen pen(i == 1 && t >= 0.32 ? st.accent(0.9) : st.secondary(0.9), std::max(1.0, 0.7 * st.m.thinStroke));
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
@@ -396,7 +396,7 @@ void libraryBrowse(QPainter &p, double t, const UiTheme::Palette &palette, const
         if (i == 1)
             folder1 = row.center();
     }
-    const double glyphPen = std::max(1.2, 0.9 * st.m.thin);
+    const double glyphPen = std::max(1.2, 0.9 * st.m.thinStroke);
     for (int i = 0; i < 4; ++i) {
         const QRectF cell = st.box(0.4 + 0.3 * (i % 2), 0.1 + 0.44 * (i / 2), 0.26, 0.38);
         strokeRounded(p, cell, 0.02 * r.width(), st.secondary(0.45), 1.0);
@@ -413,7 +413,7 @@ void libraryDoubleClickPlace(QPainter &p, double t, const UiTheme::Palette &pale
     for (int i = 0; i < 4; ++i) {
         const QRectF cell = st.box(0.03 + 0.22 * (i % 2), 0.12 + 0.44 * (i / 2), 0.18, 0.36);
         strokeRounded(p, cell, 0.02 * r.width(), st.secondary(0.45), 1.0);
-        drawCellGlyph(p, cell, i + 1, st.text(0.75), 0.9 * st.m.thin);
+        drawCellGlyph(p, cell, i + 1, st.text(0.75), 0.9 * st.m.thinStroke);
         if (i == 0)
             cell0 = cell.center();
     }
@@ -445,7 +445,7 @@ void libraryDoubleClickPlace(QPainter &p, double t, const UiTheme::Palette &pale
 void libraryTextureFill(QPainter &p, double t, const UiTheme::Palette &palette, const QRectF &r)
 {
     const Stage st = stageFor(t, palette, r, 0.94);
-    const double hatchPen = std::max(1.0, 0.7 * st.m.thin);
+    const double hatchPen = std::max(1.0, 0.7 * st.m.thinStroke);
     QRectF swatch0;
     for (int i = 0; i < 2; ++i) {
         const QRectF swatch = st.box(0.03, 0.12 + 0.44 * i, 0.18, 0.36);
@@ -458,7 +458,7 @@ void libraryTextureFill(QPainter &p, double t, const UiTheme::Palette &palette, 
     const QRectF shape = st.box(0.52, 0.3, 0.32, 0.4);
     const double d = ramp(t, 0.24, 0.62);
     const bool over = d > 0.7 && t < 0.62;
-    outlineShape(p, over ? st.accent() : st.text(0.8), over ? st.m.thin : 0.8 * st.m.stroke);
+    outlineShape(p, over ? st.accent() : st.text(0.8), over ? st.m.thinStroke : 0.8 * st.m.stroke);
     p.drawRect(shape);
     QPointF cursor = t < 0.22 ? lerp(st.at(0.14, 0.96), swatch0.center(), ramp(t, 0.0, 0.22))
                               : lerp(swatch0.center(), shape.center(), d);
@@ -471,9 +471,9 @@ void libraryTextureFill(QPainter &p, double t, const UiTheme::Palette &palette, 
     if (t >= 0.22 && t < 0.62) {
         const QSizeF size = 0.7 * swatch0.size();
         const QRectF ghost(cursor - QPointF(size.width() / 2, size.height() / 2), size);
-        const double width = 0.8 * st.m.thin;
+        const double width = 0.8 * st.m.thinStroke;
         strokeRounded(p, ghost, 0.015 * r.width(), st.accent(0.9), width > 1.0 ? width : 1.0);
-        drawHatch(p, inset(ghost, 0.15, 0.15), st.accent(0.8), std::max(1.0, 0.6 * st.m.thin));
+        drawHatch(p, inset(ghost, 0.15, 0.15), st.accent(0.8), std::max(1.0, 0.6 * st.m.thinStroke));
         st.held(p, cursor);
     } else if (t < 0.7) {
         st.crosshair(p, cursor);
@@ -507,7 +507,7 @@ void objectAttributesSelect(QPainter &p, double t, const UiTheme::Palette &palet
     const double radius = 0.075 * r.width();
     p.drawEllipse(st.at(0.24, 0.74), radius, radius);
     if (t >= 0.3) {
-        QPen pen(st.accent(), st.m.thin);
+        QPen pen(st.accent(), st.m.thinStroke);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
         p.setBrush(st.accent(0.12));
@@ -538,13 +538,13 @@ void objectAttributesEdit(QPainter &p, double t, const UiTheme::Palette &palette
     const double width = 0.22 * r.width() * (1 + 0.5 * g);
     const QRectF object(r.x() + 0.23 * r.width() - width / 2, r.y() + 0.34 * r.height(), width, 0.28 * r.height());
     const bool selected = t >= 0.14 && t < 0.84;
-    QPen pen(selected ? st.accent() : st.text(1.0), selected ? st.m.thin : 0.9 * st.m.stroke);
+    QPen pen(selected ? st.accent() : st.text(1.0), selected ? st.m.thinStroke : 0.9 * st.m.stroke);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);
     p.setBrush(selected ? QBrush(st.accent(0.1)) : QBrush(Qt::NoBrush));
     p.drawRect(object);
 
-    const double focusPen = std::max(1.2, st.m.thin);
+    const double focusPen = std::max(1.2, st.m.thinStroke);
     std::array<FieldRow, 4> rows;
     for (int i = 0; i < 4; ++i) {
         const FieldRow f = attributeRow(r, i, 0.52);
@@ -560,12 +560,12 @@ void objectAttributesEdit(QPainter &p, double t, const UiTheme::Palette &palette
                     i == 0 && t >= 0.14 ? st.accent(0.85) : st.text(0.85));
         if (i == 3)
             drawChevron(p, QPointF(f.field.right() - 0.09 * f.field.width(), f.field.center().y()),
-                        0.26 * f.field.height(), st.secondary(0.9), 1.0, std::max(1.0, 0.7 * st.m.thin));
+                        0.26 * f.field.height(), st.secondary(0.9), 1.0, std::max(1.0, 0.7 * st.m.thinStroke));
     }
     const QRectF field0 = rows[0].field, field3 = rows[3].field;
     if (t >= 0.14 && t < 0.58 && std::sin(42 * t) > 0) {
         const double x = field0.x() + (0.12 + 0.44 * g) * field0.width();
-        p.setPen(QPen(st.accent(), std::max(1.0, 0.8 * st.m.thin)));
+        p.setPen(QPen(st.accent(), std::max(1.0, 0.8 * st.m.thinStroke)));
         p.drawLine(QPointF(x, in(field0, 0, 0.2).y()), QPointF(x, in(field0, 0, 0.8).y()));
     }
     const QRectF list(field3.x(), field3.bottom() + 0.2 * field3.height(), field3.width(), 2.6 * field3.height());
@@ -660,8 +660,8 @@ void toolboxPickToolset(QPainter &p, double t, const UiTheme::Palette &palette, 
     for (int i = 0; i < 3; ++i) {
         const QRectF cell = st.box(0.07 + 0.3 * i, 0.34, 0.26, 0.46);
         strokeRounded(p, cell, 0.02 * r.width(), st.secondary(0.4), 1.0);
-        drawDrawingToolGlyph(p, cell, i, st.text((1 - s) * 0.8), 0.9 * st.m.thin);
-        drawLightingGlyph(p, cell, i, st.text(s * 0.8), 0.9 * st.m.thin);
+        drawDrawingToolGlyph(p, cell, i, st.text((1 - s) * 0.8), 0.9 * st.m.thinStroke);
+        drawLightingGlyph(p, cell, i, st.text(s * 0.8), 0.9 * st.m.thinStroke);
     }
     const QPointF target = st.box(0.52, 0.07, 0.4, 0.15).center();
     const QPointF cursor = lerp(st.at(0.2, 0.92), target, ramp(t, 0.0, 0.42));
@@ -687,7 +687,7 @@ void toolRowFrame(QPainter &p, const Stage &st, const QRectF &row, bool active)
     const double radius = 0.015 * st.r.width();
     if (active) {
         fillRounded(p, row, radius, st.accent(0.16));
-        strokeRounded(p, row, radius, st.accent(), std::max(st.m.thin, 1.2));
+        strokeRounded(p, row, radius, st.accent(), std::max(st.m.thinStroke, 1.2));
     } else {
         strokeRounded(p, row, radius, st.secondary(0.4), 1.0);
     }
@@ -701,7 +701,7 @@ void toolboxActivateTool(QPainter &p, double t, const UiTheme::Palette &palette,
         const QRectF row = toolRow(st, i);
         const bool lit = active && i == 1;
         toolRowFrame(p, st, row, lit);
-        drawDrawingToolGlyph(p, row, i, lit ? st.accent(0.85) : st.text(0.85), std::max(0.8 * st.m.thin, 1.1));
+        drawDrawingToolGlyph(p, row, i, lit ? st.accent(0.85) : st.text(0.85), std::max(0.8 * st.m.thinStroke, 1.1));
     }
     viewOutline(p, st, 0.35);
     const QPointF p0 = st.at(0.67, 0.52), p1 = st.at(0.8, 0.44);
@@ -719,10 +719,10 @@ void toolboxActivateTool(QPainter &p, double t, const UiTheme::Palette &palette,
     if (t >= 0.4) {
         if (dragging) {
             const double radius = std::hypot(cursor.x() - p0.x(), cursor.y() - p0.y());
-            p.setPen(QPen(st.accent(), st.m.thin));
+            p.setPen(QPen(st.accent(), st.m.thinStroke));
             p.setBrush(st.accent(0.1));
             p.drawEllipse(p0, radius, radius);
-            p.setPen(QPen(st.accent(0.7), std::max(0.7 * st.m.thin, 1.0), Qt::DashLine));
+            p.setPen(QPen(st.accent(0.7), std::max(0.7 * st.m.thinStroke, 1.0), Qt::DashLine));
             p.setBrush(Qt::NoBrush);
             p.drawLine(p0, cursor);
         } else {
@@ -769,16 +769,16 @@ ToolDemoScene::Painter makeBasicToolsPanelDemo()
         const QRectF object = st.box(0.5, 0.26, 0.24, 0.26);
         const bool selected = t >= 0.62;
         if (selected) {
-            QPen pen(st.accent(), st.m.thin);
+            QPen pen(st.accent(), st.m.thinStroke);
             pen.setJoinStyle(Qt::MiterJoin);
             p.setPen(pen);
             p.setBrush(st.accent(0.12));
         }
         p.drawRect(object);
         if (selected) {
-            const double side = 2.2 * st.m.dot;
+            const double side = 2.2 * st.m.dotRadius;
             for (const QPointF &c : {object.topLeft(), object.topRight(), object.bottomRight(), object.bottomLeft()})
-                fillRounded(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), 0.33 * st.m.dot,
+                fillRounded(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), 0.33 * st.m.dotRadius,
                             st.accent());
         }
         const QPointF tool = toolRow(st, 0).center();
@@ -802,7 +802,7 @@ void stackRow(QPainter &p, const Stage &st, const QRectF &row, int glyph, bool h
     const double side = 0.64 * row.height();
     const QRectF icon(in(row, 0.04, 0.18), QSizeF(side, side));
     strokeRounded(p, icon, 0.2 * side, st.secondary(0.7), 1.0);
-    drawCellGlyph(p, icon, glyph, st.text(0.8), std::max(0.7 * st.m.thin, 1.0));
+    drawCellGlyph(p, icon, glyph, st.text(0.8), std::max(0.7 * st.m.thinStroke, 1.0));
     drawTextBar(p, in(row, 0.34, 0.5), 0.42 * row.width(), 0.22 * row.height(), st.text(0.75));
 }
 
@@ -1098,10 +1098,10 @@ void drawKeyBadge(QPainter &p, const QPointF &centre, const QString &text, doubl
 {
     if (!(shown > 0.001))
         return;
-    const double h = m.arm;
+    const double h = m.cursorSize;
     const double hw = std::max(2.9 * h, h);
     const QRectF cap(centre.x() - hw, centre.y() - h, 2 * hw, 2 * h);
-    p.setPen(QPen(withAlpha(frameColour, shown * fade), std::max(0.8 * m.thin, 1.0)));
+    p.setPen(QPen(withAlpha(frameColour, shown * fade), std::max(0.8 * m.thinStroke, 1.0)));
     p.setBrush(withAlpha(frameColour, 0.12 * fade * shown));
     p.drawRoundedRect(cap, 0.4 * h, 0.4 * h);
     QFont font = p.font();
@@ -1128,7 +1128,7 @@ ToolDemoScene::Painter makeDocumentControlsPanelDemo()
         }
         const double y = design.center().y();
         const QPointF head(paper.left() - 0.008 * r.width(), y);
-        p.setPen(QPen(st.secondary(0.7), std::max(0.7 * st.m.thin, 1.0), Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(st.secondary(0.7), std::max(0.7 * st.m.thinStroke, 1.0), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(design.right() + 0.008 * r.width(), y), head);
         p.drawLine(head, head + QPointF(-0.022 * r.width(), -0.016 * r.height()));
         p.drawLine(head, head + QPointF(-0.022 * r.width(), 0.016 * r.height()));
@@ -1189,7 +1189,7 @@ ToolDemoScene::Painter makeUndoRedoPanelDemo()
                         done ? st.text(0.8) : st.secondary(0.4));
             if (j == undone)
                 drawChevron(p, QPointF(row.left() - 0.14 * row.width(), row.center().y()), 0.3 * row.height(),
-                            st.accent(), 0.0, std::max(st.m.thin, 1.2));
+                            st.accent(), 0.0, std::max(st.m.thinStroke, 1.2));
         }
         const QPointF centre = st.at(0.69, 0.95);
         (drawKeyBadge)(p, centre, QStringLiteral("Ctrl+Z"), st.e, t >= 0.18 && t < 0.6 ? 1.0 : 0.0, palette.highlight,

@@ -29,28 +29,28 @@ void paintRectangle(QPainter &painter, double t, const UiTheme::Palette &palette
 
     if (t < 0.14) {
         const QPointF pointer = t <= 0.0 ? start : lerp(start, a, smoothstep(t / 0.14));
-        demo::drawCrosshair(painter, pointer, m.arm, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
         return;
     }
     if (t < 0.52) {
         const double n = t <= 0.16 ? 0.0 : smoothstep((t - 0.16) / 0.36);
         const QPointF pointer = lerp(a, b, n);
-        painter.setPen(QPen(accent, m.thin, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(demo::withAlpha(palette.highlight, 0.1 * f));
         painter.drawRect(QRectF(a, pointer).normalized());
-        demo::drawDot(painter, a, m.dot, accent);
-        demo::drawClick(painter, a, (t - 0.14) / 0.18, m.ripple, accent);
-        demo::drawCrosshair(painter, pointer, m.arm, accent);
+        demo::drawDot(painter, a, m.dotRadius, accent);
+        demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
         return;
     }
     painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(a, b).normalized());
-    demo::drawDot(painter, a, m.dot, accent);
-    demo::drawDot(painter, b, m.dot, accent);
-    demo::drawClick(painter, b, (t - 0.52) / 0.18, m.ripple, accent);
+    demo::drawDot(painter, a, m.dotRadius, accent);
+    demo::drawDot(painter, b, m.dotRadius, accent);
+    demo::drawClick(painter, b, (t - 0.52) / 0.18, m.clickRadius, accent);
     if (t < 0.58)
-        demo::drawCrosshair(painter, b, m.arm, accent);
+        demo::drawCrosshair(painter, b, m.cursorSize, accent);
 }
 
 ToolDemoScene::Painter makeLineDemo()
@@ -66,17 +66,17 @@ ToolDemoScene::Painter makeLineDemo()
             painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(a, b);
         } else if (t >= 0.14) {
-            painter.setPen(QPen(accent, m.thin, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(a, pointer);
         }
         if (t >= 0.14)
-            demo::drawDot(painter, a, m.dot, accent);
+            demo::drawDot(painter, a, m.dotRadius, accent);
         if (t >= 0.50)
-            demo::drawDot(painter, b, m.dot, accent);
-        demo::drawClick(painter, a, (t - 0.14) / 0.18, m.ripple, accent);
-        demo::drawClick(painter, b, (t - 0.50) / 0.18, m.ripple, accent);
+            demo::drawDot(painter, b, m.dotRadius, accent);
+        demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
+        demo::drawClick(painter, b, (t - 0.50) / 0.18, m.clickRadius, accent);
         if (t < 0.56)
-            demo::drawCrosshair(painter, pointer, m.arm, accent);
+            demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
     };
 }
 
@@ -111,7 +111,7 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
     }
     const bool finished = t >= 0.79;
     const QColor pen = finished ? demo::withAlpha(palette.text, f) : accent;
-    painter.setPen(QPen(pen, finished ? m.stroke : m.thin, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(pen, finished ? m.stroke : m.thinStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     if (placed >= 2) {
         QPainterPath path(v[0]);
@@ -122,11 +122,11 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
     if (!finished && placed >= 1)
         painter.drawLine(v[size_t(placed - 1)], pointer);
     for (int i = 0; i < placed; ++i)
-        demo::drawDot(painter, v[size_t(i)], m.dot, accent);
+        demo::drawDot(painter, v[size_t(i)], m.dotRadius, accent);
     for (size_t i = 0; i < clicks.size(); ++i)
-        demo::drawClick(painter, v[i], (t - clicks[i]) / 0.16, m.ripple, accent);
+        demo::drawClick(painter, v[i], (t - clicks[i]) / 0.16, m.clickRadius, accent);
     if (t < 0.85)
-        demo::drawCrosshair(painter, pointer, m.arm, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
 }
 
 } // namespace

@@ -30,10 +30,10 @@ void drawDupPlus(QPainter &painter, const QPointF &cursor, double opacity, doubl
     if (!(visibility > 0.001))
         return;
     const double k = opacity * visibility;
-    const double r = 0.66 * m.arm;
-    const QPointF c(cursor.x() + 1.35 * m.arm, cursor.y() - 1.35 * m.arm);
+    const double r = 0.66 * m.cursorSize;
+    const QPointF c(cursor.x() + 1.35 * m.cursorSize, cursor.y() - 1.35 * m.cursorSize);
     drawDot(painter, c, r, withAlpha(colour, k));
-    painter.setPen(QPen(withAlpha(Qt::white, k), std::max(0.9 * m.thin, 1.0), Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(withAlpha(Qt::white, k), std::max(0.9 * m.thinStroke, 1.0), Qt::SolidLine, Qt::RoundCap));
     const double h = 0.55 * r;
     painter.drawLine(c - QPointF(h, 0), c + QPointF(h, 0));
     painter.drawLine(c - QPointF(0, h), c + QPointF(0, h));
@@ -56,7 +56,7 @@ void drawCursorMarks(QPainter &painter, const QPointF &cursor, double t, double 
 {
     if (!(t < hideAt))
         return;
-    drawCrosshair(painter, cursor, m.arm, withAlpha(accent, a));
+    drawCrosshair(painter, cursor, m.cursorSize, withAlpha(accent, a));
     if (duplicate)
         drawDupPlus(painter, cursor, a, ramp(t, 0.16, 0.24), accent, m);
 }
@@ -88,15 +88,15 @@ void moveImpl(QPainter &painter, double t, const UiTheme::Palette &palette, cons
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(roundedBox(pa, hw, hh, radius));
         }
-        painter.setPen(QPen(withAlpha(palette.highlight, 0.55 * a), 0.6 * m.thin, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(withAlpha(palette.highlight, 0.55 * a), 0.6 * m.thinStroke, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(pa, centre);
     }
     strokeSubject(painter, roundedBox(centre, hw, hh, radius), text, m.stroke);
     if (t >= 0.16)
-        drawDot(painter, centre, m.dot, accent);
-    drawClick(painter, pa, (t - 0.16) / 0.18, m.ripple, accent);
+        drawDot(painter, centre, m.dotRadius, accent);
+    drawClick(painter, pa, (t - 0.16) / 0.18, m.clickRadius, accent);
     if (duplicate)
-        drawKeyBadge(painter, QPointF(pa.x() - 2.4 * m.arm, pa.y() + 2.2 * m.arm),
+        drawKeyBadge(painter, QPointF(pa.x() - 2.4 * m.cursorSize, pa.y() + 2.2 * m.cursorSize),
                      QStringLiteral("Alt"), a, altVisibility(t, 0.60), palette.highlight, palette.text, m);
     drawCursorMarks(painter, cursor, t, 0.66, duplicate, a, palette.highlight, m);
 }
@@ -138,22 +138,22 @@ void rotateImpl(QPainter &painter, double t, const UiTheme::Palette &palette, co
     if (duplicate && t >= 0.16)
         strokeSubject(painter, body, text, m.stroke);
     strokeSubject(painter, turn.map(body), text, m.stroke);
-    painter.setPen(QPen(accent, 0.7 * m.thin, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(accent, 0.7 * m.thinStroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(pivot, handle);
     if (theta > 0.5) {
         const double radius = 0.62 * 0.26 * r.height();
         painter.setPen(
-            QPen(withAlpha(palette.highlight, 0.7 * a), 0.6 * m.thin, Qt::SolidLine, Qt::RoundCap));
+            QPen(withAlpha(palette.highlight, 0.7 * a), 0.6 * m.thinStroke, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
         painter.drawArc(QRectF(pivot.x() - radius, pivot.y() - radius, 2 * radius, 2 * radius), 90 * 16,
                         int(-theta * 16));
     }
-    drawDot(painter, pivot, 0.8 * m.dot, text);
+    drawDot(painter, pivot, 0.8 * m.dotRadius, text);
     if (t >= 0.16)
-        drawDot(painter, handle, m.dot, accent);
-    drawClick(painter, h0, (t - 0.16) / 0.18, m.ripple, accent);
+        drawDot(painter, handle, m.dotRadius, accent);
+    drawClick(painter, h0, (t - 0.16) / 0.18, m.clickRadius, accent);
     if (duplicate)
-        drawKeyBadge(painter, QPointF(pivot.x() - 3.0 * m.arm, pivot.y() + 2.6 * m.arm),
+        drawKeyBadge(painter, QPointF(pivot.x() - 3.0 * m.cursorSize, pivot.y() + 2.6 * m.cursorSize),
                      QStringLiteral("Alt"), a, altVisibility(t, 0.66), palette.highlight, palette.text, m);
     drawCursorMarks(painter, cursor, t, 0.72, duplicate, a, palette.highlight, m);
 }
@@ -190,23 +190,23 @@ void scaleImpl(QPainter &painter, double t, const UiTheme::Palette &palette, con
     box = QPainterPath();
     box.addRect(scaled);
     strokeSubject(painter, box, text, m.stroke);
-    const double side = 1.6 * m.dot;
+    const double side = 1.6 * m.dotRadius;
     painter.setPen(Qt::NoPen);
     for (const QPointF &corner : {scaled.topLeft(), scaled.topRight(), scaled.bottomRight(), scaled.bottomLeft()}) {
-        const bool held = t >= 0.16 && std::hypot(corner.x() - grab.x(), corner.y() - grab.y()) < m.dot;
+        const bool held = t >= 0.16 && std::hypot(corner.x() - grab.x(), corner.y() - grab.y()) < m.dotRadius;
         painter.setBrush(held ? accent : text);
         painter.drawRect(QRectF(corner.x() - side / 2, corner.y() - side / 2, side, side));
     }
-    const double arm = 0.9 * m.arm;
-    painter.setPen(QPen(accent, 0.9 * m.thin, Qt::SolidLine, Qt::RoundCap));
+    const double arm = 0.9 * m.cursorSize;
+    painter.setPen(QPen(accent, 0.9 * m.thinStroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(o - QPointF(arm, 0), o + QPointF(arm, 0));
     painter.drawLine(o - QPointF(0, arm), o + QPointF(0, arm));
-    drawDot(painter, o, 0.7 * m.dot, accent);
+    drawDot(painter, o, 0.7 * m.dotRadius, accent);
     if (t >= 0.16)
-        drawDot(painter, grab, m.dot, accent);
-    drawClick(painter, grab, (t - 0.16) / 0.18, m.ripple, accent);
+        drawDot(painter, grab, m.dotRadius, accent);
+    drawClick(painter, grab, (t - 0.16) / 0.18, m.clickRadius, accent);
     if (duplicate)
-        drawKeyBadge(painter, QPointF(o.x(), o.y() + hh + 2.4 * m.arm), QStringLiteral("Alt"), a,
+        drawKeyBadge(painter, QPointF(o.x(), o.y() + hh + 2.4 * m.cursorSize), QStringLiteral("Alt"), a,
                      altVisibility(t, 0.62), palette.highlight, palette.text, m);
     drawCursorMarks(painter, cursor, t, 0.68, duplicate, a, palette.highlight, m);
 }
@@ -238,11 +238,11 @@ ToolDemoScene::Painter makeVertexEditDemo()
         strokeSubject(painter, line, text, m.stroke);
         for (size_t i = 0; i < points.size(); ++i) {
             const bool edited = i == 2 && t >= 0.16;
-            drawDot(painter, points[i], edited ? m.dot : 0.8 * m.dot, edited ? accent : text);
+            drawDot(painter, points[i], edited ? m.dotRadius : 0.8 * m.dotRadius, edited ? accent : text);
         }
-        drawClick(painter, v0, (t - 0.16) / 0.18, m.ripple, accent);
+        drawClick(painter, v0, (t - 0.16) / 0.18, m.clickRadius, accent);
         if (t < 0.70)
-            drawCrosshair(painter, cursor, m.arm, accent);
+            drawCrosshair(painter, cursor, m.cursorSize, accent);
     };
 }
 
@@ -261,14 +261,14 @@ void spaceImpl(QPainter &painter, double t, const UiTheme::Palette &palette, con
         box.addRect(QRectF(centre.x() - hw, centre.y() - hh, 2 * hw, 2 * hh));
         strokeSubject(painter, turnAbout(world ? pivot : centre, theta).map(box), text, m.stroke);
         if (!world)
-            drawDot(painter, centre, 0.7 * m.dot, accent);
+            drawDot(painter, centre, 0.7 * m.dotRadius, accent);
     }
     if (world) {
-        const double arm = 1.1 * m.arm;
-        painter.setPen(QPen(accent, 0.9 * m.thin, Qt::SolidLine, Qt::RoundCap));
+        const double arm = 1.1 * m.cursorSize;
+        painter.setPen(QPen(accent, 0.9 * m.thinStroke, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(pivot - QPointF(arm, 0), pivot + QPointF(arm, 0));
         painter.drawLine(pivot - QPointF(0, arm), pivot + QPointF(0, arm));
-        drawDot(painter, pivot, 0.7 * m.dot, accent);
+        drawDot(painter, pivot, 0.7 * m.dotRadius, accent);
     }
 }
 

@@ -416,7 +416,7 @@ TEST(DemoScenes, SampleFramesShowWhatTheyPromise)
     // the committed line; the crosshair goes at 0.56.
     const char *line = ":/icons/tools/design/Line.svg";
     const QPointF lineMid = (pt(0.27, 0.66) + pt(0.74, 0.34)) / 2;
-    const QPointF armTip = pt(0.74, 0.34) + QPointF(0.8 * m.arm, 0);
+    const QPointF armTip = pt(0.74, 0.34) + QPointF(0.8 * m.cursorSize, 0);
     EXPECT_EQ(alphaNear(frame(line, 0.49), lineMid, p.text, 1), 0);
     EXPECT_GT(alphaNear(frame(line, 0.49), lineMid, p.highlight, 1), 150);
     EXPECT_GT(alphaNear(frame(line, 0.52), lineMid, p.text, 1), 200);
@@ -429,8 +429,8 @@ TEST(DemoScenes, SampleFramesShowWhatTheyPromise)
     const QImage l7 = frame(linear, 0.7);
     EXPECT_GT(alphaNear(l7, pt(0.5, 0.34), p.text), 200);
     EXPECT_EQ(alphaNear(l7, pt(0.5, 0.72), p.highlight), 0);
-    EXPECT_GT(alphaNear(l7, pt(0.78, 0.34) + QPointF(0.8 * m.arm, 0), p.highlight, 1), 100);
-    EXPECT_EQ(alphaNear(frame(linear, 0.73), pt(0.78, 0.34) + QPointF(0.8 * m.arm, 0), p.highlight, 1), 0);
+    EXPECT_GT(alphaNear(l7, pt(0.78, 0.34) + QPointF(0.8 * m.cursorSize, 0), p.highlight, 1), 100);
+    EXPECT_EQ(alphaNear(frame(linear, 0.73), pt(0.78, 0.34) + QPointF(0.8 * m.cursorSize, 0), p.highlight, 1), 0);
     EXPECT_GT(alphaNear(l7, pt(0.3, 0.34), p.text, 1), 200);
     EXPECT_EQ(alphaNear(frame(linear, 0.5), pt(0.3, 0.34), p.text, 1), 0) << "still dragging the offset";
 
@@ -457,8 +457,8 @@ TEST(DemoScenes, SampleFramesShowWhatTheyPromise)
 
     // Corner mode with Shift: the badge shows from 0.13 and is gone by 0.72.
     const char *corner = ":/icons/tools/design/circle_modes/CircleCorner.svg";
-    EXPECT_GT(alphaNear(frame(corner, 0.3, 1), pt(0.66, 0.10) + QPointF(2.6 * m.arm, 0), p.highlight, 2), 100);
-    EXPECT_EQ(alphaNear(frame(corner, 0.75, 1), pt(0.66, 0.10) + QPointF(2.6 * m.arm, 0), p.highlight, 2), 0);
+    EXPECT_GT(alphaNear(frame(corner, 0.3, 1), pt(0.66, 0.10) + QPointF(2.6 * m.cursorSize, 0), p.highlight, 2), 100);
+    EXPECT_EQ(alphaNear(frame(corner, 0.75, 1), pt(0.66, 0.10) + QPointF(2.6 * m.cursorSize, 0), p.highlight, 2), 0);
 
     // Transform space: in the world chapter the outer boxes swing about the
     // shared pivot, in the local one they turn in place.
@@ -517,8 +517,8 @@ TEST(DemoScenes, PanelScenesChangeAtTheirMoments)
     const demo::Metrics m = demo::metricsFor(QRectF(0, 0, 200, 200));
     const QPointF key = pt(0.69, 0.95);
     // Below the view's outline, which ends at 0.92 of the height.
-    const QRect badge = QRectF(key.x() - 2.9 * m.arm, 0.92 * 200 + 3, 5.8 * m.arm,
-                               key.y() + 0.6 * m.arm - (0.92 * 200 + 3))
+    const QRect badge = QRectF(key.x() - 2.9 * m.cursorSize, 0.92 * 200 + 3, 5.8 * m.cursorSize,
+                               key.y() + 0.6 * m.cursorSize - (0.92 * 200 + 3))
                             .toRect();
     const QImage z = frame(undo, -1, 0.59).copy(badge), y6 = frame(undo, -1, 0.6).copy(badge),
                  y9 = frame(undo, -1, 0.9).copy(badge);

@@ -171,10 +171,10 @@ TEST(DemoPieces, MetricsFollowTheSmallerSide)
     for (const auto &c : cases) {
         const demo::Metrics m = demo::metricsFor(c.frame);
         EXPECT_DOUBLE_EQ(m.stroke, c.expected.stroke);
-        EXPECT_DOUBLE_EQ(m.thin, c.expected.thin);
-        EXPECT_DOUBLE_EQ(m.arm, c.expected.arm);
-        EXPECT_DOUBLE_EQ(m.dot, c.expected.dot);
-        EXPECT_DOUBLE_EQ(m.ripple, c.expected.ripple);
+        EXPECT_DOUBLE_EQ(m.thinStroke, c.expected.thinStroke);
+        EXPECT_DOUBLE_EQ(m.cursorSize, c.expected.cursorSize);
+        EXPECT_DOUBLE_EQ(m.dotRadius, c.expected.dotRadius);
+        EXPECT_DOUBLE_EQ(m.clickRadius, c.expected.clickRadius);
     }
     const struct
     {
@@ -211,7 +211,7 @@ TEST(ReferenceDemos, RectangleFramesAtItsPhases)
     EXPECT_GT(alphaNear(placed, QPointF((a.x() + b.x()) / 2, b.y()), p.text), 200) << "top edge in ink";
     EXPECT_EQ(alphaNear(placed, QPointF((a.x() + b.x()) / 2, (a.y() + b.y()) / 2), p.text, 4), 0) << "no fill";
     // The crosshair on B: until 0.58, not after.
-    const double arm = demo::metricsFor(QRectF(QPointF(), QSizeF(size))).arm;
+    const double arm = demo::metricsFor(QRectF(QPointF(), QSizeF(size))).cursorSize;
     const QPointF armTip(b.x() + 0.8 * arm, b.y());
     EXPECT_GT(alphaNear(frameOf(k_rectangle, 0.55, size), armTip, p.highlight, 1), 100);
     EXPECT_EQ(alphaNear(frameOf(k_rectangle, 0.60, size), armTip, p.highlight, 1), 0);
@@ -241,7 +241,7 @@ TEST(ReferenceDemos, ClicksAndEdgesAtTheirMoments)
     const UiTheme::Palette &p = dark();
     const QSize square(300, 300);
     const QPointF a(0.30 * 300, 0.64 * 300), b(0.72 * 300, 0.30 * 300);
-    const double click = demo::metricsFor(QRectF(QPointF(), QSizeF(square))).ripple;
+    const double click = demo::metricsFor(QRectF(QPointF(), QSizeF(square))).clickRadius;
     // Off the axes the crosshair uses, down-left of A and up-right of B,
     // where neither rectangle reaches.
     const auto ring = [&](QPointF centre, double phase, double sx, double sy) {
