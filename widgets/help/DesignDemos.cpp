@@ -190,8 +190,8 @@ ToolDemoScene::Painter makeFreehandDemo()
 
 // --- Select -----------------------------------------------------------------
 
-const QColor k_windowBlue(70, 130, 255);
-const QColor k_crossGreen(70, 200, 90);
+const QColor kWindowBlue(70, 130, 255);
+const QColor kCrossGreen(70, 200, 90);
 
 struct SelShapes
 {
@@ -236,7 +236,7 @@ void selDrag(QPainter &painter, double t, const UiTheme::Palette &palette, const
     const double a = fade(t, 0.90);
     const Metrics m = metricsFor(r);
     const SelShapes s = selShapes(r);
-    const QColor gesture = crossing ? k_crossGreen : k_windowBlue;
+    const QColor gesture = crossing ? kCrossGreen : kWindowBlue;
     const QPointF start = crossing ? at(r, 0.97, 0.84) : at(r, 0.03, 0.06);
     const QPointF anchor = crossing ? at(r, 0.90, 0.66) : at(r, 0.08, 0.16);
     const QPointF far = crossing ? at(r, 0.30, 0.40) : at(r, 0.86, 0.78);
