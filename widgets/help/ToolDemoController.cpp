@@ -279,6 +279,10 @@ void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QS
                                     const QString &iconPath, const QString &description, const QList<QString> &modeKeys)
 {
     m_closeTimer.stop();
+    // Whatever opens now is the card: a button the pointer was resting on
+    // must not replace it when its delay runs out.
+    m_intentButton = nullptr;
+    m_timer.stop();
     closeAfter(1);
     QWidget *window = host ? host->window() : nullptr;
     HelpCard *root = m_cards.isEmpty() ? nullptr : m_cards.first().data();

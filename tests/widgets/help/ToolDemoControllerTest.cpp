@@ -351,3 +351,24 @@ TEST(ToolDemoController, ChildCardsFollowTheRoot)
     ASSERT_EQ(controller->openCards().size(), 3);
     EXPECT_EQ(controller->openCards().at(2), grandchild);
 }
+
+// A card opened for explicit content (the tool search, the FAQ) is not
+// replaced by a button the pointer happened to be resting on.
+TEST(ToolDemoController, AnExplicitCardCancelsThePendingIntent)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
+    f.enter(&f.circle);
+    ToolDemoController::advanceClock(100);
+    ASSERT_TRUE(controller->pending());
+    const QRect anchor(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20));
+    controller->showDemoAt(&f.host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
+                           QString(), QString(), {});
+    ASSERT_TRUE(controller->cardShowing());
+    EXPECT_EQ(controller->intentButton(), nullptr);
+    ToolDemoController::advanceClock(1000);
+    EXPECT_EQ(requests.count(), 0);
+    ASSERT_EQ(controller->openCards().size(), 1);
+    EXPECT_EQ(controller->openCards().first()->topicKey(), QStringLiteral(":/icons/tools/design/Line.svg"));
+}
