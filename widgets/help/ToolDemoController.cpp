@@ -42,11 +42,12 @@ QRect availableAround(const QPoint &point)
     return screen ? screen->availableGeometry() : QRect(point, QSize(1, 1));
 }
 
+// The far limit is the area's last pixel less the extent, as for child cards.
 int fitInto(int start, int extent, int areaStart, int areaExtent)
 {
     if (areaExtent < extent)
         return areaStart;
-    return std::clamp(start, areaStart, areaStart + areaExtent - extent);
+    return std::clamp(start, areaStart, areaStart + areaExtent - 1 - extent);
 }
 
 QRect fitted(const QRect &candidate, const QRect &area)

@@ -227,9 +227,12 @@ TEST(ToolDemoController, RootCardsStandClearOfTheirPanel)
         {"no panel: below the anchor", inLeft, {}, {inLeft.left(), inLeft.bottom() + 10}},
         {"right of a panel on the left", inLeft, leftPanel, {leftPanel.right() + 10, inLeft.top()}},
         {"left of a panel on the right", inRight, rightPanel, {rightPanel.left() - 220 - 10, inRight.top()}},
-        // Below the screen's end the card is pulled back onto it.
+        // Past the screen's end the card is pulled back to its last pixel
+        // less the card's size, as child cards are.
         {"kept on the screen", QRect(area.left() + 5, area.bottom() - 10, 32, 8), {},
-         {area.left() + 5, area.bottom() + 1 - 180}},
+         {area.left() + 5, area.bottom() - 180}},
+        {"kept on the screen's right", QRect(area.right() - 40, area.top() + 50, 32, 8), {},
+         {area.right() - 220, area.top() + 50 + 7 + 10}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToolDemoController::rootRectFor(c.anchor, size, c.avoid), QRect(c.expected, size)) << c.name;
