@@ -279,13 +279,21 @@ HelpCard *ToolDemoController::newCard(QWidget *host)
 void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
                                     const QString &iconPath, const QString &description, const QList<QString> &modeKeys)
 {
-    m_closeTimer.stop();
     // Whatever opens now is the card: a button the pointer was resting on
     // must not replace it when its delay runs out.
     m_intentButton = nullptr;
     m_timer.stop();
-    closeAfter(1);
     QWidget *window = host ? host->window() : nullptr;
+    if (!window) {
+        // No window to stand in: nothing opens, and a card already open is
+        // no longer a button's, so only leaving it or hideDemo closes it.
+        m_requestingButton = nullptr;
+        m_cardButton = nullptr;
+        m_hold = true;
+        return;
+    }
+    m_closeTimer.stop();
+    closeAfter(1);
     HelpCard *root = m_cards.isEmpty() ? nullptr : m_cards.first().data();
     if (!root) {
         root = newCard(window);

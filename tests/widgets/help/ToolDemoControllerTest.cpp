@@ -375,3 +375,26 @@ TEST(ToolDemoController, AnExplicitCardCancelsThePendingIntent)
     ASSERT_EQ(controller->openCards().size(), 1);
     EXPECT_EQ(controller->openCards().first()->topicKey(), QStringLiteral(":/icons/tools/design/Line.svg"));
 }
+
+// Without a window to stand in nothing opens: no card of its own window
+// appears, and a card already open stays where it is.
+TEST(ToolDemoController, NoHostOpensNoCard)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const QString line = QStringLiteral(":/icons/tools/design/Line.svg");
+    const QRect anchor(QPoint(300, 300), QSize(40, 20));
+    controller->showDemoAt(nullptr, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    EXPECT_TRUE(controller->openCards().isEmpty());
+    EXPECT_FALSE(controller->cardShowing());
+
+    controller->showDemoAt(&f.host, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *card = controller->openCards().first();
+    controller->showDemoAt(nullptr, anchor, QStringLiteral(":/icons/tools/design/Rectangle.svg"),
+                           QStringLiteral("Rectangle"), QString(), QString(), {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    EXPECT_EQ(controller->openCards().first(), card);
+    EXPECT_EQ(card->parentWidget(), &f.host);
+    EXPECT_EQ(card->topicKey(), line);
+}
