@@ -415,7 +415,15 @@ void ToolDemoController::openLinked(HelpCard *from, const QString &key, const QP
 void ToolDemoController::closeAfter(int depth)
 {
     for (qsizetype i = m_cards.size() - 1; i >= depth; --i) {
-        if (HelpCard *card = m_cards.at(i))
+        HelpCard *card = m_cards.at(i);
+        if (card && i > 0) {
+            // A child leaving the chain says nothing more to it while it
+            // shrinks, and goes once it has.
+            disconnect(card, nullptr, this, nullptr);
+            disconnect(card, nullptr, &m_closeTimer, nullptr);
+            connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
+        }
+        if (card)
             card->collapse();
         if (i > 0)
             m_cards.removeAt(i);

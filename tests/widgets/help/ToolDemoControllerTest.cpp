@@ -398,3 +398,35 @@ TEST(ToolDemoController, NoHostOpensNoCard)
     EXPECT_EQ(card->parentWidget(), &f.host);
     EXPECT_EQ(card->topicKey(), line);
 }
+
+// A child card that is collapsing has left the chain: the pointer leaving
+// it, a link in it or a press through it no longer moves the controller.
+TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), QSize(20, 20)),
+                           QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *root = controller->openCards().first();
+    const QPoint at = root->targetRect().center();
+    emit root->linkActivated(QStringLiteral("term:origin"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    QPointer<HelpCard> old = controller->openCards().at(1);
+    emit root->linkActivated(QStringLiteral("term:test-unknown"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    HelpCard *current = controller->openCards().at(1);
+    ASSERT_TRUE(old);
+    ASSERT_NE(current, old.data());
+
+    emit old->cardLeft();
+    EXPECT_FALSE(controller->closing());
+    emit old->pressedThrough();
+    EXPECT_TRUE(controller->cardShowing());
+    emit old->linkActivated(QStringLiteral("term:origin"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    EXPECT_EQ(controller->openCards().at(1), current);
+}
