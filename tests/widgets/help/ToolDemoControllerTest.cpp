@@ -62,6 +62,15 @@ struct Fixture
         QApplication::sendEvent(w, &event);
     }
 
+    // The panel card the link tests start from, opened explicitly.
+    HelpCard *openSnappingCard()
+    {
+        ToolDemoController *controller = ToolDemoController::instance();
+        controller->showDemoAt(&host, QRect(circle.mapToGlobal(QPoint()), QSize(20, 20)),
+                               QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
+        return controller->openCards().size() == 1 ? controller->openCards().first() : nullptr;
+    }
+
     static constexpr QPoint k_nowhere{-5000, -5000};
     QPoint pointer = k_nowhere;
 
@@ -323,10 +332,8 @@ TEST(ToolDemoController, ChildCardsFollowTheRoot)
 {
     Fixture f;
     ToolDemoController *controller = ToolDemoController::instance();
-    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), QSize(20, 20)),
-                           QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
-    ASSERT_EQ(controller->openCards().size(), 1);
-    HelpCard *root = controller->openCards().first();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->targetRect().width(), 340);
 
     const QPoint at = root->targetRect().center();
@@ -405,10 +412,8 @@ TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
 {
     Fixture f;
     ToolDemoController *controller = ToolDemoController::instance();
-    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), QSize(20, 20)),
-                           QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
-    ASSERT_EQ(controller->openCards().size(), 1);
-    HelpCard *root = controller->openCards().first();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
     const QPoint at = root->targetRect().center();
     emit root->linkActivated(QStringLiteral("term:origin"), at);
     ToolDemoController::advanceClock(300);
