@@ -162,7 +162,7 @@ void ToolDemoController::hoverLeft(ToolButton *button)
         m_intentButton = nullptr;
         m_timer.stop();
     }
-    if (button && m_cardShowing && m_cardButton == button && !m_hold)
+    if (button && m_cardShowing && m_cardButton == button && !m_hold && m_cardsEntered <= 0)
         m_closeTimer.start(k_closeDelayMs);
 }
 
@@ -248,10 +248,20 @@ QList<HelpCard *> ToolDemoController::openCards() const
 HelpCard *ToolDemoController::newCard(QWidget *host)
 {
     auto *card = new HelpCard(host);
-    connect(card, &HelpCard::cardEntered, &m_closeTimer, &DemoTimer::stop);
+    // Cards may overlap: the pointer leaves the chain only when it has left
+    // every card it entered.
+    connect(card, &HelpCard::cardEntered, this, [this] {
+        ++m_cardsEntered;
+        m_closeTimer.stop();
+    });
     // The press went to what the card covered: the card is in the way.
     connect(card, &HelpCard::pressedThrough, this, &ToolDemoController::hideDemo);
     connect(card, &HelpCard::cardLeft, this, [this] {
+        if (m_cardsEntered >= 2) {
+            --m_cardsEntered;
+            return;
+        }
+        m_cardsEntered = 0;
         if (m_cardShowing)
             m_closeTimer.start(k_closeDelayMs);
     });
@@ -420,7 +430,6 @@ void ToolDemoController::closeAfter(int depth)
             // A child leaving the chain says nothing more to it while it
             // shrinks, and goes once it has.
             disconnect(card, nullptr, this, nullptr);
-            disconnect(card, nullptr, &m_closeTimer, nullptr);
             connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
         }
         if (card)
@@ -437,6 +446,7 @@ void ToolDemoController::hideDemo()
     m_linkTimer.stop();
     m_watchTimer.stop();
     closeAfter(0);
+    m_cardsEntered = 0;
     m_hold = false;
     m_cardShowing = false;
     m_cardButton = nullptr;

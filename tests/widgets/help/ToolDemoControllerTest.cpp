@@ -435,3 +435,28 @@ TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
     ASSERT_EQ(controller->openCards().size(), 2);
     EXPECT_EQ(controller->openCards().at(1), current);
 }
+
+// Overlapping cards: leaving one card for another that the pointer is
+// already inside keeps the chain open; leaving the last one closes it.
+TEST(ToolDemoController, LeavingOneOfTwoEnteredCardsKeepsTheChain)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
+    emit root->linkActivated(QStringLiteral("term:origin"), root->targetRect().center());
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    HelpCard *child = controller->openCards().at(1);
+
+    emit root->cardEntered();
+    emit child->cardEntered();
+    emit root->cardLeft();
+    EXPECT_FALSE(controller->closing());
+    ToolDemoController::advanceClock(1000);
+    EXPECT_EQ(controller->openCards().size(), 2);
+    emit child->cardLeft();
+    EXPECT_TRUE(controller->closing());
+    ToolDemoController::advanceClock(300);
+    EXPECT_FALSE(controller->cardShowing());
+}
