@@ -1257,7 +1257,8 @@ void SchemaEditorDialog::rebuildPalette()
                                                : name + separator + niceType(d.type) + separator + times);
         item->setData(Qt::UserRole, QString::fromUtf8(definitionToJson(d)));
         item->setData(kPaletteKeyRole, key);
-        QString tip = QStringLiteral("%1 \u2014 used %2\u00d7").arg(key).arg(count);
+        // One pass: a key may itself hold "%1" or "%2".
+        QString tip = QStringLiteral("%1 \u2014 used %2\u00d7").arg(key, QString::number(count));
         if (!d.desc.isEmpty())
             tip += QLatin1Char('\n') + d.desc;
         item->setData(Qt::ToolTipRole, tip);

@@ -42,11 +42,12 @@ QRect availableAround(const QPoint &point)
     return screen ? screen->availableGeometry() : QRect(point, QSize(1, 1));
 }
 
+// The far limit is the area's last pixel less the extent, as for child cards.
 int fitInto(int start, int extent, int areaStart, int areaExtent)
 {
     if (areaExtent < extent)
         return areaStart;
-    return std::clamp(start, areaStart, areaStart + areaExtent - extent);
+    return std::clamp(start, areaStart, areaStart + areaExtent - 1 - extent);
 }
 
 QRect fitted(const QRect &candidate, const QRect &area)
@@ -161,7 +162,7 @@ void ToolDemoController::hoverLeft(ToolButton *button)
         m_intentButton = nullptr;
         m_timer.stop();
     }
-    if (button && m_cardShowing && m_cardButton == button && !m_hold)
+    if (button && m_cardShowing && m_cardButton == button && !m_hold && m_cardsEntered <= 0)
         m_closeTimer.start(k_closeDelayMs);
 }
 
@@ -247,10 +248,20 @@ QList<HelpCard *> ToolDemoController::openCards() const
 HelpCard *ToolDemoController::newCard(QWidget *host)
 {
     auto *card = new HelpCard(host);
-    connect(card, &HelpCard::cardEntered, &m_closeTimer, &DemoTimer::stop);
+    // Cards may overlap: the pointer leaves the chain only when it has left
+    // every card it entered.
+    connect(card, &HelpCard::cardEntered, this, [this] {
+        ++m_cardsEntered;
+        m_closeTimer.stop();
+    });
     // The press went to what the card covered: the card is in the way.
     connect(card, &HelpCard::pressedThrough, this, &ToolDemoController::hideDemo);
     connect(card, &HelpCard::cardLeft, this, [this] {
+        if (m_cardsEntered >= 2) {
+            --m_cardsEntered;
+            return;
+        }
+        m_cardsEntered = 0;
         if (m_cardShowing)
             m_closeTimer.start(k_closeDelayMs);
     });
@@ -278,9 +289,21 @@ HelpCard *ToolDemoController::newCard(QWidget *host)
 void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
                                     const QString &iconPath, const QString &description, const QList<QString> &modeKeys)
 {
+    // Whatever opens now is the card: a button the pointer was resting on
+    // must not replace it when its delay runs out.
+    m_intentButton = nullptr;
+    m_timer.stop();
+    QWidget *window = host ? host->window() : nullptr;
+    if (!window) {
+        // No window to stand in: nothing opens, and a card already open is
+        // no longer a button's, so only leaving it or hideDemo closes it.
+        m_requestingButton = nullptr;
+        m_cardButton = nullptr;
+        m_hold = true;
+        return;
+    }
     m_closeTimer.stop();
     closeAfter(1);
-    QWidget *window = host ? host->window() : nullptr;
     HelpCard *root = m_cards.isEmpty() ? nullptr : m_cards.first().data();
     if (!root) {
         root = newCard(window);
@@ -402,7 +425,14 @@ void ToolDemoController::openLinked(HelpCard *from, const QString &key, const QP
 void ToolDemoController::closeAfter(int depth)
 {
     for (qsizetype i = m_cards.size() - 1; i >= depth; --i) {
-        if (HelpCard *card = m_cards.at(i))
+        HelpCard *card = m_cards.at(i);
+        if (card && i > 0) {
+            // A child leaving the chain says nothing more to it while it
+            // shrinks, and goes once it has.
+            disconnect(card, nullptr, this, nullptr);
+            connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
+        }
+        if (card)
             card->collapse();
         if (i > 0)
             m_cards.removeAt(i);
@@ -416,6 +446,7 @@ void ToolDemoController::hideDemo()
     m_linkTimer.stop();
     m_watchTimer.stop();
     closeAfter(0);
+    m_cardsEntered = 0;
     m_hold = false;
     m_cardShowing = false;
     m_cardButton = nullptr;

@@ -128,6 +128,8 @@ private:
     QRect m_ownerPanel;
     // The root card's width; its child cards take the same.
     int m_rootWidth = 0;
+    // How many cards of the chain the pointer is inside.
+    int m_cardsEntered = 0;
     QList<QPointer<HelpCard>> m_cards;
     QPointer<HelpHighlightOverlay> m_overlay;
 };

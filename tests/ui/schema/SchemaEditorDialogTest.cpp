@@ -603,6 +603,26 @@ TEST(SchemaEditorDialog, ThePaletteCountsSortsAndFiltersEveryKey)
               "{\"key\":\"watts\",\"label\":\"Consumption\",\"type\":\"text\"}");
 }
 
+// Keys and labels come from loaded files; whatever they hold is shown as it
+// stands, placeholders included.
+TEST(SchemaEditorDialog, PaletteEntriesShowKeysAndLabelsAsTheyStand)
+{
+    AttributeDefinition percent;
+    percent.key = QStringLiteral("load%1");
+    percent.label = QStringLiteral("Load %2");
+    AttributeDefinition bare;
+    bare.key = QStringLiteral("%2x");
+    SchemaCatalog catalog;
+    catalog.types.push_back({QStringLiteral("Equipment"), QString(), QString(), QString(), {percent, bare, bare}});
+    SchemaEditorDialog dialog;
+    dialog.setCatalog(catalog);
+    const QString dot = QStringLiteral("  \u00b7  ");
+    ASSERT_EQ(listTexts(dialog.attributesPalette()),
+              (QStringList{"%2x" + dot + "Text" + dot + "\u00d72", "Load %2" + dot + "Text" + dot + "\u00d71"}));
+    EXPECT_EQ(dialog.attributesPalette()->item(0)->toolTip(), QStringLiteral("%2x \u2014 used 2\u00d7"));
+    EXPECT_EQ(dialog.attributesPalette()->item(1)->toolTip(), QStringLiteral("load%1 \u2014 used 1\u00d7"));
+}
+
 TEST(SchemaEditorDialog, DropsInsertOrMoveAndRefuseWhatIsNotOurs)
 {
     SchemaEditorDialog dialog;

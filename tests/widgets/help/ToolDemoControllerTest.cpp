@@ -62,6 +62,15 @@ struct Fixture
         QApplication::sendEvent(w, &event);
     }
 
+    // The panel card the link tests start from, opened explicitly.
+    HelpCard *openSnappingCard()
+    {
+        ToolDemoController *controller = ToolDemoController::instance();
+        controller->showDemoAt(&host, QRect(circle.mapToGlobal(QPoint()), QSize(20, 20)),
+                               QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
+        return controller->openCards().size() == 1 ? controller->openCards().first() : nullptr;
+    }
+
     static constexpr QPoint k_nowhere{-5000, -5000};
     QPoint pointer = k_nowhere;
 
@@ -227,9 +236,12 @@ TEST(ToolDemoController, RootCardsStandClearOfTheirPanel)
         {"no panel: below the anchor", inLeft, {}, {inLeft.left(), inLeft.bottom() + 10}},
         {"right of a panel on the left", inLeft, leftPanel, {leftPanel.right() + 10, inLeft.top()}},
         {"left of a panel on the right", inRight, rightPanel, {rightPanel.left() - 220 - 10, inRight.top()}},
-        // Below the screen's end the card is pulled back onto it.
+        // Past the screen's end the card is pulled back to its last pixel
+        // less the card's size, as child cards are.
         {"kept on the screen", QRect(area.left() + 5, area.bottom() - 10, 32, 8), {},
-         {area.left() + 5, area.bottom() + 1 - 180}},
+         {area.left() + 5, area.bottom() - 180}},
+        {"kept on the screen's right", QRect(area.right() - 40, area.top() + 50, 32, 8), {},
+         {area.right() - 220, area.top() + 50 + 7 + 10}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToolDemoController::rootRectFor(c.anchor, size, c.avoid), QRect(c.expected, size)) << c.name;
@@ -320,10 +332,8 @@ TEST(ToolDemoController, ChildCardsFollowTheRoot)
 {
     Fixture f;
     ToolDemoController *controller = ToolDemoController::instance();
-    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), QSize(20, 20)),
-                           QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
-    ASSERT_EQ(controller->openCards().size(), 1);
-    HelpCard *root = controller->openCards().first();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->targetRect().width(), 340);
 
     const QPoint at = root->targetRect().center();
@@ -350,4 +360,103 @@ TEST(ToolDemoController, ChildCardsFollowTheRoot)
     ToolDemoController::advanceClock(300);
     ASSERT_EQ(controller->openCards().size(), 3);
     EXPECT_EQ(controller->openCards().at(2), grandchild);
+}
+
+// A card opened for explicit content (the tool search, the FAQ) is not
+// replaced by a button the pointer happened to be resting on.
+TEST(ToolDemoController, AnExplicitCardCancelsThePendingIntent)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
+    f.enter(&f.circle);
+    ToolDemoController::advanceClock(100);
+    ASSERT_TRUE(controller->pending());
+    const QRect anchor(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20));
+    controller->showDemoAt(&f.host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
+                           QString(), QString(), {});
+    ASSERT_TRUE(controller->cardShowing());
+    EXPECT_EQ(controller->intentButton(), nullptr);
+    ToolDemoController::advanceClock(1000);
+    EXPECT_EQ(requests.count(), 0);
+    ASSERT_EQ(controller->openCards().size(), 1);
+    EXPECT_EQ(controller->openCards().first()->topicKey(), QStringLiteral(":/icons/tools/design/Line.svg"));
+}
+
+// Without a window to stand in nothing opens: no card of its own window
+// appears, and a card already open stays where it is.
+TEST(ToolDemoController, NoHostOpensNoCard)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const QString line = QStringLiteral(":/icons/tools/design/Line.svg");
+    const QRect anchor(QPoint(300, 300), QSize(40, 20));
+    controller->showDemoAt(nullptr, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    EXPECT_TRUE(controller->openCards().isEmpty());
+    EXPECT_FALSE(controller->cardShowing());
+
+    controller->showDemoAt(&f.host, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *card = controller->openCards().first();
+    controller->showDemoAt(nullptr, anchor, QStringLiteral(":/icons/tools/design/Rectangle.svg"),
+                           QStringLiteral("Rectangle"), QString(), QString(), {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    EXPECT_EQ(controller->openCards().first(), card);
+    EXPECT_EQ(card->parentWidget(), &f.host);
+    EXPECT_EQ(card->topicKey(), line);
+}
+
+// A child card that is collapsing has left the chain: the pointer leaving
+// it, a link in it or a press through it no longer moves the controller.
+TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
+    const QPoint at = root->targetRect().center();
+    emit root->linkActivated(QStringLiteral("term:origin"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    QPointer<HelpCard> old = controller->openCards().at(1);
+    emit root->linkActivated(QStringLiteral("term:test-unknown"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    HelpCard *current = controller->openCards().at(1);
+    ASSERT_TRUE(old);
+    ASSERT_NE(current, old.data());
+
+    emit old->cardLeft();
+    EXPECT_FALSE(controller->closing());
+    emit old->pressedThrough();
+    EXPECT_TRUE(controller->cardShowing());
+    emit old->linkActivated(QStringLiteral("term:origin"), at);
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    EXPECT_EQ(controller->openCards().at(1), current);
+}
+
+// Overlapping cards: leaving one card for another that the pointer is
+// already inside keeps the chain open; leaving the last one closes it.
+TEST(ToolDemoController, LeavingOneOfTwoEnteredCardsKeepsTheChain)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
+    emit root->linkActivated(QStringLiteral("term:origin"), root->targetRect().center());
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    HelpCard *child = controller->openCards().at(1);
+
+    emit root->cardEntered();
+    emit child->cardEntered();
+    emit root->cardLeft();
+    EXPECT_FALSE(controller->closing());
+    ToolDemoController::advanceClock(1000);
+    EXPECT_EQ(controller->openCards().size(), 2);
+    emit child->cardLeft();
+    EXPECT_TRUE(controller->closing());
+    ToolDemoController::advanceClock(300);
+    EXPECT_FALSE(controller->cardShowing());
 }
