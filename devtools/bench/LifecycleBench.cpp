@@ -140,10 +140,13 @@ void printOpTree(QTextStream &out, const OpRow &row)
     } else if (row.op == QLatin1String("save")) {
         phaseLine(out, "  +- ", "delete", row.saveDeleteMs);
         phaseLine(out, "  +- ", "serialize", row.saveSerializeMs);
-        // CPU time summed over the pool's encoders, which overlap the writes:
-        // no part of the serialize wait, so no residual against it.
-        phaseLine(out, "  |    .. ", "mapbuild", row.saveMapbuildMs);
-        phaseLine(out, "  |    .. ", "jsonenc", row.saveJsonencMs);
+        phaseLine(out, "  |    +- ", "mapbuild", row.saveMapbuildMs);
+        phaseLine(out, "  |    +- ", "jsonenc", row.saveJsonencMs);
+        // The encoders run on the pool beside the writes, so their summed CPU
+        // time can exceed the serialize wait: a large negative residual here
+        // is the overlap, a large positive one time no encoder accounts for.
+        phaseLine(out, "  |    -- ", "residual", row.saveSerializeMs - row.saveMapbuildMs - row.saveJsonencMs,
+                  row.saveSerializeMs);
         const std::pair<const char *, double> rest[] = {
             {"write", row.saveWriteMs}, {"asset", row.saveAssetMs}, {"stack", row.saveStackMs}, {"commit", row.saveCommitMs}};
         for (const auto &[label, value] : rest)

@@ -227,19 +227,53 @@ TEST(LifecycleRules, TreesShowEachOperationsPhasesAndCounters)
     bench::printOpTree(out, fresh);
     out.flush();
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 15) << text.toStdString();
+    ASSERT_EQ(lines.size(), 16) << text.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("save  30.0 ms  (12 objects)"));
-    // The encoders' CPU sums overlap the writes: shown beside the serialize
-    // wait, never subtracted from it.
+    EXPECT_EQ(lines[1], QStringLiteral("  +- delete          0.0 ms"));
     EXPECT_EQ(lines[2], QStringLiteral("  +- serialize      20.0 ms"));
-    EXPECT_EQ(lines[3], QStringLiteral("  |    .. mapbuild        4.0 ms"));
-    EXPECT_EQ(lines[4], QStringLiteral("  |    .. jsonenc         5.0 ms"));
-    EXPECT_EQ(lines[9], QStringLiteral("  -- residual       10.0 ms   <-- UNEXPLAINED"));
-    EXPECT_EQ(lines[10], QStringLiteral("  counters:"));
-    EXPECT_EQ(lines[11], QStringLiteral("    a.very.long.counter.name.beyond.28 x3  4.5 ms  (1.50 ms/unit)"));
-    EXPECT_EQ(lines[12], QStringLiteral("    short                        x0  2.0 ms"));
-    EXPECT_EQ(lines[13], QStringLiteral("    units                        x2"));
-    EXPECT_EQ(lines[14], QStringLiteral("new  1.2 ms")) << "a new document has no phases";
+    EXPECT_EQ(lines[3], QStringLiteral("  |    +- mapbuild        4.0 ms"));
+    EXPECT_EQ(lines[4], QStringLiteral("  |    +- jsonenc         5.0 ms"));
+    // What the two parts leave of serialising, in no CSV column.
+    EXPECT_EQ(lines[5], QStringLiteral("  |    -- residual       11.0 ms   <-- UNEXPLAINED"));
+    EXPECT_EQ(lines[6], QStringLiteral("  +- write           0.0 ms"));
+    EXPECT_EQ(lines[9], QStringLiteral("  +- commit          0.0 ms"));
+    EXPECT_EQ(lines[10], QStringLiteral("  -- residual       10.0 ms   <-- UNEXPLAINED"));
+    EXPECT_EQ(lines[11], QStringLiteral("  counters:"));
+    EXPECT_EQ(lines[12], QStringLiteral("    a.very.long.counter.name.beyond.28 x3  4.5 ms  (1.50 ms/unit)"));
+    EXPECT_EQ(lines[13], QStringLiteral("    short                        x0  2.0 ms"));
+    EXPECT_EQ(lines[14], QStringLiteral("    units                        x2"));
+    EXPECT_EQ(lines[15], QStringLiteral("new  1.2 ms")) << "a new document has no phases";
+}
+
+TEST(LifecycleRules, SerializeResidualIsMarkedAgainstSerializing)
+{
+    struct Case
+    {
+        double serialize, mapbuild, jsonenc;
+        const char *line;
+    };
+    // Encoders overlapping on the pool may sum to more than the wait.
+    const std::vector<Case> cases = {
+        {100, 40, 55, "  |    -- residual        5.0 ms"},
+        {100, 40, 54, "  |    -- residual        6.0 ms   <-- UNEXPLAINED"},
+        {200, 100, 94, "  |    -- residual        6.0 ms"},
+        {10, 30, 40, "  |    -- residual      -60.0 ms   <-- UNEXPLAINED"},
+    };
+    for (const Case &c : cases) {
+        bench::OpRow save;
+        save.op = QStringLiteral("save");
+        save.saveSerializeMs = c.serialize;
+        save.saveMapbuildMs = c.mapbuild;
+        save.saveJsonencMs = c.jsonenc;
+        QString text;
+        {
+            QTextStream out(&text);
+            bench::printOpTree(out, save);
+        }
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_GT(lines.size(), 5) << text.toStdString();
+        EXPECT_EQ(lines[5], QString::fromLatin1(c.line)) << c.serialize << " " << c.mapbuild << " " << c.jsonenc;
+    }
 }
 
 TEST(LifecycleRules, CountersAreAttributedByTheirChangesAndFileNamesFollowTheResults)
