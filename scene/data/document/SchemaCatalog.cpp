@@ -1,6 +1,8 @@
 #include "scene/data/document/SchemaCatalog.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,13 +97,26 @@ SchemaCatalog SchemaCatalog::fromJson(const QString &json)
 
 bool SchemaCatalog::saveToFile(const QString &path, QString *error) const
 {
+    const QByteArray bytes = toJson().toUtf8();
+    const QFileInfo target(path);
+    // A file is replaced only once its new text is whole on disk: a failed
+    // write (a full disk) keeps the catalogue it had. Devices and pipes
+    // cannot be replaced and are written as they are.
+    if (!target.exists() || target.isFile()) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < bytes.size() || !file.commit()) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = toJson().toUtf8();
     // A full disk may only show when the buffer is flushed.
     if (file.write(bytes) < bytes.size() || !file.flush()) {
         if (error)

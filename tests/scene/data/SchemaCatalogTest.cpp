@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using VRO::AttributeDefinition;
 using VRO::SchemaCatalog;
@@ -198,4 +202,42 @@ TEST(SchemaCatalog, FilesSaveLoadAndReportErrors)
     error.clear();
     EXPECT_TRUE(SchemaCatalog::loadFromFile(junk.fileName(), &error).types.empty());
     EXPECT_TRUE(error.isEmpty());
+}
+
+// A save that fails part way (here the process's file-size limit stands in
+// for a full disk) keeps the catalogue the file held.
+TEST(SchemaCatalog, AFailedSaveKeepsTheFilesCatalogue)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("schema.json"));
+    SchemaCatalog small;
+    small.types.push_back(entry(QStringLiteral("Base"), QString(), {"a"}));
+    ASSERT_TRUE(small.saveToFile(path, nullptr));
+    const qint64 smallSize = QFileInfo(path).size();
+
+    SchemaCatalog large;
+    for (int i = 0; i < 200; ++i)
+        large.types.push_back(entry(QStringLiteral("Type%1").arg(i), QString(), {"field"}));
+    ASSERT_GT(large.toJson().toUtf8().size(), 4 * smallSize);
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(2 * smallSize);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString error;
+    const bool saved = large.saveToFile(path, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.isEmpty());
+    QString loadError;
+    const SchemaCatalog kept = SchemaCatalog::loadFromFile(path, &loadError);
+    EXPECT_TRUE(loadError.isEmpty());
+    ASSERT_EQ(kept.types.size(), 1u);
+    EXPECT_EQ(kept.types[0].name, QStringLiteral("Base"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("schema.json")}));
 }
