@@ -426,6 +426,9 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
                 &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
+    if (schedule)
+        connect(view, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects,
+                Qt::UniqueConnection);
     if (dmxPatch)
         connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
@@ -453,6 +456,9 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
+    // A schedule table picked on any sheet view links the schedule panel to it.
+    if (schedule)
+        connect(view, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
     if (paperCanvas) {
         view->setContentContainer(paperCanvas->contentContainer);
         copySnapSettings(paperCanvas->snapEngine, view->snapEngine);

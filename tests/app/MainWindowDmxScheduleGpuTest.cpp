@@ -1,11 +1,17 @@
+#include "app/Canvas2DPanel.h"
 #include "app/MainWindow.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "ops/ScheduleOps.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/SchedulePresets.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -13,6 +19,7 @@
 #include "tools/Workbench.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <QAction>
 #include <QApplication>
@@ -147,4 +154,51 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     paper->setSelectedObjects({});
     ASSERT_TRUE(test::waitUntil([&] { return schedule->selectedIds().isEmpty(); }));
     EXPECT_FALSE(schedule->updateButton()->isEnabled());
+}
+
+TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSchedule)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    ASSERT_NE(doc, nullptr);
+    doc->openTransaction(QStringLiteral("Rig"));
+    auto *box = doc->addObject<RectangleObject>();
+    box->setCorner2({4000, 4000, 0});
+    doc->addToActiveContainer(box);
+    doc->commitTransaction();
+
+    window.setWorkbench(window.paperworkWorkbench);
+    ASSERT_NE(qobject_cast<GeneralSceneDescription *>(doc->activeContainer()), nullptr);
+    doc->openTransaction(QStringLiteral("Table"));
+    auto *schedule = doc->addObject<ScheduleObject>();
+    SchedulePresets::applyInstrumentSchedule(schedule);
+    ScheduleTableObject *table = Ops::createScheduleTable(doc, schedule, QPointF(300, 300), true);
+    doc->commitTransaction();
+    ASSERT_NE(table, nullptr);
+
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
+    UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
+    Canvas2DPanel *secondSheet = second->ensurePaperCanvas();
+    ASSERT_TRUE(secondSheet && secondSheet->canvasView() && second->canvasPanel());
+    Canvas2DView *secondDesign = second->canvasPanel()->canvasView();
+    ASSERT_NE(secondDesign, nullptr);
+
+    SchedulePanel *panel = window.schedulePanel();
+    const std::tuple<const char *, Canvas2DView *, DocumentObject *> cases[] = {
+        {"second frame's sheet", secondSheet->canvasView(), table},
+        {"second design frame", secondDesign, box},
+    };
+    for (const auto &[name, canvas, object] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(test::waitUntil([&] { return canvas->viewProviderFor(object) != nullptr; }));
+        canvas->setSelectedObjects({object});
+        ASSERT_EQ(canvas->selectedObjects(), QList<DocumentObject *>{object});
+        EXPECT_TRUE(test::waitUntil([&] { return panel->selectedIds() == QStringList{object->id().toString()}; }))
+            << panel->selectedIds().join(QLatin1Char(',')).toStdString();
+        canvas->setSelectedObjects({});
+        EXPECT_TRUE(test::waitUntil([&] { return panel->selectedIds().isEmpty(); }));
+    }
 }
