@@ -469,6 +469,48 @@ TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
     EXPECT_TRUE(document.objects().empty());
 }
 
+// Outputs the rig generator cannot write stop it before anything is built,
+// and an existing writable file is replaced.
+TEST_F(PerfGen, RigOutputsThatCannotBeWrittenStopBeforeAnythingIsBuilt)
+{
+    const QString gdtf = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const QString taken = path(QStringLiteral("taken.VRO"));
+    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inside")));
+    const QString plain = path(QStringLiteral("plain"));
+    ASSERT_TRUE(vro_test::writeFile(plain, "x"));
+    const QString below = plain + QStringLiteral("/rig.VRO");
+    struct Case
+    {
+        const char *name;
+        QString out;
+        QString message;
+    };
+    const Case cases[] = {
+        {"folder in the way", taken, QStringLiteral("perf-gen-rig: cannot replace existing %1\n").arg(taken)},
+        {"below a plain file", below, QStringLiteral("perf-gen-rig: failed to open %1: ").arg(below)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document document(nullptr);
+        StdStreamCapture capture(stderr);
+        EXPECT_EQ(runPerfRigFixtureGen(&document, c.out, 5, 2, gdtf), 1);
+        const QString err = QString::fromUtf8(capture.take());
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_TRUE(document.objects().empty());
+    }
+    EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(readFile(plain), QByteArray("x"));
+
+    const QString old = path(QStringLiteral("old.VRO"));
+    ASSERT_TRUE(vro_test::writeFile(old, "an older file"));
+    Document document(nullptr);
+    StdStreamCapture capture(stdout);
+    ASSERT_EQ(runPerfRigFixtureGen(&document, old, 0, 1, gdtf), 0);
+    EXPECT_TRUE(QString::fromUtf8(capture.take()).contains(
+        QStringLiteral("perf-gen-rig: wrote truss + 1 fixtures (1 attached) + 0 background objects to %1\n").arg(old)));
+    EXPECT_EQ(objectsOf<LightingDevice>(*reopen(old)).size(), 1);
+}
+
 // A folder of five archives, the first damaged: the first three usable ones
 // serve the fixtures in turn, each with one symbol asset, and the background
 // blocks stand on their grid beside the truss.
