@@ -564,6 +564,26 @@ TEST_F(PerfGen, RigFixturesCycleThreeSamplesBesideAGridOfBlocks)
     }
 }
 
+// Progress is told every hundred fixtures after the first, and never for the
+// first one.
+TEST_F(PerfGen, RigProgressLinesComeEveryHundredFixtures)
+{
+    Document document(nullptr);
+    StdStreamCapture capture(stdout);
+    ASSERT_EQ(runPerfRigFixtureGen(&document, path(QStringLiteral("many.VRO")), 0, 201,
+                                   gdtfFixtures() + QStringLiteral("/head.gdtf")),
+              0);
+    const QStringList progress = QString::fromUtf8(capture.take())
+                                     .split(QLatin1Char('\n'))
+                                     .filter(QRegularExpression(QStringLiteral("^perf-gen-rig: placed ")));
+    ASSERT_EQ(progress.size(), 2) << progress.join('\n').toStdString();
+    for (int k = 0; k < 2; ++k) {
+        const QRegularExpression line(
+            QStringLiteral("^perf-gen-rig: placed %1/201 fixtures \\(\\d+ ms\\)$").arg(100 * (k + 1)));
+        EXPECT_TRUE(progress[k].contains(line)) << progress[k].toStdString();
+    }
+}
+
 TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
 {
     const QString root = path(QStringLiteral("makers"));
