@@ -1,9 +1,13 @@
 // Every command-line option on the built program reaches a routine of its
 // own: none answers "not available in this build". Values are chosen so that
-// each job reaches its routine and ends soon, mostly on a missing input.
+// each job reaches its routine and ends soon, mostly on a missing input. The
+// generators, benches and hidden-line, mesh-delete and z-order checks do
+// their whole job on small inputs: their exit code, the line that reports the
+// job and the file it writes are checked.
 #include "app/BuiltInCommands.h"
 #include "app/CommandLine.h"
 #include "app/cli/CommandRegistry.h"
+#include "exchange/ExchangeTestSupport.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 
 using namespace VRO;
 
@@ -34,10 +39,20 @@ bool registeredHere(const QString &option)
 // The z-order test renders its scenes whatever its folder: a group of its own.
 enum class Group { Library, SelfTests, Diagnostics, ZOrder, Exports, Benches };
 
+// What a run must leave behind; an unset code checks only that the option
+// has a routine.
+struct Outcome
+{
+    std::optional<int> code;
+    QStringList lines;      // each contained in standard output and error together
+    QStringList fileStarts; // "path|first bytes": a file the job writes and how it begins
+};
+
 struct OptionRun
 {
     Group group;
     QStringList args; // the option first
+    Outcome outcome = {};
 };
 
 class Work
@@ -53,6 +68,8 @@ public:
     // Below a plain file: nothing can be created there.
     QString blocked(const char *name) const { return m_dir.filePath(QStringLiteral("file/")) + QLatin1String(name); }
     QString doc() const { return m_dir.filePath(QStringLiteral("bench.VRO")); }
+    // A file and the bytes it must begin with, for Outcome::fileStarts.
+    QString starts(const char *name, const char *head) const { return path(name) + '|' + QLatin1String(head); }
 
 private:
     QTemporaryDir m_dir;
@@ -77,12 +94,22 @@ std::vector<OptionRun> runs(const Work &w)
         {G::SelfTests, {"--title-block-sheet-test"}},
         {G::Diagnostics, {"--gdtf-place-test", "gdtf-absent", "--out-db", w.path("lib.db")}},
         {G::Diagnostics, {"--gdtf-place-transform-test", "gdtf-absent", "--out-db", w.path("lib.db")}},
-        {G::Diagnostics, {"--hlr-fixture", w.blocked("h.VRO")}},
+        {G::Diagnostics,
+         {"--hlr-fixture", w.path("h.VRO")},
+         {0,
+          {"OK: wrote 8 subjects (scene 'grid') to " + w.path("h.VRO") + "\n", "SELF-CHECK OK\n",
+           "Next: Tarnwick --export-png-2d " + w.path("h.VRO") + " out.png --size 1280x960 --white\n"},
+          {w.starts("h.VRO", "SQLite format 3")}}},
         {G::Diagnostics, {"--mesh-topo-diag", w.path("absent.gdtf")}},
         {G::Diagnostics, {"--svg-build-vro", w.path("absent.svg"), w.path("s.VRO")}},
-        {G::Diagnostics, {"--gdtf-build-vro", w.path("absent.gdtf"), w.path("g.VRO")}},
+        {G::Diagnostics,
+         {"--gdtf-build-vro", vro_test::gdtfFixtures() + "/head.gdtf", w.path("g.VRO"), "--gdtf-mesh-delete-test"},
+         {0, {"MESH-DELETE (round 3)  blobs=1\n", "  any tile after=no  any blob after=no\n", "\nOK\n"}, {}}},
         {G::Diagnostics, {"--gdtf-live-2d-test", w.path("absent.gdtf"), w.path("l.png")}},
-        {G::ZOrder, {"--zorder-test", w.blocked("z"), "--size", "320x200"}},
+        {G::ZOrder,
+         {"--zorder-test", w.path("z"), "--size", "320x200"},
+         {0, {"zorder overlap RESULT: selfcheck 0 significant px\n"},
+          {w.path("z/overlap_stats.csv") + "|", w.path("z/overlap_final_fullrebuild_zoom.png") + "|"}}},
         {G::SelfTests, {"--alt-dup-3d-test"}},
         {G::SelfTests, {"--tilted-pair-test"}},
         {G::SelfTests, {"--stage-deck-test"}},
@@ -99,14 +126,32 @@ std::vector<OptionRun> runs(const Work &w)
         {G::Exports, {"--mvr-import-test"}},
         {G::Exports, {"--export-mvr"}},
         {G::Exports, {"--store-roundtrip", w.path("absent.VRO")}},
-        {G::Benches, {"--perf-gen", w.path("gen.VRO"), "--count", "1"}},
-        {G::Benches, {"--perf-gen-rig", w.path("rig.VRO"), "--gdtf-dir", w.path("absent"), "--fixtures", "1",
-                      "--count", "0"}},
-        {G::Benches, {"--perf-interact", "--doc", w.doc(), "--scenario", "no-such-scenario"}},
-        {G::Benches, {"--perf-bench", w.path("b.csv"), "--doc", w.doc(), "--seconds", "1", "--warmup", "0",
-                      "--max-frames", "2"}},
-        {G::Benches, {"--perf-transform", w.path("t.csv"), "--gen-count", "10", "--repeats", "1"}},
-        {G::Benches, {"--perf-lifecycle", w.path("c.csv"), "--doc", w.doc(), "--repeats", "1", "--warmup", "0"}},
+        {G::Benches,
+         {"--perf-gen", w.path("gen.VRO"), "--count", "1"},
+         {0, {"perf-gen: wrote 1 objects to " + w.path("gen.VRO") + "\n"}, {w.starts("gen.VRO", "SQLite format 3")}}},
+        {G::Benches,
+         {"--perf-gen-rig", w.path("rig.VRO"), "--gdtf-dir", vro_test::gdtfFixtures() + "/head.gdtf", "--fixtures",
+          "1", "--count", "0"},
+         {0, {"perf-gen-rig: wrote truss + 1 fixtures (1 attached) + 0 background objects to " + w.path("rig.VRO") +
+              "\n"},
+          {w.starts("rig.VRO", "SQLite format 3")}}},
+        {G::Benches,
+         {"--perf-interact", "--doc", w.doc(), "--scenario", "no-such-scenario"},
+         {0, {"status=NOTREADY scenario=no-such-scenario reason=unknown-scenario\n",
+              "perf-interact: hold expired, exiting\n"},
+          {}}},
+        {G::Benches,
+         {"--perf-bench", w.path("b.csv"), "--doc", w.doc(), "--seconds", "1", "--warmup", "0", "--max-frames", "2"},
+         {0,
+          {"perf-bench [bench] ", " frames (doc load ", "\n  draw cats (calls avg) \u2014 "},
+          {w.starts("b.csv", "test,config,median_ms,p95_ms,max_ms,frames,load_ms,")}}},
+        {G::Benches,
+         {"--perf-transform", w.path("t.csv"), "--gen-count", "10", "--repeats", "1"},
+         {0, {"perf-transform: loaded , eligible "}, {w.starts("t.csv", "test,config,eligible,selected,repeats,")}}},
+        {G::Benches,
+         {"--perf-lifecycle", w.path("c.csv"), "--doc", w.doc(), "--repeats", "1", "--warmup", "0"},
+         {0, {"perf-lifecycle [bench] ", " (median of 1):\n  open   "},
+          {w.starts("c.csv", "test,config,op,repeat,total_ms,"), w.starts("c.counters.csv", "")}}},
     };
 }
 
@@ -118,11 +163,33 @@ void runGroup(Group group)
             continue;
         const QString option = run.args.first();
         SCOPED_TRACE(option.toStdString());
-        const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), run.args, {}, 110000);
+        // The z-order run renders 50 frames and more: on a loaded machine it
+        // needs most of its suite's bound.
+        const int bound = group == Group::ZOrder ? 540000 : 110000;
+        const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), run.args, {}, bound);
         ASSERT_TRUE(r.finished);
         EXPECT_FALSE(r.crashed) << r.err.toStdString();
         const bool unavailable = r.out.contains(kUnavailable) || r.err.contains(kUnavailable);
         EXPECT_FALSE(unavailable) << r.out.toStdString() << r.err.toStdString();
+        const Outcome &want = run.outcome;
+        if (want.code) {
+            EXPECT_EQ(r.exitCode, *want.code) << r.out.toStdString() << r.err.toStdString();
+        }
+        const QString said = QString::fromUtf8(r.out + r.err);
+        for (const QString &line : want.lines)
+            EXPECT_TRUE(said.contains(line)) << line.toStdString() << " in\n" << said.toStdString();
+        for (const QString &entry : want.fileStarts) {
+            const QString file = entry.section('|', 0, 0);
+            const QByteArray head = entry.section('|', 1).toLatin1();
+            QFile written(file);
+            if (!written.open(QIODevice::ReadOnly)) {
+                ADD_FAILURE() << "not written: " << file.toStdString();
+                continue;
+            }
+            const QByteArray content = written.readAll();
+            EXPECT_FALSE(content.isEmpty()) << file.toStdString();
+            EXPECT_TRUE(content.startsWith(head)) << file.toStdString() << ": " << content.left(80).toStdString();
+        }
     }
 }
 

@@ -96,6 +96,30 @@ TEST(GdtfMeshDeleteSelfCheck, AMeshFixtureDeletesOnlyItsMeshPartsAndOneUndoResto
     EXPECT_EQ(built.document->undoStackNames(), undoBefore);
 }
 
+// Parts that draw three distinct meshes: the first two in document order are
+// deleted and counted, the third part stays.
+TEST(GdtfMeshDeleteSelfCheck, OnlyTheFirstTwoMeshesAreDeletedAndCounted)
+{
+    Built built("head.gdtf");
+    const size_t objectsBefore = built.document->objects().size();
+    for (const char *name : {"second", "third"}) {
+        const QString id = built.store.importRawData(vro_test::gdtfFixture("box.glb"),
+                                                     QStringLiteral("model/gltf-binary"), QLatin1String(name));
+        ASSERT_FALSE(id.isEmpty());
+        built.document->addObject<SceneObject3D>()->setMeshAssetId(id);
+    }
+    bool passed = false;
+    const QStringList lines = built.check(&passed);
+    ASSERT_EQ(lines.size(), 9) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("MESH-DELETE (round 3)  blobs=2"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  totalPartsBefore=3  danglingPartsAfter=0")))
+        << lines[2].toStdString();
+    EXPECT_EQ(lines[4], QStringLiteral("  objects %1 -> %2 (only mesh parts removed)")
+                            .arg(objectsBefore + 2)
+                            .arg(objectsBefore + 2 - 3));
+    EXPECT_EQ(built.document->objects().size(), objectsBefore + 2);
+}
+
 TEST(GdtfMeshDeleteSelfCheck, APrimitiveOnlyFixtureIsSkipped)
 {
     Built built("prim.gdtf");

@@ -9,6 +9,8 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
@@ -465,6 +467,121 @@ TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
     EXPECT_TRUE(QString::fromUtf8(capture.take()).contains(QStringLiteral("perf-gen-rig: --gdtf-dir '' has no usable")));
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(document.objects().empty());
+}
+
+// Outputs the rig generator cannot write stop it before anything is built,
+// and an existing writable file is replaced.
+TEST_F(PerfGen, RigOutputsThatCannotBeWrittenStopBeforeAnythingIsBuilt)
+{
+    const QString gdtf = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const QString taken = path(QStringLiteral("taken.VRO"));
+    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inside")));
+    const QString plain = path(QStringLiteral("plain"));
+    ASSERT_TRUE(vro_test::writeFile(plain, "x"));
+    const QString below = plain + QStringLiteral("/rig.VRO");
+    struct Case
+    {
+        const char *name;
+        QString out;
+        QString message;
+    };
+    const Case cases[] = {
+        {"folder in the way", taken, QStringLiteral("perf-gen-rig: cannot replace existing %1\n").arg(taken)},
+        {"below a plain file", below, QStringLiteral("perf-gen-rig: failed to open %1: ").arg(below)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document document(nullptr);
+        StdStreamCapture capture(stderr);
+        EXPECT_EQ(runPerfRigFixtureGen(&document, c.out, 5, 2, gdtf), 1);
+        const QString err = QString::fromUtf8(capture.take());
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_TRUE(document.objects().empty());
+    }
+    EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(readFile(plain), QByteArray("x"));
+
+    const QString old = path(QStringLiteral("old.VRO"));
+    ASSERT_TRUE(vro_test::writeFile(old, "an older file"));
+    Document document(nullptr);
+    StdStreamCapture capture(stdout);
+    ASSERT_EQ(runPerfRigFixtureGen(&document, old, 0, 1, gdtf), 0);
+    EXPECT_TRUE(QString::fromUtf8(capture.take()).contains(
+        QStringLiteral("perf-gen-rig: wrote truss + 1 fixtures (1 attached) + 0 background objects to %1\n").arg(old)));
+    EXPECT_EQ(objectsOf<LightingDevice>(*reopen(old)).size(), 1);
+}
+
+// A folder of five archives, the first damaged: the first three usable ones
+// serve the fixtures in turn, each with one symbol asset, and the background
+// blocks stand on their grid beside the truss.
+TEST_F(PerfGen, RigFixturesCycleThreeSamplesBesideAGridOfBlocks)
+{
+    const QString folder = path(QStringLiteral("archives/sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(vro_test::writeFile(folder + QStringLiteral("/a.gdtf"), "not a zip"));
+    for (const char *name : {"B.gdtf", "c.gdtf", "D.gdtf", "e.gdtf"})
+        ASSERT_TRUE(QFile::copy(gdtfFixtures() + QStringLiteral("/head.gdtf"), folder + '/' + QLatin1String(name)));
+    const QString out = path(QStringLiteral("rig-grid.VRO"));
+    Document document(nullptr);
+    int code = -1;
+    QString printed;
+    {
+        StdStreamCapture capture(stdout);
+        code = runPerfRigFixtureGen(&document, out, 10, 6, path(QStringLiteral("archives")));
+        printed = QString::fromUtf8(capture.take());
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(printed.contains(
+        QStringLiteral("perf-gen-rig: wrote truss + 6 fixtures (6 attached) + 10 background objects to %1\n").arg(out)))
+        << printed.toStdString();
+
+    int symbols = 0;
+    for (Asset *asset : objectsOf<Asset>(document)) {
+        const Attribute *type = asset->attributeByName(QStringLiteral("EquipmentType"));
+        symbols += type && type->toVariant().toString() == QLatin1String("Lighting Device");
+    }
+    EXPECT_EQ(symbols, 3);
+
+    // Ten blocks: four columns, 3 m apart, the first row 40 m off in Y.
+    QList<RectangleObject *> blocks;
+    for (RectangleObject *rect : objectsOf<RectangleObject>(document))
+        if (rect->location().y >= 400000)
+            blocks << rect;
+    ASSERT_EQ(blocks.size(), 10);
+    struct Block
+    {
+        int k;
+        double x, y, height;
+    };
+    for (const Block &b : {Block{0, 0, 400000, 4000}, Block{3, 90000, 400000, 8000}, Block{4, 0, 430000, 9333.333},
+                           Block{6, 60000, 430000, 12000}, Block{7, 90000, 430000, 4000},
+                           Block{9, 30000, 460000, 6666.667}}) {
+        SCOPED_TRACE(b.k);
+        EXPECT_DOUBLE_EQ(blocks[b.k]->location().x, b.x);
+        EXPECT_DOUBLE_EQ(blocks[b.k]->location().y, b.y);
+        EXPECT_NEAR(blocks[b.k]->extrudeHeight(), b.height, 1e-3);
+        EXPECT_EQ(blocks[b.k]->corner2() - blocks[b.k]->corner1(), glm::dvec3(10000, 6000, 0));
+    }
+}
+
+// Progress is told every hundred fixtures after the first, and never for the
+// first one.
+TEST_F(PerfGen, RigProgressLinesComeEveryHundredFixtures)
+{
+    Document document(nullptr);
+    StdStreamCapture capture(stdout);
+    ASSERT_EQ(runPerfRigFixtureGen(&document, path(QStringLiteral("many.VRO")), 0, 201,
+                                   gdtfFixtures() + QStringLiteral("/head.gdtf")),
+              0);
+    const QStringList progress = QString::fromUtf8(capture.take())
+                                     .split(QLatin1Char('\n'))
+                                     .filter(QRegularExpression(QStringLiteral("^perf-gen-rig: placed ")));
+    ASSERT_EQ(progress.size(), 2) << progress.join('\n').toStdString();
+    for (int k = 0; k < 2; ++k) {
+        const QRegularExpression line(
+            QStringLiteral("^perf-gen-rig: placed %1/201 fixtures \\(\\d+ ms\\)$").arg(100 * (k + 1)));
+        EXPECT_TRUE(progress[k].contains(line)) << progress[k].toStdString();
+    }
 }
 
 TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
