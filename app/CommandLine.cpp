@@ -442,7 +442,8 @@ Refusal readZOrderTest(const Args &args, qsizetype i, QVariantMap &values)
     if (i + 1 >= args.size() || args.at(i + 1).isEmpty() || args.at(i + 1).startsWith(QLatin1String("--")))
         return usage(stderr, usageText);
     values[QStringLiteral("outDir")] = args.at(i + 1);
-    values[QStringLiteral("scene")] = verbatimAfter(args, "--scene", QStringLiteral("overlap"));
+    const QString scene = verbatimAfter(args, "--scene", QString());
+    values[QStringLiteral("scene")] = scene.isEmpty() ? QStringLiteral("overlap") : scene;
     values[QStringLiteral("baseline")] = verbatimAfter(args, "--baseline", QString());
     return lenientSize(args, values, QSize(1600, 1000), false, usageText);
 }

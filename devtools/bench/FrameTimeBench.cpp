@@ -293,8 +293,7 @@ private:
           << fixed(m_sum[4] * inv, 3) << ", uniform " << fixed(m_sum[5] * inv, 3) << ", overlay "
           << fixed(m_sum[6] * inv, 3) << ", record " << fixed(m_sum[7] * inv, 3) << ", cpu_total "
           << fixed(m_sum[8] * inv, 3) << "; drawn " << fixed(m_drawn * inv, 3) << ", calls "
-          << fixed(m_drawCalls * inv, 3) << ", gpu " << (m_gpuFrames > 0 ? gpu : QStringLiteral("n/a"))
-          << " ms\n";
+          << fixed(m_drawCalls * inv, 3) << ", gpu " << gpu << " ms\n";
         s << "  interact \u2014 snap med " << fixed(snapMed, 2) << " / p95 " << fixed(snapP95, 2) << " / max "
           << fixed(snapMax, 2) << " ms, overlay_build med " << fixed(med(m_overlay), 3) << " ms\n";
         s << "    snap stages (med) \u2014 segwalk " << fixed(med(m_segwalk), 1) << ", segrej "

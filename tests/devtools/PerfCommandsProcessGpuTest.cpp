@@ -81,7 +81,7 @@ TEST_F(PerfCommands, FrameBenchMeasuresPaintedFramesIntoOneRowPerRun)
         QStringLiteral("perf-bench \\[tiny\\] baseline: median [0-9.]+ ms, p95 [0-9.]+ ms, max [0-9.]+ ms over 12 "
                        "frames"))))
         << first.out.toStdString();
-    EXPECT_TRUE(first.out.contains(QStringLiteral("gpu n/a ms")));
+    EXPECT_TRUE(first.out.contains(QStringLiteral(", gpu -1 ms\n"))) << first.out.toStdString();
     const RunResult second = tarnwick(args + QStringList{"--config", "named"});
     ASSERT_EQ(second.code, 0) << second.err.toStdString();
     const QStringList lines = csvLines(csv);

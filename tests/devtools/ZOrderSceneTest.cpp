@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
+#include <QRandomGenerator>
 
 #include <memory>
 
@@ -44,16 +46,33 @@ QString vec(const glm::dvec3 &v)
     return QStringLiteral("(%1,%2,%3)").arg(v.x, 0, 'g', 17).arg(v.y, 0, 'g', 17).arg(v.z, 0, 'g', 17);
 }
 
+// A rectangle's corners or a circle's radius; empty for other objects.
+QString shapeGeometry(const SceneObject2D &object)
+{
+    if (const auto *r = dynamic_cast<const RectangleObject *>(&object))
+        return vec(r->corner1()) + vec(r->corner2());
+    if (const auto *c = dynamic_cast<const CircleObject *>(&object))
+        return QString::number(c->radius(), 'g', 17);
+    return {};
+}
+
+// The drawn objects in document order.
+template <typename F>
+void forEachDrawn(const Document &document, F &&visit)
+{
+    for (const auto &owned : document.objects())
+        if (const auto *object = dynamic_cast<const SceneObject2D *>(owned.get()))
+            visit(*object);
+}
+
 // Everything that is drawn, in document order, with the ids replaced by
 // positions so that two builds compare equal exactly when they draw the same.
 QStringList fingerprint(const Built &built)
 {
     QStringList out;
     QHash<UniqueId, int> position;
-    for (const auto &owned : built.document->objects()) {
-        const auto *object = dynamic_cast<const SceneObject2D *>(owned.get());
-        if (!object)
-            continue;
+    forEachDrawn(*built.document, [&](const SceneObject2D &drawn) {
+        const SceneObject2D *object = &drawn;
         position.insert(object->id(), int(position.size()));
         const Appearance2D &a = object->appearance();
         QString line = QStringLiteral("%1 %2 %3 %4 sw=%5 sc=%6 fc=%7 fo=%8")
@@ -63,16 +82,13 @@ QStringList fingerprint(const Built &built)
                            .arg(a.strokeColor.value())
                            .arg(a.fillColor.value())
                            .arg(a.fillOpacity.value());
-        if (const auto *r = dynamic_cast<const RectangleObject *>(object))
-            line += vec(r->corner1()) + vec(r->corner2());
-        if (const auto *c = dynamic_cast<const CircleObject *>(object))
-            line += QString::number(c->radius(), 'g', 17);
+        line += shapeGeometry(*object);
         if (const auto *l = dynamic_cast<const LineObject *>(object))
             line += vec(l->startPoint()) + vec(l->endPoint());
         if (const auto *t = dynamic_cast<const TextObject *>(object))
             line += t->richText();
         out << line;
-    }
+    });
     for (const QList<UniqueId> *ids : {&built.scene.opaqueIds, &built.scene.translucentIds}) {
         QStringList order;
         for (const UniqueId &id : *ids)
@@ -125,6 +141,124 @@ TEST(ZOrderScene, VariantsAreReproducibleAndOnlyDenseBuildsTheDenseScene)
             EXPECT_EQ(fingerprint(built), overlap);
     }
     EXPECT_EQ(fingerprint(Built(QStringLiteral("dense"))), fingerprint(Built(QStringLiteral("dense"))));
+}
+
+// The images of earlier runs hold the drawing only while every draw is taken
+// in its order: replay the draws from a generator of its own and compare
+// every shape, line and text with what the build made of them.
+TEST(ZOrderScene, TheOrderOfTheDrawsFixesEveryObject)
+{
+    struct Variant
+    {
+        const char *name;
+        double W, H;
+        QStringList layers;
+        int shapes, lines, texts;
+        QRectF zoom;
+    };
+    const QStringList three{QStringLiteral("Back"), QStringLiteral("Mid"), QStringLiteral("Front")};
+    for (const Variant &v :
+         {Variant{"overlap", 600000, 400000, three, 900, 12, 8, QRectF(-200000, -130000, 400000, 260000)},
+          Variant{"dense", 1500000, 1000000, three + QStringList{QStringLiteral("Top")}, 20000, 40, 0,
+                  QRectF(-150000, -100000, 300000, 200000)}}) {
+        SCOPED_TRACE(v.name);
+        const Built built(QString::fromLatin1(v.name));
+        const bool dense = v.lines == 40;
+        QRandomGenerator raw(0x5EEDF00Du);
+        const auto draw = [&raw] { return double(raw.generate64() >> 11) * 0x1.0p-53; };
+        const auto rndOf = [](double d, double lo, double hi) { return lo + d * (hi - lo); };
+        const auto rnd = [&draw, &rndOf](double lo, double hi) { return rndOf(draw(), lo, hi); };
+        const auto hue = [&rnd] { return int(QColor::fromHsv(int(rnd(0, 359)), 200, 230, 255).rgba()); };
+        const double W = v.W, H = v.H;
+        const QStringList &layers = v.layers;
+        const qsizetype n = layers.size();
+
+        QStringList expected;
+        QList<int> opaque, translucent;
+        for (int i = 0; i < v.shapes; ++i) {
+            const bool clear = draw() < 0.35;
+            const double x = rnd(-W, W);
+            const double y = rnd(-H, H);
+            QString geometry;
+            QString kind;
+            if (draw() < 0.5) {
+                const double h = rnd(15000, 60000);
+                const double w = rnd(15000, 60000);
+                kind = RectangleObject().typeName();
+                geometry = vec({-w / 2, -h / 2, 0}) + vec({w / 2, h / 2, 0});
+            } else {
+                kind = CircleObject().typeName();
+                geometry = QString::number(rnd(8000, 30000), 'g', 17);
+            }
+            const int stroke = hue();
+            const int fill = hue();
+            expected << QStringLiteral("%1 %2 %3 sw=8 sc=%4 fc=%5 fo=%6")
+                            .arg(kind, layers[i % n], vec({x, y, 0}))
+                            .arg(stroke)
+                            .arg(fill)
+                            .arg(clear ? 0.5 : 1.0)
+                            + geometry;
+            (clear ? translucent : opaque) << i;
+        }
+        for (int j = 0; j < v.lines; ++j) {
+            const double a = draw();
+            const double b = draw();
+            const int stroke = hue();
+            const glm::dvec3 start = dense ? glm::dvec3(rndOf(b, -W, W), -H, 0) : glm::dvec3(-W, rndOf(b, -H, H), 0);
+            const glm::dvec3 end = dense ? glm::dvec3(rndOf(a, -W, W), H, 0) : glm::dvec3(W, rndOf(a, -H, H), 0);
+            expected << QStringLiteral("line %1 (%2) -> (%3) sw=%4 sc=%5")
+                            .arg(layers[j % n], vec(start), vec(end))
+                            .arg(40.0 / 3.0, 0, 'g', 17)
+                            .arg(stroke);
+        }
+        for (int j = 0; j < v.texts; ++j) {
+            const double a = draw();
+            const double b = draw();
+            expected << QStringLiteral("text %1 <p>Label %2</p> %3")
+                            .arg(layers[j % 3])
+                            .arg(j)
+                            .arg(vec({rndOf(b, -W, W), rndOf(a, -H, H), 0}));
+        }
+
+        QStringList actual;
+        QHash<UniqueId, int> position;
+        forEachDrawn(*built.document, [&](const SceneObject2D &drawn) {
+            const SceneObject2D *object = &drawn;
+            const QString layer = nameOf(object->designLayerLink().linkedObject());
+            EXPECT_EQ(object->objectTypeLink().linkedObject(), built.scene.type);
+            const Appearance2D &a = object->appearance();
+            if (const auto *l = dynamic_cast<const LineObject *>(object)) {
+                actual << QStringLiteral("line %1 (%2) -> (%3) sw=%4 sc=%5")
+                              .arg(layer, vec(l->startPoint()), vec(l->endPoint()))
+                              .arg(a.strokeWidth.value(), 0, 'g', 17)
+                              .arg(a.strokeColor.value());
+            } else if (const auto *t = dynamic_cast<const TextObject *>(object)) {
+                actual << QStringLiteral("text %1 %2 %3").arg(layer, t->richText(), vec(t->location()));
+            } else {
+                position.insert(object->id(), int(position.size()));
+                actual << QStringLiteral("%1 %2 %3 sw=%4 sc=%5 fc=%6 fo=%7")
+                              .arg(object->typeName(), layer, vec(object->location()))
+                              .arg(a.strokeWidth.value(), 0, 'g', 17)
+                              .arg(a.strokeColor.value())
+                              .arg(a.fillColor.value())
+                              .arg(a.fillOpacity.value())
+                              + shapeGeometry(*object);
+            }
+        });
+        ASSERT_EQ(actual.size(), expected.size());
+        for (qsizetype i = 0; i < actual.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "object " << i;
+        QList<int> opaqueAt, translucentAt;
+        for (const UniqueId &id : built.scene.opaqueIds)
+            opaqueAt << position.value(id, -1);
+        for (const UniqueId &id : built.scene.translucentIds)
+            translucentAt << position.value(id, -1);
+        EXPECT_EQ(opaqueAt, opaque);
+        EXPECT_EQ(translucentAt, translucent);
+        ASSERT_EQ(built.scene.views.size(), 2u);
+        EXPECT_EQ(built.scene.views[0], std::make_pair(QStringLiteral("fit"), QRectF(-W, -H, 2 * W, 2 * H)));
+        EXPECT_EQ(built.scene.views[1], std::make_pair(QStringLiteral("zoom"), v.zoom));
+    }
 }
 
 TEST(ZOrderScene, StepsRunInOrderAndEachChangeIsOneUndoEntry)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -106,6 +107,33 @@ TEST(ZOrderTestRun, RendersEveryStepPassesItsSelfCheckAndComparesWithABaseline)
     nudgePixel(QDir(damaged).filePath(QStringLiteral("overlap_03_add-opaque-into-back_fit.png")), 32);
     nudgePixel(QDir(damaged).filePath(QStringLiteral("overlap_05_front-opaque_zoom.png")), 33);
     ASSERT_TRUE(QFile::remove(QDir(damaged).filePath(QStringLiteral("overlap_09_forward-3_fit.png"))));
+    // Baseline files that are no image of the run's size count as missing.
+    struct Damage
+    {
+        const char *file;
+        QByteArray bytes; // empty: half of the file's own bytes
+    };
+    QByteArray otherSize;
+    {
+        QBuffer buffer(&otherSize);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        QImage small(400, 249, QImage::Format_ARGB32);
+        small.fill(Qt::white);
+        ASSERT_TRUE(small.save(&buffer, "PNG"));
+    }
+    const std::vector<Damage> damages = {
+        {"overlap_10_backward-3_zoom.png", QByteArray()},
+        {"overlap_14_undo-move-layer_fit.png", QByteArray("not an image at all\n")},
+        {"overlap_16_bulk-add-60_zoom.png", otherSize},
+        {"overlap_18_add-oversized-line_fit.png", QByteArray::fromHex("89504e470d0a1a0a0000000d494844527fffffff7fffffff0806000000")},
+    };
+    for (const Damage &d : damages) {
+        QFile f(QDir(damaged).filePath(QString::fromLatin1(d.file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = d.bytes.isEmpty() ? f.readAll().left(f.size() / 2) : d.bytes;
+        ASSERT_TRUE(f.resize(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
 
     auto same = std::async(std::launch::async, [&] {
         return zorder(tmp.filePath(QStringLiteral("second")), {QStringLiteral("--baseline"), first});
@@ -133,9 +161,16 @@ TEST(ZOrderTestRun, RendersEveryStepPassesItsSelfCheckAndComparesWithABaseline)
         QStringLiteral("  baseline=DIFF 1 significant px (1 total, max 33)")))
         << lines.filter(QStringLiteral(" 05 front-opaque")).join('\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral(" 09 forward-3")).value(0).endsWith(QStringLiteral("  baseline=MISSING")));
-    EXPECT_EQ(lines.filter(QStringLiteral("baseline=MISSING")).size(), 1);
+    for (const Damage &d : damages) {
+        const QString step = QString::fromLatin1(d.file).section(QLatin1Char('_'), 1, 2).replace(QLatin1Char('_'), QLatin1Char(' '));
+        const QString view = QString::fromLatin1(d.file).section(QLatin1Char('_'), 3).section(QLatin1Char('.'), 0, 0);
+        const QStringList line = lines.filter(QLatin1Char(' ') + step + QLatin1Char(' ')).filter(QLatin1Char(' ') + view + QLatin1Char(' '));
+        ASSERT_EQ(line.size(), 1) << d.file;
+        EXPECT_TRUE(line.first().endsWith(QStringLiteral("  baseline=MISSING"))) << line.first().toStdString();
+    }
+    EXPECT_EQ(lines.filter(QStringLiteral("baseline=MISSING")).size(), 5);
     EXPECT_EQ(resultLine(against),
-              QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px, baseline 1 significant px, missing 1"));
+              QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px, baseline 1 significant px, missing 5"));
 }
 
 // A run whose images cannot be written must not pass: its folder would be an
