@@ -9,6 +9,15 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
@@ -17,14 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -493,4 +505,116 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
         EXPECT_TRUE(device->label().contains(QStringLiteral(" \u2014 "))) << device->label().toStdString();
     // Two samples: a 2 x 1 grid on a 3 m pitch.
     EXPECT_EQ(devices[1]->location().x - devices[0]->location().x, 30000.0);
+}
+
+TEST_F(PerfGen, HatchesHoldAnOuterLoopAndAHoleOfFourPointsEach)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<Document>()> make;
+    };
+    const QString out = path(QStringLiteral("hatch.VRO"));
+    const std::vector<Case> cases = {
+        {"single-type grid",
+         [&] {
+             PerfGenOptions o;
+             o.outPath = out;
+             o.count = 2;
+             o.typeName = QStringLiteral("HatchObject");
+             EXPECT_EQ(generate(o).code, 0);
+             return reopen(out);
+         }},
+        {"extruded solid mix, index 5",
+         [] {
+             auto doc = std::make_unique<Document>(nullptr);
+             QRandomGenerator random(7u);
+             addExtrudedSolidMix(doc.get(), nullptr, nullptr, 5, random);
+             return doc;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = c.make();
+        const QList<HatchObject *> hatches = objectsOf<HatchObject>(*doc);
+        ASSERT_FALSE(hatches.isEmpty());
+        for (HatchObject *hatch : hatches) {
+            EXPECT_EQ(hatch->points().size(), 8u);
+            EXPECT_EQ(hatch->loopSizes(), (std::vector<double>{4, 4}));
+        }
+    }
+}
+
+TEST_F(PerfGen, SeededScenesDrawTheirValuesInTheGivenOrder)
+{
+    const auto hsv = [](int h, int s, int v) { return int(QColor::fromHsv(h, s, v, 255).rgba()); };
+    const auto intOf = [](DocumentObject *o, const char *name) {
+        return o->attributeByName(QString::fromLatin1(name))->toVariant().toInt();
+    };
+    {
+        SCOPED_TRACE("2D mixed scene");
+        Document doc(nullptr);
+        populateFixture(&doc, 4);
+        QRandomGenerator r(3514558917u);
+        const auto u = [&] { return r.generateDouble(); };
+        const QList<SceneObject *> made = [&] {
+            QList<SceneObject *> shapes;
+            for (SceneObject *s : objectsOf<SceneObject>(doc))
+                if (s->inherits("VRO::SceneObject2D"))
+                    shapes << s;
+            return shapes;
+        }();
+        ASSERT_EQ(made.size(), 4);
+        const auto tail = [&](SceneObject *o) {
+            const double a = u();
+            const double b = u();
+            EXPECT_EQ(o->location(), glm::dvec3((2 * b - 1) * 500000, (2 * a - 1) * 500000, 0));
+            EXPECT_EQ(intOf(o, "StrokeColor"), hsv(int(359 * u()), 200, 220));
+            EXPECT_EQ(intOf(o, "FillColor"), hsv(int(359 * u()), 200, 220));
+        };
+        auto *rect = qobject_cast<RectangleObject *>(made[0]);
+        ASSERT_TRUE(rect);
+        const double dx = (19000 * u() + 1000) / 2;
+        const double dy = (19000 * u() + 1000) / 2;
+        EXPECT_EQ(rect->corner1(), glm::dvec3(-dx, -dy, 0));
+        EXPECT_EQ(rect->corner2(), glm::dvec3(dx, dy, 0));
+        tail(rect);
+        auto *circle = qobject_cast<CircleObject *>(made[1]);
+        ASSERT_TRUE(circle);
+        EXPECT_DOUBLE_EQ(circle->attributeByName(QStringLiteral("Radius"))->toVariant().toDouble(),
+                         (19000 * u() + 1000) / 2);
+        tail(circle);
+        auto *line = qobject_cast<LineObject *>(made[2]);
+        ASSERT_TRUE(line);
+        const double lx = (19000 * u() + 1000) / 2;
+        const double ly = (19000 * u() + 1000) / 2;
+        EXPECT_EQ(line->startPoint(), glm::dvec3(-lx, -ly, 0));
+        EXPECT_EQ(line->endPoint(), glm::dvec3(lx, ly, 0));
+        tail(line);
+        auto *poly = qobject_cast<PolylineObject *>(made[3]);
+        ASSERT_TRUE(poly);
+        const int n = 4 + int(5 * u());
+        std::vector<glm::dvec3> points;
+        for (int k = 0; k < n; ++k) {
+            const double a = u();
+            const double b = u();
+            points.emplace_back((2 * b - 1) * 20000, (2 * a - 1) * 20000, 0);
+        }
+        EXPECT_EQ(poly->points(), points);
+        tail(poly);
+    }
+    {
+        SCOPED_TRACE("hidden-line scene");
+        Document doc(nullptr);
+        populateHiddenLineFixture(&doc, 3);
+        QRandomGenerator r(0x484C5200u);
+        const QList<SceneObject3D *> made = objectsOf<SceneObject3D>(doc);
+        ASSERT_EQ(made.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const double a = r.generateDouble();
+            const double b = r.generateDouble();
+            EXPECT_EQ(made[i]->location(), glm::dvec3((2 * b - 1) * 500000, (2 * a - 1) * 500000, 25000.0 * i));
+            EXPECT_EQ(made[i]->rotation(), glm::dvec3(0, 0, 6.283185307 * r.generateDouble()));
+        }
+    }
 }
