@@ -14,6 +14,7 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -616,5 +617,166 @@ TEST_F(PerfGen, SeededScenesDrawTheirValuesInTheGivenOrder)
             EXPECT_EQ(made[i]->location(), glm::dvec3((2 * b - 1) * 500000, (2 * a - 1) * 500000, 25000.0 * i));
             EXPECT_EQ(made[i]->rotation(), glm::dvec3(0, 0, 6.283185307 * r.generateDouble()));
         }
+    }
+}
+
+namespace {
+
+// Objects that stand in the scene, not the shapes of a symbol asset.
+QList<SceneObject *> sceneObjectsOf(const Document &doc, const char *kind)
+{
+    QList<SceneObject *> out;
+    for (SceneObject *s : objectsOf<SceneObject>(doc))
+        if (s->inherits(kind) && !s->parentAssetLink().linkedObject())
+            out << s;
+    return out;
+}
+
+} // namespace
+
+TEST(ThreeDScenes, TheGeneralMixComesInSweepsAndFallsBackToSolidsWithoutArchives)
+{
+    registerDocumentTypes();
+    struct Case
+    {
+        const char *name;
+        QString gdtf;
+        int solids;
+        int devices;
+        const char *warning;
+    };
+    const QString head = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const std::vector<Case> cases = {
+        {"with an archive", head, 1, 8, nullptr},
+        {"without archives", QString(), 9, 0,
+         "perf-gen: no usable GDTF archives under '' -- the lighting-device decile falls back to solids\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentStore store;
+        QTemporaryDir dir;
+        ASSERT_TRUE(store.create(dir.filePath(QStringLiteral("mix.VRO"))));
+        Document doc(nullptr);
+        QString err;
+        {
+            StdStreamCapture capture(stderr);
+            populate3DFixture(&doc, 10, false, false, &store.assetStore(), c.gdtf);
+            err = QString::fromUtf8(capture.take());
+        }
+        if (c.warning)
+            EXPECT_EQ(err, QString::fromLatin1(c.warning));
+        else
+            EXPECT_FALSE(err.contains(QStringLiteral("perf-gen:"))) << err.toStdString();
+        // Index 0 and the fallbacks are solids; 1 to 8 devices; 9 a soft-goods run.
+        // A device's own 2D parts are not extruded.
+        QList<SceneObject *> solids;
+        for (SceneObject *s : sceneObjectsOf(doc, "VRO::SceneObject2D"))
+            if (s->attributeByName(QStringLiteral("ExtrudeHeight"))->toVariant().toDouble() >= 3000)
+                solids << s;
+        EXPECT_EQ(solids.size(), c.solids);
+        const QList<LightingDevice *> devices = objectsOf<LightingDevice>(doc);
+        ASSERT_EQ(devices.size(), c.devices);
+        for (int i = 1; i <= c.devices; ++i)
+            EXPECT_EQ(devices[i - 1]->location().z, (i % 3) * 25000.0 + 45000) << i;
+        for (int i = 0; i < solids.size(); ++i)
+            EXPECT_EQ(solids[i]->location().z, (i % 3) * 25000.0) << i;
+        const QList<SoftGoodsObject *> goods = objectsOf<SoftGoodsObject>(doc);
+        ASSERT_EQ(goods.size(), 1);
+        EXPECT_EQ(goods.front()->location().z, 40000.0);
+        EXPECT_EQ(goods.front()->label(), QStringLiteral("Soft Goods"));
+        if (c.devices > 0) {
+            // Eight devices of one sample share the symbol asset the first one built.
+            Document one(nullptr);
+            StdStreamCapture quiet(stderr);
+            populate3DFixture(&one, 2, false, false, &store.assetStore(), c.gdtf);
+            ASSERT_EQ(objectsOf<LightingDevice>(one).size(), 1);
+            EXPECT_EQ(objectsOf<Asset>(doc).size(), objectsOf<Asset>(one).size());
+        }
+    }
+}
+
+TEST(ThreeDScenes, TextsBecomeSolidsWithNoTextAndRandomElevationsScaleOnlyShapes)
+{
+    registerDocumentTypes();
+    StdStreamCapture quiet(stderr);
+    {
+        Document doc(nullptr);
+        populate3DFixture(&doc, 60, false, false, nullptr, QString());
+        const QList<TextObject *> texts = objectsOf<TextObject>(doc);
+        ASSERT_EQ(texts.size(), 34); // indices 17 to 50
+        EXPECT_EQ(texts.front()->attributeByName(QStringLiteral("RichText"))->toVariant().toString(),
+                  QStringLiteral("<p>Fixture 17</p>"));
+        Document without(nullptr);
+        populate3DFixture(&without, 60, false, true, nullptr, QString());
+        EXPECT_TRUE(objectsOf<TextObject>(without).isEmpty());
+        EXPECT_EQ(sceneObjectsOf(without, "VRO::SceneObject2D").size(), sceneObjectsOf(doc, "VRO::SceneObject2D").size());
+    }
+    Document doc(nullptr);
+    populate3DFixture(&doc, 60, true, false, nullptr, QString());
+    for (SceneObject *s : objectsOf<SceneObject>(doc)) {
+        if (!s->inherits("VRO::SceneObject2D") && !s->inherits("VRO::SoftGoodsObject")
+            && !s->inherits("VRO::RigMemberObject"))
+            continue;
+        SCOPED_TRACE(s->metaObject()->className());
+        EXPECT_GE(s->location().z, 0.0);
+        EXPECT_LT(s->location().z, 80000.0);
+        const double scale = s->scale().x;
+        if (s->inherits("VRO::TextObject") || !s->inherits("VRO::SceneObject2D")) {
+            EXPECT_EQ(scale, 1.0);
+        } else {
+            EXPECT_GE(scale, 0.5);
+            EXPECT_LT(scale, 2.0);
+        }
+    }
+}
+
+TEST(ThreeDScenes, InstancingScenesPlaceActorsOfAFewSymbolAssets)
+{
+    registerDocumentTypes();
+    {
+        SCOPED_TRACE("instancing");
+        Document doc(nullptr);
+        populate3DInstancingFixture(&doc, 10);
+        const QList<Asset *> assets = objectsOf<Asset>(doc);
+        ASSERT_EQ(assets.size(), 5);
+        for (int j = 0; j < 5; ++j) {
+            EXPECT_EQ(assets[j]->name(), QStringLiteral("InstAsset %1").arg(j));
+            EXPECT_EQ(assets[j]->childObjects().linkedObjects().size(), 3u);
+        }
+        const QList<Actor *> actors = objectsOf<Actor>(doc);
+        ASSERT_EQ(actors.size(), 10);
+        for (int j = 0; j < 10; ++j) {
+            EXPECT_EQ(actors[j]->assetDef().linkedObject(), assets[j % 5]) << j;
+            EXPECT_FALSE(actors[j]->blockColorInherited());
+            EXPECT_EQ(actors[j]->location().z, (j % 3) * 25000.0);
+        }
+        // Actors 0 and 5 share an asset and differ by 37 hue steps.
+        EXPECT_EQ(actors[0]->blockColor(), int(QColor::fromHsv(0, 200, 230, 255).rgba()));
+        EXPECT_EQ(actors[5]->blockColor(), int(QColor::fromHsv(37, 200, 230, 255).rgba()));
+        Document none(nullptr);
+        populate3DInstancingFixture(&none, 0);
+        EXPECT_EQ(objectsOf<Asset>(none).size(), 5);
+        EXPECT_TRUE(objectsOf<Actor>(none).isEmpty());
+    }
+    {
+        SCOPED_TRACE("mixed instancing");
+        Document none(nullptr);
+        populate3DInstancingMixedFixture(&none, 0);
+        const QList<Asset *> assets = objectsOf<Asset>(none);
+        ASSERT_EQ(assets.size(), 500);
+        EXPECT_EQ(assets[499]->name(), QStringLiteral("MixAsset 499"));
+        for (int g = 0; g < 3; ++g)
+            EXPECT_EQ(assets[g]->childObjects().linkedObjects().size(), size_t(g + 1)) << g;
+        EXPECT_TRUE(objectsOf<Actor>(none).isEmpty());
+        Document doc(nullptr);
+        populate3DInstancingMixedFixture(&doc, 400);
+        const QList<Actor *> actors = objectsOf<Actor>(doc);
+        // About three in ten are instances, the popular assets most.
+        EXPECT_GT(actors.size(), 80);
+        EXPECT_LT(actors.size(), 160);
+        const auto first = objectsOf<Asset>(doc).front();
+        const auto onFirst = std::count_if(actors.begin(), actors.end(),
+                                           [&](Actor *a) { return a->assetDef().linkedObject() == first; });
+        EXPECT_GT(onFirst, actors.size() / 10);
     }
 }
