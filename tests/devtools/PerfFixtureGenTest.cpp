@@ -780,3 +780,25 @@ TEST(ThreeDScenes, InstancingScenesPlaceActorsOfAFewSymbolAssets)
         EXPECT_GT(onFirst, actors.size() / 10);
     }
 }
+
+TEST(GdtfSamples, OnlyTheFirstFourHundredSortedFilesAreVisited)
+{
+    QTemporaryDir dir;
+    const QByteArray head = gdtfFixture("head.gdtf");
+    ASSERT_FALSE(head.isEmpty());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // Sorted ignoring case, so "B.gdtf" comes after every "a…" file.
+    for (int i = 0; i < 400; ++i)
+        write(QStringLiteral("a%1.gdtf").arg(i, 3, 10, QLatin1Char('0')), QByteArray("models/gltf/ but no archive"));
+    write(QStringLiteral("B.gdtf"), head);
+    // Neither a folder named like an archive nor a file of another suffix counts.
+    QDir(dir.path()).mkpath(QStringLiteral("0folder.gdtf"));
+    write(QStringLiteral("0head.gdtf.bak"), head);
+    EXPECT_TRUE(loadGdtfSamples(dir.path()).empty());
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("a399.gdtf"))));
+    EXPECT_EQ(loadGdtfSamples(dir.path()).size(), 1u);
+}
