@@ -17,6 +17,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SoftGoodsObject.h"
 #include "scene/data/organisation/Connection.h"
@@ -801,4 +802,75 @@ TEST(GdtfSamples, OnlyTheFirstFourHundredSortedFilesAreVisited)
     EXPECT_TRUE(loadGdtfSamples(dir.path()).empty());
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("a399.gdtf"))));
     EXPECT_EQ(loadGdtfSamples(dir.path()).size(), 1u);
+}
+
+TEST_F(PerfGen, RigMembersSoftGoodsAndTextsTakeTheirOwnGridAndSweep)
+{
+    const auto run = [&](const char *type, int count) {
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("kinds.VRO"));
+        o.count = count;
+        o.typeName = QString::fromLatin1(type);
+        o.threed = true; // no effect on members, soft goods or devices
+        Run r = generate(o);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return r;
+    };
+    struct Member
+    {
+        const char *type;
+        const char *label;
+        const char *shapeKey;
+    };
+    for (const Member &m : {Member{"TrussObject", "Straight Truss", "crossSectionShape"},
+                            Member{"PipeObject", "Lighting Position (Pipe)", "diameter"}}) {
+        SCOPED_TRACE(m.type);
+        const Run r = run(m.type, 4);
+        const QList<RigMemberObject *> members = objectsOf<RigMemberObject>(*r.document);
+        ASSERT_EQ(members.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(members[i]->label(), QString::fromLatin1(m.label));
+            // Two columns on a 9 m by 6 m pitch; lengths sweep from 1 m to 6 m.
+            EXPECT_EQ(members[i]->location(), glm::dvec3(90000.0 * (i % 2), 60000.0 * (i / 2), 0));
+            ASSERT_TRUE(members[i]->equipment());
+            EXPECT_DOUBLE_EQ(members[i]->equipment()->schemaFloat(QStringLiteral("length"), -1),
+                             50000.0 * i / 3 + 10000);
+        }
+    }
+    {
+        SCOPED_TRACE("SoftGoodsObject");
+        const Run r = run("SoftGoodsObject", 4);
+        const QList<SoftGoodsObject *> goods = objectsOf<SoftGoodsObject>(*r.document);
+        ASSERT_EQ(goods.size(), 4);
+        EXPECT_EQ(goods[3]->location(), glm::dvec3(90000, 90000, 0));
+        EXPECT_DOUBLE_EQ(goods[0]->goodsWidth(), 20000);
+        EXPECT_DOUBLE_EQ(goods[3]->goodsWidth(), 80000);
+        EXPECT_DOUBLE_EQ(goods[3]->drop(), 50000);
+        EXPECT_DOUBLE_EQ(goods[3]->attributeByName(QStringLiteral("Fullness"))->toVariant().toDouble(), 100);
+    }
+    {
+        SCOPED_TRACE("TextObject");
+        const Run r = run("TextObject", 2);
+        const QList<TextObject *> texts = objectsOf<TextObject>(*r.document);
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[1]->attributeByName(QStringLiteral("RichText"))->toVariant().toString(),
+                  QStringLiteral("<p>Text sample 2</p>"));
+        EXPECT_EQ(texts[1]->attributeByName(QStringLiteral("FillColor"))->toVariant().toInt(),
+                  hsvArgb(220, 160, 230));
+    }
+    {
+        SCOPED_TRACE("LightingDevice");
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("devices.VRO"));
+        o.count = 3;
+        o.typeName = QStringLiteral("LightingDevice");
+        o.gdtfDir = gdtfFixtures() + QStringLiteral("/head.gdtf");
+        const Run r = generate(o);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("perf-gen: wrote 3 LightingDevice objects to %1\n").arg(o.outPath)));
+        const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*r.document);
+        ASSERT_EQ(devices.size(), 3);
+        EXPECT_EQ(devices[2]->location().x, 0.0);
+        EXPECT_EQ(devices[2]->location().y, 30000.0);
+    }
 }
