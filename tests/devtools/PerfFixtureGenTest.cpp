@@ -14,6 +14,7 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
@@ -872,5 +873,83 @@ TEST_F(PerfGen, RigMembersSoftGoodsAndTextsTakeTheirOwnGridAndSweep)
         ASSERT_EQ(devices.size(), 3);
         EXPECT_EQ(devices[2]->location().x, 0.0);
         EXPECT_EQ(devices[2]->location().y, 30000.0);
+    }
+}
+
+TEST(ExtrudedSolidMix, EachOfTheSevenKindsDrawsItsSizesInOrder)
+{
+    registerDocumentTypes();
+    constexpr double pi = 3.14159265358979323846;
+    const auto R = [](double u) { return (18000 * u + 2000) / 2; };
+    const auto num = [](DocumentObject *o, const char *name) {
+        return o->attributeByName(QString::fromLatin1(name))->toVariant().toDouble();
+    };
+    Document doc(nullptr);
+    QRandomGenerator made(99u);
+    QRandomGenerator r(99u);
+    const auto u = [&] { return r.generateDouble(); };
+    // Index 7 is kind 0 again, and a negative index is taken as unsigned.
+    const std::vector<std::pair<int, const char *>> cases = {
+        {0, "VRO::RectangleObject"}, {1, "VRO::CircleObject"}, {2, "VRO::ArcObject"}, {3, "VRO::EllipseObject"},
+        {4, "VRO::SplineObject"},    {5, "VRO::HatchObject"},  {6, "VRO::PolylineObject"}, {7, "VRO::RectangleObject"},
+        {-1, "VRO::EllipseObject"}, // 2^32 - 1 = 3 (mod 7)
+    };
+    for (const auto &[index, kind] : cases) {
+        SCOPED_TRACE(index);
+        SceneObject2D *o = addExtrudedSolidMix(&doc, nullptr, nullptr, index, made);
+        ASSERT_TRUE(o);
+        ASSERT_STREQ(o->metaObject()->className(), kind);
+        switch (unsigned(index) % 7u) {
+        case 0: {
+            const double a = R(u());
+            const double b = R(u());
+            EXPECT_EQ(static_cast<RectangleObject *>(static_cast<DocumentObject *>(o))->corner2(), glm::dvec3(a, b, 0));
+            break;
+        }
+        case 1:
+            EXPECT_DOUBLE_EQ(num(o, "Radius"), R(u()));
+            break;
+        case 2:
+            EXPECT_DOUBLE_EQ(num(o, "Radius"), R(u()));
+            EXPECT_DOUBLE_EQ(num(o, "StartAngle"), 0);
+            EXPECT_DOUBLE_EQ(num(o, "EndAngle"), (1.5 * u() + 0.25) * pi);
+            break;
+        case 3: {
+            const double major = R(u());
+            EXPECT_DOUBLE_EQ(num(o, "Semi-Major"), major);
+            EXPECT_DOUBLE_EQ(num(o, "Semi-Minor"), (0.6 * u() + 0.3) * major);
+            break;
+        }
+        case 4: {
+            const double w = R(u());
+            const double h = R(u()) / 2;
+            EXPECT_EQ(qobject_cast<SplineObject *>(o)->fitPoints(),
+                      (std::vector<glm::dvec3>{{-w, 0, 0}, {-w / 2, h, 0}, {0, 0, 0}, {w / 2, -h, 0}, {w, 0, 0}}));
+            break;
+        }
+        case 5: {
+            const double a = R(u());
+            EXPECT_EQ(qobject_cast<HatchObject *>(o)->points().front(), glm::dvec3(-a, -a, 0));
+            EXPECT_EQ(qobject_cast<HatchObject *>(o)->points().back(), glm::dvec3(-0.4 * a, 0.4 * a, 0));
+            break;
+        }
+        default: {
+            const int n = 5 + int(4 * u());
+            const double r0 = R(u());
+            std::vector<glm::dvec3> points;
+            for (int k = 0; k < n; ++k) {
+                const double theta = 2 * pi * k / n;
+                const double radius = (0.3 * u() + 0.7) * r0;
+                points.emplace_back(radius * std::cos(theta), radius * std::sin(theta), 0);
+            }
+            auto *poly = qobject_cast<PolylineObject *>(o);
+            EXPECT_EQ(poly->points(), points);
+            EXPECT_TRUE(poly->isClosed());
+            break;
+        }
+        }
+        // Placement, colours and extrusion are the caller's.
+        EXPECT_EQ(o->location(), glm::dvec3(0, 0, 0));
+        EXPECT_DOUBLE_EQ(num(o, "ExtrudeHeight"), 0);
     }
 }
