@@ -495,19 +495,30 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
     put(QStringLiteral("alpha/head.gdtf"), gdtfFixture("head.gdtf"));
     put(QStringLiteral("Beta/other.gdtf"), gdtfFixture("head_other.gdtf"));
     put(QStringLiteral("empty/readme.txt"), QByteArray("none"));
+    // Only archives without a mesh: the first that parses is taken.
+    put(QStringLiteral("delta/prim.gdtf"), gdtfFixture("prim.gdtf"));
+    // A mesh-less archive first: the later one with a mesh wins.
+    put(QStringLiteral("gamma/0prim.gdtf"), gdtfFixture("prim.gdtf"));
+    put(QStringLiteral("gamma/head.gdtf"), gdtfFixture("head.gdtf"));
     PerfGenOptions o;
     o.outPath = path(QStringLiteral("makers.VRO"));
     o.typeName = QStringLiteral("LightingDeviceManufacturers");
     o.gdtfDir = root;
     const Run run = generate(o);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 2 manufacturers\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 4 manufacturers\n")));
     const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
-    ASSERT_EQ(devices.size(), 2);
+    ASSERT_EQ(devices.size(), 4);
+    QStringList labels;
     for (LightingDevice *device : devices)
-        EXPECT_TRUE(device->label().contains(QStringLiteral(" \u2014 "))) << device->label().toStdString();
-    // Two samples: a 2 x 1 grid on a 3 m pitch.
+        labels << device->label();
+    // Subfolders by name ignoring case; maker and name trimmed, joined by an em dash.
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Maker \u2014 Spot"), QStringLiteral("Maker \u2014 Other"),
+                                   QStringLiteral("Acme/Lights \u2014 Prim"), QStringLiteral("Maker \u2014 Spot")}));
+    // Four samples: a 2 x 2 grid on a 3 m pitch.
     EXPECT_EQ(devices[1]->location().x - devices[0]->location().x, 30000.0);
+    EXPECT_EQ(devices[3]->location().x, devices[1]->location().x);
+    EXPECT_EQ(devices[3]->location().y - devices[1]->location().y, 30000.0);
 }
 
 TEST_F(PerfGen, HatchesHoldAnOuterLoopAndAHoleOfFourPointsEach)
