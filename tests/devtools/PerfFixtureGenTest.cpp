@@ -286,6 +286,13 @@ TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
     };
     const QString empty = path(QStringLiteral("no-archives"));
     QDir().mkpath(empty);
+    const QString archive = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const QString damaged = path(QStringLiteral("damaged.gdtf"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(gdtfFixture("head.gdtf").left(300));
+    }
     const std::vector<Case> cases = {
         {"wrongly cased name", QStringLiteral("lineobject"), {}, 64, "unknown --type 'lineobject'"},
         {"unknown name", QStringLiteral("Banana"), {}, 64, "unknown --type 'Banana'"},
@@ -293,6 +300,12 @@ TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
          "--type LightingDevice needs --gdtf-dir"},
         {"manufacturers without folders", QStringLiteral("LightingDeviceManufacturers"), empty, 64,
          "no usable fixtures under"},
+        {"manufacturers under an archive file", QStringLiteral("LightingDeviceManufacturers"), archive, 64,
+         "no usable fixtures under"},
+        {"devices from a damaged archive", QStringLiteral("LightingDevice"), damaged, 64,
+         "--type LightingDevice needs --gdtf-dir"},
+        {"devices from a missing path", QStringLiteral("LightingDevice"), path(QStringLiteral("gone")), 64,
+         "--type LightingDevice needs --gdtf-dir"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
