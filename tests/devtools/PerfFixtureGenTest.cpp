@@ -95,6 +95,15 @@ QList<T *> objectsOf(const Document &doc)
     return out;
 }
 
+// The name of the layer or type an object's link attribute points at.
+QString linkedName(const DocumentObject *object, const char *link)
+{
+    const auto *l = dynamic_cast<const AttributeLink *>(object->attributeByName(QString::fromLatin1(link)));
+    const DocumentObject *target = l ? l->linkedObject() : nullptr;
+    const Attribute *name = target ? target->attributeByName(QStringLiteral("Name")) : nullptr;
+    return name ? name->toVariant().toString() : QString();
+}
+
 class PerfGen : public ::testing::Test
 {
 protected:
@@ -202,15 +211,8 @@ TEST_F(PerfGen, MixedSceneOfFourHoldsOneOfEachKindOnTheFirstLayersAndTypes)
         if (!shape || !shape->inherits("VRO::SceneObject2D"))
             continue;
         kinds << QString::fromLatin1(shape->metaObject()->className());
-        const auto *layer = dynamic_cast<AttributeLink *>(shape->attributeByName(QStringLiteral("DesignLayer")));
-        const auto *type = dynamic_cast<AttributeLink *>(shape->attributeByName(QStringLiteral("ObjectType")));
-        const auto name = [](const AttributeLink *link) {
-            const DocumentObject *target = link ? link->linkedObject() : nullptr;
-            const Attribute *name = target ? target->attributeByName(QStringLiteral("Name")) : nullptr;
-            return name ? name->toVariant().toString() : QString();
-        };
-        layers << name(layer);
-        types << name(type);
+        layers << linkedName(shape, "DesignLayer");
+        types << linkedName(shape, "ObjectType");
     }
     EXPECT_EQ(kinds, (QStringList{"VRO::RectangleObject", "VRO::CircleObject", "VRO::LineObject",
                                   "VRO::PolylineObject"}));
@@ -710,6 +712,11 @@ TEST(ThreeDScenes, TheGeneralMixComesInSweepsAndFallsBackToSolidsWithoutArchives
         ASSERT_EQ(goods.size(), 1);
         EXPECT_EQ(goods.front()->location().z, 40000.0);
         EXPECT_EQ(goods.front()->label(), QStringLiteral("Soft Goods"));
+        // Added without a layer or type: the last layer and type level the set-up made.
+        EXPECT_EQ(linkedName(goods.front(), "DesignLayer"), QStringLiteral("Set"));
+        EXPECT_EQ(linkedName(goods.front(), "ObjectType"), QStringLiteral("TEXT"));
+        EXPECT_EQ(linkedName(solids.front(), "DesignLayer"), QStringLiteral("Deck"));
+        EXPECT_EQ(linkedName(solids.front(), "ObjectType"), QStringLiteral("TRUSS"));
         if (c.devices > 0) {
             // Eight devices of one sample share the symbol asset the first one built.
             Document one(nullptr);
