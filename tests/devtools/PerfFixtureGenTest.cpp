@@ -9,8 +9,18 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SplineObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
@@ -19,14 +29,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -80,6 +93,15 @@ QList<T *> objectsOf(const Document &doc)
         if (auto *typed = qobject_cast<T *>(object.get()))
             out << typed;
     return out;
+}
+
+// The name of the layer or type an object's link attribute points at.
+QString linkedName(const DocumentObject *object, const char *link)
+{
+    const auto *l = dynamic_cast<const AttributeLink *>(object->attributeByName(QString::fromLatin1(link)));
+    const DocumentObject *target = l ? l->linkedObject() : nullptr;
+    const Attribute *name = target ? target->attributeByName(QStringLiteral("Name")) : nullptr;
+    return name ? name->toVariant().toString() : QString();
 }
 
 class PerfGen : public ::testing::Test
@@ -189,15 +211,8 @@ TEST_F(PerfGen, MixedSceneOfFourHoldsOneOfEachKindOnTheFirstLayersAndTypes)
         if (!shape || !shape->inherits("VRO::SceneObject2D"))
             continue;
         kinds << QString::fromLatin1(shape->metaObject()->className());
-        const auto *layer = dynamic_cast<AttributeLink *>(shape->attributeByName(QStringLiteral("DesignLayer")));
-        const auto *type = dynamic_cast<AttributeLink *>(shape->attributeByName(QStringLiteral("ObjectType")));
-        const auto name = [](const AttributeLink *link) {
-            const DocumentObject *target = link ? link->linkedObject() : nullptr;
-            const Attribute *name = target ? target->attributeByName(QStringLiteral("Name")) : nullptr;
-            return name ? name->toVariant().toString() : QString();
-        };
-        layers << name(layer);
-        types << name(type);
+        layers << linkedName(shape, "DesignLayer");
+        types << linkedName(shape, "ObjectType");
     }
     EXPECT_EQ(kinds, (QStringList{"VRO::RectangleObject", "VRO::CircleObject", "VRO::LineObject",
                                   "VRO::PolylineObject"}));
@@ -273,6 +288,13 @@ TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
     };
     const QString empty = path(QStringLiteral("no-archives"));
     QDir().mkpath(empty);
+    const QString archive = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const QString damaged = path(QStringLiteral("damaged.gdtf"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(gdtfFixture("head.gdtf").left(300));
+    }
     const std::vector<Case> cases = {
         {"wrongly cased name", QStringLiteral("lineobject"), {}, 64, "unknown --type 'lineobject'"},
         {"unknown name", QStringLiteral("Banana"), {}, 64, "unknown --type 'Banana'"},
@@ -280,6 +302,12 @@ TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
          "--type LightingDevice needs --gdtf-dir"},
         {"manufacturers without folders", QStringLiteral("LightingDeviceManufacturers"), empty, 64,
          "no usable fixtures under"},
+        {"manufacturers under an archive file", QStringLiteral("LightingDeviceManufacturers"), archive, 64,
+         "no usable fixtures under"},
+        {"devices from a damaged archive", QStringLiteral("LightingDevice"), damaged, 64,
+         "--type LightingDevice needs --gdtf-dir"},
+        {"devices from a missing path", QStringLiteral("LightingDevice"), path(QStringLiteral("gone")), 64,
+         "--type LightingDevice needs --gdtf-dir"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -597,17 +625,477 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
     put(QStringLiteral("alpha/head.gdtf"), gdtfFixture("head.gdtf"));
     put(QStringLiteral("Beta/other.gdtf"), gdtfFixture("head_other.gdtf"));
     put(QStringLiteral("empty/readme.txt"), QByteArray("none"));
+    // Only archives without a mesh: the first that parses is taken.
+    put(QStringLiteral("delta/prim.gdtf"), gdtfFixture("prim.gdtf"));
+    // A mesh-less archive first: the later one with a mesh wins.
+    put(QStringLiteral("gamma/0prim.gdtf"), gdtfFixture("prim.gdtf"));
+    put(QStringLiteral("gamma/head.gdtf"), gdtfFixture("head.gdtf"));
     PerfGenOptions o;
     o.outPath = path(QStringLiteral("makers.VRO"));
     o.typeName = QStringLiteral("LightingDeviceManufacturers");
     o.gdtfDir = root;
     const Run run = generate(o);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 2 manufacturers\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 4 manufacturers\n")));
     const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
-    ASSERT_EQ(devices.size(), 2);
+    ASSERT_EQ(devices.size(), 4);
+    QStringList labels;
     for (LightingDevice *device : devices)
-        EXPECT_TRUE(device->label().contains(QStringLiteral(" \u2014 "))) << device->label().toStdString();
-    // Two samples: a 2 x 1 grid on a 3 m pitch.
+        labels << device->label();
+    // Subfolders by name ignoring case; maker and name trimmed, joined by an em dash.
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Maker \u2014 Spot"), QStringLiteral("Maker \u2014 Other"),
+                                   QStringLiteral("Acme/Lights \u2014 Prim"), QStringLiteral("Maker \u2014 Spot")}));
+    // Four samples: a 2 x 2 grid on a 3 m pitch.
     EXPECT_EQ(devices[1]->location().x - devices[0]->location().x, 30000.0);
+    EXPECT_EQ(devices[3]->location().x, devices[1]->location().x);
+    EXPECT_EQ(devices[3]->location().y - devices[1]->location().y, 30000.0);
+}
+
+TEST_F(PerfGen, HatchesHoldAnOuterLoopAndAHoleOfFourPointsEach)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<Document>()> make;
+    };
+    const QString out = path(QStringLiteral("hatch.VRO"));
+    const std::vector<Case> cases = {
+        {"single-type grid",
+         [&] {
+             PerfGenOptions o;
+             o.outPath = out;
+             o.count = 2;
+             o.typeName = QStringLiteral("HatchObject");
+             EXPECT_EQ(generate(o).code, 0);
+             return reopen(out);
+         }},
+        {"extruded solid mix, index 5",
+         [] {
+             auto doc = std::make_unique<Document>(nullptr);
+             QRandomGenerator random(7u);
+             addExtrudedSolidMix(doc.get(), nullptr, nullptr, 5, random);
+             return doc;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = c.make();
+        const QList<HatchObject *> hatches = objectsOf<HatchObject>(*doc);
+        ASSERT_FALSE(hatches.isEmpty());
+        for (HatchObject *hatch : hatches) {
+            EXPECT_EQ(hatch->points().size(), 8u);
+            EXPECT_EQ(hatch->loopSizes(), (std::vector<double>{4, 4}));
+        }
+    }
+}
+
+TEST_F(PerfGen, SeededScenesDrawTheirValuesInTheGivenOrder)
+{
+    const auto hsv = [](int h, int s, int v) { return int(QColor::fromHsv(h, s, v, 255).rgba()); };
+    const auto intOf = [](DocumentObject *o, const char *name) {
+        return o->attributeByName(QString::fromLatin1(name))->toVariant().toInt();
+    };
+    {
+        SCOPED_TRACE("2D mixed scene");
+        Document doc(nullptr);
+        populateFixture(&doc, 4);
+        QRandomGenerator r(3514558917u);
+        const auto u = [&] { return r.generateDouble(); };
+        const QList<SceneObject *> made = [&] {
+            QList<SceneObject *> shapes;
+            for (SceneObject *s : objectsOf<SceneObject>(doc))
+                if (s->inherits("VRO::SceneObject2D"))
+                    shapes << s;
+            return shapes;
+        }();
+        ASSERT_EQ(made.size(), 4);
+        const auto tail = [&](SceneObject *o) {
+            const double a = u();
+            const double b = u();
+            EXPECT_EQ(o->location(), glm::dvec3((2 * b - 1) * 500000, (2 * a - 1) * 500000, 0));
+            EXPECT_EQ(intOf(o, "StrokeColor"), hsv(int(359 * u()), 200, 220));
+            EXPECT_EQ(intOf(o, "FillColor"), hsv(int(359 * u()), 200, 220));
+        };
+        auto *rect = qobject_cast<RectangleObject *>(made[0]);
+        ASSERT_TRUE(rect);
+        const double dx = (19000 * u() + 1000) / 2;
+        const double dy = (19000 * u() + 1000) / 2;
+        EXPECT_EQ(rect->corner1(), glm::dvec3(-dx, -dy, 0));
+        EXPECT_EQ(rect->corner2(), glm::dvec3(dx, dy, 0));
+        tail(rect);
+        auto *circle = qobject_cast<CircleObject *>(made[1]);
+        ASSERT_TRUE(circle);
+        EXPECT_DOUBLE_EQ(circle->attributeByName(QStringLiteral("Radius"))->toVariant().toDouble(),
+                         (19000 * u() + 1000) / 2);
+        tail(circle);
+        auto *line = qobject_cast<LineObject *>(made[2]);
+        ASSERT_TRUE(line);
+        const double lx = (19000 * u() + 1000) / 2;
+        const double ly = (19000 * u() + 1000) / 2;
+        EXPECT_EQ(line->startPoint(), glm::dvec3(-lx, -ly, 0));
+        EXPECT_EQ(line->endPoint(), glm::dvec3(lx, ly, 0));
+        tail(line);
+        auto *poly = qobject_cast<PolylineObject *>(made[3]);
+        ASSERT_TRUE(poly);
+        const int n = 4 + int(5 * u());
+        std::vector<glm::dvec3> points;
+        for (int k = 0; k < n; ++k) {
+            const double a = u();
+            const double b = u();
+            points.emplace_back((2 * b - 1) * 20000, (2 * a - 1) * 20000, 0);
+        }
+        EXPECT_EQ(poly->points(), points);
+        tail(poly);
+    }
+    {
+        SCOPED_TRACE("hidden-line scene");
+        Document doc(nullptr);
+        populateHiddenLineFixture(&doc, 3);
+        QRandomGenerator r(0x484C5200u);
+        const QList<SceneObject3D *> made = objectsOf<SceneObject3D>(doc);
+        ASSERT_EQ(made.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const double a = r.generateDouble();
+            const double b = r.generateDouble();
+            EXPECT_EQ(made[i]->location(), glm::dvec3((2 * b - 1) * 500000, (2 * a - 1) * 500000, 25000.0 * i));
+            EXPECT_EQ(made[i]->rotation(), glm::dvec3(0, 0, 6.283185307 * r.generateDouble()));
+        }
+    }
+}
+
+namespace {
+
+// Objects that stand in the scene, not the shapes of a symbol asset.
+QList<SceneObject *> sceneObjectsOf(const Document &doc, const char *kind)
+{
+    QList<SceneObject *> out;
+    for (SceneObject *s : objectsOf<SceneObject>(doc))
+        if (s->inherits(kind) && !s->parentAssetLink().linkedObject())
+            out << s;
+    return out;
+}
+
+} // namespace
+
+TEST(ThreeDScenes, TheGeneralMixComesInSweepsAndFallsBackToSolidsWithoutArchives)
+{
+    registerDocumentTypes();
+    struct Case
+    {
+        const char *name;
+        QString gdtf;
+        int solids;
+        int devices;
+        const char *warning;
+    };
+    const QString head = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const std::vector<Case> cases = {
+        {"with an archive", head, 1, 8, nullptr},
+        {"without archives", QString(), 9, 0,
+         "perf-gen: no usable GDTF archives under '' -- the lighting-device decile falls back to solids\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentStore store;
+        QTemporaryDir dir;
+        ASSERT_TRUE(store.create(dir.filePath(QStringLiteral("mix.VRO"))));
+        Document doc(nullptr);
+        QString err;
+        {
+            StdStreamCapture capture(stderr);
+            populate3DFixture(&doc, 10, false, false, &store.assetStore(), c.gdtf);
+            err = QString::fromUtf8(capture.take());
+        }
+        if (c.warning)
+            EXPECT_EQ(err, QString::fromLatin1(c.warning));
+        else
+            EXPECT_FALSE(err.contains(QStringLiteral("perf-gen:"))) << err.toStdString();
+        // Index 0 and the fallbacks are solids; 1 to 8 devices; 9 a soft-goods run.
+        // A device's own 2D parts are not extruded.
+        QList<SceneObject *> solids;
+        for (SceneObject *s : sceneObjectsOf(doc, "VRO::SceneObject2D"))
+            if (s->attributeByName(QStringLiteral("ExtrudeHeight"))->toVariant().toDouble() >= 3000)
+                solids << s;
+        EXPECT_EQ(solids.size(), c.solids);
+        const QList<LightingDevice *> devices = objectsOf<LightingDevice>(doc);
+        ASSERT_EQ(devices.size(), c.devices);
+        for (int i = 1; i <= c.devices; ++i)
+            EXPECT_EQ(devices[i - 1]->location().z, (i % 3) * 25000.0 + 45000) << i;
+        for (int i = 0; i < solids.size(); ++i)
+            EXPECT_EQ(solids[i]->location().z, (i % 3) * 25000.0) << i;
+        const QList<SoftGoodsObject *> goods = objectsOf<SoftGoodsObject>(doc);
+        ASSERT_EQ(goods.size(), 1);
+        EXPECT_EQ(goods.front()->location().z, 40000.0);
+        EXPECT_EQ(goods.front()->label(), QStringLiteral("Soft Goods"));
+        // Added without a layer or type: the last layer and type level the set-up made.
+        EXPECT_EQ(linkedName(goods.front(), "DesignLayer"), QStringLiteral("Set"));
+        EXPECT_EQ(linkedName(goods.front(), "ObjectType"), QStringLiteral("TEXT"));
+        EXPECT_EQ(linkedName(solids.front(), "DesignLayer"), QStringLiteral("Deck"));
+        EXPECT_EQ(linkedName(solids.front(), "ObjectType"), QStringLiteral("TRUSS"));
+        if (c.devices > 0) {
+            // Eight devices of one sample share the symbol asset the first one built.
+            Document one(nullptr);
+            StdStreamCapture quiet(stderr);
+            populate3DFixture(&one, 2, false, false, &store.assetStore(), c.gdtf);
+            ASSERT_EQ(objectsOf<LightingDevice>(one).size(), 1);
+            EXPECT_EQ(objectsOf<Asset>(doc).size(), objectsOf<Asset>(one).size());
+        }
+    }
+}
+
+TEST(ThreeDScenes, TextsBecomeSolidsWithNoTextAndRandomElevationsScaleOnlyShapes)
+{
+    registerDocumentTypes();
+    StdStreamCapture quiet(stderr);
+    {
+        Document doc(nullptr);
+        populate3DFixture(&doc, 60, false, false, nullptr, QString());
+        const QList<TextObject *> texts = objectsOf<TextObject>(doc);
+        ASSERT_EQ(texts.size(), 34); // indices 17 to 50
+        EXPECT_EQ(texts.front()->attributeByName(QStringLiteral("RichText"))->toVariant().toString(),
+                  QStringLiteral("<p>Fixture 17</p>"));
+        Document without(nullptr);
+        populate3DFixture(&without, 60, false, true, nullptr, QString());
+        EXPECT_TRUE(objectsOf<TextObject>(without).isEmpty());
+        EXPECT_EQ(sceneObjectsOf(without, "VRO::SceneObject2D").size(), sceneObjectsOf(doc, "VRO::SceneObject2D").size());
+    }
+    Document doc(nullptr);
+    populate3DFixture(&doc, 60, true, false, nullptr, QString());
+    for (SceneObject *s : objectsOf<SceneObject>(doc)) {
+        if (!s->inherits("VRO::SceneObject2D") && !s->inherits("VRO::SoftGoodsObject")
+            && !s->inherits("VRO::RigMemberObject"))
+            continue;
+        SCOPED_TRACE(s->metaObject()->className());
+        EXPECT_GE(s->location().z, 0.0);
+        EXPECT_LT(s->location().z, 80000.0);
+        const double scale = s->scale().x;
+        if (s->inherits("VRO::TextObject") || !s->inherits("VRO::SceneObject2D")) {
+            EXPECT_EQ(scale, 1.0);
+        } else {
+            EXPECT_GE(scale, 0.5);
+            EXPECT_LT(scale, 2.0);
+        }
+    }
+}
+
+TEST(ThreeDScenes, InstancingScenesPlaceActorsOfAFewSymbolAssets)
+{
+    registerDocumentTypes();
+    {
+        SCOPED_TRACE("instancing");
+        Document doc(nullptr);
+        populate3DInstancingFixture(&doc, 10);
+        const QList<Asset *> assets = objectsOf<Asset>(doc);
+        ASSERT_EQ(assets.size(), 5);
+        for (int j = 0; j < 5; ++j) {
+            EXPECT_EQ(assets[j]->name(), QStringLiteral("InstAsset %1").arg(j));
+            EXPECT_EQ(assets[j]->childObjects().linkedObjects().size(), 3u);
+        }
+        const QList<Actor *> actors = objectsOf<Actor>(doc);
+        ASSERT_EQ(actors.size(), 10);
+        for (int j = 0; j < 10; ++j) {
+            EXPECT_EQ(actors[j]->assetDef().linkedObject(), assets[j % 5]) << j;
+            EXPECT_FALSE(actors[j]->blockColorInherited());
+            EXPECT_EQ(actors[j]->location().z, (j % 3) * 25000.0);
+        }
+        // Actors 0 and 5 share an asset and differ by 37 hue steps.
+        EXPECT_EQ(actors[0]->blockColor(), int(QColor::fromHsv(0, 200, 230, 255).rgba()));
+        EXPECT_EQ(actors[5]->blockColor(), int(QColor::fromHsv(37, 200, 230, 255).rgba()));
+        Document none(nullptr);
+        populate3DInstancingFixture(&none, 0);
+        EXPECT_EQ(objectsOf<Asset>(none).size(), 5);
+        EXPECT_TRUE(objectsOf<Actor>(none).isEmpty());
+    }
+    {
+        SCOPED_TRACE("mixed instancing");
+        Document none(nullptr);
+        populate3DInstancingMixedFixture(&none, 0);
+        const QList<Asset *> assets = objectsOf<Asset>(none);
+        ASSERT_EQ(assets.size(), 500);
+        EXPECT_EQ(assets[499]->name(), QStringLiteral("MixAsset 499"));
+        for (int g = 0; g < 3; ++g)
+            EXPECT_EQ(assets[g]->childObjects().linkedObjects().size(), size_t(g + 1)) << g;
+        EXPECT_TRUE(objectsOf<Actor>(none).isEmpty());
+        Document doc(nullptr);
+        populate3DInstancingMixedFixture(&doc, 400);
+        const QList<Actor *> actors = objectsOf<Actor>(doc);
+        // About three in ten are instances, the popular assets most.
+        EXPECT_GT(actors.size(), 80);
+        EXPECT_LT(actors.size(), 160);
+        const auto first = objectsOf<Asset>(doc).front();
+        const auto onFirst = std::count_if(actors.begin(), actors.end(),
+                                           [&](Actor *a) { return a->assetDef().linkedObject() == first; });
+        EXPECT_GT(onFirst, actors.size() / 10);
+    }
+}
+
+TEST(GdtfSamples, OnlyTheFirstFourHundredSortedFilesAreVisited)
+{
+    QTemporaryDir dir;
+    const QByteArray head = gdtfFixture("head.gdtf");
+    ASSERT_FALSE(head.isEmpty());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // Sorted ignoring case, so "B.gdtf" comes after every "a…" file.
+    for (int i = 0; i < 400; ++i)
+        write(QStringLiteral("a%1.gdtf").arg(i, 3, 10, QLatin1Char('0')), QByteArray("models/gltf/ but no archive"));
+    write(QStringLiteral("B.gdtf"), head);
+    // Neither a folder named like an archive nor a file of another suffix counts.
+    QDir(dir.path()).mkpath(QStringLiteral("0folder.gdtf"));
+    write(QStringLiteral("0head.gdtf.bak"), head);
+    EXPECT_TRUE(loadGdtfSamples(dir.path()).empty());
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("a399.gdtf"))));
+    EXPECT_EQ(loadGdtfSamples(dir.path()).size(), 1u);
+}
+
+TEST_F(PerfGen, RigMembersSoftGoodsAndTextsTakeTheirOwnGridAndSweep)
+{
+    const auto run = [&](const char *type, int count) {
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("kinds.VRO"));
+        o.count = count;
+        o.typeName = QString::fromLatin1(type);
+        o.threed = true; // no effect on members, soft goods or devices
+        Run r = generate(o);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return r;
+    };
+    struct Member
+    {
+        const char *type;
+        const char *label;
+        const char *shapeKey;
+    };
+    for (const Member &m : {Member{"TrussObject", "Straight Truss", "crossSectionShape"},
+                            Member{"PipeObject", "Lighting Position (Pipe)", "diameter"}}) {
+        SCOPED_TRACE(m.type);
+        const Run r = run(m.type, 4);
+        const QList<RigMemberObject *> members = objectsOf<RigMemberObject>(*r.document);
+        ASSERT_EQ(members.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(members[i]->label(), QString::fromLatin1(m.label));
+            // Two columns on a 9 m by 6 m pitch; lengths sweep from 1 m to 6 m.
+            EXPECT_EQ(members[i]->location(), glm::dvec3(90000.0 * (i % 2), 60000.0 * (i / 2), 0));
+            ASSERT_TRUE(members[i]->equipment());
+            EXPECT_DOUBLE_EQ(members[i]->equipment()->schemaFloat(QStringLiteral("length"), -1),
+                             50000.0 * i / 3 + 10000);
+        }
+    }
+    {
+        SCOPED_TRACE("SoftGoodsObject");
+        const Run r = run("SoftGoodsObject", 4);
+        const QList<SoftGoodsObject *> goods = objectsOf<SoftGoodsObject>(*r.document);
+        ASSERT_EQ(goods.size(), 4);
+        EXPECT_EQ(goods[3]->location(), glm::dvec3(90000, 90000, 0));
+        EXPECT_DOUBLE_EQ(goods[0]->goodsWidth(), 20000);
+        EXPECT_DOUBLE_EQ(goods[3]->goodsWidth(), 80000);
+        EXPECT_DOUBLE_EQ(goods[3]->drop(), 50000);
+        EXPECT_DOUBLE_EQ(goods[3]->attributeByName(QStringLiteral("Fullness"))->toVariant().toDouble(), 100);
+    }
+    {
+        SCOPED_TRACE("TextObject");
+        const Run r = run("TextObject", 2);
+        const QList<TextObject *> texts = objectsOf<TextObject>(*r.document);
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[1]->attributeByName(QStringLiteral("RichText"))->toVariant().toString(),
+                  QStringLiteral("<p>Text sample 2</p>"));
+        EXPECT_EQ(texts[1]->attributeByName(QStringLiteral("FillColor"))->toVariant().toInt(),
+                  hsvArgb(220, 160, 230));
+    }
+    {
+        SCOPED_TRACE("LightingDevice");
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("devices.VRO"));
+        o.count = 3;
+        o.typeName = QStringLiteral("LightingDevice");
+        o.gdtfDir = gdtfFixtures() + QStringLiteral("/head.gdtf");
+        const Run r = generate(o);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("perf-gen: wrote 3 LightingDevice objects to %1\n").arg(o.outPath)));
+        const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*r.document);
+        ASSERT_EQ(devices.size(), 3);
+        EXPECT_EQ(devices[2]->location().x, 0.0);
+        EXPECT_EQ(devices[2]->location().y, 30000.0);
+    }
+}
+
+TEST(ExtrudedSolidMix, EachOfTheSevenKindsDrawsItsSizesInOrder)
+{
+    registerDocumentTypes();
+    constexpr double pi = 3.14159265358979323846;
+    const auto R = [](double u) { return (18000 * u + 2000) / 2; };
+    const auto num = [](DocumentObject *o, const char *name) {
+        return o->attributeByName(QString::fromLatin1(name))->toVariant().toDouble();
+    };
+    Document doc(nullptr);
+    QRandomGenerator made(99u);
+    QRandomGenerator r(99u);
+    const auto u = [&] { return r.generateDouble(); };
+    // Index 7 is kind 0 again, and a negative index is taken as unsigned.
+    const std::vector<std::pair<int, const char *>> cases = {
+        {0, "VRO::RectangleObject"}, {1, "VRO::CircleObject"}, {2, "VRO::ArcObject"}, {3, "VRO::EllipseObject"},
+        {4, "VRO::SplineObject"},    {5, "VRO::HatchObject"},  {6, "VRO::PolylineObject"}, {7, "VRO::RectangleObject"},
+        {-1, "VRO::EllipseObject"}, // 2^32 - 1 = 3 (mod 7)
+    };
+    for (const auto &[index, kind] : cases) {
+        SCOPED_TRACE(index);
+        SceneObject2D *o = addExtrudedSolidMix(&doc, nullptr, nullptr, index, made);
+        ASSERT_TRUE(o);
+        ASSERT_STREQ(o->metaObject()->className(), kind);
+        switch (unsigned(index) % 7u) {
+        case 0: {
+            const double a = R(u());
+            const double b = R(u());
+            EXPECT_EQ(static_cast<RectangleObject *>(static_cast<DocumentObject *>(o))->corner2(), glm::dvec3(a, b, 0));
+            break;
+        }
+        case 1:
+            EXPECT_DOUBLE_EQ(num(o, "Radius"), R(u()));
+            break;
+        case 2:
+            EXPECT_DOUBLE_EQ(num(o, "Radius"), R(u()));
+            EXPECT_DOUBLE_EQ(num(o, "StartAngle"), 0);
+            EXPECT_DOUBLE_EQ(num(o, "EndAngle"), (1.5 * u() + 0.25) * pi);
+            break;
+        case 3: {
+            const double major = R(u());
+            EXPECT_DOUBLE_EQ(num(o, "Semi-Major"), major);
+            EXPECT_DOUBLE_EQ(num(o, "Semi-Minor"), (0.6 * u() + 0.3) * major);
+            break;
+        }
+        case 4: {
+            const double w = R(u());
+            const double h = R(u()) / 2;
+            EXPECT_EQ(qobject_cast<SplineObject *>(o)->fitPoints(),
+                      (std::vector<glm::dvec3>{{-w, 0, 0}, {-w / 2, h, 0}, {0, 0, 0}, {w / 2, -h, 0}, {w, 0, 0}}));
+            break;
+        }
+        case 5: {
+            const double a = R(u());
+            EXPECT_EQ(qobject_cast<HatchObject *>(o)->points().front(), glm::dvec3(-a, -a, 0));
+            EXPECT_EQ(qobject_cast<HatchObject *>(o)->points().back(), glm::dvec3(-0.4 * a, 0.4 * a, 0));
+            break;
+        }
+        default: {
+            const int n = 5 + int(4 * u());
+            const double r0 = R(u());
+            std::vector<glm::dvec3> points;
+            for (int k = 0; k < n; ++k) {
+                const double theta = 2 * pi * k / n;
+                const double radius = (0.3 * u() + 0.7) * r0;
+                points.emplace_back(radius * std::cos(theta), radius * std::sin(theta), 0);
+            }
+            auto *poly = qobject_cast<PolylineObject *>(o);
+            EXPECT_EQ(poly->points(), points);
+            EXPECT_TRUE(poly->isClosed());
+            break;
+        }
+        }
+        // Placement, colours and extrusion are the caller's.
+        EXPECT_EQ(o->location(), glm::dvec3(0, 0, 0));
+        EXPECT_DOUBLE_EQ(num(o, "ExtrudeHeight"), 0);
+    }
 }
