@@ -790,11 +790,13 @@ int runRow(const Row &row, const QStringList &list, qsizetype index, const Dispa
 
     // An export's output that names a device, a FIFO or a folder is refused
     // before any work; the writers refuse it again when they replace the file.
-    // An orbit's output is the folder of its frames, each written the same
-    // way; the benches report their own files.
+    // An orbit's output is the folder of its frames and that of all views the
+    // stem of their files, each written the same way; the path itself is not
+    // written. The benches report their own files.
     const bool frameFolder = values.value(QStringLiteral("orbit")).toInt() > 0;
+    const bool viewStem = values.value(QStringLiteral("view")).toString() == QLatin1String("all");
     const QString output = row.window == WindowUse::None ? values.value(QStringLiteral("output")).toString() : QString();
-    if (!output.isEmpty() && !frameFolder)
+    if (!output.isEmpty() && !frameFolder && !viewStem)
         if (const QString refused = files::outputRefusal(output); !refused.isEmpty()) {
             std::fprintf(stderr, "%s: cannot write the output: %s\n", row.option, refused.toLocal8Bit().constData());
             std::fflush(stderr);

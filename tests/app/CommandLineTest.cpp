@@ -438,6 +438,20 @@ TEST_F(CommandLine, OutputsThatAreNoPlainFileAreRefusedBeforeTheRoutine)
     recorder().call.reset();
     EXPECT_EQ(run({"--export-png-3d", "in.VRO", m_dir.path(), "--orbit", "4"}).code, 0);
     EXPECT_TRUE(recorder().call.has_value());
+    // All views write beside the path, "<stem>_<view>.<suffix>": the path
+    // itself may be anything.
+    for (const auto &output : odd.all()) {
+        SCOPED_TRACE(output.name + " as the stem of all views");
+        recorder().call.reset();
+        const Outcome outcome = run({"--export-png-3d", "in.VRO", output.path, "--view", "all"});
+        EXPECT_EQ(outcome.code, 0) << outcome.err.toStdString();
+        ASSERT_TRUE(recorder().call.has_value());
+        EXPECT_EQ(recorder().call->values.value(QStringLiteral("output")).toString(), output.path);
+    }
+    // Not with an orbit: its frames go into the folder the path names.
+    recorder().call.reset();
+    EXPECT_EQ(run({"--export-png-3d", "in.VRO", m_dir.path(), "--view", "all", "--orbit", "2"}).code, 0);
+    EXPECT_TRUE(recorder().call.has_value());
 }
 
 TEST_F(CommandLine, EarlierOptionRunsWhereverItStands)

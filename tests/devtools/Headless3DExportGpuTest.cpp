@@ -76,6 +76,22 @@ TEST_F(Headless3D, RefusalsAndEmptyScenes)
         ASSERT_TRUE(store.create(empty) && store.save(&document));
         store.close();
     }
+    // Damaged documents: random bytes, nothing at all, a folder.
+    const QString junk = path("junk.VRO");
+    const QString hollow = path("hollow.VRO");
+    const QString folder = path("folder.VRO");
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes("SQLite format 3");
+        bytes.append('\0');
+        for (int i = 0; i < 4096; ++i)
+            bytes.append(char((i * 7919) & 0xFF));
+        file.write(bytes);
+        QFile empty(hollow);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
     struct Case
     {
         QStringList args;
@@ -89,6 +105,9 @@ TEST_F(Headless3D, RefusalsAndEmptyScenes)
         {{"--export-png-3d", kExample, out, "--view", "0,0,0"}, 3, "export-png-3d: unknown view '0,0,0'\n"},
         {{"--export-png-3d", empty, out}, 2, "export-png-3d: scene is empty (nothing bakes to 3D)\n"},
         {{"--export-png-3d", path("gone.VRO"), out}, 1, "export-png-3d: failed to load " + path("gone.VRO") + ": "},
+        {{"--export-png-3d", junk, out}, 1, "export-png-3d: failed to load " + junk + ": "},
+        {{"--export-png-3d", hollow, out}, 1, "export-png-3d: failed to load " + hollow + ": "},
+        {{"--export-png-3d", folder, out}, 1, "export-png-3d: failed to load " + folder + ": "},
         {{"--export-png-3d", kExample, path("no/one.png")}, 3, "export-png-3d: failed to save " + path("no/one.png")},
     };
     for (const Case &c : cases) {
