@@ -240,6 +240,11 @@ TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
         {{"--export-png-2d", kExample, missingFolder, "--rhi"}, 3,
          "export-png-2d: failed to save " + missingFolder + "\n"},
         {{"--proj-depth-debug", missingFolder}, 3, "proj-depth-debug: failed to save " + missingFolder + "\n"},
+        // A document with content and an image of no width: nothing to grab.
+        {{"--export-png-2d", kExample, path("gone.png"), "--size", "0x600"}, 3,
+         "export-png-2d: framebuffer grab returned an empty image\n"},
+        {{"--export-png-2d", kExample, path("gone.png"), "--size", "0x600", "--rhi"}, 3,
+         "export-png-2d: framebuffer grab returned an empty image\n"},
         {{"--export-png-2d", nothing, path("gone.png")}, 2, "export-png-2d: scene is empty (no renderable content)\n"},
         {{"--export-png-2d", nothing, path("gone.png"), "--rhi"}, 2,
          "export-png-2d: scene is empty (no renderable content)\n"},
