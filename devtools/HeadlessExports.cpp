@@ -330,12 +330,16 @@ namespace headless {
 
 QRectF framedWorldRect(const QRectF &b, const QSize &size, double margin)
 {
-    if (!(b.width() > 0.0) || !(b.height() > 0.0) || size.width() <= 0 || size.height() <= 0)
+    if (!(b.width() > 0.0) || !(b.height() > 0.0))
         return QRectF(0, 0, 0, 0);
     const double x = b.x() - margin * b.width();
     const double y = b.y() - margin * b.height();
     const double w = b.width() * (1.0 + 2.0 * margin);
     const double h = b.height() * (1.0 + 2.0 * margin);
+    // An image without area has no aspect to take; the content is still
+    // there, so the export fails at the empty picture, not as an empty scene.
+    if (size.width() <= 0 || size.height() <= 0)
+        return QRectF(x, y, w, h);
     const double aspect = double(size.width()) / double(size.height());
     if (w / h > aspect) {
         const double e = (w / aspect - h) * 0.5;

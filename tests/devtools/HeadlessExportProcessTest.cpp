@@ -65,6 +65,9 @@ TEST(FramedWorldRect, KeepsTheCentreAndTakesTheImageAspect)
         {"equal aspect grows nothing", {10, 20, 160, 90}, {1600, 900}, 0.0, {10, 20, 160, 90}},
         {"no content", {0, 0, 0, 0}, {1920, 1080}, 0.05, {0, 0, 0, 0}},
         {"a line has no area", {0, 0, 100, 0}, {1920, 1080}, 0.05, {0, 0, 0, 0}},
+        // Content is there: only the aspect is left out.
+        {"an image without width", {0, 0, 100, 1000}, {0, 1080}, 0.05, {-5, -50, 110, 1100}},
+        {"an image without any size", {0, 0, 100, 1000}, {0, 0}, 0.0, {0, 0, 100, 1000}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +76,7 @@ TEST(FramedWorldRect, KeepsTheCentreAndTakesTheImageAspect)
         EXPECT_NEAR(r.y(), c.expected.y(), 1e-6);
         EXPECT_NEAR(r.width(), c.expected.width(), 1e-6);
         EXPECT_NEAR(r.height(), c.expected.height(), 1e-6);
-        if (!r.isEmpty()) {
+        if (!r.isEmpty() && !c.size.isEmpty()) {
             EXPECT_NEAR(r.width() / r.height(), double(c.size.width()) / c.size.height(), 1e-9);
             EXPECT_NEAR(r.center().x(), c.content.center().x(), 1e-6);
             EXPECT_NEAR(r.center().y(), c.content.center().y(), 1e-6);
@@ -143,6 +146,11 @@ TEST_F(HeadlessExport, PngResultLinesAndExitCodes)
          "export-png: scene is empty (no renderable entities)\n", false},
         {"folder missing", {"--export-png", tall, missingFolder}, 3, "export-png: failed to save " + missingFolder + "\n",
          false},
+        // The drawing has content; an image of no width cannot be saved.
+        {"image without width", {"--export-png", tall, path("gone.png"), "--size", "0x1080"}, 3,
+         "export-png: failed to save " + path("gone.png") + "\n", false},
+        {"image without width, Qt Quick", {"--export-png", tall, path("gone.png"), "--size", "0x1080", "--quick"}, 3,
+         "export-png: Quick framebuffer grab returned an empty image\n", false},
         {"input missing", {"--export-png", path("gone.dxf"), path("gone.png")}, 1, "export-png: scan failed: ", false},
         {"not a drawing", {"--export-png", garbage, path("gone.png")}, 1, "export-png: scan failed: ", false},
         // Cut inside its entities: the reader keeps what it read, none of them.

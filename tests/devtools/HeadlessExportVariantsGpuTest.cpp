@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -227,6 +229,24 @@ TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
 {
     const QString missingFolder = path("no/doc.png");
     const QString nothing = tallDocument(path("nothing.VRO"), true, false);
+    // Damaged documents: not a database, no bytes, cut short, a folder.
+    const QString garbage = path("garbage.VRO");
+    const QString emptyFile = path("empty.VRO");
+    const QString cut = path("cut.VRO");
+    {
+        QFile example(kExample);
+        ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+        const QByteArray whole = example.readAll();
+        ASSERT_GT(whole.size(), 8192);
+        static const char junk[] = "SQLite format 2\0\xff\xfe junk";
+        for (const auto &[file, bytes] : {std::pair{garbage, QByteArray(junk, sizeof junk - 1)},
+                                          {emptyFile, QByteArray()}, {cut, whole.left(5000)}}) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        ASSERT_TRUE(QDir(dir.path()).mkdir("folder.VRO"));
+    }
     struct Case
     {
         QStringList args;
@@ -236,10 +256,21 @@ TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
     const std::vector<Case> cases = {
         {{"--export-png-2d", path("gone.VRO"), path("gone.png")}, 1,
          "export-png-2d: failed to load " + path("gone.VRO") + ": "},
+        {{"--export-png-2d", garbage, path("gone.png")}, 1, "export-png-2d: failed to load " + garbage + ": "},
+        {{"--export-png-2d", emptyFile, path("gone.png"), "--rhi"}, 1,
+         "export-png-2d: failed to load " + emptyFile + ": "},
+        {{"--export-png-2d", cut, path("gone.png")}, 1, "export-png-2d: failed to load " + cut + ": "},
+        {{"--export-png-2d", path("folder.VRO"), path("gone.png")}, 1,
+         "export-png-2d: failed to load " + path("folder.VRO") + ": "},
         {{"--export-png-2d", kExample, missingFolder}, 3, "export-png-2d: failed to save " + missingFolder + "\n"},
         {{"--export-png-2d", kExample, missingFolder, "--rhi"}, 3,
          "export-png-2d: failed to save " + missingFolder + "\n"},
         {{"--proj-depth-debug", missingFolder}, 3, "proj-depth-debug: failed to save " + missingFolder + "\n"},
+        // A document with content and an image of no width: nothing to grab.
+        {{"--export-png-2d", kExample, path("gone.png"), "--size", "0x600"}, 3,
+         "export-png-2d: framebuffer grab returned an empty image\n"},
+        {{"--export-png-2d", kExample, path("gone.png"), "--size", "0x600", "--rhi"}, 3,
+         "export-png-2d: framebuffer grab returned an empty image\n"},
         {{"--export-png-2d", nothing, path("gone.png")}, 2, "export-png-2d: scene is empty (no renderable content)\n"},
         {{"--export-png-2d", nothing, path("gone.png"), "--rhi"}, 2,
          "export-png-2d: scene is empty (no renderable content)\n"},
