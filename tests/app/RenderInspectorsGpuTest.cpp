@@ -440,3 +440,29 @@ TEST_F(Inspectors, EachInspectorFloatsAtItsOwnSizeHint)
         EXPECT_EQ(floating->size(), panel->sizeHint()) << entry.toStdString();
     }
 }
+
+TEST(InspectorBinding, BindingAnotherCanvasDropsTheHeldPeak)
+{
+    Canvas2DView first(nullptr);
+    Canvas2DView second(nullptr);
+    GpuDrawCallPanel panel;
+    panel.holdPeakCheckBox()->setChecked(true);
+    panel.setCanvas(&first);
+    auto paint = [](Canvas2DView &view, double ms, int calls) {
+        Scene2DRenderer::FrameStats s;
+        s.cpuTotalNs = qint64(ms * 1e6);
+        s.drawCalls = calls;
+        s.gpuNs = -1;
+        view.renderer.frameStats = s;
+        emit view.framePainted(1);
+    };
+    paint(first, 5, 2);
+    paint(first, 1, 3);
+    EXPECT_TRUE(panel.summary()->text().startsWith(QStringLiteral("[PEAK] Total 2 calls")));
+    panel.setCanvas(&second);
+    // Unbound from the first canvas: its frames reach the panel no more.
+    paint(first, 9, 4);
+    paint(second, 1, 5);
+    EXPECT_TRUE(panel.summary()->text().startsWith(QStringLiteral("[PEAK] Total 5 calls")))
+        << panel.summary()->text().toStdString();
+}
