@@ -196,7 +196,7 @@ void MainWindow::showInspector(QPointer<Panel> &slot, const QString &objectName)
         slot = panel;
         ads::CFloatingDockContainer *floating = dockManager->addDockWidgetFloating(panel);
         if (floating)
-            floating->resize(panel->sizeHint().expandedTo(QSize(320, 240)));
+            floating->resize(panel->sizeHint());
     }
     Canvas2DView *canvas = activeCanvas();
     slot->setCanvas(canvas);

@@ -128,8 +128,10 @@ void TileDebugPanel::frameArrived()
                                       QStringLiteral("%1").arg(double(s.tileRebuildNs) / 1e6, 0, 'f', 2)};
             for (int c = 0; c < 5; ++c) {
                 auto *item = new QTableWidgetItem(texts[c]);
-                if (c != 1)
+                if (c == 0)
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                else if (c != 1)
+                    item->setTextAlignment(Qt::AlignRight);
                 if (s.fullRebuild)
                     item->setForeground(QBrush(QColor(220, 90, 90)));
                 historyTable->setItem(0, c, item);

@@ -6,6 +6,10 @@
 #include "canvas/Canvas2DView.h"
 #include "devtools/inspectors/GpuDrawCallPanel.h"
 #include "devtools/inspectors/TileDebugPanel.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/FloatingDockContainer.h"
+#include "render2d/Renderable2D.h"
+#include "render2d/TileBatch.h"
 #include "scene/data/document/Document.h"
 #include "support/DocumentState.h"
 #include "support/WaitUntil.h"
@@ -270,4 +274,195 @@ TEST(InspectorBinding, ACanvasGoneWhileBoundIsNoCanvas)
     tiles.reset();
     EXPECT_FALSE(other.renderer.tileDebugEnabled);
     gpu.setCanvas(nullptr);
+}
+
+namespace {
+
+qint64 tileKey(qint32 column, qint32 row)
+{
+    return qint64(quint64(quint32(column)) << 32 | quint32(row));
+}
+
+Tile tileOf(int fillTriangles, int strokeTriangles = 0)
+{
+    Tile t;
+    t.fillIndexCount = 3 * fillTriangles;
+    t.strokeIndexCount = 3 * strokeTriangles;
+    return t;
+}
+
+QStringList rowTexts(const QTableWidget *table, int r)
+{
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c)
+        out << table->item(r, c)->text();
+    return out;
+}
+
+} // namespace
+
+// The panel reads only the renderer's tile grid, so a grid laid by hand on a
+// canvas that never paints shows every rule of the table and the summary.
+TEST(TileInspectorTables, TheBusiestTwelveTilesAreListedAndTheRestIsBlankAndGreyed)
+{
+    Canvas2DView view(nullptr);
+    Scene2DRenderer &r = view.renderer;
+    r.tileSize = 2500.7;
+    view.camera.zoom = 0.01;
+    for (int i = 0; i < 14; ++i)
+        r.tiles.insert(tileKey(i, -i), tileOf(100 + i));
+    // All four counts make the total: 60 + 150 + 40 + 10.
+    Tile busy = tileOf(60, 150);
+    Renderable2D *translucent = r.renderable(UniqueId(), true);
+    translucent->transFillIndices = QList<quint32>(3 * 40, 0);
+    translucent->transStrokeIndices = QList<quint32>(3 * 10, 0);
+    busy.transRecords << translucent;
+    r.tiles.insert(tileKey(20, 3), busy);
+    r.tiles[tileKey(13, -13)].texturedRecords << translucent << translucent;
+    r.visibleTiles = {tileKey(20, 3), tileKey(13, -13)};
+    r.rebuiltTiles = {tileKey(20, 3), tileKey(12, -12)};
+    // The oversized bucket exists but ranks below the twelve.
+    r.oversizedTile.fillIndexCount = 3;
+
+    TileDebugPanel panel;
+    // The overlay switch chosen before binding is applied to the canvas bound.
+    panel.overlayCheckBox()->setChecked(true);
+    panel.setCanvas(&view);
+    EXPECT_TRUE(view.tileDebugEnabled);
+    const QLocale locale = QLocale::system();
+    const QTableWidget *top = panel.topTilesTableWidget();
+    EXPECT_EQ(rowTexts(top, 0), (QStringList{"20, 3", locale.toString(260), "", "VR"}));
+    EXPECT_EQ(rowTexts(top, 1), (QStringList{"13, -13", locale.toString(113), locale.toString(2), "V"}));
+    EXPECT_EQ(rowTexts(top, 2), (QStringList{"12, -12", locale.toString(112), "", "R"}));
+    for (int row = 3; row < 12; ++row)
+        EXPECT_EQ(rowTexts(top, row), (QStringList{QStringLiteral("%1, %2").arg(14 - row).arg(row - 14),
+                                                   locale.toString(100 + 14 - row), "", ""}))
+            << row;
+    const QColor orange(230, 150, 70);
+    const QColor text = top->palette().color(QPalette::Current, QPalette::Text);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(top->item(0, c)->foreground().color(), orange) << c;
+        EXPECT_EQ(top->item(1, c)->foreground().color(), text) << c;
+        EXPECT_EQ(top->item(2, c)->foreground().color(), orange) << c;
+    }
+    EXPECT_EQ(panel.summary()->text(),
+              QStringLiteral("Tiles %1   visible 2   oversized yes\nTile size %2 su  (25 px on screen)\n"
+                             "Last frame rebuild: none (static)")
+                  .arg(locale.toString(15), locale.toString(2500)));
+
+    // Fewer tiles than rows, the bucket among them, and tiles under a pixel.
+    r.tiles.clear();
+    r.tiles.insert(tileKey(0, 0), tileOf(5));
+    r.tiles.insert(tileKey(1, 0), tileOf(7));
+    r.oversizedTile.fillIndexCount = 3 * 9;
+    view.camera.zoom = 1e-5;
+    emit view.framePainted(1);
+    EXPECT_EQ(rowTexts(top, 0), (QStringList{"oversized", locale.toString(9), "", ""}));
+    EXPECT_EQ(rowTexts(top, 1), (QStringList{"1, 0", locale.toString(7), "", ""}));
+    EXPECT_EQ(rowTexts(top, 2), (QStringList{"0, 0", locale.toString(5), "", ""}));
+    const QColor greyed = top->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int row = 3; row < 12; ++row)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_TRUE(top->item(row, c)->text().isEmpty()) << row;
+            EXPECT_EQ(top->item(row, c)->foreground().color(), greyed) << row;
+        }
+    EXPECT_TRUE(panel.summary()->text().contains(QStringLiteral("(<1 px on screen)")))
+        << panel.summary()->text().toStdString();
+    panel.overlayCheckBox()->setChecked(false);
+    EXPECT_FALSE(view.tileDebugEnabled);
+    r.tiles.clear();
+    r.oversizedTile = Tile();
+}
+
+TEST(TileInspectorTables, EachKindOfRebuildNamesItsHistoryRowAndTheLastFrameLine)
+{
+    Canvas2DView view(nullptr);
+    for (int i = 0; i < 3; ++i)
+        view.renderer.tiles.insert(tileKey(i, 0), tileOf(1));
+    TileDebugPanel panel;
+    panel.setCanvas(&view);
+    const QString dash = QStringLiteral("\u2014");
+    struct Case
+    {
+        const char *kind;
+        qint32 full, partial, dirtyTiles, rebuilt, inPlace;
+        qint64 rebuildNs;
+        QStringList row; // empty: the frame adds none
+        QString last;
+    };
+    const Case cases[] = {
+        {"full", 1, 0, 0, 3, 0, 2500000, {"FULL", "3", "3", "2.50"}, "FULL (3 objs, 2.50 ms)"},
+        {"partial", 0, 1, 2, 5, 0, 1250000, {"partial", "2", "5", "1.25"}, "partial (2 tiles, 5 objs, 1.25 ms)"},
+        {"patched", 0, 0, 0, 0, 4, 0, {"in-place", dash, "4", "0.00"}, "in-place (4 objs)"},
+        {"rebuilt only", 0, 0, 0, 6, 0, 0, {"in-place", dash, "6", "0.00"}, "none (static)"},
+        {"static", 0, 0, 0, 0, 0, 0, {}, "none (static)"},
+    };
+    QTableWidget *history = panel.historyTableWidget();
+    for (const Case &c : cases) {
+        Scene2DRenderer::FrameStats s;
+        s.fullRebuild = c.full;
+        s.partialRebuild = c.partial;
+        s.partialDirtyTiles = c.dirtyTiles;
+        s.rebuiltObjects = c.rebuilt;
+        s.inPlacePatches = c.inPlace;
+        s.tileRebuildNs = c.rebuildNs;
+        view.renderer.frameStats = s;
+        panel.clearHistory();
+        emit view.framePainted(1);
+        EXPECT_TRUE(panel.summary()->text().endsWith(QStringLiteral("Last frame rebuild: ") + c.last))
+            << c.kind << ": " << panel.summary()->text().toStdString();
+        if (c.row.isEmpty()) {
+            EXPECT_EQ(history->rowCount(), 0) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(history->rowCount(), 1) << c.kind;
+        EXPECT_EQ(rowTexts(history, 0).mid(1), c.row) << c.kind;
+        EXPECT_EQ(history->item(0, 0)->text(), QLocale::system().toString(panel.frameCount())) << c.kind;
+        // The frame number is centred as well; the type keeps no alignment.
+        EXPECT_EQ(history->item(0, 0)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << c.kind;
+        EXPECT_EQ(history->item(0, 1)->textAlignment(), 0) << c.kind;
+        for (int col = 2; col < 5; ++col)
+            EXPECT_EQ(history->item(0, col)->textAlignment(), int(Qt::AlignRight)) << c.kind << col;
+        for (int col = 0; col < 5; ++col)
+            EXPECT_EQ(history->item(0, col)->data(Qt::ForegroundRole).isValid(), c.full != 0) << c.kind << col;
+    }
+}
+
+TEST_F(Inspectors, EachInspectorFloatsAtItsOwnSizeHint)
+{
+    for (const QString &entry : {QStringLiteral("GPU Draw Call Inspector"), QStringLiteral("Tile Inspector")}) {
+        choose(entry);
+        PanelBase *panel = entry.startsWith(QLatin1String("GPU")) ? static_cast<PanelBase *>(window.gpuDrawCallPanel())
+                                                                  : window.tileDebugPanel();
+        ASSERT_TRUE(panel);
+        ads::CFloatingDockContainer *floating = panel->floatingDockContainer();
+        ASSERT_TRUE(floating) << entry.toStdString();
+        EXPECT_EQ(floating->size(), panel->sizeHint()) << entry.toStdString();
+    }
+}
+
+TEST(InspectorBinding, BindingAnotherCanvasDropsTheHeldPeak)
+{
+    Canvas2DView first(nullptr);
+    Canvas2DView second(nullptr);
+    GpuDrawCallPanel panel;
+    panel.holdPeakCheckBox()->setChecked(true);
+    panel.setCanvas(&first);
+    auto paint = [](Canvas2DView &view, double ms, int calls) {
+        Scene2DRenderer::FrameStats s;
+        s.cpuTotalNs = qint64(ms * 1e6);
+        s.drawCalls = calls;
+        s.gpuNs = -1;
+        view.renderer.frameStats = s;
+        emit view.framePainted(1);
+    };
+    paint(first, 5, 2);
+    paint(first, 1, 3);
+    EXPECT_TRUE(panel.summary()->text().startsWith(QStringLiteral("[PEAK] Total 2 calls")));
+    panel.setCanvas(&second);
+    // Unbound from the first canvas: its frames reach the panel no more.
+    paint(first, 9, 4);
+    paint(second, 1, 5);
+    EXPECT_TRUE(panel.summary()->text().startsWith(QStringLiteral("[PEAK] Total 5 calls")))
+        << panel.summary()->text().toStdString();
 }
