@@ -22,7 +22,6 @@ namespace {
 constexpr int k_closeDelayMs = 300;
 constexpr int k_gap = 10;
 constexpr int k_linkDelayMs = 300;
-constexpr int k_watchIntervalMs = 250;
 
 QRect availableAround(const QPoint &point)
 {
