@@ -281,6 +281,14 @@ TEST(ToolDemoController, ModeKeysPlayAsOneSequence)
                            QStringLiteral("Circle"), circle, {}, {circle, corner, axis});
     ASSERT_EQ(controller->openCards().size(), 1);
     EXPECT_EQ(controller->openCards().first()->demo().chapters.size(), 4u);
+    // Mode keys that give one chapter only: the key's own scene plays.
+    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), f.circle.size()), circle,
+                           QStringLiteral("Circle"), circle, {}, {axis, QStringLiteral("nothing")});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    const ToolDemoScene *own = ToolDemoRegistry::instance().scene(circle);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(controller->openCards().first()->demo().chapters.size(), own->chapters.size());
+    EXPECT_EQ(controller->openCards().first()->demo().caption, own->caption);
 }
 
 // Whoever opens a card, it shows the glossary topic of its key: the caller's
@@ -580,4 +588,37 @@ TEST(ToolDemoController, AnExplicitCardClosesOnceLeft)
         controller->hideDemo();
         EXPECT_FALSE(controller->explicitlyOpen()) << c.name;
     }
+}
+
+namespace {
+
+// A button that names itself and says what it does, with no topic or demo.
+class NamedOnly : public ToolButton
+{
+public:
+    using ToolButton::ToolButton;
+    QString demoKey() const override { return QStringLiteral("term:test-named-only"); }
+    QString demoName() const override { return QStringLiteral("Named"); }
+    QString demoDescription() const override { return QStringLiteral("Own words"); }
+};
+
+} // namespace
+
+// A button with nothing but its name and words still has a card: its title
+// and its own description, and no demonstration.
+TEST(ToolDemoController, AButtonWithOnlyANameShowsItsOwnWords)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    auto *named = new NamedOnly(&f.host);
+    named->setGeometry(160, 10, 40, 40);
+    named->show();
+    f.enter(named);
+    ToolDemoController::advanceClock(named->demoOpenDelayMs());
+    ASSERT_EQ(controller->openCards().size(), 1);
+    const HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->title(), QStringLiteral("Named"));
+    EXPECT_EQ(card->description(), QStringLiteral("Own words"));
+    EXPECT_FALSE(card->hasDemo());
+    EXPECT_EQ(card->targetRect().width(), 220);
 }
