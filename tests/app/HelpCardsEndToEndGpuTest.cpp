@@ -11,6 +11,7 @@
 #include "tools/TransformDialog.h"
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpHighlightOverlay.h"
+#include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "widgets/help/ToolDemoController.h"
 
@@ -279,7 +280,7 @@ TEST_F(HelpWindow, ThePanelDemoOutlinesTheAreaOfItsChapter)
     moveAway();
     QTest::mouseMove(help, help->rect().center());
     ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
-    ASSERT_TRUE(help->demoHighlightRectGlobal(0).isValid()) << "the layer list is on show";
+    ASSERT_TRUE(help->ownerPanel()->helpHighlightRectGlobal(0).isValid()) << "the layer list is on show";
     ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->overlay() && controller->overlay()->isVisible(); }));
     HelpCard *card = controller->openCards().first();
     ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect() && card->opacity() == 1.0; }));

@@ -3,6 +3,7 @@
 #include "tools/TransformDialog.h"
 
 #include "ops/RiggingOps.h"
+#include "widgets/help/HelpCard.h"
 #include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemoController.h"
 #include "widgets/help/ToolDemos.h"
@@ -345,7 +346,7 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
                                      QStringLiteral("World: the selection turns as one group about a shared pivot")}));
 
     ToolDemoController *controller = ToolDemoController::instance();
-    controller->cardClosed();
+    controller->hideDemo();
     // The controller's own clock: the delays hold however loaded the machine.
     ToolDemoController::useManualClock(true);
     // A hidden button is under no pointer; where the pointer is goes with
@@ -353,29 +354,32 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
     dialog.show();
     QPoint pointer = help->mapToGlobal(help->rect().center());
     ToolDemoController::setPointerQuery([&pointer] { return pointer; });
-    QSignalSpy cards(controller, &ToolDemoController::cardRequested);
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QApplication::sendEvent(help, &enter);
     EXPECT_TRUE(controller->pending());
     ToolDemoController::advanceClock(349);
-    EXPECT_EQ(cards.count(), 0) << "not before the button's delay";
+    EXPECT_FALSE(controller->cardShowing()) << "not before the button's delay";
     ToolDemoController::advanceClock(1);
-    ASSERT_EQ(cards.count(), 1);
-    EXPECT_EQ(cards.first().at(1).toString(), QStringLiteral("help:transform-space"));
-    EXPECT_EQ(cards.first().at(2).toString(), QStringLiteral("Local vs World"));
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->topicKey(), QStringLiteral("help:transform-space"));
+    EXPECT_EQ(card->title(), QStringLiteral("Local vs World"));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(help, &leave);
-    // While a card shows, the next hover opens at once.
+    EXPECT_TRUE(controller->closing());
+    // While a card shows, the next hover keeps it open at once.
     QApplication::sendEvent(help, &enter);
-    EXPECT_EQ(cards.count(), 2);
+    EXPECT_FALSE(controller->closing());
+    EXPECT_FALSE(controller->pending());
+    EXPECT_TRUE(controller->cardShowing());
     QApplication::sendEvent(help, &leave);
-    controller->cardClosed();
+    controller->hideDemo();
     // Leaving before the delay opens nothing.
     QApplication::sendEvent(help, &enter);
     QApplication::sendEvent(help, &leave);
     EXPECT_FALSE(controller->pending());
     ToolDemoController::advanceClock(1000);
-    EXPECT_EQ(cards.count(), 2);
+    EXPECT_FALSE(controller->cardShowing());
     controller->hideDemo();
     ToolDemoController::useManualClock(false);
     ToolDemoController::setPointerQuery({});

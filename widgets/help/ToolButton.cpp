@@ -62,9 +62,9 @@ QRect ToolButton::ownerPanelGlobalRect() const
     return QRect(taken->mapToGlobal(QPoint(0, 0)), taken->size());
 }
 
-QRect ToolButton::demoHighlightRectGlobal(int) const
+QWidget *ToolButton::demoPanel() const
 {
-    return QRect();
+    return nullptr;
 }
 
 void ToolButton::enterEvent(QEnterEvent *event)

@@ -26,9 +26,9 @@ public:
     // Global rectangle of the dock area holding the button, else of its dock
     // widget, else an invalid rectangle.
     virtual QRect ownerPanelGlobalRect() const;
-    // Global rectangle of what chapter `chapter` of the button's demo
-    // explains; invalid when there is nothing to point at.
-    virtual QRect demoHighlightRectGlobal(int chapter) const;
+    // The panel this button is the help button of; null for every other
+    // button.
+    virtual QWidget *demoPanel() const;
 
 public Q_SLOTS:
     void onThemeChanged();

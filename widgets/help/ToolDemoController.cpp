@@ -2,6 +2,7 @@
 
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpGlossary.h"
+#include "widgets/help/HelpHighlightSource.h"
 #include "widgets/help/HelpHighlightOverlay.h"
 #include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemos.h"
@@ -21,18 +22,6 @@ namespace {
 constexpr int k_closeDelayMs = 300;
 constexpr int k_gap = 10;
 constexpr int k_linkDelayMs = 300;
-constexpr int k_watchIntervalMs = 250;
-
-// A button explains something when its key names a topic or a demo, or it
-// carries a name of its own.
-bool hasDemo(const ToolButton *button)
-{
-    if (!button->demoName().isEmpty())
-        return true;
-    const QString key = button->demoKey();
-    return !key.isEmpty()
-        && (HelpGlossary::instance().topic(key) || ToolDemoRegistry::instance().scene(key));
-}
 
 QRect availableAround(const QPoint &point)
 {
@@ -65,21 +54,6 @@ double distanceFrom(const QRect &rect, const QPoint &point)
     return std::hypot(double(dx), double(dy));
 }
 
-// Beside its parent card on the side the screen has room for, a third of
-// its height above the link.
-QRect childRectFor(const QRect &parentCard, const QPoint &linkPos, const QSize &size)
-{
-    const QRect area = availableAround(parentCard.center());
-    int left = area.right() < parentCard.right() + size.width() + k_gap ? parentCard.left() - size.width() - k_gap
-                                                                        : parentCard.right() + k_gap;
-    if (area.width() >= size.width())
-        left = std::clamp(left, area.left(), area.right() - size.width());
-    int top = linkPos.y() - size.height() / 3;
-    if (area.height() >= size.height())
-        top = std::clamp(top, area.top(), area.bottom() - size.height());
-    return QRect(QPoint(left, top), size);
-}
-
 // The controller's own clock while tests drive it.
 struct ManualClock
 {
@@ -109,23 +83,10 @@ bool containsPointer(const QWidget *widget, const QPoint &pointer)
 
 ToolDemoController::ToolDemoController()
 {
-    connect(&m_timer, &DemoTimer::timeout, this, &ToolDemoController::onIntentTimeout);
-    connect(&m_closeTimer, &DemoTimer::timeout, this, &ToolDemoController::onCloseTimeout);
-    connect(&m_watchTimer, &DemoTimer::timeout, this, &ToolDemoController::onWatchTick);
-    connect(&m_linkTimer, &DemoTimer::timeout, this, [this] {
-        if (m_linkCard && !m_linkKey.isEmpty())
-            openLinked(m_linkCard, m_linkKey, m_linkPos);
-        m_linkCard = nullptr;
-        m_linkKey.clear();
-    });
-
-    // A button's request becomes a card; its topic is resolved there.
-    connect(this, &ToolDemoController::cardRequested, this,
-            [this](ToolButton *button, const QString &key, const QString &name, const QString &iconPath,
-                   const QString &description, const QStringList &sequenceKeys) {
-                const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
-                showDemoAt(button->window(), anchor, key, name, iconPath, description, sequenceKeys);
-            });
+    connect(&intentTimer, &DemoTimer::timeout, this, &ToolDemoController::onIntentTimeout);
+    connect(&closeTimer, &DemoTimer::timeout, this, &ToolDemoController::onCloseTimeout);
+    connect(&linkTimer, &DemoTimer::timeout, this, &ToolDemoController::onLinkTimeout);
+    connect(&watchTimer, &DemoTimer::timeout, this, &ToolDemoController::onWatchTick);
 }
 
 ToolDemoController *ToolDemoController::instance()
@@ -134,77 +95,412 @@ ToolDemoController *ToolDemoController::instance()
     return &controller;
 }
 
-int ToolDemoController::cardWidthFor(const QString &key, bool hasDescription, const QRect &anchor)
-{
-    const int width = key.startsWith(QLatin1String("panel-help:")) ? 340 : hasDescription ? 220 : 140;
-    return std::max(width, 3 * anchor.height());
-}
-
 void ToolDemoController::hoverEntered(ToolButton *button)
 {
     if (!button)
         return;
-    // Only a button with something to explain becomes the intent.
-    m_intentButton = hasDemo(button) ? button : nullptr;
-    m_timer.stop();
-    if (!m_intentButton)
+    const QString key = button->demoKey();
+    const bool hasContent = HelpGlossary::instance().topic(key) || ToolDemoRegistry::instance().scene(key)
+                         || !button->demoName().isEmpty();
+    if (!hasContent) {
+        intentTimer.stop();
+        intentButton = nullptr;
         return;
-    if (m_cardShowing) {
+    }
+    intentButton = button;
+    hoverOnAnchor = true;
+    closeTimer.stop();
+    intentTimer.stop();
+    if (cardShowing()) {
         openFor(button);
         return;
     }
-    m_timer.start(std::max(0, button->demoOpenDelayMs()));
+    intentTimer.start(std::max(0, button->demoOpenDelayMs()));
 }
 
 void ToolDemoController::hoverLeft(ToolButton *button)
 {
-    if (button && m_intentButton == button) {
-        m_intentButton = nullptr;
-        m_timer.stop();
+    if (!button)
+        return;
+    if (button == intentButton) {
+        intentTimer.stop();
+        intentButton = nullptr;
     }
-    if (button && m_cardShowing && m_cardButton == button && !m_hold && m_cardsEntered <= 0)
-        m_closeTimer.start(k_closeDelayMs);
+    if (button == anchorButton) {
+        hoverOnAnchor = false;
+        maybeStartClose();
+    }
 }
 
-void ToolDemoController::cardClosed()
+void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
+                                    const QString &iconPath, const QString &description, const QList<QString> &sequence)
 {
-    hideDemo();
+    externalMode = true;
+    helpPanel = nullptr;
+    openRoot(host, anchor, key, title, iconPath, description, sequence, QRect());
+    // Whatever opened now is the card: a button the pointer was resting on
+    // must not replace it when its delay runs out.
+    anchorButton = nullptr;
+    intentButton = nullptr;
+    hoverOnAnchor = false;
+}
+
+void ToolDemoController::hideDemo()
+{
+    collapseChain();
+    externalMode = false;
 }
 
 void ToolDemoController::onIntentTimeout()
 {
     // The leave event may not have come (a window moved over the button).
-    if (m_intentButton && containsPointer(m_intentButton, pointerPos()))
-        openFor(m_intentButton);
+    if (intentButton && containsPointer(intentButton, pointerPos()))
+        openFor(intentButton);
 }
 
 void ToolDemoController::onCloseTimeout()
 {
-    if (m_hold || !pointerOverChain())
-        hideDemo();
+    if (externalMode || !pointerOverChain())
+        collapseChain();
+}
+
+void ToolDemoController::onLinkTimeout()
+{
+    if (pendingLinkIndex >= 0 && !pendingLinkKey.isEmpty())
+        spawnChild(pendingLinkIndex, pendingLinkKey, pendingLinkPos);
+    resetPendingLink();
+}
+
+void ToolDemoController::onCardEntered()
+{
+    // Cards may overlap: the pointer leaves the chain only when it has left
+    // every card it entered.
+    ++cardsEntered;
+    closeTimer.stop();
+}
+
+void ToolDemoController::onCardLeft()
+{
+    if (cardsEntered >= 2) {
+        --cardsEntered;
+        return;
+    }
+    cardsEntered = 0;
+    maybeStartClose();
 }
 
 void ToolDemoController::onWatchTick()
 {
-    HelpCard *root = m_cards.isEmpty() ? nullptr : m_cards.first().data();
-    if (m_hold || !m_cardShowing || !root || !root->isVisible())
+    if (!externalMode && cardShowing()) {
+        if (pointerOverChain())
+            closeTimer.stop();
+        else if (!closeTimer.isActive())
+            closeTimer.start(k_closeDelayMs);
         return;
-    if (pointerOverChain())
-        m_closeTimer.stop();
-    else if (!m_closeTimer.isActive())
-        m_closeTimer.start(k_closeDelayMs);
-    m_watchTimer.start(k_watchIntervalMs);
+    }
+    watchTimer.stop();
+}
+
+void ToolDemoController::onActiveChapterChanged(int chapter)
+{
+    updatePanelHighlight(chapter);
+}
+
+void ToolDemoController::openFor(ToolButton *button)
+{
+    if (!button || !button->window())
+        return;
+    externalMode = false;
+    helpPanel = button->demoPanel();
+    anchorButton = button;
+    const QRect avoid = button->ownerPanelGlobalRect();
+    const QStringList sequence = button->demoSequenceKeys();
+    const QString description = button->demoDescription();
+    const QString iconPath = button->demoIconPath();
+    const QString name = button->demoName();
+    const QString key = button->demoKey();
+    const QRect anchor = anchorRectFor(button);
+    openRoot(button->window(), anchor, key, name, iconPath, description, sequence, avoid);
+    intentButton = nullptr;
+    hoverOnAnchor = true;
+}
+
+void ToolDemoController::openRoot(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
+                                  const QString &iconPath, const QString &description,
+                                  const QList<QString> &sequence, const QRect &avoid)
+{
+    if (!host)
+        return;
+    this->host = host;
+    HelpCard *card = ensureRoot(host);
+    trimChildrenTo(0);
+    linkTimer.stop();
+    // A close armed for the card before must not take the one opening now.
+    closeTimer.stop();
+    ToolDemoScene scratch;
+    QString shownTitle, shownIcon, shownDescription, shownKey;
+    const ToolDemoScene *scene = nullptr;
+    resolveContent(key, title, description, iconPath, sequence, scratch, shownTitle, shownIcon, shownDescription,
+                   shownKey, scene);
+    // Panels get room for their chapters.
+    const int minimum = shownKey.startsWith(QLatin1String("panel-help:")) ? 340
+                      : !shownDescription.isEmpty()                       ? 220
+                                                                          : 140;
+    rootWidth = std::max(minimum, 3 * anchor.height());
+    const QSize size = HelpCard::cardExtentFor(scene, shownIcon, shownDescription, shownKey, rootWidth);
+    card->showCard(anchor, rootRectFor(anchor, size, avoid), shownTitle, shownIcon, scene, shownDescription, shownKey,
+                   shownKey);
+    if (!externalMode && !watchTimer.isActive())
+        watchTimer.start();
+}
+
+HelpCard *ToolDemoController::ensureRoot(QWidget *host)
+{
+    if (root) {
+        root->reparentTo(host);
+        return root;
+    }
+    root = new HelpCard(host);
+    wireCard(root);
+    return root;
+}
+
+HelpCard *ToolDemoController::newChild(QWidget *parent)
+{
+    auto *card = new HelpCard(parent);
+    wireCard(card);
+    return card;
+}
+
+void ToolDemoController::wireCard(HelpCard *card)
+{
+    connect(card, &HelpCard::cardEntered, this, &ToolDemoController::onCardEntered);
+    connect(card, &HelpCard::cardLeft, this, &ToolDemoController::onCardLeft);
+    connect(card, &HelpCard::linkActivated, this,
+            [this, card](const QString &key, const QPoint &globalPos) { onLinkActivated(card, key, globalPos); });
+    connect(card, &HelpCard::linkCleared, this, [this, card] { onLinkCleared(card); });
+    connect(card, &HelpCard::activeChapterChanged, this, [this, card](int chapter) {
+        if (card == root)
+            updatePanelHighlight(chapter);
+    });
+    // The press went to what the card covered: the card is in the way.
+    connect(card, &HelpCard::pressedThrough, this, &ToolDemoController::hideDemo);
+}
+
+void ToolDemoController::spawnChild(int parentIndex, const QString &key, const QPoint &linkPos)
+{
+    HelpCard *parent = cardAt(parentIndex);
+    if (!parent || !host)
+        return;
+    trimChildrenTo(parentIndex);
+    ToolDemoScene scratch;
+    QString title, iconPath, description, shownKey;
+    const ToolDemoScene *scene = nullptr;
+    resolveContent(key, key, QString(), QString(), {}, scratch, title, iconPath, description, shownKey, scene);
+    if (title.isEmpty())
+        title = key;
+    const int width = rootWidth > 0 ? rootWidth : 220;
+    const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, shownKey, width);
+    // Beside where the parent stands once it has grown, even while it grows.
+    const QRect target = childRectFor(parent->targetRect(), linkPos, size);
+    HelpCard *child = newChild(host);
+    children.append(child);
+    child->showCard(QRect(linkPos, linkPos + QPoint(7, 7)), target, title, iconPath, scene, description, shownKey,
+                    shownKey);
+}
+
+void ToolDemoController::trimChildrenTo(int n)
+{
+    while (children.size() > std::max(n, 0)) {
+        const QPointer<HelpCard> card = children.takeLast();
+        if (!card)
+            continue;
+        // A child leaving the chain says nothing more to it while it
+        // shrinks, and goes once it has.
+        disconnect(card, nullptr, this, nullptr);
+        connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
+        card->collapse();
+    }
+}
+
+void ToolDemoController::collapseChain()
+{
+    intentTimer.stop();
+    closeTimer.stop();
+    linkTimer.stop();
+    watchTimer.stop();
+    updatePanelHighlight(-1);
+    helpPanel = nullptr;
+    intentButton = nullptr;
+    anchorButton = nullptr;
+    hoverOnAnchor = false;
+    cardsEntered = 0;
+    resetPendingLink();
+    trimChildrenTo(0);
+    if (root)
+        root->collapse();
+}
+
+void ToolDemoController::maybeStartClose()
+{
+    if (cardsEntered <= 0 && (externalMode || !hoverOnAnchor))
+        closeTimer.start(k_closeDelayMs);
 }
 
 bool ToolDemoController::pointerOverChain() const
 {
     const QPoint pointer = pointerPos();
-    if (!m_hold && containsPointer(m_cardButton, pointer))
+    if (!externalMode && containsPointer(anchorButton, pointer))
         return true;
-    for (const QPointer<HelpCard> &card : m_cards)
+    for (int i = 0; i < chainSize(); ++i) {
+        const HelpCard *card = cardAt(i);
         if (card && card->isVisible() && !card->isCollapsing() && card->geometry().contains(pointer))
             return true;
+    }
     return false;
+}
+
+HelpCard *ToolDemoController::cardAt(int index) const
+{
+    if (index == 0)
+        return root;
+    if (index < 1 || index > children.size())
+        return nullptr;
+    return children.at(index - 1);
+}
+
+int ToolDemoController::indexOf(HelpCard *card) const
+{
+    if (!card)
+        return -1;
+    if (card == root)
+        return 0;
+    for (qsizetype i = 0; i < children.size(); ++i)
+        if (children.at(i) && children.at(i) == card)
+            return int(i) + 1;
+    return -1;
+}
+
+int ToolDemoController::chainSize() const
+{
+    return int(children.size()) + (root ? 1 : 0);
+}
+
+void ToolDemoController::onLinkActivated(HelpCard *card, const QString &key, const QPoint &pos)
+{
+    const int index = indexOf(card);
+    if (index < 0)
+        return;
+    const HelpCard *next = cardAt(index + 1);
+    if (next && next->topicKey() == key)
+        return;
+    // Only one link waits at a time; a newer one takes its place.
+    pendingLinkIndex = index;
+    pendingLinkKey = key;
+    pendingLinkPos = pos;
+    linkTimer.start(k_linkDelayMs);
+}
+
+void ToolDemoController::onLinkCleared(HelpCard *card)
+{
+    if (indexOf(card) == pendingLinkIndex)
+        resetPendingLink();
+}
+
+void ToolDemoController::resetPendingLink()
+{
+    linkTimer.stop();
+    pendingLinkIndex = -1;
+    pendingLinkKey.clear();
+}
+
+void ToolDemoController::updatePanelHighlight(int chapter)
+{
+    const auto *panel = dynamic_cast<const HelpHighlightSource *>(helpPanel.data());
+    const QRect rect = panel && chapter >= 0 ? panel->helpHighlightRectGlobal(chapter) : QRect();
+    if (!rect.isValid()) {
+        if (highlightOverlay)
+            highlightOverlay->hideOverlay();
+        return;
+    }
+    if (!highlightOverlay)
+        highlightOverlay = new HelpHighlightOverlay(host);
+    highlightOverlay->showAt(rect);
+}
+
+void ToolDemoController::resolveContent(const QString &key, const QString &fallbackTitle,
+                                        const QString &fallbackDescription, const QString &fallbackIconPath,
+                                        const QList<QString> &sequence, ToolDemoScene &scratch, QString &title,
+                                        QString &iconPath, QString &description, QString &resolvedKey,
+                                        const ToolDemoScene *&scene) const
+{
+    const HelpTopic *topic = HelpGlossary::instance().topic(key);
+    resolvedKey = key;
+    title = topic && !topic->title.isEmpty() ? topic->title : fallbackTitle;
+    iconPath = topic && !topic->iconPath.isEmpty() ? topic->iconPath : fallbackIconPath;
+    const QString lookupKey = topic && !topic->sceneKey.isEmpty() ? topic->sceneKey : key;
+    scene = resolveScene(lookupKey, sequence, scratch);
+    // A topic speaks for itself even when it says nothing; a bare demo needs
+    // no caller's text (a tool tip) beside it.
+    if (topic)
+        description = topic->description;
+    else
+        description = scene ? QString() : fallbackDescription;
+}
+
+const ToolDemoScene *ToolDemoController::resolveScene(const QString &key, const QList<QString> &sequence,
+                                                      ToolDemoScene &scratch) const
+{
+    if (sequence.size() > 1 && buildSequenceScene(sequence, scratch))
+        return &scratch;
+    return ToolDemoRegistry::instance().scene(key);
+}
+
+QRect ToolDemoController::anchorRectFor(ToolButton *button) const
+{
+    return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+}
+
+// Beside its parent card on the side the screen has room for, a third of
+// its height above the link.
+QRect ToolDemoController::childRectFor(const QRect &parentCard, const QPoint &linkPos, const QSize &size) const
+{
+    const QRect area = availableAround(parentCard.center());
+    int left = area.right() < parentCard.right() + size.width() + k_gap ? parentCard.left() - size.width() - k_gap
+                                                                        : parentCard.right() + k_gap;
+    if (area.width() >= size.width())
+        left = std::clamp(left, area.left(), area.right() - size.width());
+    int top = linkPos.y() - size.height() / 3;
+    if (area.height() >= size.height())
+        top = std::clamp(top, area.top(), area.bottom() - size.height());
+    return QRect(QPoint(left, top), size);
+}
+
+ToolButton *ToolDemoController::pendingIntent() const
+{
+    return intentButton;
+}
+
+// A root that is shrinking away has closed already.
+bool ToolDemoController::cardShowing() const
+{
+    return root && root->isVisible() && !root->isCollapsing();
+}
+
+HelpHighlightOverlay *ToolDemoController::overlay() const
+{
+    return highlightOverlay;
+}
+
+QList<HelpCard *> ToolDemoController::openCards() const
+{
+    QList<HelpCard *> open;
+    for (int i = 0; i < chainSize(); ++i) {
+        HelpCard *card = cardAt(i);
+        if (card && card->isVisible() && !card->isCollapsing())
+            open << card;
+    }
+    return open;
 }
 
 void ToolDemoController::setPointerQuery(std::function<QPoint()> query)
@@ -216,122 +512,6 @@ QPoint ToolDemoController::pointerPos()
 {
     const std::function<QPoint()> &query = pointerQuery();
     return query ? query() : QCursor::pos();
-}
-
-void ToolDemoController::openFor(ToolButton *button)
-{
-    m_requestingButton = button;
-    m_ownerPanel = button->ownerPanelGlobalRect();
-    emit cardRequested(button, button->demoKey(), button->demoName(), button->demoIconPath(),
-                       button->demoDescription(), button->demoSequenceKeys());
-}
-
-ToolButton *ToolDemoController::intentButton() const
-{
-    return m_intentButton;
-}
-
-HelpHighlightOverlay *ToolDemoController::overlay() const
-{
-    return m_overlay;
-}
-
-QList<HelpCard *> ToolDemoController::openCards() const
-{
-    QList<HelpCard *> open;
-    for (const QPointer<HelpCard> &card : m_cards)
-        if (card && card->isVisible() && !card->isCollapsing())
-            open << card;
-    return open;
-}
-
-HelpCard *ToolDemoController::newCard(QWidget *host)
-{
-    auto *card = new HelpCard(host);
-    // Cards may overlap: the pointer leaves the chain only when it has left
-    // every card it entered.
-    connect(card, &HelpCard::cardEntered, this, [this] {
-        ++m_cardsEntered;
-        m_closeTimer.stop();
-    });
-    // The press went to what the card covered: the card is in the way.
-    connect(card, &HelpCard::pressedThrough, this, &ToolDemoController::hideDemo);
-    connect(card, &HelpCard::cardLeft, this, [this] {
-        if (m_cardsEntered >= 2) {
-            --m_cardsEntered;
-            return;
-        }
-        m_cardsEntered = 0;
-        if (m_cardShowing)
-            m_closeTimer.start(k_closeDelayMs);
-    });
-    // A link opens its card once the pointer has rested on it.
-    connect(card, &HelpCard::linkActivated, this, [this, card](const QString &key, const QPoint &pos) {
-        m_linkCard = card;
-        m_linkKey = key;
-        m_linkPos = pos;
-        m_linkTimer.start(k_linkDelayMs);
-    });
-    connect(card, &HelpCard::linkCleared, this, [this, card] {
-        if (m_linkCard == card) {
-            m_linkTimer.stop();
-            m_linkCard = nullptr;
-            m_linkKey.clear();
-        }
-    });
-    connect(card, &HelpCard::collapsed, this, [this, card] {
-        if (m_cards.isEmpty() || m_cards.first() != card)
-            card->deleteLater();
-    });
-    return card;
-}
-
-void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
-                                    const QString &iconPath, const QString &description, const QList<QString> &modeKeys)
-{
-    // Whatever opens now is the card: a button the pointer was resting on
-    // must not replace it when its delay runs out.
-    m_intentButton = nullptr;
-    m_timer.stop();
-    QWidget *window = host ? host->window() : nullptr;
-    if (!window) {
-        // No window to stand in: nothing opens, and a card already open is
-        // no longer a button's, so only leaving it or hideDemo closes it.
-        m_requestingButton = nullptr;
-        m_cardButton = nullptr;
-        m_hold = true;
-        return;
-    }
-    m_closeTimer.stop();
-    closeAfter(1);
-    HelpCard *root = m_cards.isEmpty() ? nullptr : m_cards.first().data();
-    if (!root) {
-        root = newCard(window);
-        connect(root, &HelpCard::activeChapterChanged, this, &ToolDemoController::onRootChapter);
-        m_cards = {root};
-    }
-    root->reparentTo(window);
-    // Opened for no button (the FAQ): no dock to stand beside, and only
-    // leaving the card closes it.
-    m_cardButton = std::exchange(m_requestingButton, nullptr);
-    if (!m_cardButton)
-        m_ownerPanel = QRect();
-    m_hold = !m_cardButton;
-    m_cardShowing = true;
-    m_linkTimer.stop();
-    ToolDemoScene scratch;
-    QString shownTitle, shownIcon, shownDescription, shownKey;
-    const ToolDemoScene *scene = nullptr;
-    resolveContent(key, title, description, iconPath, modeKeys, scratch, shownTitle, shownIcon, shownDescription,
-                   shownKey, scene);
-    m_rootWidth = cardWidthFor(shownKey, !shownDescription.isEmpty(), anchor);
-    const QSize size = HelpCard::cardExtentFor(scene, shownIcon, shownDescription, shownKey, m_rootWidth);
-    root->showCard(anchor, rootRectFor(anchor, size, m_ownerPanel), shownTitle, shownIcon, scene, shownDescription,
-                   shownKey, shownKey);
-    if (m_cardButton && !m_watchTimer.isActive())
-        m_watchTimer.start(k_watchIntervalMs);
-    else if (!m_cardButton)
-        m_watchTimer.stop();
 }
 
 QRect ToolDemoController::rootRectFor(const QRect &anchor, const QSize &size, const QRect &avoid)
@@ -373,117 +553,29 @@ bool ToolDemoController::buildSequenceScene(const QList<QString> &keys, ToolDemo
     return scratch.chapters.size() > 1;
 }
 
-void ToolDemoController::resolveContent(const QString &key, const QString &fallbackTitle,
-                                        const QString &fallbackDescription, const QString &fallbackIconPath,
-                                        const QList<QString> &sequence, ToolDemoScene &scratch, QString &title,
-                                        QString &iconPath, QString &description, QString &resolvedKey,
-                                        const ToolDemoScene *&scene) const
+DemoTimer::DemoTimer(int intervalMs, bool singleShot) : m_interval(intervalMs), m_singleShot(singleShot)
 {
-    const HelpTopic *topic = HelpGlossary::instance().topic(key);
-    resolvedKey = key;
-    title = topic && !topic->title.isEmpty() ? topic->title : fallbackTitle;
-    iconPath = topic && !topic->iconPath.isEmpty() ? topic->iconPath : fallbackIconPath;
-    const QString lookupKey = topic && !topic->sceneKey.isEmpty() ? topic->sceneKey : key;
-    scene = buildSequenceScene(sequence, scratch) ? &scratch : ToolDemoRegistry::instance().scene(lookupKey);
-    // A topic speaks for itself even when it says nothing; a bare demo needs
-    // no caller's text (a tool tip) beside it.
-    if (topic)
-        description = topic->description;
-    else
-        description = scene ? QString() : fallbackDescription;
-}
-
-void ToolDemoController::openLinked(HelpCard *from, const QString &key, const QPoint &globalPos)
-{
-    const qsizetype depth = m_cards.indexOf(from);
-    if (depth < 0 || m_cards.isEmpty() || !m_cards.first())
-        return;
-    QWidget *host = m_cards.first()->parentWidget();
-    if (!host)
-        return;
-    if (depth + 1 < m_cards.size()) {
-        const HelpCard *next = m_cards.at(depth + 1);
-        if (next && !next->isCollapsing() && next->topicKey() == key)
-            return;
-    }
-    closeAfter(int(depth) + 1);
-    ToolDemoScene scratch;
-    QString title, iconPath, description, shownKey;
-    const ToolDemoScene *scene = nullptr;
-    resolveContent(key, key, QString(), QString(), {}, scratch, title, iconPath, description, shownKey, scene);
-    if (title.isEmpty())
-        title = key;
-    const int width = m_rootWidth > 0 ? m_rootWidth : 220;
-    const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, shownKey, width);
-    const QRect target = childRectFor(from->targetRect(), globalPos, size);
-    HelpCard *child = newCard(host);
-    m_cards.append(child);
-    child->showCard(QRect(globalPos, globalPos + QPoint(7, 7)), target, title, iconPath, scene, description, shownKey,
-                    shownKey);
-}
-
-void ToolDemoController::closeAfter(int depth)
-{
-    for (qsizetype i = m_cards.size() - 1; i >= depth; --i) {
-        HelpCard *card = m_cards.at(i);
-        if (card && i > 0) {
-            // A child leaving the chain says nothing more to it while it
-            // shrinks, and goes once it has.
-            disconnect(card, nullptr, this, nullptr);
-            connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
-        }
-        if (card)
-            card->collapse();
-        if (i > 0)
-            m_cards.removeAt(i);
-    }
-}
-
-void ToolDemoController::hideDemo()
-{
-    m_timer.stop();
-    m_closeTimer.stop();
-    m_linkTimer.stop();
-    m_watchTimer.stop();
-    closeAfter(0);
-    m_cardsEntered = 0;
-    m_hold = false;
-    m_cardShowing = false;
-    m_cardButton = nullptr;
-    if (m_overlay)
-        m_overlay->hideOverlay();
-}
-
-void ToolDemoController::onRootChapter(int chapter)
-{
-    const QRect rect = chapter >= 0 && m_cardButton ? m_cardButton->demoHighlightRectGlobal(chapter) : QRect();
-    if (!rect.isValid()) {
-        if (m_overlay)
-            m_overlay->hideOverlay();
-        return;
-    }
-    if (!m_overlay && !m_cards.isEmpty() && m_cards.first())
-        m_overlay = new HelpHighlightOverlay(m_cards.first()->parentWidget());
-    if (m_overlay)
-        m_overlay->showAt(rect);
-}
-
-DemoTimer::DemoTimer()
-{
-    m_timer.setSingleShot(true);
+    m_timer.setSingleShot(singleShot);
+    m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &DemoTimer::timeout);
     manualClock().timers.append(this);
 }
 
 void DemoTimer::start(int ms)
 {
+    m_interval = std::max(0, ms);
+    start();
+}
+
+void DemoTimer::start()
+{
     ManualClock &clock = manualClock();
     if (!clock.on) {
-        m_timer.start(std::max(0, ms));
+        m_timer.start(m_interval);
         return;
     }
     m_manualActive = true;
-    m_deadline = clock.now + std::max(0, ms);
+    m_deadline = clock.now + m_interval;
 }
 
 void DemoTimer::stop()
@@ -522,7 +614,9 @@ void ToolDemoController::advanceClock(int ms)
         if (!next)
             break;
         clock.now = next->m_deadline;
-        next->m_manualActive = false;
+        // A repeating timer is due again one interval on (never at once).
+        next->m_manualActive = !next->m_singleShot;
+        next->m_deadline += std::max(1, next->m_interval);
         emit next->timeout();
     }
     clock.now = until;

@@ -16,15 +16,16 @@ class HelpHighlightOverlay;
 class ToolButton;
 struct ToolDemoScene;
 
-// A single-shot timer of the controller. Normally a QTimer; under the
-// controller's manual clock it fires only when the clock is advanced, so
-// tests can step through delays without waiting on a loaded machine.
+// A timer of the controller. Normally a QTimer; under the controller's
+// manual clock it fires only when the clock is advanced, so tests can step
+// through delays without waiting on a loaded machine.
 class DemoTimer : public QObject
 {
     Q_OBJECT
 public:
-    DemoTimer();
+    DemoTimer(int intervalMs, bool singleShot);
     void start(int ms);
+    void start();
     void stop();
     bool isActive() const;
 
@@ -34,6 +35,8 @@ Q_SIGNALS:
 private:
     friend class ToolDemoController;
     QTimer m_timer;
+    int m_interval = 0;
+    bool m_singleShot = true;
     bool m_manualActive = false;
     qint64 m_deadline = 0;
 };
@@ -50,25 +53,11 @@ public:
 
     void hoverEntered(ToolButton *button);
     void hoverLeft(ToolButton *button);
-    // The card went away; the next hover waits for its delay again.
-    void cardClosed();
-
     // Opens the root card for this content beside the anchor (global
     // coordinates), replacing any open chain; no delay of its own.
     void showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
-                    const QString &iconPath, const QString &description, const QList<QString> &modeKeys);
+                    const QString &iconPath, const QString &description, const QList<QString> &sequence);
     void hideDemo();
-
-    ToolButton *intentButton() const;
-    bool cardShowing() const { return m_cardShowing; }
-    bool pending() const { return m_timer.isActive(); }
-    bool closing() const { return m_closeTimer.isActive(); }
-    // The open cards, root first; closed ones are not listed.
-    QList<HelpCard *> openCards() const;
-    HelpHighlightOverlay *overlay() const;
-
-    // Card widths: panels get room for their chapters.
-    static int cardWidthFor(const QString &key, bool hasDescription, const QRect &anchor);
 
     // Where a root card of this size stands: beside the panel that holds
     // the anchor when there is one (clear of it and nearest the anchor),
@@ -78,6 +67,17 @@ public:
     // false when fewer than two chapters come of them.
     static bool buildSequenceScene(const QList<QString> &keys, ToolDemoScene &scratch);
 
+    // What tests read of the state; nothing here changes it.
+    ToolButton *pendingIntent() const;
+    bool cardShowing() const;
+    bool pending() const { return intentTimer.isActive(); }
+    bool closing() const { return closeTimer.isActive(); }
+    bool watching() const { return watchTimer.isActive(); }
+    bool explicitlyOpen() const { return externalMode; }
+    // The open cards, root first; closed ones are not listed.
+    QList<HelpCard *> openCards() const;
+    HelpHighlightOverlay *overlay() const;
+
     // The timers stop following the wall clock and move only with
     // advanceClock, for tests; off again restores real timers.
     static void useManualClock(bool manual);
@@ -86,52 +86,73 @@ public:
     // unless a test says otherwise (an empty function restores the cursor).
     static void setPointerQuery(std::function<QPoint()> query);
     static QPoint pointerPos();
-    bool watching() const { return m_watchTimer.isActive(); }
 
-Q_SIGNALS:
-    void cardRequested(VRO::ToolButton *button, const QString &key, const QString &name, const QString &iconPath,
-                       const QString &description, const QStringList &sequenceKeys);
+private Q_SLOTS:
+    void onIntentTimeout();
+    void onCloseTimeout();
+    void onLinkTimeout();
+    void onCardEntered();
+    void onCardLeft();
+    void onWatchTick();
+    void onActiveChapterChanged(int chapter);
 
 private:
     ToolDemoController();
     void openFor(ToolButton *button);
-    HelpCard *newCard(QWidget *host);
-    void openLinked(HelpCard *from, const QString &key, const QPoint &globalPos);
-    void closeAfter(int depth);
+    void openRoot(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
+                  const QString &iconPath, const QString &description, const QList<QString> &sequence,
+                  const QRect &avoid);
+    HelpCard *ensureRoot(QWidget *host);
+    HelpCard *newChild(QWidget *parent);
+    void wireCard(HelpCard *card);
+    void spawnChild(int parentIndex, const QString &key, const QPoint &linkPos);
+    void trimChildrenTo(int n);
+    void collapseChain();
+    void maybeStartClose();
+    bool pointerOverChain() const;
+    HelpCard *cardAt(int index) const;
+    int indexOf(HelpCard *card) const;
+    int chainSize() const;
+    void onLinkActivated(HelpCard *card, const QString &key, const QPoint &pos);
+    void onLinkCleared(HelpCard *card);
+    void updatePanelHighlight(int chapter);
     // What a card for this key shows: the glossary topic's title, icon, text
     // and scene where it has them, the caller's otherwise.
     void resolveContent(const QString &key, const QString &fallbackTitle, const QString &fallbackDescription,
                         const QString &fallbackIconPath, const QList<QString> &sequence, ToolDemoScene &scratch,
                         QString &title, QString &iconPath, QString &description, QString &resolvedKey,
                         const ToolDemoScene *&scene) const;
-    void onRootChapter(int chapter);
-    void onIntentTimeout();
-    void onCloseTimeout();
-    void onWatchTick();
-    bool pointerOverChain() const;
+    const ToolDemoScene *resolveScene(const QString &key, const QList<QString> &sequence,
+                                      ToolDemoScene &scratch) const;
+    QRect anchorRectFor(ToolButton *button) const;
+    QRect childRectFor(const QRect &parentCard, const QPoint &linkPos, const QSize &size) const;
+    void resetPendingLink();
 
-    QPointer<ToolButton> m_intentButton;
-    QPointer<ToolButton> m_cardButton;
-    // The button whose request is being shown, until showDemoAt takes it.
-    QPointer<ToolButton> m_requestingButton;
-    DemoTimer m_timer;
-    DemoTimer m_closeTimer;
-    DemoTimer m_linkTimer;
-    // While a hovered card shows: closes it once the pointer has gone from
-    // the button and the cards without a leave event saying so.
-    DemoTimer m_watchTimer;
-    QPointer<HelpCard> m_linkCard;
-    QString m_linkKey;
-    QPoint m_linkPos;
-    bool m_cardShowing = false;
-    bool m_hold = false;
-    QRect m_ownerPanel;
+    QPointer<HelpCard> root;
+    // Chain index i >= 1 is children[i - 1]; each was opened from a link in
+    // the card before it.
+    QList<QPointer<HelpCard>> children;
+    QPointer<HelpHighlightOverlay> highlightOverlay;
+    // The panel whose help button opened the root card (a panel base, which
+    // lives above this folder).
+    QPointer<QWidget> helpPanel;
+    QPointer<QWidget> host;
+    QPointer<ToolButton> intentButton;
+    QPointer<ToolButton> anchorButton;
+    DemoTimer intentTimer{175, true};
+    DemoTimer closeTimer{300, true};
+    DemoTimer linkTimer{300, true};
+    DemoTimer watchTimer{250, false};
     // The root card's width; its child cards take the same.
-    int m_rootWidth = 0;
+    int rootWidth = 0;
     // How many cards of the chain the pointer is inside.
-    int m_cardsEntered = 0;
-    QList<QPointer<HelpCard>> m_cards;
-    QPointer<HelpHighlightOverlay> m_overlay;
+    int cardsEntered = 0;
+    bool hoverOnAnchor = false;
+    // Opened by showDemoAt, not by hovering a button.
+    bool externalMode = false;
+    int pendingLinkIndex = -1;
+    QString pendingLinkKey;
+    QPoint pendingLinkPos;
 };
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/docking/DockWidget.h"
+#include "widgets/help/HelpHighlightSource.h"
 
 #include <QPointer>
 #include <QRect>
@@ -16,7 +17,7 @@ class PanelHelpButton;
 // A dock panel: a scrolling body for the subclass's content, an optional
 // header tool bar, a "?" help button in the title bar of the area showing
 // the panel, and a themed border.
-class PanelBase : public ads::CDockWidget
+class PanelBase : public ads::CDockWidget, public HelpHighlightSource
 {
     Q_OBJECT
 public:
@@ -25,9 +26,7 @@ public:
     void addHeaderWidget(QWidget *widget);
 
     virtual QString helpDescription() const;
-    // Global rectangle the help demo points at during `chapter`; invalid
-    // when there is nothing to point at.
-    virtual QRect helpHighlightRectGlobal(int chapter) const;
+    QRect helpHighlightRectGlobal(int chapter) const override;
 
     // "panel-" and the title's letters and digits, lower case, runs of
     // anything else as one hyphen; "panel" when nothing is left.

@@ -61,9 +61,9 @@ QRect PanelHelpButton::ownerPanelGlobalRect() const
     return ToolButton::ownerPanelGlobalRect();
 }
 
-QRect PanelHelpButton::demoHighlightRectGlobal(int chapter) const
+QWidget *PanelHelpButton::demoPanel() const
 {
-    return m_ownerPanel ? m_ownerPanel->helpHighlightRectGlobal(chapter) : QRect();
+    return m_ownerPanel;
 }
 
 } // namespace VRO

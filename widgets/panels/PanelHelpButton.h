@@ -20,7 +20,7 @@ public:
     QString demoDescription() const override;
     int demoOpenDelayMs() const override;
     QRect ownerPanelGlobalRect() const override;
-    QRect demoHighlightRectGlobal(int chapter) const override;
+    QWidget *demoPanel() const override;
 
     PanelBase *ownerPanel() const;
 

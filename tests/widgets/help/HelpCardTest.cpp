@@ -1,5 +1,6 @@
 // The help card, the highlight overlay and the controller's card chain.
 #include "support/WaitUntil.h"
+#include "tests/widgets/help/OutlinedPanel.h"
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpGlossary.h"
 #include "widgets/help/HelpHighlightOverlay.h"
@@ -110,13 +111,11 @@ class PanelButton : public ToolButton
 public:
     using ToolButton::ToolButton;
     QRect panel;
+    QPointer<QWidget> outlined;
     QString demoKey() const override { return QStringLiteral("help:transform-space"); }
     QString demoName() const override { return QStringLiteral("Local vs World"); }
     QRect ownerPanelGlobalRect() const override { return panel; }
-    QRect demoHighlightRectGlobal(int chapter) const override
-    {
-        return chapter == 0 ? QRect(60, 70, 30, 20) : QRect();
-    }
+    QWidget *demoPanel() const override { return outlined; }
 };
 
 } // namespace
@@ -473,6 +472,7 @@ TEST(ToolDemoController, PanelCardsStandBesideThePanelAndPointAtTheirChapter)
     host.setGeometry(0, 0, 600, 400);
     auto *button = new PanelButton(&host);
     button->panel = QRect(0, 0, 200, 300);
+    button->outlined = new test::OutlinedPanel(QRect(60, 70, 30, 20), &host);
     host.show();
     ToolDemoController *controller = ToolDemoController::instance();
     controller->hideDemo();

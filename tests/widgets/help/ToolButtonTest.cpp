@@ -88,15 +88,15 @@ TEST(ToolButton, HoverIsReportedToTheDemoController)
     QEvent leave(QEvent::Leave);
 
     QApplication::sendEvent(&named, &enter);
-    EXPECT_EQ(ToolDemoController::instance()->intentButton(), &named);
+    EXPECT_EQ(ToolDemoController::instance()->pendingIntent(), &named);
     // A button with nothing to explain does not take over.
     QApplication::sendEvent(&plain, &enter);
-    EXPECT_EQ(ToolDemoController::instance()->intentButton(), nullptr);
+    EXPECT_EQ(ToolDemoController::instance()->pendingIntent(), nullptr);
     QApplication::sendEvent(&named, &enter);
     QApplication::sendEvent(&plain, &leave);
-    EXPECT_EQ(ToolDemoController::instance()->intentButton(), &named);
+    EXPECT_EQ(ToolDemoController::instance()->pendingIntent(), &named);
     QApplication::sendEvent(&named, &leave);
-    EXPECT_EQ(ToolDemoController::instance()->intentButton(), nullptr);
+    EXPECT_EQ(ToolDemoController::instance()->pendingIntent(), nullptr);
 }
 
 TEST(ToolButton, TheButtonLookTakesTheThemesHoverAndSelectionColours)

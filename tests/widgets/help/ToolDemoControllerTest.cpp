@@ -1,7 +1,9 @@
 // When help cards open and close for hovered buttons, where they stand and
 // what a list of mode keys plays, on the controller's manual clock.
+#include "tests/widgets/help/OutlinedPanel.h"
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpGlossary.h"
+#include "widgets/help/HelpHighlightOverlay.h"
 #include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemoController.h"
 #include "widgets/help/ToolDemos.h"
@@ -62,6 +64,13 @@ struct Fixture
         QApplication::sendEvent(w, &event);
     }
 
+    // The key of the root card on show; empty when none is.
+    QString shownKey() const
+    {
+        const QList<HelpCard *> cards = ToolDemoController::instance()->openCards();
+        return cards.isEmpty() ? QString() : cards.first()->topicKey();
+    }
+
     // The panel card the link tests start from, opened explicitly.
     HelpCard *openSnappingCard()
     {
@@ -86,22 +95,19 @@ TEST(ToolDemoController, HoverIntentOpensReplacesAndCloses)
 {
     Fixture f;
     ToolDemoController *controller = ToolDemoController::instance();
-    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
     auto advance = &ToolDemoController::advanceClock;
 
     // Resting for the button's delay opens the card; not a moment before.
     f.enter(&f.circle);
     advance(174);
-    EXPECT_EQ(requests.count(), 0);
+    EXPECT_FALSE(controller->cardShowing());
     advance(1);
-    ASSERT_EQ(requests.count(), 1);
-    EXPECT_TRUE(controller->cardShowing());
-    EXPECT_EQ(requests.last().at(1).toString(), f.circle.demoKey());
+    ASSERT_TRUE(controller->cardShowing());
+    EXPECT_EQ(f.shownKey(), f.circle.demoKey());
     // Onto another button with content: the card changes at once.
     f.leave(&f.circle);
     f.enter(&f.arc);
-    EXPECT_EQ(requests.count(), 2);
-    EXPECT_EQ(requests.last().at(1).toString(), f.arc.demoKey());
+    EXPECT_EQ(f.shownKey(), f.arc.demoKey());
     EXPECT_FALSE(controller->closing());
     // Leaving it closes the card 300 ms later.
     f.leave(&f.arc);
@@ -115,14 +121,13 @@ TEST(ToolDemoController, HoverIntentOpensReplacesAndCloses)
     advance(100);
     f.leave(&f.circle);
     advance(1000);
-    EXPECT_EQ(requests.count(), 2);
+    EXPECT_FALSE(controller->cardShowing());
     // A button without content opens nothing and cancels the pending intent.
     f.enter(&f.circle);
     advance(100);
     f.enter(&f.plain);
     EXPECT_FALSE(controller->pending());
     advance(1000);
-    EXPECT_EQ(requests.count(), 2);
     EXPECT_FALSE(controller->cardShowing());
 }
 
@@ -132,19 +137,18 @@ TEST(ToolDemoController, ThePointerDecidesWhereEventsGoMissing)
 {
     Fixture f;
     ToolDemoController *controller = ToolDemoController::instance();
-    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
     auto advance = &ToolDemoController::advanceClock;
 
     // The intent delay ends with the pointer gone but no leave heard.
     f.enter(&f.circle);
     f.pointer = Fixture::k_nowhere;
     advance(175);
-    EXPECT_EQ(requests.count(), 0) << "not under the pointer when the delay ends";
-    EXPECT_FALSE(controller->cardShowing());
+    EXPECT_FALSE(controller->cardShowing()) << "not under the pointer when the delay ends";
     // Still there when the delay ends: it opens, and the watch starts.
     f.enter(&f.circle);
     advance(175);
-    ASSERT_EQ(requests.count(), 1);
+    ASSERT_TRUE(controller->cardShowing());
+    EXPECT_EQ(f.shownKey(), f.circle.demoKey());
     EXPECT_TRUE(controller->watching());
 
     const struct
@@ -195,27 +199,33 @@ TEST(ToolDemoController, ThePointerDecidesWhereEventsGoMissing)
     EXPECT_TRUE(controller->cardShowing()) << "the pointer was never in it";
 }
 
+// Panels get room for their chapters, described tools more than bare demos,
+// and a tall anchor three times its height.
 TEST(ToolDemoController, CardWidths)
 {
     const struct
     {
         const char *key;
-        bool description;
+        const char *description; // the caller's, standing where no topic or scene is
         int anchorHeight;
         int width;
     } cases[] = {
-        {"panel-help:dock-toolbox", false, 20, 340},
-        {"panel-help:dock-toolbox", true, 200, 600},
-        {"Panel-help:dock-toolbox", false, 20, 140},
-        {":/icons/tools/design/Circle.svg", true, 20, 220},
-        {":/icons/tools/design/Circle.svg", false, 20, 140},
-        {":/icons/tools/design/Circle.svg", false, 60, 180},
+        {"panel-help:dock-toolbox", "", 20, 340},
+        {"panel-help:dock-toolbox", "Tools", 200, 600},
+        {"Panel-help:dock-toolbox", "", 20, 140},
+        {"term:test-width", "Own words", 20, 220},
+        {"term:test-width", "", 20, 140},
+        {"term:test-width", "", 60, 180},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(ToolDemoController::cardWidthFor(QString::fromLatin1(c.key), c.description,
-                                                   QRect(0, 0, 10, c.anchorHeight)),
-                  c.width)
-            << c.key << " " << c.anchorHeight;
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    for (const auto &c : cases) {
+        controller->showDemoAt(&f.host, QRect(f.host.mapToGlobal(QPoint(20, 20)), QSize(10, c.anchorHeight)),
+                               QString::fromLatin1(c.key), QStringLiteral("Title"), {},
+                               QString::fromLatin1(c.description), {});
+        ASSERT_EQ(controller->openCards().size(), 1) << c.key;
+        EXPECT_EQ(controller->openCards().first()->targetRect().width(), c.width) << c.key << " " << c.anchorHeight;
+    }
 }
 
 TEST(ToolDemoController, RootCardsStandClearOfTheirPanel)
@@ -271,6 +281,14 @@ TEST(ToolDemoController, ModeKeysPlayAsOneSequence)
                            QStringLiteral("Circle"), circle, {}, {circle, corner, axis});
     ASSERT_EQ(controller->openCards().size(), 1);
     EXPECT_EQ(controller->openCards().first()->demo().chapters.size(), 4u);
+    // Mode keys that give one chapter only: the key's own scene plays.
+    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), f.circle.size()), circle,
+                           QStringLiteral("Circle"), circle, {}, {axis, QStringLiteral("nothing")});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    const ToolDemoScene *own = ToolDemoRegistry::instance().scene(circle);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(controller->openCards().first()->demo().chapters.size(), own->chapters.size());
+    EXPECT_EQ(controller->openCards().first()->demo().caption, own->caption);
 }
 
 // Whoever opens a card, it shows the glossary topic of its key: the caller's
@@ -368,7 +386,6 @@ TEST(ToolDemoController, AnExplicitCardCancelsThePendingIntent)
 {
     Fixture f;
     ToolDemoController *controller = ToolDemoController::instance();
-    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
     f.enter(&f.circle);
     ToolDemoController::advanceClock(100);
     ASSERT_TRUE(controller->pending());
@@ -376,9 +393,8 @@ TEST(ToolDemoController, AnExplicitCardCancelsThePendingIntent)
     controller->showDemoAt(&f.host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
                            QString(), QString(), {});
     ASSERT_TRUE(controller->cardShowing());
-    EXPECT_EQ(controller->intentButton(), nullptr);
+    EXPECT_EQ(controller->pendingIntent(), nullptr);
     ToolDemoController::advanceClock(1000);
-    EXPECT_EQ(requests.count(), 0);
     ASSERT_EQ(controller->openCards().size(), 1);
     EXPECT_EQ(controller->openCards().first()->topicKey(), QStringLiteral(":/icons/tools/design/Line.svg"));
 }
@@ -459,4 +475,150 @@ TEST(ToolDemoController, LeavingOneOfTwoEnteredCardsKeepsTheChain)
     EXPECT_TRUE(controller->closing());
     ToolDemoController::advanceClock(300);
     EXPECT_FALSE(controller->cardShowing());
+}
+
+namespace {
+
+// The help button of a panel, or, without a panel, any other button.
+class PanelHelp : public DemoButton
+{
+public:
+    using DemoButton::DemoButton;
+    QPointer<QWidget> panel;
+    QWidget *demoPanel() const override { return panel; }
+};
+
+bool outlined()
+{
+    const HelpHighlightOverlay *overlay = ToolDemoController::instance()->overlay();
+    return overlay && overlay->isVisible();
+}
+
+void chapterReached(int chapter)
+{
+    QMetaObject::invokeMethod(ToolDemoController::instance(), "onActiveChapterChanged", Q_ARG(int, chapter));
+}
+
+} // namespace
+
+// The panel whose help button opened the card is outlined for the chapter
+// it names, for as long as the card is open, even once the button is gone;
+// no other card outlines anything.
+TEST(ToolDemoController, OnlyAPanelsHelpCardOutlinesThePanel)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    auto *panel = new test::OutlinedPanel(QRect(110, 110, 30, 20), &f.host);
+    auto *help = new PanelHelp(QStringLiteral("panel-help:dock-toolbox"), &f.host);
+    help->setGeometry(160, 10, 20, 20);
+    help->panel = panel;
+    auto *other = new PanelHelp(QStringLiteral(":/icons/tools/design/Circle.svg"), &f.host);
+    other->setGeometry(190, 10, 20, 20);
+    help->show();
+    other->show();
+
+    f.enter(help);
+    ToolDemoController::advanceClock(help->demoOpenDelayMs());
+    ASSERT_TRUE(controller->cardShowing());
+    chapterReached(0);
+    EXPECT_TRUE(outlined()) << "the panel's first chapter";
+    chapterReached(1);
+    EXPECT_FALSE(outlined()) << "a chapter the panel names nothing for";
+    chapterReached(0);
+    delete help;
+    chapterReached(0);
+    EXPECT_TRUE(outlined()) << "the panel stays the card's after its button went";
+    emit controller->openCards().first()->activeChapterChanged(-1);
+    EXPECT_FALSE(outlined()) << "the card collapsing";
+
+    // A plain button's card, and a card opened for explicit content, have
+    // no panel to outline.
+    f.enter(other);
+    ASSERT_EQ(f.shownKey(), other->demoKey());
+    chapterReached(0);
+    EXPECT_FALSE(outlined()) << "a plain button";
+    controller->showDemoAt(&f.host, QRect(f.host.mapToGlobal(QPoint(20, 20)), QSize(20, 20)),
+                           QStringLiteral("panel-help:dock-toolbox"), QStringLiteral("Toolbox"), {}, {}, {});
+    chapterReached(0);
+    EXPECT_FALSE(outlined()) << "opened explicitly";
+    controller->hideDemo();
+    chapterReached(0);
+    EXPECT_FALSE(outlined()) << "closed";
+}
+
+// A card opened explicitly is nobody's hover: once the pointer has been in
+// it and left it, it closes 300 ms later even with the pointer back over
+// its anchor; a hovered card stays while the pointer is on its button.
+TEST(ToolDemoController, AnExplicitCardClosesOnceLeft)
+{
+    const struct
+    {
+        const char *name;
+        bool explicitly;
+        bool open;
+    } cases[] = {
+        {"opened explicitly: closes", true, false},
+        {"opened by hovering: stays while on the button", false, true},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        ToolDemoController *controller = ToolDemoController::instance();
+        if (c.explicitly) {
+            controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), f.circle.size()),
+                                   f.circle.demoKey(), QStringLiteral("Circle"), {}, {}, {});
+        } else {
+            f.enter(&f.circle);
+            ToolDemoController::advanceClock(f.circle.demoOpenDelayMs());
+        }
+        ASSERT_TRUE(controller->cardShowing()) << c.name;
+        EXPECT_EQ(controller->explicitlyOpen(), c.explicitly) << c.name;
+        EXPECT_EQ(controller->watching(), !c.explicitly) << c.name;
+        HelpCard *card = controller->openCards().first();
+        f.pointer = card->targetRect().center();
+        emit card->cardEntered();
+        // Back over the anchor: onto the button, or, for the explicit card,
+        // only into its anchor rectangle (a button there would take over).
+        if (c.explicitly)
+            f.pointer = f.circle.mapToGlobal(f.circle.rect().center());
+        else
+            f.enter(&f.circle);
+        emit card->cardLeft();
+        ToolDemoController::advanceClock(1000);
+        EXPECT_EQ(controller->cardShowing(), c.open) << c.name;
+        controller->hideDemo();
+        EXPECT_FALSE(controller->explicitlyOpen()) << c.name;
+    }
+}
+
+namespace {
+
+// A button that names itself and says what it does, with no topic or demo.
+class NamedOnly : public ToolButton
+{
+public:
+    using ToolButton::ToolButton;
+    QString demoKey() const override { return QStringLiteral("term:test-named-only"); }
+    QString demoName() const override { return QStringLiteral("Named"); }
+    QString demoDescription() const override { return QStringLiteral("Own words"); }
+};
+
+} // namespace
+
+// A button with nothing but its name and words still has a card: its title
+// and its own description, and no demonstration.
+TEST(ToolDemoController, AButtonWithOnlyANameShowsItsOwnWords)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    auto *named = new NamedOnly(&f.host);
+    named->setGeometry(160, 10, 40, 40);
+    named->show();
+    f.enter(named);
+    ToolDemoController::advanceClock(named->demoOpenDelayMs());
+    ASSERT_EQ(controller->openCards().size(), 1);
+    const HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->title(), QStringLiteral("Named"));
+    EXPECT_EQ(card->description(), QStringLiteral("Own words"));
+    EXPECT_FALSE(card->hasDemo());
+    EXPECT_EQ(card->targetRect().width(), 220);
 }
