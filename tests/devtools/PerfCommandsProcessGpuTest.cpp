@@ -212,3 +212,24 @@ TEST_F(PerfCommands, TransformBenchMovesTheSelectionAndVerifiesAgainstARebake)
     EXPECT_TRUE(live.out.contains(QStringLiteral("eligible 40, selected 14;"))) << live.out.toStdString();
     EXPECT_TRUE(csvLines(csv).last().startsWith(QLatin1String("tiny,")));
 }
+
+TEST_F(PerfCommands, TransformBenchOnADocumentWithoutPlanObjectsStillCompletesItsRun)
+{
+    const QString empty = path("empty.VRO");
+    {
+        VRO::Document document(nullptr);
+        VRO::DocumentStore store;
+        ASSERT_TRUE(store.create(empty) && store.save(&document));
+    }
+    const QString csv = path("empty.csv");
+    const RunResult run = tarnwick({"--perf-transform", csv, "--doc", empty, "--repeats", "2", "--config", "none"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(", eligible 0, selected 0; warming...\n"))) << run.out.toStdString();
+    EXPECT_EQ(run.out.count(QRegularExpression(QStringLiteral("  rep [01]: model "))), 2) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-transform [empty] none:\n  eligible 0, selected 0 (stride 1, "
+                                                "frac 1), 2 commits, delta 5000 su\n")))
+        << run.out.toStdString();
+    const QStringList lines = csvLines(csv);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].split(QLatin1Char(',')).mid(0, 5), (QStringList{"empty", "none", "0", "0", "2"}));
+}

@@ -233,6 +233,7 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
     auto composite = run(rig, "move-composite");
     auto leaves = run(rig, "drag-leaves");
     auto mixed = run(rig, "drag-mixed");
+    auto leaf = run(rig, "move-leaf");
     auto nothing = run(empty, "drag-mixed");
     // The status line, once the input it announces moved exactly the
     // objects it selected.
@@ -247,7 +248,7 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
             EXPECT_EQ(result->changed.value(QStringLiteral("moved")).toInt(), s->selCount) << r.out.toStdString();
         return s;
     };
-    for (auto *one : {&truss, &composite}) {
+    for (auto *one : {&truss, &composite, &leaf}) {
         const std::optional<Status> s = status(one->get());
         ASSERT_TRUE(s);
         EXPECT_EQ(s->kind, QStringLiteral("drag"));
