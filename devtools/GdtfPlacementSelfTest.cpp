@@ -127,12 +127,12 @@ int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
     const gdtfplacement::Summary summary = gdtfplacement::summarise(segments);
     const double dist = std::hypot(summary.centre.x() - kPlacePoint.x(), summary.centre.y() - kPlacePoint.y());
     const bool pass = gdtfplacement::passes(dist);
+    // One pass over the markers: a name holding "%3" keeps it.
     emitLine(QStringLiteral("GDTF-PLACE-XFORM  fixture='%1'  placeAt=(%2,%3)  projCentroid=(%4,%5)  dist=%6  "
                             "bbox=(%7 x %8 x %9)  %10")
                  .arg(symbol->label(), fmt(kPlacePoint.x()), fmt(kPlacePoint.y()), fmt(summary.centre.x()),
                       fmt(summary.centre.y()), fmt(dist), fmt(summary.extent.x), fmt(summary.extent.y),
-                      fmt(summary.extent.z))
-                 .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+                      fmt(summary.extent.z), pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
     return pass ? 0 : 1;
 }
 
@@ -151,7 +151,8 @@ int runHeadlessGdtfLive2DTest(const QString &gdtfPath, const QString &pngPath, c
         return 1;
     }
     DocumentAssetStore assets;
-    SelfTestScene scene;
+    // The model space only: the fixture is built on no design layer.
+    SelfTestScene scene(SelfTestScene::Layer::None);
     scene.canvas().setAssetStore(&assets);
     BalsamCache::instance().setSynchronous(true);
     Document &document = scene.document();
@@ -180,9 +181,8 @@ int runHeadlessGdtfLive2DTest(const QString &gdtfPath, const QString &pngPath, c
     const int render = headless::renderCanvasToPng(scene.canvas(), gdtfPath, pngPath, size,
                                                    int(document.objects().size()), false, white, 0.05);
     emitLine(QStringLiteral("LIVE-2D  fixture='%1'  projectionVPs=%2  compositeProj=%3  render=%4")
-                 .arg(fixture.longName)
-                 .arg(projectionProviders)
-                 .arg(composite ? QStringLiteral("yes") : QStringLiteral("no"),
+                 .arg(fixture.longName, QString::number(projectionProviders),
+                      composite ? QStringLiteral("yes") : QStringLiteral("no"),
                       render == 0 ? QStringLiteral("ok") : QStringLiteral("FAIL")));
     return projectionProviders == 0 && composite && render == 0 ? 0 : 1;
 }

@@ -13,14 +13,15 @@
 
 namespace VRO {
 
-SelfTestScene::SelfTestScene()
+SelfTestScene::SelfTestScene(Layer layer)
     : m_document(std::make_unique<Document>(nullptr)), m_canvas(std::make_unique<Canvas2DView>(nullptr))
 {
     auto owned = std::make_unique<GeneralSceneDescription>();
     owned->setLabel(QStringLiteral("Model"));
     m_space = static_cast<GeneralSceneDescription *>(m_document->addObject(std::move(owned)));
     m_document->setActiveContainer(m_space);
-    m_document->setActiveDesignLayer(m_document->addDesignLayer(QStringLiteral("Layer 1")));
+    if (layer == Layer::Layer1)
+        m_document->setActiveDesignLayer(m_document->addDesignLayer(QStringLiteral("Layer 1")));
     m_canvas->setDocument(m_document.get());
     m_canvas->setContentContainer(m_space);
     QCoreApplication::processEvents();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The document and canvas the scenario self-tests build in: one model space,
-// one design layer "Layer 1", and a canvas without a window whose renderer
-// holds the plan records the checks read.
+// one active design layer "Layer 1" unless asked to leave it out, and a
+// canvas without a window whose renderer holds the plan records the checks
+// read.
 
 #include <QEvent>
 #include <QSize>
@@ -29,7 +30,8 @@ struct Renderable2D;
 class SelfTestScene
 {
 public:
-    SelfTestScene();
+    enum class Layer { Layer1, None };
+    explicit SelfTestScene(Layer layer = Layer::Layer1);
     // Detaches the canvas, then destroys it before the document.
     ~SelfTestScene();
     SelfTestScene(const SelfTestScene &) = delete;

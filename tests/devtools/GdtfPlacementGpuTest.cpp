@@ -7,10 +7,14 @@
 
 #include "devtools/GdtfPlacementSelfTest.h"
 #include "devtools/MvrSyntheticScene.h"
+#include "exchange/gdtf/GdtfImporter.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneClipboard.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "storage/DocumentAssetStore.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace headlesstest;
 using namespace VRO;
@@ -61,11 +66,14 @@ const char *const kModelOnlyDescription = R"(<?xml version="1.0" encoding="UTF-8
 </GDTF>
 )";
 
-QByteArray modelOnlyGdtf()
+QByteArray modelOnlyGdtf(const QString &longName = QStringLiteral("Model Box Wash"))
 {
     const QByteArray box = vro_test::gdtfFixture("box.glb");
     EXPECT_FALSE(box.isEmpty());
-    return vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}, {"models/gltf/body.glb", box, false}});
+    const QByteArray description = QByteArray(kModelOnlyDescription)
+                                       .replace("LongName=\"Model Box Wash\"",
+                                                "LongName=\"" + longName.toHtmlEscaped().toUtf8() + '"');
+    return vro_test::makeZip({{"description.xml", description, false}, {"models/gltf/body.glb", box, false}});
 }
 
 double number(const QRegularExpressionMatch &m, const char *name)
@@ -341,4 +349,84 @@ TEST(GdtfPlaceTransformTest, AnItemPlacedWithoutASymbolFails)
                                     QStringLiteral("--out-db"), db});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, QStringLiteral("gdtf-place-transform-test: no AssetInstance placed\n")) << run.err.toStdString();
+}
+
+// The plan is drawn from a document holding the model space and the built
+// fixture only: the design layer belongs to the library placement, and the
+// render's count shows every object the document holds.
+TEST(GdtfLive2DTest, TheDocumentHoldsOnlyTheSpaceAndTheFixture)
+{
+    registerDocumentTypes();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray archive = modelOnlyGdtf();
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("box-wash.gdtf")), archive);
+    qsizetype expected = 0;
+    {
+        const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(archive, nullptr, true);
+        ASSERT_TRUE(parsed.ok) << parsed.error.toStdString();
+        Document document;
+        auto space = std::make_unique<GeneralSceneDescription>();
+        space->setLabel(QStringLiteral("Model"));
+        document.setActiveContainer(static_cast<GeneralSceneDescription *>(document.addObject(std::move(space))));
+        DocumentAssetStore assets;
+        document.openTransaction(QStringLiteral("Place Fixture"));
+        const auto built = GdtfLibraryImporter::buildFixtureInDocument(&document, parsed, QPointF(60000, 0), &assets,
+                                                                       true, nullptr, nullptr, -1);
+        document.commitTransaction();
+        ASSERT_TRUE(built.device);
+        expected = qsizetype(document.objects().size());
+    }
+    const QString png = dir.filePath(QStringLiteral("live.png"));
+    const RunResult run = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture, png, QStringLiteral("--size"),
+                                    QStringLiteral("400x300")});
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^export-png-2d: box-wash\\.gdtf -> .* \\((\\d+) objects, "),
+                           QRegularExpression::MultilineOption)
+            .match(run.out);
+    ASSERT_TRUE(m.hasMatch()) << run.out.toStdString();
+    EXPECT_EQ(m.captured(1).toLongLong(), expected) << run.out.toStdString();
+}
+
+// A fixture's name is outside data: markers in it stand in the line as
+// they are and take no other field's value.
+TEST(GdtfLive2DTest, NamesHoldingMarkersStandAsTheyAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString &name : {QStringLiteral("Wash %1 %2 %10"), QStringLiteral("%4%3"), QStringLiteral("50% %9")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString fixture = writeFile(dir.filePath(QStringLiteral("marked.gdtf")), modelOnlyGdtf(name));
+        const RunResult live = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture,
+                                         dir.filePath(QStringLiteral("marked.png")), QStringLiteral("--size"),
+                                         QStringLiteral("400x300")});
+        EXPECT_EQ(live.code, 0) << live.out.toStdString() << live.err.toStdString();
+        EXPECT_TRUE(live.out.endsWith(
+            QStringLiteral("\nLIVE-2D  fixture='%1'  projectionVPs=0  compositeProj=yes  render=ok\n").arg(name)))
+            << live.out.toStdString();
+
+        // The same type placed from a user library the program filled.
+        const QString in = dir.filePath(QStringLiteral("in"));
+        QDir(in).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(in));
+        writeFile(in + QStringLiteral("/marked.gdtf"), modelOnlyGdtf(name));
+        const QString db = dir.filePath(QStringLiteral("lib-%1/user_assets.db").arg(qHash(name)));
+        const RunResult imported = tarnwick({QStringLiteral("--gdtf-to-library"), in, QStringLiteral("--out-db"), db,
+                                             QStringLiteral("--jobs"), QStringLiteral("1")});
+        ASSERT_EQ(imported.code, 0) << imported.out.toStdString() << imported.err.toStdString();
+        QString itemId;
+        {
+            UserLibraryStore store;
+            ASSERT_TRUE(store.open(db)) << store.lastError().toStdString();
+            ASSERT_EQ(store.entries().size(), 1);
+            itemId = store.entries().first().id;
+        }
+        const RunResult placed =
+            tarnwick({QStringLiteral("--gdtf-place-transform-test"), itemId, QStringLiteral("--out-db"), db});
+        EXPECT_EQ(placed.code, 0) << placed.out.toStdString() << placed.err.toStdString();
+        const QString start = QStringLiteral("\nGDTF-PLACE-XFORM  fixture='%1'  placeAt=(37000,-21000)  ").arg(name);
+        EXPECT_TRUE((QLatin1Char('\n') + placed.out).contains(start)) << placed.out.toStdString();
+        EXPECT_TRUE(placed.out.endsWith(QStringLiteral(")  PASS\n"))) << placed.out.toStdString();
+    }
 }
