@@ -158,7 +158,13 @@ TEST(AltDup3DPerf, WithoutARowTheShippedFixtureIsTimedAndTheUserLibraryStaysUnto
     {
         QStringList extra;
         int placed;
-    } cases[] = {{{}, 1}, {{QStringLiteral("--count"), QStringLiteral("2")}, 2}};
+    } cases[] = {{{}, 1},
+                 {{QStringLiteral("--count"), QStringLiteral("2")}, 2},
+                 // Counts below one, or no number at all, still place one.
+                 {{QStringLiteral("--count"), QStringLiteral("0")}, 1},
+                 {{QStringLiteral("--count"), QStringLiteral("-3")}, 1},
+                 {{QStringLiteral("--count"), QStringLiteral("two")}, 1},
+                 {{QStringLiteral("--count")}, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.extra.join(QLatin1Char(' ')).toStdString());
         DataFolder folder;
