@@ -2,6 +2,8 @@
 
 #include "devtools/HeadlessExports.h"
 
+#include <QLocale>
+
 namespace VRO::devtools {
 
 bool CheckReport::check(bool passed, const QString &label)
@@ -35,6 +37,11 @@ int CheckLines::finish() const
     headless::emitLine(m_failures == 0 ? m_name + QStringLiteral(": OK")
                                        : QStringLiteral("%1: %2 FAILURE(S)").arg(m_name).arg(m_failures));
     return m_failures == 0 ? 0 : 1;
+}
+
+QString checkNumber(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace VRO::devtools

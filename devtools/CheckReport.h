@@ -41,4 +41,8 @@ private:
     int m_failures = 0;
 };
 
+// A number in a check text: the shortest form that reads back to the same
+// value (4000 as "4000").
+QString checkNumber(double value);
+
 } // namespace VRO::devtools

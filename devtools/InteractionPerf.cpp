@@ -212,11 +212,10 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
     sendAltKey(QEvent::KeyRelease, *tool, doc);
     drain();
 
+    // One pass over the pattern: a label may hold "%2" of its own.
     emitLine(prefix + QStringLiteral("fixture='%1' x%2  docObjects=%3  cloneObjects=%4")
-                          .arg(firstLabel)
-                          .arg(devices.size())
-                          .arg(base)
-                          .arg(on - base));
+                          .arg(firstLabel, QString::number(devices.size()), QString::number(base),
+                               QString::number(on - base)));
     emitLine(QStringLiteral("PERF place_ms=%1 first_bake_ms=%2").arg(placeMs).arg(firstBakeMs));
     emitLine(QStringLiteral("PERF toggle_on_sync_ms=%1 toggle_on_drain_ms=%2 post_on_rebuild_ms=%3")
                  .arg(onSync)

@@ -25,16 +25,12 @@ namespace VRO {
 namespace {
 
 using devtools::CheckLines;
+using devtools::checkNumber;
 using headless::emitLine;
 
 constexpr double kDeckHeight = 6000.0;
 // Leg points and columns closer than this (100 mm) are one.
 constexpr double kLegMerge = 1000.0;
-
-QString fmt(double v)
-{
-    return QStringLiteral("%1").arg(v);
-}
 
 SceneObject3D *meshOf(AttributeLink &link)
 {
@@ -179,7 +175,7 @@ private:
                 const QRectF bounds = record->worldBounds.normalized();
                 check(bounds.width() > 15000 && bounds.height() > 5000,
                       QStringLiteral("2D plan carries real hit bounds (%1 x %2)")
-                          .arg(fmt(bounds.width()), fmt(bounds.height())));
+                          .arg(checkNumber(bounds.width()), checkNumber(bounds.height())));
             } else {
                 check(false, QStringLiteral("plan child has a renderable"));
             }
@@ -204,7 +200,7 @@ private:
         check(bounded, QStringLiteral("part meshes non-empty"));
         if (m_d1)
             check(bounded && std::abs(box.max.z - kDeckHeight) < 300,
-                  QStringLiteral("deck top sits at Height above the floor (maxZ %1)").arg(fmt(box.max.z)));
+                  QStringLiteral("deck top sits at Height above the floor (maxZ %1)").arg(checkNumber(box.max.z)));
     }
 
     void shapes()
@@ -255,10 +251,11 @@ private:
         QCoreApplication::processEvents();
         partBounds(m_d1, box);
         const double w1 = box.width();
-        check(w1 > w0 + 8000, QStringLiteral("3D deck widened after the edit (%1 -> %2)").arg(fmt(w0), fmt(w1)));
+        check(w1 > w0 + 8000,
+              QStringLiteral("3D deck widened after the edit (%1 -> %2)").arg(checkNumber(w0), checkNumber(w1)));
         if (const Renderable2D *record = m_scene.record(plan)) {
             const double width = record->worldBounds.normalized().width();
-            check(width > 30000, QStringLiteral("2D plan widened after the edit (%1)").arg(fmt(width)));
+            check(width > 30000, QStringLiteral("2D plan widened after the edit (%1)").arg(checkNumber(width)));
         }
     }
 

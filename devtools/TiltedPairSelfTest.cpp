@@ -15,8 +15,6 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
 
-#include <QLocale>
-
 #include <cmath>
 #include <numbers>
 
@@ -25,15 +23,10 @@ namespace VRO {
 namespace {
 
 using devtools::CheckLines;
+using devtools::checkNumber;
 using headless::emitLine;
 
 constexpr double kQuarterTurn = std::numbers::pi / 2;
-
-// The shortest text that reads back to the same value (4000 as "4000").
-QString fmt(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
 
 bool within1(double value, double target)
 {
@@ -177,10 +170,12 @@ private:
         Box box;
         check(meshWorldBounds(pair, box), QStringLiteral("mesh generated (non-empty)"));
         const glm::dvec3 e = box.extent();
-        check(within1(e.x, 4000), QStringLiteral("mesh spans the rect width along X (%1)").arg(fmt(e.x)));
-        check(within1(e.y, 500), QStringLiteral("mesh is panel-thin along the plane normal Y (%1)").arg(fmt(e.y)));
-        check(within1(e.z, 3000), QStringLiteral("mesh stands the rect height up along Z (%1)").arg(fmt(e.z)));
-        check(box.min.z > 4000, QStringLiteral("panel sits at its work-plane elevation (minZ %1)").arg(fmt(box.min.z)));
+        check(within1(e.x, 4000), QStringLiteral("mesh spans the rect width along X (%1)").arg(checkNumber(e.x)));
+        check(within1(e.y, 500),
+              QStringLiteral("mesh is panel-thin along the plane normal Y (%1)").arg(checkNumber(e.y)));
+        check(within1(e.z, 3000), QStringLiteral("mesh stands the rect height up along Z (%1)").arg(checkNumber(e.z)));
+        check(box.min.z > 4000,
+              QStringLiteral("panel sits at its work-plane elevation (minZ %1)").arg(checkNumber(box.min.z)));
         const Renderable2D *record = m_scene.record(rect);
         if (!record) {
             check(false, QStringLiteral("tilted child has a renderable"));
@@ -189,7 +184,7 @@ private:
         check(hasPayload(*record), QStringLiteral("tilted child carries the mesh's projected payload"));
         check(record->fillKind == 0 && !record->hasStroke, QStringLiteral("tilted child's unfolded ink is suppressed"));
         const double h = record->worldBounds.normalized().height();
-        check(h < 600, QStringLiteral("plan bounds collapsed to the panel edge (h %1)").arg(fmt(h)));
+        check(h < 600, QStringLiteral("plan bounds collapsed to the panel edge (h %1)").arg(checkNumber(h)));
         return true;
     }
 
@@ -234,7 +229,7 @@ private:
         Box box;
         check(meshWorldBounds(pair, box), QStringLiteral("flat mesh generated"));
         check(within1(box.extent().z, 2000),
-              QStringLiteral("flat mesh extrudes straight up (%1)").arg(fmt(box.extent().z)));
+              QStringLiteral("flat mesh extrudes straight up (%1)").arg(checkNumber(box.extent().z)));
         const Renderable2D *record = m_scene.record(rect);
         if (!record)
             return;
@@ -294,7 +289,8 @@ private:
             low = std::min(low, z);
             high = std::max(high, z);
         }
-        check(within1(high - low, h), QStringLiteral("%1: extrudes its full height (%2)").arg(label, fmt(high - low)));
+        check(within1(high - low, h),
+              QStringLiteral("%1: extrudes its full height (%2)").arg(label, checkNumber(high - low)));
     }
 
     AfterPush m_afterPush;

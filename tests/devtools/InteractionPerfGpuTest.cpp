@@ -8,6 +8,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneClipboard.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,13 @@ TEST(AltDup3DPerf, WithoutARowTheShippedFixtureIsTimedAndTheUserLibraryStaysUnto
     {
         QStringList extra;
         int placed;
-    } cases[] = {{{}, 1}, {{QStringLiteral("--count"), QStringLiteral("2")}, 2}};
+    } cases[] = {{{}, 1},
+                 {{QStringLiteral("--count"), QStringLiteral("2")}, 2},
+                 // Counts below one, or no number at all, still place one.
+                 {{QStringLiteral("--count"), QStringLiteral("0")}, 1},
+                 {{QStringLiteral("--count"), QStringLiteral("-3")}, 1},
+                 {{QStringLiteral("--count"), QStringLiteral("two")}, 1},
+                 {{QStringLiteral("--count")}, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.extra.join(QLatin1Char(' ')).toStdString());
         DataFolder folder;
@@ -169,4 +176,34 @@ TEST(AltDup3DPerf, WithoutARowTheShippedFixtureIsTimedAndTheUserLibraryStaysUnto
         EXPECT_FALSE(store.hasAsset(QStringLiteral("gdtf-1C8C3DB6-A31F-4220-BD67-99035290B312")))
             << "the shipped fixture is not copied into the user's library";
     }
+}
+
+TEST(AltDup3DPerf, TheFixtureLabelIsPrintedAsItStands)
+{
+    DataFolder folder;
+    tarnwick({QStringLiteral("--alt-dup-3d-perf"), QStringLiteral("no-such-item")}, folder.env());
+    // Placeholders in a label are text, not places for the counts.
+    const QString label = QStringLiteral("Beam %2 %4%");
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(folder.libraryFile()));
+        registerDocumentTypes();
+        Document scratch;
+        auto *device = scratch.addObject<LightingDevice>();
+        device->setLabel(label);
+        auto *body = scratch.addObject<RectangleObject>();
+        body->setCorner1({-500, -500, 0});
+        body->setCorner2({500, 500, 0});
+        device->addChild(body);
+        const QJsonArray record{SceneClipboard::serializeNode(device), SceneClipboard::serializeNode(body)};
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("row-device"), QStringLiteral("Device"),
+                                      QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), {},
+                                      QStringLiteral("2d-object"), QString(), {}, {}));
+    }
+    const RunResult run = tarnwick({QStringLiteral("--alt-dup-3d-perf"), QStringLiteral("row-device")}, folder.env());
+    EXPECT_EQ(run.code, 0) << run.out.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("alt-dup-3d-perf: fixture='%1' x1  docObjects=").arg(label)))
+        << lines[0].toStdString();
 }

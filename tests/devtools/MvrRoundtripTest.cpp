@@ -6,6 +6,8 @@
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrArchiveWriter.h"
 #include "exchange/mvr/MvrExporter.h"
+#include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrUuid.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "support/LogCapture.h"
 #include "support/StdStreamCapture.h"
@@ -158,5 +160,68 @@ TEST(MvrRoundtrip, BrokenExportsFailTheirChecksAndReachTheLog)
         for (const QString &line : failed)
             expectedLog << QStringLiteral("mvr-roundtrip-test: ") + line;
         EXPECT_EQ(logged.join('\n').toStdString(), expectedLog.join('\n').toStdString());
+    }
+}
+
+namespace {
+
+// The export with the first fixture's written matrix entry `entry` moved by
+// `delta`.
+VRO::MvrExportFunction exportWithF1Moved(int entry, double delta)
+{
+    return [entry, delta](VRO::Document *document, VRO::GeneralSceneDescription *space,
+                          VRO::DocumentAssetStore *assets, const QString &path, const VRO::MvrExportOptions &options) {
+        return exportEdited(document, space, assets, path, options, [entry, delta](VRO::MvrArchiveWriter &writer) {
+            const QString f1 = VRO::MvrUuid::derived(QStringLiteral("mvr-roundtrip-test"), QStringLiteral("fixture-1"));
+            QString xml = QString::fromUtf8(writer.sceneXml);
+            const qsizetype at = xml.indexOf(f1, 0, Qt::CaseInsensitive);
+            const qsizetype open = at < 0 ? -1 : xml.indexOf(QLatin1String("<Matrix>"), at);
+            const qsizetype close = open < 0 ? -1 : xml.indexOf(QLatin1String("</Matrix>"), open);
+            VRO::MvrMatrix matrix;
+            if (close < 0 || !VRO::MvrMat::parse(QStringView(xml).mid(open + 8, close - open - 8), matrix))
+                return;
+            matrix.m[std::size_t(entry)] += delta;
+            xml.replace(open + 8, close - open - 8, VRO::MvrMat::format(matrix));
+            writer.sceneXml = xml.toUtf8();
+        });
+    };
+}
+
+} // namespace
+
+TEST(MvrRoundtrip, PlacementsCompareWithinTheirFixedLimits)
+{
+    VRO::registerDocumentTypes();
+    const struct
+    {
+        const char *name;
+        int entry;
+        double delta;
+        const char *difference; // a pattern of the difference text, none when near
+    } cases[] = {
+        {"an origin within the limit", 9, 0.0005, nullptr},
+        {"an origin past the limit", 9, 0.0011,
+         R"(axis delta [0-9.e-]+, origin delta 0\.0011 mm: \{.*\{1500\.0011,2500,6000\} vs \{)"},
+        {"an axis entry past the limit", 0, 2e-6,
+         R"(axis delta 2e-06, origin delta [0-9.e-]+ mm: \{0\.866027403784,)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StdStreamCapture out(stdout);
+        const int code = VRO::runMvrRoundtripTest(exportWithF1Moved(c.entry, c.delta));
+        const QStringList lines = outputLines(out.take());
+        const QRegularExpression placed(QStringLiteral("^(ok  |FAIL) export #1: .* world matrix matches the source"));
+        const QStringList placement = lines.filter(placed);
+        ASSERT_FALSE(placement.isEmpty()) << lines.join('\n').toStdString();
+        const QStringList failed = placement.filter(QRegularExpression(QStringLiteral("^FAIL ")));
+        if (!c.difference) {
+            EXPECT_EQ(code, 0) << lines.join('\n').toStdString();
+            EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        ASSERT_EQ(failed.size(), 1) << placement.join('\n').toStdString();
+        EXPECT_TRUE(failed[0].contains(QRegularExpression(QString::fromLatin1(c.difference))))
+            << failed[0].toStdString();
     }
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 using namespace headlesstest;
 using namespace VRO;
@@ -113,4 +114,20 @@ TEST(StageDeckSelfTest, PlantedFaultsFailTheirChecks)
         ASSERT_FALSE(outcome.lines.isEmpty());
         EXPECT_EQ(outcome.lines.last(), QStringLiteral("stage-deck-test: %1 FAILURE(S)").arg(fails.size()));
     }
+}
+
+TEST(StageDeckSelfTest, MeasuresPrintInTheirShortestExactForm)
+{
+    // 2^-10 above the floor: six significant digits would round it away.
+    bool first = true;
+    const Outcome outcome = runInProcess([&first](StageObject &deck) {
+        if (std::exchange(first, false))
+            deck.setLocation({0, 0, 0.0009765625});
+    });
+    EXPECT_EQ(outcome.code, 0) << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(outcome.lines.filter(QStringLiteral("  [PASS] deck top sits at Height above the floor (maxZ "
+                                                  "6000.0009765625)"))
+                  .size(),
+              1)
+        << outcome.lines.join('\n').toStdString();
 }
