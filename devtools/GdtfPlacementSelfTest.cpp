@@ -1,5 +1,6 @@
 #include "devtools/GdtfPlacementSelfTest.h"
 
+#include "devtools/CheckReport.h"
 #include "devtools/HeadlessExports.h"
 #include "devtools/SelfTestScene.h"
 #include "canvas/Canvas2DView.h"
@@ -18,7 +19,6 @@
 #include "storage/UserLibraryStore.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -62,10 +62,7 @@ using headless::emitLine;
 const QPointF kPlacePoint(37000, -21000);
 const QPointF kLivePoint(60000, 0);
 
-QString fmt(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
+using devtools::checkNumber;
 
 AssetInstance *lastSymbol(const Document &document)
 {
@@ -130,9 +127,9 @@ int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
     // One pass over the markers: a name holding "%3" keeps it.
     emitLine(QStringLiteral("GDTF-PLACE-XFORM  fixture='%1'  placeAt=(%2,%3)  projCentroid=(%4,%5)  dist=%6  "
                             "bbox=(%7 x %8 x %9)  %10")
-                 .arg(symbol->label(), fmt(kPlacePoint.x()), fmt(kPlacePoint.y()), fmt(summary.centre.x()),
-                      fmt(summary.centre.y()), fmt(dist), fmt(summary.extent.x), fmt(summary.extent.y),
-                      fmt(summary.extent.z), pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+                 .arg(symbol->label(), checkNumber(kPlacePoint.x()), checkNumber(kPlacePoint.y()), checkNumber(summary.centre.x()),
+                      checkNumber(summary.centre.y()), checkNumber(dist), checkNumber(summary.extent.x), checkNumber(summary.extent.y),
+                      checkNumber(summary.extent.z), pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
     return pass ? 0 : 1;
 }
 
