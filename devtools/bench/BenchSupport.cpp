@@ -3,6 +3,8 @@
 #include "canvas/Canvas2DView.h"
 #include "devtools/bench/BenchWindow.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -59,6 +61,19 @@ bool renderOneFrame(Canvas2DView *view, int timeoutMs)
         loop.exec();
     QObject::disconnect(painted);
     return done;
+}
+
+qint64 processEventsWhile(const std::function<bool()> &busy, qint64 capMs, int waitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // The timed processEvents overload never waits for an event: it would
+    // spin. The untimed one waits, and this timer ends each wait in time.
+    QTimer wake;
+    wake.start(waitMs);
+    while (busy() && elapsed.elapsed() <= capMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return elapsed.elapsed();
 }
 
 QString testName(const QString &path)

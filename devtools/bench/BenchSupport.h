@@ -29,6 +29,11 @@ std::unique_ptr<QFile> openCsv(const QString &path, const std::function<void(QTe
 // when no frame came; the statistics then still hold the previous frame's.
 bool renderOneFrame(Canvas2DView *view, int timeoutMs = 5000);
 
+// Processes events while `busy()` holds and no more than `capMs` have
+// passed, sleeping in each call until an event comes, at most `waitMs`.
+// Returns the milliseconds it took.
+qint64 processEventsWhile(const std::function<bool()> &busy, qint64 capMs, int waitMs = 100);
+
 // The complete base name of a path (no folder, no last suffix).
 QString testName(const QString &path);
 

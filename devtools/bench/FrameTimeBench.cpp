@@ -476,8 +476,7 @@ void settleConversions()
 {
     QElapsedTimer settle;
     settle.start();
-    while (BalsamCache::instance().hasPending() && settle.elapsed() <= 179999)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    bench::processEventsWhile([] { return BalsamCache::instance().hasPending(); }, 179999);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 2000);
     if (settle.elapsed() > 100)
         std::printf("perf-bench: post-open settle %lld ms (balsam conversions + queued rebuild drain)%s\n",

@@ -111,6 +111,13 @@ ImageDiff zoDiffImages(const QImage &a, const QImage &b)
     return d;
 }
 
+QString zoStepImageName(const QString &sceneName, int index, const QString &stepName, const QString &viewName)
+{
+    // One pass: a "%" in any part is text, not a place for the next.
+    return QStringLiteral("%1_%2_%3_%4.png")
+        .arg(sceneName, QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0')), stepName, viewName);
+}
+
 int runZOrderTest(const QString &outDir, const QString &sceneName, const QString &baselineDir, const QSize &size)
 {
     const QByteArray name = sceneName.toLocal8Bit();
@@ -178,10 +185,7 @@ int runZOrderTest(const QString &outDir, const QString &sceneName, const QString
             const int scanned = sum.partialScanned;
             const double tileMs = double(sum.tileRebuildNs) / 1e6;
             clearStats(sum);
-            const QString file = QStringLiteral("%1_%2_%3_%4.png")
-                                     .arg(sceneName)
-                                     .arg(int(k), 2, 10, QLatin1Char('0'))
-                                     .arg(step.name, viewName);
+            const QString file = zoStepImageName(sceneName, int(k), step.name, viewName);
             if (!save(image, out.filePath(file)))
                 ++failedWrites;
             ImageDiff d;

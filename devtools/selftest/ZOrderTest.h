@@ -18,6 +18,10 @@ struct ImageDiff
 
 ImageDiff zoDiffImages(const QImage &a, const QImage &b);
 
+// The image file of a step in a view: scene name, two-digit step index, step
+// name and view name, joined by "_", then ".png".
+QString zoStepImageName(const QString &sceneName, int index, const QString &stepName, const QString &viewName);
+
 // Builds the z-order scene, renders its 25 steps in two views into images and
 // a stats CSV under `outDir`, compares them with `baselineDir` when given and
 // checks the incremental tiles against a full rebuild. 0 pass, 1 fail.

@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
+#include <ctime>
 #include <numeric>
 
 using namespace VRO;
@@ -33,6 +35,51 @@ TEST(BenchRules, PercentilesTakeTheIndexOfTheTruncatedProduct)
         std::iota(values.begin(), values.end(), 1.0);
         std::reverse(values.begin(), values.end());
         EXPECT_EQ(bench::percentile(values, c.p), c.expected) << c.n << " " << c.p;
+    }
+}
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+// The 3D bench waits for model conversions before it times anything: the
+// wait takes the events that come meanwhile, leaves the processor to the
+// conversions, and ends when they are done or at its cap.
+TEST(BenchRules, WaitingWhileBusySleepsUntilEventsComeAndEndsAtItsCap)
+{
+    struct Case
+    {
+        const char *name;
+        int busyMs; // -1: busy all along
+        qint64 capMs;
+        qint64 atLeastMs;
+    };
+    const std::vector<Case> cases = {
+        {"until no longer busy", 400, 60000, 400},
+        {"until the cap", -1, 300, 301},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool busy = true;
+        bool ticked = false;
+        QObject context;
+        if (c.busyMs >= 0)
+            QTimer::singleShot(c.busyMs, &context, [&busy] { busy = false; });
+        QTimer::singleShot(100, &context, [&ticked] { ticked = true; });
+        const double cpuBefore = threadCpuMs();
+        const qint64 took = bench::processEventsWhile([&busy] { return busy; }, c.capMs);
+        const double cpu = threadCpuMs() - cpuBefore;
+        EXPECT_TRUE(ticked) << "events are taken while waiting";
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.atLeastMs + 5000);
+        EXPECT_LT(cpu, double(took) / 4) << "spent " << cpu << " ms of processor time in " << took << " ms";
     }
 }
 

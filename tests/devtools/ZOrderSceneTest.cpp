@@ -345,3 +345,28 @@ TEST(ZOrderDiff, ChannelDifferencesAbove32AreSignificant)
     }
     EXPECT_FALSE(zoDiffImages(QImage(), QImage()).comparable);
 }
+
+// The scene name is taken as given, whatever it holds: a "%" in it is no
+// place for the step's index or names.
+TEST(ZOrderFiles, StepImagesAreNamedAfterTheSceneAsGiven)
+{
+    struct Case
+    {
+        const char *scene;
+        int index;
+        const char *step;
+        const char *view;
+        const char *file;
+    };
+    for (const Case &c : {Case{"overlap", 0, "initial", "fit", "overlap_00_initial_fit.png"},
+                          Case{"dense", 24, "redo-resize", "zoom", "dense_24_redo-resize_zoom.png"},
+                          Case{"50%1", 3, "add-opaque-into-back", "zoom", "50%1_03_add-opaque-into-back_zoom.png"},
+                          Case{"a%3", 12, "delete-5", "fit", "a%3_12_delete-5_fit.png"},
+                          Case{"%4%2%", 9, "forward-3", "zoom", "%4%2%_09_forward-3_zoom.png"},
+                          Case{"", 1, "add-opaque-top", "fit", "_01_add-opaque-top_fit.png"}}) {
+        EXPECT_EQ(zoStepImageName(QString::fromUtf8(c.scene), c.index, QString::fromLatin1(c.step),
+                                  QString::fromLatin1(c.view))
+                      .toStdString(),
+                  c.file);
+    }
+}
