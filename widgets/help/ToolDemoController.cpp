@@ -322,7 +322,10 @@ void ToolDemoController::trimChildrenTo(int n)
         if (!card)
             continue;
         // A child leaving the chain says nothing more to it while it
-        // shrinks, and goes once it has.
+        // shrinks, and goes once it has; the pointer still in it is no
+        // longer in a card of the chain, and no leave will say so.
+        if (cardsEntered > 0 && containsPointer(card, pointerPos()))
+            --cardsEntered;
         disconnect(card, nullptr, this, nullptr);
         connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
         card->collapse();

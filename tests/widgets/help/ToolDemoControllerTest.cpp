@@ -1,5 +1,6 @@
 // When help cards open and close for hovered buttons, where they stand and
 // what a list of mode keys plays, on the controller's manual clock.
+#include "support/WaitUntil.h"
 #include "tests/widgets/help/OutlinedPanel.h"
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpGlossary.h"
@@ -545,6 +546,38 @@ TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
     ToolDemoController::advanceClock(300);
     ASSERT_EQ(controller->openCards().size(), 2);
     EXPECT_EQ(controller->openCards().at(1), current);
+}
+
+// A linked word's card closed with the pointer still in it (the tool search
+// moves its row by a key) is no card the pointer is in any more: the next
+// card closes once entered and left.
+TEST(ToolDemoController, AChildClosedUnderThePointerIsNoLongerCounted)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
+    emit root->linkActivated(QStringLiteral("term:origin"), root->targetRect().center());
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    HelpCard *child = controller->openCards().at(1);
+    ASSERT_TRUE(test::waitUntil([&] { return child->geometry() == child->targetRect(); }));
+    f.enter(root);
+    f.leave(root);
+    f.enter(child);
+    EXPECT_FALSE(controller->closing());
+
+    // The pointer stays where the child was; a new card opens elsewhere.
+    const QRect anchor(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20));
+    controller->showDemoAt(&f.host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
+                           QString(), QString(), {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    HelpCard *card = controller->openCards().first();
+    f.enter(card);
+    f.leave(card);
+    EXPECT_TRUE(controller->closing());
+    ToolDemoController::advanceClock(300);
+    EXPECT_FALSE(controller->cardShowing());
 }
 
 // Overlapping cards: leaving one card for another that the pointer is
