@@ -81,6 +81,32 @@ struct Fixture
         return controller->openCards().size() == 1 ? controller->openCards().first() : nullptr;
     }
 
+    // The card a linked word on this card opens once rested on; null when
+    // none opens.
+    HelpCard *followLink(HelpCard *card, const QString &key)
+    {
+        emit card->linkActivated(key, card->targetRect().center());
+        ToolDemoController::advanceClock(300);
+        const QList<HelpCard *> cards = ToolDemoController::instance()->openCards();
+        return cards.size() >= 2 ? cards.last() : nullptr;
+    }
+
+    // An explicit Line card at the anchor closes 300 ms after the pointer
+    // has entered and left it.
+    void expectExplicitCardClosesOnceLeft(const QRect &anchor)
+    {
+        ToolDemoController *controller = ToolDemoController::instance();
+        controller->showDemoAt(&host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
+                               QString(), QString(), {});
+        ASSERT_EQ(controller->openCards().size(), 1);
+        HelpCard *card = controller->openCards().first();
+        enter(card);
+        leave(card);
+        EXPECT_TRUE(controller->closing());
+        ToolDemoController::advanceClock(300);
+        EXPECT_FALSE(controller->cardShowing());
+    }
+
     static constexpr QPoint k_nowhere{-5000, -5000};
     QPoint pointer = k_nowhere;
 
@@ -478,15 +504,7 @@ TEST(ToolDemoController, ACardGoneWithItsWindowIsNoLongerCounted)
     f.enter(controller->openCards().first());
     delete dialog;
     EXPECT_FALSE(controller->cardShowing());
-
-    controller->showDemoAt(&f.host, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
-    ASSERT_EQ(controller->openCards().size(), 1);
-    HelpCard *card = controller->openCards().first();
-    f.enter(card);
-    f.leave(card);
-    EXPECT_TRUE(controller->closing());
-    ToolDemoController::advanceClock(300);
-    EXPECT_FALSE(controller->cardShowing());
+    f.expectExplicitCardClosesOnceLeft(anchor);
 }
 
 // A card that could not open leaves the hover as it was: the hovered card
@@ -557,10 +575,8 @@ TEST(ToolDemoController, AChildClosedUnderThePointerIsNoLongerCounted)
     ToolDemoController *controller = ToolDemoController::instance();
     HelpCard *root = f.openSnappingCard();
     ASSERT_NE(root, nullptr);
-    emit root->linkActivated(QStringLiteral("term:origin"), root->targetRect().center());
-    ToolDemoController::advanceClock(300);
-    ASSERT_EQ(controller->openCards().size(), 2);
-    HelpCard *child = controller->openCards().at(1);
+    HelpCard *child = f.followLink(root, QStringLiteral("term:origin"));
+    ASSERT_NE(child, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return child->geometry() == child->targetRect(); }));
     f.enter(root);
     f.leave(root);
@@ -568,16 +584,7 @@ TEST(ToolDemoController, AChildClosedUnderThePointerIsNoLongerCounted)
     EXPECT_FALSE(controller->closing());
 
     // The pointer stays where the child was; a new card opens elsewhere.
-    const QRect anchor(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20));
-    controller->showDemoAt(&f.host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
-                           QString(), QString(), {});
-    ASSERT_EQ(controller->openCards().size(), 1);
-    HelpCard *card = controller->openCards().first();
-    f.enter(card);
-    f.leave(card);
-    EXPECT_TRUE(controller->closing());
-    ToolDemoController::advanceClock(300);
-    EXPECT_FALSE(controller->cardShowing());
+    f.expectExplicitCardClosesOnceLeft(QRect(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20)));
 }
 
 // Overlapping cards: leaving one card for another that the pointer is
@@ -588,10 +595,8 @@ TEST(ToolDemoController, LeavingOneOfTwoEnteredCardsKeepsTheChain)
     ToolDemoController *controller = ToolDemoController::instance();
     HelpCard *root = f.openSnappingCard();
     ASSERT_NE(root, nullptr);
-    emit root->linkActivated(QStringLiteral("term:origin"), root->targetRect().center());
-    ToolDemoController::advanceClock(300);
-    ASSERT_EQ(controller->openCards().size(), 2);
-    HelpCard *child = controller->openCards().at(1);
+    HelpCard *child = f.followLink(root, QStringLiteral("term:origin"));
+    ASSERT_NE(child, nullptr);
 
     emit root->cardEntered();
     emit child->cardEntered();
