@@ -135,6 +135,9 @@ void ToolDemoController::hoverLeft(ToolButton *button)
 void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
                                     const QString &iconPath, const QString &description, const QList<QString> &sequence)
 {
+    // Nowhere to stand: the hover, its card and its delay stay as they were.
+    if (!host)
+        return;
     externalMode = true;
     helpPanel = nullptr;
     openRoot(host, anchor, key, title, iconPath, description, sequence, QRect());
@@ -260,6 +263,9 @@ HelpCard *ToolDemoController::ensureRoot(QWidget *host)
         root->reparentTo(host);
         return root;
     }
+    // No root: none yet, or it went with its window, and every card of the
+    // chain with it, so no card the pointer entered is left to leave.
+    cardsEntered = 0;
     root = new HelpCard(host);
     wireCard(root);
     return root;
@@ -316,7 +322,10 @@ void ToolDemoController::trimChildrenTo(int n)
         if (!card)
             continue;
         // A child leaving the chain says nothing more to it while it
-        // shrinks, and goes once it has.
+        // shrinks, and goes once it has; the pointer still in it is no
+        // longer in a card of the chain, and no leave will say so.
+        if (cardsEntered > 0 && containsPointer(card, pointerPos()))
+            --cardsEntered;
         disconnect(card, nullptr, this, nullptr);
         connect(card, &HelpCard::collapsed, card, &QObject::deleteLater);
         card->collapse();

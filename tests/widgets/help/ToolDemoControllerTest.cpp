@@ -1,5 +1,6 @@
 // When help cards open and close for hovered buttons, where they stand and
 // what a list of mode keys plays, on the controller's manual clock.
+#include "support/WaitUntil.h"
 #include "tests/widgets/help/OutlinedPanel.h"
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpGlossary.h"
@@ -78,6 +79,32 @@ struct Fixture
         controller->showDemoAt(&host, QRect(circle.mapToGlobal(QPoint()), QSize(20, 20)),
                                QStringLiteral("panel-help:dock-snapping"), QStringLiteral("Snapping"), {}, {}, {});
         return controller->openCards().size() == 1 ? controller->openCards().first() : nullptr;
+    }
+
+    // The card a linked word on this card opens once rested on; null when
+    // none opens.
+    HelpCard *followLink(HelpCard *card, const QString &key)
+    {
+        emit card->linkActivated(key, card->targetRect().center());
+        ToolDemoController::advanceClock(300);
+        const QList<HelpCard *> cards = ToolDemoController::instance()->openCards();
+        return cards.size() >= 2 ? cards.last() : nullptr;
+    }
+
+    // An explicit Line card at the anchor closes 300 ms after the pointer
+    // has entered and left it.
+    void expectExplicitCardClosesOnceLeft(const QRect &anchor)
+    {
+        ToolDemoController *controller = ToolDemoController::instance();
+        controller->showDemoAt(&host, anchor, QStringLiteral(":/icons/tools/design/Line.svg"), QStringLiteral("Line"),
+                               QString(), QString(), {});
+        ASSERT_EQ(controller->openCards().size(), 1);
+        HelpCard *card = controller->openCards().first();
+        enter(card);
+        leave(card);
+        EXPECT_TRUE(controller->closing());
+        ToolDemoController::advanceClock(300);
+        EXPECT_FALSE(controller->cardShowing());
     }
 
     static constexpr QPoint k_nowhere{-5000, -5000};
@@ -380,6 +407,45 @@ TEST(ToolDemoController, ChildCardsFollowTheRoot)
     EXPECT_EQ(controller->openCards().at(2), grandchild);
 }
 
+// A linked word's card stands to the right of its card, or to the left where
+// the screen ends, its top a third of its height above the word and on the
+// screen.
+TEST(ToolDemoController, ChildCardsStandBesideTheirCard)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char *name;
+        QPoint anchorAt; // from the area's top-left
+        int linkDy;      // from the root's top
+        bool toTheLeft;
+        bool atTheTop;
+    };
+    const Case cases[] = {
+        {"room on the right", {40, 300}, 60, false, false},
+        {"at the screen's right edge", {area.width() - 60, 300}, 60, true, false},
+        {"word near the screen's top", {40, 0}, -25, false, true},
+    };
+    for (const Case &c : cases) {
+        controller->hideDemo();
+        const QRect anchor(area.topLeft() + c.anchorAt, QSize(20, 20));
+        controller->showDemoAt(&f.host, anchor, QStringLiteral("panel-help:dock-snapping"),
+                               QStringLiteral("Snapping"), {}, {}, {});
+        ASSERT_EQ(controller->openCards().size(), 1) << c.name;
+        const QRect parent = controller->openCards().first()->targetRect();
+        const QPoint link(parent.center().x(), parent.top() + c.linkDy);
+        emit controller->openCards().first()->linkActivated(QStringLiteral("term:origin"), link);
+        ToolDemoController::advanceClock(300);
+        ASSERT_EQ(controller->openCards().size(), 2) << c.name;
+        const QRect child = controller->openCards().at(1)->targetRect();
+        const int left = c.toTheLeft ? parent.left() - child.width() - 10 : parent.right() + 10;
+        const int top = c.atTheTop ? area.top() : link.y() - child.height() / 3;
+        EXPECT_EQ(child.topLeft(), QPoint(left, top)) << c.name;
+    }
+}
+
 // A card opened for explicit content (the tool search, the FAQ) is not
 // replaced by a button the pointer happened to be resting on.
 TEST(ToolDemoController, AnExplicitCardCancelsThePendingIntent)
@@ -422,6 +488,54 @@ TEST(ToolDemoController, NoHostOpensNoCard)
     EXPECT_EQ(card->topicKey(), line);
 }
 
+// A window closed with the pointer on its card takes the whole chain with
+// it; the next card, once entered and left, closes as any other.
+TEST(ToolDemoController, ACardGoneWithItsWindowIsNoLongerCounted)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const QString line = QStringLiteral(":/icons/tools/design/Line.svg");
+    const QRect anchor(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20));
+    auto *dialog = new QWidget;
+    dialog->setGeometry(600, 100, 300, 200);
+    dialog->show();
+    controller->showDemoAt(dialog, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    f.enter(controller->openCards().first());
+    delete dialog;
+    EXPECT_FALSE(controller->cardShowing());
+    f.expectExplicitCardClosesOnceLeft(anchor);
+}
+
+// A card that could not open leaves the hover as it was: the hovered card
+// still closes once the pointer has left its button, and a delay already
+// running still opens its button's card.
+TEST(ToolDemoController, NoHostLeavesTheHoverAsItWas)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const QString line = QStringLiteral(":/icons/tools/design/Line.svg");
+    const QRect anchor(QPoint(300, 300), QSize(40, 20));
+
+    f.enter(&f.circle);
+    ToolDemoController::advanceClock(f.circle.demoOpenDelayMs());
+    ASSERT_TRUE(controller->cardShowing());
+    controller->showDemoAt(nullptr, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    EXPECT_FALSE(controller->explicitlyOpen());
+    EXPECT_TRUE(controller->watching());
+    f.leave(&f.circle);
+    ToolDemoController::advanceClock(300);
+    EXPECT_FALSE(controller->cardShowing()) << "the hovered card closes once its button is left";
+
+    f.enter(&f.arc);
+    ToolDemoController::advanceClock(100);
+    controller->showDemoAt(nullptr, anchor, line, QStringLiteral("Line"), QString(), QString(), {});
+    EXPECT_EQ(controller->pendingIntent(), &f.arc);
+    ToolDemoController::advanceClock(f.arc.demoOpenDelayMs() - 100);
+    ASSERT_TRUE(controller->cardShowing());
+    EXPECT_EQ(f.shownKey(), f.arc.demoKey());
+}
+
 // A child card that is collapsing has left the chain: the pointer leaving
 // it, a link in it or a press through it no longer moves the controller.
 TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
@@ -452,6 +566,27 @@ TEST(ToolDemoController, ACollapsingChildCardSpeaksNoMore)
     EXPECT_EQ(controller->openCards().at(1), current);
 }
 
+// A linked word's card closed with the pointer still in it (the tool search
+// moves its row by a key) is no card the pointer is in any more: the next
+// card closes once entered and left.
+TEST(ToolDemoController, AChildClosedUnderThePointerIsNoLongerCounted)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    HelpCard *root = f.openSnappingCard();
+    ASSERT_NE(root, nullptr);
+    HelpCard *child = f.followLink(root, QStringLiteral("term:origin"));
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return child->geometry() == child->targetRect(); }));
+    f.enter(root);
+    f.leave(root);
+    f.enter(child);
+    EXPECT_FALSE(controller->closing());
+
+    // The pointer stays where the child was; a new card opens elsewhere.
+    f.expectExplicitCardClosesOnceLeft(QRect(f.host.mapToGlobal(QPoint(200, 200)), QSize(40, 20)));
+}
+
 // Overlapping cards: leaving one card for another that the pointer is
 // already inside keeps the chain open; leaving the last one closes it.
 TEST(ToolDemoController, LeavingOneOfTwoEnteredCardsKeepsTheChain)
@@ -460,10 +595,8 @@ TEST(ToolDemoController, LeavingOneOfTwoEnteredCardsKeepsTheChain)
     ToolDemoController *controller = ToolDemoController::instance();
     HelpCard *root = f.openSnappingCard();
     ASSERT_NE(root, nullptr);
-    emit root->linkActivated(QStringLiteral("term:origin"), root->targetRect().center());
-    ToolDemoController::advanceClock(300);
-    ASSERT_EQ(controller->openCards().size(), 2);
-    HelpCard *child = controller->openCards().at(1);
+    HelpCard *child = f.followLink(root, QStringLiteral("term:origin"));
+    ASSERT_NE(child, nullptr);
 
     emit root->cardEntered();
     emit child->cardEntered();
