@@ -72,6 +72,22 @@ public:
     QList<qsizetype> selections;
 };
 
+// Records the view scale each button handler sees.
+class ScaleProbeTool : public Tool
+{
+public:
+    bool mousePressEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("press"); }
+    bool mouseMoveEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("move"); }
+    bool mouseReleaseEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("release"); }
+    bool mouseDoubleClickEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("double"); }
+    bool seen(const char *what)
+    {
+        scales.insert(QString::fromLatin1(what), viewScale);
+        return true;
+    }
+    QHash<QString, double> scales;
+};
+
 class MoveTool : public MoveNudgeTool
 {
 public:
@@ -232,6 +248,41 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     tool.takePresses = false;
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
     EXPECT_FALSE(t.view->bandActive);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, ToolsGetTheViewZoomBeforeEveryButtonEvent)
+{
+    CanvasDoc t;
+    ScaleProbeTool tool;
+    t.view->setActiveTool(&tool);
+    const QPoint at(120, 90);
+    // The zoom changes between events (a wheel the tool does not take), so
+    // each handler must see the zoom of its own event.
+    struct Case
+    {
+        const char *event;
+        double zoom;
+        std::function<void()> send;
+    };
+    const QList<Case> cases = {
+        {"press", 2.5, [&] { QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
+        {"move", 0.75,
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(3, 0)), QPointF(at + QPoint(3, 0)), Qt::NoButton,
+                              Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(t.view.get(), &move);
+         }},
+        {"release", 4.0, [&] { QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
+        {"double", 0.2, [&] { QTest::mouseDClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
+    };
+    for (const Case &c : cases) {
+        t.view->camera.zoom = c.zoom;
+        tool.viewScale = 1.0;
+        c.send();
+        ASSERT_TRUE(tool.scales.contains(QString::fromLatin1(c.event))) << c.event;
+        EXPECT_DOUBLE_EQ(tool.scales.value(QString::fromLatin1(c.event)), c.zoom) << c.event;
+    }
     t.view->setActiveTool(nullptr);
 }
 
