@@ -399,6 +399,7 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
     if (activeTool && document) {
         if (camera.zoom > 0.0)
             activeTool->viewScale = camera.zoom;
+        activeTool->rawPoint = world;
         QPointF point = world;
         if (isSelectTool(activeTool))
             activeTool->setSelection(selectedObjects());

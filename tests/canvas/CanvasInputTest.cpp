@@ -72,7 +72,7 @@ public:
     QList<qsizetype> selections;
 };
 
-// Records the view scale each button handler sees.
+// Records the view scale and raw point each button handler sees.
 class ScaleProbeTool : public Tool
 {
 public:
@@ -83,9 +83,11 @@ public:
     bool seen(const char *what)
     {
         scales.insert(QString::fromLatin1(what), viewScale);
+        raws.insert(QString::fromLatin1(what), rawPoint);
         return true;
     }
     QHash<QString, double> scales;
+    QHash<QString, QPointF> raws;
 };
 
 class MoveTool : public MoveNudgeTool
@@ -251,37 +253,49 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     t.view->setActiveTool(nullptr);
 }
 
-TEST(CanvasInput, ToolsGetTheViewZoomBeforeEveryButtonEvent)
+TEST(CanvasInput, ToolsGetTheViewZoomAndRawPointBeforeEveryButtonEvent)
 {
     CanvasDoc t;
     ScaleProbeTool tool;
     t.view->setActiveTool(&tool);
-    const QPoint at(120, 90);
     // The zoom changes between events (a wheel the tool does not take), so
-    // each handler must see the zoom of its own event.
+    // each handler must see the zoom and the unsnapped point of its own event.
     struct Case
     {
         const char *event;
         double zoom;
-        std::function<void()> send;
+        QPoint at;
+        std::function<void(QPoint)> send;
     };
     const QList<Case> cases = {
-        {"press", 2.5, [&] { QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
-        {"move", 0.75,
-         [&] {
-             QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(3, 0)), QPointF(at + QPoint(3, 0)), Qt::NoButton,
-                              Qt::LeftButton, Qt::NoModifier);
+        {"press", 2.5, QPoint(120, 90),
+         [&](QPoint at) { QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
+        {"move", 0.75, QPoint(131, 97),
+         [&](QPoint at) {
+             QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
              QCoreApplication::sendEvent(t.view.get(), &move);
          }},
-        {"release", 4.0, [&] { QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
-        {"double", 0.2, [&] { QTest::mouseDClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
+        {"release", 4.0, QPoint(140, 60),
+         [&](QPoint at) { QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
+        {"double", 0.2, QPoint(70, 150),
+         [&](QPoint at) {
+             QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), QPointF(at), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QCoreApplication::sendEvent(t.view.get(), &click);
+         }},
     };
     for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(c.event);
         t.view->camera.zoom = c.zoom;
         tool.viewScale = 1.0;
-        c.send();
-        ASSERT_TRUE(tool.scales.contains(QString::fromLatin1(c.event))) << c.event;
-        EXPECT_DOUBLE_EQ(tool.scales.value(QString::fromLatin1(c.event)), c.zoom) << c.event;
+        tool.rawPoint = QPointF(-1e6, -1e6);
+        c.send(c.at);
+        ASSERT_TRUE(tool.scales.contains(key)) << c.event;
+        EXPECT_DOUBLE_EQ(tool.scales.value(key), c.zoom) << c.event;
+        const QPointF raw = t.view->camera.screenToWorld(QPointF(c.at));
+        EXPECT_NEAR(tool.raws.value(key).x(), raw.x(), 1e-9) << c.event;
+        EXPECT_NEAR(tool.raws.value(key).y(), raw.y(), 1e-9) << c.event;
     }
     t.view->setActiveTool(nullptr);
 }
