@@ -265,32 +265,23 @@ TEST(CanvasInput, ToolsGetTheViewZoomAndRawPointBeforeEveryButtonEvent)
         const char *event;
         double zoom;
         QPoint at;
-        std::function<void(QPoint)> send;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons held;
     };
-    const QList<Case> cases = {
-        {"press", 2.5, QPoint(120, 90),
-         [&](QPoint at) { QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
-        {"move", 0.75, QPoint(131, 97),
-         [&](QPoint at) {
-             QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::LeftButton,
-                              Qt::NoModifier);
-             QCoreApplication::sendEvent(t.view.get(), &move);
-         }},
-        {"release", 4.0, QPoint(140, 60),
-         [&](QPoint at) { QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, at); }},
-        {"double", 0.2, QPoint(70, 150),
-         [&](QPoint at) {
-             QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), QPointF(at), Qt::LeftButton, Qt::LeftButton,
-                               Qt::NoModifier);
-             QCoreApplication::sendEvent(t.view.get(), &click);
-         }},
+    const Case cases[] = {
+        {"press", 2.5, QPoint(120, 90), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
+        {"move", 0.75, QPoint(131, 97), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton},
+        {"release", 4.0, QPoint(140, 60), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton},
+        {"double", 0.2, QPoint(70, 150), QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton},
     };
     for (const Case &c : cases) {
         const QString key = QString::fromLatin1(c.event);
         t.view->camera.zoom = c.zoom;
         tool.viewScale = 1.0;
         tool.rawPoint = QPointF(-1e6, -1e6);
-        c.send(c.at);
+        QMouseEvent event(c.type, QPointF(c.at), QPointF(t.view->mapToGlobal(c.at)), c.button, c.held, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.view.get(), &event);
         ASSERT_TRUE(tool.scales.contains(key)) << c.event;
         EXPECT_DOUBLE_EQ(tool.scales.value(key), c.zoom) << c.event;
         const QPointF raw = t.view->camera.screenToWorld(QPointF(c.at));
