@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 
+#include <cmath>
+
 using namespace VRO;
 
 namespace {
@@ -237,6 +239,12 @@ TEST(ToolTest, OptionsStoreAndAnnounceOnlyRealChanges)
         }
     }
     EXPECT_DOUBLE_EQ(tool.numericOption(QStringLiteral("unknown")), 0.0);
+    // Not a number equals nothing, itself included: every call stores and tells.
+    numeric.clear();
+    tool.setNumericOption(QStringLiteral("count"), std::nan(""));
+    tool.setNumericOption(QStringLiteral("count"), std::nan(""));
+    EXPECT_EQ(numeric.count(), 2);
+    EXPECT_TRUE(std::isnan(tool.numericOption(QStringLiteral("count"))));
 
     tool.setBoolOption(QStringLiteral("snap"), true);
     EXPECT_EQ(flags.count(), 0);
