@@ -399,6 +399,7 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
     if (activeTool && document) {
         if (camera.zoom > 0.0)
             activeTool->viewScale = camera.zoom;
+        activeTool->rawPoint = world;
         QPointF point = world;
         if (isSelectTool(activeTool))
             activeTool->setSelection(selectedObjects());
@@ -607,6 +608,8 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (activeTool && document) {
+        if (camera.zoom > 0.0)
+            activeTool->viewScale = camera.zoom;
         activeTool->rawPoint = world;
         const QPointF point = applyAxisLock2D(resolveSnap(world, false), false);
         if (activeTool->mouseReleaseEvent(event, point, document)) {

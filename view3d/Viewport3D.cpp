@@ -19,6 +19,7 @@
 #include "settings/GridSettings.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
+#include "tools/TransformTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
 #include "view3d/Grid3D.h"
@@ -796,6 +797,13 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
         if (auto *group = qobject_cast<SceneGroup *>(object))
             for (const SceneObject *child : group->descendantSceneObjects())
                 m_selectedIds.insert(child->id());
+    }
+    // A transform tool that works only here hears of no canvas otherwise.
+    if (auto *transform = qobject_cast<TransformTool *>(m_activeTool)) {
+        QList<DocumentObject *> present;
+        for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
+            present.append(object.data());
+        transform->setSelection(present);
     }
 }
 

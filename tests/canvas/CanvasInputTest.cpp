@@ -72,6 +72,24 @@ public:
     QList<qsizetype> selections;
 };
 
+// Records the view scale and raw point each button handler sees.
+class ScaleProbeTool : public Tool
+{
+public:
+    bool mousePressEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("press"); }
+    bool mouseMoveEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("move"); }
+    bool mouseReleaseEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("release"); }
+    bool mouseDoubleClickEvent(QMouseEvent *, const QPointF &, Document *) override { return seen("double"); }
+    bool seen(const char *what)
+    {
+        scales.insert(QString::fromLatin1(what), viewScale);
+        raws.insert(QString::fromLatin1(what), rawPoint);
+        return true;
+    }
+    QHash<QString, double> scales;
+    QHash<QString, QPointF> raws;
+};
+
 class MoveTool : public MoveNudgeTool
 {
 public:
@@ -232,6 +250,44 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     tool.takePresses = false;
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
     EXPECT_FALSE(t.view->bandActive);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, ToolsGetTheViewZoomAndRawPointBeforeEveryButtonEvent)
+{
+    CanvasDoc t;
+    ScaleProbeTool tool;
+    t.view->setActiveTool(&tool);
+    // The zoom changes between events (a wheel the tool does not take), so
+    // each handler must see the zoom and the unsnapped point of its own event.
+    struct Case
+    {
+        const char *event;
+        double zoom;
+        QPoint at;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons held;
+    };
+    const Case cases[] = {
+        {"press", 2.5, QPoint(120, 90), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
+        {"move", 0.75, QPoint(131, 97), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton},
+        {"release", 4.0, QPoint(140, 60), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton},
+        {"double", 0.2, QPoint(70, 150), QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(c.event);
+        t.view->camera.zoom = c.zoom;
+        tool.viewScale = 1.0;
+        tool.rawPoint = QPointF(-1e6, -1e6);
+        QMouseEvent event(c.type, QPointF(c.at), QPointF(t.view->mapToGlobal(c.at)), c.button, c.held, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.view.get(), &event);
+        ASSERT_TRUE(tool.scales.contains(key)) << c.event;
+        EXPECT_DOUBLE_EQ(tool.scales.value(key), c.zoom) << c.event;
+        const QPointF raw = t.view->camera.screenToWorld(QPointF(c.at));
+        EXPECT_NEAR(tool.raws.value(key).x(), raw.x(), 1e-9) << c.event;
+        EXPECT_NEAR(tool.raws.value(key).y(), raw.y(), 1e-9) << c.event;
+    }
     t.view->setActiveTool(nullptr);
 }
 

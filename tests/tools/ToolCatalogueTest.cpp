@@ -359,3 +359,56 @@ TEST(ToolSets, ActivationSignalsInOrder)
     EXPECT_FALSE(a->isChecked());
     EXPECT_EQ(log, QStringList({"active:none"}));
 }
+
+namespace {
+
+// Logs its activation calls and the checked state each call finds.
+class LoggingTool : public Tool
+{
+public:
+    LoggingTool(const QString &name, QStringList *log)
+        : log(log)
+    {
+        setText(name);
+    }
+    void activate(Document *document) override
+    {
+        Tool::activate(document);
+        *log << QStringLiteral("activate:%1 checked=%2").arg(text()).arg(isChecked());
+    }
+    void deactivate() override
+    {
+        *log << QStringLiteral("deactivate:%1 checked=%2").arg(text()).arg(isChecked());
+        Tool::deactivate();
+    }
+    QStringList *log;
+};
+
+} // namespace
+
+TEST(ToolSets, SwitchingLetsTheOldToolGoBeforeTheNewOneComesAndPlaceholdersNeverEnter)
+{
+    QStringList log;
+    ToolSet set(QStringLiteral("General"));
+    QObject::connect(&set, &ToolSet::activeToolChanged, [&](Tool *tool) {
+        log << QStringLiteral("changed:%1").arg(tool ? tool->text() : QStringLiteral("none"));
+    });
+    QObject::connect(&set, &ToolSet::toolsChanged, [&] { log << QStringLiteral("tools"); });
+    Tool *a = set.addTool(std::make_unique<LoggingTool>(QStringLiteral("A"), &log));
+    Tool *b = set.addTool(std::make_unique<LoggingTool>(QStringLiteral("B"), &log));
+    EXPECT_EQ(log, QStringList({"tools", "tools"}));
+
+    log.clear();
+    EXPECT_EQ(set.addTool(std::make_unique<GroupTool>()), nullptr);
+    EXPECT_TRUE(log.isEmpty()) << "a placeholder is dropped without a signal";
+    EXPECT_EQ(set.tools(), QList<Tool *>({a, b}));
+
+    set.setActiveTool(a, nullptr);
+    log.clear();
+    set.setActiveTool(b, nullptr);
+    // The old tool is still checked while it lets go and unchecked after;
+    // the new one is activated before it is checked.
+    EXPECT_EQ(log, QStringList({"deactivate:A checked=1", "activate:B checked=0", "changed:B"}));
+    EXPECT_FALSE(a->isChecked());
+    EXPECT_TRUE(b->isChecked());
+}

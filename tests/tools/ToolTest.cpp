@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 
+#include <cmath>
+#include <random>
+
 using namespace VRO;
 
 namespace {
@@ -95,6 +98,43 @@ TEST(ToolTest, TypedCharactersFollowTheFieldRules)
         EXPECT_EQ(feed(tool, keys), expected) << c.name;
         EXPECT_EQ(tool.typedText, c.text) << c.name;
         EXPECT_EQ(tool.typedEntryArmed, !c.text.isEmpty()) << c.name;
+    }
+}
+
+// Any run of keys, hostile ones included, leaves a buffer the field rules
+// allow: at most the tool's fields, no field empty before a comma, one point
+// per field and a minus only at a field's start.
+TEST(ToolTest, RandomKeyRunsKeepTheBufferWellFormed)
+{
+    const QString alphabet = QStringLiteral("0123456789.-,, x'\"\t") + QChar(0x0663) + QChar(0x00e9) + QChar(0xfffd);
+    std::mt19937 random(119);
+    for (int run = 0; run < 400; ++run) {
+        EntryTool tool;
+        tool.maxFields = 1 + run % 3;
+        tool.allowed = QStringLiteral(" '\"");
+        for (int k = 0; k < 24; ++k) {
+            const QChar c = alphabet.at(int(random() % alphabet.size()));
+            if (c == QLatin1Char('\t')) {
+                press(tool, random() % 2 ? Qt::Key_Tab : Qt::Key_Backspace);
+                continue;
+            }
+            QKeyEvent event = keyFor(c);
+            tool.handleTypedValueKey(&event, nullptr);
+        }
+        const QStringList fields = tool.typedText.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        SCOPED_TRACE(tool.typedText.toStdString());
+        if (tool.typedText.isEmpty())
+            continue;
+        EXPECT_LE(fields.size(), tool.maxFields);
+        EXPECT_EQ(tool.typedFieldCount(), fields.size());
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString &field = fields.at(i);
+            if (i + 1 < fields.size())
+                EXPECT_FALSE(field.trimmed().isEmpty());
+            EXPECT_LE(field.count(QLatin1Char('.')), 1);
+            EXPECT_LE(field.lastIndexOf(QLatin1Char('-')), 0);
+            EXPECT_FALSE(field.contains(QLatin1Char('x')) || field.contains(QChar(0x00e9)));
+        }
     }
 }
 
@@ -237,6 +277,12 @@ TEST(ToolTest, OptionsStoreAndAnnounceOnlyRealChanges)
         }
     }
     EXPECT_DOUBLE_EQ(tool.numericOption(QStringLiteral("unknown")), 0.0);
+    // Not a number equals nothing, itself included: every call stores and tells.
+    numeric.clear();
+    tool.setNumericOption(QStringLiteral("count"), std::nan(""));
+    tool.setNumericOption(QStringLiteral("count"), std::nan(""));
+    EXPECT_EQ(numeric.count(), 2);
+    EXPECT_TRUE(std::isnan(tool.numericOption(QStringLiteral("count"))));
 
     tool.setBoolOption(QStringLiteral("snap"), true);
     EXPECT_EQ(flags.count(), 0);

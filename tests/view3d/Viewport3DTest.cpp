@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace VRO;
 
@@ -336,7 +337,53 @@ Q_SIGNALS:
     void containerEditModeChanged();
 };
 
+// A canvas whose selection changes.
+class SelectingSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    Scene2DRenderer renderer;
+
+Q_SIGNALS:
+    void selectionChanged(const QList<VRO::DocumentObject *> &objects);
+};
+
 } // namespace
+
+// A transform tool working in the view moves what the canvas has selected
+// now, not what was selected when it became active.
+TEST(Viewport3D, ACanvasSelectionChangeReachesTheActiveTransformTool)
+{
+    Document doc;
+    auto *first = doc.addObject<RectangleObject>();
+    auto *second = doc.addObject<RectangleObject>();
+    Viewport3D view;
+    view.setDocument(&doc);
+    SelectingSource source;
+    view.setSceneSource(&source);
+    MoveNudgeTool tool;
+    view.setActiveTool(&tool);
+    const struct
+    {
+        const char *what;
+        QList<DocumentObject *> selected;
+        QList<SceneObject *> targets;
+    } cases[] = {
+        {"one object", {first}, {first}},
+        {"another and a gap", {nullptr, second, first}, {second, first}},
+        {"nothing", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Q_EMIT source.selectionChanged(c.selected);
+        // Compared as vectors: comparing two empty QLists trips the sanitiser.
+        using Targets = std::vector<SceneObject *>;
+        EXPECT_EQ(Targets(tool.targets.begin(), tool.targets.end()), Targets(c.targets.begin(), c.targets.end()));
+    }
+    view.setActiveTool(nullptr);
+    view.setSceneSource(nullptr);
+}
 
 // Entering or leaving a container edit dims or restores the rest of the
 // drawing: the view bakes anew and tells its scene.
