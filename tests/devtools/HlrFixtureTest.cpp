@@ -126,7 +126,10 @@ TEST(HlrFixtureRun, UsageErrorsExit64AndWriteNoFile)
                           Case{{opt, out, scene, QStringLiteral("-x")},
                                QStringLiteral("--scene needs a value: grid | crossing | assembly"), true},
                           Case{{opt, out, scene, QStringLiteral("Grid")},
-                               QStringLiteral("FAIL: unknown --scene 'Grid' (expected grid | crossing | assembly)"), false}}) {
+                               QStringLiteral("FAIL: unknown --scene 'Grid' (expected grid | crossing | assembly)"), false},
+                          // An empty value is a value, and no scene's name.
+                          Case{{opt, out, scene, QString()},
+                               QStringLiteral("FAIL: unknown --scene '' (expected grid | crossing | assembly)"), false}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const RunResult run = tarnwick(c.args, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
         EXPECT_EQ(run.code, 64);
