@@ -414,9 +414,11 @@ Refusal readHlrFixture(const Args &args, qsizetype i, QVariantMap &values)
     values[QStringLiteral("meshesDir")] = args.positionalNoHyphen(i, 2);
     QString scene = QStringLiteral("grid");
     if (args.indexOf("--scene") > 0) {
-        scene = args.text("--scene");
-        if (scene.isEmpty())
+        // An empty value is still a value: the fixture names it as no scene.
+        const auto value = args.after("--scene");
+        if (!value || hyphenLed(*value))
             return usage(stderr, {"--scene needs a value: grid | crossing | assembly"});
+        scene = *value;
     }
     values[QStringLiteral("scene")] = scene;
     return std::nullopt;

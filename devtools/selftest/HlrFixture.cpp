@@ -166,9 +166,10 @@ QList<MeshPart> readMeshParts(const QString &folder, QTextStream &out)
         }
         const glm::dvec3 c = (lo + hi) * 0.5;
         const QString base = QFileInfo(file).completeBaseName();
+        // One pass: a place marker in a file name stays as it stands.
         out << QStringLiteral("  part %1 centre (%2, %3, %4)  tris %5\n")
-                   .arg(base, QString::number(c.x, 'f', 1), QString::number(c.y, 'f', 1), QString::number(c.z, 'f', 1))
-                   .arg(triangles.size() / 3);
+                   .arg(base, QString::number(c.x, 'f', 1), QString::number(c.y, 'f', 1), QString::number(c.z, 'f', 1),
+                        QString::number(triangles.size() / 3));
         parts.append({base, std::move(triangles)});
     }
     return parts;

@@ -62,18 +62,16 @@ void reportRow(QTextStream &out, const QString &name, quint64 triangles, const P
 {
     const double drop = r.occlusionDrop();
     const double percent = r.unoccluded.inkLength > 1e-9 ? drop * 100.0 / r.unoccluded.inkLength : 0.0;
+    // Padded first and filled in one pass, so that a place marker in a
+    // subject's name stays as it stands.
+    auto right = [](const QString &field, int width) { return field.rightJustified(width); };
     out << QStringLiteral("  %1 tris %2  sil %3  crease %4  hidden %5  ink %6 su  occl-drop %7 su (%8%)  footprint %9 x "
                           "%10 su\n")
-               .arg(name, -26)
-               .arg(triangles, 7)
-               .arg(r.occluded.silhouetteCount, 6)
-               .arg(r.occluded.creaseCount, 6)
-               .arg(r.occluded.hiddenCount, 6)
-               .arg(fixed(r.occluded.inkLength), 12)
-               .arg(fixed(drop), 12)
-               .arg(fixed(percent, 1), 5)
-               .arg(fixed(r.occluded.footprintWidth()), 8)
-               .arg(fixed(r.occluded.footprintHeight()), 8);
+               .arg(name.leftJustified(26), right(QString::number(triangles), 7),
+                    right(QString::number(r.occluded.silhouetteCount), 6),
+                    right(QString::number(r.occluded.creaseCount), 6), right(QString::number(r.occluded.hiddenCount), 6),
+                    right(fixed(r.occluded.inkLength), 12), right(fixed(drop), 12), right(fixed(percent, 1), 5),
+                    right(fixed(r.occluded.footprintWidth()), 8), right(fixed(r.occluded.footprintHeight()), 8));
 }
 
 std::vector<glm::dvec3> worldTriangles(const SceneObject3D &subject)

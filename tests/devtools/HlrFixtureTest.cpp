@@ -126,7 +126,10 @@ TEST(HlrFixtureRun, UsageErrorsExit64AndWriteNoFile)
                           Case{{opt, out, scene, QStringLiteral("-x")},
                                QStringLiteral("--scene needs a value: grid | crossing | assembly"), true},
                           Case{{opt, out, scene, QStringLiteral("Grid")},
-                               QStringLiteral("FAIL: unknown --scene 'Grid' (expected grid | crossing | assembly)"), false}}) {
+                               QStringLiteral("FAIL: unknown --scene 'Grid' (expected grid | crossing | assembly)"), false},
+                          // An empty value is a value, and no scene's name.
+                          Case{{opt, out, scene, QString()},
+                               QStringLiteral("FAIL: unknown --scene '' (expected grid | crossing | assembly)"), false}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const RunResult run = tarnwick(c.args, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
         EXPECT_EQ(run.code, 64);
@@ -288,4 +291,33 @@ TEST(HlrFixture, AnOutputThatCannotBeOpenedIsReportedAndLeftAlone)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("a designer's notes, not a document\n"));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("missing"))));
+}
+
+TEST(HlrFixture, MeshFileNamesAreReportedAsTheyStand)
+{
+    // File names are outside text: a place marker in one must not take
+    // another field's value.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString meshes = tmp.filePath(QStringLiteral("meshes"));
+    QDir().mkpath(meshes);
+    const QDir corpus(QStringLiteral(VRO_MESH_CORPUS));
+    for (const char *name : {"a%1.mesh", "b%2 %5.mesh", "c%10%3.mesh"})
+        ASSERT_TRUE(QFile::copy(corpus.filePath(QStringLiteral("balsam_box.mesh")), QDir(meshes).filePath(QLatin1String(name))));
+
+    const Outcome o = build(tmp.filePath(QStringLiteral("marks.VRO")), meshes, QStringLiteral("grid"));
+    EXPECT_EQ(o.code, 0) << o.text.toStdString();
+    for (const char *base : {"a%1", "b%2 %5", "c%10%3"}) {
+        SCOPED_TRACE(base);
+        const QString name = QLatin1String(base);
+        const QRegularExpression partLine(QStringLiteral("^  part %1 centre \\(-?\\d+\\.\\d, -?\\d+\\.\\d, -?\\d+\\.\\d\\)  tris \\d+$")
+                                              .arg(QRegularExpression::escape(name)));
+        EXPECT_EQ(o.lines.filter(partLine).size(), 1) << o.text.toStdString();
+        const QRegularExpression row(QStringLiteral("^  %1 tris +\\d+  sil +\\d+  crease +\\d+  hidden +\\d+  ink +\\d+ su  "
+                                                    "occl-drop +-?\\d+ su \\( *-?\\d+\\.\\d%\\)  footprint +\\d+ x +\\d+ su$")
+                                         .arg(QRegularExpression::escape(name.leftJustified(26))));
+        EXPECT_EQ(o.lines.filter(row).size(), 1) << o.text.toStdString();
+    }
+    EXPECT_EQ(savedSubjects(tmp.filePath(QStringLiteral("marks.VRO"))).mid(8),
+              (QStringList{QStringLiteral("a%1"), QStringLiteral("b%2 %5"), QStringLiteral("c%10%3")}));
 }

@@ -259,6 +259,48 @@ TEST_F(PerfGen, AllTypesPlacesSeventeenItemsOnAOneMetrePitch)
     EXPECT_EQ(xOfLabelled("Soft Goods"), 160000.0);
 }
 
+TEST_F(PerfGen, AllTypesColoursEachItemAndSkipsAFolderWithoutSamples)
+{
+    // A folder that yields no sample skips the device with a message.
+    const QString empty = path(QStringLiteral("no-archives"));
+    QDir().mkpath(empty);
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("finish.VRO"));
+    o.typeName = QStringLiteral("AllTypes");
+    o.gdtfDir = empty;
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8("perf-gen: AllTypes \u2014 no usable GDTF under '%1', skipping "
+                                                   "LightingDevice\n")
+                                     .arg(empty)))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: AllTypes placed 17 objects on a 1 m pitch\n")));
+    EXPECT_TRUE(objectsOf<LightingDevice>(*run.document).isEmpty());
+
+    const auto value = [](const DocumentObject *object, const char *name) {
+        const Attribute *a = object->attributeByName(QLatin1String(name));
+        return a ? a->toVariant() : QVariant();
+    };
+    const auto hsv = [](int hue, int saturation, int v) { return int(QColor::fromHsv(hue, saturation, v, 255).rgba()); };
+    const QStringList labels = {"Line", "Rectangle", "Circle", "Ellipse", "Arc", "Polyline", "Spline", "Text",
+                                "Point", "Hatch", "Construction Line", "Linear Dimension", "Aligned Dimension",
+                                "Radius Dimension"};
+    for (int k = 0; k < labels.size(); ++k) {
+        SCOPED_TRACE(labels.at(k).toStdString());
+        const DocumentObject *item = nullptr;
+        for (const auto &object : run.document->objects())
+            if (!item && object->label() == labels.at(k))
+                item = object.get();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(value(item, "StrokeColor").toInt(), hsv((20 * k) % 360, 200, 220));
+        if (k >= 11)
+            continue; // a dimension keeps its own fill and width
+        EXPECT_EQ(value(item, "FillColor").toInt(), hsv((20 * k + 40) % 360, 160, 230));
+        EXPECT_EQ(value(item, "StrokeWidth").toDouble(), 16.0 / 3.0);
+        EXPECT_EQ(value(item, "FillOpacity").toDouble(), 0.8);
+    }
+}
+
 TEST_F(PerfGen, AllTypesWithAGdtfSamplePlacesTheDeviceEighteenth)
 {
     const QString gdtf = gdtfFixtures();
