@@ -18,7 +18,9 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SoftGoodsObject.h"
 #include "scene/data/organisation/Connection.h"
@@ -39,8 +41,19 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace VRO;
 using vro_test::gdtfFixture;
@@ -139,7 +152,66 @@ protected:
         return doc;
     }
 
+    // Paths a generator cannot write its document to: what stands there is
+    // not a plain file, or its folder cannot be made.
+    struct Blocked
+    {
+        const char *name;
+        QString path;
+        bool storeAsked; // nothing stands there: the store is asked to make the file and fails
+    };
+    std::vector<Blocked> blockedOutputs()
+    {
+        const QString folder = path(QStringLiteral("taken.VRO"));
+        QDir().mkpath(folder + QStringLiteral("/inside"));
+        const QString emptyFolder = path(QStringLiteral("empty.VRO"));
+        QDir().mkpath(emptyFolder);
+        const QString fifo = path(QStringLiteral("pipe.VRO"));
+        if (!QFileInfo::exists(fifo))
+            EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString socketPath = path(QStringLiteral("sock.VRO"));
+        if (m_socket < 0) {
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray encoded = QFile::encodeName(socketPath);
+            EXPECT_LT(size_t(encoded.size()), sizeof address.sun_path);
+            std::memcpy(address.sun_path, encoded.constData(), std::min(sizeof address.sun_path - 1, size_t(encoded.size())));
+            EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        }
+        const QString plain = path(QStringLiteral("plain"));
+        EXPECT_TRUE(vro_test::writeFile(plain, "x"));
+        return {{"folder with content", folder, false}, {"empty folder", emptyFolder, false},
+                {"named pipe", fifo, false},            {"socket", socketPath, false},
+                {"below a plain file", plain + QStringLiteral("/doc.VRO"), true}};
+    }
+    static char kindOf(const QString &file)
+    {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
+            return 'x';
+        return S_ISDIR(info.st_mode) ? 'd' : S_ISFIFO(info.st_mode) ? 'p' : S_ISSOCK(info.st_mode) ? 's' : 'f';
+    }
+    // The whole message, or (where the store was asked) its line after the
+    // store's own log line, ending with the store's reason.
+    static void expectRefusal(const QString &err, const QString &tag, const Blocked &b)
+    {
+        if (!b.storeAsked) {
+            EXPECT_EQ(err.toStdString(), (tag + QStringLiteral(": cannot replace existing %1\n").arg(b.path)).toStdString());
+            return;
+        }
+        const QString line = tag + QStringLiteral(": failed to open %1: ").arg(b.path);
+        EXPECT_TRUE(err.contains(QRegularExpression(QRegularExpression::escape(line) + QStringLiteral(".+\\n$"))))
+            << err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
     QTemporaryDir dir;
+    int m_socket = -1;
 };
 
 } // namespace
@@ -335,19 +407,25 @@ TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
     }
 }
 
+// What stands at the output path and is not a plain file is left as it was:
+// a pipe or a socket is not deleted to make room for the document.
 TEST_F(PerfGen, AnOutputThatCannotBeReplacedFailsBeforeAnythingIsBuilt)
 {
-    // A folder with content stands where the file should go.
-    const QString out = path(QStringLiteral("taken.VRO"));
-    QDir().mkpath(out + QStringLiteral("/inside"));
-    PerfGenOptions o;
-    o.outPath = out;
-    o.count = 10;
-    const Run run = generate(o);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, QStringLiteral("perf-gen: cannot replace existing %1\n").arg(out));
-    EXPECT_TRUE(run.document->objects().empty());
-    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/inside")).isDir());
+    for (const Blocked &b : blockedOutputs()) {
+        SCOPED_TRACE(b.name);
+        const char kind = kindOf(b.path);
+        PerfGenOptions o;
+        o.outPath = b.path;
+        o.count = 10;
+        const Run run = generate(o);
+        EXPECT_EQ(run.code, 1);
+        expectRefusal(run.err, QStringLiteral("perf-gen"), b);
+        EXPECT_FALSE(run.out.contains(QStringLiteral("perf-gen: wrote")));
+        EXPECT_TRUE(run.document->objects().empty());
+        EXPECT_EQ(kindOf(b.path), kind);
+    }
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken.VRO/inside"))).isDir());
+    EXPECT_EQ(readFile(path(QStringLiteral("plain"))), QByteArray("x"));
 }
 
 TEST_F(PerfGen, AMissingOutputFolderIsMadeAndAWritableFileReplaced)
@@ -415,6 +493,36 @@ TEST_F(PerfGen, ThreeDGridsTakeSweptExtrusionHeights)
     EXPECT_EQ(heights, (QList<double>{2000, 11000, 20000}));
 }
 
+namespace {
+
+// Runs `load`; should it wait on the pipe for a writer past a bound, a guard
+// thread opens the pipe for writing to let it go, and the test fails.
+template <typename Load>
+auto withoutWaitingOn(const QString &pipe, Load load)
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::atomic<bool> released{false};
+    std::thread guard([&] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (std::chrono::steady_clock::now() < bound)
+                continue;
+            released = true;
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    });
+    auto result = load();
+    finished.set_value();
+    guard.join();
+    EXPECT_FALSE(released) << "waited on " << pipe.toStdString();
+    return result;
+}
+
+} // namespace
+
 TEST(GdtfSamples, DamagedArchivesAreSkippedAndFoldersKeepTheirQuotas)
 {
     QTemporaryDir dir;
@@ -435,15 +543,23 @@ TEST(GdtfSamples, DamagedArchivesAreSkippedAndFoldersKeepTheirQuotas)
     write(QStringLiteral("a/named-gltf-but-broken.gdtf"), QByteArray("PK\x03\x04models/gltf/x"));
     for (int i = 0; i < 4; ++i)
         write(QStringLiteral("b/gltf%1.gdtf").arg(i), head);
+    // A pipe is never opened (that would wait for a writer), a dangling
+    // link has nothing to read, and a link back up the tree is not walked.
+    const QString pipe = dir.filePath(QStringLiteral("a/pipe.gdtf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.gdtf")), dir.filePath(QStringLiteral("a/dangling.gdtf"))));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("a/loop"))));
     for (int i = 0; i < 3; ++i)
         write(QStringLiteral("c/tds%1.gdtf").arg(i), tds);
-    const std::vector<GdtfSample> samples = loadGdtfSamples(dir.path());
+    const std::vector<GdtfSample> samples = withoutWaitingOn(pipe, [&] { return loadGdtfSamples(dir.path()); });
     ASSERT_EQ(samples.size(), 4u);
     EXPECT_TRUE(samples[0].fixture.ok);
 
     EXPECT_TRUE(loadGdtfSamples(QString()).empty());
     EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("missing"))).empty());
     EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("a/garbage.gdtf"))).empty());
+    EXPECT_TRUE(withoutWaitingOn(pipe, [&] { return loadGdtfSamples(pipe); }).empty());
+    EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("a/dangling.gdtf"))).empty());
     EXPECT_EQ(loadGdtfSamples(dir.filePath(QStringLiteral("c/tds0.gdtf"))).size(), 1u);
 }
 
@@ -502,32 +618,18 @@ TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
 TEST_F(PerfGen, RigOutputsThatCannotBeWrittenStopBeforeAnythingIsBuilt)
 {
     const QString gdtf = gdtfFixtures() + QStringLiteral("/head.gdtf");
-    const QString taken = path(QStringLiteral("taken.VRO"));
-    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inside")));
-    const QString plain = path(QStringLiteral("plain"));
-    ASSERT_TRUE(vro_test::writeFile(plain, "x"));
-    const QString below = plain + QStringLiteral("/rig.VRO");
-    struct Case
-    {
-        const char *name;
-        QString out;
-        QString message;
-    };
-    const Case cases[] = {
-        {"folder in the way", taken, QStringLiteral("perf-gen-rig: cannot replace existing %1\n").arg(taken)},
-        {"below a plain file", below, QStringLiteral("perf-gen-rig: failed to open %1: ").arg(below)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Blocked &b : blockedOutputs()) {
+        SCOPED_TRACE(b.name);
+        const char kind = kindOf(b.path);
         Document document(nullptr);
         StdStreamCapture capture(stderr);
-        EXPECT_EQ(runPerfRigFixtureGen(&document, c.out, 5, 2, gdtf), 1);
-        const QString err = QString::fromUtf8(capture.take());
-        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_EQ(runPerfRigFixtureGen(&document, b.path, 5, 2, gdtf), 1);
+        expectRefusal(QString::fromUtf8(capture.take()), QStringLiteral("perf-gen-rig"), b);
         EXPECT_TRUE(document.objects().empty());
+        EXPECT_EQ(kindOf(b.path), kind);
     }
-    EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inside")).isDir());
-    EXPECT_EQ(readFile(plain), QByteArray("x"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken.VRO/inside"))).isDir());
+    EXPECT_EQ(readFile(path(QStringLiteral("plain"))), QByteArray("x"));
 
     const QString old = path(QStringLiteral("old.VRO"));
     ASSERT_TRUE(vro_test::writeFile(old, "an older file"));
@@ -622,6 +724,8 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
         file.write(bytes);
     };
     put(QStringLiteral("alpha/broken.gdtf"), QByteArray("PK"));
+    const QString pipe = root + QStringLiteral("/alpha/0pipe.gdtf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     put(QStringLiteral("alpha/head.gdtf"), gdtfFixture("head.gdtf"));
     put(QStringLiteral("Beta/other.gdtf"), gdtfFixture("head_other.gdtf"));
     put(QStringLiteral("empty/readme.txt"), QByteArray("none"));
@@ -634,7 +738,7 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
     o.outPath = path(QStringLiteral("makers.VRO"));
     o.typeName = QStringLiteral("LightingDeviceManufacturers");
     o.gdtfDir = root;
-    const Run run = generate(o);
+    const Run run = withoutWaitingOn(pipe, [&] { return generate(o); });
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 4 manufacturers\n")));
     const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
@@ -1097,5 +1201,55 @@ TEST(ExtrudedSolidMix, EachOfTheSevenKindsDrawsItsSizesInOrder)
         // Placement, colours and extrusion are the caller's.
         EXPECT_EQ(o->location(), glm::dvec3(0, 0, 0));
         EXPECT_DOUBLE_EQ(num(o, "ExtrudeHeight"), 0);
+    }
+}
+
+// A member is its equipment, then its 3D half, then the member pairing them;
+// every size the builder writes lands in the equipment's schema.
+TEST(RigMemberBuilder, EquipmentCarriesTheMembersSizesAndTheTrioSharesTheType)
+{
+    registerDocumentTypes();
+    struct Case
+    {
+        bool truss;
+        const char *name;
+        std::vector<std::pair<const char *, double>> floats;
+    };
+    const Case cases[] = {
+        {true, "Straight Truss", {{"length", 42000}, {"width", 3000}, {"height", 3000}, {"chordDiameter", 500}}},
+        {false, "Lighting Position (Pipe)", {{"length", 42000}, {"diameter", 483}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc(nullptr);
+        ObjectType *type = ensureEquipmentObjectType(&doc, QString::fromLatin1(c.name));
+        ASSERT_TRUE(type);
+        const size_t before = doc.objects().size();
+        RigMemberObject *member = addRigMember(&doc, type, c.truss, 42000, {1000, 2000, 3000}, 0.5);
+        ASSERT_TRUE(member);
+        ASSERT_EQ(doc.objects().size(), before + 3);
+        auto *equipment = qobject_cast<EquipmentObject *>(doc.objects()[before].get());
+        auto *threeD = qobject_cast<SceneObject3D *>(doc.objects()[before + 1].get());
+        ASSERT_TRUE(equipment);
+        ASSERT_TRUE(threeD);
+        EXPECT_EQ(doc.objects()[before + 2].get(), member);
+        EXPECT_EQ(equipment->label(), QString::fromLatin1(c.name));
+        EXPECT_EQ(member->label(), QString::fromLatin1(c.name));
+        for (const auto &[key, value] : c.floats)
+            EXPECT_DOUBLE_EQ(equipment->schemaFloat(QString::fromLatin1(key), -1), value) << key;
+        EXPECT_TRUE(equipment->schemaBool(QStringLiteral("isGeneric"), false));
+        if (c.truss)
+            EXPECT_EQ(equipment->schemaText(QStringLiteral("crossSectionShape")), QStringLiteral("Square"));
+        EXPECT_EQ(member->equipment(), equipment);
+        EXPECT_EQ(member->threeD(), threeD);
+        EXPECT_FALSE(threeD->meshVertices().empty());
+        EXPECT_EQ(member->location(), glm::dvec3(1000, 2000, 3000));
+        EXPECT_EQ(member->rotation(), glm::dvec3(0, 0, 0.5));
+        for (DocumentObject *made : {static_cast<DocumentObject *>(equipment), static_cast<DocumentObject *>(threeD),
+                                     static_cast<DocumentObject *>(member)}) {
+            const auto *link = dynamic_cast<const AttributeLink *>(made->attributeByName(QStringLiteral("ObjectType")));
+            ASSERT_TRUE(link);
+            EXPECT_EQ(link->linkedObject(), type) << made->metaObject()->className();
+        }
     }
 }
