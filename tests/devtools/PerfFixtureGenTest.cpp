@@ -7,6 +7,7 @@
 #include "devtools/fixtures/RigFixtureGen.h"
 #include "devtools/fixtures/TestScenes.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/CircleObject.h"
@@ -1251,5 +1252,102 @@ TEST(RigMemberBuilder, EquipmentCarriesTheMembersSizesAndTheTrioSharesTheType)
             ASSERT_TRUE(link);
             EXPECT_EQ(link->linkedObject(), type) << made->metaObject()->className();
         }
+    }
+}
+
+// The first and last object of a two-object grid (f = 0 and f = 1, hues 0
+// and 180) of the rows no other case reads; dimensions take only their own
+// stroke colour.
+TEST_F(PerfGen, TypeRowsGiveTheirGeometryAtBothEndsOfTheSweep)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const auto vec = [](DocumentObject *o, const char *name) {
+        const auto *v = dynamic_cast<const AttributeVector *>(o->attributeByName(QString::fromLatin1(name)));
+        return v ? v->value() : glm::dvec3(-1, -1, -1);
+    };
+    // -1 for an attribute the object does not have.
+    const auto num = [](DocumentObject *o, const char *name) {
+        const Attribute *a = o->attributeByName(QString::fromLatin1(name));
+        return a ? a->toVariant().toDouble() : -1.0;
+    };
+    const auto near = [](const glm::dvec3 &a, const glm::dvec3 &b) { return glm::length(a - b) < 1e-9; };
+    struct Case
+    {
+        const char *type;
+        std::function<void(DocumentObject *first, DocumentObject *last)> check;
+    };
+    const std::vector<Case> cases = {
+        {"LineObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_TRUE(near(vec(a, "StartPoint"), {-5000, 0, 0}));
+             EXPECT_TRUE(near(vec(b, "EndPoint"), {-5000, 5000 * std::sin(pi), 0}));
+         }},
+        {"ArcObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_DOUBLE_EQ(num(a, "Radius"), 5000);
+             EXPECT_DOUBLE_EQ(num(a, "EndAngle"), 0.25 * pi);
+             EXPECT_DOUBLE_EQ(num(b, "EndAngle"), 1.75 * pi);
+         }},
+        {"PolylineObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             const auto first = qobject_cast<PolylineObject *>(a)->points();
+             const auto last = qobject_cast<PolylineObject *>(b)->points();
+             ASSERT_EQ(first.size(), 6u);
+             EXPECT_EQ(first.front(), glm::dvec3(-6000, -1500, 0));
+             EXPECT_EQ(last.back(), glm::dvec3(6000, 4000, 0));
+         }},
+        {"SplineObject",
+         [&](DocumentObject *, DocumentObject *b) {
+             EXPECT_EQ(qobject_cast<SplineObject *>(b)->fitPoints(),
+                       (std::vector<glm::dvec3>{{-6000, 0, 0}, {-3000, 5000, 0}, {0, 0, 0}, {3000, -5000, 0}, {6000, 0, 0}}));
+         }},
+        {"PointObject", [&](DocumentObject *a, DocumentObject *) { EXPECT_DOUBLE_EQ(num(a, "MarkerSize"), 500); }},
+        {"ConstructionLineObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_TRUE(near(vec(a, "Direction"), {std::cos(0.05 * pi), std::sin(0.05 * pi), 0}));
+             EXPECT_TRUE(near(vec(b, "Direction"), {std::cos(0.95 * pi), std::sin(0.95 * pi), 0}));
+             EXPECT_TRUE(a->attributeByName(QStringLiteral("Infinite"))->toVariant().toBool());
+             EXPECT_FALSE(b->attributeByName(QStringLiteral("Infinite"))->toVariant().toBool());
+         }},
+        {"DimensionRadiusObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_TRUE(near(vec(a, "ArcPoint"), {4000, 0, 0}));
+             EXPECT_TRUE(near(vec(b, "ArcPoint"), {4000 * std::cos(2 * pi), 4000 * std::sin(2 * pi), 0}));
+             EXPECT_DOUBLE_EQ(num(a, "LeaderLength"), 2000);
+         }},
+        {"DimensionLinearObject",
+         [&](DocumentObject *a, DocumentObject *) {
+             EXPECT_EQ(vec(a, "Point1"), glm::dvec3(-5000, -1000, 0));
+             EXPECT_EQ(vec(a, "LinePoint"), glm::dvec3(0, 4000, 0));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("rows.VRO"));
+        o.count = 2;
+        o.typeName = QString::fromLatin1(c.type);
+        o.threed = true;
+        const Run run = generate(o);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        QList<SceneObject *> made;
+        for (SceneObject *s : objectsOf<SceneObject>(*run.document))
+            if (QLatin1String(s->metaObject()->className()) == QLatin1String("VRO::") + QLatin1String(c.type))
+                made << s;
+        ASSERT_EQ(made.size(), 2);
+        c.check(made[0], made[1]);
+        EXPECT_EQ(made[1]->location(), glm::dvec3(30000, 0, 0));
+        EXPECT_EQ(made[1]->attributeByName(QStringLiteral("StrokeColor"))->toVariant().toInt(), hsvArgb(180, 200, 220));
+        const bool dimension = QLatin1String(c.type).startsWith(QLatin1String("Dimension"));
+        const std::unique_ptr<DocumentObject> fresh(DocumentObjectFactory::create(made[1]->typeName()));
+        ASSERT_TRUE(fresh);
+        for (const char *name : {"StrokeWidth", "FillColor", "FillOpacity"}) {
+            const double expected = dimension ? num(fresh.get(), name)
+                                   : QLatin1String(name) == QLatin1String("StrokeWidth") ? 16.0 / 3.0
+                                   : QLatin1String(name) == QLatin1String("FillOpacity") ? 0.8
+                                                                                          : double(hsvArgb(220, 160, 230));
+            EXPECT_DOUBLE_EQ(num(made[1], name), expected) << name;
+        }
+        EXPECT_DOUBLE_EQ(num(made[1], "ExtrudeHeight"), dimension ? num(fresh.get(), "ExtrudeHeight") : 20000.0);
     }
 }
