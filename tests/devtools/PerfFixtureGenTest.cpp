@@ -1351,3 +1351,60 @@ TEST_F(PerfGen, TypeRowsGiveTheirGeometryAtBothEndsOfTheSweep)
         EXPECT_DOUBLE_EQ(num(made[1], "ExtrudeHeight"), dimension ? num(fresh.get(), "ExtrudeHeight") : 20000.0);
     }
 }
+
+// Which scene a mix of options builds: the type wins over the hidden-line
+// scene, which wins over the 3D scenes; mixed instancing wins over
+// instancing; --rand and --no-text alone leave the 2D mixed scene as it is.
+TEST_F(PerfGen, OptionsPickTheirSceneInOrder)
+{
+    const auto layerNames = [](const Document &doc) {
+        QStringList names;
+        for (const auto &object : doc.objects())
+            if (object->typeName() == QLatin1String("DesignLayer"))
+                names << object->attributeByName(QStringLiteral("Name"))->toVariant().toString();
+        return names;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(PerfGenOptions &)> set;
+        const char *kind; // the class every generated scene object has
+        QString lastLayer;
+        int assets;
+    };
+    const std::vector<Case> cases = {
+        {"type over hidden-line and 3D", [](PerfGenOptions &o) { o.typeName = "CircleObject"; o.hlr = o.threed = true; },
+         "VRO::CircleObject", QString(), 0},
+        {"hidden-line over 3D", [](PerfGenOptions &o) { o.hlr = o.threed = o.instancing = true; }, "VRO::SceneObject3D",
+         QString(), 0},
+        {"mixed instancing over instancing",
+         [](PerfGenOptions &o) { o.threed = o.instancing = o.instancingMixed = true; }, nullptr, "Set", 500},
+        {"instancing", [](PerfGenOptions &o) { o.threed = o.instancing = true; }, "VRO::Actor", "Set", 5},
+        {"rand and no-text without threed", [](PerfGenOptions &o) { o.rand = o.noText = true; }, nullptr, "Details", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("pick.VRO"));
+        o.count = 8;
+        c.set(o);
+        const Run run = generate(o);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QStringList layers = layerNames(*run.document);
+        EXPECT_EQ(layers.isEmpty() ? QString() : layers.back(), c.lastLayer);
+        EXPECT_EQ(objectsOf<Asset>(*run.document).size(), c.assets);
+        if (c.kind) {
+            int found = 0;
+            for (SceneObject *s : objectsOf<SceneObject>(*run.document))
+                found += QLatin1String(s->metaObject()->className()) == QLatin1String(c.kind);
+            EXPECT_EQ(found, 8);
+        }
+    }
+    Document plain(nullptr);
+    populateFixture(&plain, 8);
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("plain.VRO"));
+    o.count = 8;
+    o.rand = o.noText = true;
+    EXPECT_EQ(content(*generate(o).document), content(plain));
+}
