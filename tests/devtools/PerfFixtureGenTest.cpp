@@ -7,6 +7,7 @@
 #include "devtools/fixtures/RigFixtureGen.h"
 #include "devtools/fixtures/TestScenes.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/CircleObject.h"
@@ -18,7 +19,9 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SoftGoodsObject.h"
 #include "scene/data/organisation/Connection.h"
@@ -39,8 +42,19 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace VRO;
 using vro_test::gdtfFixture;
@@ -139,7 +153,66 @@ protected:
         return doc;
     }
 
+    // Paths a generator cannot write its document to: what stands there is
+    // not a plain file, or its folder cannot be made.
+    struct Blocked
+    {
+        const char *name;
+        QString path;
+        bool storeAsked; // nothing stands there: the store is asked to make the file and fails
+    };
+    std::vector<Blocked> blockedOutputs()
+    {
+        const QString folder = path(QStringLiteral("taken.VRO"));
+        QDir().mkpath(folder + QStringLiteral("/inside"));
+        const QString emptyFolder = path(QStringLiteral("empty.VRO"));
+        QDir().mkpath(emptyFolder);
+        const QString fifo = path(QStringLiteral("pipe.VRO"));
+        if (!QFileInfo::exists(fifo))
+            EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString socketPath = path(QStringLiteral("sock.VRO"));
+        if (m_socket < 0) {
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray encoded = QFile::encodeName(socketPath);
+            EXPECT_LT(size_t(encoded.size()), sizeof address.sun_path);
+            std::memcpy(address.sun_path, encoded.constData(), std::min(sizeof address.sun_path - 1, size_t(encoded.size())));
+            EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        }
+        const QString plain = path(QStringLiteral("plain"));
+        EXPECT_TRUE(vro_test::writeFile(plain, "x"));
+        return {{"folder with content", folder, false}, {"empty folder", emptyFolder, false},
+                {"named pipe", fifo, false},            {"socket", socketPath, false},
+                {"below a plain file", plain + QStringLiteral("/doc.VRO"), true}};
+    }
+    static char kindOf(const QString &file)
+    {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
+            return 'x';
+        return S_ISDIR(info.st_mode) ? 'd' : S_ISFIFO(info.st_mode) ? 'p' : S_ISSOCK(info.st_mode) ? 's' : 'f';
+    }
+    // The whole message, or (where the store was asked) its line after the
+    // store's own log line, ending with the store's reason.
+    static void expectRefusal(const QString &err, const QString &tag, const Blocked &b)
+    {
+        if (!b.storeAsked) {
+            EXPECT_EQ(err.toStdString(), (tag + QStringLiteral(": cannot replace existing %1\n").arg(b.path)).toStdString());
+            return;
+        }
+        const QString line = tag + QStringLiteral(": failed to open %1: ").arg(b.path);
+        EXPECT_TRUE(err.contains(QRegularExpression(QRegularExpression::escape(line) + QStringLiteral(".+\\n$"))))
+            << err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
     QTemporaryDir dir;
+    int m_socket = -1;
 };
 
 } // namespace
@@ -377,19 +450,25 @@ TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
     }
 }
 
+// What stands at the output path and is not a plain file is left as it was:
+// a pipe or a socket is not deleted to make room for the document.
 TEST_F(PerfGen, AnOutputThatCannotBeReplacedFailsBeforeAnythingIsBuilt)
 {
-    // A folder with content stands where the file should go.
-    const QString out = path(QStringLiteral("taken.VRO"));
-    QDir().mkpath(out + QStringLiteral("/inside"));
-    PerfGenOptions o;
-    o.outPath = out;
-    o.count = 10;
-    const Run run = generate(o);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, QStringLiteral("perf-gen: cannot replace existing %1\n").arg(out));
-    EXPECT_TRUE(run.document->objects().empty());
-    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/inside")).isDir());
+    for (const Blocked &b : blockedOutputs()) {
+        SCOPED_TRACE(b.name);
+        const char kind = kindOf(b.path);
+        PerfGenOptions o;
+        o.outPath = b.path;
+        o.count = 10;
+        const Run run = generate(o);
+        EXPECT_EQ(run.code, 1);
+        expectRefusal(run.err, QStringLiteral("perf-gen"), b);
+        EXPECT_FALSE(run.out.contains(QStringLiteral("perf-gen: wrote")));
+        EXPECT_TRUE(run.document->objects().empty());
+        EXPECT_EQ(kindOf(b.path), kind);
+    }
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken.VRO/inside"))).isDir());
+    EXPECT_EQ(readFile(path(QStringLiteral("plain"))), QByteArray("x"));
 }
 
 TEST_F(PerfGen, AMissingOutputFolderIsMadeAndAWritableFileReplaced)
@@ -457,6 +536,36 @@ TEST_F(PerfGen, ThreeDGridsTakeSweptExtrusionHeights)
     EXPECT_EQ(heights, (QList<double>{2000, 11000, 20000}));
 }
 
+namespace {
+
+// Runs `load`; should it wait on the pipe for a writer past a bound, a guard
+// thread opens the pipe for writing to let it go, and the test fails.
+template <typename Load>
+auto withoutWaitingOn(const QString &pipe, Load load)
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::atomic<bool> released{false};
+    std::thread guard([&] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (std::chrono::steady_clock::now() < bound)
+                continue;
+            released = true;
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    });
+    auto result = load();
+    finished.set_value();
+    guard.join();
+    EXPECT_FALSE(released) << "waited on " << pipe.toStdString();
+    return result;
+}
+
+} // namespace
+
 TEST(GdtfSamples, DamagedArchivesAreSkippedAndFoldersKeepTheirQuotas)
 {
     QTemporaryDir dir;
@@ -477,15 +586,23 @@ TEST(GdtfSamples, DamagedArchivesAreSkippedAndFoldersKeepTheirQuotas)
     write(QStringLiteral("a/named-gltf-but-broken.gdtf"), QByteArray("PK\x03\x04models/gltf/x"));
     for (int i = 0; i < 4; ++i)
         write(QStringLiteral("b/gltf%1.gdtf").arg(i), head);
+    // A pipe is never opened (that would wait for a writer), a dangling
+    // link has nothing to read, and a link back up the tree is not walked.
+    const QString pipe = dir.filePath(QStringLiteral("a/pipe.gdtf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.gdtf")), dir.filePath(QStringLiteral("a/dangling.gdtf"))));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("a/loop"))));
     for (int i = 0; i < 3; ++i)
         write(QStringLiteral("c/tds%1.gdtf").arg(i), tds);
-    const std::vector<GdtfSample> samples = loadGdtfSamples(dir.path());
+    const std::vector<GdtfSample> samples = withoutWaitingOn(pipe, [&] { return loadGdtfSamples(dir.path()); });
     ASSERT_EQ(samples.size(), 4u);
     EXPECT_TRUE(samples[0].fixture.ok);
 
     EXPECT_TRUE(loadGdtfSamples(QString()).empty());
     EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("missing"))).empty());
     EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("a/garbage.gdtf"))).empty());
+    EXPECT_TRUE(withoutWaitingOn(pipe, [&] { return loadGdtfSamples(pipe); }).empty());
+    EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("a/dangling.gdtf"))).empty());
     EXPECT_EQ(loadGdtfSamples(dir.filePath(QStringLiteral("c/tds0.gdtf"))).size(), 1u);
 }
 
@@ -544,32 +661,18 @@ TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
 TEST_F(PerfGen, RigOutputsThatCannotBeWrittenStopBeforeAnythingIsBuilt)
 {
     const QString gdtf = gdtfFixtures() + QStringLiteral("/head.gdtf");
-    const QString taken = path(QStringLiteral("taken.VRO"));
-    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inside")));
-    const QString plain = path(QStringLiteral("plain"));
-    ASSERT_TRUE(vro_test::writeFile(plain, "x"));
-    const QString below = plain + QStringLiteral("/rig.VRO");
-    struct Case
-    {
-        const char *name;
-        QString out;
-        QString message;
-    };
-    const Case cases[] = {
-        {"folder in the way", taken, QStringLiteral("perf-gen-rig: cannot replace existing %1\n").arg(taken)},
-        {"below a plain file", below, QStringLiteral("perf-gen-rig: failed to open %1: ").arg(below)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Blocked &b : blockedOutputs()) {
+        SCOPED_TRACE(b.name);
+        const char kind = kindOf(b.path);
         Document document(nullptr);
         StdStreamCapture capture(stderr);
-        EXPECT_EQ(runPerfRigFixtureGen(&document, c.out, 5, 2, gdtf), 1);
-        const QString err = QString::fromUtf8(capture.take());
-        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_EQ(runPerfRigFixtureGen(&document, b.path, 5, 2, gdtf), 1);
+        expectRefusal(QString::fromUtf8(capture.take()), QStringLiteral("perf-gen-rig"), b);
         EXPECT_TRUE(document.objects().empty());
+        EXPECT_EQ(kindOf(b.path), kind);
     }
-    EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inside")).isDir());
-    EXPECT_EQ(readFile(plain), QByteArray("x"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken.VRO/inside"))).isDir());
+    EXPECT_EQ(readFile(path(QStringLiteral("plain"))), QByteArray("x"));
 
     const QString old = path(QStringLiteral("old.VRO"));
     ASSERT_TRUE(vro_test::writeFile(old, "an older file"));
@@ -664,6 +767,8 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
         file.write(bytes);
     };
     put(QStringLiteral("alpha/broken.gdtf"), QByteArray("PK"));
+    const QString pipe = root + QStringLiteral("/alpha/0pipe.gdtf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     put(QStringLiteral("alpha/head.gdtf"), gdtfFixture("head.gdtf"));
     put(QStringLiteral("Beta/other.gdtf"), gdtfFixture("head_other.gdtf"));
     put(QStringLiteral("empty/readme.txt"), QByteArray("none"));
@@ -676,7 +781,7 @@ TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
     o.outPath = path(QStringLiteral("makers.VRO"));
     o.typeName = QStringLiteral("LightingDeviceManufacturers");
     o.gdtfDir = root;
-    const Run run = generate(o);
+    const Run run = withoutWaitingOn(pipe, [&] { return generate(o); });
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 4 manufacturers\n")));
     const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
@@ -1140,4 +1245,208 @@ TEST(ExtrudedSolidMix, EachOfTheSevenKindsDrawsItsSizesInOrder)
         EXPECT_EQ(o->location(), glm::dvec3(0, 0, 0));
         EXPECT_DOUBLE_EQ(num(o, "ExtrudeHeight"), 0);
     }
+}
+
+// A member is its equipment, then its 3D half, then the member pairing them;
+// every size the builder writes lands in the equipment's schema.
+TEST(RigMemberBuilder, EquipmentCarriesTheMembersSizesAndTheTrioSharesTheType)
+{
+    registerDocumentTypes();
+    struct Case
+    {
+        bool truss;
+        const char *name;
+        std::vector<std::pair<const char *, double>> floats;
+    };
+    const Case cases[] = {
+        {true, "Straight Truss", {{"length", 42000}, {"width", 3000}, {"height", 3000}, {"chordDiameter", 500}}},
+        {false, "Lighting Position (Pipe)", {{"length", 42000}, {"diameter", 483}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc(nullptr);
+        ObjectType *type = ensureEquipmentObjectType(&doc, QString::fromLatin1(c.name));
+        ASSERT_TRUE(type);
+        const size_t before = doc.objects().size();
+        RigMemberObject *member = addRigMember(&doc, type, c.truss, 42000, {1000, 2000, 3000}, 0.5);
+        ASSERT_TRUE(member);
+        ASSERT_EQ(doc.objects().size(), before + 3);
+        auto *equipment = qobject_cast<EquipmentObject *>(doc.objects()[before].get());
+        auto *threeD = qobject_cast<SceneObject3D *>(doc.objects()[before + 1].get());
+        ASSERT_TRUE(equipment);
+        ASSERT_TRUE(threeD);
+        EXPECT_EQ(doc.objects()[before + 2].get(), member);
+        EXPECT_EQ(equipment->label(), QString::fromLatin1(c.name));
+        EXPECT_EQ(member->label(), QString::fromLatin1(c.name));
+        for (const auto &[key, value] : c.floats)
+            EXPECT_DOUBLE_EQ(equipment->schemaFloat(QString::fromLatin1(key), -1), value) << key;
+        EXPECT_TRUE(equipment->schemaBool(QStringLiteral("isGeneric"), false));
+        if (c.truss)
+            EXPECT_EQ(equipment->schemaText(QStringLiteral("crossSectionShape")), QStringLiteral("Square"));
+        EXPECT_EQ(member->equipment(), equipment);
+        EXPECT_EQ(member->threeD(), threeD);
+        EXPECT_FALSE(threeD->meshVertices().empty());
+        EXPECT_EQ(member->location(), glm::dvec3(1000, 2000, 3000));
+        EXPECT_EQ(member->rotation(), glm::dvec3(0, 0, 0.5));
+        for (DocumentObject *made : {static_cast<DocumentObject *>(equipment), static_cast<DocumentObject *>(threeD),
+                                     static_cast<DocumentObject *>(member)}) {
+            const auto *link = dynamic_cast<const AttributeLink *>(made->attributeByName(QStringLiteral("ObjectType")));
+            ASSERT_TRUE(link);
+            EXPECT_EQ(link->linkedObject(), type) << made->metaObject()->className();
+        }
+    }
+}
+
+// The first and last object of a two-object grid (f = 0 and f = 1, hues 0
+// and 180) of the rows no other case reads; dimensions take only their own
+// stroke colour.
+TEST_F(PerfGen, TypeRowsGiveTheirGeometryAtBothEndsOfTheSweep)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const auto vec = [](DocumentObject *o, const char *name) {
+        const auto *v = dynamic_cast<const AttributeVector *>(o->attributeByName(QString::fromLatin1(name)));
+        return v ? v->value() : glm::dvec3(-1, -1, -1);
+    };
+    // -1 for an attribute the object does not have.
+    const auto num = [](DocumentObject *o, const char *name) {
+        const Attribute *a = o->attributeByName(QString::fromLatin1(name));
+        return a ? a->toVariant().toDouble() : -1.0;
+    };
+    const auto near = [](const glm::dvec3 &a, const glm::dvec3 &b) { return glm::length(a - b) < 1e-9; };
+    struct Case
+    {
+        const char *type;
+        std::function<void(DocumentObject *first, DocumentObject *last)> check;
+    };
+    const std::vector<Case> cases = {
+        {"LineObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_TRUE(near(vec(a, "StartPoint"), {-5000, 0, 0}));
+             EXPECT_TRUE(near(vec(b, "EndPoint"), {-5000, 5000 * std::sin(pi), 0}));
+         }},
+        {"ArcObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_DOUBLE_EQ(num(a, "Radius"), 5000);
+             EXPECT_DOUBLE_EQ(num(a, "EndAngle"), 0.25 * pi);
+             EXPECT_DOUBLE_EQ(num(b, "EndAngle"), 1.75 * pi);
+         }},
+        {"PolylineObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             const auto first = qobject_cast<PolylineObject *>(a)->points();
+             const auto last = qobject_cast<PolylineObject *>(b)->points();
+             ASSERT_EQ(first.size(), 6u);
+             EXPECT_EQ(first.front(), glm::dvec3(-6000, -1500, 0));
+             EXPECT_EQ(last.back(), glm::dvec3(6000, 4000, 0));
+         }},
+        {"SplineObject",
+         [&](DocumentObject *, DocumentObject *b) {
+             EXPECT_EQ(qobject_cast<SplineObject *>(b)->fitPoints(),
+                       (std::vector<glm::dvec3>{{-6000, 0, 0}, {-3000, 5000, 0}, {0, 0, 0}, {3000, -5000, 0}, {6000, 0, 0}}));
+         }},
+        {"PointObject", [&](DocumentObject *a, DocumentObject *) { EXPECT_DOUBLE_EQ(num(a, "MarkerSize"), 500); }},
+        {"ConstructionLineObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_TRUE(near(vec(a, "Direction"), {std::cos(0.05 * pi), std::sin(0.05 * pi), 0}));
+             EXPECT_TRUE(near(vec(b, "Direction"), {std::cos(0.95 * pi), std::sin(0.95 * pi), 0}));
+             EXPECT_TRUE(a->attributeByName(QStringLiteral("Infinite"))->toVariant().toBool());
+             EXPECT_FALSE(b->attributeByName(QStringLiteral("Infinite"))->toVariant().toBool());
+         }},
+        {"DimensionRadiusObject",
+         [&](DocumentObject *a, DocumentObject *b) {
+             EXPECT_TRUE(near(vec(a, "ArcPoint"), {4000, 0, 0}));
+             EXPECT_TRUE(near(vec(b, "ArcPoint"), {4000 * std::cos(2 * pi), 4000 * std::sin(2 * pi), 0}));
+             EXPECT_DOUBLE_EQ(num(a, "LeaderLength"), 2000);
+         }},
+        {"DimensionLinearObject",
+         [&](DocumentObject *a, DocumentObject *) {
+             EXPECT_EQ(vec(a, "Point1"), glm::dvec3(-5000, -1000, 0));
+             EXPECT_EQ(vec(a, "LinePoint"), glm::dvec3(0, 4000, 0));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("rows.VRO"));
+        o.count = 2;
+        o.typeName = QString::fromLatin1(c.type);
+        o.threed = true;
+        const Run run = generate(o);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        QList<SceneObject *> made;
+        for (SceneObject *s : objectsOf<SceneObject>(*run.document))
+            if (QLatin1String(s->metaObject()->className()) == QLatin1String("VRO::") + QLatin1String(c.type))
+                made << s;
+        ASSERT_EQ(made.size(), 2);
+        c.check(made[0], made[1]);
+        EXPECT_EQ(made[1]->location(), glm::dvec3(30000, 0, 0));
+        EXPECT_EQ(made[1]->attributeByName(QStringLiteral("StrokeColor"))->toVariant().toInt(), hsvArgb(180, 200, 220));
+        const bool dimension = QLatin1String(c.type).startsWith(QLatin1String("Dimension"));
+        const std::unique_ptr<DocumentObject> fresh(DocumentObjectFactory::create(made[1]->typeName()));
+        ASSERT_TRUE(fresh);
+        for (const char *name : {"StrokeWidth", "FillColor", "FillOpacity"}) {
+            const double expected = dimension ? num(fresh.get(), name)
+                                   : QLatin1String(name) == QLatin1String("StrokeWidth") ? 16.0 / 3.0
+                                   : QLatin1String(name) == QLatin1String("FillOpacity") ? 0.8
+                                                                                          : double(hsvArgb(220, 160, 230));
+            EXPECT_DOUBLE_EQ(num(made[1], name), expected) << name;
+        }
+        EXPECT_DOUBLE_EQ(num(made[1], "ExtrudeHeight"), dimension ? num(fresh.get(), "ExtrudeHeight") : 20000.0);
+    }
+}
+
+// Which scene a mix of options builds: the type wins over the hidden-line
+// scene, which wins over the 3D scenes; mixed instancing wins over
+// instancing; --rand and --no-text alone leave the 2D mixed scene as it is.
+TEST_F(PerfGen, OptionsPickTheirSceneInOrder)
+{
+    const auto layerNames = [](const Document &doc) {
+        QStringList names;
+        for (const auto &object : doc.objects())
+            if (object->typeName() == QLatin1String("DesignLayer"))
+                names << object->attributeByName(QStringLiteral("Name"))->toVariant().toString();
+        return names;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(PerfGenOptions &)> set;
+        const char *kind; // the class every generated scene object has
+        QString lastLayer;
+        int assets;
+    };
+    const std::vector<Case> cases = {
+        {"type over hidden-line and 3D", [](PerfGenOptions &o) { o.typeName = "CircleObject"; o.hlr = o.threed = true; },
+         "VRO::CircleObject", QString(), 0},
+        {"hidden-line over 3D", [](PerfGenOptions &o) { o.hlr = o.threed = o.instancing = true; }, "VRO::SceneObject3D",
+         QString(), 0},
+        {"mixed instancing over instancing",
+         [](PerfGenOptions &o) { o.threed = o.instancing = o.instancingMixed = true; }, nullptr, "Set", 500},
+        {"instancing", [](PerfGenOptions &o) { o.threed = o.instancing = true; }, "VRO::Actor", "Set", 5},
+        {"rand and no-text without threed", [](PerfGenOptions &o) { o.rand = o.noText = true; }, nullptr, "Details", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("pick.VRO"));
+        o.count = 8;
+        c.set(o);
+        const Run run = generate(o);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QStringList layers = layerNames(*run.document);
+        EXPECT_EQ(layers.isEmpty() ? QString() : layers.back(), c.lastLayer);
+        EXPECT_EQ(objectsOf<Asset>(*run.document).size(), c.assets);
+        if (c.kind) {
+            int found = 0;
+            for (SceneObject *s : objectsOf<SceneObject>(*run.document))
+                found += QLatin1String(s->metaObject()->className()) == QLatin1String(c.kind);
+            EXPECT_EQ(found, 8);
+        }
+    }
+    Document plain(nullptr);
+    populateFixture(&plain, 8);
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("plain.VRO"));
+    o.count = 8;
+    o.rand = o.noText = true;
+    EXPECT_EQ(content(*generate(o).document), content(plain));
 }
