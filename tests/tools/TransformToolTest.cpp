@@ -5,9 +5,13 @@
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolTestSupport.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 #include <set>
@@ -375,6 +379,42 @@ TEST_F(TransformToolTest, AnIdleAltTapTogglesDuplicateMode)
     key(tool, Qt::Key_Alt, &doc, {}, {}, true);
     EXPECT_FALSE(tool.duplicateMode);
     EXPECT_FALSE(tool.wantsDuplicateBadge());
+}
+
+TEST_F(TransformToolTest, AnAltTapWithAButtonDownOrAnAutoRepeatedReleaseTogglesNothing)
+{
+    MoveNudgeTool tool;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString(), true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_TRUE(tool.handleDuplicateToggleKey(&press, &doc));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&repeatedRelease));
+    EXPECT_TRUE(tool.altDown) << "an auto-repeated release is not a release";
+    EXPECT_FALSE(tool.duplicateMode);
+    EXPECT_TRUE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_TRUE(tool.duplicateMode);
+    tool.setDuplicateMode(false);
+
+    // A press that has not become a drag yet holds the left button.
+    QWindow window;
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(VRO::test::waitUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }, 2000));
+    EXPECT_TRUE(tool.handleDuplicateToggleKey(&press, &doc));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_FALSE(tool.duplicateMode);
+
+    // Alt pressed in idle, then a button went down before its release.
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(VRO::test::waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 2000));
+    EXPECT_TRUE(tool.handleDuplicateToggleKey(&press, &doc));
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(VRO::test::waitUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }, 2000));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_FALSE(tool.duplicateMode);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(50, 50));
 }
 
 // A tool that keeps Alt out of duplication, as push/pull does.
