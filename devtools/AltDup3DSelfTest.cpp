@@ -168,7 +168,7 @@ private:
         Document &doc = m_scene.document();
         const int n2 = count();
         m_tool.begin3D(QStringLiteral("Move"), &doc, Qt::NoModifier);
-        m_tool.live3DReapply = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
+        m_tool.gizmoReapply = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
         m_tool.apply3DTranslation({4000, 0, 0}, true);
         sendAltKey(QEvent::KeyPress, m_tool, doc);
         processEvents();

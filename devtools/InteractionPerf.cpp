@@ -186,7 +186,7 @@ int runAltDup3DPerf(const QString &fixtureId, int count)
     tool->setSelection(devices);
     tool->begin3D(QStringLiteral("Move"), &doc, Qt::NoModifier);
     MoveNudgeTool *move = tool.get();
-    tool->live3DReapply = [move] { move->apply3DTranslation({4000, 0, 0}, true); };
+    tool->gizmoReapply = [move] { move->apply3DTranslation({4000, 0, 0}, true); };
     tool->apply3DTranslation({4000, 0, 0}, true);
     drain();
 

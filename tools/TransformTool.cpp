@@ -153,6 +153,8 @@ void TransformTool::beginTransform(const QString &label, Qt::KeyboardModifiers m
 {
     if (!doc)
         return;
+    // Read at the first gesture, whether or not it lifts anything.
+    const bool liftSwitchedOff = previewLiftSwitchedOff();
     gestureDocument = doc;
     transformLabel = label;
 
@@ -184,7 +186,7 @@ void TransformTool::beginTransform(const QString &label, Qt::KeyboardModifiers m
         s.lifted = snapIsPreviewable(s);
         anyLifted = anyLifted || s.lifted;
     }
-    liftActive = anyLifted && !previewLiftSwitchedOff() && !liftBlocked;
+    liftActive = anyLifted && !liftSwitchedOff && !liftBlocked;
     liveTransform = QTransform();
     liveTransformValid = false;
     materializing = false;
@@ -419,8 +421,8 @@ bool TransformTool::toggleDuplicateInTransform(Document *doc)
     pendingCopyChoice = !wasCopying;
     pendingChoiceValid = true;
     beginTransform(transformLabel, pendingCopyChoice ? Qt::AltModifier : Qt::NoModifier, doc);
-    if (gesture3D && live3DReapply)
-        live3DReapply();
+    if (gesture3D && gizmoReapply)
+        gizmoReapply();
     else
         reapplyLiveTransform(doc);
     return true;

@@ -127,7 +127,7 @@ public:
     bool liftBlocked = false;
     // Set while the 3D gizmo drives the gesture; the gizmo's own reapply.
     bool gesture3D = false;
-    std::function<void()> live3DReapply;
+    std::function<void()> gizmoReapply;
     bool savedLiftBlock = false;
     Document *document3D = nullptr;
     QString gizmoReadout;

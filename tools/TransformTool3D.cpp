@@ -166,7 +166,7 @@ void TransformTool::end3D(Document *doc, bool commit)
     document3D = nullptr;
     liftBlocked = savedLiftBlock;
     gizmoReadout.clear();
-    live3DReapply = nullptr;
+    gizmoReapply = nullptr;
     clearTypedValue();
 }
 

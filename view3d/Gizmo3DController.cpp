@@ -83,7 +83,7 @@ bool Gizmo3DController::press(TransformTool *tool, const QString &handle, Kind k
         m_axisIndex = -1;
         return false;
     }
-    tool->live3DReapply = [this] { reapplyLastDrag(); };
+    tool->gizmoReapply = [this] { reapplyLastDrag(); };
     m_tool = tool;
     m_document = document;
     m_kind = kind;

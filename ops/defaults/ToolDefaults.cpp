@@ -28,14 +28,15 @@ double finiteOr(const QVariant &value, double fallback)
 
 } // namespace
 
+ToolDefaults::ToolDefaults(LoadNow)
+{
+    load();
+}
+
 ToolDefaults *ToolDefaults::instance()
 {
-    static ToolDefaults *defaults = [] {
-        auto *created = new ToolDefaults;
-        created->load();
-        return created;
-    }();
-    return defaults;
+    static ToolDefaults defaults{LoadNow{}};
+    return &defaults;
 }
 
 void ToolDefaults::load()

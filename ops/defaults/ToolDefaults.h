@@ -36,7 +36,10 @@ signals:
     void changed();
 
 private:
-    ToolDefaults() = default;
+    struct LoadNow
+    {
+    };
+    explicit ToolDefaults(LoadNow);
     void changedNow();
 
     int m_strokeColor = int(0xff000000u);

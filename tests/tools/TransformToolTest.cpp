@@ -5,10 +5,15 @@
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolTestSupport.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
 
+#include <cstdlib>
 #include <set>
 
 using namespace VRO;
@@ -376,6 +381,85 @@ TEST_F(TransformToolTest, AnIdleAltTapTogglesDuplicateMode)
     EXPECT_FALSE(tool.wantsDuplicateBadge());
 }
 
+TEST_F(TransformToolTest, AnAltTapWithAButtonDownOrAnAutoRepeatedReleaseTogglesNothing)
+{
+    MoveNudgeTool tool;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString(), true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_TRUE(tool.handleDuplicateToggleKey(&press, &doc));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&repeatedRelease));
+    EXPECT_TRUE(tool.altDown) << "an auto-repeated release is not a release";
+    EXPECT_FALSE(tool.duplicateMode);
+    EXPECT_TRUE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_TRUE(tool.duplicateMode);
+    tool.setDuplicateMode(false);
+
+    // A press that has not become a drag yet holds the left button.
+    QWindow window;
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(VRO::test::waitUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }, 2000));
+    EXPECT_TRUE(tool.handleDuplicateToggleKey(&press, &doc));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_FALSE(tool.duplicateMode);
+
+    // Alt pressed in idle, then a button went down before its release.
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(VRO::test::waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 2000));
+    EXPECT_TRUE(tool.handleDuplicateToggleKey(&press, &doc));
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(VRO::test::waitUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }, 2000));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_FALSE(tool.duplicateMode);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(50, 50));
+}
+
+// A tool that keeps Alt out of duplication, as push/pull does.
+class InertTool : public PivotTool
+{
+public:
+    bool altDuplicateInert() const override { return true; }
+};
+
+TEST_F(TransformToolTest, AnInertToolNeverCopiesNorTakesAlt)
+{
+    RectangleObject *a = nullptr;
+    setUpStep([&] { a = rect({0, 0, 0}); });
+    const size_t count = doc.objects().size();
+    InertTool tool;
+    tool.setSelection({a});
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_FALSE(tool.handleDuplicateToggleKey(&press, &doc));
+    EXPECT_FALSE(tool.handleDuplicateModeKeyRelease(&release));
+    EXPECT_FALSE(tool.duplicateMode);
+    tool.setDuplicateMode(true);
+    EXPECT_FALSE(tool.wantsDuplicateBadge());
+
+    // Alt held and duplicate mode on: still a plain gesture. Unlifted, so
+    // that the rotation is written at once.
+    tool.liftBlocked = true;
+    tool.beginTransform(QStringLiteral("Rotate"), Qt::AltModifier, &doc);
+    ASSERT_TRUE(tool.transforming);
+    EXPECT_FALSE(tool.altCopyActive);
+    EXPECT_EQ(doc.objects().size(), count);
+    EXPECT_FALSE(tool.wantsDuplicateBadge());
+    QStringList labels;
+    for (const InputHint &hint : tool.inputHints(Qt::AltModifier))
+        labels << hint.label;
+    EXPECT_EQ(labels.mid(0, 2), (QStringList{QStringLiteral("Confirm"), QStringLiteral("Cancel")}));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Duplicate")));
+    tool.syncDuplicateDuringDrag(Qt::AltModifier, &doc);
+    EXPECT_EQ(doc.objects().size(), count);
+    tool.applyRotateFromCapture(tool.snapshots, 90.0, {0, 0}, &doc, false);
+    tool.commitTransform(nullptr);
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Rotate"));
+    EXPECT_EQ(doc.objects().size(), count);
+}
+
 TEST_F(TransformToolTest, CopiedFixturesHangOnTheCopiedTruss)
 {
     RigMemberObject *truss = nullptr;
@@ -476,4 +560,32 @@ TEST_F(TransformToolTest, SelectionCentreAndNumericTransform)
     EXPECT_NEAR(p->rotation().z, M_PI / 2, 1e-12);
     EXPECT_FALSE(TransformTool::applyNumericTransform(QList<DocumentObject *>{p}, TransformTool::NumericTransformKind(7), {1, 1, 1},
                                                       TransformTool::ApplyMode::World, &doc));
+}
+
+// The lift switch is read once per process, at the first gesture even when
+// that gesture lifts nothing: each run is a fresh process.
+using TransformToolDeathTest = TransformToolTest;
+TEST_F(TransformToolDeathTest, TheLiftSwitchIsReadAtTheFirstGesture)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LightingDevice *fixture = nullptr;
+            RectangleObject *a = nullptr;
+            setUpStep([&] {
+                fixture = makeFixture(&doc, {0, 0, 0});
+                a = rect({0, 0, 0});
+            });
+            PivotTool tool;
+            tool.setSelection({fixture});
+            tool.beginTransform(QStringLiteral("Move"), {}, &doc);
+            const bool firstLifted = tool.liftActive;
+            tool.commitTransform(&doc);
+            // Too late: the first gesture has read the switch as off.
+            qputenv("VRO_NO_PREVIEW_LIFT", "1");
+            tool.setSelection({a});
+            tool.beginTransform(QStringLiteral("Move"), {}, &doc);
+            std::exit(!firstLifted && tool.liftActive ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }

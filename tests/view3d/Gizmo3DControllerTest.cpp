@@ -128,7 +128,7 @@ TEST_F(Gizmo3DControllerTest, PressesWithoutAStartValueAreRefusedAndBeginNothing
             EXPECT_FALSE(c.press());
             EXPECT_FALSE(gizmo.live());
             EXPECT_FALSE(tool.transforming) << "the tool's transform was begun";
-            EXPECT_FALSE(tool.live3DReapply);
+            EXPECT_FALSE(tool.gizmoReapply);
         });
     }
 }
@@ -145,7 +145,7 @@ TEST_F(Gizmo3DControllerTest, APressWhileThePlanGestureRunsIsRefused)
     EXPECT_FALSE(press(G::MoveAxis, {1, 0, 0}, alongY(0, 0)));
     EXPECT_FALSE(gizmo.live());
     EXPECT_FALSE(tool.gesture3D);
-    EXPECT_FALSE(tool.live3DReapply) << "no re-apply hook left on the plan gesture";
+    EXPECT_FALSE(tool.gizmoReapply) << "no re-apply hook left on the plan gesture";
     tool.cancelTransform(&doc);
 
     ASSERT_TRUE(press(G::MoveAxis, {1, 0, 0}, alongY(0, 0)));
@@ -236,7 +236,7 @@ TEST_F(Gizmo3DControllerTest, CancelRollsBackEvenAnAltCopy)
         });
         EXPECT_EQ(doc.objects().size(), objectsBefore);
         EXPECT_FALSE(gizmo.live());
-        EXPECT_FALSE(tool.live3DReapply);
+        EXPECT_FALSE(tool.gizmoReapply);
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(Gizmo3DControllerTest, TheReapplyHookReplaysTheLastDrag)
     setUpStep([&] { r = rect({100, 0, 50}); });
     tool.setSelection({r});
     ASSERT_TRUE(press(G::MoveAxis, {1, 0, 0}, alongY(0, 0)));
-    ASSERT_TRUE(tool.live3DReapply);
+    ASSERT_TRUE(tool.gizmoReapply);
     gizmo.drag({300, -1000, 0}, {0, 1, 0});
     ASSERT_TRUE(tool.toggleDuplicateInTransform(&doc));
     ASSERT_EQ(tool.snapshots.size(), 1);

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 using namespace VRO;
@@ -176,4 +178,18 @@ TEST_F(ToolDefaultsTest, HoistBuilderMakesThreeOrganisedObjects)
     doc.commitTransaction();
     doc.undo();
     EXPECT_EQ(doc.objects().size(), 0u);
+}
+
+// The holder is a function-level static: program exit destroys it. The
+// child process prints only from the destructor's signal.
+TEST(ToolDefaultsLifetimeDeathTest, TheInstanceIsDestroyedAtProgramExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QObject::connect(ToolDefaults::instance(), &QObject::destroyed,
+                             [] { std::fputs("tool defaults destroyed\n", stderr); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "tool defaults destroyed");
 }
