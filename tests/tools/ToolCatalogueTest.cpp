@@ -263,6 +263,20 @@ TEST(ToolCatalogue, TransformToolsTypedEntryAndTracking)
     EXPECT_FALSE(Boolean2DTool().needsMouseTracking());
 }
 
+TEST(ToolCatalogue, ADrawingToolWithoutTypedFieldsStillTakesOne)
+{
+    struct Fieldless : DrawingTool
+    {
+        QList<TypedField> typedFields() const override { return {}; }
+    };
+    struct ThreeFields : DrawingTool
+    {
+        QList<TypedField> typedFields() const override { return {{}, {}, {}}; }
+    };
+    EXPECT_EQ(Fieldless().typedValueMaxFields(), 1);
+    EXPECT_EQ(ThreeFields().typedValueMaxFields(), 3);
+}
+
 TEST(ToolCatalogue, TransformToolsSnapDefaults)
 {
     DesignWorkbench bench;
