@@ -228,15 +228,16 @@ TEST(ToolCatalogue, TransformToolsTypedEntryAndTracking)
         const char *text;
         int maxFields;
         bool feetAndInches;
+        double adoptedIncrement;
     };
     const Row rows[] = {
-        {makeTransform<SelectTool>(), "Select", 3, true},
-        {makeTransform<MoveNudgeTool>(), "Move", 3, true},
-        {makeTransform<VertexEditTool>(), "Vertex Edit", 3, true},
-        {makeTransform<RotateTool>(), "Rotate", 1, false},
-        {makeTransform<ScaleTool>(), "Scale", 1, false},
-        {makeTransform<MirrorTool>(), "Mirror", 1, false},
-        {makeTransform<RescaleTool>(), "Rescale", 1, false},
+        {makeTransform<SelectTool>(), "Select", 3, true, 1000},
+        {makeTransform<MoveNudgeTool>(), "Move", 3, true, 1000},
+        {makeTransform<VertexEditTool>(), "Vertex Edit", 3, true, 1000},
+        {makeTransform<RotateTool>(), "Rotate", 1, false, 15},
+        {makeTransform<ScaleTool>(), "Scale", 1, false, 0.25},
+        {makeTransform<MirrorTool>(), "Mirror", 1, false, 0},
+        {makeTransform<RescaleTool>(), "Rescale", 1, false, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
@@ -248,6 +249,10 @@ TEST(ToolCatalogue, TransformToolsTypedEntryAndTracking)
             EXPECT_EQ(tool->typedValueAllowsChar(c), row.feetAndInches) << int(c.unicode());
         EXPECT_FALSE(tool->typedValueAllowsChar(QLatin1Char('x')));
         EXPECT_FALSE(tool->altDuplicateInert());
+        // Without an increment the tool adopts its default with the first selection.
+        EXPECT_EQ(tool->snapIncrement, 0.0);
+        tool->setSelection({});
+        EXPECT_EQ(tool->snapIncrement, row.adoptedIncrement);
     }
     PushPullTool pushPull;
     EXPECT_FALSE(pushPull.needsMouseTracking());
