@@ -126,3 +126,29 @@ TEST(CanvasToolClick, GuidesAreGrabbedOnlyInSelectMode)
         t.view->setActiveTool(nullptr);
     }
 }
+
+TEST(CanvasToolClick, AMoveClickOnAnUnselectedShapeOnlySelectsIt)
+{
+    TwoShapes t;
+    MoveNudgeTool tool;
+    t.view->setActiveTool(&tool);
+    t.view->setSelectedObjects({t.a});
+    const QStringList stack = t.doc.undoStackNames();
+    t.click(t.b);
+    EXPECT_TRUE(t.view->selection.contains(t.b->id()));
+    EXPECT_FALSE(t.view->selection.contains(t.a->id()));
+    EXPECT_EQ(tool.targets.size(), 1);
+    EXPECT_EQ(tool.gestureState, MoveNudgeTool::Idle) << "no second click is awaited";
+    EXPECT_TRUE(tool.previewLine().isNull()) << "no rubber band";
+    EXPECT_FALSE(tool.transforming);
+
+    // Moving on afterwards moves nothing.
+    QMouseEvent move(QEvent::MouseMove, QPointF(t.view->camera.worldToScreen(QPointF(200, 80))),
+                     QPointF(t.view->mapToGlobal(t.view->camera.worldToScreen(QPointF(200, 80)).toPoint())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(t.view.get(), &move);
+    EXPECT_EQ(t.b->location(), glm::dvec3(100, 0, 0));
+    EXPECT_EQ(t.a->location(), glm::dvec3(0, 0, 0));
+    EXPECT_EQ(t.doc.undoStackNames(), stack);
+    t.view->setActiveTool(nullptr);
+}

@@ -1,3 +1,4 @@
+#include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
 #include "tools/DraftingTools.h"
 #include "tools/MirrorTool.h"
@@ -6,12 +7,16 @@
 #include "tools/PlaceholderTools.h"
 #include "tools/PlacementTools.h"
 #include "tools/RescaleTool.h"
+#include "tools/RotateTool.h"
 #include "tools/ScaleTool.h"
+#include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
+#include "tools/VertexEditTool.h"
 #include "tools/Workbench.h"
 
 #include <gtest/gtest.h>
 
+#include <QMetaMethod>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -39,6 +44,11 @@ template <typename T> std::function<std::unique_ptr<Tool>()> make()
 
 constexpr int S2 = Tool::Surface2D, S3 = Tool::Surface3D, SB = Tool::SurfaceBoth;
 
+template <typename T> std::function<std::unique_ptr<TransformTool>()> makeTransform()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
 const std::vector<Entry> &catalogue()
 {
     static const std::vector<Entry> entries = {
@@ -49,6 +59,7 @@ const std::vector<Entry> &catalogue()
         {make<TitleBlockTool>(), "Title Block", "paperwork/TitleBlock", S2, false},
         {make<WorkingPlanesTool>(), "Working Planes", "threed/WorkingPlanes", S3, false},
         {make<AlignDistributeTool>(), "Align & Distribute", "drawing/AlignDistribute", S2, false},
+        {make<Boolean2DTool>(), "Boolean 2D", "drawing/Boolean2D", SB, false},
         {make<Boolean3DTool>(), "Boolean 3D", "drawing/Boolean2D", S3, false},
         {make<ConnectionsTool>(), "Connections", "threed/Connections", S3, false},
         {make<AnnotationTool>(), "Annotation", "paperwork/Annotation", S2, false},
@@ -75,7 +86,10 @@ const std::vector<Entry> &catalogue()
         {make<StageDeckTool>(), "Stage Deck", "staging/StageDeck", SB, false},
         {make<TrussTool>(), "Truss", "rigging/StraightTruss", SB, false},
         {make<LightingPipeTool>(), "Lighting Pipe", "lighting/LightingPipe", SB, false},
+        {make<SelectTool>(), "Select", "design/Select", SB, false},
         {make<MoveNudgeTool>(), "Move", "drawing/MoveNudge", SB, false, 1},
+        {make<VertexEditTool>(), "Vertex Edit", "drawing/VertexEdit", S2, false},
+        {make<RotateTool>(), "Rotate", "drawing/Rotate", SB, false, 2},
         {make<ScaleTool>(), "Scale", "drawing/Scale", SB, false, 3},
         {make<MirrorTool>(), "Mirror", "drawing/Mirror", SB, false},
         {make<RescaleTool>(), "Rescale", "drawing/Rescale", S2, false},
@@ -176,6 +190,96 @@ TEST(ToolCatalogue, EveryClassCarriesItsIdentityAndConstantAnswers)
         }
     }
     EXPECT_EQ(placeholders, 34);
+}
+
+TEST(ToolCatalogue, MetaObjectsCarryOnlySignalsAndTheBaseSlots)
+{
+    for (const Entry &entry : catalogue()) {
+        SCOPED_TRACE(entry.text);
+        const std::unique_ptr<Tool> tool = entry.make();
+        for (const QMetaObject *mo = tool->metaObject(); mo && mo != &QAction::staticMetaObject;
+             mo = mo->superClass()) {
+            SCOPED_TRACE(mo->className());
+            EXPECT_EQ(mo->propertyCount(), mo->propertyOffset());
+            EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset());
+            EXPECT_EQ(mo->classInfoCount(), mo->classInfoOffset());
+            QStringList ownSlots;
+            for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+                const QMetaMethod method = mo->method(i);
+                if (method.methodType() == QMetaMethod::Signal)
+                    continue;
+                EXPECT_EQ(method.methodType(), QMetaMethod::Slot) << method.methodSignature().constData();
+                EXPECT_EQ(method.access(), QMetaMethod::Private) << method.methodSignature().constData();
+                ownSlots << QString::fromLatin1(method.name());
+            }
+            if (mo == &Tool::staticMetaObject)
+                EXPECT_EQ(ownSlots, QStringList({"handleObjectRemoved", "handleObjectAboutToBeRemoved"}));
+            else
+                EXPECT_TRUE(ownSlots.isEmpty()) << ownSlots.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+TEST(ToolCatalogue, TransformToolsTypedEntryAndTracking)
+{
+    struct Row
+    {
+        std::function<std::unique_ptr<TransformTool>()> make;
+        const char *text;
+        int maxFields;
+        bool feetAndInches;
+        double adoptedIncrement;
+    };
+    const Row rows[] = {
+        {makeTransform<SelectTool>(), "Select", 3, true, 1000},
+        {makeTransform<MoveNudgeTool>(), "Move", 3, true, 1000},
+        {makeTransform<VertexEditTool>(), "Vertex Edit", 3, true, 1000},
+        {makeTransform<RotateTool>(), "Rotate", 1, false, 15},
+        {makeTransform<ScaleTool>(), "Scale", 1, false, 0.25},
+        {makeTransform<MirrorTool>(), "Mirror", 1, false, 0},
+        {makeTransform<RescaleTool>(), "Rescale", 1, false, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::unique_ptr<TransformTool> tool = row.make();
+        EXPECT_EQ(tool->text(), QString::fromUtf8(row.text));
+        EXPECT_TRUE(tool->needsMouseTracking());
+        EXPECT_EQ(tool->typedValueMaxFields(), row.maxFields);
+        for (const QChar c : {QChar(u' '), QChar(u'"'), QChar(u'\'')})
+            EXPECT_EQ(tool->typedValueAllowsChar(c), row.feetAndInches) << int(c.unicode());
+        EXPECT_FALSE(tool->typedValueAllowsChar(QLatin1Char('x')));
+        EXPECT_FALSE(tool->altDuplicateInert());
+        // Without an increment the tool adopts its default with the first selection.
+        EXPECT_EQ(tool->snapIncrement, 0.0);
+        tool->setSelection({});
+        EXPECT_EQ(tool->snapIncrement, row.adoptedIncrement);
+    }
+    PushPullTool pushPull;
+    EXPECT_FALSE(pushPull.needsMouseTracking());
+    EXPECT_EQ(pushPull.snapValueList().size(), pushPull.snapValueLabels().size());
+
+    // The tracking answers the table fixes for the other tools.
+    EXPECT_TRUE(SetOrigin2DTool().needsMouseTracking());
+    EXPECT_TRUE(SoftGoodsTool().needsMouseTracking());
+    EXPECT_TRUE(StagePlugTool().needsMouseTracking());
+    EXPECT_TRUE(HoistTool().needsMouseTracking());
+    EXPECT_TRUE(TrussTool().needsMouseTracking());
+    EXPECT_FALSE(LineTool().needsMouseTracking()) << "a drawing tool tracks only while it waits for a point";
+    EXPECT_FALSE(Boolean2DTool().needsMouseTracking());
+}
+
+TEST(ToolCatalogue, ADrawingToolWithoutTypedFieldsStillTakesOne)
+{
+    struct Fieldless : DrawingTool
+    {
+        QList<TypedField> typedFields() const override { return {}; }
+    };
+    struct ThreeFields : DrawingTool
+    {
+        QList<TypedField> typedFields() const override { return {{}, {}, {}}; }
+    };
+    EXPECT_EQ(Fieldless().typedValueMaxFields(), 1);
+    EXPECT_EQ(ThreeFields().typedValueMaxFields(), 3);
 }
 
 TEST(ToolCatalogue, TransformToolsSnapDefaults)

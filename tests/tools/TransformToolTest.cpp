@@ -588,4 +588,62 @@ TEST_F(TransformToolDeathTest, TheLiftSwitchIsReadAtTheFirstGesture)
             std::exit(!firstLifted && tool.liftActive ? 3 : 4);
         },
         ::testing::ExitedWithCode(3), "");
+
+TEST_F(TransformToolTest, SelectionCentreSkipsOnlyEmptyBounds)
+{
+    RectangleObject *box = nullptr, *empty = nullptr, *flat = nullptr;
+    setUpStep([&] {
+        box = rect({0, 0, 0});
+        empty = rect({5000, 5000, 0});
+        empty->setCorner2({0, 0, 0});
+        flat = rect({-300, 0, 0});
+        flat->setCorner2({0, 100, 0});
+    });
+    ASSERT_TRUE(empty->worldBounds().isNull());
+    ASSERT_EQ(flat->worldBounds().width(), 0.0);
+    struct Case
+    {
+        const char *name;
+        QList<DocumentObject *> selection;
+        QPointF centre;
+    };
+    const Case cases[] = {
+        {"only empty bounds", {empty}, {0, 0}},
+        {"an empty target does not pull the centre", {box, empty}, box->worldBounds().center()},
+        {"zero width still counts",
+         {box, flat},
+         QPointF((flat->worldBounds().left() + box->worldBounds().right()) / 2, box->worldBounds().center().y())},
+    };
+    for (const Case &c : cases) {
+        PivotTool tool;
+        tool.setSelection(c.selection);
+        EXPECT_EQ(tool.selectionCenter(), c.centre) << c.name;
+    }
+}
+
+TEST_F(TransformToolTest, TypedAxesReadDamagedFieldsAsZero)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    struct Case
+    {
+        const char *typed;
+        QPointF delta;
+        const char *echo;
+    };
+    const Case cases[] = {
+        {",", {0, 0}, "→ X _ mm\n  Y _ mm"},
+        {"abc,5", {0, -50}, "→ X abc mm\n  Y 5 mm"},
+        {"1e400,2", {0, -20}, "→ X 1e400 mm\n  Y 2 mm"},
+        {"--3, 4 ", {0, -40}, "→ X --3 mm\n  Y 4 mm"},
+        {"1,2,3,4", {10, -20}, "→ X 1 mm\n  Y 2 mm\n  Z 3 mm"},
+        {"nan,inf", {0, 0}, "→ X nan mm\n  Y inf mm"},
+    };
+    for (const Case &c : cases) {
+        PivotTool tool;
+        tool.setTypedValueText(QString::fromUtf8(c.typed));
+        QPointF delta(-1, -1);
+        EXPECT_TRUE(tool.typedAxisDelta(delta)) << c.typed;
+        EXPECT_EQ(delta, c.delta) << c.typed;
+        EXPECT_EQ(tool.typedAxisEchoText(), QString::fromUtf8(c.echo)) << c.typed;
+    }
 }

@@ -3,6 +3,7 @@
 // the view's filter takes.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/SceneUnits.h"
+#include "tools/DraftingTools.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
 #include "tools/ScaleTool.h"
@@ -218,4 +219,30 @@ TEST_F(Viewport3DGizmoTest, ToolChangesAndHoverDuringADrag)
     EXPECT_EQ(doc.undoStackNames(), steps);
     EXPECT_EQ(r->location().x, 0);
     EXPECT_FALSE(view.dragFilterInstalled());
+}
+
+TEST_F(Viewport3DGizmoTest, TheGizmoModeFollowsTheActiveTool)
+{
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    RotateTool rotate;
+    ScaleTool scale;
+    LineTool line;
+    EXPECT_EQ(view.property("gizmoMode").toInt(), 0) << "no tool";
+    struct Case
+    {
+        Tool *tool;
+        int mode;
+    };
+    const Case cases[] = {{&move, 1}, {&rotate, 2}, {&scale, 3}, {&line, 0}, {nullptr, 0}};
+    QSignalSpy changed(&view, &Viewport3D::gizmoChanged);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (auto *transform = qobject_cast<TransformTool *>(c.tool))
+            transform->setSelection({r});
+        view.setActiveTool(c.tool);
+        view.onSourceSelectionChanged({r});
+        EXPECT_EQ(view.property("gizmoMode").toInt(), c.mode);
+    }
+    EXPECT_GE(changed.count(), 4) << "each change is announced";
 }
