@@ -588,6 +588,7 @@ TEST_F(TransformToolDeathTest, TheLiftSwitchIsReadAtTheFirstGesture)
             std::exit(!firstLifted && tool.liftActive ? 3 : 4);
         },
         ::testing::ExitedWithCode(3), "");
+}
 
 TEST_F(TransformToolTest, SelectionCentreSkipsOnlyEmptyBounds)
 {
