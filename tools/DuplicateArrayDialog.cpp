@@ -611,7 +611,10 @@ void DuplicateArrayDialog::refreshPreview()
             ghosts << ghost;
         }
     }
-    DuplicateArrayPreview::instance().set(m_document, ghosts);
+    if (ghosts.isEmpty())
+        clearPreview();
+    else
+        DuplicateArrayPreview::instance().set(m_document, ghosts);
 
     const qsizetype rootCount = roots.size();
     if (rootCount > 0)

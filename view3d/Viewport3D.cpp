@@ -17,6 +17,7 @@
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
+#include "tools/Boolean2DTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
@@ -783,11 +784,15 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
 {
     m_selectedIds.clear();
     m_selection.clear();
-    const auto update = qScopeGuard([this] {
+    const auto update = qScopeGuard([this, &objects] {
         updateGizmo();
         rebuildSelection();
         if (m_booleanPreviewLive)
             bakeBoolean3DPreview();
+        if (auto *boolean2D = qobject_cast<Boolean2DTool *>(m_activeTool)) {
+            boolean2D->setSelection(objects);
+            showBoolean2DHint(false);
+        }
     });
     for (DocumentObject *object : objects) {
         if (!object)

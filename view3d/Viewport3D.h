@@ -540,6 +540,9 @@ public:
     // recomputed while the Boolean 3D tool is active whenever its operation
     // or the selection changes.
     void bakeBoolean3DPreview();
+    // The Boolean 2D tool's status text as the readout, over the canvas's
+    // current selection.
+    void showBoolean2DHint(bool takeSelection);
     // Forgets the face under the pointer and empties the face chrome.
     void clearFaceChrome();
     SceneGeometry3D *faceHighlight = nullptr;

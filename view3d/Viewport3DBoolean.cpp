@@ -8,6 +8,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
+#include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -164,6 +165,12 @@ void Viewport3D::followBoolean3DTool(Tool *tool)
 {
     disconnect(m_booleanModeConnection);
     m_booleanPreviewLive = qobject_cast<Boolean3DTool *>(tool) != nullptr;
+    if (qobject_cast<Boolean2DTool *>(tool)) {
+        m_booleanModeConnection =
+            connect(tool, &Tool::insertionModeChanged, this, [this] { showBoolean2DHint(false); });
+        showBoolean2DHint(true);
+        return;
+    }
     if (!m_booleanPreviewLive)
         return;
     m_booleanModeConnection = connect(tool, &Tool::insertionModeChanged, this, &Viewport3D::bakeBoolean3DPreview);
@@ -180,6 +187,18 @@ void Viewport3D::clearFaceChrome()
         faceHighlight->clearMeshData();
     if (faceOutline)
         faceOutline->clearMeshData();
+}
+
+void Viewport3D::showBoolean2DHint(bool takeSelection)
+{
+    auto *tool = qobject_cast<Boolean2DTool *>(m_activeTool);
+    if (!tool)
+        return;
+    // The canvas hands the tool its selection too; which of the two hears of
+    // a change first is not fixed, so the text never lags behind it.
+    if (takeSelection && m_sourceEdit.selectedObjects)
+        tool->setSelection(m_sourceEdit.selectedObjects());
+    showReadout(tool->statusHint(), QPointF(width() / 2.0, 44.0));
 }
 
 void Viewport3D::bakeBoolean3DPreview()

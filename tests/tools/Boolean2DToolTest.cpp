@@ -1,5 +1,6 @@
 #include "tools/Boolean2DTool.h"
 
+#include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
@@ -125,9 +126,16 @@ TEST_F(Boolean2DToolTest, FewerThanTwoOperandsApplyNothing)
         const char *name;
         QList<DocumentObject *> selection;
     };
+    LineObject *line = nullptr;
+    setUpStep([&] {
+        line = doc.addObject<LineObject>();
+        line->setStartPoint({0, 0, 0});
+        line->setEndPoint({200, 200, 0});
+    });
     const Case cases[] = {
         {"nothing", {}},
         {"one shape", {a}},
+        {"one shape and a line, which has no footprint", {a, line}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -407,6 +407,7 @@ TEST_F(DuplicateArrayTest, PreviewShowsAtMost400GhostsAndNoneAbove10000Objects)
     // 10 000 new objects exactly still preview; 10 002 do not.
     dialog.countBox()->setValue(5002);
     EXPECT_EQ(preview.ghosts.size(), 0);
+    EXPECT_TRUE(preview.document.isNull()) << "nothing to preview clears the store";
     dialog.countBox()->setValue(5001);
     EXPECT_EQ(preview.ghosts.size(), 400 * 2);
 

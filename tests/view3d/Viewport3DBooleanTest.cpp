@@ -8,6 +8,7 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -286,4 +287,38 @@ TEST_F(Viewport3DBooleanTest, ThePreviewFollowsTheSelectionAndTheOperation)
     EXPECT_EQ(view.faceHoverKind, 0);
     EXPECT_EQ(view.faceHoverRunKey, -1);
     EXPECT_FALSE(view.mirrorKeyValid);
+}
+
+TEST(Viewport3DBoolean2DHint, TheReadoutFollowsActivationOperationAndSelection)
+{
+    Document doc;
+    auto *a = doc.addObject<RectangleObject>();
+    a->setCorner1({0, 0, 0});
+    a->setCorner2({10, 10, 0});
+    auto *b = doc.addObject<RectangleObject>();
+    b->setCorner1({5, 5, 0});
+    b->setCorner2({15, 15, 0});
+    DocumentAssetStore store;
+    Source source;
+    Viewport3D view;
+    view.setDocument(&doc);
+    view.setAssetStore(&store);
+    view.setSceneSource(&source);
+    Boolean2DTool tool;
+    tool.setSelection({a, b});
+
+    const QPointF at(view.width() / 2.0, 44.0);
+    view.setActiveTool(&tool);
+    EXPECT_EQ(view.readoutText(), QStringLiteral("Boolean Union of 2 shapes — press Enter to apply"))
+        << "on becoming the active tool";
+    EXPECT_EQ(view.readoutPos(), at);
+    tool.setInsertionMode(1);
+    EXPECT_EQ(view.readoutText(), QStringLiteral("Boolean Difference of 2 shapes — press Enter to apply"))
+        << "on a change of operation";
+    view.onSourceSelectionChanged({a});
+    EXPECT_EQ(view.readoutText(), QStringLiteral("Boolean Difference — select 2+ closed 2D shapes"))
+        << "on a change of the canvas selection";
+    view.setActiveTool(nullptr);
+    tool.setInsertionMode(2);
+    EXPECT_TRUE(view.readoutText().isEmpty()) << "another tool's readout is not this tool's";
 }
