@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMimeData>
@@ -30,6 +31,18 @@ void press(QWidget &w, Qt::MouseButton button)
     QCoreApplication::sendEvent(&w, &event);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), button, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &release);
+}
+
+// A 24-pixel square icon painted in `fill`; its path.
+QString writeSquareIcon(const QTemporaryDir &dir, const char *fill)
+{
+    QFile file(dir.filePath(QStringLiteral("t.svg")));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'><rect width='24' "
+                          "height='24' fill='")
+               + fill + "'/></svg>");
+    return file.fileName();
 }
 
 } // namespace
@@ -101,13 +114,8 @@ TEST(ToolWidget, DragArmsOnlyWithALayoutAndActiveToolStaysChecked)
 TEST(ToolWidget, IconFollowsTheTheme)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("t.svg")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'><rect width='24' height='24' "
-               "fill='currentColor'/></svg>");
-    file.close();
     Tool tool;
-    tool.setIconPath(file.fileName());
+    tool.setIconPath(writeSquareIcon(dir, "currentColor"));
     ToolWidget button(&tool, nullptr);
     auto colour = [&] { return tool.icon().pixmap(24, 24).toImage().pixelColor(12, 12).rgb(); };
     EXPECT_EQ(colour(), ThemeManager::instance().palette().icon.rgb());
@@ -120,4 +128,59 @@ TEST(ToolWidget, IconFollowsTheTheme)
     }
     ThemeManager::instance().setTheme(original);
     EXPECT_EQ(colour(), ThemeManager::instance().palette().icon.rgb());
+}
+
+TEST(ToolWidget, ThemeSlotRestylesAndRecolours)
+{
+    QTemporaryDir dir;
+    Tool tool;
+    tool.setIconPath(writeSquareIcon(dir, "#C0C0C0"));
+    ToolWidget button(&tool, nullptr);
+    const std::string_view original = ThemeManager::instance().palette().name;
+    const UiTheme::Palette *other = nullptr;
+    for (const UiTheme::Palette &theme : UiTheme::k_themes)
+        if (theme.name != original)
+            other = &theme;
+    ASSERT_NE(other, nullptr);
+    // Switch quietly, so only the slot itself can bring the button up to date.
+    ThemeManager::instance().blockSignals(true);
+    ThemeManager::instance().setTheme(other->name);
+    ThemeManager::instance().blockSignals(false);
+    const QString styleBefore = button.styleSheet();
+    button.onThemeChanged();
+    EXPECT_EQ(tool.icon().pixmap(24, 24).toImage().pixelColor(12, 12).rgb(), other->icon.rgb());
+    EXPECT_NE(button.styleSheet(), styleBefore);
+    ThemeManager::instance().setTheme(original);
+    EXPECT_EQ(tool.icon().pixmap(24, 24).toImage().pixelColor(12, 12).rgb(), ThemeManager::instance().palette().icon.rgb());
+}
+
+TEST(ToolWidget, ShortMovesStayClicksAndKeylessToolsDoNotDrag)
+{
+    auto send = [](QWidget &w, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &event);
+    };
+    const int distance = QApplication::startDragDistance();
+    ModeTool keyed;
+    keyed.setIconPath(QStringLiteral(":/icons/tools/design/Arc.svg"));
+    ToolWidget button(&keyed, nullptr);
+    button.resize(32, 32);
+    button.layoutSetName = QStringLiteral("Drawing");
+    send(button, QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton);
+    ASSERT_TRUE(button.isDragArmed());
+    send(button, QEvent::MouseMove, QPointF(4 + distance - 1, 4), Qt::LeftButton);
+    EXPECT_TRUE(button.isDragArmed()) << "below the start-drag distance the press stays a click";
+    EXPECT_TRUE(button.isDown());
+    send(button, QEvent::MouseButtonRelease, QPointF(4 + distance - 1, 4), Qt::NoButton);
+
+    // No key, nothing to carry: reaching the distance disarms without a drag.
+    ModeTool keyless;
+    ToolWidget plain(&keyless, nullptr);
+    plain.resize(32, 32);
+    plain.layoutSetName = QStringLiteral("Drawing");
+    send(plain, QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton);
+    ASSERT_TRUE(plain.isDragArmed());
+    send(plain, QEvent::MouseMove, QPointF(4 + distance, 4), Qt::LeftButton);
+    EXPECT_FALSE(plain.isDragArmed());
 }
