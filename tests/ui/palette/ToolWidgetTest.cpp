@@ -1,14 +1,21 @@
 #include "ui/palette/ToolWidget.h"
 
 #include "tools/Tool.h"
+#include "tools/ToolLayoutConfig.h"
+#include "tools/ToolSet.h"
 #include "widgets/theme/ThemeManager.h"
+
+#include "../../support/ModalAnswer.h"
+#include "PaletteTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -183,4 +190,82 @@ TEST(ToolWidget, ShortMovesStayClicksAndKeylessToolsDoNotDrag)
     ASSERT_TRUE(plain.isDragArmed());
     send(plain, QEvent::MouseMove, QPointF(4 + distance, 4), Qt::LeftButton);
     EXPECT_FALSE(plain.isDragArmed());
+}
+
+TEST(ToolWidget, LayoutMenuEditsTheUserLayout)
+{
+    ToolSet set(QStringLiteral("Drawing"));
+    for (const char *key : {"a", "b", "c"})
+        set.addTool(std::make_unique<KeyedTool>(QString::fromLatin1(key)));
+    Tool *b = set.tools().at(1);
+    const auto keys = [&] { return ToolLayoutConfig::instance().displayKeys(set.name()); };
+    const auto request = [](ToolWidget &button) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), button.mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(&button, &event);
+    };
+    // Picks entry `index` of the menu (-1: closes it without a choice).
+    const auto choose = [&](ToolWidget &button, int index, QStringList *texts) {
+        return test::answerPopup<QMenu>(
+            [&](QMenu *menu) {
+                for (QAction *action : menu->actions())
+                    *texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+                if (index < 0) {
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                    return;
+                }
+                menu->setActiveAction(menu->actions().at(index));
+                QTest::keyClick(menu, Qt::Key_Return);
+            },
+            [&] { request(button); });
+    };
+
+    struct Case
+    {
+        const char *what;
+        int entry;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"front", 0, {"b", "a", "c"}},
+        {"back", 1, {"a", "c", "b"}},
+        {"remove", 3, {"a", "c"}},
+        {"no choice", -1, {"a", "b", "c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolLayoutConfig::instance().resetAll();
+        ToolLayoutConfig::instance().setRegistry({&set});
+        ToolWidget button(b, nullptr);
+        button.layoutSetName = set.name();
+        QStringList texts;
+        ASSERT_TRUE(choose(button, c.entry, &texts));
+        EXPECT_EQ(texts, QStringList({"Move to Front", "Move to Back", "-", "Remove Tool", "-", "Reset Tool Layout"}));
+        EXPECT_EQ(keys(), c.want);
+    }
+
+    // Reset brings back the registry's order.
+    ToolWidget button(b, nullptr);
+    button.layoutSetName = set.name();
+    ToolLayoutConfig::instance().moveToBack(set.name(), QStringLiteral("a"));
+    ASSERT_NE(keys(), QStringList({"a", "b", "c"}));
+    QStringList texts;
+    ASSERT_TRUE(choose(button, 5, &texts));
+    EXPECT_EQ(keys(), QStringList({"a", "b", "c"}));
+
+    // The toolbox's buttons have no layout menu.
+    ToolWidget toolbox(b, nullptr);
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            shown = true;
+            popup->close();
+        }
+    });
+    poll.start(10);
+    request(toolbox);
+    EXPECT_FALSE(shown);
+
+    ToolLayoutConfig::instance().setRegistry({});
+    ToolLayoutConfig::instance().resetAll();
 }
