@@ -3,6 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "widgets/theme/ThemeManager.h"
 
+#include "../../support/EventCounter.h"
 #include "../../support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -128,16 +129,7 @@ TEST(Ruler, RepaintsWhenTheViewTheThemeOrTheUnitChanges)
     ruler.resize(400, 20);
     ruler.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ruler));
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    VRO::test::EventCounter counter(QEvent::Paint);
     ruler.installEventFilter(&counter);
     QCoreApplication::processEvents();
 
@@ -160,9 +152,9 @@ TEST(Ruler, RepaintsWhenTheViewTheThemeOrTheUnitChanges)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        counter.paints = 0;
+        counter.count = 0;
         c.change();
-        EXPECT_TRUE(VRO::test::waitUntil([&] { return counter.paints > 0; }, 2000));
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return counter.count > 0; }, 2000));
     }
     ThemeManager::instance().setTheme(original);
 }
