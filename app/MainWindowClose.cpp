@@ -83,8 +83,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         VRO::PlainMessageBox::warning(this, tr("Not Saved"),
                              tr("These drawings could not be saved anywhere and are lost:\n%1").arg(lost.join(QLatin1Char('\n'))));
 
-    if (designCanvas)
-        forEachSnapSetting(appConfig, designCanvas->snapEngine, [](auto &stored, const auto &live) { stored = live; });
+    // The snap toggles edit the canvas in use; its settings are the user's last word.
+    if (Canvas2DView *canvas = activeCanvas())
+        forEachSnapSetting(appConfig, canvas->snapEngine, [](auto &stored, const auto &live) { stored = live; });
     appConfig.save();
     {
         lifecycle::Span layoutSpan(QStringLiteral("close save dock layout"));

@@ -129,6 +129,27 @@ TEST(MainWindowCanvas, SnapEnginesHoldTheLoadedSettings)
     defaults.save();
 }
 
+TEST(MainWindowCanvas, ClosingSavesTheSnapSettingsOfTheCanvasInUse)
+{
+    VRO::AppConfig defaults;
+    defaults.save();
+    {
+        MainWindow window;
+        window.setWorkbench(window.paperworkWorkbench);
+        ASSERT_TRUE(window.isPaperworkMode());
+        VRO::SnapEngine &paper = window.paperCanvasView()->snapEngine;
+        paper.enabled = true;
+        paper.intersections = false;
+        paper.midpointStrength = 33.0;
+        window.close();
+    }
+    const VRO::AppConfig saved = VRO::AppConfig::load();
+    EXPECT_TRUE(saved.snappingEnabled);
+    EXPECT_FALSE(saved.snapIntersections);
+    EXPECT_DOUBLE_EQ(saved.midpointStrength, 33.0);
+    defaults.save();
+}
+
 TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
 {
     QTemporaryDir dir;

@@ -42,6 +42,7 @@
 #include "RegisteredTypes.h"
 
 #include "support/ActiveWindow.h"
+#include "support/EventCounter.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -594,24 +595,15 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
     const QPoint placed = bar->pos();
 
-    struct MoveCounter : QObject
-    {
-        int moves = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Move)
-                ++moves;
-            return false;
-        }
-    } counter;
+    VRO::test::EventCounter counter(QEvent::Move);
     bar->move(placed + QPoint(-300, -200));
     QApplication::processEvents();
     bar->installEventFilter(&counter);
     for (int i = 0; i < 50; ++i)
         window.scheduleContextBarReposition();
-    EXPECT_EQ(counter.moves, 0);
+    EXPECT_EQ(counter.count, 0);
     QApplication::processEvents();
-    EXPECT_EQ(counter.moves, 1);
+    EXPECT_EQ(counter.count, 1);
     EXPECT_EQ(bar->pos(), placed);
 }
 

@@ -9,6 +9,7 @@
 #include "view3d/Viewport3D.h"
 
 #include "FrameTestSupport.h"
+#include "support/EventCounter.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -194,23 +195,14 @@ TEST(ViewportSplitHost, AClickOrFocusActivatesItsFrameAndStillArrives)
     ASSERT_TRUE(test::waitUntil([&] { return view->quickWindow() && view->quickWindow()->isExposed(); }));
     QSignalSpy active(f.host.get(), &ViewportSplitHost::activeFrameChanged);
 
-    struct PressSeen : QObject
-    {
-        int presses = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::MouseButtonPress)
-                ++presses;
-            return false;
-        }
-    } seen;
+    test::EventCounter seen(QEvent::MouseButtonPress);
     view->quickWindow()->installEventFilter(&seen);
     // The host's own filter, installed again, is asked first.
     f.host->setActiveFrame(f.primary);
     QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, QPoint(60, 60));
     EXPECT_EQ(f.host->activeFrame(), frame2);
     EXPECT_EQ(active.size(), 1);
-    EXPECT_EQ(seen.presses, 1) << "the click still reaches the 3D view";
+    EXPECT_EQ(seen.count, 1) << "the click still reaches the 3D view";
     QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, QPoint(80, 60));
     EXPECT_EQ(active.size(), 1) << "already active";
 

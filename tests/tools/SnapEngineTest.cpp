@@ -379,3 +379,46 @@ TEST(SnapEngineTest, RandomScenesAgreeWithABruteForceScan)
         }
     }
 }
+
+TEST(SnapEngineTest, CrossingsPairOnlyRecordsAndFollowTheirOpacity)
+{
+    SnapEngine engine = enabledEngine();
+    // One record drawn as an X: its own strokes never make a crossing.
+    Scene2DRenderer single;
+    QPainterPath x(QPointF(0, 0));
+    x.lineTo(200, 200);
+    x.moveTo(0, 100);
+    x.lineTo(200, -100);
+    addPath(single, x);
+    EXPECT_EQ(snapAt(engine, single, {52, 50}).kind, Kind::OnLine);
+
+    // Crossing 5 px away against a centre 10 px away (score 10): at full
+    // opacity the crossing scores 16 and wins, halved it scores 8 and loses.
+    struct Case
+    {
+        double scale;
+        int kind;
+    };
+    const Case cases[] = {{1.0, Kind::Intersection}, {0.5, Kind::Center}};
+    for (const Case &c : cases) {
+        Scene2DRenderer renderer;
+        // Long strokes, so their middles lie far from the crossing.
+        Renderable2D *a = addLine(renderer, {0, 0}, {200, 200});
+        addLine(renderer, {0, 100}, {200, -100});
+        addCenter(renderer, {53, 64});
+        a->opacityScale = c.scale;
+        EXPECT_EQ(snapAt(engine, renderer, {53, 54}).kind, c.kind) << c.scale;
+    }
+
+    // An axis line is also cut with the sheet's edges; such a point has no object.
+    SnapEngine axes = enabledEngine();
+    axes.acquirePoint({{1000, 500}, 100, UniqueId::createNull(), UniqueId::createNull()});
+    Scene2DRenderer empty;
+    const QRectF sheet(0, 0, 4200, 2970);
+    const SnapEngine::SnapResult cut = snapAt(axes, empty, {1002, 3}, &sheet);
+    EXPECT_EQ(cut.kind, Kind::AxisOnObject);
+    EXPECT_EQ(cut.point, QPointF(1000, 0));
+    EXPECT_EQ(cut.axisIndexA, 1);
+    EXPECT_TRUE(cut.sourceId.isNull());
+    EXPECT_EQ(snapAt(axes, empty, {1002, 3}).kind, Kind::AxisExtension) << "without a sheet only the axis pass is left";
+}

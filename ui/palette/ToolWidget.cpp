@@ -41,7 +41,9 @@ ToolWidget::ToolWidget(Tool *forTool, ToolSet *, QWidget *parent)
 {
     if (tool)
         setDefaultAction(tool);
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ToolWidget::onThemeChangedForTool);
+    // One slot restyles and recolours, in that order.
+    disconnect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ToolButton::onThemeChanged);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ToolWidget::onThemeChanged);
     updateIcon();
 }
 
@@ -86,9 +88,9 @@ void ToolWidget::updateIcon()
     tool->setIcon(themedIcon(tool->iconPath(), ThemeManager::instance().palette().icon, 24));
 }
 
-// The base restyles itself on the same signal.
-void ToolWidget::onThemeChangedForTool()
+void ToolWidget::onThemeChanged()
 {
+    ToolButton::onThemeChanged();
     updateIcon();
 }
 

@@ -40,7 +40,8 @@ public:
     QString layoutSetName;
 
 public slots:
-    void onThemeChangedForTool();
+    // Restyles the button, then recolours the tool's icon.
+    void onThemeChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,12 +1,18 @@
 #include "ui/palette/RulerWidget.h"
 
 #include "canvas/Canvas2DView.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include "../../support/EventCounter.h"
+#include "../../support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -113,4 +119,42 @@ TEST(Ruler, GuidesDragOutOnlyInPaperworkMode)
     ruler.resize(400, 20);
     EXPECT_FALSE(ruler.grab().isNull());
     EXPECT_FALSE(side.grab().isNull());
+}
+
+TEST(Ruler, RepaintsWhenTheViewTheThemeOrTheUnitChanges)
+{
+    Canvas2DView view;
+    view.camera.viewportSize = QSizeF(400, 300);
+    RulerWidget ruler(Qt::Horizontal, &view);
+    ruler.resize(400, 20);
+    ruler.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ruler));
+    VRO::test::EventCounter counter(QEvent::Paint);
+    ruler.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    const std::string_view original = ThemeManager::instance().palette().name;
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"view", [&] { emit view.viewTransformChanged(); }},
+        {"theme",
+         [&] {
+             for (const UiTheme::Palette &theme : UiTheme::k_themes)
+                 if (theme.name != original) {
+                     ThemeManager::instance().setTheme(theme.name);
+                     break;
+                 }
+         }},
+        {"unit", [] { emit SceneUnits::instance()->changed(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        counter.count = 0;
+        c.change();
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return counter.count > 0; }, 2000));
+    }
+    ThemeManager::instance().setTheme(original);
 }

@@ -266,3 +266,45 @@ TEST(ToolOptionsBar, BarComposition)
     fixturePicker->click();
     EXPECT_EQ(fixtureAsked.count(), 1);
 }
+
+TEST(ToolOptionsBar, ModeClicksRewriteSharedKeysAndTheStripFollowsTheTheme)
+{
+    clearGroups();
+    OptionTool first(QStringLiteral("Arc"), 3, false);
+    InsertionModeOptionsWidget strip(&first);
+    strip.modeButtons().at(1)->click();
+    {
+        QSettings s(configFilePath(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("ToolModes/Arc"), 0);
+    }
+    // The button already on: same mode, no signal, but the choice is written again.
+    QSignalSpy changed(&first, &Tool::insertionModeChanged);
+    strip.modeButtons().at(1)->click();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(stored(QStringLiteral("ToolModes/Arc")).toInt(), 1);
+
+    // Another tool with the same display text comes back in that mode.
+    OptionTool second(QStringLiteral("Arc"), 3, false);
+    InsertionModeOptionsWidget other(&second);
+    EXPECT_EQ(second.insertionMode(), 1);
+    EXPECT_TRUE(other.modeButtons().at(1)->isChecked());
+
+    auto wash = [] {
+        QColor c = ThemeManager::instance().palette().accent;
+        return QStringLiteral("QWidget#vro-mode-strip { background-color: rgba(%1,%2,%3,38); border-radius: 3px; }")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue());
+    };
+    EXPECT_EQ(strip.stripWidget()->styleSheet(), wash());
+    const std::string_view original = ThemeManager::instance().palette().name;
+    for (const UiTheme::Palette &theme : UiTheme::k_themes) {
+        if (theme.name == original)
+            continue;
+        ThemeManager::instance().setTheme(theme.name);
+        EXPECT_EQ(strip.stripWidget()->styleSheet(), wash());
+    }
+    ThemeManager::instance().setTheme(original);
+    EXPECT_EQ(strip.stripWidget()->styleSheet(), wash());
+    clearGroups();
+}
