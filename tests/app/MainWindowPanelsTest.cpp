@@ -249,6 +249,10 @@ TEST(MainWindowPanels, HintBarPrefixDescribesTheActiveTool)
         EXPECT_TRUE(bar->prefixText().endsWith(QStringLiteral(" - ") + modes[mode].label))
             << bar->prefixText().toStdString();
     }
+    // A new shortcut for the active tool shows at once.
+    boolean->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+F9")));
+    EXPECT_TRUE(bar->prefixText().startsWith(boolean->text() + QStringLiteral("  (Ctrl+Alt+F9)")))
+        << bar->prefixText().toStdString();
     // A mode change of a tool no longer active leaves the prefix alone.
     window.onSelectToolRequested();
     const QString selectPrefix = bar->prefixText();
