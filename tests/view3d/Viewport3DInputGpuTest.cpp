@@ -16,6 +16,7 @@
 #include "tests/view3d/RecordedCursor.h"
 #include "tests/view3d/ShownView.h"
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -435,6 +436,14 @@ TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown
     view.show();
     view.publishInputHints();
     EXPECT_EQ(hub.currentOwner(), &view);
+    // The pointer leaving the scene takes the view's hints out of the strip.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view.quickWindow(), &leave);
+    EXPECT_EQ(hub.currentOwner(), nullptr);
+    EXPECT_TRUE(hub.shownHints().isEmpty());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(view.quickWindow(), &enter);
+    EXPECT_EQ(hub.currentOwner(), &view) << "coming back shows them again";
     hub.withdraw(&view);
     hub.withdraw(&other);
 }
