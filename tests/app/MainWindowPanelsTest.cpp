@@ -253,6 +253,15 @@ TEST(MainWindowPanels, HintBarPrefixDescribesTheActiveTool)
     boolean->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+F9")));
     EXPECT_TRUE(bar->prefixText().startsWith(boolean->text() + QStringLiteral("  (Ctrl+Alt+F9)")))
         << bar->prefixText().toStdString();
+    // A tool that works only in the 3D view is named too.
+    Tool *only3D = nullptr;
+    for (Tool *tool : controls->tools())
+        if (tool->surface() == Tool::Surface3D)
+            only3D = tool;
+    ASSERT_NE(only3D, nullptr);
+    only3D->trigger();
+    ASSERT_EQ(controls->activeTool(), only3D);
+    EXPECT_TRUE(bar->prefixText().startsWith(only3D->text())) << bar->prefixText().toStdString();
     // A mode change of a tool no longer active leaves the prefix alone.
     window.onSelectToolRequested();
     const QString selectPrefix = bar->prefixText();
