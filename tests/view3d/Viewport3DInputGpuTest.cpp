@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -665,4 +666,18 @@ TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
     EXPECT_TRUE(labels().contains("Remove from selection*"));
     QTest::keyRelease(view.quickWindow(), Qt::Key_Control, Qt::ControlModifier);
     hub.withdraw(&view);
+}
+
+// A tool whose preview changes outside the view's own input (an option, a
+// typed value) has the view redraw its preview; a tool let go does not.
+TEST_F(Viewport3DInputGpuTest, TheActiveToolsPreviewChangesRedrawThePreview)
+{
+    view.setActiveTool(&move);
+    QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
+    emit move.previewChanged();
+    EXPECT_EQ(redraws.count(), 1);
+    view.setActiveTool(nullptr);
+    redraws.clear();
+    emit move.previewChanged();
+    EXPECT_EQ(redraws.count(), 0);
 }
