@@ -22,6 +22,7 @@
 #include "tools/InputHintHub.h"
 #include "tools/PlacementTools.h"
 #include "tools/Tool.h"
+#include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "ui/palette/InputHintBar.h"
 #include "view3d/Viewport3D.h"
@@ -538,6 +539,11 @@ void MainWindow::updateToolStatusMessage()
     if (!hintBar)
         return;
     Tool *tool = designTool;
+    // A tool that works only in the 3D view is active without a design tool.
+    for (ToolSet *set : {generalToolSet, drawingToolSet, toolboxToolSet}) {
+        if (!tool && set && set->activeTool() && set->activeTool()->surface() == Tool::Surface3D)
+            tool = set->activeTool();
+    }
     if (!tool) {
         hintBar->setPrefix(QString());
         return;

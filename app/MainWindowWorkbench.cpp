@@ -159,6 +159,8 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
         disconnect(connection);
     toolStatusConnections.clear();
     toolStatusConnections << connect(tool, &Tool::insertionModeChanged, this, &MainWindow::updateToolStatusMessage);
+    // The prefix names the shortcut, which a binding or a script may change.
+    toolStatusConnections << connect(tool, &QAction::changed, this, &MainWindow::updateToolStatusMessage);
     if (auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool))
         toolStatusConnections << connect(fixtureTool, &LightingDeviceTool::fixtureChanged, this,
                                          &MainWindow::updateToolStatusMessage);

@@ -141,11 +141,11 @@ public:
     QList<DocumentObject *> altCopies;
 
 Q_SIGNALS:
+    void snapSettingsChanged();
+    void bulkRenderSuppress(bool on);
+    void bulkRenderTransform(const QTransform &worldMatrix, const QList<VRO::UniqueId> &ids);
     void previewLiftBegan(const QList<VRO::UniqueId> &ids);
     void previewLiftEnded();
-    void bulkRenderSuppress(bool on);
-    void bulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
-    void snapSettingsChanged();
 
 private:
     bool applies3D() const { return transforming && gesture3D; }

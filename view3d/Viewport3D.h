@@ -700,6 +700,7 @@ public:
     DrawHoverStash drawHoverStash;
     QPointF lastDrawViewPos;
     QMetaObject::Connection drawInsertConnection;
+    QMetaObject::Connection drawPreviewConnection;
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.

@@ -252,8 +252,12 @@ void Viewport3D::refreshSnapPreviewAfterSettingChange()
 void Viewport3D::followDrawTool3D(Tool *tool)
 {
     disconnect(drawInsertConnection);
-    if (tool)
+    disconnect(drawPreviewConnection);
+    if (tool) {
         drawInsertConnection = connect(tool, &Tool::objectInserted, this, &Viewport3D::onToolObjectInserted3D);
+        // An option or a typed value changes the preview outside our input.
+        drawPreviewConnection = connect(tool, &Tool::previewChanged, this, &Viewport3D::updateDrawPreview);
+    }
     drawPlaneLatched = false;
     drawFirstPress = false;
     drawHoverShown = false;

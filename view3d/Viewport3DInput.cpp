@@ -480,6 +480,11 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     const bool onView = m_quickView && watched == m_quickView;
     const bool onScene = onView || (m_container && watched == m_container);
     const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    // The status bar describes the view under the pointer only.
+    if (onScene && type == QEvent::Leave)
+        InputHintHub::instance().withdraw(this);
+    else if (onScene && type == QEvent::Enter)
+        publishInputHints();
     // Queued so that the modifier glyphs follow the key once it is delivered.
     if (keyEvent && !m_hintsQueued) {
         m_hintsQueued = true;

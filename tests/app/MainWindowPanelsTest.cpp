@@ -142,8 +142,8 @@ TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
         ASSERT_NE(window.drawingSet(), nullptr);
         EXPECT_TRUE(workbench->toolSets().contains(window.generalSet()));
         // The panels show the new workbench's General and Drawing sets.
-        EXPECT_EQ(basic->flow()->setName, QStringLiteral("General"));
-        EXPECT_EQ(drawing->flow()->setName, QStringLiteral("Drawing"));
+        EXPECT_EQ(basic->flow()->layoutSetName, QStringLiteral("General"));
+        EXPECT_EQ(drawing->flow()->layoutSetName, QStringLiteral("Drawing"));
         EXPECT_EQ(basic->flow()->findChildren<ToolWidget *>().size(), displayToolsFor(window.generalSet(), true).size());
         // The toolbox offers every other set in the workbench's order.
         ToolboxPanel *toolbox = window.toolboxPanel();
@@ -249,6 +249,19 @@ TEST(MainWindowPanels, HintBarPrefixDescribesTheActiveTool)
         EXPECT_TRUE(bar->prefixText().endsWith(QStringLiteral(" - ") + modes[mode].label))
             << bar->prefixText().toStdString();
     }
+    // A new shortcut for the active tool shows at once.
+    boolean->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+F9")));
+    EXPECT_TRUE(bar->prefixText().startsWith(boolean->text() + QStringLiteral("  (Ctrl+Alt+F9)")))
+        << bar->prefixText().toStdString();
+    // A tool that works only in the 3D view is named too.
+    Tool *only3D = nullptr;
+    for (Tool *tool : controls->tools())
+        if (tool->surface() == Tool::Surface3D)
+            only3D = tool;
+    ASSERT_NE(only3D, nullptr);
+    only3D->trigger();
+    ASSERT_EQ(controls->activeTool(), only3D);
+    EXPECT_TRUE(bar->prefixText().startsWith(only3D->text())) << bar->prefixText().toStdString();
     // A mode change of a tool no longer active leaves the prefix alone.
     window.onSelectToolRequested();
     const QString selectPrefix = bar->prefixText();

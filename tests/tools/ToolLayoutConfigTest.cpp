@@ -233,3 +233,64 @@ TEST(ToolLayout, DestroyedToolsAreNeverHandedOut)
     delete set;
     EXPECT_TRUE(layout.displayTools(QStringLiteral("Scripts")).isEmpty());
 }
+
+// Sets are known by name, tools by icon path: both workbenches' "Drawing"
+// share one order, and of two tools with one key the later set's is shown.
+TEST(ToolLayout, NamesAndKeysAreSharedAcrossSetsAndWorkbenches)
+{
+    Fixture f;
+    ToolLayoutConfig layout(f.path);
+    QObject design, paperwork;
+    ToolSet *one = makeSet("One", {"a", "k"}, &design);
+    ToolSet *two = makeSet("Two", {"k", "b"}, &design);
+    layout.setRegistry({one, nullptr, two});
+    EXPECT_EQ(shown(layout, "One"), QStringList({"a", "k"}));
+    EXPECT_EQ(layout.displayTools(one).at(1), two->tools().at(0));
+    EXPECT_EQ(layout.displayTools(two).at(0), two->tools().at(0));
+    EXPECT_TRUE(layout.displayTools(static_cast<const ToolSet *>(nullptr)).isEmpty());
+    EXPECT_EQ(layout.currentSetOf("k"), QStringLiteral("Two"));
+    EXPECT_EQ(layout.currentSetOf("nothing"), QString());
+
+    // moveToFront without a saved order snapshots what the set shows.
+    EXPECT_FALSE(layout.keyPlacedSomewhere("b"));
+    layout.moveToFront("Two", "b");
+    EXPECT_EQ(storedOrder(f.path, "Two"), QStringList({"b", "k"}));
+    EXPECT_TRUE(layout.keyPlacedSomewhere("k"));
+    EXPECT_TRUE(layout.keyPlacedElsewhere("k", "One"));
+    EXPECT_FALSE(layout.keyPlacedElsewhere("k", "Two"));
+    // One's k is now placed in Two: One without a saved order drops it.
+    EXPECT_EQ(shown(layout, "One"), QStringList({"a"}));
+
+    layout.reorder("Drawing", {"p", "x", "q"});
+    layout.setRegistry({makeSet("Drawing", {"q", "p", "r"}, &paperwork)});
+    // x belongs to the other workbench; r is new and not placed anywhere.
+    EXPECT_EQ(shown(layout, "Drawing"), QStringList({"p", "q", "r"}));
+    EXPECT_EQ(layout.displayKeys("Drawing"), QStringList({"p", "x", "q", "r"}));
+    EXPECT_TRUE(shown(layout, "One").isEmpty()) << "the design workbench's sets are no longer registered";
+
+    // A removed tool is shown nowhere until it is dragged back.
+    layout.removeTool("q");
+    EXPECT_EQ(shown(layout, "Drawing"), QStringList({"p", "r"}));
+    layout.moveToSet("Drawing", "q", 0);
+    EXPECT_EQ(shown(layout, "Drawing"), QStringList({"q", "p", "r"}));
+    QSettings s(f.path, QSettings::IniFormat);
+    EXPECT_TRUE(s.value("ToolLayout/removed").toStringList().isEmpty());
+}
+
+TEST(ToolLayout, MaterializeOnlyWhenThereIsNoSavedOrderAndNeverSaves)
+{
+    Fixture f;
+    ToolLayoutConfig layout(f.path);
+    layout.setRegistry({makeSet("One", {"a", "b"}, &f.owner)});
+    QSignalSpy changed(&layout, &ToolLayoutConfig::changed);
+    layout.materialize("One");
+    EXPECT_EQ(layout.displayKeys("One"), QStringList({"a", "b"}));
+    EXPECT_TRUE(layout.keyPlacedSomewhere("a"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(f.path));
+    layout.reorder("One", {"b"});
+    layout.materialize("One");
+    EXPECT_EQ(storedOrder(f.path, "One"), QStringList({"b"}));
+    // a is placed nowhere now, so it follows the saved order.
+    EXPECT_EQ(layout.displayKeys("One"), QStringList({"b", "a"}));
+}

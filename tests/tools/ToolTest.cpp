@@ -350,3 +350,18 @@ TEST(ToolTest, PreviewPathWithScaleFallsBackToThePlainOverride)
     EXPECT_EQ(tool.previewPath(3.0), tool.previewPath());
     EXPECT_FALSE(tool.previewPath(3.0).isEmpty());
 }
+
+// The views repaint on previewChanged and read the text then: the text
+// signal, carrying the whole entry, must come first for every accepted key.
+TEST(ToolTest, EveryAcceptedKeyAnnouncesTheWholeTextThenThePreview)
+{
+    EntryTool tool;
+    tool.maxFields = 2;
+    QStringList log;
+    QObject::connect(&tool, &Tool::typedValueChanged, [&](const QString &text) { log << QStringLiteral("text:") + text; });
+    QObject::connect(&tool, &Tool::previewChanged, [&] { log << QStringLiteral("preview"); });
+    EXPECT_EQ(feed(tool, QStringLiteral("1x,2")), QStringLiteral("ynyy"));
+    EXPECT_TRUE(press(tool, Qt::Key_Backspace));
+    EXPECT_EQ(log, QStringList({"text:1", "preview", "text:1,", "preview", "text:1,2", "preview", "text:1,",
+                                "preview"}));
+}

@@ -16,10 +16,12 @@
 #include "tests/view3d/RecordedCursor.h"
 #include "tests/view3d/ShownView.h"
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -435,6 +437,14 @@ TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown
     view.show();
     view.publishInputHints();
     EXPECT_EQ(hub.currentOwner(), &view);
+    // The pointer leaving the scene takes the view's hints out of the strip.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view.quickWindow(), &leave);
+    EXPECT_EQ(hub.currentOwner(), nullptr);
+    EXPECT_TRUE(hub.shownHints().isEmpty());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(view.quickWindow(), &enter);
+    EXPECT_EQ(hub.currentOwner(), &view) << "coming back shows them again";
     hub.withdraw(&view);
     hub.withdraw(&other);
 }
@@ -656,4 +666,18 @@ TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
     EXPECT_TRUE(labels().contains("Remove from selection*"));
     QTest::keyRelease(view.quickWindow(), Qt::Key_Control, Qt::ControlModifier);
     hub.withdraw(&view);
+}
+
+// A tool whose preview changes outside the view's own input (an option, a
+// typed value) has the view redraw its preview; a tool let go does not.
+TEST_F(Viewport3DInputGpuTest, TheActiveToolsPreviewChangesRedrawThePreview)
+{
+    view.setActiveTool(&move);
+    QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
+    emit move.previewChanged();
+    EXPECT_EQ(redraws.count(), 1);
+    view.setActiveTool(nullptr);
+    redraws.clear();
+    emit move.previewChanged();
+    EXPECT_EQ(redraws.count(), 0);
 }

@@ -74,7 +74,7 @@ QRect ToolFlowContainer::markerRect() const
 bool ToolFlowContainer::takesDrag(const QMimeData *mime) const
 {
     // Only one tool key is a tool; a container without a set takes none.
-    return !setName.isEmpty() && !toolKeyFromMime(mime).isEmpty();
+    return !layoutSetName.isEmpty() && !toolKeyFromMime(mime).isEmpty();
 }
 
 void ToolFlowContainer::dragEnterEvent(QDragEnterEvent *event)
@@ -115,9 +115,9 @@ bool ToolFlowContainer::dropTool(const QMimeData *mime, const QPoint &pos)
     const int index = dropIndex >= 0 ? dropIndex : insertIndexAt(pos);
     dropIndex = -1;
     update();
-    if (setName.isEmpty() || key.isEmpty())
+    if (layoutSetName.isEmpty() || key.isEmpty())
         return false;
-    ToolLayoutConfig::instance().moveToSet(setName, key, index);
+    ToolLayoutConfig::instance().moveToSet(layoutSetName, key, index);
     return true;
 }
 

@@ -65,3 +65,37 @@ TEST(InputHintBar, ChipsAndGlyphsInOrder)
     EXPECT_GE(empty.sizeHint().height(), 20);
     EXPECT_EQ(empty.minimumSizeHint().width(), 0);
 }
+
+// Measuring follows the fixed gaps between prefix, chips, glyphs and labels.
+TEST(InputHintBar, WidthAddsTheFixedGaps)
+{
+    InputHintBar bar;
+    const QFontMetrics fm(bar.font());
+    auto w = [&](const QString &s) { return fm.horizontalAdvance(s); };
+    struct Case
+    {
+        const char *what;
+        QString prefix;
+        QList<InputHint> hints;
+        int want;
+    };
+    const Case cases[] = {
+        {"prefix only", QStringLiteral("Line"), {}, 4 + w("Line") + 4},
+        {"prefix and a key", QStringLiteral("Line"), {hint("Redo", {InputChord::keyPress(Qt::Key_Z, Qt::ControlModifier)})},
+         4 + w("Line") + 18 + w("Ctrl") + 10 + w("Z") + 8 + 4 + w("Redo") + 4},
+        {"held takes back its gap", {}, {hint("Snap", {InputChord::held(Qt::AltModifier)})},
+         4 + w("Alt") + 10 - 2 + 4 + w("Snap") + 4},
+        {"two chords and two hints", {},
+         {hint("A", {InputChord::keyPress(Qt::Key_Escape), InputChord::mouse(Qt::RightButton, InputTrigger::Click)}),
+          hint("B", {InputChord::mouse(Qt::LeftButton, InputTrigger::Drag)})},
+         4 + w("Esc") + 8 + 2 + w("/") + 2 + 10 + 4 + w("A") + 14 + 10 + w("↔") + 1 + 4 + w("B") + 4},
+        {"wheel", {}, {hint("Zoom", {InputChord::wheel()})}, 4 + 10 + w("↕") + 1 + 4 + w("Zoom") + 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bar.setPrefix(c.prefix);
+        bar.setHints(c.hints);
+        EXPECT_EQ(bar.layout(nullptr), c.want);
+        EXPECT_EQ(bar.sizeHint().width(), c.want);
+    }
+}

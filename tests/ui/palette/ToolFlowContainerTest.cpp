@@ -35,7 +35,7 @@ struct Fixture
             set.addTool(std::make_unique<KeyedTool>(QString::fromLatin1(key)));
         ToolLayoutConfig::instance().setRegistry({&set});
         new FlowLayout(&container, 4, 4, 4);
-        container.setName = set.name();
+        container.layoutSetName = set.name();
         for (int i = 0; i < buttons; ++i) {
             auto *button = new QWidget(&container);
             button->setFixedSize(30, 30);
@@ -211,7 +211,7 @@ TEST(ToolFlowContainer, PayloadsNamingNoToolAreRefusedUnmarked)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
-        f.container.setName = c.setName;
+        f.container.layoutSetName = c.setName;
         const auto mime = payload(c.key, c.type);
         EXPECT_FALSE(f.enter({10, 10}, *mime));
         EXPECT_FALSE(f.move({10, 10}, *mime));

@@ -5,12 +5,16 @@
 #include "tools/ToolSet.h"
 #include "ui/palette/ToolFlowContainer.h"
 #include "ui/palette/ToolWidget.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "PaletteTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLayout>
@@ -157,4 +161,64 @@ TEST(ToolSelectionPanel, ListPicksAndOptionsFollowTheActiveTool)
     taken.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(entries(panel), QStringList({"b", "c", "d"}));
+}
+
+// List icons are the tool's SVG tinted with the theme's icon colour; a file
+// that is missing, empty or not SVG leaves the entry without an icon.
+TEST(ToolSelectionPanel, ListIconsAreTintedFromTheFileOrLeftEmpty)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const QByteArray square = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 20'>"
+                              "<rect width='20' height='20' fill='%1'/></svg>";
+    struct Case
+    {
+        const char *what;
+        QString path;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"currentColor", write("a.svg", QByteArray(square).replace("%1", "currentColor")), true},
+        {"grey in capitals", write("b.svg", QByteArray(square).replace("%1", "#C0C0C0")), true},
+        {"missing", dir.filePath(QStringLiteral("none.svg")), false},
+        {"empty", write("c.svg", ""), false},
+        {"not svg", write("d.svg", "\x89PNG\r\n\x1a\n<svg"), false},
+        {"cut short", write("e.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect"), false},
+    };
+    ToolSet set(QStringLiteral("Assets"));
+    for (const Case &c : cases) {
+        auto tool = std::make_unique<Tool>();
+        tool->setText(QString::fromLatin1(c.what));
+        tool->setIconPath(c.path);
+        set.addTool(std::move(tool));
+    }
+    ToolSelectionPanel panel(QStringLiteral("Basic Tools"));
+    panel.setUseLayoutConfig(false);
+    panel.setToolSet(&set);
+    ASSERT_EQ(panel.list()->count(), int(std::size(cases)));
+    const QColor tint = ThemeManager::instance().palette().icon;
+    for (int i = 0; i < panel.list()->count(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        QListWidgetItem *item = panel.list()->item(i);
+        EXPECT_EQ(item->data(256).value<QObject *>(), set.tools().at(i));
+        const QIcon icon = item->icon();
+        EXPECT_EQ(icon.isNull(), !cases[i].icon);
+        if (!cases[i].icon)
+            continue;
+        const QImage image = icon.pixmap(20, 20).toImage();
+        EXPECT_EQ(image.pixelColor(10, 10).rgb(), tint.rgb());
+    }
+
+    // An active tool the pages do not show leaves the list unselected.
+    set.setActiveTool(set.tools().at(2), nullptr);
+    EXPECT_EQ(panel.list()->currentRow(), 2);
+    panel.setUseLayoutConfig(true); // nothing of "Assets" is registered
+    EXPECT_EQ(panel.list()->count(), 0);
+    EXPECT_TRUE(panel.list()->selectedItems().isEmpty());
 }
