@@ -97,8 +97,9 @@ TEST(HelpMenu, ContactDialogShowsTheNumberAndAsksForTheChat)
     // Without a usable link the button cannot ask for anything.
     ContactDialog bare({});
     for (QPushButton *button : bare.findChildren<QPushButton *>())
-        if (button->text() == QStringLiteral("WhatsApp"))
+        if (button->text() == QStringLiteral("WhatsApp")) {
             EXPECT_FALSE(button->isEnabled());
+        }
 }
 
 // Help ▸ About… runs the box modally over the window and destroys it once

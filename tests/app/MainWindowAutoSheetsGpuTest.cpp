@@ -180,8 +180,9 @@ TEST(WindowAutoSheets, WithoutAnActiveSheetCancelLeavesNoRemovedSheetOnShow)
     ASSERT_NE(window.autoSheetsPreview(), nullptr);
     window.cancelAutoSheets();
     for (GeneralSceneDescription *shown : {window.paperCanvasView()->contentContainer})
-        if (shown)
+        if (shown) {
             EXPECT_NE(window.document()->objectById(shown->id()), nullptr);
+        }
 }
 
 TEST(WindowLayoutEditor, TitleBlockWindowOpensOneEditorAtATime)

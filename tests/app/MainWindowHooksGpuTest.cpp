@@ -205,8 +205,9 @@ TEST(ScriptHooks, PlacingReturnsTheFixtureOnly)
         const UniqueId id = w.window.scriptPlaceLibraryItem(QString::fromLatin1(c.source),
                                                             QString::fromLatin1(c.item), QPointF(100, 200));
         EXPECT_EQ(!id.isNull(), c.fixture);
-        if (c.fixture)
+        if (c.fixture) {
             EXPECT_NE(dynamic_cast<LightingDevice *>(w.doc->objectById(id)), nullptr);
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST(MainWindowLibraryExport, AssetAndLayoutRowsCarryRecordThumbnailAndType)
     EXPECT_EQ(store->geometryJson(layoutRow), LibraryAssetCodec::encodeLayout(doc, c.layout));
     EXPECT_EQ(QImage::fromData(store->thumbnail(layoutRow), "PNG").size(), QSize(128, 128));
     for (const UserLibraryEntry &entry : store->entries())
-        if (entry.id == layoutRow)
+        if (entry.id == layoutRow) {
             EXPECT_EQ(entry.type, QStringLiteral("title-block"));
+        }
 
     // Exporting again replaces the row and keeps the user's folder.
     ASSERT_TRUE(store->setFolder(assetRow, QStringLiteral("Mine")));

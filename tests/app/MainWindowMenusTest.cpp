@@ -75,10 +75,11 @@ TEST(MainWindowMenus, GeneratedSubmenusAndTheirEmptyForms)
     // Client names never reach the counters through the generic key.
     EXPECT_TRUE(MainWindow::menuUsageKey(entry).isEmpty());
 
-    if (VRO::ShippedTemplates::templatePaths().isEmpty())
+    if (VRO::ShippedTemplates::templatePaths().isEmpty()) {
         EXPECT_EQ(texts(window.newFromTemplateMenu()), QStringList{"(no templates installed)" " [off]"});
-    else
+    } else {
         EXPECT_FALSE(texts(window.newFromTemplateMenu()).isEmpty());
+    }
 }
 
 TEST(MainWindowMenus, UsageKeysFollowTheMenuPath)

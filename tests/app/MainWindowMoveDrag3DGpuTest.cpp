@@ -231,10 +231,11 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
             continue;
         }
         EXPECT_NEAR(moved.x(), c.offset.x() * upp, 1.5 * upp);
-        if (c.lockedOnX)
+        if (c.lockedOnX) {
             EXPECT_NEAR(moved.y(), 0.0, 1e-6) << "on the X axis";
-        else
+        } else {
             EXPECT_NEAR(moved.y(), c.offset.y() * upp, 1.5 * upp);
+        }
         EXPECT_FALSE(s.view->moveAxisSnapEnabled) << "cleared when the move ends";
         EXPECT_EQ(s.view->moveAxisSnap(), -1);
         EXPECT_EQ(s.doc->undoStackNames().size(), stackBefore.size() + 1);
@@ -316,8 +317,9 @@ TEST(MainWindowMoveDrag3D, HoverHighlightToolsWashTheObjectUnderTheCursor)
         SCOPED_TRACE(which == Boolean3D ? "Boolean 3D" : "Stage Plug");
         MoveScene s;
         ASSERT_NO_FATAL_FAILURE(s.open());
-        if (which == Boolean3D)
+        if (which == Boolean3D) {
             ASSERT_NO_FATAL_FAILURE(s.activate<Boolean3DTool>());
+        }
         ASSERT_NO_FATAL_FAILURE(s.show3D());
         // The window hands its 3D view no plan-only tool: Stage Plug is
         // given to the view as another frame would.

@@ -192,10 +192,11 @@ TEST(MainWindowSelection3D, TheSelectionIsARingRoundTheOutlineAndNotAWash)
     const QList<QRgb> selected = grab();
     for (int i = 0; i < selected.size(); ++i) {
         SCOPED_TRACE(probes[i].what);
-        if (probes[i].ring)
+        if (probes[i].ring) {
             EXPECT_TRUE(accentLike(selected[i])) << std::hex << selected[i];
-        else
+        } else {
             EXPECT_TRUE(sameColour(selected[i], before[i])) << std::hex << selected[i] << " was " << before[i];
+        }
     }
 
     s.click(1500, 0);

@@ -211,8 +211,9 @@ TEST(MainWindowSessions, ClosingTabsKeepsTheRightOneActive)
             continue;
         }
         EXPECT_EQ(window.documentSessions()[window.activeSession()].get(), ids[c.expectedActiveTab]);
-        if (c.active != c.close)
+        if (c.active != c.close) {
             EXPECT_EQ(window.document(), before);
+        }
     }
     MainWindow window;
     EXPECT_TRUE(window.closeSession(7));
@@ -964,7 +965,8 @@ TEST(MainWindowSessions, InPaperworkEveryInstalledDocumentDrawsOnTheSheetItShows
         ASSERT_NE(sheetSpace, nullptr);
         // What the paper tools insert lands on the sheet, not in the model.
         EXPECT_EQ(doc->activeContainer(), sheetSpace);
-        if (VRO::Canvas2DView *paper = window.paperCanvasView())
+        if (VRO::Canvas2DView *paper = window.paperCanvasView()) {
             EXPECT_EQ(paper->contentContainer, sheetSpace);
+        }
     }
 }

@@ -386,8 +386,9 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
             w.choose<SelectTool>();
         else if (c.pick == Case::Rectangle)
             w.choose<RectangleTool>();
-        else
+        else {
             ASSERT_NE(w.choose<PushPullTool>(), nullptr);
+        }
         QList<DocumentObject *> lines;
         for (int i = 0; i < c.lines; ++i)
             lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
@@ -637,10 +638,11 @@ TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCan
         ASSERT_TRUE(test::waitUntil([&w] { return w.doc->undoStackNames() == QStringList{QStringLiteral("Duplicate")}; },
                                     10000))
             << w.doc->undoStackNames().join(QLatin1Char(',')).toStdString();
-        if (fixture)
+        if (fixture) {
             EXPECT_EQ(fixtureCount(w.doc), 2);
-        else
+        } else {
             EXPECT_EQ(w.objectCount(), objects + 1);
+        }
     }
 }
 

@@ -702,8 +702,9 @@ TEST(MainWindowToolsMenu, TheSelectConnectedPillStandsUnderTheBar)
         canvas->setSelectedObjects(c.selected);
         ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
         EXPECT_EQ(pill->isVisible(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(pill->pos(), underTheBar());
+        }
     }
 
     // Scrolled out of sight, the bar goes and the pill with it; both return.

@@ -801,8 +801,9 @@ TEST(MainWindowViewports3D, F4ShowsARigEachObjectInItsColourAndFollowsEdits)
         SCOPED_TRACE(p.what);
         const QRgb got = pixelAt(before, p.at);
         EXPECT_NE(got, background);
-        if (p.colour)
+        if (p.colour) {
             EXPECT_TRUE(close(got, *p.colour)) << std::hex << got << " against " << p.colour->rgb();
+        }
     }
 
     ASSERT_TRUE(Ops::translate(doc, {deck}, {0, -35000, 0}, Ops::TransformSpace::World));

@@ -98,10 +98,11 @@ TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
         bar->setActiveSheetExternally(c.activeSheet ? sheet : nullptr);
         emit paper->titleBlockLayoutDropRequested(c.source, layoutId);
         EXPECT_EQ(w.doc->undoStackNames(), c.expectedSteps);
-        if (c.expectedSteps.isEmpty())
+        if (c.expectedSteps.isEmpty()) {
             EXPECT_EQ(w.shown(), QStringLiteral("Couldn't apply that title block to the sheet."));
-        else
+        } else {
             EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
+        }
     }
 }
 

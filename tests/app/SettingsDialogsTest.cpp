@@ -146,10 +146,11 @@ TEST(PreferencesDialog, EndpointRowsFollowTheServersFile)
         for (QLabel *label : dialog.findChildren<QLabel *>())
             offLabel = offLabel || label->text().startsWith(QStringLiteral("The server is off."));
         EXPECT_EQ(offLabel, !c.rows) << c.name;
-        if (c.rows)
+        if (c.rows) {
             EXPECT_EQ(fields, (QStringList{"http://127.0.0.1:7335/mcp", QString::fromLatin1(c.token)})) << c.name;
-        else
+        } else {
             EXPECT_TRUE(fields.isEmpty()) << c.name;
+        }
     }
     mcp::McpConfig::remove();
 }

@@ -193,8 +193,9 @@ TEST(PublishLibrary, RefusesWithTheExitCodeOfEachFault)
         EXPECT_TRUE(err.startsWith(c.errStart) || err.contains(QLatin1Char('\n') + c.errStart))
             << c.name << "\n" << r.err.toStdString();
         EXPECT_FALSE(r.out.contains("Published")) << c.name;
-        if (!c.missing.isEmpty())
+        if (!c.missing.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(c.missing)) << c.name;
+        }
     }
 }
 

@@ -71,8 +71,9 @@ TEST(UnifiedViewportWarmup, CallsBackOnceAfterAFrameOrAtOnceWithoutA3DView)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         settle();
         ASSERT_EQ(frame.mode() == UnifiedViewport::View3D, c.show3D);
-        if (c.with3DView)
+        if (c.with3DView) {
             ASSERT_EQ(frame.viewport3D()->isVisible(), c.show3D);
+        }
 
         int calls = 0;
         int swapsAtCall = -1;

@@ -248,8 +248,9 @@ TEST(McpEndpoint, OnlyLoopbackOriginsAndHostsAreServed)
     for (const HeaderCase &c : cases) {
         const HttpReply reply = exchange(run.port, "POST /mcp HTTP/1.1\r\n" + c.headers + length + "\r\n" + ping);
         EXPECT_EQ(reply.status, c.status) << c.name;
-        if (c.status == 403)
+        if (c.status == 403) {
             EXPECT_TRUE(reply.body.isEmpty()) << c.name;
+        }
     }
     // Refused before its body is buffered, as a request without the token is.
     RawClient client(run.port);
@@ -383,10 +384,11 @@ TEST(McpEndpoint, HostileRequestsGetTheirStatusAndNeverHang)
                 EXPECT_EQ(reply.value("error").toObject().value("message").toString(), QStringLiteral("Invalid JSON"));
             }
         }
-        if (c.closes)
+        if (c.closes) {
             EXPECT_TRUE(client.waitClosed()) << c.name;
-        else
+        } else {
             EXPECT_TRUE(client.connected()) << c.name;
+        }
     }
     // Still serving after all that.
     EXPECT_EQ(exchange(run.port, postBytes(ping, run.token)).status, 200);

@@ -226,8 +226,9 @@ TEST(Canvas3DFaceChrome, ForwardedHoverFeedsTheFaceChromeWithoutAPointerMove)
         t.leave();
         t.view3d.forwardHoverFromGlobal(c.at);
         EXPECT_EQ(t.view3d.faceHoverId == b->id(), c.chrome);
-        if (c.chrome)
+        if (c.chrome) {
             EXPECT_EQ(t.view3d.faceHoverKind, 1);
+        }
     }
     EXPECT_EQ(counter.moves, 0) << "no pointer move was made up";
     quick->removeEventFilter(&counter);

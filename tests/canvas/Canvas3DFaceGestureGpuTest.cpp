@@ -227,8 +227,9 @@ TEST(Canvas3DFaceGesture, MirrorAcrossThePickedFace)
             c.mirrored && c.keepOriginal ? t.doc.objects().back().get() : static_cast<DocumentObject *>(a));
         ASSERT_NE(reflected, nullptr);
         const QRectF b = reflected->worldBounds();
-        if (c.keepOriginal)
+        if (c.keepOriginal) {
             EXPECT_NEAR(a->worldBounds().left(), 0, 1e-6) << "the original stays";
+        }
         if (c.mirrored) {
             EXPECT_NEAR(b.left(), 3900, 1e-6);
             EXPECT_NEAR(b.right(), 4000, 1e-6);
@@ -344,8 +345,9 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
         QTest::keyClick(t.view3d.quickWindow(), Qt::Key_Right);
         ASSERT_EQ(t.view3d.axisLock(), 0);
         c.end(t);
-        if (c.lock != -2)
+        if (c.lock != -2) {
             EXPECT_EQ(t.view3d.axisLock(), c.lock) << "a release clears the axis lock, a lost grab keeps it";
+        }
         EXPECT_FALSE(t.view3d.faceGestureActive);
         EXPECT_FALSE(tool.dragging());
         EXPECT_FALSE(t.doc.hasActiveTransaction());

@@ -155,8 +155,9 @@ TEST(CanvasBinding, RebuildReportsProgressInSteps)
         ASSERT_EQ(calls.size(), c.expectedCalls);
         for (qsizetype i = 0; i < c.expectedHead.size(); ++i)
             EXPECT_EQ(calls[i], c.expectedHead[i]);
-        if (c.nullEntries == 0)
+        if (c.nullEntries == 0) {
             EXPECT_EQ(calls.last(), std::make_pair(c.objects, c.objects));
+        }
     }
 }
 
@@ -454,8 +455,9 @@ TEST(CanvasBinding, LateGroupMembershipOfA3DObject)
         processEvents();
         ViewProvider *p = t.provider(mesh);
         EXPECT_EQ(p != nullptr, c.keepsProvider) << c.what;
-        if (p)
+        if (p) {
             EXPECT_EQ(p->parentGroup(), t.provider(group)) << c.what;
+        }
     }
 }
 
@@ -562,8 +564,9 @@ TEST(CanvasBinding, EditsAfterBindingReachTheRecords)
             }
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->worldBounds.normalized(), c.bounds);
-            if (c.stroke)
+            if (c.stroke) {
                 EXPECT_EQ(r->strokeColor.rgba(), c.stroke);
+            }
         }
     }
 }

@@ -519,8 +519,9 @@ TEST(CanvasContextMenu, NewAssetEntriesFollowTheSelection)
         }
         const qsizetype replace = std::max(texts.indexOf(QStringLiteral("Replace Symbol…")),
                                            texts.indexOf(QStringLiteral("Find in Library")));
-        if (c.trio && replace >= 0)
+        if (c.trio && replace >= 0) {
             EXPECT_LT(first, replace) << "before the library entries";
+        }
         expectTidySeparators(texts);
     }
 }

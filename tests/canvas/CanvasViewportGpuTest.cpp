@@ -75,10 +75,11 @@ TEST(CanvasViewportGpu, AMovedCropEdgeDrawsTheSourceUnderEverySheetPointAtThatPo
         SCOPED_TRACE(mark.sheet.x());
         const QPointF at = t.sheet->camera.worldToScreen(mark.sheet) * ratio;
         const QColor got = frame.pixelColor(at.toPoint());
-        if (mark.shown)
+        if (mark.shown) {
             EXPECT_LE(colourDistance(got, mark.fill), 60)
                 << "drawn " << got.name().toStdString() << " where " << mark.fill.name().toStdString() << " belongs";
-        else
+        } else {
             EXPECT_GT(colourDistance(got, mark.fill), 120) << "drawn beyond the crop: " << got.name().toStdString();
+        }
     }
 }

@@ -149,8 +149,9 @@ TEST_F(HeadlessVariants, DocumentExportOptionsAndStoredSettings)
         EXPECT_EQ(storedGrid(), c.storedGridOn);
         const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(image.size(), QSize(800, 600));
-        if (c.extra.contains("--white") && !c.extra.contains("--with-grid"))
+        if (c.extra.contains("--white") && !c.extra.contains("--with-grid")) {
             EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+        }
     }
 }
 

@@ -260,8 +260,9 @@ TEST_F(MvrCommands, AnMvrInputInCapitalsIsImportedAndExported)
         if (!m.hasMatch())
             continue;
         EXPECT_LE(m.captured(2).toInt(), 100) << line.toStdString();
-        if (!phases.isEmpty())
+        if (!phases.isEmpty()) {
             EXPECT_NE(phases.last(), m.captured(1)) << run.err.toStdString();
+        }
         phases << m.captured(1);
     }
     EXPECT_FALSE(phases.isEmpty()) << run.err.toStdString();

@@ -168,8 +168,9 @@ protected:
         const QString emptyFolder = path(QStringLiteral("empty.VRO"));
         QDir().mkpath(emptyFolder);
         const QString fifo = path(QStringLiteral("pipe.VRO"));
-        if (!QFileInfo::exists(fifo))
+        if (!QFileInfo::exists(fifo)) {
             EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
         const QString socketPath = path(QStringLiteral("sock.VRO"));
         if (m_socket < 0) {
             m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -953,10 +954,11 @@ TEST(ThreeDScenes, TheGeneralMixComesInSweepsAndFallsBackToSolidsWithoutArchives
             populate3DFixture(&doc, 10, false, false, &store.assetStore(), c.gdtf);
             err = QString::fromUtf8(capture.take());
         }
-        if (c.warning)
+        if (c.warning) {
             EXPECT_EQ(err, QString::fromLatin1(c.warning));
-        else
+        } else {
             EXPECT_FALSE(err.contains(QStringLiteral("perf-gen:"))) << err.toStdString();
+        }
         // Index 0 and the fallbacks are solids; 1 to 8 devices; 9 a soft-goods run.
         // A device's own 2D parts are not extruded.
         QList<SceneObject *> solids;
@@ -1281,8 +1283,9 @@ TEST(RigMemberBuilder, EquipmentCarriesTheMembersSizesAndTheTrioSharesTheType)
         for (const auto &[key, value] : c.floats)
             EXPECT_DOUBLE_EQ(equipment->schemaFloat(QString::fromLatin1(key), -1), value) << key;
         EXPECT_TRUE(equipment->schemaBool(QStringLiteral("isGeneric"), false));
-        if (c.truss)
+        if (c.truss) {
             EXPECT_EQ(equipment->schemaText(QStringLiteral("crossSectionShape")), QStringLiteral("Square"));
+        }
         EXPECT_EQ(member->equipment(), equipment);
         EXPECT_EQ(member->threeD(), threeD);
         EXPECT_FALSE(threeD->meshVertices().empty());

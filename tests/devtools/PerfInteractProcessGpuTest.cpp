@@ -244,8 +244,9 @@ TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
         const std::optional<Status> s = lines.isEmpty() ? std::nullopt : parseReady(lines[0]);
         const std::optional<Result> result = parseResult(r.out);
         EXPECT_TRUE(s && result) << r.out.toStdString();
-        if (s && result)
+        if (s && result) {
             EXPECT_EQ(result->changed.value(QStringLiteral("moved")).toInt(), s->selCount) << r.out.toStdString();
+        }
         return s;
     };
     for (auto *one : {&truss, &composite, &leaf}) {

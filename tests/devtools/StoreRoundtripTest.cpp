@@ -138,10 +138,11 @@ TEST_F(StoreRoundtrip, TheProgramAnswersEachKindOfInput)
         const RunResult run = tarnwick({QStringLiteral("--store-roundtrip"), c.input},
                                        {{QStringLiteral("TMPDIR"), tmp.path()}});
         EXPECT_EQ(run.code, c.code) << run.out.toStdString() << run.err.toStdString();
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(run.out, c.firstLine + QLatin1Char('\n'));
-        else
+        } else {
             EXPECT_TRUE(run.out.startsWith(c.firstLine)) << run.out.toStdString();
+        }
         EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << run.out.toStdString();
         EXPECT_EQ(contents(c.input), before) << "the input is never written";
         EXPECT_EQ(leftovers(tmp.path()), QStringList());

@@ -135,10 +135,11 @@ TEST(ZOrderScene, VariantsAreReproducibleAndOnlyDenseBuildsTheDenseScene)
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(doc.findObjectTypeChild(top, QStringLiteral("TEST")), built.scene.type);
         EXPECT_FALSE(doc.canUndo());
-        if (c.dense)
+        if (c.dense) {
             EXPECT_NE(fingerprint(built), overlap);
-        else
+        } else {
             EXPECT_EQ(fingerprint(built), overlap);
+        }
     }
     EXPECT_EQ(fingerprint(Built(QStringLiteral("dense"))), fingerprint(Built(QStringLiteral("dense"))));
 }

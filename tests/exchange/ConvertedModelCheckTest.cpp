@@ -216,10 +216,11 @@ TEST(ConvertedModelCheck, FilesBesideTheComponentAreTheConvertersOwn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString why = convertedmodel::filesProblem(c.files);
-        if (*c.reason)
+        if (*c.reason) {
             EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
-        else
+        } else {
             EXPECT_EQ(why, QString());
+        }
     }
 }
 

@@ -360,8 +360,9 @@ TEST_F(DwgImporterTest, InsertsBecomeActorsOfTheirBlocks)
         EXPECT_EQ(actor->rotation(), row.rotation);
         EXPECT_EQ(actor->scale(), row.scale);
         EXPECT_EQ(actor->blockColorInherited(), row.inherited);
-        if (!row.inherited)
+        if (!row.inherited) {
             EXPECT_EQ(quint32(actor->blockColor()), row.color);
+        }
         EXPECT_EQ(actor->assetDef().linkedObject(), row.asset);
         EXPECT_EQ(actor->objectTypeLink().linkedObject(), row.type);
     }
@@ -998,10 +999,11 @@ TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
         const DwgScanResult result = DwgImporter().scan(drawing, worker(row.body));
         EXPECT_EQ(result.ok, row.ok);
         const QString wanted = QString::fromUtf8(row.error);
-        if (wanted.startsWith('*'))
+        if (wanted.startsWith('*')) {
             EXPECT_TRUE(result.error.endsWith(wanted.mid(1))) << result.error.toStdString();
-        else
+        } else {
             EXPECT_EQ(result.error, wanted);
+        }
         if (!row.ok) {
             EXPECT_TRUE(result.root.isEmpty());
             EXPECT_EQ(result.entityCount, 0);
@@ -1209,8 +1211,9 @@ TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
                                                                       &store.assetStore(), dir.path()));
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->appearance().fillType.value() == int(Appearance2D::Texture), row.found);
-        if (row.found)
+        if (row.found) {
             EXPECT_TRUE(store.assetStore().hasAsset(picture->appearance().fillTextureId.value()));
+        }
     }
 }
 

@@ -183,11 +183,13 @@ TEST_F(DxfExportRecords, OutlinesTakeTheirStrokeKeysByOneRule)
             const std::string what = std::string(c.what) + ", " + r.value("type").toString().toStdString();
             EXPECT_EQ(r.value("layer").toString(), "L") << what;
             EXPECT_EQ(r.contains("rgb"), c.rgb.has_value()) << what;
-            if (c.rgb)
+            if (c.rgb) {
                 EXPECT_EQ(r.value("rgb").toInt(-1), *c.rgb) << what;
+            }
             EXPECT_EQ(r.contains("lw"), c.lw.has_value()) << what;
-            if (c.lw)
+            if (c.lw) {
                 EXPECT_EQ(r.value("lw").toInt(-1), *c.lw) << what;
+            }
             EXPECT_FALSE(r.contains("a")) << what;
         }
     }
@@ -476,8 +478,9 @@ TEST_F(DxfExportRecords, TextRecordsTakeHeightTurnTextAndOneColour)
         EXPECT_EQ(r.value("text").toString(), c.text) << c.what;
         EXPECT_EQ(r.value("rgb").toInt(-1), c.rgb) << c.what;
         EXPECT_EQ(r.contains("a"), c.a.has_value()) << c.what;
-        if (c.a)
+        if (c.a) {
             EXPECT_EQ(r.value("a").toInt(), *c.a) << c.what;
+        }
         EXPECT_FALSE(r.contains("lw")) << c.what;
     }
 }
@@ -593,8 +596,9 @@ TEST_F(DxfExportRecords, TagTextsResolveTheirFieldsAndVanishWhenBlank)
         text->parentGroupLink().setLink(below);
         const std::vector<QJsonObject> records = serializeText(*text, 10, "0");
         ASSERT_EQ(records.size(), c.text ? 1u : 0u) << c.what;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(records.front().value("text").toString(), *c.text) << c.what;
+        }
     }
 }
 

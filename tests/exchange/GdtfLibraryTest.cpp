@@ -352,14 +352,15 @@ TEST_F(GdtfLibraryTest, LinksBombsAndUnpackableModelsAreReportedNotImported)
         const Run r = batch(folder, dir.path() + QStringLiteral("/batch%1.db").arg(n));
         EXPECT_FALSE(r.out.contains(QLatin1String("  OK   "))) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QLatin1String("+3D  <- hostile.gdtf"))) << r.out.toStdString();
-        if (row.alone)
+        if (row.alone) {
             EXPECT_TRUE(r.out.contains(QLatin1String("  SKIP hostile.gdtf: GDTF has no renderable 3D mesh")
                                        + QStringLiteral(" (glTF/glb) \u2014 excluded from the 3D fixture library. ")
                                        + row.problem + QLatin1String(".\n")))
                 << r.out.toStdString();
-        else
+        } else {
             EXPECT_TRUE(r.out.contains(QLatin1String("  WARN Spot Long  [Lighting/Maker]: ") + row.problem + "\n"))
                 << r.out.toStdString();
+        }
     }
 
     // Only the model that can be read goes to the converter.
@@ -541,8 +542,9 @@ TEST_F(GdtfLibraryTest, OnlyImportedFilesReportProgress)
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QLatin1String(c.perFile))) << r.out.toStdString();
         EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), c.progressLines) << r.out.toStdString();
-        if (c.progressLines)
+        if (c.progressLines) {
             EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 25/25  (ok 25, unchanged 0,")));
+        }
     }
 }
 

@@ -245,10 +245,11 @@ TEST(MvrArchiveReaderTest, ExtractionIsChecked)
         ASSERT_TRUE(r.open(c.zip, &error, nullptr)) << c.label << error.toStdString();
         QByteArray out = "stale";
         EXPECT_EQ(r.read(QString::fromUtf8(c.name), out), c.ok) << c.label;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out, QByteArray(c.name) == "a.glb" ? body : QByteArray("stored data")) << c.label;
-        else
+        } else {
             EXPECT_TRUE(out.isEmpty()) << c.label;
+        }
     }
 }
 

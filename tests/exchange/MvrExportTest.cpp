@@ -390,10 +390,11 @@ TEST_F(MvrExportTest, FixtureTypeProblemsDowngradeAndWarn)
         EXPECT_EQ(result.counts.fixtures, row.fixtures);
         EXPECT_EQ(result.counts.withoutGdtf, row.withoutGdtf);
         EXPECT_EQ(result.counts.sceneObjects, row.withoutGdtf);
-        if (row.warning)
+        if (row.warning) {
             EXPECT_TRUE(result.warnings.contains(QString::fromUtf8(row.warning))) << result.warnings.join('\n').toStdString();
-        else
+        } else {
             EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
+        }
     }
 }
 

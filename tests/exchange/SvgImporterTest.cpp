@@ -406,8 +406,9 @@ TEST(SvgImporter, GradientsFollowTheirReferences)
         EXPECT_TRUE(look.isClosed.value());
         const GradientSpec spec = GradientSpec::fromJson(look.fillGradient.value());
         EXPECT_EQ(spec.stops.size(), row.stops);
-        if (row.holds)
+        if (row.holds) {
             EXPECT_TRUE(row.holds(spec)) << look.fillGradient.value().toStdString();
+        }
     }
     // Colours inside the JSON are "#rrggbbaa".
     Imported coloured("<defs><linearGradient id='g'><stop stop-color='#FF8000' stop-opacity='0.5'/></linearGradient></defs>"
@@ -548,10 +549,12 @@ TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
         for (const auto &object : imported.document.objects()) {
             for (Attribute *attribute : object->attributes()) {
                 const QVariant v = attribute->toVariant();
-                if (v.typeId() == QMetaType::Double)
+                if (v.typeId() == QMetaType::Double) {
                     EXPECT_TRUE(std::isfinite(v.toDouble())) << attribute->typeName().toStdString();
-                if (v.typeId() == QMetaType::QString)
+                }
+                if (v.typeId() == QMetaType::QString) {
                     EXPECT_FALSE(v.toString().contains("null")) << v.toString().toStdString();
+                }
             }
             if (auto *scene = dynamic_cast<SceneObject *>(object.get())) {
                 const QRectF b = scene->worldBounds();

@@ -350,8 +350,9 @@ TEST(SvgParser, StyleBeatsAttributesAndEveryElementStartsFromItsParent)
         for (const SvgPrimitive &p : r.primitives) {
             EXPECT_EQ(p.paint.fillColor, row.fill);
             EXPECT_EQ(p.paint.hasStroke, row.hasStroke);
-            if (row.hasStroke)
+            if (row.hasStroke) {
                 EXPECT_EQ(p.paint.strokeColor, row.stroke);
+            }
             EXPECT_DOUBLE_EQ(p.paint.strokeWidth, row.strokeWidth);
         }
         EXPECT_TRUE(near(r.primitives[0].transform.map(QPointF(0, 0)), row.origin));
@@ -408,8 +409,9 @@ TEST(SvgParser, TextsGatherTheirSpansIntoOnePrimitive)
             texts << p.text;
         }
         EXPECT_EQ(texts, row.texts);
-        if (!r.primitives.isEmpty())
+        if (!r.primitives.isEmpty()) {
             EXPECT_EQ(r.primitives[0].label, row.label);
+        }
     }
     const SvgParseResult placed = parseSvg("<text x='5' y='9' font-size='20' text-anchor='end'>Hi</text>");
     EXPECT_EQ(placed.primitives[0].textPos, QPointF(5, 9));

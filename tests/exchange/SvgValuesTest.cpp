@@ -144,10 +144,11 @@ TEST(SvgValues, GradientCoordinatesAndReferences)
                 {"  url(#c) red", "c"}};
     for (const auto &row : refs) {
         const QString id = urlRefId(QString::fromLatin1(row.text));
-        if (row.id)
+        if (row.id) {
             EXPECT_EQ(id, QString::fromLatin1(row.id)) << row.text;
-        else
+        } else {
             EXPECT_TRUE(id.isNull()) << row.text;
+        }
     }
 
     EXPECT_EQ(effectRef(attrs({{"filter", "none"}, {"style", "filter:url(#f)"}}), QLatin1String("filter")), "f");

@@ -175,8 +175,9 @@ TEST_F(DimensionOpsTest, StageDecksAreLabelledAndTurned)
         EquipmentObject *plan = stage->plan();
         ASSERT_NE(plan, nullptr);
         EXPECT_EQ(plan->label(), c.planLabel);
-        if (!c.label.isEmpty())
+        if (!c.label.isEmpty()) {
             EXPECT_EQ(stage->label(), c.label);
+        }
         EXPECT_EQ(qobject_cast<ObjectType *>(plan->objectTypeLink().linkedObject())->name(), QStringLiteral("Stage Deck"));
         EXPECT_EQ(plan->schemaFloat(QStringLiteral("width"), 0.0), 4000.0);
         EXPECT_EQ(plan->schemaText(QStringLiteral("deckShape")), QStringLiteral("Rectangular"));

@@ -278,8 +278,9 @@ TEST_F(SheetOpsTest, AnUnplacedViewportStandsClearOfTheTitleBlock)
         Viewport *viewport = Ops::createViewport(&doc, request);
         ASSERT_NE(viewport, nullptr);
         expectVec(viewport->location(), {2100.0, c.y, 0.0});
-        if (c.y + c.cropHeight / 100.0 <= block.top() + 1e-9)
+        if (c.y + c.cropHeight / 100.0 <= block.top() + 1e-9) {
             EXPECT_FALSE(viewport->worldBounds().intersects(block.adjusted(0, 1e-6, 0, 0)));
+        }
     }
 }
 

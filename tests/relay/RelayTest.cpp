@@ -261,8 +261,9 @@ TEST_F(RelayTest, DamagedInputLinesArePostedAsTheyStandAndOnlyAnObjectsIdIsAnswe
         relay.send(c.line + "\n");
         ASSERT_TRUE(waitUntil([&] { return scripted.seen.size() == before + 1; })) << c.name;
         EXPECT_EQ(scripted.seen.last().body, c.posted) << c.name;
-        if (!c.out.isEmpty())
+        if (!c.out.isEmpty()) {
             EXPECT_EQ(relay.line(), c.out) << c.name;
+        }
         // The next request's reply is the next line: nothing else came out.
         scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n\"marker\"";
         relay.send(ping(99));

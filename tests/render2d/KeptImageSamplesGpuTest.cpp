@@ -157,8 +157,9 @@ protected:
     {
         QString error;
         m_rhi = OffscreenRhi::create(OffscreenRhi::Backend::OpenGL, &error);
-        if (!m_rhi)
+        if (!m_rhi) {
             FAIL() << "no OpenGL: " << error.toStdString();
+        }
     }
     std::unique_ptr<OffscreenRhi> m_rhi;
 };

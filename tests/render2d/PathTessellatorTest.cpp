@@ -276,8 +276,9 @@ TEST(PathTessellator, SolidFillCoversExactlyTheFilledArea)
         const SolidFillMesh mesh = PathTessellator::tessellateFillSolid(c.path);
         ASSERT_FALSE(mesh.indices.isEmpty());
         expectIndicesInRange(mesh.indices, mesh.vertices.size() / 2);
-        if (c.tolerance >= 0)
+        if (c.tolerance >= 0) {
             EXPECT_NEAR(totalArea(mesh), c.area, c.tolerance);
+        }
         const bool curved = std::string(c.name) == "disc" || std::string(c.name) == "rounded slot";
 
         // Triangles must not overlap and must cover the path's own fill.
@@ -288,8 +289,9 @@ TEST(PathTessellator, SolidFillCoversExactlyTheFilledArea)
                                 box.top() + box.height() * (iy + 0.4719) / 23);
                 const int cover = coverCount(mesh.vertices, mesh.indices, p);
                 ASSERT_LE(cover, 1) << p.x() << "," << p.y();
-                if (!curved)
+                if (!curved) {
                     ASSERT_EQ(cover == 1, c.path.contains(p)) << p.x() << "," << p.y();
+                }
             }
         }
     }
@@ -780,10 +782,12 @@ TEST(CurveLevel, LevelFollowsThePixelSizeAndDegenerateScalesStayFine)
         const int level = CurveLevel::forScale(c.pxPerUnit, c.tolerancePx);
         EXPECT_EQ(level, c.level);
         // What the level strays is within the pixels asked for.
-        if (level > 0)
+        if (level > 0) {
             EXPECT_LE(CurveLevel::tolerance(level) * c.pxPerUnit, c.tolerancePx);
-        if (level > 0 && level < CurveLevel::kMax)
+        }
+        if (level > 0 && level < CurveLevel::kMax) {
             EXPECT_GT(CurveLevel::tolerance(level + 1) * c.pxPerUnit, c.tolerancePx);
+        }
     }
     EXPECT_EQ(CurveLevel::tolerance(0), 0.0);
     EXPECT_EQ(CurveLevel::tolerance(-3), 0.0);
@@ -816,8 +820,9 @@ TEST(CurveLevel, CoarseCurvesStayWithinTheirToleranceWithFewerTriangles)
         const SolidFillMesh fine = PathTessellator::tessellateFillSolid(p);
         const SolidFillMesh coarse = PathTessellator::tessellateFillSolid(p, c.tolerance);
         ASSERT_FALSE(coarse.indices.isEmpty());
-        if (c.fewer)
+        if (c.fewer) {
             EXPECT_LE(coarse.indices.size(), fine.indices.size());
+        }
         // Qt's ellipse strays 0.03 % from the circle; the chords add at
         // most the tolerance, and the vertices lie on the curve. The
         // triangulator's grid rounds to 1/32 of its units.
@@ -833,10 +838,12 @@ TEST(CurveLevel, CoarseCurvesStayWithinTheirToleranceWithFewerTriangles)
         const StrokeMesh coarseStroke = PathTessellator::tessellateStroke(p, c.tolerance);
         // Thinned by more than its size a ring is gone, as a fine one below
         // the fine thinning is.
-        if (c.tolerance < c.radius)
+        if (c.tolerance < c.radius) {
             ASSERT_FALSE(coarseStroke.indices.isEmpty());
-        if (c.fewer)
+        }
+        if (c.fewer) {
             EXPECT_LE(coarseStroke.indices.size(), fineStroke.indices.size());
+        }
         for (const StrokeVertex &v : coarseStroke.vertices) {
             const double r = std::hypot(v.segA[0] - centre.x(), v.segA[1] - centre.y());
             EXPECT_NEAR(r, c.radius, std::min(c.tolerance, c.radius) + 3e-4 * c.radius + 1.0);

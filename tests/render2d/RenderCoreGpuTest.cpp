@@ -235,10 +235,11 @@ TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
         EXPECT_EQ(full.renderer.frameStats.fullRebuild + full.renderer.frameStats.partialRebuild, 1);
         ASSERT_FALSE(reference.isNull());
         EXPECT_EQ(differingPixels(afterEdits, reference), 0);
-        if (inPlaceOff)
+        if (inPlaceOff) {
             EXPECT_EQ(differingPixels(afterEdits, patchedImage), 0);
-        else
+        } else {
             patchedImage = afterEdits;
+        }
     }
 }
 
@@ -340,8 +341,9 @@ TEST_P(RenderCoreGpu, RestylesAcrossStyleTableRowsDrawAsAWholeDrawing)
         const QImage afterRestyle = incremental.frame();
         EXPECT_EQ(s.frameStats.fullRebuild, 0);
         EXPECT_EQ(s.frameStats.inPlacePatches, qint32(c.records.size()));
-        if (c.records.size() == 1)
+        if (c.records.size() == 1) {
             EXPECT_LT(s.frameStats.uploadBytes, 2048);
+        }
 
         expectDrawnAsAWhole(m_rhi->rhi(), s, afterRestyle);
     }
@@ -719,8 +721,9 @@ TEST_P(RenderCoreGpu, KeptImageRedrawsOnlyEditedTilesAndMatchesAWholeFrame)
         }
         s.invalidateAllTiles();
         const QImage whole = c.frame();
-        if (kept)
+        if (kept) {
             EXPECT_EQ(s.frameStats.keptImageFull, 1);
+        }
         EXPECT_EQ(differingPixels(afterEdit, whole), 0);
     }
 
@@ -746,8 +749,9 @@ TEST_P(RenderCoreGpu, KeptImageRedrawsOnlyEditedTilesAndMatchesAWholeFrame)
         SCOPED_TRACE(w.name);
         const QImage image = w.frame();
         ASSERT_FALSE(image.isNull());
-        if (kept)
+        if (kept) {
             EXPECT_EQ(s.frameStats.keptImageFull, 1);
+        }
     }
 }
 

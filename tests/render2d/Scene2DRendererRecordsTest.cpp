@@ -56,8 +56,9 @@ void expectConsistent(const Scene2DRenderer &s)
     EXPECT_EQ(s.rankTree.size(), size_t(s.records.size()));
     const Renderable2D *prev = nullptr;
     for (const Renderable2D *r : s.rankTree) {
-        if (prev)
+        if (prev) {
             EXPECT_TRUE(Scene2DRenderer::RankLess()(prev, r));
+        }
         prev = r;
     }
 }

@@ -95,10 +95,11 @@ TEST(Interpreter, IgnoresThePythonEnvironment)
             EXPECT_FALSE(path.contains(QStringLiteral(".local"))) << c.what << ": " << path.toStdString();
         }
         EXPECT_TRUE(child.out.contains("flags.isolated=1")) << c.what;
-        if (c.expectedHead.isEmpty())
+        if (c.expectedHead.isEmpty()) {
             EXPECT_TRUE(paths.contains(QStringLiteral(VRO_PYTHON_STDLIB))) << c.what;
-        else
+        } else {
             EXPECT_EQ(paths, c.expectedHead) << c.what;
+        }
     }
 }
 

@@ -338,8 +338,9 @@ TEST_F(PyTools, ChordSnappingToolsGetTheChordTheySnapTo)
         EXPECT_EQ(run(QStringLiteral("seen[-1]")).toStdString(), c.seen.toStdString()) << c.what;
         const std::optional<ChordSnap> &held = *tool->activeChordSnap();
         ASSERT_EQ(held.has_value(), c.highlighted) << c.what;
-        if (held)
+        if (held) {
             EXPECT_EQ(held->memberId, truss->id()) << c.what;
+        }
         // A cancelled gesture lets go of the chord.
         tool->cancelGesture(&doc);
         EXPECT_FALSE(tool->activeChordSnap()->has_value()) << c.what;

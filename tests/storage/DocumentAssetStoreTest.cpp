@@ -436,8 +436,9 @@ TEST_F(DocumentAssetStoreTest, DamagedBinListsLeaveTheOtherFilesInTheLibrary)
         const QString gone = store.importRawData("gone", QString(), QStringLiteral("Gone"));
         ASSERT_TRUE(store.recycleAsset(gone));
         ASSERT_TRUE(saveInTransaction(store, db));
-        if (*c.sql)
+        if (*c.sql) {
             ASSERT_TRUE(db.exec(QString::fromLatin1(c.sql))) << db.lastError().toStdString();
+        }
 
         DocumentAssetStore loaded;
         ASSERT_TRUE(loaded.load(db)) << loaded.lastError().toStdString();

@@ -1043,11 +1043,12 @@ TEST_F(DocumentStoreTest, RowsAndMetadataAreWrittenAsStored)
         EXPECT_EQ(select.columnText(2), QStringLiteral("blob"));
         const QVariantMap map = QCborValue::fromCbor(select.columnBlob(3)).toVariant().toMap();
         EXPECT_TRUE(map.contains(QStringLiteral("Body")));
-        if (select.columnText(0) == plain->id().toString())
+        if (select.columnText(0) == plain->id().toString()) {
             EXPECT_FALSE(map.contains(QStringLiteral("@ptimes")));
-        else
+        } else {
             EXPECT_EQ(map.value(QStringLiteral("@ptimes")).toMap().value(QStringLiteral("Body")).toUInt(),
                       stamped->body.modifiedTime());
+        }
     }
     EXPECT_EQ(ids, (QStringList{plain->id().toString(), stamped->id().toString()}));
 }

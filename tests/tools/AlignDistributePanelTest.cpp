@@ -106,8 +106,9 @@ TEST_F(AlignPanelTest, OpeningNeedsTwoUnlockedVisibleObjects)
         EXPECT_EQ(panel.isVisible(), k.opens);
         EXPECT_EQ(closed.count(), k.opens ? 0 : 1);
         EXPECT_EQ(panel.noticeText(), k.notice);
-        if (k.opens)
+        if (k.opens) {
             EXPECT_EQ(panel.targetObjects().size(), 2);
+        }
     }
     AlignDistributePanel panel(view.get());
     QSignalSpy closed(&panel, &AlignDistributePanel::closed);
@@ -321,10 +322,11 @@ TEST_F(AlignPanelTest, GlyphsAreRecolouredAndBadOnesLeaveNoIcon)
             file.write(k.bytes);
         }
         const QPixmap picture = AlignDistributePanel::renderGlyph(path, Qt::red, 24, 1.0);
-        if (QByteArray(k.name) != "huge")
+        if (QByteArray(k.name) != "huge") {
             EXPECT_TRUE(picture.isNull());
-        else
+        } else {
             EXPECT_LE(picture.width(), 24) << "scaled to the asked size";
+        }
     }
 }
 

@@ -134,8 +134,9 @@ TEST_F(CanvasTextEditorTest, EndingTheEdit)
             c.end();
         });
         EXPECT_EQ(editor.editedObject() != nullptr, c.stillEditing);
-        if (!c.step)
+        if (!c.step) {
             EXPECT_EQ(current()->richText(), before);
+        }
         EXPECT_EQ(finished.count(), c.stillEditing ? 0 : 1);
         editor.finish(false);
     }

@@ -400,9 +400,10 @@ TEST_F(DuplicateArrayTest, PreviewShowsAtMost400GhostsAndNoneAbove10000Objects)
         SCOPED_TRACE(c.count);
         dialog.countBox()->setValue(c.count);
         EXPECT_EQ(preview.ghosts.size(), c.ghosts);
-        if (c.tail)
+        if (c.tail) {
             EXPECT_TRUE(dialog.summaryLabel()->text().contains(QString::fromUtf8(c.tail)))
                 << dialog.summaryLabel()->text().toStdString();
+        }
     }
     // 10 000 new objects exactly still preview; 10 002 do not.
     dialog.countBox()->setValue(5002);

@@ -265,8 +265,9 @@ TEST_F(HoistToolTest, OverAChordTheHoistSnapsAndHangs)
         // (never above it).
         ASSERT_EQ(hangingConnectionsOf(&doc, hoist).size(), 1u);
         expectVec(hangingConnectionsOf(&doc, hoist).front()->fromPoint(), {0, 0, -c.chain});
-        if (c.chain > 0.0)
+        if (c.chain > 0.0) {
             EXPECT_NEAR(chainOf(hoist), c.chain, 1e-6);
+        }
         auto *attachments =
             dynamic_cast<AttributeLinkList *>(hoist->equipment()->attributeByName(QStringLiteral("attachments")));
         ASSERT_NE(attachments, nullptr);

@@ -151,8 +151,9 @@ TEST_F(MirrorToolTest, PendingAxisIgnoresTheStartAndCancels)
         EXPECT_EQ(c.gesture(), c.consumed);
         EXPECT_EQ(tool.pickState, c.pickState);
         EXPECT_EQ(doc.undoStackNames(), stack);
-        if (c.pickState == 0)
+        if (c.pickState == 0) {
             EXPECT_TRUE(tool.previewPath(1.0).isEmpty());
+        }
     }
     tool.deactivate();
     EXPECT_EQ(tool.pickState, 0);

@@ -152,10 +152,11 @@ TEST_F(MoveNudgeToolTest, RightButtonAndEscapeCancelInEveryState)
     for (const Case &c : cases) {
         for (const bool useEscape : {false, true}) {
             c.reach();
-            if (useEscape)
+            if (useEscape) {
                 EXPECT_EQ(key(tool, Qt::Key_Escape, &doc), c.escapeTaken) << c.name;
-            else
+            } else {
                 EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::RightButton, {1, 1}, {1, 1}, &doc)) << c.name;
+            }
             EXPECT_EQ(tool.gestureState, MoveNudgeTool::Idle) << c.name;
             EXPECT_FALSE(tool.transforming) << c.name;
             EXPECT_TRUE(snapshotOf(doc) == before) << c.name;

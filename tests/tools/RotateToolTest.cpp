@@ -121,8 +121,9 @@ TEST_F(RotateToolTest, GesturesThatLeaveNoStep)
          [&] {
              typeText(tool, QStringLiteral("3"), &doc);
              EXPECT_TRUE(key(tool, Qt::Key_Backspace, &doc));
-             if (tool.typedEntryActive())
+             if (tool.typedEntryActive()) {
                  EXPECT_TRUE(key(tool, Qt::Key_Backspace, &doc));
+             }
              EXPECT_FALSE(tool.typedEntryActive());
          },
          RotateTool::Idle},

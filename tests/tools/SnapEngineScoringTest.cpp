@@ -54,8 +54,9 @@ TEST(SnapEngine, KindsAndScores)
         const SnapEngine::SnapResult r = engine.snap(&renderer, c.at, 1.0, 12, nullptr, nullptr, 6.0, nullptr, false,
                                                      nullptr);
         EXPECT_EQ(r.kind, c.kind) << c.what;
-        if (c.kind != SnapEngine::None)
+        if (c.kind != SnapEngine::None) {
             EXPECT_EQ(r.point, c.expected) << c.what;
+        }
     }
     // An endpoint 10 px away (score 10) beats a midpoint 6 px away (8.3).
     Scene2DRenderer two;

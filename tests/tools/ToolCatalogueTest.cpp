@@ -212,10 +212,11 @@ TEST(ToolCatalogue, MetaObjectsCarryOnlySignalsAndTheBaseSlots)
                 EXPECT_EQ(method.access(), QMetaMethod::Private) << method.methodSignature().constData();
                 ownSlots << QString::fromLatin1(method.name());
             }
-            if (mo == &Tool::staticMetaObject)
+            if (mo == &Tool::staticMetaObject) {
                 EXPECT_EQ(ownSlots, QStringList({"handleObjectRemoved", "handleObjectAboutToBeRemoved"}));
-            else
+            } else {
                 EXPECT_TRUE(ownSlots.isEmpty()) << ownSlots.join(QLatin1Char(' ')).toStdString();
+            }
         }
     }
 }

@@ -129,8 +129,9 @@ TEST(ToolTest, RandomKeyRunsKeepTheBufferWellFormed)
         EXPECT_EQ(tool.typedFieldCount(), fields.size());
         for (int i = 0; i < fields.size(); ++i) {
             const QString &field = fields.at(i);
-            if (i + 1 < fields.size())
+            if (i + 1 < fields.size()) {
                 EXPECT_FALSE(field.trimmed().isEmpty());
+            }
             EXPECT_LE(field.count(QLatin1Char('.')), 1);
             EXPECT_LE(field.lastIndexOf(QLatin1Char('-')), 0);
             EXPECT_FALSE(field.contains(QLatin1Char('x')) || field.contains(QChar(0x00e9)));

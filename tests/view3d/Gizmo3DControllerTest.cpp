@@ -230,8 +230,9 @@ TEST_F(Gizmo3DControllerTest, CancelRollsBackEvenAnAltCopy)
         expectStep(nullptr, [&] {
             ASSERT_TRUE(press(G::MoveAxis, {1, 0, 0}, alongY(0, 0), -1, modifiers));
             gizmo.drag({500, -1000, 0}, {0, 1, 0});
-            if (modifiers == Qt::AltModifier)
+            if (modifiers == Qt::AltModifier) {
                 EXPECT_GT(doc.objects().size(), objectsBefore) << "the drag moves a copy";
+            }
             gizmo.cancel();
         });
         EXPECT_EQ(doc.objects().size(), objectsBefore);

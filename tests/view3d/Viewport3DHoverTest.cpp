@@ -226,8 +226,9 @@ TEST_F(Viewport3DHoverTest, TheDesignToolsThatHighlightDoSoIn3D)
         view.toolHoverProbe(true, QVector3D(100, 0, 100), {}, {}, 1.0);
         ASSERT_EQ(wash.hasData(), c.provider);
         EXPECT_EQ(outline.hasData(), c.provider);
-        if (c.provider)
+        if (c.provider) {
             EXPECT_FLOAT_EQ(verticesOf(outline).front().y, c.height);
+        }
         source.hit = UniqueId::createNull();
         view.toolHoverProbe(true, QVector3D(100, 0, 100), {}, {}, 1.0);
         EXPECT_FALSE(wash.hasData()) << "the tool's change empties it again";

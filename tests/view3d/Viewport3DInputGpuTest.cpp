@@ -185,10 +185,11 @@ TEST_F(Viewport3DInputGpuTest, ArrowsLockAnAxisWhileTheGizmoShowsAndEscapeClears
         SCOPED_TRACE(s.name);
         press(s.key);
         EXPECT_EQ(view.axisLock(), s.lock);
-        if (s.lock >= 0)
+        if (s.lock >= 0) {
             EXPECT_EQ(view.readoutText(), QStringLiteral("Axis lock: %1").arg(QChar(u"XYZ"[s.lock])));
-        else
+        } else {
             EXPECT_TRUE(view.readoutText().isEmpty());
+        }
     }
 
     press(Qt::Key_Right);

@@ -42,8 +42,9 @@ TEST(Viewport3DPick, RayAgainstDocBox)
         SCOPED_TRACE(c.name);
         double t = -1;
         EXPECT_EQ(rayHitDocBox(c.origin, c.dir, plan, c.z0, c.z1, t), c.hit);
-        if (c.hit)
+        if (c.hit) {
             EXPECT_DOUBLE_EQ(t, c.t);
+        }
     }
 }
 

@@ -73,10 +73,11 @@ TEST(FileDropRouter, RoutesBySuffixFirstRouteWins)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
         const FileDropRouter::Route *route = router.routeFor(QString::fromLatin1(row.path));
-        if (!row.route)
+        if (!row.route) {
             EXPECT_EQ(route, nullptr);
-        else
+        } else {
             ASSERT_TRUE(route && route->name == QLatin1String(row.route));
+        }
     }
 }
 

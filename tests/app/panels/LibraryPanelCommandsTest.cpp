@@ -462,8 +462,9 @@ TEST_F(Commands, MenuCommandsOutliveTheRebuildTheirDialogCauses)
         const qsizetype steps = doc.undoStackNames().size();
         QTest::keyClick(panel->itemList(), each.key, each.modifiers);
         EXPECT_EQ(doc.undoStackNames().size(), steps + (each.step.isEmpty() ? 0 : 1)) << each.label;
-        if (!each.step.isEmpty())
+        if (!each.step.isEmpty()) {
             EXPECT_EQ(doc.undoText(), each.step) << each.label;
+        }
         EXPECT_EQ(asked.size(), each.asks ? 1 : 0) << each.label;
     }
 }

@@ -304,8 +304,9 @@ TEST(QuickCanvasChrome, ShapesFollowTheViewTarget)
         const double width = line.value("width").toDouble();
         if (width == 1.25)
             axesBegun = true;
-        else
+        else {
             EXPECT_FALSE(axesBegun);
+        }
         EXPECT_EQ(width, axesBegun ? 1.25 : 1.0);
         EXPECT_EQ(line.value("fill").value<QColor>(), QColor(Qt::transparent));
     }
@@ -348,10 +349,11 @@ TEST(QuickCanvasChrome, OverlayItemMapping)
         EXPECT_EQ(map.value("width").toDouble(), c.mappedWidth);
         EXPECT_EQ(map.value("dash").toInt(), 3);
         const QColor fill = map.value("fill").value<QColor>();
-        if (c.fillAlpha < 0)
+        if (c.fillAlpha < 0) {
             EXPECT_EQ(fill, QColor(Qt::transparent));
-        else
+        } else {
             EXPECT_EQ(fill.rgb(), blue.rgb());
+        }
         EXPECT_EQ(fill.alpha(), std::max(c.fillAlpha, 0)) << c.fillOpacity;
     }
     OverlayItem empty;

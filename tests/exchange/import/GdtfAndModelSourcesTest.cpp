@@ -155,10 +155,11 @@ TEST(GdtfImportSource, DamagedAndMissingFilesFailTheScanWithTheirText)
         GdtfImportSource source;
         const ImportReport report = source.scan(path, ImportContext{});
         EXPECT_FALSE(report.ok);
-        if (row.error)
+        if (row.error) {
             EXPECT_EQ(report.error, QString::fromLatin1(row.error));
-        else
+        } else {
             EXPECT_FALSE(report.error.isEmpty());
+        }
         EXPECT_FALSE(report.nothingToImport);
     }
 }

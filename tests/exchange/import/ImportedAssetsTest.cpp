@@ -104,8 +104,9 @@ TEST(ImportedAssets, OneUndoOfAnImportTakesItsStoredFilesBack)
         const QSet<QString> withImport = keeper.snapshot();
         const QSet<QString> stored = withImport - before;
         ASSERT_FALSE(stored.isEmpty()) << "the import stored its file";
-        if (QByteArrayView(c.file) == "rig.mvr")
+        if (QByteArrayView(c.file) == "rig.mvr") {
             EXPECT_GE(stored.size(), 3) << "the scene's model, the fixture type and its model";
+        }
 
         saved.document.undo();
         EXPECT_EQ(keeper.snapshot(), before) << "the undo took the stored files out";

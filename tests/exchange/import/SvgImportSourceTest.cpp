@@ -142,10 +142,11 @@ TEST(SvgImportSource, HostileFilesScanQuicklyAndLoadNothing)
         Scanned s("h.svg", row.bytes);
         EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_EQ(s.report.ok, row.ok) << s.report.error.toStdString();
-        if (!row.ok)
+        if (!row.ok) {
             EXPECT_FALSE(s.report.error.isEmpty());
-        else
+        } else {
             EXPECT_EQ(s.report.categories.value(0).count, 1);
+        }
     }
 }
 

@@ -86,10 +86,11 @@ TEST(AttributePresentation, ValuesAsText)
     for (const Case &c : cases) {
         const QString text = AP::formatValue(QString::fromLatin1(c.name), QString::fromLatin1(c.type), c.value,
                                              c.document);
-        if (c.text.isNull())
+        if (c.text.isNull()) {
             EXPECT_FALSE(text.contains(QLatin1String(", "))) << c.name << " " << text.toStdString();
-        else
+        } else {
             EXPECT_EQ(text, c.text) << c.name;
+        }
     }
     EXPECT_NE(AP::formatValue(QStringLiteral("Scale"), QStringLiteral("AttributeStringList"),
                               QStringList{"1", "2", "3"}, nullptr),
@@ -179,15 +180,17 @@ TEST(AttributePresentation, DamagedValuesFromTheOtherFileAreShownWithoutHarm)
         const QString name = QString::fromLatin1(c.name);
         const QString type = QString::fromLatin1(c.type);
         const QString text = AP::formatValue(name, type, c.value, &document);
-        if (!c.text.isNull())
+        if (!c.text.isNull()) {
             EXPECT_EQ(text, c.text) << c.what;
+        }
         QWidget *widget = AP::buildValueWidget(name, type, c.value, &document, &parent);
         ASSERT_TRUE(widget) << c.what;
         EXPECT_EQ(widget->parent(), &parent) << c.what;
         auto *label = qobject_cast<QLabel *>(widget);
         const bool swatch = label && !label->pixmap().isNull();
         EXPECT_EQ(swatch, !c.tip.isNull()) << c.what;
-        if (swatch)
+        if (swatch) {
             EXPECT_EQ(label->toolTip(), c.tip) << c.what;
+        }
     }
 }

@@ -765,11 +765,13 @@ TEST(MergeApply, DamagedOrHostileOtherFilesMergeWithoutHarm)
         for (const auto &object : pair.current.objects()) {
             for (const Attribute *attribute : object->attributes()) {
                 // Every bound link leads to an object of this document.
-                if (auto *link = dynamic_cast<const AttributeLink *>(attribute); link && link->linkedObject())
+                if (auto *link = dynamic_cast<const AttributeLink *>(attribute); link && link->linkedObject()) {
                     EXPECT_EQ(pair.current.objectById(link->linkedObject()->id()), link->linkedObject()) << c.what;
-                if (auto *list = dynamic_cast<const AttributeLinkList *>(attribute))
+                }
+                if (auto *list = dynamic_cast<const AttributeLinkList *>(attribute)) {
                     for (const DocumentObject *linked : list->linkedObjects())
                         EXPECT_TRUE(!linked || pair.current.objectById(linked->id()) == linked) << c.what;
+                }
             }
         }
         if (expected > 0)

@@ -471,8 +471,9 @@ TEST(MergeReviewDialog, StrokePreviewsDrawTheStoredWidthAndStyle)
             EXPECT_EQ(dark, 0) << c.tip;
             continue;
         }
-        if (c.ink > 0)
+        if (c.ink > 0) {
             EXPECT_NEAR(inkAt(image, 40), c.ink, 0.25) << c.tip;
+        }
         EXPECT_EQ(painted < 72, c.gapped) << c.tip << " painted " << painted;
         // The line stops 3 pixels inside either edge.
         EXPECT_EQ(inkAt(image, 1), 0) << c.tip;
@@ -509,8 +510,9 @@ TEST(MergeReviewDialog, FillPreviewsShowTypeAndOpacityOverTheChecks)
         EXPECT_EQ(fill->toolTip().toStdString(), std::string(c.tip));
         const QImage image = fill->pixmap().toImage();
         ASSERT_EQ(image.size(), QSize(52, 18));
-        if (c.green >= 0)
+        if (c.green >= 0) {
             EXPECT_NEAR(image.pixelColor(20, 8).green(), c.green, 2) << c.tip << " " << c.opacity;
+        }
     }
 }
 

@@ -283,10 +283,12 @@ TEST(MvrReimport, GroupOverAStoredDeviceOrHoistLeavesItAsItIs)
 
         EXPECT_EQ(stored->childrenLink().linkedObjects(), bodyBefore) << "no member joins the body parts";
         EXPECT_EQ(stored->location(), locationBefore);
-        if (body)
+        if (body) {
             EXPECT_EQ(body->symbolAsset().linkedObject(), resourceBefore);
-        if (attribute(stored, "universe"))
+        }
+        if (attribute(stored, "universe")) {
             EXPECT_EQ(attribute(stored, "universe")->toVariant(), universeBefore);
+        }
         EXPECT_EQ(MvrIdentity::storedUuid(stored), mvrId(1));
         SceneGroup *made = nullptr;
         for (SceneGroup *g : drawing.all<SceneGroup>("SceneGroup"))
@@ -295,8 +297,9 @@ TEST(MvrReimport, GroupOverAStoredDeviceOrHoistLeavesItAsItIs)
         EXPECT_NE(made, nullptr) << "the members come in as a new group";
         if (made) {
             EXPECT_EQ(made->childrenLink().size(), 1);
-            if (made->childrenLink().size() == 1)
+            if (made->childrenLink().size() == 1) {
                 EXPECT_EQ(made->childrenLink().linkedObjects().front()->label(), QStringLiteral("DSC"));
+            }
             EXPECT_NE(MvrIdentity::storedUuid(made), mvrId(1)) << "the UUID stays with the stored object";
         }
         EXPECT_TRUE(outcome.detailLines.contains(

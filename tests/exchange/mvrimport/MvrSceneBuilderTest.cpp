@@ -665,10 +665,11 @@ TEST(MvrSceneBuilder, SceneryWithoutAModelNeedsAFixtureTypeName)
         const ImportOutcome outcome = drawing.build(ScannedMvr(s, {}).input());
         ASSERT_TRUE(outcome.ok);
         EXPECT_EQ(drawing.all<EquipmentObject>("EquipmentObject").size(), row.made ? 1u : 0u);
-        if (row.made)
+        if (row.made) {
             EXPECT_TRUE(outcome.detailLines.isEmpty()) << outcome.detailLines.join('\n').toStdString();
-        else
+        } else {
             EXPECT_EQ(outcome.detailLines, QStringList{QStringLiteral("Left out (no 3D model): Set (%1)").arg(mvrId(1))});
+        }
     }
 
     // Brought in again without its model and with a blank type name, the

@@ -301,10 +301,11 @@ TEST_F(SheetExport, ImagesHaveTheChosenSizeWithTheSheetCentred)
         // 420 x 297 fitted into 1920 x 1080 is 1527 x 1080 from x = 196.
         const QRectF sheetArea(196, 0, 1527, 1080);
         const QRgb band = image.pixel(90, 540);
-        if (qAlpha(c.band) == 0)
+        if (qAlpha(c.band) == 0) {
             EXPECT_EQ(qAlpha(band), 0) << c.file;
-        else
+        } else {
             EXPECT_NEAR(qGray(band), qGray(c.band), 8) << c.file;
+        }
         EXPECT_EQ(qAlpha(image.pixel(1920 - 90, 540)), qAlpha(band)) << c.file;
         EXPECT_TRUE(dark(pixelAt(image, sheetArea, kRectCentre))) << c.file;
         EXPECT_TRUE(light(pixelAt(image, sheetArea, kEmpty))) << c.file;

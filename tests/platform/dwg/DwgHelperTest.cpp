@@ -163,10 +163,11 @@ TEST_F(FakeHelper, MisbehavingHelpersGiveAClearFailure)
         const int code = dwg_read_file(drawing.c_str(), &dwg);
         EXPECT_EQ(code & c.criticalBits, c.criticalBits) << code;
         EXPECT_NE(code & DWG_ERR_CRITICAL, 0);
-        if (c.detail)
+        if (c.detail) {
             EXPECT_STREQ(dwg.error_detail, c.detail);
-        else
+        } else {
             EXPECT_EQ(dwg.error_detail, nullptr);
+        }
         dwg_free(&dwg);
     }
 }

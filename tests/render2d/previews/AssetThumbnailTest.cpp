@@ -105,10 +105,11 @@ TEST_F(AssetThumbnailTest, StrokeWidthsAndFills)
         asset->childObjects().addLink(p);
         const QImage img = renderAssetThumbnail(asset, 128).toImage();
         const QRgb inside = img.pixel(64, 64);
-        if (closed)
+        if (closed) {
             EXPECT_EQ(QColor::fromRgba(inside), QColor(0, 255, 0));
-        else
+        } else {
             EXPECT_EQ(qAlpha(inside), 0);
+        }
         EXPECT_GT(qRed(img.pixel(64, 38)), 200) << "stroke over the fill";
     }
 }

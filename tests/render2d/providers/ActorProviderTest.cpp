@@ -393,8 +393,9 @@ TEST_F(ActorProviderTest, TextBakesIntoAnInkPickedTextureRecord)
             for (int x = 0; x < img.width() && !ink; ++x)
                 ink = img.pixelColor(x, y).alpha() > 200 && img.pixelColor(x, y).red() < 60 && !c.boxed;
         EXPECT_EQ(ink, !c.boxed);
-        if (c.boxed)
+        if (c.boxed) {
             EXPECT_EQ(img.pixelColor(0, 0), QColor(Qt::white));
+        }
     }
 }
 

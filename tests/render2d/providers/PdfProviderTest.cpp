@@ -91,8 +91,9 @@ TEST_F(PdfProviderTest, PagesRenderAtTheLongSideLimitByPageNumber)
         PdfObject *pdf = page(c.id, c.number);
         Renderable2D *r = h.record(pdf);
         EXPECT_EQ(provider(pdf)->pageImage().isNull(), c.expected.isEmpty());
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(provider(pdf)->pageImage().size(), c.expected);
+        }
         EXPECT_EQ(r->fillKind, c.expected.isEmpty() ? Renderable2D::FillNone : Renderable2D::FillTexture);
         EXPECT_EQ(r->hasTextureQuad, !c.expected.isEmpty());
         EXPECT_FALSE(r->hasStroke);
@@ -178,8 +179,9 @@ TEST_F(PdfProviderTest, DamagedAndHostileFilesDrawNothingAndNeverFail)
         const QImage &image = provider(pdf)->pageImage();
         // Whatever a damaged file yields, the texture stays within its limit.
         EXPECT_LE(std::max(image.width(), image.height()), 4096);
-        if (image.isNull())
+        if (image.isNull()) {
             EXPECT_EQ(h.record(pdf)->fillKind, Renderable2D::FillNone);
+        }
     }
     // Not a PDF at all: no image.
     PdfObject *text = page(store.importRawData("plain text", QStringLiteral("text/plain")), 1);

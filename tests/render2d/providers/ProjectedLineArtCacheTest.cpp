@@ -89,10 +89,11 @@ TEST_F(ProjectedLineArtCacheTest, StripTakesOutOnlyTheVerticalRotation)
         double angle = 99.0;
         EXPECT_EQ(Cache::stripZRotation(c.placement, out, angle), c.stripped);
         EXPECT_NEAR(angle, c.angle, 1e-12);
-        if (!c.stripped)
+        if (!c.stripped) {
             EXPECT_EQ(out, c.placement);
-        else
+        } else {
             EXPECT_NEAR(out[1], 0.0, 1e-12); // the x axis lies in the x–z plane
+        }
     }
     const Cache::Lookup tiny = cache.artFor(Cache::generatedMesh({}), turnedAboutZ(1e-13), 1.0, {}, false, -1, false);
     EXPECT_FALSE(tiny.rotated);

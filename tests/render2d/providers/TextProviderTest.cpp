@@ -117,14 +117,16 @@ TEST_F(TextProviderTest, TheProvisionalBoxFollowsTheFontSizeUntilTheFirstPaintin
 
         draw(t, 1.0);
         EXPECT_FALSE(r->textureImage.isNull());
-        if (c.height > 0)
+        if (c.height > 0) {
             EXPECT_NEAR(r->worldBounds.height(), c.height, 1e-6);
-        else
+        } else {
             EXPECT_LT(r->worldBounds.height(), 2 * kFontSu12);
-        if (c.width > 0)
+        }
+        if (c.width > 0) {
             EXPECT_NEAR(r->worldBounds.width(), c.width, 1e-6);
-        else
+        } else {
             EXPECT_LT(r->worldBounds.width(), 8 * kFontSu12);
+        }
     }
 }
 
@@ -293,12 +295,13 @@ TEST_F(TextProviderTest, AlignmentIsClampedAndBlocksMetadataAlignsParagraphs)
         const auto [first, last] = inkColumns(image);
         ASSERT_LE(first, last);
         const double middle = (first + last) / 2.0 / image.width();
-        if (c.expected == 'l')
+        if (c.expected == 'l') {
             EXPECT_LT(middle, 0.1);
-        else if (c.expected == 'c')
+        } else if (c.expected == 'c') {
             EXPECT_NEAR(middle, 0.5, 0.05);
-        else
+        } else {
             EXPECT_GT(middle, 0.9);
+        }
     }
 }
 
@@ -320,8 +323,9 @@ TEST_F(TextProviderTest, ListsBoldAndRunsFollowTheObject)
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
             QTextList *list = b.textList();
             EXPECT_EQ(list != nullptr, c.numbered || c.bulleted);
-            if (list)
+            if (list) {
                 EXPECT_EQ(list->format().style(), c.numbered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+            }
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Bold);
         }

@@ -696,8 +696,9 @@ TEST_F(ViewportProviderTest, AThreeDViewportComposesItsCaptureOnItsBackground)
         EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
         const QColor corner = image.pixelColor(image.width() - 1, image.height() - 1);
         EXPECT_EQ(corner.alpha(), c.corner.alpha());
-        if (c.corner.alpha() > 0)
+        if (c.corner.alpha() > 0) {
             EXPECT_EQ(corner, c.corner);
+        }
         EXPECT_EQ(p->visibleIds(), QSet<UniqueId>{capture.shown});
         EXPECT_EQ(v->visibleObjectIdList(), QList<UniqueId>{capture.shown});
         p->setSource3D(nullptr);

@@ -76,8 +76,9 @@ TEST(DataTagStarter, NineStylesBuiltOnceAtDocumentLevel)
         const auto &list = style->childObjects().linkedObjects();
         children += list.size();
         ASSERT_EQ(list.size(), expected[i].frame ? 2u : 1u);
-        if (expected[i].frame)
+        if (expected[i].frame) {
             EXPECT_EQ(list.front()->typeName(), QString::fromLatin1(expected[i].frame)) << "the frame lies under the text";
+        }
         EXPECT_NE(qobject_cast<const TextObject *>(list.back()), nullptr);
         for (const DocumentObject *child : list) {
             const auto *scene = static_cast<const SceneObject *>(child);

@@ -121,14 +121,16 @@ TEST(DataTagWriteBack, ValuesAreCheckedByTypeAndQuantity)
         EXPECT_EQ(written, c.error == nullptr);
         if (c.error) {
             EXPECT_EQ(error, QString::fromUtf8(c.error));
-            if (f.object->attributeByName(c.key))
+            if (f.object->attributeByName(c.key)) {
                 EXPECT_EQ(f.get(c.key), old) << "a refused value changes nothing";
+            }
         } else {
             EXPECT_EQ(error, QStringLiteral("untouched"));
-            if (c.stored.typeId() == QMetaType::Double)
+            if (c.stored.typeId() == QMetaType::Double) {
                 EXPECT_DOUBLE_EQ(f.get(c.key).toDouble(), c.stored.toDouble());
-            else
+            } else {
                 EXPECT_EQ(f.get(c.key), c.stored);
+            }
         }
     }
     units->setUnit(before);

@@ -190,8 +190,9 @@ TEST(DocumentObject, SchemaGrownObjectsFindTheirOwnAttributes)
             EXPECT_EQ(o.attributeByName(attribute->name()), attribute) << attribute->name().toStdString();
         EXPECT_EQ(o.attributeByName(QStringLiteral("Number")), &o.number);
         EXPECT_EQ(o.attributeByName(QStringLiteral("Missing")), nullptr);
-        if (c != 2)
+        if (c != 2) {
             EXPECT_EQ(o.attributeByName(QStringLiteral("Field7"))->toVariant(), QVariant(c >= 3 ? 0 : 7));
+        }
         const Attribute *later = o.addDynamicAttribute(def(QStringLiteral("Later"), AttributeType::Text));
         ASSERT_NE(later, nullptr);
         EXPECT_EQ(o.attributeByName(QStringLiteral("Later")), later);

@@ -462,8 +462,9 @@ TEST(EquipmentSchemaCatalog, FieldLabelsValuesAndFlags)
         ASSERT_NE(d, nullptr) << c.type << " " << c.key;
         EXPECT_EQ(d->label, QString::fromUtf8(c.label)) << c.type << " " << c.key;
         EXPECT_EQ(notation(*d), QString::fromUtf8(c.value)) << c.type << " " << c.key;
-        if (c.desc)
+        if (c.desc) {
             EXPECT_EQ(d->desc, QString::fromUtf8(c.desc)) << c.type << " " << c.key;
+        }
     }
 
     // Every leaf has a help text, and no type repeats a key among its leaves.
@@ -538,8 +539,9 @@ TEST(EquipmentSchemaCatalog, SectionsFlagsAndDefaults)
         forEachLeaf(entry.schema, [&](const AttributeDefinition &d, const QStringList &path) {
             const bool inMvr = path.front() == QLatin1String("mvr");
             EXPECT_EQ(d.defaultValue.isValid(), inMvr) << str(entry.name) << " " << str(d.key);
-            if (inMvr)
+            if (inMvr) {
                 EXPECT_FALSE(d.editorVisible) << str(d.key);
+            }
             EXPECT_FALSE(d.category) << str(entry.name) << " " << str(d.key);
         });
     }

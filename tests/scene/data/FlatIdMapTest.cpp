@@ -42,8 +42,9 @@ TEST(FlatIdMap, AgreesWithAPlainMapThroughInsertsAndErases)
             const int *found = map.find(id);
             const auto it = expected.find(id);
             ASSERT_EQ(found != nullptr, it != expected.end()) << id.toString().toStdString();
-            if (found)
+            if (found) {
                 ASSERT_EQ(*found, it->second);
+            }
         }
         for (const auto &entry : map.entries())
             ASSERT_EQ(expected.at(entry.id), entry.value);
@@ -65,8 +66,9 @@ TEST(FlatIdMap, AgreesWithAPlainMapThroughInsertsAndErases)
         }
         check();
         for (const UniqueId &id : pool) {
-            if (random() % 5 != 0)
+            if (random() % 5 != 0) {
                 ASSERT_EQ(map.erase(id), expected.erase(id) == 1);
+            }
         }
         check();
         if (round % 2 == 0) {

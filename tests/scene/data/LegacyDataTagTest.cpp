@@ -96,10 +96,11 @@ TEST(LegacyDataTag, ConvertsExactlyOrCreatesNothing)
         EXPECT_EQ(placed->style()->tagLeader().spec().objectEnd, 0);
         EXPECT_EQ(placed->leader().spec().strokeColor, 0xff123456u);
         const QHash<QString, QString> overrides = placed->overrideMap();
-        if (c.overrideValue)
+        if (c.overrideValue) {
             EXPECT_EQ(overrides.value(QStringLiteral("Label")), QString::fromUtf8(c.overrideValue));
-        else
+        } else {
             EXPECT_TRUE(overrides.isEmpty());
+        }
         ASSERT_EQ(placed->childrenLink().linkedObjects().size(), 1u);
         const auto *text = qobject_cast<const TextObject *>(placed->childrenLink().linkedObjects().front());
         ASSERT_NE(text, nullptr);

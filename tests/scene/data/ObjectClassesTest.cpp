@@ -123,8 +123,9 @@ void perturb(Attribute *attribute, int seed)
         attribute->fromVariant(UniqueId().toString());
     else if (kind == "AttributeLinkList")
         attribute->fromVariant(QVariantList{UniqueId().toString(), UniqueId().toString()});
-    else
+    else {
         ADD_FAILURE() << "unexpected attribute kind " << kind.toStdString();
+    }
 }
 
 class ObjectClassesTest : public ::testing::Test

@@ -62,10 +62,11 @@ TEST(ObjectTypeCatalogTest, LookupsMatchNamesExactly)
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
         EXPECT_EQ(objectTypeColourArgb(name), c.colour);
-        if (c.category)
+        if (c.category) {
             EXPECT_EQ(objectTypeCategory(name), QString::fromLatin1(c.category));
-        else
+        } else {
             EXPECT_TRUE(objectTypeCategory(name).isNull());
+        }
     }
 }
 

@@ -283,10 +283,11 @@ TEST(ViewportTagBridge, PointsAndAnglesReachTheSheetThroughEitherKind)
         s.viewport->setSourceScale(50);
         s.viewport->setSourceCenter({1000, 0, 0});
         const std::optional<QPointF> got = ViewportTagBridge::projectPoint(s.viewport, c.point);
-        if (c.sheet)
+        if (c.sheet) {
             EXPECT_TRUE(near(got, *c.sheet)) << (got ? got->x() : -1) << ", " << (got ? got->y() : -1);
-        else
+        } else {
             EXPECT_FALSE(got.has_value());
+        }
     }
     EXPECT_FALSE(ViewportTagBridge::projectPoint(nullptr, {0, 0, 0}).has_value());
 

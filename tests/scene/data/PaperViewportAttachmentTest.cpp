@@ -81,8 +81,9 @@ TEST(PaperViewportAttachment, PicksTheSmallestObjectUnderThePoint)
         EXPECT_NEAR(a.sourceCoordinate.y(), (c.sheet.y() - 500) * 10, 1e-9);
         EXPECT_EQ(a.valid, c.expected != nullptr);
         EXPECT_EQ(a.sourceObjectId, c.expected ? c.expected->id() : UniqueId::createNull());
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(a.featureId, QStringLiteral("f-") + c.expected->id().toString().left(4));
+        }
     }
 }
 

@@ -254,8 +254,9 @@ TEST(ViewportTest, AViewportMadeEitherWayHoldsItsAttributesInOrderWithTheirDefau
             SCOPED_TRACE(expected[i].name);
             const Attribute *a = *(first + std::ptrdiff_t(i));
             EXPECT_EQ(a->name(), QString::fromLatin1(expected[i].name));
-            if (expected[i].value.isValid())
+            if (expected[i].value.isValid()) {
                 EXPECT_EQ(a->toVariant().toString(), expected[i].value.toString());
+            }
         }
     }
 }

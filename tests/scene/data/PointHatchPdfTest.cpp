@@ -60,10 +60,11 @@ TEST_F(PointHatchPdfTest, NewObjectsCarryTheirDefaults)
         const QVariantMap values = shape->attributesToVariantMap();
         for (auto it = c.own.begin(); it != c.own.end(); ++it) {
             const QVariant value = values.value(it.key());
-            if (it.value().typeId() == QMetaType::QVariantList)
+            if (it.value().typeId() == QMetaType::QVariantList) {
                 EXPECT_EQ(value.toList(), it.value().toList()) << it.key().toStdString();
-            else
+            } else {
                 EXPECT_EQ(value, it.value()) << it.key().toStdString();
+            }
         }
         // No grips and no footprint of their own.
         EXPECT_TRUE(shape->editHandles().isEmpty());

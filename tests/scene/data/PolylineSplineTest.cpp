@@ -401,10 +401,11 @@ TEST_F(PolylineSplineTest, SplineFootprintSamplesTheFitCurve)
         const QList<QPointF> outline = spline.extrusionFootprintLocal(c.segments);
         ASSERT_EQ(outline.size(), c.expected);
         EXPECT_EQ(outline.first(), QPointF(0, 0));
-        if (c.closed)
+        if (c.closed) {
             EXPECT_NE(outline.last(), outline.first());
-        else
+        } else {
             expectPointNear(outline.last(), planPoint(points.back()), 1e-9);
+        }
         if (c.fitPoints == 2) { // a straight line from (0, 0) to (10, 7)
             for (const QPointF &p : outline)
                 EXPECT_NEAR(p.y() * 10.0 - p.x() * 7.0, 0.0, 1e-9);

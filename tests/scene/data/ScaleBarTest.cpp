@@ -205,10 +205,11 @@ TEST_F(ScaleBarTest, LengthsIntervalsAndUnits)
         bar->setMinorInterval(c.minor);
         bar->setUnitFormat(QString::fromLatin1(c.format));
         bar->recompute();
-        if (!c.labels.isEmpty())
+        if (!c.labels.isEmpty()) {
             EXPECT_EQ(labels(bar), c.labels);
-        else
+        } else {
             EXPECT_EQ(labels(bar).size(), 21);
+        }
         const auto used = segments(bar);
         ASSERT_EQ(int(used.size()), c.segments);
         EXPECT_NEAR(used.back().second, c.lastEnd, c.lastEnd * 1e-12);

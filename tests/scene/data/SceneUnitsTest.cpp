@@ -95,10 +95,11 @@ TEST_F(SceneUnitsTest, ParsesInTheCurrentUnit)
         units.setUnit(c.unit);
         double su = -123.0;
         EXPECT_EQ(units.parse(QString::fromUtf8(c.text), su), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(su, c.su, 1e-9) << c.text;
-        else
+        } else {
             EXPECT_EQ(su, -123.0) << c.text;
+        }
     }
 }
 

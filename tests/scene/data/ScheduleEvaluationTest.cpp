@@ -82,8 +82,9 @@ protected:
             number->setValue(value.toInt());
         else if (auto *real = dynamic_cast<AttributeFloat *>(attribute))
             real->setValue(value.toDouble());
-        else
+        else {
             FAIL() << name << " has an unexpected type";
+        }
     }
 
     // The standard rig: two pipes, five fixtures, inserted out of unit order.

@@ -103,8 +103,9 @@ TEST(ScheduleTableLayoutTest, RowsPackIntoFlowColumnsWithoutStrandingGroupHeader
         QList<int> slotRows;
         EXPECT_TRUE(ScheduleTableObject::packRows(rows, c.rowsPerCol, c.flowCols, &slotRows));
         EXPECT_EQ(slotRows, c.slotRows);
-        if (!rows.isEmpty())
+        if (!rows.isEmpty()) {
             EXPECT_FALSE(ScheduleTableObject::packRows(rows, c.rowsPerCol, c.flowCols - 1)) << "fewest that hold";
+        }
     }
     // With one slot per flow column a header before other rows can never fit.
     const QList<ScheduleTableRow> grouped = rowsOfKinds({H, D});

@@ -101,8 +101,9 @@ TEST(SortKey, RandomisedOrderProperty)
                 const QString hi = i + 1 < keys.size() ? keys[i + 1] : QString();
                 const QString mid = SortKey::between(lo, hi);
                 ASSERT_LT(lo, mid) << qPrintable(lo) << " " << qPrintable(hi);
-                if (!hi.isEmpty())
+                if (!hi.isEmpty()) {
                     ASSERT_LT(mid, hi) << qPrintable(lo) << " " << qPrintable(hi);
+                }
                 ASSERT_FALSE(mid.endsWith(QLatin1Char('0')));
                 keys.insert(keys.begin() + std::ptrdiff_t(i) + 1, mid);
             }

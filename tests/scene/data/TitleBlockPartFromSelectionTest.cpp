@@ -146,8 +146,9 @@ TEST_F(TitleBlockPartFromSelectionTest, TheInstanceTakesTheFirstObjectsLayerOnly
         ASSERT_TRUE(placed);
         EXPECT_EQ(placed->designLayerLink().linkedObject(), c.expected);
         EXPECT_TRUE(space->containsMember(placed));
-        if (c.sheet)
+        if (c.sheet) {
             EXPECT_GT(placed->sortKey(), member->sortKey()) << "stacked above the sheet's members";
+        }
     }
 }
 

@@ -53,10 +53,11 @@ TEST(UniqueId, ParsesAcceptedFormsAndRejectsOthers)
     };
     for (const Case &c : cases) {
         const UniqueId parsed = UniqueId::fromString(c.text);
-        if (c.same)
+        if (c.same) {
             EXPECT_EQ(parsed, id) << c.text.toStdString();
-        else
+        } else {
             EXPECT_TRUE(parsed.isNull()) << c.text.toStdString();
+        }
     }
 }
 

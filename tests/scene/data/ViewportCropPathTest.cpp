@@ -311,10 +311,12 @@ TEST(ViewportCropPath, GripsExistOnlyDuringAnEditAndEveryGripEditIsValidated)
         EXPECT_EQ(s.viewport->cropEditPath().points.size(), step.points);
         EXPECT_EQ(changed, changes + (step.ok ? 1 : 0));
         EXPECT_EQ(rejected.size(), refusals + (*step.message ? 1 : 0));
-        if (*step.message && !rejected.isEmpty())
+        if (*step.message && !rejected.isEmpty()) {
             EXPECT_EQ(rejected.last(), QString::fromUtf8(step.message));
-        if (!step.ok)
+        }
+        if (!step.ok) {
             EXPECT_EQ(s.viewport->cropEditPath().points, before.points) << "a refused edit keeps the outline";
+        }
     }
     EXPECT_TRUE(s.shape().isEmpty()) << "grips edit the buffer only";
     ASSERT_TRUE(s.viewport->finishCropEdit(true, nullptr));

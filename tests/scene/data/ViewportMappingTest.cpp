@@ -42,8 +42,9 @@ TEST(ViewportMapping, TheShownSourceRectangleIsTheCropBoxMappedLikeEveryPoint)
         s.viewport->setSourceScale(c.scale);
         s.viewport->setSourceCenter(glm::dvec3(c.centre.x(), c.centre.y(), 0));
         s.viewport->setLocation(glm::dvec3(300, 200, 0));
-        if (!c.crop.isEmpty())
+        if (!c.crop.isEmpty()) {
             ASSERT_TRUE(s.viewport->setCropPath(test::cropPolyline(c.crop), nullptr));
+        }
         const QRectF source = s.viewport->sourceWorldRect();
         expectRect(source, c.source);
         // The crop box's corners on the sheet map onto the rectangle's corners.

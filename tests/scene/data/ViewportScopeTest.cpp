@@ -157,8 +157,9 @@ TEST(ViewportScope, DecodingASnapshotTextTakesDefaultsForWhatIsUnreadable)
         EXPECT_EQ(s.cameraRevision, c.cameraRevision);
         EXPECT_EQ(s.cropRevision, c.cropRevision);
         ASSERT_EQ(s.records.size(), c.records);
-        if (c.records)
+        if (c.records) {
             EXPECT_EQ(s.records.first().objectId, id);
+        }
     }
     EXPECT_EQ(Viewport::ScopeSnapshot().version, 1);
 

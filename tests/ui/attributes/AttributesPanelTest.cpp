@@ -902,10 +902,11 @@ TEST(AttributesPanelDefaults, ColourDialogsStartFromTheDefaultAndCancelKeepsIt)
             EXPECT_EQ(cancel.title, QString::fromLatin1(c.title));
             EXPECT_TRUE(cancel.nonNative);
             EXPECT_EQ(cancel.alpha, c.alpha);
-            if (c.alpha)
+            if (c.alpha) {
                 EXPECT_EQ(cancel.initial, QColor(10, 20, 30, 128));
-            else
+            } else {
                 EXPECT_EQ(cancel.initial.rgb(), qRgb(10, 20, 30));
+            }
         }
         EXPECT_EQ(QRgb((defaults->*c.get)()), qRgba(10, 20, 30, 128));
         EXPECT_EQ(swatch->styleSheet(), shown);

@@ -986,10 +986,11 @@ TEST_F(ObjectAttributesPanelTest, ATypedWorldValueOfAHungObjectChangesThatValueA
                 EXPECT_NEAR(now, was, row == 0 ? 1e-6 : 1e-9) << "row " << row << " axis " << axis;
             }
         // Plan Y up and counter-clockwise turns, as the panel shows them.
-        if (c.row == 0)
+        if (c.row == 0) {
             EXPECT_NEAR(after.location[c.axis], (c.axis == 1 ? -c.typed : c.typed) * mm, 1e-6);
-        else
+        } else {
             EXPECT_NEAR(after.rotation.z, -c.typed * kPi / 180.0, 1e-9);
+        }
         panel.setObjects({fixture});
         EXPECT_NEAR(transformBox(panel, c.row, c.axis)->value(), c.typed, 1e-6) << "the panel shows what was typed";
     }

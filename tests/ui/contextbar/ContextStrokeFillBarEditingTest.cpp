@@ -90,8 +90,9 @@ TEST(ContextStrokeFillBarButtons, ShowWhatAppliesAndMarkMixedValues)
         EXPECT_EQ(bar.textButton()->isVisible(), c.text);
         EXPECT_TRUE(bar.edgeButton()->isVisible());
         EXPECT_EQ(bar.fillButton()->isVisible(), c.fill);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(bar.textSwatch()->isMixed(), c.textMixed);
+        }
         EXPECT_EQ(bar.edgeSwatch()->isMixed(), c.edgeMixed);
     }
     bar.setObjects({group});
@@ -274,8 +275,9 @@ TEST(ContextStrokeFillBarPopovers, OpenBelowTheBarKeptOnScreenAndReanchorAfterAD
         const QRect placed = popover->frameGeometry();
         EXPECT_TRUE(area.contains(placed)) << placed.top() << ".." << placed.bottom();
         const int below = bar.mapToGlobal(QPoint(0, bar.height() - 1 + 5)).y();
-        if (below + placed.height() <= area.bottom() + 1)
+        if (below + placed.height() <= area.bottom() + 1) {
             EXPECT_EQ(placed.top(), below);
+        }
         EXPECT_EQ(placed.left(), bar.mapToGlobal(QPoint(0, 0)).x());
         bar.fillButton()->click();
     }

@@ -55,8 +55,9 @@ TEST(ContextStrokeFillBar, KeepsTheTwoDimensionalObjectsOfTheSelection)
         EXPECT_EQ(bar.targets(), c.kept);
         EXPECT_EQ(bar.hasTargets(), !c.kept.isEmpty());
         // An empty selection hides the bar; the owner shows a filled one.
-        if (c.kept.isEmpty())
+        if (c.kept.isEmpty()) {
             EXPECT_FALSE(bar.isVisible());
+        }
     }
 }
 

@@ -137,8 +137,9 @@ TEST(DocumentControlsPanel, ButtonsAreThemedSquareIconsWithTheirTooltips)
     // A theme change restamps every icon in the new colour.
     ThemeManager::instance().setTheme("Light");
     for (const Case &c : cases)
-        if (c.button != panel.themeButton())
+        if (c.button != panel.themeButton()) {
             EXPECT_TRUE(showsIcon(c.button, c.icon)) << c.icon;
+        }
     EXPECT_TRUE(showsIcon(panel.themeButton(), ":/icons/ui/ThemeMoon.svg"));
     EXPECT_EQ(panel.guidesBox()->toolTip(), QStringLiteral("Show ruler guides \u2014 drag from a ruler to create one"));
     ThemeManager::instance().setTheme("Dark");

@@ -230,9 +230,10 @@ TEST_F(ObjectOrganizationPanelTest, TheChoiceDecidesWhereTheObjectsOfADeletedIte
         for (const auto &owned : t.doc.objects())
             left += dynamic_cast<RectangleObject *>(owned.get()) ? 1 : 0;
         EXPECT_EQ(left, c.objectsLeft);
-        if (c.itemGone && !c.deleteAll)
+        if (c.itemGone && !c.deleteAll) {
             for (RectangleObject *r : onStage)
                 EXPECT_EQ(linkOf(r, "Department"), nullptr);
+        }
         EXPECT_EQ(t.doc.undoStackNames().size(), steps + (c.itemGone ? 1 : 0));
         if (c.itemGone) {
             t.doc.undo();
@@ -240,8 +241,9 @@ TEST_F(ObjectOrganizationPanelTest, TheChoiceDecidesWhereTheObjectsOfADeletedIte
             lighting = static_cast<Department *>(t.doc.objectById(lightingId));
             ASSERT_NE(lighting, nullptr);
             for (const auto &owned : t.doc.objects())
-                if (auto *r = dynamic_cast<RectangleObject *>(owned.get()))
+                if (auto *r = dynamic_cast<RectangleObject *>(owned.get())) {
                     EXPECT_EQ(linkOf(r, "Department"), lighting);
+                }
         }
         onStage.clear();
         for (const auto &owned : t.doc.objects())

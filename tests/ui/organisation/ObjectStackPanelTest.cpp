@@ -187,8 +187,9 @@ TEST_F(ObjectStackPanelTest, MovedRowsTakeKeysWalkingDownFromTheirUpperNeighbour
         EXPECT_EQ(movedKeys, c.keys());
         const QStringList atRest = {"a5", "a4", "a3", "a2", "a1"};
         for (qsizetype i = 0; i < made.size(); ++i)
-            if (!c.dragged.contains(made[i]->label()))
+            if (!c.dragged.contains(made[i]->label())) {
                 EXPECT_EQ(made[i]->sortKey(), atRest[i]) << made[i]->label().toStdString();
+            }
     }
 }
 
@@ -215,8 +216,9 @@ TEST_F(ObjectStackPanelTest, TogglesAndRenamesAreNamedSteps)
         const int steps = t.doc.undoStackNames().size();
         c.act();
         EXPECT_EQ(t.doc.undoStackNames().size(), steps + (c.label ? 1 : 0));
-        if (c.label)
+        if (c.label) {
             EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromLatin1(c.label));
+        }
     }
     EXPECT_EQ(o->label(), QStringLiteral("Pipe 1"));
     EXPECT_EQ(panel.itemFor(o)->text(0), QStringLiteral("Pipe 1"));

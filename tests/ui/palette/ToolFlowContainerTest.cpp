@@ -165,8 +165,9 @@ TEST(ToolFlowContainer, DropsMoveTheToolToTheMarkedPlace)
         Fixture f;
         const auto mime = payload("e");
         ASSERT_TRUE(f.enter(c.enterAt, *mime));
-        if (c.moveTo)
+        if (c.moveTo) {
             ASSERT_TRUE(f.move(*c.moveTo, *mime));
+        }
         EXPECT_TRUE(f.drop(c.dropAt, *mime));
         EXPECT_EQ(f.container.dropIndex, -1);
         EXPECT_EQ(f.keys(), c.keys);

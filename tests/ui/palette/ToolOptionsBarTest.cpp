@@ -107,8 +107,9 @@ TEST(ToolOptionsBar, LengthFieldsParseInTheDisplayUnitAndPersist)
             EXPECT_TRUE(width.edit->text().endsWith(QStringLiteral("cm")));
             const QVariant onDisk = stored(QStringLiteral("ToolOptions/Deck/width"));
             EXPECT_EQ(onDisk.isValid(), e.storesValue);
-            if (e.storesValue)
+            if (e.storesValue) {
                 EXPECT_DOUBLE_EQ(onDisk.toDouble(), e.wantSu);
+            }
         }
         count.edit->setText(QStringLiteral("7"));
         widget.commitField(count);
@@ -167,8 +168,9 @@ TEST(ToolOptionsBar, SavedModesAreClampedOnRestore)
         tool.setInsertionMode(1); // restoring must overwrite whatever the tool had
         InsertionModeOptionsWidget strip(&tool);
         EXPECT_EQ(tool.insertionMode(), c.want);
-        if (c.modes > 0)
+        if (c.modes > 0) {
             EXPECT_TRUE(strip.modeButtons().at(c.want)->isChecked());
+        }
     }
 }
 

@@ -343,8 +343,9 @@ TEST(ToolboxPanel, HelpChaptersOutlineTheChipsThenTheTools)
     const QRect chips = panel.helpHighlightRectGlobal(0);
     EXPECT_EQ(chips, global(panel.chipArea()));
     for (ToolSetWidget *chip : panel.setButtons())
-        if (!chip->isHidden())
+        if (!chip->isHidden()) {
             EXPECT_TRUE(chips.contains(global(chip))) << chip->text().toStdString();
+        }
     const QRect tools = panel.helpHighlightRectGlobal(1);
     ASSERT_TRUE(tools.isValid());
     EXPECT_TRUE(tools.contains(global(panel.iconArea()).topLeft()));

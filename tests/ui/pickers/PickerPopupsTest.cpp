@@ -698,8 +698,9 @@ TEST(GlobalLibrarySource, ServesStoredGeometryAndPicturesToThePickers)
     for (const Row &row : rows) {
         const QPixmap picture = source.thumbnail(QString::fromLatin1(row.id), 32);
         EXPECT_EQ(!picture.isNull(), row.picture) << row.id;
-        if (!picture.isNull())
+        if (!picture.isNull()) {
             EXPECT_EQ(picture.size(), QSize(32, 16));
+        }
     }
     EXPECT_TRUE(source.thumbnail(QStringLiteral("good"), 0).isNull());
     EXPECT_TRUE(source.thumbnail(QStringLiteral("missing"), 32).isNull());

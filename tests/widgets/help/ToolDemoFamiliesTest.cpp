@@ -644,10 +644,11 @@ TEST(ModeScenes, MomentsTheModesPromise)
         } else {
             alpha = alphaNear(frame, c.at, c.ink ? ink : accent, c.radius);
         }
-        if (c.shown)
+        if (c.shown) {
             EXPECT_GT(alpha, 100) << c.what;
-        else
+        } else {
             EXPECT_EQ(alpha, 0) << c.what;
+        }
     }
 
     // The end of the freehand drag keeps all 35 samples, the last on f(1).
@@ -707,10 +708,11 @@ TEST(DemoPieces, ShapesFaceTheWayTheySay)
     };
     for (const auto &c : cases) {
         const int alpha = alphaNear(c.image, c.at, white, c.shown ? 1 : 0);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_GT(alpha, 100) << c.what;
-        else
+        } else {
             EXPECT_LT(alpha, 40) << c.what;
+        }
     }
 }
 

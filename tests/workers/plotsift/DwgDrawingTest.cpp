@@ -243,10 +243,11 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
         const bool dropped = VRO::test::droppedKind(release, QString::fromLatin1(kind));
         const QString name = QString::fromLatin1(kind);
         EXPECT_GT(countOfKind(dxfEntities, name), 0) << kind;
-        if (dropped)
+        if (dropped) {
             EXPECT_EQ(countOfKind(dwgEntities, name), 0) << kind << " is read now: take it off the dropped list";
-        else
+        } else {
             EXPECT_GT(countOfKind(dwgEntities, name), 0) << kind;
+        }
     }
 
     // The style "custom_dim_style" has true colours from release 2004 on; a

@@ -192,10 +192,11 @@ TEST(GeometryRecords, OldStylePolylinesGatherTheirVertices)
         FakeDrawing d;
         build(d, c.items);
         const std::string out = d.convert(0);
-        if (*c.json)
+        if (*c.json) {
             EXPECT_EQ(out, std::string("{\"type\":\"POLYLINE_2D\",\"layer\":\"0\"") + c.json) << c.what;
-        else
+        } else {
             EXPECT_EQ(out, "") << c.what;
+        }
     }
 }
 

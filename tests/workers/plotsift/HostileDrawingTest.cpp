@@ -24,10 +24,11 @@ QJsonObject expectValidDocument(const ImportResult &r, const std::string &what)
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.document), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << what << ": " << error.errorString().toStdString();
     const QJsonObject o = doc.object();
-    if (r.exitCode == 0 || r.exitCode == VRO::worker::kExitDamaged)
+    if (r.exitCode == 0 || r.exitCode == VRO::worker::kExitDamaged) {
         EXPECT_EQ(o.keys().size(), 8) << what;
-    else
+    } else {
         EXPECT_EQ(o.keys(), QStringList{"error"}) << what;
+    }
     return o;
 }
 

@@ -203,10 +203,11 @@ TEST(TextRecords, MultileaderRecords)
     };
     for (const Case &c : cases) {
         const Converted r = convertOne(c.entity);
-        if (c.record)
+        if (c.record) {
             EXPECT_EQ(only(r), c.record) << c.what;
-        else
+        } else {
             EXPECT_TRUE(r.records.empty()) << c.what;
+        }
         EXPECT_TRUE(r.warnings.empty()) << c.what;
     }
 }
