@@ -199,8 +199,9 @@ TEST(LayoutEditor, BrokenReferencesAreReportedUntilFixed)
             if (!c.warning.isEmpty() && label->text() == c.warning)
                 shown = label;
         EXPECT_EQ(shown != nullptr, !c.warning.isEmpty()) << c.name;
-        if (shown)
+        if (shown) {
             EXPECT_TRUE(shown->styleSheet().startsWith(QStringLiteral("color: rgba("))) << c.name;
+        }
     }
 }
 
