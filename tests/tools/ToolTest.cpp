@@ -108,6 +108,11 @@ TEST(ToolTest, RandomKeyRunsKeepTheBufferWellFormed)
 {
     const QString alphabet = QStringLiteral("0123456789.-,, x'\"\t") + QChar(0x0663) + QChar(0x00e9) + QChar(0xfffd);
     std::mt19937 random(119);
+    // How often a minus was typed into a field that already held text, and
+    // how many fields kept one at their start: both must happen, or the
+    // minus rule below was never put to the test.
+    int minusIntoText = 0;
+    int fieldsLedByMinus = 0;
     for (int run = 0; run < 400; ++run) {
         EntryTool tool;
         tool.maxFields = 1 + run % 3;
@@ -117,6 +122,11 @@ TEST(ToolTest, RandomKeyRunsKeepTheBufferWellFormed)
             if (c == QLatin1Char('\t')) {
                 press(tool, random() % 2 ? Qt::Key_Tab : Qt::Key_Backspace);
                 continue;
+            }
+            if (c == QLatin1Char('-')) {
+                const qsizetype comma = tool.typedText.lastIndexOf(QLatin1Char(','));
+                if (!tool.typedText.mid(comma + 1).isEmpty())
+                    ++minusIntoText;
             }
             QKeyEvent event = keyFor(c);
             tool.handleTypedValueKey(&event, nullptr);
@@ -133,10 +143,15 @@ TEST(ToolTest, RandomKeyRunsKeepTheBufferWellFormed)
                 EXPECT_FALSE(field.trimmed().isEmpty());
             }
             EXPECT_LE(field.count(QLatin1Char('.')), 1);
-            EXPECT_LE(field.lastIndexOf(QLatin1Char('-')), 0);
+            const qsizetype minus = field.indexOf(QLatin1Char('-'));
+            if (minus == 0)
+                ++fieldsLedByMinus;
+            EXPECT_TRUE(minus == -1 || (minus == 0 && field.count(QLatin1Char('-')) == 1)) << "field " << i;
             EXPECT_FALSE(field.contains(QLatin1Char('x')) || field.contains(QChar(0x00e9)));
         }
     }
+    EXPECT_GT(minusIntoText, 50);
+    EXPECT_GT(fieldsLedByMinus, 20);
 }
 
 TEST(ToolTest, TabReturnAndBackspaceProtocol)
