@@ -784,15 +784,12 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
 {
     m_selectedIds.clear();
     m_selection.clear();
-    const auto update = qScopeGuard([this, &objects] {
+    const auto update = qScopeGuard([this] {
         updateGizmo();
         rebuildSelection();
         if (m_booleanPreviewLive)
             bakeBoolean3DPreview();
-        if (auto *boolean2D = qobject_cast<Boolean2DTool *>(m_activeTool)) {
-            boolean2D->setSelection(objects);
-            showBoolean2DHint(false);
-        }
+        showBoolean2DHint(false);
     });
     for (DocumentObject *object : objects) {
         if (!object)
@@ -803,12 +800,13 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
             for (const SceneObject *child : group->descendantSceneObjects())
                 m_selectedIds.insert(child->id());
     }
-    // A transform tool that works only here hears of no canvas otherwise.
-    if (auto *transform = qobject_cast<TransformTool *>(m_activeTool)) {
+    // A transform tool that works only here hears of no canvas otherwise,
+    // and the Boolean 2D tool's hint is read from its selection.
+    if (qobject_cast<TransformTool *>(m_activeTool) || qobject_cast<Boolean2DTool *>(m_activeTool)) {
         QList<DocumentObject *> present;
         for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
             present.append(object.data());
-        transform->setSelection(present);
+        m_activeTool->setSelection(present);
     }
 }
 
