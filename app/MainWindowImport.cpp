@@ -47,19 +47,6 @@ bool storeOpen(DocumentStore *store)
     return store && store->isOpen();
 }
 
-// What a file or its importer says (names, scan and build messages) is shown
-// as it stands: as rich text its markup would be laid out, and the images it
-// names read from disk.
-void showPlainBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                  const QString &details = QString())
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (!details.isEmpty())
-        box.setDetailedText(details);
-    box.exec();
-}
-
 } // namespace
 
 ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const
@@ -94,7 +81,7 @@ void MainWindow::onImportFile()
         return;
     dirs.setDir(LastDirKey::kImportAny, QFileInfo(path).absolutePath());
     if (!importFileAtPath(path))
-        showPlainBox(this, QMessageBox::Warning, tr("Unsupported File"),
+        VRO::PlainMessageBox::warning(this, tr("Unsupported File"),
                      tr("There is no importer for \".%1\" files.").arg(QFileInfo(path).suffix()));
 }
 
@@ -227,11 +214,11 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
             if (overlay)
                 overlay->showInformation(scanned.error, 8000, -1, scanned.messageId);
             else
-                showPlainBox(this, QMessageBox::Information, tr("Nothing Imported"), scanned.error);
+                VRO::PlainMessageBox::information(this, tr("Nothing Imported"), scanned.error);
         } else if (!scanned.messageId.isEmpty() && overlay) {
             overlay->showError(scanned.error, 10000, -1, scanned.messageId);
         } else {
-            showPlainBox(this, QMessageBox::Critical, tr("Import Failed"),
+            VRO::PlainMessageBox::critical(this, tr("Import Failed"),
                          scanned.error.isEmpty() ? tr("Could not read the file.") : scanned.error);
         }
         return;
@@ -281,7 +268,7 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     finishTaskProgress(*task);
     ImportLog::outcome(path, outcome);
     if (!outcome.ok) {
-        showPlainBox(this, QMessageBox::Critical, tr("Import Failed"),
+        VRO::PlainMessageBox::critical(this, tr("Import Failed"),
                      outcome.error.isEmpty() ? tr("The import could not be completed.") : outcome.error);
         return;
     }
@@ -295,7 +282,7 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));
         if (!outcome.headline.isEmpty())
             text = outcome.headline + QStringLiteral("\n\n") + text;
-        showPlainBox(this, QMessageBox::Information, tr("Import Notes"), text,
+        VRO::PlainMessageBox::showWithDetails(this, QMessageBox::Information, tr("Import Notes"), text,
                      outcome.detailLines.join(QLatin1Char('\n')));
     }
     showOutcomeStatus(statusBar(), outcome);

@@ -43,4 +43,14 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     return show(QMessageBox::Question, parent, title, text, buttons, defaultButton);
 }
 
+void showWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                     const QString &details)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.exec();
+}
+
 } // namespace VRO::PlainMessageBox

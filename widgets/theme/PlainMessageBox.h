@@ -21,5 +21,9 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButtons buttons = QMessageBox::StandardButtons(
                                          QMessageBox::Yes | QMessageBox::No),
                                      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+// One OK button, with `details` behind the box's "Show Details…" when not
+// empty.
+void showWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                     const QString &details);
 
 } // namespace VRO::PlainMessageBox
