@@ -19,9 +19,11 @@ namespace {
 
 constexpr double kReanchorTolerance = 1e-6;
 constexpr double kRadii[] = {1.0, 1.5, 2.0, 2.75, 3.5};
-constexpr double kAnglesDeg[] = {0.0, 45.0, -45.0, 90.0, -90.0, 135.0, -135.0, 180.0};
+constexpr double kAngles[] = {0.0, 45.0, -45.0, 90.0, -90.0, 135.0, -135.0, 180.0};
 
-// Paper tags are 1:1; a model scale that is not positive counts as 1.
+// Paper tags are 1:1; a model scale that is not positive (or not a number)
+// counts as 1. An infinite one passes "greater than 0" and would scale the tag
+// without bound: the callers refuse it.
 double tagScale(const Viewport *viewport, double modelScale)
 {
     if (viewport)
@@ -83,9 +85,7 @@ DataTagInstance *placeDataTag(Document *document, const TagPlacementRequest &req
 {
     if (!document || !DataTagStyle::isStyle(request.style))
         return nullptr;
-    // An infinite model scale passes "greater than 0" and would scale the
-    // tag without bound.
-    if (!allFinite({request.modelScale, request.objectPoint.x(), request.objectPoint.y()})
+    if (!allFinite({tagScale(request.viewport, request.modelScale), request.objectPoint.x(), request.objectPoint.y()})
         || (request.placement != TagPlacement::Offset && !allFinite({request.tagPoint.x(), request.tagPoint.y()})))
         return nullptr;
     OperationTransaction transaction(document, QStringLiteral("Place Data Tag"));
@@ -110,7 +110,7 @@ DataTagInstance *placeDataTag(Document *document, const TagPlacementRequest &req
 TagAllResult tagAll(Document *document, const TagAllRequest &request)
 {
     TagAllResult result;
-    if (!document || !DataTagStyle::isStyle(request.style) || !std::isfinite(request.modelScale))
+    if (!document || !DataTagStyle::isStyle(request.style) || !std::isfinite(tagScale(request.viewport, request.modelScale)))
         return result;
     QList<DocumentObject *> toTag;
     for (DocumentObject *target : request.targets) {
@@ -169,7 +169,7 @@ TagAllResult tagAll(Document *document, const TagAllRequest &request)
         glm::dvec3 chosen = d;
         bool found = false;
         for (double k : kRadii) {
-            for (double degrees : kAnglesDeg) {
+            for (double degrees : kAngles) {
                 const double theta = degrees * std::numbers::pi / 180.0;
                 const glm::dvec3 candidate(k * (d.x * std::cos(theta) - d.y * std::sin(theta)),
                                            k * (d.x * std::sin(theta) + d.y * std::cos(theta)), 0.0);

@@ -66,11 +66,6 @@ ScheduleTableObject *newTable(Document *document)
     return document->addObject<ScheduleTableObject>();
 }
 
-const ScheduleObject *linkedSchedule(const ScheduleTableObject *table)
-{
-    return qobject_cast<const ScheduleObject *>(table->scheduleLink().linkedObject());
-}
-
 } // namespace
 
 bool scheduleGrid(const ScheduleObject *schedule, Document *document, QList<QString> &headers,
@@ -177,12 +172,9 @@ void updateScheduleTable(Document *document, ScheduleTableObject *table)
     if (!document || !table || !table->isLive())
         return;
     OperationTransaction transaction(document, QStringLiteral("Update Table"));
-    // The table's own evaluation: empty unless the link resolves to a
-    // schedule and the table belongs to a document.
-    const ScheduleObject *schedule = linkedSchedule(table);
-    Document *owner = table->ownerDocument();
-    const ScheduleTableResult result =
-        schedule && owner ? ScheduleQuery::evaluateTable(schedule, owner) : ScheduleTableResult{};
+    // Empty unless the link resolves to a schedule and the table belongs to
+    // a document.
+    const ScheduleTableResult result = table->evaluate();
     QList<UniqueId> children;
     for (const UniqueId &id : table->childrenLink().ids())
         children.append(id);

@@ -9,6 +9,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include <QJsonArray>
@@ -87,7 +88,7 @@ PaperProperties *addSheet(Document *document, const QString &name)
     document->addObject(std::unique_ptr<DocumentObject>(std::move(owned)));
     sheet->setLabel(name.isEmpty() ? QStringLiteral("Sheet %1").arg(PaperProperties::all(document).size()) : name);
     if (const ProjectInfo *info = ProjectInfo::find(document)) {
-        if (DocumentObject *layout = info->defaultTitleBlockLayout().linkedObject())
+        if (auto *layout = qobject_cast<TitleBlockLayout *>(info->defaultTitleBlockLayout().linkedObject()))
             sheet->titleBlockLayout().setLink(layout);
     }
     sheetContainer(document, sheet, true);

@@ -109,6 +109,7 @@ TEST_F(DataTagOpsTest, PlacedTagsFollowThePlacementMode)
         {"leader tag lands on the tag point", TagPlacement::WithLeader, 0.0, true, 1.0},
         {"negative model scale", TagPlacement::Offset, -4.0, true, 1.0},
         {"no target", TagPlacement::WithLeader, 2.0, false, 2.0},
+        {"model scale not a number", TagPlacement::Offset, qQNaN(), true, 1.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +218,50 @@ TEST_F(DataTagOpsTest, TagAllStartsAtTheDefaultOffsetAndCountsWhatItSkips)
             EXPECT_EQ(tag->scale(), glm::dvec3(1, 1, 1)) << "paper tags are not scaled";
             EXPECT_EQ(tag->sourceObjectId(), tag->target()->id().toString());
         }
+    }
+}
+
+TEST_F(DataTagOpsTest, PaperTagsAndUnusableModelScalesGiveScaleOne)
+{
+    // A viewport's tags are never scaled, so its requests' model scale is
+    // not read; a model scale that is not a number counts as 1.
+    const UniqueId styleId = makeStyle({0, -60, 0});
+    UniqueId viewportId;
+    setUpStep([&] { viewportId = doc.addObject<Viewport>()->id(); });
+    const struct
+    {
+        const char *name;
+        bool inViewport;
+        double modelScale;
+    } cases[] = {
+        {"viewport, infinite model scale", true, kInf},
+        {"viewport, model scale not a number", true, qQNaN()},
+        {"model space, model scale not a number", false, qQNaN()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<UniqueId> targets = makeTargets({{0, 0}});
+        Ops::TagAllRequest all;
+        all.style = byId<Asset>(styleId);
+        all.targets = objects(targets);
+        all.viewport = c.inViewport ? byId<Viewport>(viewportId) : nullptr;
+        all.modelScale = c.modelScale;
+        EXPECT_EQ(runTagAll(all, "Tag All").created, 1);
+        ASSERT_NE(tagOf(targets.front()), nullptr);
+        EXPECT_EQ(tagOf(targets.front())->scale(), glm::dvec3(1, 1, 1));
+
+        Ops::TagPlacementRequest one;
+        one.style = byId<Asset>(styleId);
+        one.viewport = all.viewport;
+        one.placement = TagPlacement::Offset;
+        one.modelScale = c.modelScale;
+        UniqueId tagId = UniqueId::createNull();
+        expectStep("Place Data Tag", [&] {
+            if (DataTagInstance *tag = Ops::placeDataTag(&doc, one))
+                tagId = tag->id();
+        });
+        ASSERT_NE(byId<DataTagInstance>(tagId), nullptr);
+        EXPECT_EQ(byId<DataTagInstance>(tagId)->scale(), glm::dvec3(1, 1, 1));
     }
 }
 

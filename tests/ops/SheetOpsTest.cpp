@@ -105,6 +105,19 @@ TEST_F(SheetOpsTest, ProjectDefaultLayoutGivesNewSheetsATitleBlock)
     EXPECT_TRUE(Ops::sheetContainer(&doc, sheet, false)->containsMember(instance));
 }
 
+TEST_F(SheetOpsTest, AProjectDefaultThatIsNoLayoutGivesNoTitleBlock)
+{
+    // A damaged file can leave the project's default pointing at any object.
+    setUpStep([&] {
+        doc.addObject<ProjectInfo>()->defaultTitleBlockLayout().setLink(doc.addObject<RectangleObject>());
+    });
+    UniqueId sheetId;
+    expectStep("Add Sheet", [&] { sheetId = Ops::addSheet(&doc, QString())->id(); });
+    auto *sheet = byId<PaperProperties>(sheetId);
+    EXPECT_TRUE(sheet->titleBlockLayout().linkedId().isNull());
+    EXPECT_EQ(sheetTitleBlock(&doc, sheet), nullptr);
+}
+
 TEST_F(SheetOpsTest, SheetContainerIsCreatedOnlyWhenAskedAndOnce)
 {
     PaperProperties *sheet = makeSheet();
