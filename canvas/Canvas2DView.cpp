@@ -22,9 +22,7 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/Viewport.h"
-#include "tools/AlignDistributePreview.h"
 #include "tools/DrawingTool.h"
-#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -75,8 +73,6 @@ unsigned addedKinds(const DocumentObject *object)
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
 {
-    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
-    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
     // what a frame changed; the widget's own target then needs no samples.
