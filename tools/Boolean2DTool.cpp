@@ -57,7 +57,8 @@ void Boolean2DTool::onObjectAboutToBeRemoved(DocumentObject *object)
 {
     Tool::onObjectAboutToBeRemoved(object);
     // The list holds plain pointers: never keep one past its object.
-    if (candidates.removeAll(static_cast<SceneObject2D *>(object)) > 0) {
+    auto *shape = qobject_cast<SceneObject2D *>(object);
+    if (shape && candidates.removeAll(shape) > 0) {
         markStale();
         emit previewChanged();
     }
