@@ -171,7 +171,7 @@ QString InputHintBar::keyName(int key)
 int InputHintBar::layout(QPainter *painter, QStringList *texts) const
 {
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    Painter p{painter, texts, QFontMetrics(font()), palette.text, palette.base, (height() - 14) / 2, 4};
+    Painter p{painter, texts, QFontMetrics(font()), palette.text, palette.surface, (height() - 14) / 2, 4};
     if (!prefix.isEmpty()) {
         p.label(prefix);
         if (!hints.isEmpty())

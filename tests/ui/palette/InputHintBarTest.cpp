@@ -1,5 +1,7 @@
 #include "ui/palette/InputHintBar.h"
 
+#include "widgets/theme/ThemeManager.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -98,4 +100,38 @@ TEST(InputHintBar, WidthAddsTheFixedGaps)
         EXPECT_EQ(bar.layout(nullptr), c.want);
         EXPECT_EQ(bar.sizeHint().width(), c.want);
     }
+}
+
+// A lit hint is drawn in the theme's text colour with its inner marks in the
+// button colour (the one buttons and tool-tip bases use), in either theme.
+TEST(InputHintBar, LitHintsUseTheTextAndButtonColours)
+{
+    const std::string_view original = ThemeManager::instance().palette().name;
+    const struct
+    {
+        const char *theme;
+        QRgb text;
+        QRgb button;
+    } cases[] = {{"Dark", 0xffe8eaed, 0xff2b2d30}, {"Light", 0xff1b1d1f, 0xfff1f3f5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.theme);
+        ThemeManager::instance().setTheme(c.theme);
+        InputHintBar bar;
+        bar.resize(200, 20);
+        InputHint lit = hint("Select", {InputChord::mouse(Qt::LeftButton, InputTrigger::Click)});
+        lit.active = true;
+        bar.setHints({lit});
+        QImage image(200, 20, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            bar.layout(&painter);
+        }
+        const int top = (20 - 14) / 2;
+        // Inside the glyph's lower half (the filled body) and its pressed
+        // upper-left quarter, away from every edge.
+        EXPECT_EQ(image.pixel(4 + 4, top + 10), c.text);
+        EXPECT_EQ(image.pixel(4 + 2, top + 3), c.button);
+    }
+    ThemeManager::instance().setTheme(original);
 }
