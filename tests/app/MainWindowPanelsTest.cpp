@@ -142,8 +142,8 @@ TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
         ASSERT_NE(window.drawingSet(), nullptr);
         EXPECT_TRUE(workbench->toolSets().contains(window.generalSet()));
         // The panels show the new workbench's General and Drawing sets.
-        EXPECT_EQ(basic->flow()->layoutSetName, QStringLiteral("General"));
-        EXPECT_EQ(drawing->flow()->layoutSetName, QStringLiteral("Drawing"));
+        EXPECT_EQ(basic->flow()->setName, QStringLiteral("General"));
+        EXPECT_EQ(drawing->flow()->setName, QStringLiteral("Drawing"));
         EXPECT_EQ(basic->flow()->findChildren<ToolWidget *>().size(), displayToolsFor(window.generalSet(), true).size());
         // The toolbox offers every other set in the workbench's order.
         ToolboxPanel *toolbox = window.toolboxPanel();

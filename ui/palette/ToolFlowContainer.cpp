@@ -74,7 +74,7 @@ QRect ToolFlowContainer::markerRect() const
 bool ToolFlowContainer::takesDrag(const QMimeData *mime) const
 {
     // Only one tool key is a tool; a container without a set takes none.
-    return !layoutSetName.isEmpty() && !toolKeyFromMime(mime).isEmpty();
+    return !setName.isEmpty() && !toolKeyFromMime(mime).isEmpty();
 }
 
 void ToolFlowContainer::dragEnterEvent(QDragEnterEvent *event)
@@ -115,9 +115,9 @@ bool ToolFlowContainer::dropTool(const QMimeData *mime, const QPoint &pos)
     const int index = dropIndex >= 0 ? dropIndex : insertIndexAt(pos);
     dropIndex = -1;
     update();
-    if (layoutSetName.isEmpty() || key.isEmpty())
+    if (setName.isEmpty() || key.isEmpty())
         return false;
-    ToolLayoutConfig::instance().moveToSet(layoutSetName, key, index);
+    ToolLayoutConfig::instance().moveToSet(setName, key, index);
     return true;
 }
 

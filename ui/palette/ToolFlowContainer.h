@@ -7,8 +7,8 @@ class QMimeData;
 namespace VRO {
 
 // The palette's button area: a tool dropped here moves into the set named
-// `layoutSetName` at the position of the drop. While a tool is dragged over
-// it a thin marker shows where it would land.
+// `setName` at the position of the drop. While a tool is dragged over it a
+// thin marker shows where it would land.
 class ToolFlowContainer : public QWidget
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     // Where the marker stands, in container coordinates; empty without one.
     QRect markerRect() const;
 
-    QString layoutSetName;
+    QString setName;
     // Layout position the marker shows; -1 while no tool drag is over us.
     int dropIndex = -1;
 

@@ -96,7 +96,7 @@ void ToolSelectionPanel::rebuildIcons()
     }
     if (!toolSet)
         return;
-    flowContainer->layoutSetName = toolSet->name();
+    flowContainer->setName = toolSet->name();
     for (Tool *tool : displayToolsFor(toolSet, useLayoutConfig)) {
         auto *button = new ToolWidget(tool, toolSet, flowContainer);
         if (useLayoutConfig)

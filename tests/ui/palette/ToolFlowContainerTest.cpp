@@ -35,7 +35,7 @@ struct Fixture
             set.addTool(std::make_unique<KeyedTool>(QString::fromLatin1(key)));
         ToolLayoutConfig::instance().setRegistry({&set});
         new FlowLayout(&container, 4, 4, 4);
-        container.layoutSetName = set.name();
+        container.setName = set.name();
         for (int i = 0; i < buttons; ++i) {
             auto *button = new QWidget(&container);
             button->setFixedSize(30, 30);
@@ -212,7 +212,7 @@ TEST(ToolFlowContainer, PayloadsNamingNoToolAreRefusedUnmarked)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
-        f.container.layoutSetName = c.setName;
+        f.container.setName = c.setName;
         const auto mime = payload(c.key, c.type);
         EXPECT_FALSE(f.enter({10, 10}, *mime));
         EXPECT_FALSE(f.move({10, 10}, *mime));
