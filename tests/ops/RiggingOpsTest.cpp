@@ -278,6 +278,15 @@ TEST_F(RiggingOpsTest, RunsAreOrderedFromTheirEndZeroSide)
     RigMemberObject *none = nullptr;
     double p = 0;
     EXPECT_FALSE(Ops::spanLocate({}, 0, none, p));
+    // A piece without length answers its end 0, whatever the distance.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        RigMemberObject *member = nullptr;
+        double parameter = -1;
+        ASSERT_TRUE(Ops::spanLocate({Ops::SpanPiece{m1, reversed, 100, 0}}, 100, member, parameter));
+        EXPECT_EQ(member, m1);
+        EXPECT_EQ(parameter, reversed ? 1.0 : 0.0);
+    }
     EXPECT_TRUE(Ops::orderedSpan(nullptr, m2).empty());
 
     // A closed ring lists each member once and ends with the one asked for.
@@ -338,4 +347,17 @@ TEST_F(RiggingOpsTest, HungObjectsAreListedAlongTheMember)
     EXPECT_EQ(hung[1].object, far);
     EXPECT_NEAR(hung[0].offset, 1000, 1e-6);
     EXPECT_NEAR(hung[1].offset, 9000, 1e-6);
+
+    // Hanging from a host that is no rig member is no hang on a member.
+    LightingDevice *onPlain = nullptr;
+    setUpStep([&] {
+        EquipmentObject *plain = makeEquipment(&doc, QStringLiteral("Box Truss"), QString());
+        onPlain = makeFixture(&doc);
+        RigDropTarget target;
+        target.targetId = plain->id();
+        ASSERT_TRUE(rehostHangingConnection(&doc, onPlain, target, glm::dvec3(0.0), false, {}));
+    });
+    EXPECT_EQ(hangingConnectionsOf(&doc, onPlain).size(), 1u);
+    EXPECT_FALSE(Ops::hangOf(&doc, onPlain));
+    EXPECT_EQ(Ops::hungOn(&doc, t).size(), 2u);
 }

@@ -167,6 +167,27 @@ TEST_F(TransformOpsTest, GroupAndChildMoveOnceAndChildrenMoveInWorldOrGroupFrame
     expectStep("Transform Translate (Local)",
                [&] { Ops::translate(&doc, {child}, {5, 0, 0}, Ops::TransformSpace::Local); });
     expectVec(worldLocation(child), {6, 17, 0});
+
+    // Copies take no root filter: the group comes with a copy of the child,
+    // and the child is copied again by itself.
+    QList<UniqueId> copies;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {child, group}, {0, 0, 0}))
+            copies.append(copy->id());
+    });
+    ASSERT_EQ(copies.size(), 2);
+    auto *childCopy = byId<PointObject>(copies[0]);
+    auto *groupCopy = byId<SceneGroup>(copies[1]);
+    ASSERT_TRUE(childCopy && groupCopy);
+    EXPECT_TRUE(childCopy->parentGroupLink().linkedId().isNull());
+    expectVec(worldLocation(childCopy), {6, 17, 0});
+    ASSERT_EQ(groupCopy->childrenLink().linkedObjects().size(), 1u);
+    expectVec(worldLocation(qobject_cast<SceneObject *>(groupCopy->childrenLink().linkedObjects()[0])), {6, 17, 0});
+
+    // Mirrored in place with its group, the child is mirrored once, through
+    // the group: reflecting its own placement too would undo the mirror.
+    expectStep("Mirror", [&] { Ops::mirror(&doc, {child, group}, {0, 0, 0}, {1, 0, 0}, false); });
+    expectVec(worldLocation(child), {-6, 17, 0});
 }
 
 TEST_F(TransformOpsTest, DuplicateAndArrayPlaceCopies)

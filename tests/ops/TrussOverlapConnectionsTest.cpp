@@ -108,6 +108,17 @@ TEST_F(TrussOverlapTest, ClampPointsLieOnTheCrossingAndPairsAreClampedOnce)
         createTrussOverlapConnections(a, &doc);
     });
     EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size(), 1u);
+
+    // A pipe across the truss clamps nothing itself; a piece joined at the
+    // truss's end 0 is no candidate either.
+    setUpStep([&] {
+        RigMemberObject *pipe = makePipe(&doc, 10000, 483, {-3000, 0, 5000}, glm::half_pi<double>());
+        RigMemberObject *before = truss({-10000, 0, 5000}, 0);
+        RigMemberObject::connect(before, 1, a, 0);
+        createTrussOverlapConnections(pipe, &doc);
+        createTrussOverlapConnections(a, &doc);
+    });
+    EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size(), 1u);
     createTrussOverlapConnections(nullptr, &doc);
     createTrussOverlapConnections(a, nullptr);
 }

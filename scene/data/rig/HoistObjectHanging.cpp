@@ -140,9 +140,12 @@ void flattenAttachParent(SceneObject *object)
 {
     if (!object || !object->attachParentLink().linkedObject())
         return;
-    const Transform3D world = Transform3D::fromMatrix(object->worldMatrix());
-    object->setLocalTransform(world);
+    const glm::dmat4 world = object->worldMatrix();
     object->attachParentLink().clearLink();
+    // A group the object also belongs to places it from now on.
+    const SceneObject *group = object->placementParent();
+    const glm::dmat4 local = group && group != object ? glm::inverse(group->worldMatrix()) * world : world;
+    object->setLocalTransform(Transform3D::fromMatrix(local));
 }
 
 Connection *rehostHangingConnection(Document *document, SceneObject *object, const RigDropTarget &target,

@@ -53,8 +53,8 @@ void setWorldLocation(SceneObject *object, const glm::dvec3 &world);
 // placement.
 void leaveGroupKeepingPlacement(SceneObject *object);
 
-// Clears "AttachParent" after folding the parent's placement into the
-// object's own, so that its world placement stays.
+// Clears "AttachParent", keeping the world placement: the object is then
+// placed by its group, or by the world when it has none.
 void flattenAttachParent(SceneObject *object);
 
 } // namespace VRO

@@ -1,4 +1,6 @@
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/AttributeDefinition.h"
 #include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigConnections.h"
@@ -21,6 +23,15 @@ protected:
 
     Document doc;
 };
+
+void expectSameMatrix(const glm::dmat4 &actual, const glm::dmat4 &expected)
+{
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_NEAR(actual[col][row], expected[col][row], 1e-9) << "column " << col << ", row " << row;
+        }
+    }
+}
 
 } // namespace
 
@@ -103,9 +114,96 @@ TEST_F(RigRehostTest, RigidRehostLeavesAGroupAndKeepsTheWorldPlacement)
     EXPECT_TRUE(object->parentGroupLink().linkedId().isNull());
     EXPECT_TRUE(group->childrenLink().linkedObjects().empty());
     EXPECT_EQ(object->attachParentLink().linkedObject(), host);
-    const glm::dmat4 after = object->worldMatrix();
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            EXPECT_NEAR(after[c][r], world[c][r], 1e-9);
+    expectSameMatrix(object->worldMatrix(), world);
 }
 
+
+TEST_F(RigRehostTest, DetachKeepsTheWorldPlacementAndOnlyRigParentsAreLeft)
+{
+    EquipmentObject *host = addHost(doc, {1000, 0, 5000});
+    host->setRotation({0, 0, 0.4});
+    auto *plain = doc.addObject<SceneGroup>();
+    plain->setLocation({0, 2000, 300});
+    plain->setRotation({0, 0, 0.7});
+
+    // Which parents the object starts under before it is detached.
+    struct Case
+    {
+        const char *name;
+        bool inPlainGroup;
+        bool attached;
+        bool hanging; // starts with a hanging connection to the host
+    };
+    const Case cases[] = {
+        {"free, nothing to undo", false, false, false},
+        {"in a plain group only", true, false, false},
+        {"attached, no connection", false, true, false},
+        {"hung rigidly", false, true, true},
+        // Grouped after it was hung: the group stays, the host goes.
+        {"hung and in a plain group", true, true, true},
+        {"attached inside a plain group, no connection", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EquipmentObject *object = addHost(doc, {250, -40, 80});
+        object->setRotation({0.1, 0, 0.3});
+        if (c.inPlainGroup) {
+            plain->childrenLink().addLink(object);
+            object->parentGroupLink().setLink(plain);
+        }
+        if (c.hanging) {
+            ASSERT_TRUE(rehostHangingConnection(&doc, object, targetOn(host), glm::dvec3(0.0), false, {}));
+        }
+        if (c.attached && !object->attachParentLink().linkedObject())
+            object->attachParentLink().setLink(host);
+        if (c.inPlainGroup && object->parentGroupLink().linkedId().isNull()) {
+            plain->childrenLink().addLink(object);
+            object->parentGroupLink().setLink(plain);
+        }
+        const glm::dmat4 world = object->worldMatrix();
+        const std::size_t connections = connectionCount(doc);
+
+        EXPECT_EQ(rehostHangingConnection(&doc, object, freeSpace({9, 9, 9}), glm::dvec3(0.0), false, {}), nullptr);
+        EXPECT_TRUE(object->attachParentLink().linkedId().isNull());
+        EXPECT_EQ(object->parentGroupLink().linkedObject(), c.inPlainGroup ? plain : nullptr);
+        EXPECT_EQ(connectionCount(doc), connections - (c.hanging ? 1 : 0));
+        EXPECT_TRUE(hangingConnectionsOf(&doc, object).empty());
+        expectSameMatrix(object->worldMatrix(), world);
+    }
+}
+
+TEST_F(RigRehostTest, RehostKeepsOneConnectionAndLeavesOtherAttributesAlone)
+{
+    EquipmentObject *first = addHost(doc, {0, 0, 5000});
+    EquipmentObject *second = addHost(doc, {0, 4000, 5000});
+    EquipmentObject *object = addHost(doc, {300, 0, 4000});
+    // A "position" attribute that is no link is not the hanging position.
+    AttributeDefinition text;
+    text.key = QStringLiteral("position");
+    object->addDynamicAttribute(text);
+    static_cast<AttributeString *>(object->attributeByName(QStringLiteral("position")))->setValue(QStringLiteral("FOH 1"));
+    ASSERT_TRUE(rehostHangingConnection(&doc, object, targetOn(first), glm::dvec3(0.0), false, {}));
+    auto *extra = doc.addObject<Connection>();
+    extra->setConnectionType(QStringLiteral("hanging"));
+    extra->fromObject().setLink(object);
+    extra->toObject().setLink(second);
+    ASSERT_EQ(hangingConnectionsOf(&doc, object).size(), 2u);
+
+    // Onto the host it already follows: not reparented, only the fields move.
+    const Transform3D placed = object->localTransform();
+    Connection *kept = rehostHangingConnection(&doc, object, targetOn(first, {10, 20, 0}), {1, 2, 3}, false, {});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(hangingConnectionsOf(&doc, object), std::vector<Connection *>{kept});
+    EXPECT_EQ(kept->toObject().linkedObject(), first);
+    EXPECT_EQ(kept->fromPoint(), glm::dvec3(1, 2, 3));
+    EXPECT_EQ(kept->toPoint(), glm::dvec3(10, 20, 0));
+    EXPECT_EQ(object->localTransform().location, placed.location);
+    EXPECT_EQ(object->attachParentLink().linkedObject(), first);
+    EXPECT_EQ(object->attributeByName(QStringLiteral("position"))->toVariant().toString(), QStringLiteral("FOH 1"));
+
+    ASSERT_TRUE(rehostHangingConnection(&doc, object, targetOn(second), glm::dvec3(0.0), false, {}));
+    EXPECT_EQ(object->attachParentLink().linkedObject(), second);
+    EXPECT_EQ(hangingConnectionsOf(&doc, object).size(), 1u);
+    EXPECT_EQ(rehostHangingConnection(&doc, object, freeSpace({}), glm::dvec3(0.0), false, {}), nullptr);
+    EXPECT_EQ(object->attributeByName(QStringLiteral("position"))->toVariant().toString(), QStringLiteral("FOH 1"));
+}
