@@ -948,6 +948,39 @@ TEST_F(RigPlacementTest, WithoutAFixtureClicksAndTabAskForThePicker)
     ASSERT_TRUE(VRO::test::waitUntil([&] { return picker.count() == 3; })) << picker.count();
 }
 
+TEST_F(RigPlacementTest, AFixtureToolFollowsTheMouseOnlyWithAFixtureOrAPayload)
+{
+    struct Case
+    {
+        const char *name;
+        bool fixture;
+        bool payload;
+        bool follows;
+        int ghostRequests; // on activation, then on a move without a ghost
+    };
+    const Case cases[] = {
+        {"nothing chosen", false, false, false, 0},
+        {"a fixture", true, false, true, 2},
+        {"a payload", false, true, true, 0},
+        {"a fixture in payload mode", true, true, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LightingDeviceTool tool;
+        if (c.fixture)
+            tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+        tool.payloadMode = c.payload;
+        QSignalSpy ghostRequests(&tool, &LightingDeviceTool::ghostRequested);
+        tool.activate(&doc);
+        EXPECT_EQ(tool.needsMouseTracking(), c.follows);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        EXPECT_EQ(tool.mouseMoveEvent(&move, QPointF(90000, 90000), &doc), c.follows) << "far from every chord";
+        EXPECT_EQ(ghostRequests.count(), c.ghostRequests);
+        tool.deactivate();
+    }
+}
+
 TEST_F(RigPlacementTest, APlacementRotationTurnsANewGhostAtOnce)
 {
     struct Case
