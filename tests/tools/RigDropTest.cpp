@@ -114,3 +114,23 @@ TEST_F(RigDropTest, NoDocumentLandsNowhere)
     EXPECT_TRUE(got.targetId.isNull());
     EXPECT_EQ(got.point, glm::dvec3(1, 2, 3));
 }
+
+TEST_F(RigDropTest, AHoistWhoseChainAlreadyHangsIsPassedOver)
+{
+    HoistObject *hoist = nullptr;
+    inTransaction([&] {
+        hoist = add<HoistObject>();
+        hoist->setLocation({5000, 1500, 4000});
+    });
+    const glm::dvec3 nearChord(5000, 300, 0);
+    ASSERT_EQ(drop(nearChord, 1, UniqueId::createNull(), true).targetId, hoist->id()) << "free, it is taken";
+    inTransaction([&] {
+        const RigDropTarget onPipe = drop({5000, 0, 3000}, 2, hoist->id());
+        ASSERT_EQ(onPipe.targetId, pipe->id());
+        hoist->moveRigConnectionPoint(0, onPipe, true);
+    });
+    ASSERT_FALSE(hoist->rigConnectionPoints().front().connectionId.isNull()) << "the chain hangs on the pipe";
+    const RigDropTarget got = drop(nearChord, 1, UniqueId::createNull(), true);
+    EXPECT_EQ(got.targetId, pipe->id()) << "the hung hoist is passed over for the chord";
+    EXPECT_TRUE(got.chord.has_value());
+}

@@ -268,6 +268,37 @@ TEST_F(RigPlacementTest, AtEqualDistanceAFaceBeatsAChordAndPipesOfferNoFaces)
     EXPECT_EQ(tool.chordSnap->memberId, lonePipe->id());
 }
 
+TEST_F(RigPlacementTest, RemovingTheSnappedMemberDropsItsSnap)
+{
+    struct Case
+    {
+        const char *name;
+        bool face;
+    };
+    for (const Case &c : {Case{"a face", true}, Case{"a chord", false}}) {
+        SCOPED_TRACE(c.name);
+        RigMemberObject *member = nullptr;
+        setUpStep([&] {
+            member = c.face ? makeTruss(&doc, QStringLiteral("Square"), 10000, {-5000, 0, 0})
+                            : makePipe(&doc, 10000, 483, {0, 0, 0});
+        });
+        TrussTool tool;
+        tool.setInsertionMode(1);
+        use(tool);
+        hover(*view, px({100, c.face ? 0.0 : 100.0}));
+        ASSERT_EQ(tool.snapFace.has_value(), c.face);
+        ASSERT_EQ(tool.chordSnap.has_value(), !c.face);
+        QSignalSpy changes(&tool, &Tool::previewChanged);
+        const UniqueId id = member->id();
+        setUpStep([&] { doc.removeObjects({id}); });
+        EXPECT_FALSE(tool.snapFace.has_value());
+        EXPECT_FALSE(tool.chordSnap.has_value());
+        EXPECT_GE(changes.count(), 1) << "the canvas redraws without the snap";
+        view->setActiveTool(nullptr);
+        tool.deactivate();
+    }
+}
+
 TEST_F(RigPlacementTest, ReachIsHalfTheWidthPlus5000FromTheFirstSegment)
 {
     truss({0, 0, 0});
@@ -347,7 +378,107 @@ TEST_F(RigPlacementTest, AnUnknownTypeRollsTheMemberBack)
     expectStep(nullptr, [&] { EXPECT_EQ(tool.commitMember({0, 0}, {5000, 0}, &doc), nullptr); });
 }
 
+TEST_F(RigPlacementTest, OfEquallyNearMembersAndFacesTheFirstKeepsTheSnap)
+{
+    // Two trusses 3000 either side of the cursor, each with two free faces
+    // equally far from it.
+    RigMemberObject *first = truss({0, 3000, 0});
+    RigMemberObject *second = truss({0, -3000, 0});
+    TrussTool tool;
+    const std::vector<RigMemberObject *> order = tool.memberCache.members(&doc);
+    ASSERT_EQ(order.size(), 2u);
+    RigMemberObject *leading = order.front();
+    ASSERT_TRUE(leading == first || leading == second);
+    const std::vector<ConnectionFace> faces = freeConnectionFacesInSpan(&doc, leading->id());
+    ASSERT_EQ(faces.size(), 2u);
+    const std::optional<ConnectionFace> got = tool.findSnapFace(QPointF(0, 0), &doc);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->memberId, leading->id()) << "the member first in the cache";
+    EXPECT_EQ(got->face, faces.front().face) << "the first of the span's faces";
+}
+
+TEST_F(RigPlacementTest, ConnectionMarkersAreAFixedPixelDiamondAndALineAcrossTheFace)
+{
+    ConnectionFace face;
+    face.centre = {100, 200, 0};
+    face.normal = {1, 0, 0};
+    struct Case
+    {
+        double viewScale;
+        double radius;
+    };
+    for (const Case &c : {Case{2.0, 4.0}, Case{0.01, 800.0}, Case{1e-9, 800.0}, Case{0.0, 800.0}}) {
+        SCOPED_TRACE(c.viewScale);
+        QPainterPath path;
+        appendConnectionMarker(path, face, c.viewScale, 300);
+        ASSERT_EQ(path.elementCount(), 7);
+        const QPointF expected[] = {{100, 200 - c.radius}, {100 + c.radius, 200}, {100, 200 + c.radius},
+                                    {100 - c.radius, 200}, {100, 200 - c.radius}, {100, 500}, {100, -100}};
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_NEAR(path.elementAt(i).x, expected[i].x(), 1e-9) << i;
+            EXPECT_NEAR(path.elementAt(i).y, expected[i].y(), 1e-9) << i;
+        }
+        EXPECT_TRUE(path.elementAt(5).isMoveTo()) << "the line across the face is open";
+    }
+}
+
+TEST_F(RigPlacementTest, InsertConnectionsClampsANewMemberToTheTrussItCrosses)
+{
+    // A short truss across the X axis at x = 0; its faces lie out of reach of
+    // the payload's cursor at (8000, 0).
+    truss({0, 0, 0}, 2000, M_PI / 2);
+    RigMemberObject *source = truss({200000, 0, 0}, 20000);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        {
+            TrussTool tool;
+            tool.setInsertionMode(1);
+            tool.setBoolOption(QStringLiteral("insertConnections"), on);
+            const std::size_t before = connectionsOfType(doc, QStringLiteral("clamp")).size();
+            RigMemberObject *member = nullptr;
+            expectStep("Place Straight Truss", [&] { member = tool.commitMember({-5000, 0}, {5000, 0}, &doc); });
+            ASSERT_NE(member, nullptr);
+            EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size() - before, on ? 1u : 0u);
+            doc.undo();
+        }
+        {
+            QList<UniqueId> ids;
+            RigMemberObject *copy = duplicateOf(source, ids);
+            TrussTool tool;
+            tool.payloadMode = true;
+            tool.setBoolOption(QStringLiteral("insertConnections"), on);
+            use(tool);
+            tool.setPayload(copy, ids, &doc);
+            const std::size_t before = connectionsOfType(doc, QStringLiteral("clamp")).size();
+            click(*view, px({8000, 0}));
+            EXPECT_FALSE(tool.payloadFace.has_value());
+            ASSERT_EQ(doc.undoStackNames().last(), QStringLiteral("Duplicate"));
+            EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size() - before, on ? 1u : 0u);
+            doc.undo();
+            view->setActiveTool(nullptr);
+            tool.deactivate();
+        }
+    }
+}
+
 // --- payloads
+
+TEST_F(RigPlacementTest, AnUndockedPayloadKeepsItsHeightAndTurn)
+{
+    RigMemberObject *source = truss({200000, 0, 3000}, 10000, 0.5);
+    QList<UniqueId> ids;
+    RigMemberObject *copy = duplicateOf(source, ids);
+    copy->setRotation({0.1, 0.2, 0.5});
+    TrussTool tool;
+    tool.payloadMode = true;
+    use(tool);
+    tool.setPayload(copy, ids, &doc);
+    hover(*view, px({40000, 30000}));
+    ASSERT_FALSE(tool.payloadFace.has_value());
+    expectVec(copy->location(), {40000, 30000, 3000});
+    expectVec(copy->rotation(), {0.1, 0.2, 0.5}, 1e-12);
+}
+
 
 TEST_F(RigPlacementTest, APayloadDocksOnFreeFacesButNeverOnItsOwn)
 {
@@ -817,6 +948,39 @@ TEST_F(RigPlacementTest, WithoutAFixtureClicksAndTabAskForThePicker)
     ASSERT_TRUE(VRO::test::waitUntil([&] { return picker.count() == 3; })) << picker.count();
 }
 
+TEST_F(RigPlacementTest, AFixtureToolFollowsTheMouseOnlyWithAFixtureOrAPayload)
+{
+    struct Case
+    {
+        const char *name;
+        bool fixture;
+        bool payload;
+        bool follows;
+        int ghostRequests; // on activation, then on a move without a ghost
+    };
+    const Case cases[] = {
+        {"nothing chosen", false, false, false, 0},
+        {"a fixture", true, false, true, 2},
+        {"a payload", false, true, true, 0},
+        {"a fixture in payload mode", true, true, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LightingDeviceTool tool;
+        if (c.fixture)
+            tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+        tool.payloadMode = c.payload;
+        QSignalSpy ghostRequests(&tool, &LightingDeviceTool::ghostRequested);
+        tool.activate(&doc);
+        EXPECT_EQ(tool.needsMouseTracking(), c.follows);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        EXPECT_EQ(tool.mouseMoveEvent(&move, QPointF(90000, 90000), &doc), c.follows) << "far from every chord";
+        EXPECT_EQ(ghostRequests.count(), c.ghostRequests);
+        tool.deactivate();
+    }
+}
+
 TEST_F(RigPlacementTest, APlacementRotationTurnsANewGhostAtOnce)
 {
     struct Case
@@ -860,7 +1024,7 @@ TEST_F(RigPlacementTest, InPayloadModeTheTimerNeverAsksAndARightClickDropsTheCop
     tool.setGhost(copy, {0, 0});
     tool.trackCursor({100, 100}, &doc);
     hover(*view, px({200, 0}));
-    QTest::qWait(20);
+    EXPECT_FALSE(tool.idleTimer.isActive()) << "moving the copy starts no timer";
     EXPECT_EQ(picker.count(), 0);
 
     const QStringList stack = doc.undoStackNames();
@@ -875,7 +1039,7 @@ TEST_F(RigPlacementTest, InPayloadModeTheTimerNeverAsksAndARightClickDropsTheCop
     click(*view, px({200, 0}));
     EXPECT_EQ(asked.count(), 0);
     EXPECT_EQ(tool.state, int(DrawingTool::Idle));
-    QTest::qWait(5);
+    EXPECT_FALSE(tool.idleTimer.isActive()) << "a click in payload mode starts no timer";
     EXPECT_EQ(picker.count(), 0);
 }
 
