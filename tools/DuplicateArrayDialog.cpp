@@ -301,8 +301,9 @@ QList<SceneObject *> DuplicateArrayDialog::apply(const QList<DocumentObject *> &
             copies << copy;
             pairs.emplace_back(root, copy);
         }
-        if (!pairs.empty() && !records.empty())
-            relinkRigClones(doc, pairs, records);
+        // Also without recorded connections: joints and "position" links
+        // among the sources are rebuilt among each copy's objects.
+        relinkRigClones(doc, pairs, records);
     }
     doc->endBulkAdd();
     doc->commitTransaction();

@@ -266,6 +266,55 @@ TEST_F(DuplicateArrayTest, RigConnectionsAreRecreatedWithinEachCopyOnly)
     EXPECT_EQ(original->member, truss);
 }
 
+TEST_F(DuplicateArrayTest, JointsAndPositionLinksFollowEachCopyWithoutConnectionObjects)
+{
+    // Joined end to end by their own links, and a fixture placed on the
+    // second piece by its "position" link alone: no connection object to
+    // record, yet each copy must be rigged like the original.
+    RigMemberObject *first = nullptr;
+    RigMemberObject *second = nullptr;
+    LightingDevice *fixture = nullptr;
+    setUpStep([&] {
+        first = makeTruss(&doc, QStringLiteral("Square"), 2000, {0, 0, 5000});
+        second = makeTruss(&doc, QStringLiteral("Square"), 2000, {2000, 0, 5000});
+        RigMemberObject::connect(first, 1, second, 0);
+        fixture = makeFixture(&doc, {2000, 0, 0});
+        auto *position = dynamic_cast<AttributeLink *>(fixture->attributeByName(QStringLiteral("position")));
+        ASSERT_NE(position, nullptr);
+        position->setLink(second);
+    });
+    ASSERT_TRUE(connectionsOfType(doc, QStringLiteral("hanging")).empty());
+    const QList<SceneObject *> copies =
+        DuplicateArrayDialog::apply({first, second, fixture}, linear(3, {0, 10000, 0}), &doc);
+    ASSERT_EQ(copies.size(), 6);
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy);
+        RigMemberObject *a = nullptr;
+        RigMemberObject *b = nullptr;
+        SceneObject *f = nullptr;
+        for (SceneObject *made : copies.mid(copy * 3, 3)) {
+            EXPECT_NEAR(worldLocation(made).y, 10000.0 * (copy + 1), 1e-6);
+            auto *member = qobject_cast<RigMemberObject *>(made);
+            if (!member)
+                f = made;
+            else if (worldLocation(member).x < 1000)
+                a = member;
+            else
+                b = member;
+        }
+        ASSERT_TRUE(a && b && f);
+        EXPECT_EQ(a->connectedMember(1), b) << "the copies are joined at the same ends";
+        EXPECT_EQ(b->connectedMember(0), a);
+        EXPECT_EQ(a->connectedMember(0), nullptr);
+        EXPECT_EQ(b->connectedMember(1), nullptr);
+        auto *position = dynamic_cast<AttributeLink *>(f->attributeByName(QStringLiteral("position")));
+        ASSERT_NE(position, nullptr);
+        EXPECT_EQ(position->linkedObject(), b) << "the copy names its own copy's truss";
+    }
+    EXPECT_EQ(first->connectedMember(1), second) << "the originals stay joined";
+    EXPECT_EQ(second->connectedMember(0), first);
+}
+
 // --- the dialog
 
 TEST_F(DuplicateArrayTest, DialogParamsFollowTheWidgetsAndRefuseNonFiniteValues)
