@@ -415,6 +415,68 @@ TEST_F(DuplicateArrayTest, UniformScaleTakesTheMostChangedComponent)
     expectVec({x, y, z}, {4, 4, 4});
 }
 
+TEST_F(DuplicateArrayTest, FinishedScaleEditsAndTheUniformSwitchSyncTheBoxes)
+{
+    PointObject *source = point({0, 0, 0});
+    const auto boxes = [](DuplicateArrayDialog &dialog) {
+        double x = 0, y = 0, z = 0;
+        dialog.scaleStepEditor()->value(x, y, z);
+        return glm::dvec3(x, y, z);
+    };
+    // Types into one box and leaves it, as the user does.
+    const auto type = [](DuplicateArrayDialog &dialog, int axis, double value) {
+        QDoubleSpinBox *box = dialog.scaleStepEditor()->field(axis);
+        box->setValue(value);
+        emit box->editingFinished();
+    };
+    {
+        DuplicateArrayDialog dialog({source}, &doc);
+        type(dialog, 1, 3);
+        expectVec(boxes(dialog), {3, 3, 3});
+        dialog.uniformBox()->setChecked(false);
+        SCOPED_TRACE("turning Uniform off keeps the values, then lets the boxes differ");
+        expectVec(boxes(dialog), {3, 3, 3});
+        type(dialog, 0, 5);
+        expectVec(boxes(dialog), {5, 3, 3});
+        expectVec(dialog.params().scaleStep, {5, 3, 3});
+    }
+    {
+        DuplicateArrayDialog dialog({source}, &doc);
+        dialog.uniformBox()->setChecked(false);
+        type(dialog, 0, 2);
+        type(dialog, 1, 3);
+        type(dialog, 2, 4);
+        dialog.uniformBox()->setChecked(true);
+        // No component moved since the last sync, so X wins.
+        expectVec(boxes(dialog), {2, 2, 2});
+        // While typing, before the box is left, the preview already reads it
+        // for all three.
+        dialog.scaleStepEditor()->field(2)->setValue(1.5);
+        expectVec(dialog.params().scaleStep, {1.5, 1.5, 1.5});
+        expectVec(boxes(dialog), {2, 2, 1.5});
+    }
+}
+
+TEST_F(DuplicateArrayTest, EnterInAFieldPressesNoButton)
+{
+    PointObject *source = point({0, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    dialog.show();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    for (QLineEdit *field : {dialog.angleStepField(), dialog.centreXField()}) {
+        dialog.shapeBox()->setCurrentIndex(2);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+    }
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
+}
+
 TEST_F(DuplicateArrayTest, PreviewShowsAtMost400GhostsAndNoneAbove10000Objects)
 {
     PointObject *a = point({0, 0, 0});
