@@ -23,9 +23,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace VRO;
@@ -474,6 +476,62 @@ TEST_F(DuplicateArrayTest, EnterInAFieldPressesNoButton)
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
         EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
         EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
+}
+
+TEST_F(DuplicateArrayTest, EveryParameterWidgetRefreshesTheGhosts)
+{
+    PointObject *source = point({1000, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    const DuplicateArrayPreview &preview = DuplicateArrayPreview::instance();
+    auto *shapePages = qobject_cast<QStackedWidget *>(dialog.countBox()->parentWidget()->parentWidget());
+    auto *offsetPages = qobject_cast<QStackedWidget *>(dialog.radiusField()->parentWidget()->parentWidget());
+    ASSERT_TRUE(shapePages && offsetPages);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const auto editVector = [](Vec3Editor *editor, double x, double y, double z) {
+        editor->field(0)->setValue(x);
+        editor->field(1)->setValue(y);
+        editor->field(2)->setValue(z);
+    };
+    // In order: each change alters what the ghosts show under the state the
+    // earlier ones left.
+    const Case cases[] = {
+        {"offset editor", [&] { editVector(dialog.offsetEditor(), 10, 0, 0); }},
+        {"count", [&] { dialog.countBox()->setValue(4); }},
+        {"offset mode", [&] { dialog.offsetModeBox()->setCurrentIndex(1); }},
+        {"radius", [&] { dialog.radiusField()->setText(QStringLiteral("20")); }},
+        {"angle", [&] { dialog.angleField()->setText(QStringLiteral("90")); }},
+        {"Z offset", [&] { dialog.polarZField()->setText(QStringLiteral("5")); }},
+        {"rotate step", [&] { editVector(dialog.rotateStepEditor(), 0, 0, 15); }},
+        {"scale step", [&] { dialog.scaleStepEditor()->field(0)->setValue(2); }},
+        {"shape", [&] { dialog.shapeBox()->setCurrentIndex(1); }},
+        {"columns", [&] { dialog.columnsBox()->setValue(4); }},
+        {"spacing", [&] { editVector(dialog.spacingEditor(), 10, 10, 0); }},
+        {"rows", [&] { dialog.rowsBox()->setValue(2); }},
+        {"stacks", [&] { dialog.stacksBox()->setValue(2); }},
+        {"shape again", [&] { dialog.shapeBox()->setCurrentIndex(2); }},
+        {"circular count", [&] { dialog.circularCountBox()->setValue(5); }},
+        {"angle step", [&] { dialog.angleStepField()->setText(QStringLiteral("30")); }},
+        {"centre X", [&] { dialog.centreXField()->setText(QStringLiteral("50")); }},
+        {"centre Y", [&] { dialog.centreYField()->setText(QStringLiteral("50")); }},
+        {"rotate copies", [&] { dialog.rotateCopiesBox()->setChecked(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<DuplicateArrayPreview::Ghost> before = preview.ghosts;
+        c.change();
+        ASSERT_FALSE(preview.ghosts.isEmpty());
+        bool changed = before.size() != preview.ghosts.size();
+        for (qsizetype i = 0; !changed && i < before.size(); ++i)
+            changed = before[i].transform != preview.ghosts[i].transform
+                      || before[i].elevationDelta != preview.ghosts[i].elevationDelta;
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(shapePages->currentIndex(), dialog.shapeBox()->currentIndex());
+        EXPECT_EQ(offsetPages->currentIndex(), dialog.offsetModeBox()->currentIndex());
     }
 }
 
