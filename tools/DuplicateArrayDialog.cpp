@@ -136,6 +136,33 @@ void decompose(const glm::dmat4 &w, glm::dvec3 &location, glm::dvec3 &rotation, 
     rotation = {rx, ry, rz};
 }
 
+// Qt's button box makes its first accept button the default one each time
+// it is shown; here Enter in a field must press no button.
+class NoDefaultButtonBox : public QDialogButtonBox
+{
+public:
+    using QDialogButtonBox::QDialogButtonBox;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QDialogButtonBox::event(event);
+        if (event->type() == QEvent::Show)
+            clearDefaults();
+        return handled;
+    }
+
+public:
+    void clearDefaults()
+    {
+        for (QAbstractButton *button : buttons())
+            if (auto *push = qobject_cast<QPushButton *>(button)) {
+                push->setDefault(false);
+                push->setAutoDefault(false);
+            }
+    }
+};
+
 QString plural(qsizetype n, const char *one, const char *many)
 {
     return QString::fromLatin1(n == 1 ? one : many);
@@ -301,8 +328,9 @@ QList<SceneObject *> DuplicateArrayDialog::apply(const QList<DocumentObject *> &
             copies << copy;
             pairs.emplace_back(root, copy);
         }
-        if (!pairs.empty() && !records.empty())
-            relinkRigClones(doc, pairs, records);
+        // Also without recorded connections: joints and "position" links
+        // among the sources are rebuilt among each copy's objects.
+        relinkRigClones(doc, pairs, records);
     }
     doc->endBulkAdd();
     doc->commitTransaction();
@@ -428,12 +456,8 @@ DuplicateArrayDialog::DuplicateArrayDialog(const QList<DocumentObject *> &object
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    for (QAbstractButton *button : buttons->buttons())
-        if (auto *push = qobject_cast<QPushButton *>(button)) {
-            push->setDefault(false);
-            push->setAutoDefault(false);
-        }
+    auto *buttons = new NoDefaultButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->clearDefaults();
     m_create = buttons->button(QDialogButtonBox::Ok);
     m_create->setText(tr("Create"));
     layout->addWidget(buttons);

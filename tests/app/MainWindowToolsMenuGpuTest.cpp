@@ -73,6 +73,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QSignalSpy>
@@ -214,6 +215,44 @@ TEST(MainWindowToolsMenu, ADocumentChangeClosesTheDuplicateArrayDialog)
         EXPECT_FALSE(dialog && dialog->isVisible());
         EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.duplicateArrayDialog(); }, 10000));
     }
+}
+
+TEST(MainWindowToolsMenu, TheDuplicateArrayDialogFollowsTheCanvasAndSelectsTheWholeArray)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    VRO::DocumentObject *first = addRect(doc, 0, 0);
+    VRO::DocumentObject *second = addRect(doc, 50, 0);
+    VRO::Canvas2DView *canvas = window.designCanvasView();
+
+    canvas->setSelectedObjects({});
+    entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+    EXPECT_EQ(window.duplicateArrayDialog(), nullptr) << "no dialog without a selection";
+
+    canvas->setSelectedObjects({first});
+    entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+    QPointer<VRO::DuplicateArrayDialog> dialog = window.duplicateArrayDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->selection(), QList<VRO::DocumentObject *>{first});
+    canvas->setSelectedObjects({first, second});
+    const QList<VRO::DocumentObject *> tracked = dialog->selection();
+    EXPECT_EQ(QSet<VRO::DocumentObject *>(tracked.cbegin(), tracked.cend()),
+              (QSet<VRO::DocumentObject *>{first, second}))
+        << "follows the canvas";
+
+    const QStringList before = doc->undoStackNames();
+    const size_t objectsBefore = doc->objects().size();
+    dialog->createButton()->click();
+    QStringList expected = before;
+    expected << QStringLiteral("Duplicate Array");
+    EXPECT_EQ(doc->undoStackNames(), expected);
+    const QList<VRO::DocumentObject *> selected = canvas->selectedObjects();
+    const QSet<VRO::DocumentObject *> selectedSet(selected.cbegin(), selected.cend());
+    EXPECT_EQ(selectedSet.size(), 6) << "the two originals and two copies of each";
+    EXPECT_TRUE(selectedSet.contains(first) && selectedSet.contains(second));
+    EXPECT_EQ(doc->objects().size(), objectsBefore + 4);
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.duplicateArrayDialog(); }, 10000))
+        << "the dialog deletes itself when closed";
 }
 
 TEST(MainWindowToolsMenu, TransformWithoutSelectionShowsNothingAndAppliesOneStep)

@@ -23,9 +23,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace VRO;
@@ -266,6 +268,55 @@ TEST_F(DuplicateArrayTest, RigConnectionsAreRecreatedWithinEachCopyOnly)
     EXPECT_EQ(original->member, truss);
 }
 
+TEST_F(DuplicateArrayTest, JointsAndPositionLinksFollowEachCopyWithoutConnectionObjects)
+{
+    // Joined end to end by their own links, and a fixture placed on the
+    // second piece by its "position" link alone: no connection object to
+    // record, yet each copy must be rigged like the original.
+    RigMemberObject *first = nullptr;
+    RigMemberObject *second = nullptr;
+    LightingDevice *fixture = nullptr;
+    setUpStep([&] {
+        first = makeTruss(&doc, QStringLiteral("Square"), 2000, {0, 0, 5000});
+        second = makeTruss(&doc, QStringLiteral("Square"), 2000, {2000, 0, 5000});
+        RigMemberObject::connect(first, 1, second, 0);
+        fixture = makeFixture(&doc, {2000, 0, 0});
+        auto *position = dynamic_cast<AttributeLink *>(fixture->attributeByName(QStringLiteral("position")));
+        ASSERT_NE(position, nullptr);
+        position->setLink(second);
+    });
+    ASSERT_TRUE(connectionsOfType(doc, QStringLiteral("hanging")).empty());
+    const QList<SceneObject *> copies =
+        DuplicateArrayDialog::apply({first, second, fixture}, linear(3, {0, 10000, 0}), &doc);
+    ASSERT_EQ(copies.size(), 6);
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy);
+        RigMemberObject *a = nullptr;
+        RigMemberObject *b = nullptr;
+        SceneObject *f = nullptr;
+        for (SceneObject *made : copies.mid(copy * 3, 3)) {
+            EXPECT_NEAR(worldLocation(made).y, 10000.0 * (copy + 1), 1e-6);
+            auto *member = qobject_cast<RigMemberObject *>(made);
+            if (!member)
+                f = made;
+            else if (worldLocation(member).x < 1000)
+                a = member;
+            else
+                b = member;
+        }
+        ASSERT_TRUE(a && b && f);
+        EXPECT_EQ(a->connectedMember(1), b) << "the copies are joined at the same ends";
+        EXPECT_EQ(b->connectedMember(0), a);
+        EXPECT_EQ(a->connectedMember(0), nullptr);
+        EXPECT_EQ(b->connectedMember(1), nullptr);
+        auto *position = dynamic_cast<AttributeLink *>(f->attributeByName(QStringLiteral("position")));
+        ASSERT_NE(position, nullptr);
+        EXPECT_EQ(position->linkedObject(), b) << "the copy names its own copy's truss";
+    }
+    EXPECT_EQ(first->connectedMember(1), second) << "the originals stay joined";
+    EXPECT_EQ(second->connectedMember(0), first);
+}
+
 // --- the dialog
 
 TEST_F(DuplicateArrayTest, DialogParamsFollowTheWidgetsAndRefuseNonFiniteValues)
@@ -364,6 +415,124 @@ TEST_F(DuplicateArrayTest, UniformScaleTakesTheMostChangedComponent)
     double x = 0, y = 0, z = 0;
     dialog.scaleStepEditor()->value(x, y, z);
     expectVec({x, y, z}, {4, 4, 4});
+}
+
+TEST_F(DuplicateArrayTest, FinishedScaleEditsAndTheUniformSwitchSyncTheBoxes)
+{
+    PointObject *source = point({0, 0, 0});
+    const auto boxes = [](DuplicateArrayDialog &dialog) {
+        double x = 0, y = 0, z = 0;
+        dialog.scaleStepEditor()->value(x, y, z);
+        return glm::dvec3(x, y, z);
+    };
+    // Types into one box and leaves it, as the user does.
+    const auto type = [](DuplicateArrayDialog &dialog, int axis, double value) {
+        QDoubleSpinBox *box = dialog.scaleStepEditor()->field(axis);
+        box->setValue(value);
+        emit box->editingFinished();
+    };
+    {
+        DuplicateArrayDialog dialog({source}, &doc);
+        type(dialog, 1, 3);
+        expectVec(boxes(dialog), {3, 3, 3});
+        dialog.uniformBox()->setChecked(false);
+        SCOPED_TRACE("turning Uniform off keeps the values, then lets the boxes differ");
+        expectVec(boxes(dialog), {3, 3, 3});
+        type(dialog, 0, 5);
+        expectVec(boxes(dialog), {5, 3, 3});
+        expectVec(dialog.params().scaleStep, {5, 3, 3});
+    }
+    {
+        DuplicateArrayDialog dialog({source}, &doc);
+        dialog.uniformBox()->setChecked(false);
+        type(dialog, 0, 2);
+        type(dialog, 1, 3);
+        type(dialog, 2, 4);
+        dialog.uniformBox()->setChecked(true);
+        // No component moved since the last sync, so X wins.
+        expectVec(boxes(dialog), {2, 2, 2});
+        // While typing, before the box is left, the preview already reads it
+        // for all three.
+        dialog.scaleStepEditor()->field(2)->setValue(1.5);
+        expectVec(dialog.params().scaleStep, {1.5, 1.5, 1.5});
+        expectVec(boxes(dialog), {2, 2, 1.5});
+    }
+}
+
+TEST_F(DuplicateArrayTest, EnterInAFieldPressesNoButton)
+{
+    PointObject *source = point({0, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    dialog.show();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    for (QLineEdit *field : {dialog.angleStepField(), dialog.centreXField()}) {
+        dialog.shapeBox()->setCurrentIndex(2);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+    }
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
+}
+
+TEST_F(DuplicateArrayTest, EveryParameterWidgetRefreshesTheGhosts)
+{
+    PointObject *source = point({1000, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    const DuplicateArrayPreview &preview = DuplicateArrayPreview::instance();
+    auto *shapePages = qobject_cast<QStackedWidget *>(dialog.countBox()->parentWidget()->parentWidget());
+    auto *offsetPages = qobject_cast<QStackedWidget *>(dialog.radiusField()->parentWidget()->parentWidget());
+    ASSERT_TRUE(shapePages && offsetPages);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const auto editVector = [](Vec3Editor *editor, double x, double y, double z) {
+        editor->field(0)->setValue(x);
+        editor->field(1)->setValue(y);
+        editor->field(2)->setValue(z);
+    };
+    // In order: each change alters what the ghosts show under the state the
+    // earlier ones left.
+    const Case cases[] = {
+        {"offset editor", [&] { editVector(dialog.offsetEditor(), 10, 0, 0); }},
+        {"count", [&] { dialog.countBox()->setValue(4); }},
+        {"offset mode", [&] { dialog.offsetModeBox()->setCurrentIndex(1); }},
+        {"radius", [&] { dialog.radiusField()->setText(QStringLiteral("20")); }},
+        {"angle", [&] { dialog.angleField()->setText(QStringLiteral("90")); }},
+        {"Z offset", [&] { dialog.polarZField()->setText(QStringLiteral("5")); }},
+        {"rotate step", [&] { editVector(dialog.rotateStepEditor(), 0, 0, 15); }},
+        {"scale step", [&] { dialog.scaleStepEditor()->field(0)->setValue(2); }},
+        {"shape", [&] { dialog.shapeBox()->setCurrentIndex(1); }},
+        {"columns", [&] { dialog.columnsBox()->setValue(4); }},
+        {"spacing", [&] { editVector(dialog.spacingEditor(), 10, 10, 0); }},
+        {"rows", [&] { dialog.rowsBox()->setValue(2); }},
+        {"stacks", [&] { dialog.stacksBox()->setValue(2); }},
+        {"shape again", [&] { dialog.shapeBox()->setCurrentIndex(2); }},
+        {"circular count", [&] { dialog.circularCountBox()->setValue(5); }},
+        {"angle step", [&] { dialog.angleStepField()->setText(QStringLiteral("30")); }},
+        {"centre X", [&] { dialog.centreXField()->setText(QStringLiteral("50")); }},
+        {"centre Y", [&] { dialog.centreYField()->setText(QStringLiteral("50")); }},
+        {"rotate copies", [&] { dialog.rotateCopiesBox()->setChecked(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<DuplicateArrayPreview::Ghost> before = preview.ghosts;
+        c.change();
+        ASSERT_FALSE(preview.ghosts.isEmpty());
+        bool changed = before.size() != preview.ghosts.size();
+        for (qsizetype i = 0; !changed && i < before.size(); ++i)
+            changed = before[i].transform != preview.ghosts[i].transform
+                      || before[i].elevationDelta != preview.ghosts[i].elevationDelta;
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(shapePages->currentIndex(), dialog.shapeBox()->currentIndex());
+        EXPECT_EQ(offsetPages->currentIndex(), dialog.offsetModeBox()->currentIndex());
+    }
 }
 
 TEST_F(DuplicateArrayTest, PreviewShowsAtMost400GhostsAndNoneAbove10000Objects)

@@ -242,6 +242,31 @@ TEST_F(RigConnectionsTest, GroupMembersPairByIndexAndHoistsAreRecomputed)
     EXPECT_EQ(TestHoist::recomputes.count(hoist->id()), 0u);
 }
 
+TEST_F(RigConnectionsTest, AGroupCopyWithOtherChildrenIsNotRelinked)
+{
+    auto *truss = doc.addObject<TestTruss>();
+    auto *fixture = doc.addObject<TestFixture>();
+    fixture->m_position.setLink(truss);
+    connect(fixture, truss, QStringLiteral("hanging"));
+    auto *group = doc.addObject<SceneGroup>();
+    group->childrenLink().addLink(truss);
+    group->childrenLink().addLink(fixture);
+    const auto records = internalRigConnections(&doc, {group});
+    ASSERT_EQ(records.size(), 1u);
+
+    // Its first two children match by position, but a third makes the copy
+    // another group: pairing by index would guess.
+    auto *other = doc.addObject<SceneGroup>();
+    auto *trussCopy = duplicate<TestTruss>(truss);
+    auto *fixtureCopy = duplicate<TestFixture>(fixture);
+    other->childrenLink().addLink(trussCopy);
+    other->childrenLink().addLink(fixtureCopy);
+    other->childrenLink().addLink(doc.addObject<TestFixture>());
+    relinkRigClones(&doc, {{group, other}}, records);
+    EXPECT_EQ(connections().size(), 1u);
+    EXPECT_EQ(fixtureCopy->m_position.linkedObject(), truss);
+}
+
 TEST_F(RigConnectionsTest, NothingHappensWithoutDocumentOrPairs)
 {
     auto *truss = doc.addObject<TestTruss>();
