@@ -269,3 +269,47 @@ TEST_F(BooleanOpsTest, CallersTransactionTakesTheEdit)
     doc.commitTransaction();
     EXPECT_EQ(doc.undoStackNames(), before + QStringList{"Tool"});
 }
+
+TEST_F(BooleanOpsTest, SortKeysCompareAsPlainCaseSensitiveCodeUnits)
+{
+    struct Case
+    {
+        const char *name;
+        QString listedFirst, subjectKey;  // the subject is listed second
+    };
+    const Case cases[] = {
+        {"upper case before lower case", QStringLiteral("a"), QStringLiteral("B")},
+        {"digits as text, not as numbers", QStringLiteral("9"), QStringLiteral("10")},
+        // A surrogate pair's first unit (0xD800) is below 0xFFFF.
+        {"UTF-16 units, not code points", QString(QChar(0xFFFF)), QString::fromUcs4(U"\U00010000")},
+        {"a prefix first", QStringLiteral("ab"), QStringLiteral("a")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueId firstId, subjectId;
+        setUpStep([&] {
+            auto *first = Ops::drawRectangle(&doc, {0, 0}, {100, 100});
+            auto *subject = Ops::drawRectangle(&doc, {50, 0}, {150, 100});
+            first->setSortKey(c.listedFirst);
+            subject->setSortKey(c.subjectKey);
+            first->appearance().fillColor.setValue(int(0xff0000ff));
+            subject->appearance().fillColor.setValue(int(0xffff0000));
+            firstId = first->id();
+            subjectId = subject->id();
+        });
+        UniqueId resultId;
+        expectStep("Boolean Difference", [&] {
+            PolylineObject *made = Ops::boolean2D(
+                &doc, {shape<SceneObject2D>(firstId), shape<SceneObject2D>(subjectId)}, Ops::Difference,
+                UniqueId::createNull());
+            ASSERT_NE(made, nullptr);
+            resultId = made->id();
+        });
+        auto *result = shape<PolylineObject>(resultId);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->appearance().fillColor.value(), int(0xffff0000));
+        // The subject spans x 50..150; what is left of it is x 100..150.
+        EXPECT_NEAR(loopArea(result), 50.0 * 100.0, 1e-6);
+        expectVec(result->location(), {125.0, 50.0, 0.0});
+    }
+}

@@ -1,6 +1,7 @@
 #include "ops/DimensionOps.h"
 
 #include "ops/SheetOps.h"
+#include "ops/defaults/ToolDefaults.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/DimensionAlignedObject.h"
 #include "scene/data/drawing/DimensionLinearObject.h"
@@ -218,4 +219,27 @@ TEST_F(DimensionOpsTest, PatchableFixturesFollowInsertionOrder)
     for (const LightingDevice *fixture : Ops::patchableFixtures(&doc))
         listed.append(fixture->id());
     EXPECT_EQ(listed, expected);
+}
+
+TEST_F(DimensionOpsTest, StageDeckOutlineIsClosedInItsTypesColours)
+{
+    ToolDefaults *defaults = ToolDefaults::instance();
+    const double width = defaults->strokeWidth();
+    const bool closed = defaults->isClosed();
+    defaults->setStrokeWidth(3.5);
+    defaults->setClosed(false);
+    StageObject *stage = Ops::placeStageDeck(&doc, Ops::StageDeckParams{}, {0, 0});
+    defaults->setStrokeWidth(width);
+    defaults->setClosed(closed);
+    ASSERT_NE(stage, nullptr);
+    EquipmentObject *plan = stage->plan();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->appearance().strokeWidth.value(), 3.5) << "the tool defaults apply";
+    EXPECT_TRUE(plan->appearance().isClosed.value()) << "closed whatever the defaults say";
+    EXPECT_TRUE(plan->appearance().useClassStrokeColor.value());
+    EXPECT_TRUE(plan->appearance().useClassFillColor.value());
+    const auto *type = qobject_cast<ObjectType *>(plan->objectTypeLink().linkedObject());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->name(), QStringLiteral("Stage Deck"));
+    EXPECT_NE(doc.activeObjectType(), type) << "the deck's type, not the active one";
 }

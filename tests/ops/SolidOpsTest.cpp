@@ -6,6 +6,7 @@
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 
 #include "tests/ops/OpsTestSupport.h"
@@ -238,8 +239,12 @@ TEST_F(SolidOpsTest, NegativeDistanceMovesTheShapeDown)
 
 TEST_F(SolidOpsTest, RefusedPushPullChangesNothing)
 {
-    UniqueId circleId, lineId, groupedId;
+    UniqueId circleId, lineId, groupedId, textId;
     setUpStep([&] {
+        auto *text = doc.addObject<TextObject>();
+        text->setWidth(0.0);
+        text->setHeight(0.0);
+        textId = text->id();
         circleId = Ops::drawCircle(&doc, {0, 0}, 50)->id();
         lineId = Ops::drawLine(&doc, {0, 0}, {10, 10})->id();
         auto *grouped = Ops::drawRectangle(&doc, {0, 0}, {10, 10});
@@ -259,6 +264,7 @@ TEST_F(SolidOpsTest, RefusedPushPullChangesNothing)
         {"infinite distance", circleId, std::numeric_limits<double>::infinity()},
         {"NaN distance", circleId, std::numeric_limits<double>::quiet_NaN()},
         {"a shape in a plain group", groupedId, 100.0},
+        {"a text without a box", textId, 100.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,4 +291,76 @@ TEST_F(SolidOpsTest, GroupsListingThemselvesGiveTheirSoupOnce)
         });
         EXPECT_EQ(worldSoupOf(topId), single);
     }
+}
+
+TEST_F(SolidOpsTest, ResultTakesTheFirstOperandsLayerAndType)
+{
+    const UniqueId a = meshBox({0, 0, 0}, {10, 10, 10});
+    const UniqueId b = meshBox({5, 0, 0}, {15, 10, 10});
+    DocumentObject *layerA = nullptr, *typeA = nullptr, *layerB = nullptr, *typeB = nullptr, *crew = nullptr;
+    setUpStep([&] {
+        layerA = doc.addDesignLayer(QStringLiteral("Set"));
+        typeA = doc.addObjectType(QStringLiteral("Scenery"));
+        layerB = doc.addDesignLayer(QStringLiteral("Rig"));
+        typeB = doc.addObjectType(QStringLiteral("Truss"));
+        crew = doc.addDepartment(QStringLiteral("Carpentry"));
+        byId<SceneObject>(a)->designLayerLink().setLink(layerA);
+        byId<SceneObject>(a)->objectTypeLink().setLink(typeA);
+        byId<SceneObject>(b)->designLayerLink().setLink(layerB);
+        byId<SceneObject>(b)->objectTypeLink().setLink(typeB);
+    });
+    doc.setActiveDesignLayer(layerB);
+    doc.setActiveObjectType(typeB);
+    doc.setActiveDepartment(crew);
+    SceneObject3D *result = Ops::booleanSolids(&doc, {byId<SceneObject>(a), byId<SceneObject>(b)}, Ops::Union);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->designLayerLink().linkedObject(), layerA);
+    EXPECT_EQ(result->objectTypeLink().linkedObject(), typeA);
+    EXPECT_EQ(result->departmentLink().linkedObject(), crew) << "the department is the active one";
+    expectVec(result->pivotOffset(), {0, 0, 0});
+}
+
+TEST_F(SolidOpsTest, NegativeDistanceMovesAgainstTheTurnedNormal)
+{
+    // Turned a quarter about X, the shape's normal is -Y.
+    UniqueId shapeId;
+    setUpStep([&] {
+        auto *shape = Ops::drawRectangle(&doc, {0, 0}, {10, 10});
+        shape->setLocation({5, 5, 1000});
+        shape->setRotation({std::numbers::pi / 2, 0, 0});
+        shapeId = shape->id();
+    });
+    expectStep("Push/Pull", [&] { ASSERT_NE(Ops::pushPull(&doc, byId<SceneObject2D>(shapeId), -300), nullptr); });
+    auto *shape = byId<SceneObject2D>(shapeId);
+    EXPECT_EQ(shape->extrudeHeight(), 300.0);
+    expectVec(worldLocation(shape), {5, 305, 1000}, 1e-9);
+}
+
+TEST_F(SolidOpsTest, ZeroOnAnExistingSolidEmptiesItsMesh)
+{
+    const UniqueId pairId = pushBox({0, 0}, {10, 10}, 100);
+    expectStep("Push/Pull", [&] {
+        ComputedGeometryObject *again = Ops::pushPull(&doc, byId<ComputedGeometryObject>(pairId)->twoD(), 0.0);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->id(), pairId);
+    });
+    EXPECT_EQ(byId<ComputedGeometryObject>(pairId)->twoD()->extrudeHeight(), 0.0);
+    EXPECT_TRUE(worldSoupOf(pairId).empty());
+}
+
+TEST_F(SolidOpsTest, RefusedWrapInsideACallersStepLeavesTheHeightToTheCaller)
+{
+    UniqueId groupedId;
+    setUpStep([&] {
+        auto *grouped = Ops::drawRectangle(&doc, {0, 0}, {10, 10});
+        auto *group = doc.addObject<SceneGroup>();
+        group->childrenLink().addLink(grouped);
+        grouped->parentGroupLink().setLink(group);
+        groupedId = grouped->id();
+    });
+    doc.openTransaction(QStringLiteral("Script"));
+    EXPECT_EQ(Ops::pushPull(&doc, byId<SceneObject2D>(groupedId), 100), nullptr);
+    EXPECT_TRUE(doc.hasActiveTransaction()) << "the caller's transaction stays open";
+    EXPECT_EQ(byId<SceneObject2D>(groupedId)->extrudeHeight(), 100.0) << "the height change is the caller's";
+    doc.rollbackTransaction();
 }
