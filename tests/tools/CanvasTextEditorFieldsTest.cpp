@@ -8,6 +8,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -373,4 +375,30 @@ TEST_F(CanvasTextEditorFieldsTest, AReleaseInATokenOpensItsOptionsOnlyInATagStyl
         EXPECT_EQ(openPopup(), nullptr) << "only the left button";
         editor.finish(false);
     }
+}
+
+TEST_F(CanvasTextEditorFieldsTest, TheWidgetsContextMenuEndsWithInsertField)
+{
+    editor.begin(text, {0, 0});
+    setText(QStringLiteral("ab"), 1);
+    emit edit()->customContextMenuRequested(QPoint(2, 2));
+    QPointer<QMenu> shown;
+    for (QMenu *menu : edit()->findChildren<QMenu *>()) {
+        if (menu->isVisible())
+            shown = menu;
+    }
+    ASSERT_TRUE(shown);
+    const QList<QAction *> actions = shown->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_FALSE(actions.first()->isSeparator()) << "the standard entries come first";
+    EXPECT_TRUE(actions.at(actions.size() - 2)->isSeparator());
+    QAction *insert = actions.last();
+    EXPECT_EQ(insert->text(), QStringLiteral("Insert Field"));
+    ASSERT_TRUE(insert->menu());
+    EXPECT_EQ(entries(*insert->menu()).first(), QStringLiteral("Sheet Name"));
+    insert->menu()->actions().first()->trigger();
+    EXPECT_EQ(edit()->toPlainText(), QStringLiteral("a{sheet.name}b"));
+    shown->close();
+    EXPECT_TRUE(VRO::test::waitUntil([&shown] { return shown.isNull(); })) << "the menu is deleted when it closes";
+    editor.finish(false);
 }
