@@ -360,6 +360,7 @@ TEST_F(CanvasTextEditorFieldsTest, AReleaseInATokenOpensItsOptionsOnlyInATagStyl
     for (bool tagged : {true, false}) {
         SCOPED_TRACE(tagged);
         setUpStep([&] { text->parentAssetLink().setLink(tagged ? style : nullptr); });
+        QApplication::setActiveWindow(&host);
         editor.begin(text, {0, 0});
         setText(QStringLiteral("a {date} b"), 4);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
@@ -367,6 +368,7 @@ TEST_F(CanvasTextEditorFieldsTest, AReleaseInATokenOpensItsOptionsOnlyInATagStyl
         // The caret stays where the test put it: the filter sees the event first.
         QApplication::sendEvent(edit()->viewport(), &release);
         EXPECT_EQ(openPopup() != nullptr, tagged);
+        EXPECT_EQ(editor.editedObject(), text) << "the popup takes the focus without ending the edit";
         while (FieldOptionsPopup *popup = openPopup())
             delete popup;
         QMouseEvent right(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::RightButton, Qt::NoButton,
@@ -379,6 +381,7 @@ TEST_F(CanvasTextEditorFieldsTest, AReleaseInATokenOpensItsOptionsOnlyInATagStyl
 
 TEST_F(CanvasTextEditorFieldsTest, TheWidgetsContextMenuEndsWithInsertField)
 {
+    QApplication::setActiveWindow(&host);
     editor.begin(text, {0, 0});
     setText(QStringLiteral("ab"), 1);
     emit edit()->customContextMenuRequested(QPoint(2, 2));
@@ -388,6 +391,7 @@ TEST_F(CanvasTextEditorFieldsTest, TheWidgetsContextMenuEndsWithInsertField)
             shown = menu;
     }
     ASSERT_TRUE(shown);
+    EXPECT_EQ(editor.editedObject(), text) << "the menu takes the focus without ending the edit";
     const QList<QAction *> actions = shown->actions();
     ASSERT_GE(actions.size(), 3);
     EXPECT_FALSE(actions.first()->isSeparator()) << "the standard entries come first";
