@@ -28,6 +28,7 @@ void Canvas2DView::createOverlayWidgets()
     chromeHoverForwarder = new ChromeHoverForwarder(this, snapOverlay);
     chromeHoverForwarder->watch(snapOverlay);
     textEditor = new CanvasTextEditor(this, &camera, this);
+    textEditor->overlayHost = [this] { return overlayHost; };
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
         if (isTextEditing())
             textEditor->updateGeometry();

@@ -1,6 +1,7 @@
 #include "tools/CanvasTextEditor.h"
 
 #include "render2d/CanvasCamera.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
@@ -247,7 +248,8 @@ void CanvasTextEditor::ensureEditor()
 {
     if (editor)
         return;
-    editor = new InlineTextEdit(host.data());
+    QWidget *overlay = overlayHost ? overlayHost() : nullptr;
+    editor = new InlineTextEdit(overlay ? overlay : host.data());
     editor->setDocument(new UnlinkedTextDocument(editor));
     editor->setFrameShape(QFrame::NoFrame);
     editor->viewport()->setAutoFillBackground(false);
@@ -453,7 +455,9 @@ void CanvasTextEditor::updateGeometry()
     const double h = textObject->height() > 0.0 ? textObject->height() * a : doc->size().height();
     const glm::dvec3 topLeft = textObject->topLeft();
     editorOrigin = QPointF(topLeft.x, topLeft.y + textObject->verticalPlacement(h / a).first);
-    const QPointF world = textObject->localToWorldPlan(editorOrigin);
+    // The plan affine the text is drawn through: a tilt about X or Y does
+    // not move the drawn text, so it must not move the widget either.
+    const QPointF world = textObject->localToWorld(editorOrigin);
     const QPointF screen = camera ? camera->worldToScreen(world) : world;
     editor->setGeometry(int(std::lround(screen.x())), int(std::lround(screen.y())), std::max(8, int(std::ceil(w))),
                         std::max(8, int(std::ceil(h))));
@@ -481,9 +485,10 @@ void CanvasTextEditor::finish(bool commit)
         if (owner)
             owner->openTransaction(QStringLiteral("Edit Text"));
         text->setRichText(html);
+        // Through the setter, so the step records them and undo restores them.
         for (const char *name : {"RunsMetadata", "BlocksMetadata"}) {
-            if (auto *attribute = text->attributeByName(QString::fromLatin1(name)))
-                attribute->fromVariant(QString());
+            if (auto *attribute = dynamic_cast<AttributeString *>(text->attributeByName(QString::fromLatin1(name))))
+                attribute->setValue(QString());
         }
         if (owner)
             owner->commitTransaction();

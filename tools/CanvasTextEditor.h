@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <functional>
+
 class QMenu;
 class QTextCursor;
 class QTextDocument;
@@ -67,6 +69,9 @@ public:
     QTextDocument *textDocument() const;
 
     QPointer<QWidget> host;
+    // The canvas's overlay widget host, asked when the widget is made: the
+    // widget's parent when it answers one, else `host`.
+    std::function<QWidget *()> overlayHost;
     const CanvasCamera *camera = nullptr;
     InlineTextEdit *editor = nullptr;
     TextObject *textObject = nullptr;

@@ -205,3 +205,18 @@ TEST(CanvasTextEditing, ATextAToolInsertsIsEditedOnlyOnAShownCanvas)
         EXPECT_EQ(started.count(), shown ? 1 : 0);
     }
 }
+
+TEST(CanvasTextEditing, TheInlineWidgetLivesInTheOverlayHost)
+{
+    // Outlives the canvas: it owns the inline widget once it hosts it.
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    TextCanvas t;
+    t.view->setOverlayWidgetHost(&host);
+    t.view->startTextEditing(t.textProvider(t.text), nullptr);
+    ASSERT_TRUE(t.view->isTextEditing());
+    EXPECT_EQ(t.editor()->widget()->parentWidget(), &host);
+    t.editor()->finish(false);
+    t.view->setOverlayWidgetHost(nullptr);
+}

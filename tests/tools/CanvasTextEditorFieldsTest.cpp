@@ -8,6 +8,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QTextDocument>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -303,5 +306,103 @@ TEST_F(CanvasTextEditorFieldsTest, SelectionSummaryReportsWhatTheRunsCarry)
     editor.begin(text, {0, 0});
     ASSERT_FALSE(heard.isEmpty());
     EXPECT_DOUBLE_EQ(heard.last().pointSize, 9.0);
+    editor.finish(false);
+}
+
+TEST_F(CanvasTextEditorFieldsTest, TagStyleIsTheFirstParentAssetUpTheGroupChain)
+{
+    Asset *plain = nullptr;
+    RectangleObject *notAnAsset = nullptr;
+    QList<SceneGroup *> chain; // chain[0] holds the text, each next holds the one before
+    setUpStep([&] {
+        plain = doc.addObject<Asset>();
+        notAnAsset = doc.addObject<RectangleObject>();
+        SceneObject *child = text;
+        for (int i = 0; i < 64; ++i) {
+            chain.append(groupOf({0, 0, 0}, {child}));
+            child = chain.last();
+        }
+    });
+    struct Case
+    {
+        const char *name;
+        SceneObject *holder; // carries the link
+        DocumentObject *linked;
+        Asset *expected;
+    };
+    const Case cases[] = {
+        {"the text's own style", text, style, style},
+        {"a group's style", chain.at(2), style, style},
+        {"the 64th object examined", chain.at(62), style, style},
+        {"beyond 64 objects", chain.at(63), style, nullptr},
+        {"the first asset found decides, graphic or not", chain.at(0), plain, nullptr},
+        {"a link to no asset is passed over", chain.at(0), notAnAsset, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpStep([&] { c.holder->parentAssetLink().setLink(c.linked); });
+        EXPECT_EQ(CanvasTextEditor::resolveTagStyle(text), c.expected);
+        setUpStep([&] { c.holder->parentAssetLink().setLink(nullptr); });
+    }
+    // A nearer plain asset hides a farther graphic style; a non-asset does not.
+    setUpStep([&] {
+        chain.at(0)->parentAssetLink().setLink(plain);
+        chain.at(5)->parentAssetLink().setLink(style);
+    });
+    EXPECT_EQ(CanvasTextEditor::resolveTagStyle(text), nullptr);
+    setUpStep([&] { chain.at(0)->parentAssetLink().setLink(notAnAsset); });
+    EXPECT_EQ(CanvasTextEditor::resolveTagStyle(text), style);
+    EXPECT_EQ(CanvasTextEditor::resolveTagStyle(nullptr), nullptr);
+}
+
+TEST_F(CanvasTextEditorFieldsTest, AReleaseInATokenOpensItsOptionsOnlyInATagStyleText)
+{
+    for (bool tagged : {true, false}) {
+        SCOPED_TRACE(tagged);
+        setUpStep([&] { text->parentAssetLink().setLink(tagged ? style : nullptr); });
+        QApplication::setActiveWindow(&host);
+        editor.begin(text, {0, 0});
+        setText(QStringLiteral("a {date} b"), 4);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                            {});
+        // The caret stays where the test put it: the filter sees the event first.
+        QApplication::sendEvent(edit()->viewport(), &release);
+        EXPECT_EQ(openPopup() != nullptr, tagged);
+        EXPECT_EQ(editor.editedObject(), text) << "the popup takes the focus without ending the edit";
+        while (FieldOptionsPopup *popup = openPopup())
+            delete popup;
+        QMouseEvent right(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::RightButton, Qt::NoButton,
+                          {});
+        QApplication::sendEvent(edit()->viewport(), &right);
+        EXPECT_EQ(openPopup(), nullptr) << "only the left button";
+        editor.finish(false);
+    }
+}
+
+TEST_F(CanvasTextEditorFieldsTest, TheWidgetsContextMenuEndsWithInsertField)
+{
+    QApplication::setActiveWindow(&host);
+    editor.begin(text, {0, 0});
+    setText(QStringLiteral("ab"), 1);
+    emit edit()->customContextMenuRequested(QPoint(2, 2));
+    QPointer<QMenu> shown;
+    for (QMenu *menu : edit()->findChildren<QMenu *>()) {
+        if (menu->isVisible())
+            shown = menu;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(editor.editedObject(), text) << "the menu takes the focus without ending the edit";
+    const QList<QAction *> actions = shown->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_FALSE(actions.first()->isSeparator()) << "the standard entries come first";
+    EXPECT_TRUE(actions.at(actions.size() - 2)->isSeparator());
+    QAction *insert = actions.last();
+    EXPECT_EQ(insert->text(), QStringLiteral("Insert Field"));
+    ASSERT_TRUE(insert->menu());
+    EXPECT_EQ(entries(*insert->menu()).first(), QStringLiteral("Sheet Name"));
+    insert->menu()->actions().first()->trigger();
+    EXPECT_EQ(edit()->toPlainText(), QStringLiteral("a{sheet.name}b"));
+    shown->close();
+    EXPECT_TRUE(VRO::test::waitUntil([&shown] { return shown.isNull(); })) << "the menu is deleted when it closes";
     editor.finish(false);
 }

@@ -127,3 +127,47 @@ TEST(InputMapTest, HintsCarryChordsLabelsAndOnlyExistingActions)
     EXPECT_EQ(hints.first(), map.hint(Dup, true));
     EXPECT_NE(hints.first(), map.hint(Dup, false));
 }
+
+TEST(InputMapTest, FactoriesFillEveryField)
+{
+    struct Case
+    {
+        const char *name;
+        InputChord chord;
+        int kind, button, key, modifiers;
+        InputTrigger trigger;
+        bool any;
+    };
+    const int shift = int(Qt::ShiftModifier), alt = int(Qt::AltModifier), control = int(Qt::ControlModifier);
+    const Case cases[] = {
+        {"mouse", InputChord::mouse(Qt::LeftButton, InputTrigger::Click, Qt::ShiftModifier), InputChord::Mouse,
+         int(Qt::LeftButton), 0, shift, InputTrigger::Click, false},
+        {"mouseAny", InputChord::mouseAny(Qt::MiddleButton, InputTrigger::Drag), InputChord::Mouse,
+         int(Qt::MiddleButton), 0, 0, InputTrigger::Drag, true},
+        {"keyPress", InputChord::keyPress(Qt::Key_G, Qt::ControlModifier), InputChord::Key, 0, Qt::Key_G, control,
+         InputTrigger::Press, false},
+        {"keyAny", InputChord::keyAny(Qt::Key_Escape), InputChord::Key, 0, Qt::Key_Escape, 0, InputTrigger::Press, true},
+        {"held", InputChord::held(Qt::AltModifier), InputChord::Key, 0, 0, alt, InputTrigger::Held, true},
+        {"wheel", InputChord::wheel(Qt::ControlModifier), InputChord::Wheel, 0, 0, control, InputTrigger::Wheel, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.chord.kind, c.kind);
+        EXPECT_EQ(c.chord.button, c.button);
+        EXPECT_EQ(c.chord.key, c.key);
+        EXPECT_EQ(c.chord.modifiers, c.modifiers);
+        EXPECT_EQ(c.chord.trigger, c.trigger);
+        EXPECT_EQ(c.chord.anyModifiers, c.any);
+    }
+    // Equality takes every field.
+    InputChord other = InputChord::keyAny(Qt::Key_Escape);
+    EXPECT_EQ(other, InputChord::keyAny(Qt::Key_Escape));
+    other.anyModifiers = false;
+    EXPECT_NE(other, InputChord::keyAny(Qt::Key_Escape));
+    EXPECT_NE(InputChord::mouse(Qt::LeftButton, InputTrigger::Click), InputChord::mouse(Qt::LeftButton, InputTrigger::Drag));
+    const QList<InputHint> a{InputHint{{InputChord::wheel()}, QStringLiteral("Zoom"), false}};
+    QList<InputHint> b = a;
+    EXPECT_EQ(a, b);
+    b.first().active = true;
+    EXPECT_NE(a, b);
+}

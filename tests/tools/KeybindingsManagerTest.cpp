@@ -165,3 +165,48 @@ TEST(KeybindingsManagerTest, ToolsTakeShortcutsAndTooltipsWithoutABareEscape)
     EXPECT_EQ(preset.shortcut(), seq("Ctrl+U"));
     EXPECT_EQ(preset.toolTip(), QStringLiteral("Custom  (Ctrl+U)"));
 }
+
+TEST(KeybindingsManagerTest, TheBuiltInTableInFull)
+{
+    struct Row
+    {
+        const char *category;
+        const char *action;
+        QStringList sequences;
+    };
+    const Row expected[] = {
+        {"Tools", "Select", {"Esc", "Q"}},
+        {"Tools", "Move", {"W"}},
+        {"Tools", "Rotate", {"E"}},
+        {"Tools", "Scale", {"R"}},
+        {"Tools", "Line", {"L"}},
+        {"Tools", "Rectangle", {"B"}},
+        {"Tools", "Circle", {"C"}},
+        {"Tools", "Arc", {"A"}},
+        {"Tools", "Polyline", {"P"}},
+        {"Tools", "Freehand", {"F"}},
+        {"Tools", "Text", {"T"}},
+        {"Actions", "Group", {"Ctrl+G"}},
+        {"Actions", "Ungroup", {"Shift+G"}},
+        {"Actions", "Bring to Front", {"Ctrl+Shift+F"}},
+        {"Actions", "Bring Forward", {"Ctrl+F"}},
+        {"Actions", "Send Backward", {"Ctrl+B"}},
+        {"Actions", "Send to Back", {"Ctrl+Shift+B"}},
+    };
+    // Flattened in table order: category, action, then its sequences.
+    QList<QStringList> actual;
+    for (const Category &category : k_defaults) {
+        for (const auto &[action, sequences] : category.bindings) {
+            QStringList row{category.name, action};
+            for (const QKeySequence &sequence : sequences)
+                row.append(sequence.toString(QKeySequence::PortableText));
+            actual.append(row);
+        }
+    }
+    QList<QStringList> wanted;
+    for (const Row &row : expected)
+        wanted.append(QStringList{QString::fromLatin1(row.category), QString::fromLatin1(row.action)} + row.sequences);
+    EXPECT_EQ(actual, wanted);
+    EXPECT_EQ(seq("Esc"), QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(seq("Shift+G"), QKeySequence(Qt::SHIFT | Qt::Key_G)) << "Ungroup carries no Control";
+}
