@@ -240,11 +240,12 @@ bool VertexEditTool::mouseMoveEvent(QMouseEvent *, const QPointF &world, Documen
     return true;
 }
 
-bool VertexEditTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+bool VertexEditTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &, Document *doc)
 {
+    // Only moves update the pointer: a typed edit left open by the release
+    // keeps its readout where the pointer last moved.
     if (event->button() != Qt::LeftButton || gesture == Idle)
         return false;
-    pointerPoint = world;
     if (typedEntryActive()) {
         if (gesture == VertexPressed || gesture == EdgePressed)
             applyTypedLive(doc);

@@ -11,6 +11,9 @@
 #include "scene/data/drawing/DimensionLinearObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "widgets/editors/Vec3Editor.h"
+#include "widgets/help/ToolButton.h"
+
+#include "support/WaitUntil.h"
 
 #include "ToolTestSupport.h"
 
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <cmath>
 #include <limits>
@@ -99,6 +103,58 @@ TEST_F(EditDialogs, TransformNoteIsSingularOnlyForOne)
         TransformDialog dialog(count);
         EXPECT_EQ(dialog.noteLabel()->text(), QString::fromUtf8(text));
     }
+}
+
+TEST_F(EditDialogs, TransformDialogRowsButtonsAndSpaceHelp)
+{
+    UnitScope unit(SceneUnits::FeetInches);
+    TransformDialog dialog(3);
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(dialog.valueEditor()->field(0)->suffix(), QStringLiteral(" ")) << "feet-and-inches has no suffix";
+    EXPECT_EQ(dialog.valueEditor()->field(0)->decimals(), 2);
+    const auto named = [&](const char *name) {
+        QStringList texts;
+        for (QLabel *label : dialog.findChildren<QLabel *>(QString::fromLatin1(name)))
+            texts << label->text();
+        return texts;
+    };
+    EXPECT_EQ(named("vro-section-header"), QStringList{"Transform"});
+    EXPECT_EQ(named("vro-form-label"), (QStringList{"Operation", "Apply", "Values"}));
+    EXPECT_EQ(named("vro-small-label"), QStringList{"Apply to 3 selected objects."});
+    EXPECT_TRUE(dialog.noteLabel()->wordWrap());
+    QStringList buttons;
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        buttons << button->text().remove(QLatin1Char('&'));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"Apply", "Cancel"}));
+    EXPECT_EQ(dialog.spaceBox()->toolTip(),
+              QStringLiteral("World: transform the selection as one group about a shared pivot.\nLocal: transform "
+                             "each object about its own origin."));
+
+    ToolButton *help = dialog.spaceHelpButton();
+    ASSERT_NE(help, nullptr);
+    const int side = help->style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
+    EXPECT_FALSE(help->isCheckable());
+    EXPECT_EQ(help->text(), QStringLiteral("?"));
+    EXPECT_EQ(help->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    EXPECT_EQ(help->minimumSize(), QSize(side, side));
+    EXPECT_EQ(help->maximumSize(), QSize(side, side));
+    EXPECT_EQ(help->iconSize(), QSize(side, side));
+    EXPECT_EQ(help->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(help->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(help->demoKey(), QStringLiteral("help:transform-space"));
+    EXPECT_EQ(help->demoName(), QStringLiteral("Local vs World"));
+    EXPECT_EQ(help->demoDescription(),
+              QStringLiteral("Local transforms each object about its own origin; World transforms the whole selection "
+                             "as one group about a shared pivot."));
+    EXPECT_EQ(help->demoOpenDelayMs(), 350);
+
+    // Shown, the dialog hands the keyboard to the values.
+    dialog.show();
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        QWidget *focus = dialog.focusWidget();
+        return focus && (focus == dialog.valueEditor() || dialog.valueEditor()->isAncestorOf(focus));
+    }));
 }
 
 TEST_F(EditDialogs, RescaleFactorFromDistancesOrTypedFactor)

@@ -158,3 +158,46 @@ TEST_F(RotateToolTest, AltOnTheReferenceClickRotatesACopy)
     EXPECT_EQ(doc.objects().size(), before + 1);
     EXPECT_NEAR(current()->rotation().z, kPi / 2, 1e-9);
 }
+
+TEST_F(RotateToolTest, GuidesFollowThePhasesAndReleasesChangeNothing)
+{
+    QPointF anchor;
+    EXPECT_FALSE(tool.axisGuidePivot(&anchor));
+    EXPECT_TRUE(tool.previewPath(1.0).isEmpty());
+    EXPECT_FALSE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, {}, {5, 5}, &doc));
+
+    expectStep("Rotate", [&] {
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, {}, {0, 0}, &doc));
+        // Dragging before the release does not matter.
+        EXPECT_TRUE(mouse(tool, QEvent::MouseMove, Qt::LeftButton, {}, {300, 400}, &doc));
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, {}, {300, 400}, &doc));
+        EXPECT_EQ(tool.phase, RotateTool::PivotSet);
+        EXPECT_FALSE(tool.axisGuidePivot(nullptr));
+        ASSERT_TRUE(tool.axisGuidePivot(&anchor));
+        EXPECT_EQ(anchor, QPointF(0, 0));
+        // The pivot cross (10 pixels each way) and a line to the pointer.
+        EXPECT_EQ(tool.previewPath(2.0).boundingRect(), QRectF(-5, -5, 305, 405));
+        EXPECT_EQ(tool.previewText(), QString());
+
+        EXPECT_TRUE(click(tool, {1000, 0}, &doc));
+        ASSERT_EQ(tool.phase, RotateTool::Rotating);
+        mouse(tool, QEvent::MouseMove, Qt::NoButton, {}, polar(90), &doc);
+        EXPECT_NEAR(tool.angle, 90, 1e-9);
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, {}, polar(90), &doc));
+        EXPECT_EQ(tool.phase, RotateTool::Rotating);
+        EXPECT_NEAR(tool.angle, 90, 1e-9);
+        // Reference and current rays of 60 pixels joined by the arc between them.
+        const QRectF guide = tool.previewPath(1.0).boundingRect();
+        EXPECT_NEAR(guide.left(), -10, 1e-9);
+        EXPECT_NEAR(guide.top(), -10, 1e-9);
+        EXPECT_NEAR(guide.right(), 60, 1e-9);
+        EXPECT_NEAR(guide.bottom(), 60, 1e-9);
+        EXPECT_EQ(tool.previewText(), QStringLiteral("-90.0°"));
+        const QPointF pointer = polar(90);
+        EXPECT_EQ(tool.previewTextPos(), pointer + QPointF(18, 18));
+        EXPECT_TRUE(click(tool, polar(90), &doc));
+    });
+    EXPECT_EQ(tool.phase, RotateTool::Idle);
+    EXPECT_FALSE(tool.axisGuidePivot(&anchor));
+    EXPECT_NEAR(current()->rotation().z, kPi / 2, 1e-9);
+}

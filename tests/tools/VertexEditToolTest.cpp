@@ -156,3 +156,67 @@ TEST_F(VertexEditToolTest, EqualDistancesGoToTheLaterShape)
     EXPECT_EQ(object, b);
     EXPECT_EQ(handle, 0);
 }
+
+TEST_F(VertexEditToolTest, ReadoutsFollowTheDragAndStayWhereThePointerLeftThem)
+{
+    tool.setSnapEnabled(true);
+    tool.setSnapIncrement(10);
+
+    at(tool, QEvent::MouseButtonPress, {100, 0}, &doc);
+    EXPECT_EQ(tool.previewText(), QString()) << "no readout before the drag begins";
+    at(tool, QEvent::MouseMove, {134, 3}, &doc);
+    EXPECT_EQ(tool.previewText(), TransformTool::moveReadout(30, 0));
+    EXPECT_EQ(pointsOf(aId)[1], glm::dvec3(130, 0, 0));
+    EXPECT_EQ(tool.previewTextPos(), QPointF(134 + 18, 3 + 18));
+
+    typeText(tool, QStringLiteral("5"), &doc);
+    EXPECT_EQ(tool.previewText(), tool.typedAxisEchoText());
+    EXPECT_NE(tool.previewText(), TransformTool::moveReadout(30, 0));
+    // The release keeps the typed edit open; the readout stays beside the
+    // last point the pointer moved to.
+    at(tool, QEvent::MouseButtonRelease, {160, 40}, &doc);
+    EXPECT_TRUE(tool.awaitingTypedConfirm);
+    EXPECT_EQ(tool.previewTextPos(), QPointF(134 + 18, 3 + 18));
+    EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc));
+    EXPECT_EQ(pointsOf(aId)[1], glm::dvec3(100, 0, 0));
+
+    // An edge dragged across its line reads the offset along its normal.
+    at(tool, QEvent::MouseButtonPress, {50, 0}, &doc);
+    at(tool, QEvent::MouseMove, {52, 44}, &doc);
+    EXPECT_TRUE(tool.edgeOffsetPerpendicular);
+    EXPECT_EQ(tool.edgeOffset, QPointF(0, 40));
+    EXPECT_EQ(tool.previewText(), TransformTool::moveReadout(0, 40));
+    EXPECT_TRUE(at(tool, QEvent::MouseButtonPress, {52, 44}, &doc, Qt::RightButton));
+    EXPECT_EQ(tool.previewText(), QString());
+}
+
+TEST_F(VertexEditToolTest, HandlesGrowWhenHoveredAndTheCurrentVertexIsRinged)
+{
+    tool.setSelection({a});
+    const auto inside = [&](QPointF p) { return tool.previewPath(1.0).contains(p); };
+    EXPECT_TRUE(tool.previewPath(0.0).isEmpty());
+    // a's vertex squares have a half-size of 4 pixels, edge diamonds 3.5.
+    EXPECT_TRUE(inside({3.5, 3.5}));
+    EXPECT_FALSE(inside({4.5, 4.5}));
+    EXPECT_TRUE(inside({50, 3.2}));
+    EXPECT_FALSE(inside({50, 3.8}));
+    EXPECT_EQ(tool.previewPath(2.0).boundingRect(), QRectF(-2, -2, 104, 104)) << "sizes are pixels over the scale";
+
+    at(tool, QEvent::MouseMove, {1, 1}, &doc);
+    EXPECT_EQ(tool.hoverKind, VertexEditTool::HoverVertex);
+    EXPECT_TRUE(inside({5.5, 5.5}));
+    at(tool, QEvent::MouseMove, {50, 1}, &doc);
+    EXPECT_EQ(tool.hoverKind, VertexEditTool::HoverEdge);
+    EXPECT_FALSE(inside({5.5, 5.5}));
+    EXPECT_TRUE(inside({50, 4.8}));
+
+    // The pressed vertex becomes current: a ring of radius 7 around it.
+    at(tool, QEvent::MouseMove, {100, 100}, &doc);
+    at(tool, QEvent::MouseButtonPress, {100, 100}, &doc);
+    at(tool, QEvent::MouseButtonRelease, {100, 100}, &doc);
+    EXPECT_EQ(tool.currentVertexIndex, 2);
+    EXPECT_EQ(tool.previewPath(1.0).boundingRect(), QRectF(-4, -4, 111, 111));
+    EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc));
+    EXPECT_EQ(tool.currentVertexObject, nullptr);
+    EXPECT_FALSE(key(tool, Qt::Key_Escape, &doc));
+}
