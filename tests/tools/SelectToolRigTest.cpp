@@ -178,3 +178,31 @@ TEST_F(SelectToolRigTest, SelectedRigPointsLeaveSoftGoodsRunsOut)
         listed.append({point.objectId, point.index});
     EXPECT_EQ(listed, expected);
 }
+
+TEST_F(SelectToolRigTest, ASoftGoodsEndIsOneStepOnlyOnceItMoves)
+{
+    SoftGoodsObject *run = nullptr;
+    setUpStep([&] {
+        run = doc.addObject<SoftGoodsObject>();
+        run->buildChildren(&doc);
+        run->setRunEnds({0, -20000}, {10000, -20000});
+    });
+    const UniqueId id = run->id();
+    tool.setSelection({run});
+    const QPointF end(10000, -20000);
+    expectStep(nullptr, [&] {
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, end, end, &doc));
+        EXPECT_EQ(tool.gesture, SelectTool::SoftGoodsPressed);
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, end, end, &doc));
+    });
+    expectStep("Resize Soft Goods", [&] {
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, end, end, &doc));
+        EXPECT_TRUE(mouse(tool, QEvent::MouseMove, Qt::LeftButton, end, end + QPointF(0, -3000), &doc));
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, end, end, &doc));
+    });
+    const QList<QPointF> ends = byId<SoftGoodsObject>(id)->planEndpointsWorld();
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_NEAR(ends[1].x(), 10000, 1e-6);
+    EXPECT_NEAR(ends[1].y(), -23000, 1e-6) << "the end stays where the last move put it";
+    EXPECT_EQ(tool.gesture, SelectTool::Idle);
+}
