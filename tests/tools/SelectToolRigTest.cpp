@@ -50,6 +50,18 @@ protected:
             mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, pixels, to, &doc);
     }
 
+    // A drape run from (0, -20000) to (10000, -20000), clear of the truss.
+    SoftGoodsObject *addRun()
+    {
+        SoftGoodsObject *run = nullptr;
+        setUpStep([&] {
+            run = doc.addObject<SoftGoodsObject>();
+            run->buildChildren(&doc);
+            run->setRunEnds({0, -20000}, {10000, -20000});
+        });
+        return run;
+    }
+
     int hangingCount() { return int(connectionsOfType(doc, QStringLiteral("hanging")).size()); }
 
     RigMemberObject *truss = nullptr;
@@ -130,12 +142,7 @@ TEST_F(SelectToolRigTest, AReleaseAwayFromTheLastMoveKeepsItsRigging)
 
 TEST_F(SelectToolRigTest, HoverHintsNameTheRigHandles)
 {
-    SoftGoodsObject *run = nullptr;
-    setUpStep([&] {
-        run = doc.addObject<SoftGoodsObject>();
-        run->buildChildren(&doc);
-        run->setRunEnds({0, -20000}, {10000, -20000});
-    });
+    SoftGoodsObject *run = addRun();
     struct Case
     {
         const char *name;
@@ -162,11 +169,7 @@ TEST_F(SelectToolRigTest, HoverHintsNameTheRigHandles)
 
 TEST_F(SelectToolRigTest, SelectedRigPointsLeaveSoftGoodsRunsOut)
 {
-    SoftGoodsObject *run = nullptr;
-    setUpStep([&] {
-        run = doc.addObject<SoftGoodsObject>();
-        run->setRunEnds({0, -20000}, {10000, -20000});
-    });
+    SoftGoodsObject *run = addRun();
     tool.setSelection({run, fixture, truss});
     QList<std::pair<UniqueId, int>> expected;
     for (DocumentObject *object : {static_cast<DocumentObject *>(fixture), static_cast<DocumentObject *>(truss)})
@@ -181,12 +184,7 @@ TEST_F(SelectToolRigTest, SelectedRigPointsLeaveSoftGoodsRunsOut)
 
 TEST_F(SelectToolRigTest, ASoftGoodsEndIsOneStepOnlyOnceItMoves)
 {
-    SoftGoodsObject *run = nullptr;
-    setUpStep([&] {
-        run = doc.addObject<SoftGoodsObject>();
-        run->buildChildren(&doc);
-        run->setRunEnds({0, -20000}, {10000, -20000});
-    });
+    SoftGoodsObject *run = addRun();
     const UniqueId id = run->id();
     tool.setSelection({run});
     const QPointF end(10000, -20000);
