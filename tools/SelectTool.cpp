@@ -591,14 +591,10 @@ void SelectTool::setSelection(const QList<DocumentObject *> &objects)
             return;
         }
     }
-    if (gesture != Idle || transforming || textTransactionOpen || softGoodsTransactionOpen
-        || rigPointTransactionOpen || leaderTransactionOpen) {
-        abandonAll(document, false);
-        emit previewChanged();
-    } else if (currentVertexObject && !targetSet.contains(currentVertexObject)) {
-        clearHoverAndCurrent();
-        emit previewChanged();
-    }
+    // The current vertex belongs to the selection it was pressed in: once
+    // another object joins, Delete is the canvas's again.
+    abandonAll(document, true);
+    emit previewChanged();
 }
 
 void SelectTool::deactivate()
@@ -653,7 +649,6 @@ void SelectTool::commitTypedValue(Document *doc)
 void SelectTool::removeCurrentVertex(Document *doc)
 {
     if (currentVertexObject && currentVertexRemovable && doc) {
-        const QList<DocumentObject *> keep(targets.begin(), targets.end());
         liftBlocked = true;
         beginTransform(QStringLiteral("Remove Vertex"), {}, doc);
         if (transforming) {
@@ -863,9 +858,12 @@ bool SelectTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docume
 
 bool SelectTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *doc)
 {
+    Q_UNUSED(world);
+    // The release ends the gesture where the last move put it: the canvas
+    // snaps a release point without the move's grab offset, so taking it
+    // would shift what the preview showed.
     if (!selectInputs.matches(SelectAction, event))
         return false;
-    pointerPoint = world;
     if (moveState == Moving) {
         if (typedEntryActive()) {
             setAwaitingConfirm(true);
@@ -927,7 +925,7 @@ bool SelectTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Doc
     case Idle:
         return false;
     default:
-        return handleGestureRelease(world, doc);
+        return handleGestureRelease(doc);
     }
 }
 
@@ -966,10 +964,10 @@ void SelectTool::driveSoftGoods(const QPointF &world, bool final, Document *doc)
         if (p.index == softGoodsEnd)
             z = p.position.z;
     }
-    RigDropTarget target = resolveRigDrop({plan.x(), plan.y(), z}, doc, rigMembers, 1, softGoods->id(), true);
+    const RigDropTarget target = resolveRigDrop({plan.x(), plan.y(), z}, doc, rigMembers, 1, softGoods->id(), true);
     chordSnap = target.chord;
-    target.chord.reset();
     pendingDrop = target;
+    pendingDrop.chord.reset();
     softGoods->moveRigConnectionPoint(softGoodsEnd, target, final);
 }
 
@@ -1047,7 +1045,7 @@ bool SelectTool::handleGestureMove(const QPointF &world, Document *doc)
     return true;
 }
 
-bool SelectTool::handleGestureRelease(const QPointF &world, Document *doc)
+bool SelectTool::handleGestureRelease(Document *doc)
 {
     // The final calls may remove connections; those removals are ours.
     OwnCall own(m_ownCalls);
@@ -1064,7 +1062,7 @@ bool SelectTool::handleGestureRelease(const QPointF &world, Document *doc)
         chordSnap.reset();
         break;
     case RigPointDrag:
-        driveRigPoint(doc, world, true);
+        driveRigPoint(doc, pointerPoint, true);
         finishHandleTransaction(doc, rigPointTransactionOpen, true);
         [[fallthrough]];
     case RigPointPressed:
@@ -1075,7 +1073,10 @@ bool SelectTool::handleGestureRelease(const QPointF &world, Document *doc)
         chordSnap.reset();
         break;
     case LeaderDrag:
-        driveLeader(world, true, doc);
+        // The bend is where the last move left it; only the object end
+        // attaches, to what lies under the pointer.
+        if (leaderHandle == 0)
+            driveLeader(pointerPoint, true, doc);
         finishHandleTransaction(doc, leaderTransactionOpen, true);
         [[fallthrough]];
     case LeaderPressed:
@@ -1166,6 +1167,12 @@ QList<InputHint> SelectTool::inputHints(Qt::KeyboardModifiers) const
     case HoverDimensionText:
         selectInputs.append(hints, ReshapeAction, false, tr("Move label"));
         break;
+    case HoverSoftGoodsEnd:
+        selectInputs.append(hints, ReshapeAction, false, tr("Resize"));
+        break;
+    case HoverRigPoint:
+        selectInputs.append(hints, ReshapeAction, false, tr("Re-rig"));
+        break;
     default:
         break;
     }
@@ -1201,6 +1208,19 @@ QPointF SelectTool::previewTextPos() const
     return readoutPos(pointerPoint);
 }
 
+std::vector<RigConnectionPoint> SelectTool::selectedRigPoints() const
+{
+    std::vector<RigConnectionPoint> points;
+    for (SceneObject *target : targets) {
+        const RigConnectable *rigged = asRigConnectable(target);
+        if (!rigged || qobject_cast<SoftGoodsObject *>(target))
+            continue;
+        const std::vector<RigConnectionPoint> own = rigged->rigConnectionPoints();
+        points.insert(points.end(), own.begin(), own.end());
+    }
+    return points;
+}
+
 QPainterPath SelectTool::previewPath(double scale) const
 {
     QPainterPath path;
@@ -1208,11 +1228,16 @@ QPainterPath SelectTool::previewPath(double scale) const
         return path;
     const double px = 1.0 / scale;
     if (SceneObject2D *shape = singleShape()) {
-        for (const SceneObject2D::EditHandle &h : shape->editHandles()) {
+        const QList<SceneObject2D::EditHandle> handles = shape->editHandles();
+        for (const SceneObject2D::EditHandle &h : handles) {
             const bool hovered = hoverKind == HoverVertex && hoverObject == shape && hoverIndex == h.index;
             addSquare(path, shape->localToWorldPlan(h.position), (hovered ? 6 : 4) * px);
-            if (currentVertexObject == shape && currentVertexIndex == h.index)
-                path.addEllipse(shape->localToWorldPlan(h.position), 7 * px, 7 * px);
+        }
+        if (currentVertexObject == shape) {
+            for (const SceneObject2D::EditHandle &h : handles) {
+                if (h.index == currentVertexIndex)
+                    path.addEllipse(shape->localToWorldPlan(h.position), 7 * px, 7 * px);
+            }
         }
         const QList<QLineF> edges = shape->editEdgesLocal();
         for (int i = 0; i < edges.size(); ++i) {
@@ -1234,29 +1259,30 @@ QPainterPath SelectTool::previewPath(double scale) const
         path.addEllipse(dimension->textHandleWorld(), (active ? 7 : 5) * px, (active ? 7 : 5) * px);
     }
     const bool softGesture = gesture == SoftGoodsPressed || gesture == SoftGoodsDrag;
-    const bool rigGesture = gesture == RigPointPressed || gesture == RigPointDrag;
-    const bool leaderGesture = gesture == LeaderPressed || gesture == LeaderDrag;
     for (SceneObject *target : targets) {
-        if (auto *run = qobject_cast<SoftGoodsObject *>(target)) {
-            const QList<QPointF> ends = run->planEndpointsWorld();
-            for (int i = 0; i < ends.size(); ++i) {
-                const bool active = softGesture ? (run == softGoods && i == softGoodsEnd)
-                                                : (run == hoverSoftGoods && i == hoverSoftGoodsEnd);
-                addSquare(path, ends[i], (active ? 6 : 4) * px);
-                if (active)
-                    path.addEllipse(ends[i], 7 * px, 7 * px);
-            }
+        auto *run = qobject_cast<SoftGoodsObject *>(target);
+        if (!run)
             continue;
+        const QList<QPointF> ends = run->planEndpointsWorld();
+        for (int i = 0; i < ends.size(); ++i) {
+            const bool active = softGesture ? (run == softGoods && i == softGoodsEnd)
+                                            : (run == hoverSoftGoods && i == hoverSoftGoodsEnd);
+            addSquare(path, ends[i], (active ? 6 : 4) * px);
+            if (active)
+                path.addEllipse(ends[i], 7 * px, 7 * px);
         }
-        if (const RigConnectable *rigged = asRigConnectable(target)) {
-            for (const RigConnectionPoint &p : rigged->rigConnectionPoints()) {
-                const bool active = rigGesture ? (target->id() == rigPointObject && p.index == rigPointIndex)
-                                               : (target->id() == hoverRigPointObject && p.index == hoverRigPointIndex);
-                const QPointF at(p.position.x, p.position.y);
-                addDiamond(path, at, 1.4 * (active ? 6 : 4) * px);
-                path.addEllipse(at, (active ? 7 : 4) * px, (active ? 7 : 4) * px);
-            }
-        }
+    }
+    const bool rigGesture = gesture == RigPointPressed || gesture == RigPointDrag;
+    for (const RigConnectionPoint &p : selectedRigPoints()) {
+        const bool active = rigGesture ? (p.objectId == rigPointObject && p.index == rigPointIndex)
+                                       : (p.objectId == hoverRigPointObject && p.index == hoverRigPointIndex);
+        const QPointF at(p.position.x, p.position.y);
+        addDiamond(path, at, 1.4 * (active ? 6 : 4) * px);
+        path.addEllipse(at, (active ? 7 : 4) * px, (active ? 7 : 4) * px);
+    }
+    const bool leaderGesture = gesture == LeaderPressed || gesture == LeaderDrag;
+    QList<std::pair<QPointF, int>> bends;
+    for (SceneObject *target : targets) {
         LeaderHost *host = asLeaderHost(target);
         if (!host || !host->leaderActive())
             continue;
@@ -1268,9 +1294,12 @@ QPainterPath SelectTool::previewPath(double scale) const
         addSquare(path, geometry->objectHandle, (activeHandle == 0 ? 6 : 4) * px);
         if (activeHandle == 0)
             path.addEllipse(geometry->objectHandle, 7 * px, 7 * px);
-        addDiamond(path, geometry->bendHandle, 1.3 * (activeHandle == 1 ? 6 : 4) * px);
+        bends.append({geometry->bendHandle, activeHandle});
+    }
+    for (const auto &[bend, activeHandle] : bends) {
+        addDiamond(path, bend, 1.3 * (activeHandle == 1 ? 6 : 4) * px);
         if (activeHandle == 1)
-            path.addEllipse(geometry->bendHandle, 7 * px, 7 * px);
+            path.addEllipse(bend, 7 * px, 7 * px);
     }
     if (gesture == EdgeDrag)
         Reshape::addEdgeGuide(path, edgeWorld, edgeOffset, 10000 * px);

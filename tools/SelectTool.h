@@ -85,6 +85,9 @@ public:
     virtual bool vertexDragGrabOffset(QPointF *out) const;
     virtual bool reshapeAxisAnchor(QPointF *anchor, QPointF *vector) const;
     const std::optional<ChordSnap> *activeChordSnap() const override { return &chordSnap; }
+    // The rig points of every selected rig-connectable object but soft-goods
+    // runs (whose ends are handles of their own), target by target.
+    std::vector<RigConnectionPoint> selectedRigPoints() const;
 
     bool typedWindowOpen() const;
     bool inReshapeState() const { return gesture >= VertexPressed && gesture <= EdgeDrag; }
@@ -200,7 +203,7 @@ private:
     void driveLeader(const QPointF &point, bool final, Document *document);
     void pressRigPoint(const RigPointHit &hit, const QPointF &world);
     bool handleGestureMove(const QPointF &world, Document *document);
-    bool handleGestureRelease(const QPointF &world, Document *document);
+    bool handleGestureRelease(Document *document);
     void abandonAll(Document *document, bool cancelOnlyWhileTransforming);
     void clearHoverAndCurrent();
     void resetTransientState();

@@ -2,6 +2,7 @@
 
 #include "ops/RiggingOps.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
 
@@ -47,6 +48,18 @@ protected:
         mouse(tool, QEvent::MouseMove, Qt::LeftButton, pixels, to, &doc);
         if (releaseToo)
             mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, pixels, to, &doc);
+    }
+
+    // A drape run from (0, -20000) to (10000, -20000), clear of the truss.
+    SoftGoodsObject *addRun()
+    {
+        SoftGoodsObject *run = nullptr;
+        setUpStep([&] {
+            run = doc.addObject<SoftGoodsObject>();
+            run->buildChildren(&doc);
+            run->setRunEnds({0, -20000}, {10000, -20000});
+        });
+        return run;
     }
 
     int hangingCount() { return int(connectionsOfType(doc, QStringLiteral("hanging")).size()); }
@@ -111,4 +124,83 @@ TEST_F(SelectToolRigTest, ChordSnapFollowsTheDrag)
     mouse(tool, QEvent::MouseMove, Qt::LeftButton, {50, 0}, {3100, 40000}, &doc);
     EXPECT_FALSE(tool.activeChordSnap()->has_value()) << "free space disengages the snap";
     key(tool, Qt::Key_Escape, &doc);
+}
+
+// The release point is the canvas's own snap of the pointer; the point
+// stays where the last move rigged it.
+TEST_F(SelectToolRigTest, AReleaseAwayFromTheLastMoveKeepsItsRigging)
+{
+    const glm::dvec3 before = rigPoint();
+    expectStep("Move Connection Point", [&] {
+        bodyDrag({40, 0}, {before.x + 3100, before.y + 100}, false);
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, {40, 0}, {5000, 40000}, &doc));
+    });
+    EXPECT_EQ(hangingCount(), 1);
+    EXPECT_NEAR(rigPoint().x, before.x + 3000, 1e-6);
+    EXPECT_NEAR(rigPoint().y, before.y, 1e-6);
+}
+
+TEST_F(SelectToolRigTest, HoverHintsNameTheRigHandles)
+{
+    SoftGoodsObject *run = addRun();
+    struct Case
+    {
+        const char *name;
+        DocumentObject *selected;
+        QPointF at;
+        QStringList labels;
+    };
+    const glm::dvec3 p = rigPoint();
+    const Case cases[] = {
+        {"rig point", fixture, {p.x + 2, p.y}, {QStringLiteral("Re-rig")}},
+        {"soft-goods end", run, {10000, -20002}, {QStringLiteral("Resize")}},
+        {"away from both", run, {5000, -30000}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.setSelection({c.selected});
+        EXPECT_FALSE(mouse(tool, QEvent::MouseMove, Qt::NoButton, c.at, c.at, &doc));
+        QStringList labels;
+        for (const InputHint &hint : tool.inputHints({}))
+            labels << hint.label;
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
+TEST_F(SelectToolRigTest, SelectedRigPointsLeaveSoftGoodsRunsOut)
+{
+    SoftGoodsObject *run = addRun();
+    tool.setSelection({run, fixture, truss});
+    QList<std::pair<UniqueId, int>> expected;
+    for (DocumentObject *object : {static_cast<DocumentObject *>(fixture), static_cast<DocumentObject *>(truss)})
+        for (const RigConnectionPoint &point : asRigConnectable(object)->rigConnectionPoints())
+            expected.append({point.objectId, point.index});
+    ASSERT_GT(expected.size(), 1);
+    QList<std::pair<UniqueId, int>> listed;
+    for (const RigConnectionPoint &point : tool.selectedRigPoints())
+        listed.append({point.objectId, point.index});
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(SelectToolRigTest, ASoftGoodsEndIsOneStepOnlyOnceItMoves)
+{
+    SoftGoodsObject *run = addRun();
+    const UniqueId id = run->id();
+    tool.setSelection({run});
+    const QPointF end(10000, -20000);
+    expectStep(nullptr, [&] {
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, end, end, &doc));
+        EXPECT_EQ(tool.gesture, SelectTool::SoftGoodsPressed);
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, end, end, &doc));
+    });
+    expectStep("Resize Soft Goods", [&] {
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, end, end, &doc));
+        EXPECT_TRUE(mouse(tool, QEvent::MouseMove, Qt::LeftButton, end, end + QPointF(0, -3000), &doc));
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, end, end, &doc));
+    });
+    const QList<QPointF> ends = byId<SoftGoodsObject>(id)->planEndpointsWorld();
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_NEAR(ends[1].x(), 10000, 1e-6);
+    EXPECT_NEAR(ends[1].y(), -23000, 1e-6) << "the end stays where the last move put it";
+    EXPECT_EQ(tool.gesture, SelectTool::Idle);
 }

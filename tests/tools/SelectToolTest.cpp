@@ -1,7 +1,9 @@
 #include "tools/SelectTool.h"
 
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/Annotation.h"
 #include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 
@@ -384,5 +386,215 @@ TEST_F(SelectToolTest, HoverReportsOnlyChanges)
         EXPECT_FALSE(mouse(tool, QEvent::MouseMove, Qt::NoButton, s.at, s.at, &doc)) << "hover is never consumed";
         EXPECT_EQ(tool.hoverKind, s.kind);
         EXPECT_EQ(changed.count(), s.emitted);
+    }
+}
+
+// The canvas hands a release its own snapped pointer, without the grab
+// offset the moves carry: every gesture ends where its last move was.
+TEST_F(SelectToolTest, AReleaseEndsWhereTheLastMoveWas)
+{
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({1000, 1000, 0}); });
+    const UniqueId id = r->id();
+    select({r});
+    expectStep("Move", [&] {
+        // Pressed 50 right and below the snapped corner it grabbed.
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1050, 1050), QPointF(1050, 1050), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        tool.beginMovePress(&event, {1050, 1050}, {1000, 1000});
+        EXPECT_TRUE(drag(tool, {1200, 1000}, &doc));
+        EXPECT_TRUE(release(tool, {1250, 1050}, &doc));
+    });
+    EXPECT_EQ(byId<RectangleObject>(id)->location(), glm::dvec3(1200, 1000, 0));
+}
+
+TEST_F(SelectToolTest, ALeaderHandleReleaseKeepsTheLastMove)
+{
+    struct Case
+    {
+        const char *name;
+        int handle;
+    };
+    // Object end (0, 0), bend handle (500, 0), tag end (1000, 0); the drag
+    // goes 300 across and the release lands far from it.
+    const QPointF handles[2] = {{0, 0}, {500, 0}};
+    for (const Case c : {Case{"object end", 0}, Case{"bend", 1}}) {
+        SCOPED_TRACE(c.name);
+        Annotation *note = nullptr;
+        setUpStep([&] {
+            note = doc.addObject<Annotation>();
+            note->setShape(2);
+            note->setLeaderTarget({0, 0, 0});
+        });
+        const UniqueId id = note->id();
+        const LeaderSpec before = note->leaderSpec();
+        LeaderGeometry geometry;
+        geometry.points = {{0, 0}, {1000, 0}};
+        geometry.objectHandle = handles[0];
+        geometry.bendHandle = handles[1];
+        LeaderGeometryCache::publish(id, geometry);
+        select({note});
+        QList<QPointF> asked;
+        tool.taggableObjectAt = [&](const QPointF &at) -> DocumentObject * {
+            asked << at;
+            return nullptr;
+        };
+        const QPointF grabbed = handles[c.handle];
+        expectStep("Move Leader", [&] {
+            EXPECT_TRUE(press(tool, grabbed, &doc));
+            EXPECT_TRUE(drag(tool, grabbed + QPointF(0, 300), &doc));
+            EXPECT_TRUE(release(tool, {900, -400}, &doc));
+        });
+        tool.taggableObjectAt = nullptr;
+        // Only the object end attaches, to what lies under its last point.
+        EXPECT_EQ(asked, c.handle == 0 ? QList<QPointF>{QPointF(0, 300)} : QList<QPointF>{});
+        const auto *after = byId<Annotation>(id);
+        if (c.handle == 0) {
+            EXPECT_EQ(after->leaderTarget(), glm::dvec3(0, 300, 0));
+            EXPECT_EQ(after->leaderSpec().shoulder, before.shoulder);
+            EXPECT_EQ(after->leaderSpec().bend, before.bend);
+        } else {
+            // 500 short of the tag end, 300 across the leader's midpoint.
+            EXPECT_EQ(after->leaderSpec().shoulder, 500.0);
+            EXPECT_EQ(after->leaderSpec().bend, QPointF(0, 300));
+            EXPECT_EQ(after->leaderTarget(), glm::dvec3(0, 0, 0));
+        }
+        LeaderGeometryCache::forget(id);
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, HoverHintsNameWhatADragWouldDo)
+{
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        bool pressVertexFirst;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"vertex", {100, 0}, false, {QStringLiteral("Move vertex")}},
+        {"removable current vertex", {100, 0}, true, {QStringLiteral("Move vertex"), QStringLiteral("Remove vertex")}},
+        {"edge", {50, 0}, false, {QStringLiteral("Move edge"), QStringLiteral("Insert vertex")}},
+        {"nothing", {50, 50}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineObject *p = polyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}});
+        select({p});
+        if (c.pressVertexFirst) {
+            press(tool, c.at, &doc);
+            release(tool, c.at, &doc);
+        }
+        mouse(tool, QEvent::MouseMove, Qt::NoButton, c.at, c.at, &doc);
+        QStringList labels;
+        for (const InputHint &hint : tool.inputHints({}))
+            labels << hint.label;
+        EXPECT_EQ(labels, c.labels);
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, ASelectionChangeHandsDeleteBackToTheCanvas)
+{
+    struct Case
+    {
+        const char *name;
+        bool addRectangle;
+    };
+    for (const Case c : {Case{"another object joins", true}, Case{"the same selection again", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<glm::dvec3> points{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+        PolylineObject *p = polyline(points);
+        RectangleObject *r = nullptr;
+        setUpStep([&] { r = rect({5000, 0, 0}); });
+        const UniqueId id = p->id();
+        select({p});
+        press(tool, {100, 0}, &doc);
+        release(tool, {100, 0}, &doc);
+        ASSERT_NE(tool.currentVertexObject, nullptr);
+        select(c.addRectangle ? QList<DocumentObject *>{p, r} : QList<DocumentObject *>{p});
+        expectStep(nullptr, [&] { EXPECT_FALSE(key(tool, Qt::Key_Delete, &doc)); });
+        EXPECT_EQ(byId<PolylineObject>(id)->points(), points);
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, AHiddenLeaderOffersNoHandles)
+{
+    Annotation *note = nullptr;
+    setUpStep([&] {
+        note = doc.addObject<Annotation>();
+        note->setShape(2);
+    });
+    LeaderGeometry geometry;
+    geometry.points = {{0, 0}, {1000, 0}};
+    geometry.objectHandle = {0, 0};
+    geometry.bendHandle = {500, 0};
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        geometry.hidden = hidden;
+        LeaderGeometryCache::publish(note->id(), geometry);
+        select({note});
+        EXPECT_EQ(tool.hitsCurrentTarget({500, 0}), !hidden);
+        EXPECT_EQ(tool.previewPath(1.0).contains(QPointF(500, 0)), !hidden);
+    }
+    LeaderGeometryCache::forget(note->id());
+}
+
+TEST_F(SelectToolTest, ATypedMoveWaitsForTheNextClick)
+{
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    const UniqueId id = r->id();
+    select({r});
+    expectStep("Move", [&] {
+        armMove({50, 50});
+        EXPECT_TRUE(drag(tool, {90, 50}, &doc));
+        EXPECT_TRUE(typeText(tool, QStringLiteral("50,25"), &doc));
+        EXPECT_TRUE(release(tool, {90, 50}, &doc));
+        EXPECT_TRUE(tool.awaitingTypedConfirm);
+        EXPECT_TRUE(tool.transforming) << "the move stays live after the release";
+        EXPECT_TRUE(press(tool, {300, 300}, &doc));
+    });
+    // 50 mm across and 25 mm up the screen.
+    EXPECT_EQ(byId<RectangleObject>(id)->location(), glm::dvec3(500, -250, 0));
+    EXPECT_FALSE(tool.awaitingTypedConfirm);
+}
+
+TEST_F(SelectToolTest, WhatTheToolLeavesToTheCanvas)
+{
+    PolylineObject *p = polyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}});
+    select({p});
+    EXPECT_FALSE(key(tool, Qt::Key_Escape, &doc)) << "nothing to cancel";
+    press(tool, {100, 0}, &doc);
+    release(tool, {100, 0}, &doc);
+    ASSERT_NE(tool.currentVertexObject, nullptr);
+    EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc)) << "Escape first clears the current vertex";
+    EXPECT_EQ(tool.currentVertexObject, nullptr);
+    EXPECT_FALSE(key(tool, Qt::Key_Escape, &doc));
+    EXPECT_FALSE(doubleClick(tool, {50, 50}, &doc)) << "a double click off every handle enters groups or texts";
+    QPointF anchor, offset;
+    ASSERT_TRUE(press(tool, {100, 100}, &doc));
+    EXPECT_FALSE(tool.reshapeAxisAnchor(&anchor, &offset)) << "a vertex of three handles has no axis anchor";
+    release(tool, {100, 100}, &doc);
+}
+
+TEST_F(SelectToolTest, OfEquallyNearHandlesTheLaterOneIsHit)
+{
+    DimensionLinearObject *first = nullptr;
+    DimensionLinearObject *second = nullptr;
+    setUpStep([&] {
+        first = doc.addObject<DimensionLinearObject>();
+        second = doc.addObject<DimensionLinearObject>();
+    });
+    ASSERT_EQ(first->textHandleWorld(), second->textHandleWorld());
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        select(reversed ? QList<DocumentObject *>{second, first} : QList<DocumentObject *>{first, second});
+        ASSERT_TRUE(press(tool, first->textHandleWorld(), &doc));
+        EXPECT_EQ(tool.textDimension, reversed ? first : second);
+        release(tool, first->textHandleWorld(), &doc);
     }
 }
