@@ -180,10 +180,8 @@ void MainWindow::onOpenAlignDistribute()
     if (!alignPanel) {
         alignPanel = new AlignDistributePanel(canvas, this);
         // A selection change ends the arrangement, as Cancel does.
-        connect(canvas, &Canvas2DView::selectionChanged, alignPanel.data(), [panel = alignPanel.data()] {
-            if (panel->isVisible())
-                panel->onCancel();
-        });
+        connect(canvas, &Canvas2DView::selectionChanged, alignPanel.data(),
+                &AlignDistributePanel::onSelectionChanged);
     }
     if (!alignPanel->open(boundDocument, canvas->selectedObjects()) && overlay)
         overlay->showWarning(tr("Align & Distribute needs 2+ unlocked, visible objects selected."), 4000, -1,

@@ -385,6 +385,9 @@ bool AlignDistributePanel::open(Document *document, const QList<DocumentObject *
     }
     if (m_targets.size() < 2) {
         m_notice->hide();
+        // Reopened while showing, it must not stay up over too few targets
+        // after saying it has closed.
+        hide();
         emit closed();
         return false;
     }

@@ -64,6 +64,9 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QToolButton *operationButton(int axis, Ops::AlignOp op) const;
     QLabel *beforeImage(int axis) const;
+    // Any change of the canvas selection cancels an open panel. The canvas
+    // lives above the tools, so its owner connects selectionChanged here.
+    void onSelectionChanged();
 
     // Reads an SVG, recolours "currentColor" and draws it into a picture of
     // the given size (null when unreadable).
@@ -78,9 +81,6 @@ public Q_SLOTS:
     void onApply();
     void onCancel();
     void onThemeChanged();
-    // Any change of the canvas selection cancels an open panel. The canvas
-    // lives above the tools, so its owner connects selectionChanged here.
-    void onSelectionChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

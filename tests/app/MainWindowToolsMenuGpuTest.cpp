@@ -73,6 +73,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QSet>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -282,6 +283,17 @@ TEST(MainWindowToolsMenu, TransformWithoutSelectionShowsNothingAndAppliesOneStep
     EXPECT_NEAR(moved.y * factor, -5.0, 1e-9);
 }
 
+namespace {
+
+// Types a factor into the dialog's factor field as the user would.
+void typeRescaleFactor(VRO::RescaleDialog *dialog, const QString &text)
+{
+    dialog->factorEdit()->setText(text);
+    emit dialog->factorEdit()->textEdited(text);
+}
+
+} // namespace
+
 TEST(MainWindowToolsMenu, RescaleWithoutSelectionScalesTheWholeDocumentAboutTheOrigin)
 {
     MainWindow window;
@@ -291,14 +303,49 @@ TEST(MainWindowToolsMenu, RescaleWithoutSelectionScalesTheWholeDocumentAboutTheO
     ModalWatcher watcher([](QDialog *dialog) {
         auto *rescale = qobject_cast<VRO::RescaleDialog *>(dialog);
         EXPECT_FALSE(rescale->selectionButton()->isEnabled());
-        rescale->factorEdit()->setText(QStringLiteral("2"));
-        emit rescale->factorEdit()->textEdited(QStringLiteral("2"));
+        typeRescaleFactor(rescale, QStringLiteral("2"));
         dialog->accept();
     });
     window.onOpenRescaleDialog();
     ASSERT_EQ(watcher.seen, QStringList{"VRO::RescaleDialog"});
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rescale Document"));
     EXPECT_EQ(rect->location(), glm::dvec3(start.x * 2, start.y * 2, start.z));
+}
+
+TEST(MainWindowToolsMenu, RescaleOfTheSelectionScalesItAboutItsBoundsCentre)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    auto *a = static_cast<VRO::SceneObject *>(addRect(doc, 1000, 500));
+    auto *b = static_cast<VRO::SceneObject *>(addRect(doc, 3000, 900));
+    auto *outside = static_cast<VRO::SceneObject *>(addRect(doc, -5000, 0));
+    window.designCanvasView()->setSelectedObjects({a, b});
+    const QRectF bounds = window.designCanvasView()->selectionWorldBounds();
+    ASSERT_GT(bounds.width(), 0.0);
+    const QPointF centre = bounds.center();
+    ASSERT_NE(centre, QPointF(0, 0));
+    const glm::dvec3 aStart = a->location();
+    const glm::dvec3 bStart = b->location();
+    const glm::dvec3 outsideStart = outside->location();
+    ModalWatcher watcher([](QDialog *dialog) {
+        auto *rescale = qobject_cast<VRO::RescaleDialog *>(dialog);
+        rescale->selectionButton()->setChecked(true);
+        rescale->scaleTextBox()->setChecked(false);
+        typeRescaleFactor(rescale, QStringLiteral("0.5"));
+        dialog->accept();
+    });
+    window.onOpenRescaleDialog();
+    ASSERT_EQ(watcher.seen, QStringList{"VRO::RescaleDialog"});
+    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rescale Selection"));
+    const auto about = [&](const glm::dvec3 &p) {
+        return glm::dvec3(centre.x() + 0.5 * (p.x - centre.x()), centre.y() + 0.5 * (p.y - centre.y()), p.z);
+    };
+    for (const auto &[object, start] : {std::pair{a, aStart}, std::pair{b, bStart}}) {
+        EXPECT_NEAR(object->location().x, about(start).x, 1e-6);
+        EXPECT_NEAR(object->location().y, about(start).y, 1e-6);
+        EXPECT_EQ(object->scale(), glm::dvec3(0.5, 0.5, 0.5));
+    }
+    EXPECT_EQ(outside->location(), outsideStart);
 }
 
 TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
@@ -317,6 +364,17 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     window.onOpenAlignDistribute();
     ASSERT_TRUE(window.alignDistributePanel());
     EXPECT_TRUE(window.alignDistributePanel()->isVisible());
+    // Selecting something else on the canvas cancels the arrangement.
+    const glm::dvec3 bStart = static_cast<VRO::SceneObject *>(b)->location();
+    window.alignDistributePanel()->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
+    ASSERT_TRUE(window.alignDistributePanel()->previewShown());
+    ASSERT_NE(static_cast<VRO::SceneObject *>(b)->location(), bStart);
+    window.designCanvasView()->setSelectedObjects({a});
+    EXPECT_FALSE(window.alignDistributePanel()->isVisible());
+    EXPECT_EQ(static_cast<VRO::SceneObject *>(b)->location(), bStart);
+    window.designCanvasView()->setSelectedObjects({a, b});
+    window.onOpenAlignDistribute();
+    ASSERT_TRUE(window.alignDistributePanel()->isVisible());
     // Leaving the mode discards the panel.
     window.setWorkbench(window.paperworkWorkbench);
     EXPECT_EQ(window.alignDistributePanel(), nullptr);

@@ -1,6 +1,6 @@
 #include "ops/AlignOps.h"
 
-#include "scene/data/drawing/PointObject.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
@@ -95,16 +95,18 @@ TEST_F(AlignOpsTest, PreviewChangesNothingAndSkipsNullsAndShortSets)
     const QHash<SceneObject *, glm::dvec3> two = Ops::alignedLocations({shapes[0], shapes[2]}, twoOps);
     expectVec(two.value(shapes[2]), {115, 0, 6});
 
-    // A point-like object takes part at its "Location", not its bounds' corner.
-    PointObject *pointLike = nullptr;
+    // An object with null bounds (an empty group: the all-zero rectangle at
+    // the origin) takes part at its "Location", not at the rectangle's corner.
+    SceneGroup *pointLike = nullptr;
     setUpStep([&] {
-        pointLike = doc.addObject<PointObject>();
-        pointLike->setLocation({-40, 0, 0});
+        pointLike = doc.addObject<SceneGroup>();
+        pointLike->setLocation({-40, 30, 0});
     });
-    if (pointLike->worldBounds().isNull()) {
-        const QHash<SceneObject *, glm::dvec3> withPoint = Ops::alignedLocations({shapes[0], pointLike}, ops);
-        expectVec(withPoint.value(shapes[0]), {-35, 0, 0});
-    }
+    ASSERT_EQ(pointLike->worldBounds(), QRectF(0, 0, 0, 0));
+    const A bothOps[3] = {A::MinEdge, A::MaxEdge, A::None};
+    const QHash<SceneObject *, glm::dvec3> withPoint = Ops::alignedLocations({shapes[0], pointLike}, bothOps);
+    expectVec(withPoint.value(shapes[0]), {-35, 28, 0});
+    expectVec(withPoint.value(pointLike), {-40, 30, 0});
 
     // Listed twice, an object still moves once.
     const QHash<SceneObject *, glm::dvec3> twice = Ops::alignedLocations({shapes[1], shapes[1], shapes[0]}, ops);

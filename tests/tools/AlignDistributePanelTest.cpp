@@ -8,8 +8,11 @@
 
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -114,6 +117,36 @@ TEST_F(AlignPanelTest, OpeningNeedsTwoUnlockedVisibleObjects)
     QSignalSpy closed(&panel, &AlignDistributePanel::closed);
     EXPECT_FALSE(panel.open(nullptr, three()));
     EXPECT_EQ(closed.count(), 0) << "a null document is refused at once";
+}
+
+TEST_F(AlignPanelTest, AReopenThatFindsTooFewTargetsLeavesThePanelHidden)
+{
+    DesignLayer *locked = lockedLayer();
+    AlignDistributePanel panel(view.get());
+    QSignalSpy closed(&panel, &AlignDistributePanel::closed);
+    ASSERT_TRUE(panel.open(&doc, three()));
+    panel.operationButton(0, Ops::AlignOp::MinEdge)->click();
+    ASSERT_TRUE(panel.previewShown());
+    // The selection stays, but its layer is locked meanwhile.
+    setUpStep([&] {
+        b->designLayerLink().setLink(locked);
+        c->designLayerLink().setLink(locked);
+    });
+    EXPECT_FALSE(panel.open(&doc, three()));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(panel.isVisible()) << "closed() was said, so the panel is gone";
+    EXPECT_FALSE(panel.previewShown());
+    expectAtStart();
+}
+
+TEST_F(AlignPanelTest, MetaObjectDeclaresTheSignalAndSlotsInOrder)
+{
+    const QMetaObject &meta = AlignDistributePanel::staticMetaObject;
+    QStringList own;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        own << QString::fromLatin1(meta.method(i).methodSignature());
+    EXPECT_EQ(own.join(u' ').toStdString(), "closed() onOperationToggled() onLivePreviewToggled(bool) onApply() "
+                                            "onCancel() onThemeChanged()");
 }
 
 TEST_F(AlignPanelTest, VisibilityFactorsMultiply)
@@ -268,6 +301,47 @@ TEST_F(AlignPanelTest, PositionIsRememberedOnlyWhenOnTheScreen)
     panel.move(200, 200);
     ASSERT_TRUE(panel.open(&doc, three()));
     EXPECT_EQ(panel.pos(), QPoint(20, 30));
+    panel.onCancel();
+}
+
+TEST_F(AlignPanelTest, TheHeaderDragsTheWindowAndNothingElseDoes)
+{
+    AlignDistributePanel panel(view.get());
+    ASSERT_TRUE(panel.open(&doc, three()));
+    QWidget *header = panel.findChild<QWidget *>(QStringLiteral("AdHeader"));
+    ASSERT_NE(header, nullptr);
+    const auto send = [&panel](QEvent::Type type, const QPoint &local, Qt::MouseButton button,
+                               Qt::MouseButtons held, const QPoint &global) {
+        QMouseEvent event(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &event);
+    };
+    struct Case
+    {
+        const char *name;
+        QPoint press;
+        Qt::MouseButton button;
+        bool drags;
+    };
+    const QPoint inHeader = header->geometry().center();
+    const QPoint belowHeader(inHeader.x(), header->geometry().bottom() + 20);
+    const Case cases[] = {
+        {"left press on the header", inHeader, Qt::LeftButton, true},
+        {"right press on the header", inHeader, Qt::RightButton, false},
+        {"left press below it", belowHeader, Qt::LeftButton, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        panel.move(300, 200);
+        const QPoint start = panel.pos();
+        const QPoint global = panel.mapToGlobal(k.press);
+        send(QEvent::MouseButtonPress, k.press, k.button, k.button, global);
+        send(QEvent::MouseMove, k.press + QPoint(50, 30), Qt::NoButton, k.button, global + QPoint(50, 30));
+        EXPECT_EQ(panel.pos(), k.drags ? start + QPoint(50, 30) : start);
+        send(QEvent::MouseButtonRelease, k.press + QPoint(50, 30), k.button, Qt::NoButton, global + QPoint(50, 30));
+        // Released, the pointer no longer carries the window.
+        send(QEvent::MouseMove, k.press + QPoint(90, 90), Qt::NoButton, Qt::LeftButton, global + QPoint(90, 90));
+        EXPECT_EQ(panel.pos(), k.drags ? start + QPoint(50, 30) : start);
+    }
     panel.onCancel();
 }
 

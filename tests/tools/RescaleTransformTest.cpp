@@ -8,7 +8,11 @@
 #include "widgets/help/ToolDemoController.h"
 #include "widgets/help/ToolDemos.h"
 
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/DimensionAlignedObject.h"
 #include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/DimensionRadiusObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/drawing/TextObject.h"
 #include "widgets/editors/Vec3Editor.h"
 
@@ -16,6 +20,7 @@
 
 #include "support/WaitUntil.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -241,6 +246,161 @@ TEST_F(RescaleTransformTest, LinearDimensionsRescaleTheirPoints)
     }
 }
 
+TEST_F(RescaleTransformTest, EachDimensionClassRescalesItsOwnPoints)
+{
+    enum Kind { Linear, Aligned, Radius };
+    for (const Kind kind : {Linear, Aligned, Radius}) {
+        for (const bool scaleText : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << " text " << scaleText);
+            DimensionObject *dim = nullptr;
+            setUpStep([&] {
+                if (kind == Radius) {
+                    auto *radius = doc.addObject<DimensionRadiusObject>();
+                    radius->setArcPoint({30, 40, 2});
+                    radius->setLeaderLength(50);
+                    dim = radius;
+                } else {
+                    auto *linear = kind == Linear ? doc.addObject<DimensionLinearObject>()
+                                                  : doc.addObject<DimensionAlignedObject>();
+                    linear->setPoint1({-10, 0, 1});
+                    linear->setPoint2({1000, 0, 5});
+                    linear->setLinePoint({500, 300, 4});
+                    dim = linear;
+                }
+                dim->setLocation({100, 50, 7});
+                dim->setTextOffset({10, 20, 3});
+                dim->setFontSize(200);
+                dim->setArrowSize(100);
+            });
+            RescaleTool tool;
+            tool.setSelection({dim});
+            tool.applyRescale(2.0, RescaleTool::Scope::Selection, scaleText, &doc, {20, 10});
+            expectVec(dim->location(), {180, 90, 7});
+            expectVec(dim->textOffset(), {20, 40, 3});
+            EXPECT_EQ(dim->fontSize(), scaleText ? 400 : 200);
+            EXPECT_EQ(dim->arrowSize(), scaleText ? 200 : 100);
+            if (auto *radius = qobject_cast<DimensionRadiusObject *>(dim)) {
+                expectVec(radius->arcPoint(), {60, 80, 2});
+                EXPECT_EQ(radius->leaderLength(), 100);
+            } else {
+                auto *linear = qobject_cast<DimensionLinearObject *>(dim);
+                ASSERT_NE(linear, nullptr);
+                expectVec(linear->point1(), {-20, 0, 1});
+                expectVec(linear->point2(), {2000, 0, 5});
+                expectVec(linear->linePoint(), {1000, 600, 4});
+            }
+            expectVec(dim->scale(), {1, 1, 1});
+        }
+    }
+}
+
+TEST_F(RescaleTransformTest, WholeDocumentTakesTheFirstDesignSpaceAndOnlyItsTopLevel)
+{
+    // A sheet's space (it has a "PaperSetup") holding a rectangle at (100, 0),
+    // inside the caller's transaction.
+    const auto addSheetWithRect = [](Document &d) {
+        auto *space = static_cast<GeneralSceneDescription *>(d.addObject(std::make_unique<GeneralSceneDescription>()));
+        space->paperSetupLink().setLink(d.addObject<PaperProperties>());
+        d.setActiveContainer(space);
+        RectangleObject *r = d.addObject<RectangleObject>();
+        r->setLocation({100, 0, 0});
+        EXPECT_TRUE(space->objectsLink().contains(r->id()));
+        return r;
+    };
+
+    // The sheet's space comes first in document order: it is skipped.
+    Document fresh;
+    fresh.openTransaction(QStringLiteral("Setup"));
+    RectangleObject *onSheet = addSheetWithRect(fresh);
+    auto *design = static_cast<GeneralSceneDescription *>(fresh.addObject(std::make_unique<GeneralSceneDescription>()));
+    fresh.setActiveContainer(design);
+    RectangleObject *loose = fresh.addObject<RectangleObject>();
+    loose->setLocation({100, 50, 0});
+    auto *group = fresh.addObject<SceneGroup>();
+    group->setLocation({1000, 0, 0});
+    RectangleObject *member = fresh.addObject<RectangleObject>();
+    member->setLocation({10, 0, 0});
+    member->parentGroupLink().setLink(group);
+    group->childrenLink().addLink(member);
+    fresh.commitTransaction();
+    ASSERT_TRUE(design->objectsLink().contains(member->id()));
+
+    RescaleTool tool;
+    tool.pickState = 2;
+    tool.applyRescale(2.0, RescaleTool::Scope::WholeDocument, true, &fresh, {0, 0});
+    EXPECT_EQ(fresh.undoStackNames().last(), QStringLiteral("Rescale Document"));
+    expectVec(loose->location(), {200, 100, 0});
+    expectVec(group->location(), {2000, 0, 0});
+    expectVec(group->scale(), {2, 2, 2});
+    // Scaled through its group only.
+    expectVec(member->location(), {10, 0, 0});
+    expectVec(member->scale(), {1, 1, 1});
+    expectVec(onSheet->location(), {100, 0, 0});
+    expectVec(onSheet->scale(), {1, 1, 1});
+    EXPECT_EQ(tool.pickState, 0) << "idle again after a rescale";
+
+    // With no design space there is nothing to scale.
+    Document sheetsOnly;
+    sheetsOnly.openTransaction(QStringLiteral("Setup"));
+    RectangleObject *stays = addSheetWithRect(sheetsOnly);
+    sheetsOnly.commitTransaction();
+    const QStringList stack = sheetsOnly.undoStackNames();
+    tool.applyRescale(2.0, RescaleTool::Scope::WholeDocument, true, &sheetsOnly, {0, 0});
+    EXPECT_EQ(sheetsOnly.undoStackNames(), stack);
+    expectVec(stays->location(), {100, 0, 0});
+}
+
+TEST_F(RescaleTransformTest, PointerEventsTheToolTakesAndPassesOn)
+{
+    RescaleTool tool;
+    const auto event = [](QEvent::Type type, Qt::MouseButton button) {
+        return QMouseEvent(type, QPointF(), QPointF(), button, button, Qt::NoModifier);
+    };
+    struct Case
+    {
+        int state;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {0, QEvent::MouseButtonPress, Qt::MiddleButton, false},
+        {1, QEvent::MouseButtonPress, Qt::MiddleButton, false},
+        {0, QEvent::MouseMove, Qt::NoButton, false},
+        {1, QEvent::MouseMove, Qt::NoButton, true},
+        {2, QEvent::MouseMove, Qt::NoButton, false},
+        {0, QEvent::MouseButtonRelease, Qt::LeftButton, false},
+        {1, QEvent::MouseButtonRelease, Qt::LeftButton, true},
+        {2, QEvent::MouseButtonRelease, Qt::LeftButton, true},
+        {1, QEvent::MouseButtonRelease, Qt::RightButton, false},
+        {2, QEvent::MouseButtonPress, Qt::LeftButton, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << " type " << int(c.type) << " button "
+                                        << int(c.button));
+        tool.pickState = c.state;
+        tool.firstPoint = {0, 0};
+        tool.secondPoint = {300, 400};
+        tool.hasHover = false;
+        QMouseEvent e = event(c.type, c.button);
+        const QPointF at(70, 80);
+        bool consumed = false;
+        if (c.type == QEvent::MouseButtonPress)
+            consumed = tool.mousePressEvent(&e, at, &doc);
+        else if (c.type == QEvent::MouseMove)
+            consumed = tool.mouseMoveEvent(&e, at, &doc);
+        else
+            consumed = tool.mouseReleaseEvent(&e, at, &doc);
+        EXPECT_EQ(consumed, c.consumed);
+        EXPECT_EQ(tool.pickState, c.state) << "none of these changes the pick";
+        if (c.type == QEvent::MouseMove) {
+            EXPECT_TRUE(tool.hasHover) << "the hover point is kept in every state";
+            EXPECT_EQ(tool.hoverPoint, at);
+        }
+    }
+    EXPECT_EQ(tool.referenceDistance(), 500.0);
+}
+
 // --- rescale dialog
 
 TEST_F(RescaleTransformTest, RescaleDialogReadsDistancesOrAFactor)
@@ -302,6 +462,46 @@ TEST_F(RescaleTransformTest, RescaleDialogWithoutSelectionAppliesToTheDocument)
     RescaleDialog picked(20000.0, true);
     EXPECT_EQ(picked.oldDistanceEdit()->text(), SceneUnits::instance()->format(20000.0));
     EXPECT_TRUE(picked.selectionButton()->isEnabled());
+}
+
+TEST_F(RescaleTransformTest, RescaleDialogTextsAndWhereTheFocusGoes)
+{
+    RescaleDialog dialog(0.0, true);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Rescale"));
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(dialog.okButton()->text(), QStringLiteral("Rescale"));
+    EXPECT_EQ(dialog.newDistanceEdit()->placeholderText(), QStringLiteral("e.g. 900 mm"));
+    EXPECT_EQ(dialog.factorEdit()->placeholderText(), QStringLiteral("e.g. 2 or 0.5"));
+    EXPECT_EQ(dialog.factorLabel()->objectName(), QStringLiteral("vro-small-label"));
+    EXPECT_EQ(dialog.scaleTextBox()->text(), QStringLiteral("Scale text size"));
+    EXPECT_EQ(dialog.scaleTextBox()->toolTip(),
+              QStringLiteral("On: text scales with everything else.\nOff: text positions rescale but their size is "
+                             "preserved."));
+    EXPECT_TRUE(dialog.byDistanceButton()->isChecked());
+    EXPECT_FALSE(dialog.factorEdit()->isEnabled());
+    EXPECT_NE(dialog.findChild<QWidget *>(QStringLiteral("vro-h-separator")), nullptr);
+    QStringList labels;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        labels << label->text();
+    for (const char *text : {"Old distance:", "New distance:", "Factor:", "Scale factor:", "Apply to:"})
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
+    // Switching the mode swaps which fields take input.
+    dialog.byFactorButton()->setChecked(true);
+    EXPECT_TRUE(dialog.factorEdit()->isEnabled());
+    EXPECT_FALSE(dialog.newDistanceEdit()->isEnabled());
+    dialog.byDistanceButton()->setChecked(true);
+
+    // Focus: the old distance, or the new one once the old is filled in,
+    // with its text selected.
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), dialog.oldDistanceEdit());
+    dialog.hide();
+    dialog.oldDistanceEdit()->setText(QStringLiteral("1000"));
+    dialog.newDistanceEdit()->setText(QStringLiteral("900"));
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), dialog.newDistanceEdit());
+    EXPECT_EQ(dialog.newDistanceEdit()->selectedText(), QStringLiteral("900"));
+    dialog.hide();
 }
 
 TEST_F(RescaleTransformTest, AHungFixtureMovesOnceWithItsTruss)
