@@ -384,3 +384,46 @@ TEST_F(DataTagOpsTest, StarterStylesPlacedWithALeaderDrawOne)
         expectPoint(tag->objectPointWorld(), {5, 5});
     }
 }
+
+// A tag that moved aside holds its new place: the third target's default
+// spot overlaps only where the second tag went, not where it started.
+TEST_F(DataTagOpsTest, MovedTagsBlockTheirFinalPlace)
+{
+    const UniqueId styleId = makeStyle({0, -60, 0});
+    const QList<UniqueId> targets = makeTargets({{0, 0}, {30, 0}, {72, 20}});
+    Ops::TagAllRequest request;
+    request.style = byId<Asset>(styleId);
+    request.targets = objects(targets);
+    EXPECT_EQ(runTagAll(request, "Tag All").created, 3);
+    const double r = 60.0 * std::sqrt(0.5);
+    expectVec(tagOf(targets[0])->tagOffset(), {0, -60, 0});
+    expectVec(tagOf(targets[1])->tagOffset(), {r, -r, 0}, 1e-9);
+    EXPECT_FALSE(tagOf(targets[2])->worldBounds().intersects(tagOf(targets[1])->worldBounds()));
+    EXPECT_NE(tagOf(targets[2])->tagOffset(), glm::dvec3(0, -60, 0));
+}
+
+// Rectangles must keep 1 su apart: the default tag spans y -70 to -50, and a
+// neighbour whose top is at -71 leaves it alone while one at -70.5 moves it.
+TEST_F(DataTagOpsTest, TagsKeepOneUnitClearOfOccupiedRectangles)
+{
+    const UniqueId styleId = makeStyle({0, -60, 0});
+    const struct
+    {
+        const char *name;
+        double x; // each case far from the others' tags
+        double neighbourCentreY;
+        bool moves;
+    } cases[] = {
+        {"exactly 1 su apart", 0.0, -81.0, false},
+        {"half a unit apart", 1000.0, -80.5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<UniqueId> targets = makeTargets({{c.x, 0}, {c.x, c.neighbourCentreY}});
+        Ops::TagAllRequest request;
+        request.style = byId<Asset>(styleId);
+        request.targets = objects(targets);
+        runTagAll(request, "Tag All");
+        EXPECT_EQ(tagOf(targets[0])->tagOffset() != glm::dvec3(0, -60, 0), c.moves);
+    }
+}

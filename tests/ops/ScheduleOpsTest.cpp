@@ -316,3 +316,31 @@ TEST_F(ScheduleOpsTest, TableColumnsReadLeniently)
     EXPECT_EQ(schedule.attributeByName("ScheduleGroupKeys")->toVariant().toString(), QStringLiteral("[\"a\",\"\",\"b\"]"));
     EXPECT_EQ(schedule.groupKeyList(), (QStringList{"a", "b"}));
 }
+
+// The children an update replaces belong to the caller's step, and a table
+// whose schedule is missing from its file still updates, to an empty table.
+TEST_F(ScheduleOpsTest, UpdatesReplaceChildrenInTheCallersStepAndEmptyAnOrphanedTable)
+{
+    addFixtures({{"Wash", "3"}});
+    const UniqueId scheduleId = makeSchedule({column("purpose")}, 1)->id();
+    UniqueId liveId;
+    setUpStep([&] { liveId = Ops::createScheduleTable(&doc, byId<ScheduleObject>(scheduleId), {0, 0}, true)->id(); });
+    const std::vector<UniqueId> before = byId<ScheduleTableObject>(liveId)->childrenLink().ids();
+    addFixtures({{"Spot", "4"}});
+    doc.openTransaction("Panel");
+    Ops::updateScheduleTable(&doc, byId<ScheduleTableObject>(liveId));
+    doc.commitTransaction();
+    EXPECT_EQ(byId<ScheduleTableObject>(liveId)->builtRowsPerCol(), 2);
+    doc.undo();
+    EXPECT_EQ(byId<ScheduleTableObject>(liveId)->childrenLink().ids(), before);
+    for (const UniqueId &id : before)
+        EXPECT_NE(doc.objectById(id), nullptr);
+    doc.redo();
+
+    setUpStep([&] {
+        byId<ScheduleTableObject>(liveId)->scheduleLink().fromVariant(UniqueId().toString());
+    });
+    ASSERT_TRUE(byId<ScheduleTableObject>(liveId)->isLive());
+    expectStep("Update Table", [&] { Ops::updateScheduleTable(&doc, byId<ScheduleTableObject>(liveId)); });
+    EXPECT_EQ(byId<ScheduleTableObject>(liveId)->childrenLink().size(), 0);
+}

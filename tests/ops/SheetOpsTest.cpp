@@ -335,3 +335,32 @@ TEST_F(SheetOpsTest, CallersTransactionHoldsSheetAndViewport)
     doc.undo();
     EXPECT_TRUE(doc.objects().empty());
 }
+
+TEST_F(SheetOpsTest, ConsumedNestedGroupsGoDepthFirst)
+{
+    PaperProperties *sheet = makeSheet();
+    UniqueId outerId, innerId, memberId, rectangleId;
+    setUpStep([&] {
+        rectangleId = Ops::drawRectangle(&doc, {0, 0}, {1000, 500})->id();
+        auto *outer = doc.addObject<SceneGroup>();
+        auto *inner = doc.addObject<SceneGroup>();
+        auto *member = Ops::drawCircle(&doc, {0, 0}, 20);
+        outer->childrenLink().addLink(inner);
+        inner->parentGroupLink().setLink(outer);
+        inner->childrenLink().addLink(member);
+        member->parentGroupLink().setLink(inner);
+        outerId = outer->id();
+        innerId = inner->id();
+        memberId = member->id();
+    });
+    Ops::ViewportRequest request;
+    request.sheet = sheet;
+    request.cropPath = Ops::viewportCropFromObjects({byId<SceneObject>(rectangleId)});
+    request.scale = 50.0;
+    // The member is listed before its group, and again through it.
+    request.objectsToDelete = {byId<DocumentObject>(memberId), byId<DocumentObject>(outerId),
+                               byId<DocumentObject>(rectangleId)};
+    expectStep("Create Viewport", [&] { ASSERT_NE(Ops::createViewport(&doc, request), nullptr); });
+    for (const UniqueId &id : {rectangleId, outerId, innerId, memberId})
+        EXPECT_EQ(doc.objectById(id), nullptr);
+}
