@@ -42,7 +42,8 @@ DimensionRadiusObject *placeRadiusDimension(Document *document, const QPointF &c
                                             const PaperViewportAttachment &secondAttachment);
 
 // A stage deck around a new plan object of type "Stage Deck" centred on
-// `point` ("Place Stage Deck"); null when the type or the build fails.
+// `point` ("Place Stage Deck"); null when the type or the build fails, and,
+// with nothing changed, when a size, the rotation or the point is not finite.
 StageObject *placeStageDeck(Document *document, const StageDeckParams &params, const QPointF &point);
 
 // Every lighting device, in insertion order.

@@ -313,3 +313,80 @@ TEST_F(BooleanOpsTest, SortKeysCompareAsPlainCaseSensitiveCodeUnits)
         expectVec(result->location(), {125.0, 50.0, 0.0});
     }
 }
+
+TEST_F(BooleanOpsTest, ResultsTakeOnlyTheSubjectsEightLookValues)
+{
+    UniqueId subjectId, otherId, farId;
+    DocumentObject *activeLayer = nullptr, *activeType = nullptr;
+    setUpStep([&] {
+        auto *subject = Ops::drawRectangle(&doc, {0, 0}, {10, 10});
+        auto *other = Ops::drawRectangle(&doc, {5, 0}, {15, 10});
+        // Disjoint from the other two: the union has two loops.
+        auto *far = Ops::drawRectangle(&doc, {100, 0}, {110, 10});
+        Appearance2D &look = subject->appearance();
+        look.strokeColor.setValue(int(0xff102030));
+        look.strokeWidth.setValue(4.5);
+        look.strokeStyle.setValue(3);
+        look.fillColor.setValue(int(0xff405060));
+        look.fillOpacity.setValue(0.25);
+        look.fillType.setValue(Appearance2D::Gradient);
+        look.useClassStrokeColor.setValue(true);
+        look.useClassFillColor.setValue(true);
+        look.strokeInherited.setValue(true);
+        look.fillTextureId.setValue(QStringLiteral("texture"));
+        look.fillTextureFit.setValue(3);
+        look.fillGradient.setValue(QStringLiteral("{\"stops\":[]}"));
+        look.fillFilter.setValue(QStringLiteral("{\"blur\":2}"));
+        look.fillClip.setValue(QStringLiteral("{\"clip\":1}"));
+        subject->setExtrudeHeight(250.0);
+        subject->setStretchBehavior(2);
+        // A square turned a quarter about its centre keeps its outline.
+        subject->setRotation({0.0, 0.0, std::numbers::pi / 2});
+        subject->designLayerLink().clearLink();
+        subject->objectTypeLink().clearLink();
+        activeLayer = doc.addDesignLayer(QStringLiteral("Later"));
+        activeType = doc.addObjectType(QStringLiteral("Later"));
+        subjectId = subject->id();
+        otherId = other->id();
+        farId = far->id();
+    });
+    doc.setActiveDesignLayer(activeLayer);
+    doc.setActiveObjectType(activeType);
+    const auto *subject = shape<SceneObject2D>(subjectId);
+    QVariantMap subjectValues;
+    for (const char *name : {"StrokeColor", "StrokeWidth", "StrokeStyle", "FillColor", "FillOpacity", "FillType",
+                             "UseClassStrokeColor", "UseClassFillColor"})
+        subjectValues.insert(name, subject->attributeByName(name)->toVariant());
+    PolylineObject fresh;
+
+    QList<UniqueId> earlier;
+    for (const auto &object : doc.objects())
+        earlier.append(object->id());
+    PolylineObject *returned = Ops::boolean2D(
+        &doc, {shape<SceneObject2D>(subjectId), shape<SceneObject2D>(otherId), shape<SceneObject2D>(farId)},
+        Ops::Union, subjectId);
+    ASSERT_NE(returned, nullptr);
+    QList<PolylineObject *> made;
+    for (const auto &object : doc.objects()) {
+        if (!earlier.contains(object->id()))
+            made.append(qobject_cast<PolylineObject *>(object.get()));
+    }
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(returned, made.front()) << "the first polyline made is returned";
+    for (PolylineObject *result : made) {
+        ASSERT_NE(result, nullptr);
+        for (auto it = subjectValues.cbegin(); it != subjectValues.cend(); ++it)
+            EXPECT_EQ(variantText(result->attributeByName(it.key())->toVariant()), variantText(it.value()))
+                << it.key().toStdString();
+        for (const char *name : {"StrokeInherited", "FillTextureId", "FillTextureFit", "FillGradient", "FillFilter",
+                                 "FillClip", "ExtrudeHeight", "StretchBehavior", "Rotation", "Scale", "Bulges"})
+            EXPECT_EQ(variantText(result->attributeByName(name)->toVariant()),
+                      variantText(fresh.attributeByName(name)->toVariant()))
+                << name;
+        for (const glm::dvec3 &p : result->points())
+            EXPECT_EQ(p.z, 0.0);
+        EXPECT_EQ(result->designLayerLink().linkedObject(), activeLayer)
+            << "a subject without a layer gives the active one";
+        EXPECT_EQ(result->objectTypeLink().linkedObject(), activeType);
+    }
+}

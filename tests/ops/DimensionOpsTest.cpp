@@ -83,9 +83,12 @@ TEST_F(DimensionOpsTest, EndpointsThroughAViewportRecordTheSource)
         viewportId = doc.addObject<Viewport>()->id();
         targetId = doc.addObject<EquipmentObject>()->id();
     });
+    UniqueId holderId;
+    setUpStep([&] { holderId = doc.addObject<EquipmentObject>()->id(); });
     PaperViewportAttachment hit;
     hit.viewport = byId<Viewport>(viewportId);
     hit.sourceObjectId = targetId;
+    hit.sourceInstanceId = holderId;
     hit.featureId = QStringLiteral("edge:3");
     hit.sourceCoordinate = QPointF(1200, -40);
     hit.valid = true;
@@ -99,8 +102,16 @@ TEST_F(DimensionOpsTest, EndpointsThroughAViewportRecordTheSource)
     const QString nullId = UniqueId::createNull().toString();
     EXPECT_EQ(dimension->endpoint1ViewportLink().linkedId(), viewportId);
     EXPECT_EQ(endpointValue(dimension, 1, "SourceObjectId").toString(), targetId.toString());
-    EXPECT_EQ(endpointValue(dimension, 1, "SourceInstanceId").toString(), nullId);
+    EXPECT_EQ(endpointValue(dimension, 1, "SourceInstanceId").toString(), holderId.toString());
+    EXPECT_EQ(endpointValue(dimension, 2, "SourceInstanceId").toString(), nullId);
     EXPECT_EQ(endpointValue(dimension, 1, "FeatureId").toString(), "edge:3");
+    const auto coordinate = [&](int endpoint) {
+        const auto *vector = dynamic_cast<const AttributeVector *>(
+            dimension->attributeByName(QStringLiteral("Endpoint%1SourceCoordinate").arg(endpoint)));
+        return vector ? vector->value() : glm::dvec3(qQNaN());
+    };
+    expectVec(coordinate(1), {1200, -40, 0});
+    expectVec(coordinate(2), {5, 6, 0});
     EXPECT_TRUE(dimension->endpoint1Valid());
     EXPECT_EQ(dimension->endpoint2ViewportLink().linkedId(), viewportId);
     EXPECT_EQ(endpointValue(dimension, 2, "SourceObjectId").toString(), nullId);
@@ -242,4 +253,39 @@ TEST_F(DimensionOpsTest, StageDeckOutlineIsClosedInItsTypesColours)
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->name(), QStringLiteral("Stage Deck"));
     EXPECT_NE(doc.activeObjectType(), type) << "the deck's type, not the active one";
+}
+
+TEST_F(DimensionOpsTest, StageDeckTakesItsSizesShapeAndLabelFromTheParameters)
+{
+    struct Case
+    {
+        const char *name;
+        Ops::StageDeckParams params;
+    };
+    Ops::StageDeckParams round;
+    round.width = 12000;
+    round.depth = 8000;
+    round.height = 4000;
+    round.deckShape = QStringLiteral("Circular");
+    round.label = QStringLiteral("Apron");
+    const Case cases[] = {{"defaults", Ops::StageDeckParams{}}, {"a round labelled deck", round}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueId stageId;
+        expectStep("Place Stage Deck", [&] {
+            StageObject *stage = Ops::placeStageDeck(&doc, c.params, {0, 0});
+            ASSERT_NE(stage, nullptr);
+            stageId = stage->id();
+        });
+        auto *stage = byId<StageObject>(stageId);
+        EquipmentObject *plan = stage->plan();
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->schemaFloat(QStringLiteral("width"), 0.0), c.params.width);
+        EXPECT_EQ(plan->schemaFloat(QStringLiteral("depth"), 0.0), c.params.depth);
+        EXPECT_EQ(plan->schemaFloat(QStringLiteral("height"), 0.0), c.params.height);
+        EXPECT_EQ(plan->schemaText(QStringLiteral("deckShape")), c.params.deckShape);
+        // Without a label the stage object keeps the name the builder gives it.
+        EXPECT_EQ(stage->label(), c.params.label.isEmpty() ? StageObject().label() : c.params.label);
+        expectVec(stage->rotation(), {0, 0, 0});
+    }
 }

@@ -364,3 +364,30 @@ TEST_F(SolidOpsTest, RefusedWrapInsideACallersStepLeavesTheHeightToTheCaller)
     EXPECT_EQ(byId<SceneObject2D>(groupedId)->extrudeHeight(), 100.0) << "the height change is the caller's";
     doc.rollbackTransaction();
 }
+
+TEST_F(SolidOpsTest, PivotOffsetsComeOffBeforeTheMeshIsPlaced)
+{
+    // A 10 box whose pivot sits at its base centre, turned a quarter about Z
+    // and moved to x 100: drawn over x 95..105, y -5..5.
+    UniqueId pivotedId;
+    setUpStep([&] {
+        auto *mesh = doc.addObject<SceneObject3D>();
+        mesh->setMesh(box({0, 0, 0}, {10, 10, 10}), {});
+        mesh->setPivotOffset({5, 5, 0});
+        mesh->setLocation({100, 0, 0});
+        mesh->setRotation({0, 0, std::numbers::pi / 2});
+        pivotedId = mesh->id();
+    });
+    const auto [lo, hi] = boundsOf(worldSoupOf(pivotedId));
+    expectVec(lo, {95, -5, 0}, 1e-9);
+    expectVec(hi, {105, 5, 10}, 1e-9);
+
+    const UniqueId other = meshBox({100, -5, 0}, {120, 5, 10});
+    SceneObject3D *result =
+        Ops::booleanSolids(&doc, {byId<SceneObject>(pivotedId), byId<SceneObject>(other)}, Ops::Union);
+    ASSERT_NE(result, nullptr);
+    const auto [unionLo, unionHi] = boundsOf(worldSoupOf(result->id()));
+    expectVec(unionLo, {95, -5, 0}, 1e-6);
+    expectVec(unionHi, {120, 5, 10}, 1e-6);
+    EXPECT_NEAR(signedVolume(worldSoupOf(result->id())), 25.0 * 10 * 10, 1e-6);
+}
