@@ -246,6 +246,11 @@ void RotateTool::commitTypedValue(Document *doc)
             if (!transforming)
                 return;
         }
+        // The commit writes lifted objects through reapplyLiveTransform,
+        // which turns about the pivot of a running rotation: a rotation
+        // typed while idle becomes one for that moment.
+        pivot = centre;
+        phase = Rotating;
         angle = typed;
         applyAngle(typed, centre, doc, false);
         commitTransform(doc);

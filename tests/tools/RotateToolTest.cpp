@@ -88,18 +88,38 @@ TEST_F(RotateToolTest, PointerAnglesSnapAndStayWithinAHalfTurn)
 
 TEST_F(RotateToolTest, TypedAngleTurnsCounterClockwiseAboutTheBoundsCentre)
 {
-    const QPointF centre = current()->worldBounds().center();
-    expectStep("Rotate", [&] {
-        EXPECT_TRUE(typeText(tool, QStringLiteral("45"), &doc));
-        EXPECT_EQ(tool.phase, RotateTool::Rotating);
-        EXPECT_TRUE(tool.typedEntryActive());
-        tool.commitTypedValue(&doc);
-    });
-    EXPECT_EQ(tool.phase, RotateTool::Idle);
-    EXPECT_NEAR(current()->rotation().z, -kPi / 4, 1e-12) << "world angles run clockwise on screen";
-    const QPointF after = current()->worldBounds().center();
-    EXPECT_NEAR(after.x(), centre.x(), 1e-9);
-    EXPECT_NEAR(after.y(), centre.y(), 1e-9);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> entry;
+    };
+    const Case cases[] = {
+        {"typed keys start the rotation",
+         [&] {
+             EXPECT_TRUE(typeText(tool, QStringLiteral("45"), &doc));
+             EXPECT_EQ(tool.phase, RotateTool::Rotating);
+             EXPECT_TRUE(tool.typedEntryActive());
+         }},
+        // The rectangle is lifted while it turns, so the commit alone must
+        // write the rotation.
+        {"a typed text committed while idle", [&] { tool.setTypedValueText(QStringLiteral("45")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.setSelection({current()});
+        const QPointF centre = current()->worldBounds().center();
+        expectStep("Rotate", [&] {
+            c.entry();
+            tool.commitTypedValue(&doc);
+        });
+        EXPECT_EQ(tool.phase, RotateTool::Idle);
+        EXPECT_FALSE(tool.typedEntryActive());
+        EXPECT_NEAR(current()->rotation().z, -kPi / 4, 1e-12) << "world angles run clockwise on screen";
+        const QPointF after = current()->worldBounds().center();
+        EXPECT_NEAR(after.x(), centre.x(), 1e-9);
+        EXPECT_NEAR(after.y(), centre.y(), 1e-9);
+        doc.undo();
+    }
 }
 
 TEST_F(RotateToolTest, GesturesThatLeaveNoStep)

@@ -93,6 +93,26 @@ TEST_F(VertexEditToolTest, EveryGestureIsOneNamedStepOnAnySelectedShape)
              EXPECT_TRUE(key(tool, Qt::Key_Return, &doc));
          },
          false, {{0, 0, 0}, {100, 0, 0}, {110, 80, 0}}},
+        {"a left click confirms the typed displacement", "Edit Vertex",
+         [&] {
+             at(tool, QEvent::MouseButtonPress, {100, 0}, &doc);
+             at(tool, QEvent::MouseMove, {120, 10}, &doc);
+             typeText(tool, QStringLiteral("5,5"), &doc);
+             at(tool, QEvent::MouseButtonRelease, {120, 10}, &doc);
+             EXPECT_TRUE(at(tool, QEvent::MouseButtonPress, {300, 300}, &doc));
+             EXPECT_FALSE(tool.awaitingTypedConfirm);
+         },
+         false, {{0, 0, 0}, {150, -50, 0}, {100, 100, 0}}},
+        {"a typed edge displacement leaves the normal", "Offset Edge",
+         [&] {
+             at(tool, QEvent::MouseButtonPress, {50, 0}, &doc);
+             at(tool, QEvent::MouseMove, {52, 20}, &doc);
+             typeText(tool, QStringLiteral("0,3"), &doc);
+             EXPECT_FALSE(tool.edgeOffsetPerpendicular);
+             EXPECT_EQ(tool.edgeOffset, QPointF(0, -30));
+             EXPECT_TRUE(key(tool, Qt::Key_Return, &doc));
+         },
+         false, {{0, -30, 0}, {100, -30, 0}, {100, 100, 0}}},
         {"double click on an edge inserts", "Insert Vertex",
          [&] { EXPECT_TRUE(at(tool, QEvent::MouseButtonDblClick, {30, 0}, &doc)); }, false,
          {{0, 0, 0}, {30, 0, 0}, {100, 0, 0}, {100, 100, 0}}},
@@ -219,4 +239,74 @@ TEST_F(VertexEditToolTest, HandlesGrowWhenHoveredAndTheCurrentVertexIsRinged)
     EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc));
     EXPECT_EQ(tool.currentVertexObject, nullptr);
     EXPECT_FALSE(key(tool, Qt::Key_Escape, &doc));
+}
+
+TEST_F(VertexEditToolTest, AnEditEndsWithoutAStepOnlyWhenItsShapeLeavesOrTheToolStops)
+{
+    UniqueId otherId;
+    setUpStep([&] {
+        auto *other = doc.addObject<PolylineObject>();
+        other->setPoints({{500, 500, 0}, {600, 500, 0}});
+        otherId = other->id();
+    });
+    struct Case
+    {
+        const char *name;
+        std::function<void()> interruption;
+        bool continues;
+    };
+    const Case cases[] = {
+        {"the selection still holds the shape",
+         [&] { tool.setSelection({byId<PolylineObject>(bId), byId<PolylineObject>(aId)}); }, true},
+        {"the selection drops the shape", [&] { tool.setSelection({byId<PolylineObject>(bId)}); }, false},
+        {"another object is removed", [&] { doc.removeObject(otherId); }, false},
+        {"the tool is deactivated", [&] { tool.deactivate(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.activate(&doc);
+        tool.setSelection({byId<PolylineObject>(aId), byId<PolylineObject>(bId)});
+        // The removal changes the document itself, so the steps are
+        // compared rather than the whole document.
+        QStringList steps = doc.undoStackNames();
+        at(tool, QEvent::MouseMove, {100, 0}, &doc);
+        ASSERT_EQ(tool.hoverKind, VertexEditTool::HoverVertex);
+        at(tool, QEvent::MouseButtonPress, {100, 0}, &doc);
+        at(tool, QEvent::MouseMove, {120, 10}, &doc);
+        ASSERT_TRUE(doc.hasActiveTransaction());
+        c.interruption();
+        EXPECT_EQ(tool.gesture, c.continues ? int(VertexEditTool::VertexDrag) : int(VertexEditTool::Idle));
+        EXPECT_EQ(tool.hoverKind, VertexEditTool::HoverNone);
+        EXPECT_EQ(doc.hasActiveTransaction(), c.continues);
+        at(tool, QEvent::MouseMove, {130, 10}, &doc);
+        at(tool, QEvent::MouseButtonRelease, {130, 10}, &doc);
+        EXPECT_FALSE(doc.hasActiveTransaction());
+        if (c.continues)
+            steps << QStringLiteral("Edit Vertex");
+        EXPECT_EQ(doc.undoStackNames(), steps);
+        EXPECT_EQ(pointsOf(aId)[1], c.continues ? glm::dvec3(130, 10, 0) : glm::dvec3(100, 0, 0));
+        if (c.continues)
+            doc.undo();
+    }
+}
+
+TEST_F(VertexEditToolTest, AShapeThatRefusesAnInsertionOrRemovalKeepsNoStep)
+{
+    RectangleObject *r = nullptr;
+    setUpStep([&] {
+        r = doc.addObject<RectangleObject>();
+        r->setCorner1({1000, 0, 0});
+        r->setCorner2({1100, 100, 0});
+    });
+    tool.setSelection({r});
+    expectStep(nullptr, [&] { EXPECT_TRUE(at(tool, QEvent::MouseButtonDblClick, {1050, 0}, &doc)); });
+    expectStep(nullptr, [&] {
+        at(tool, QEvent::MouseButtonPress, {1000, 0}, &doc);
+        at(tool, QEvent::MouseButtonRelease, {1000, 0}, &doc);
+        ASSERT_EQ(tool.currentVertexObject, r);
+        EXPECT_FALSE(tool.currentVertexRemovable);
+        EXPECT_TRUE(key(tool, Qt::Key_Delete, &doc));
+    });
+    EXPECT_EQ(tool.currentVertexObject, nullptr);
+    EXPECT_FALSE(doc.hasActiveTransaction());
 }
