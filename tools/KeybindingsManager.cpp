@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace VRO {
@@ -96,8 +97,10 @@ QString KeybindingsManager::filePath()
 void KeybindingsManager::writeDefaults(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The template appears only whole: a torn one would exist, and an
+    // existing file is never written again.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return;
     QJsonObject root;
     for (const Category &category : k_defaults) {
@@ -110,7 +113,11 @@ void KeybindingsManager::writeDefaults(const QString &path)
         }
         root.insert(category.name, actions);
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // A full disk may only show when the buffer is flushed; the file then
+    // goes with the temporary one.
+    if (file.write(text) == text.size() && file.flush())
+        file.commit();
 }
 
 void KeybindingsManager::loadFromFile(const QString &path)

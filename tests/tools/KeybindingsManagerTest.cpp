@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace VRO;
 
 namespace {
@@ -133,6 +136,38 @@ TEST(KeybindingsManagerTest, UnwritableFolderKeepsDefaultsInMemory)
     QFile(blocker).open(QIODevice::WriteOnly);
     const KeybindingsManager manager(blocker + QStringLiteral("/sub/keybindings.json"));
     EXPECT_EQ(manager.shortcutsFor(QStringLiteral("Move")), QList<QKeySequence>{seq("W")});
+}
+
+// A template write that fails part way (the file-size limit stands in for a
+// full disk) leaves no file behind, so the next start writes it again
+// instead of keeping a torn template the program never rewrites.
+TEST(KeybindingsManagerTest, AFailedTemplateWriteLeavesNoTornFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("keybindings.json"));
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    {
+        const KeybindingsManager starved(path);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(starved.shortcutsFor(QStringLiteral("Line")), QList<QKeySequence>{seq("L")});
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    const KeybindingsManager next(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonDocument written = QJsonDocument::fromJson(file.readAll());
+    ASSERT_TRUE(written.isObject());
+    EXPECT_EQ(written.object().value(QStringLiteral("Actions")).toObject().value(QStringLiteral("Send to Back")).toArray(),
+              QJsonArray{QStringLiteral("Ctrl+Shift+B")});
 }
 
 TEST(KeybindingsManagerTest, ToolsTakeShortcutsAndTooltipsWithoutABareEscape)
