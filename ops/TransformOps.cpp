@@ -57,8 +57,11 @@ QList<SceneObject *> transformRoots(const QList<DocumentObject *> &objects)
     return out;
 }
 
-glm::dvec3 defaultPivot(const QList<SceneObject *> &roots)
+// The mean of every selection root's world origin, hung ones included: they
+// are left to follow their host, but they are still part of the set.
+glm::dvec3 defaultPivot(const QList<DocumentObject *> &objects)
 {
+    const QList<SceneObject *> roots = selectionRoots(objects);
     glm::dvec3 sum(0.0);
     for (const SceneObject *root : roots)
         sum += root->worldTransform().location;
@@ -178,7 +181,7 @@ bool rotate(Document *document, const QList<DocumentObject *> &objects, const gl
         OperationTransaction transaction(document, QStringLiteral("Transform Rotate"));
         Transform3D turn;
         turn.rotation = angles;
-        const glm::dmat4 d = aboutPivot(pivot ? *pivot : defaultPivot(roots), turn.toMatrix());
+        const glm::dmat4 d = aboutPivot(pivot ? *pivot : defaultPivot(objects), turn.toMatrix());
         for (SceneObject *root : roots)
             applyWorldDelta(root, d);
     }
@@ -201,7 +204,8 @@ bool scale(Document *document, const QList<DocumentObject *> &objects, const glm
             root->setScale(root->scale() * factors);
     } else {
         OperationTransaction transaction(document, QStringLiteral("Transform Scale"));
-        const glm::dmat4 d = aboutPivot(pivot ? *pivot : defaultPivot(roots), glm::scale(glm::dmat4(1.0), factors));
+        const glm::dmat4 d =
+            aboutPivot(pivot ? *pivot : defaultPivot(objects), glm::scale(glm::dmat4(1.0), factors));
         for (SceneObject *root : roots)
             applyWorldDelta(root, d);
     }

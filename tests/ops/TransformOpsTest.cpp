@@ -324,6 +324,40 @@ TEST_F(RiggedTransformTest, HungFixturesFollowTheirTrussOnce)
     expectVec(worldLocation(f1), {-now.x, now.y, now.z}, 1e-6);
 }
 
+// A hung fixture follows its truss rather than being moved by itself, but it
+// is still one of the selected objects whose mean is the default pivot.
+TEST_F(RiggedTransformTest, DefaultPivotIsTheMeanOfEverySelectedObjectHungOnesIncluded)
+{
+    using W = Ops::TransformSpace;
+    struct Case
+    {
+        const char *label;
+        std::function<bool(const QList<DocumentObject *> &)> call;
+        std::function<glm::dvec3(const glm::dvec3 &)> about; // the world move about the origin
+    };
+    const Case cases[] = {
+        {"Transform Rotate", [&](const auto &l) { return Ops::rotate(&doc, l, {0, 0, kHalfPi}, W::World); },
+         [](const glm::dvec3 &v) { return glm::dvec3(-v.y, v.x, v.z); }},
+        {"Transform Scale", [&](const auto &l) { return Ops::scale(&doc, l, {2, 2, 2}, W::World); },
+         [](const glm::dvec3 &v) { return 2.0 * v; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const UniqueId trussId = truss->id(), fixtureId = f2->id();
+        const glm::dvec3 trussBefore = worldLocation(truss), fixtureBefore = worldLocation(f2);
+        const glm::dvec3 pivot = (trussBefore + fixtureBefore) / 2.0;
+        expectStep(c.label, [&] { EXPECT_TRUE(c.call({truss, f2})); });
+        truss = byId<RigMemberObject>(trussId);
+        f2 = byId<LightingDevice>(fixtureId);
+        expectVec(worldLocation(truss), pivot + c.about(trussBefore - pivot), 1e-6);
+        expectVec(worldLocation(f2), pivot + c.about(fixtureBefore - pivot), 1e-6);
+        EXPECT_EQ(f2->attachParentLink().linkedObject(), truss);
+        doc.undo();
+        truss = byId<RigMemberObject>(trussId);
+        f2 = byId<LightingDevice>(fixtureId);
+    }
+}
+
 TEST_F(RiggedTransformTest, ArrayCopiesConnectAmongEachPass)
 {
     QList<UniqueId> ids;
