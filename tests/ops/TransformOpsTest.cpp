@@ -459,3 +459,40 @@ TEST_F(RiggedTransformTest, HoistsMoveOnceWithTheirTrussInEitherOrder)
         expectVec(worldLocation(byId<HoistObject>(hoistId)), before + glm::dvec3(700, -300, 250), 1e-6);
     }
 }
+
+TEST_F(RiggedTransformTest, HoistsAreMirroredOnceWithTheirTrussInEitherOrder)
+{
+    HoistObject *hoist = nullptr;
+    setUpStep([&] {
+        truss->setLocation({3000, 1000, 5000});
+        const ChordSnap snap = snapOn(truss, 0.8);
+        hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 8000, snap, 0);
+        hoist->setChainEnd(hoist->chainEndLocal());
+    });
+    ASSERT_TRUE(hoist);
+    const UniqueId hoistId = hoist->id(), trussId = truss->id();
+    for (const bool hoistFirst : {false, true}) {
+        SCOPED_TRACE(hoistFirst);
+        hoist = byId<HoistObject>(hoistId);
+        truss = byId<RigMemberObject>(trussId);
+        const glm::dvec3 before = worldLocation(hoist);
+        const QList<DocumentObject *> objects =
+            hoistFirst ? QList<DocumentObject *>{hoist, truss} : QList<DocumentObject *>{truss, hoist};
+        QList<UniqueId> returned;
+        expectStep("Mirror", [&] {
+            for (SceneObject *target : Ops::mirror(&doc, objects, {0, 0, 0}, {1, 0, 0}, false))
+                returned.append(target->id());
+        });
+        // The targets come back in the order they were given.
+        const QList<UniqueId> given = hoistFirst ? QList<UniqueId>{hoistId, trussId} : QList<UniqueId>{trussId, hoistId};
+        EXPECT_EQ(returned, given);
+        hoist = byId<HoistObject>(hoistId);
+        expectVec(worldLocation(hoist), {-before.x, before.y, before.z}, 1e-6);
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, hoist);
+        ASSERT_TRUE(hang);
+        const glm::dvec3 hook = glm::dvec3(hoist->worldMatrix() * glm::dvec4(hoist->chainEndLocal(), 1.0));
+        EXPECT_NEAR(hook.x, hang->point.x, 1e-6);
+        EXPECT_NEAR(hook.y, hang->point.y, 1e-6);
+        doc.undo();
+    }
+}
