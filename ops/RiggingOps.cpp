@@ -174,6 +174,10 @@ bool hang(Document *document, SceneObject *object, const ChordSnap &snap, bool l
         return false;
     OperationTransaction transaction(document, QStringLiteral("Hang on Truss"));
     attachToChord(object, snap, document, lift, attachPoint);
+    // A hoist or drape follows its host by its own means, which it sets up
+    // when it is recomputed; until then it would stay behind.
+    if (const RigConnectable *rig = asRigConnectable(object); rig && !rig->followsHostRigidly())
+        object->recompute();
     return true;
 }
 

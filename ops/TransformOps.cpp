@@ -36,6 +36,15 @@ bool followsAnotherOf(const SceneObject *object, const std::unordered_set<const 
     return false;
 }
 
+// Hoists and drapes re-fit to their host whenever it changes. Moved before
+// their host, they already sit where the host's move asks them to be; moved
+// after it, they would be moved a second time.
+bool refitsToItsHost(const SceneObject *object)
+{
+    const RigConnectable *rig = asRigConnectable(object);
+    return rig && !rig->followsHostRigidly();
+}
+
 // The roots, less those that hang (directly or further up) from another
 // root, so that no object is moved both by itself and by its host.
 QList<SceneObject *> transformRoots(const QList<DocumentObject *> &objects)
@@ -47,18 +56,15 @@ QList<SceneObject *> transformRoots(const QList<DocumentObject *> &objects)
         if (!followsAnotherOf(root, set))
             out.append(root);
     }
-    // Hoists and drapes re-fit to their host whenever it changes. Moved
-    // before their host, they already sit where the host's move asks them
-    // to be; moved after it, they would be moved a second time.
-    std::stable_partition(out.begin(), out.end(), [](const SceneObject *object) {
-        const RigConnectable *rig = asRigConnectable(object);
-        return rig && !rig->followsHostRigidly();
-    });
+    std::stable_partition(out.begin(), out.end(), refitsToItsHost);
     return out;
 }
 
-glm::dvec3 defaultPivot(const QList<SceneObject *> &roots)
+// The mean of every selection root's world origin, hung ones included: they
+// are left to follow their host, but they are still part of the set.
+glm::dvec3 defaultPivot(const QList<DocumentObject *> &objects)
 {
+    const QList<SceneObject *> roots = selectionRoots(objects);
     glm::dvec3 sum(0.0);
     for (const SceneObject *root : roots)
         sum += root->worldTransform().location;
@@ -178,7 +184,7 @@ bool rotate(Document *document, const QList<DocumentObject *> &objects, const gl
         OperationTransaction transaction(document, QStringLiteral("Transform Rotate"));
         Transform3D turn;
         turn.rotation = angles;
-        const glm::dmat4 d = aboutPivot(pivot ? *pivot : defaultPivot(roots), turn.toMatrix());
+        const glm::dmat4 d = aboutPivot(pivot ? *pivot : defaultPivot(objects), turn.toMatrix());
         for (SceneObject *root : roots)
             applyWorldDelta(root, d);
     }
@@ -201,7 +207,8 @@ bool scale(Document *document, const QList<DocumentObject *> &objects, const glm
             root->setScale(root->scale() * factors);
     } else {
         OperationTransaction transaction(document, QStringLiteral("Transform Scale"));
-        const glm::dmat4 d = aboutPivot(pivot ? *pivot : defaultPivot(roots), glm::scale(glm::dmat4(1.0), factors));
+        const glm::dmat4 d =
+            aboutPivot(pivot ? *pivot : defaultPivot(objects), glm::scale(glm::dmat4(1.0), factors));
         for (SceneObject *root : roots)
             applyWorldDelta(root, d);
     }
@@ -271,7 +278,12 @@ QList<SceneObject *> mirror(Document *document, const QList<DocumentObject *> &o
     const std::unordered_set<const SceneObject *> set(sources.cbegin(), sources.cend());
     OperationTransaction transaction(document, QStringLiteral("Mirror"));
     RigClonePairs pairs;
-    for (SceneObject *source : sources) {
+    // Copies stand alone until they are relinked; in place, hoists and
+    // drapes are mirrored before the host they re-fit to.
+    QList<SceneObject *> order = sources;
+    if (!copy)
+        std::stable_partition(order.begin(), order.end(), refitsToItsHost);
+    for (SceneObject *source : order) {
         SceneObject *target = source;
         if (copy) {
             target = source->duplicate(document);
@@ -281,14 +293,14 @@ QList<SceneObject *> mirror(Document *document, const QList<DocumentObject *> &o
         } else if (followsAnotherOf(source, set)) {
             // Its local placement is relative to an object mirrored in this
             // call; reflecting it too would mirror it twice.
-            targets.append(source);
             continue;
         }
         target->setLocalTransform(Transform3D::fromMatrix(reflection * target->localTransform().toMatrix()));
         targets.append(target);
     }
     relinkRigClones(document, pairs);
-    return targets;
+    // In place the targets are the sources, given back in their own order.
+    return copy ? targets : sources;
 }
 
 } // namespace VRO::Ops

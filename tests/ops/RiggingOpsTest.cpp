@@ -7,6 +7,7 @@
 #include "scene/data/rig/RigMemberCache.h"
 
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/scene/data/HoistTestFixtures.h"
 
 #include <glm/gtc/constants.hpp>
 
@@ -173,6 +174,56 @@ TEST_F(RiggingOpsTest, HoistsHangLooselyAndNeverBelowTheirChord)
         auto *attachments = dynamic_cast<AttributeLinkList *>(hoist->equipment()->attributeByName("attachments"));
         ASSERT_TRUE(attachments);
         EXPECT_EQ(attachments->size(), 1);
+    }
+}
+
+// However a hoist came to hang on a chord, it follows its truss from then on,
+// as it does once the document has been read back.
+TEST_F(RiggingOpsTest, HungHoistsFollowTheirTruss)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<HoistObject *(RigMemberObject *)> hang;
+    };
+    const Case cases[] = {
+        {"placed on the chord",
+         [&](RigMemberObject *t) {
+             const ChordSnap snap = snapOn(t, 0.6);
+             return Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 4000, snap, 0);
+         }},
+        {"hung where it stands",
+         [&](RigMemberObject *t) {
+             HoistObject *hoist = addHoist(doc, {1000, 200, 9000}, 4000);
+             return Ops::hang(&doc, hoist, snapOn(t, 0.6), false) ? hoist : nullptr;
+         }},
+        {"hung at the snap",
+         [&](RigMemberObject *t) {
+             HoistObject *hoist = addHoist(doc, {1000, 200, 9000}, 4000);
+             return Ops::hangAt(&doc, hoist, snapOn(t, 0.6)) ? hoist : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RigMemberObject *t = nullptr;
+        HoistObject *hoist = nullptr;
+        setUpStep([&] {
+            t = truss({0, 0, 5000});
+            hoist = c.hang(t);
+        });
+        ASSERT_TRUE(hoist);
+        const UniqueId hoistId = hoist->id(), trussId = t->id();
+        for (const glm::dvec3 &to : {glm::dvec3(0, 3000, 5000), glm::dvec3(-2000, 7000, 5000)}) {
+            setUpStep([&] { byId<RigMemberObject>(trussId)->setLocation(to); });
+            hoist = byId<HoistObject>(hoistId);
+            const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, hoist);
+            ASSERT_TRUE(hang);
+            EXPECT_EQ(hang->member->id(), trussId);
+            // The chain's end, in the world.
+            const glm::dvec3 hook = hoist->rigConnectionPoints().front().position;
+            EXPECT_NEAR(hook.x, hang->point.x, 1e-6);
+            EXPECT_NEAR(hook.y, hang->point.y, 1e-6);
+        }
     }
 }
 

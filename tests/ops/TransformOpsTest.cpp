@@ -324,6 +324,40 @@ TEST_F(RiggedTransformTest, HungFixturesFollowTheirTrussOnce)
     expectVec(worldLocation(f1), {-now.x, now.y, now.z}, 1e-6);
 }
 
+// A hung fixture follows its truss rather than being moved by itself, but it
+// is still one of the selected objects whose mean is the default pivot.
+TEST_F(RiggedTransformTest, DefaultPivotIsTheMeanOfEverySelectedObjectHungOnesIncluded)
+{
+    using W = Ops::TransformSpace;
+    struct Case
+    {
+        const char *label;
+        std::function<bool(const QList<DocumentObject *> &)> call;
+        std::function<glm::dvec3(const glm::dvec3 &)> about; // the world move about the origin
+    };
+    const Case cases[] = {
+        {"Transform Rotate", [&](const auto &l) { return Ops::rotate(&doc, l, {0, 0, kHalfPi}, W::World); },
+         [](const glm::dvec3 &v) { return glm::dvec3(-v.y, v.x, v.z); }},
+        {"Transform Scale", [&](const auto &l) { return Ops::scale(&doc, l, {2, 2, 2}, W::World); },
+         [](const glm::dvec3 &v) { return 2.0 * v; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const UniqueId trussId = truss->id(), fixtureId = f2->id();
+        const glm::dvec3 trussBefore = worldLocation(truss), fixtureBefore = worldLocation(f2);
+        const glm::dvec3 pivot = (trussBefore + fixtureBefore) / 2.0;
+        expectStep(c.label, [&] { EXPECT_TRUE(c.call({truss, f2})); });
+        truss = byId<RigMemberObject>(trussId);
+        f2 = byId<LightingDevice>(fixtureId);
+        expectVec(worldLocation(truss), pivot + c.about(trussBefore - pivot), 1e-6);
+        expectVec(worldLocation(f2), pivot + c.about(fixtureBefore - pivot), 1e-6);
+        EXPECT_EQ(f2->attachParentLink().linkedObject(), truss);
+        doc.undo();
+        truss = byId<RigMemberObject>(trussId);
+        f2 = byId<LightingDevice>(fixtureId);
+    }
+}
+
 TEST_F(RiggedTransformTest, ArrayCopiesConnectAmongEachPass)
 {
     QList<UniqueId> ids;
@@ -423,5 +457,42 @@ TEST_F(RiggedTransformTest, HoistsMoveOnceWithTheirTrussInEitherOrder)
             c.hoistFirst ? QList<DocumentObject *>{hoist, truss} : QList<DocumentObject *>{truss, hoist};
         expectStep(c.label, [&] { Ops::translate(&doc, objects, {700, -300, 250}, c.space); });
         expectVec(worldLocation(byId<HoistObject>(hoistId)), before + glm::dvec3(700, -300, 250), 1e-6);
+    }
+}
+
+TEST_F(RiggedTransformTest, HoistsAreMirroredOnceWithTheirTrussInEitherOrder)
+{
+    HoistObject *hoist = nullptr;
+    setUpStep([&] {
+        truss->setLocation({3000, 1000, 5000});
+        const ChordSnap snap = snapOn(truss, 0.8);
+        hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 8000, snap, 0);
+        hoist->setChainEnd(hoist->chainEndLocal());
+    });
+    ASSERT_TRUE(hoist);
+    const UniqueId hoistId = hoist->id(), trussId = truss->id();
+    for (const bool hoistFirst : {false, true}) {
+        SCOPED_TRACE(hoistFirst);
+        hoist = byId<HoistObject>(hoistId);
+        truss = byId<RigMemberObject>(trussId);
+        const glm::dvec3 before = worldLocation(hoist);
+        const QList<DocumentObject *> objects =
+            hoistFirst ? QList<DocumentObject *>{hoist, truss} : QList<DocumentObject *>{truss, hoist};
+        QList<UniqueId> returned;
+        expectStep("Mirror", [&] {
+            for (SceneObject *target : Ops::mirror(&doc, objects, {0, 0, 0}, {1, 0, 0}, false))
+                returned.append(target->id());
+        });
+        // The targets come back in the order they were given.
+        const QList<UniqueId> given = hoistFirst ? QList<UniqueId>{hoistId, trussId} : QList<UniqueId>{trussId, hoistId};
+        EXPECT_EQ(returned, given);
+        hoist = byId<HoistObject>(hoistId);
+        expectVec(worldLocation(hoist), {-before.x, before.y, before.z}, 1e-6);
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, hoist);
+        ASSERT_TRUE(hang);
+        const glm::dvec3 hook = glm::dvec3(hoist->worldMatrix() * glm::dvec4(hoist->chainEndLocal(), 1.0));
+        EXPECT_NEAR(hook.x, hang->point.x, 1e-6);
+        EXPECT_NEAR(hook.y, hang->point.y, 1e-6);
+        doc.undo();
     }
 }
