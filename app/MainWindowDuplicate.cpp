@@ -133,6 +133,11 @@ bool MainWindow::startPlacementDuplicate(Canvas2DView *view, SceneObject *object
             break;
         }
 
+    // A carrier already in use lets its own gesture or ghost go first, as at
+    // any change of tool; the finishing step hands it back the same way.
+    if (set->activeTool() == tool)
+        set->setActiveTool(nullptr, nullptr);
+
     auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool);
     auto *linearTool = qobject_cast<LinearMemberPlacementTool *>(tool);
     auto setFlag = [fixtureTool, linearTool](bool on) {
@@ -211,9 +216,13 @@ void MainWindow::finishPlacementDuplicate()
         // The user picked another tool meanwhile: that choice stands.
         if (!carrier || designTool != carrier.data())
             return;
-        if (returnSet && returnTool)
+        if (returnSet && returnTool) {
+            // Chosen again while still active, the carrier would stay in its
+            // copy mode: it is let go and taken up afresh.
+            if (returnSet->activeTool() == returnTool.data())
+                returnSet->setActiveTool(nullptr, nullptr);
             onSearchedToolChosen(returnSet.data(), returnTool.data());
-        else
+        } else
             onSelectToolRequested();
     });
 }

@@ -106,6 +106,9 @@ void MainWindow::onActiveToolChanged(Tool *tool)
                            });
         state.lightingToolConnections << connectFixturePicker(fixtureTool, ensureFixturePicker(), pickerSources(),
                                                               pickerAnchor());
+        // The tool asked for its ghost as it was activated, before anyone listened.
+        if (fixtureTool->hasFixture() && !fixtureTool->ghostObject() && !fixtureTool->payloadMode)
+            armFixtureGhost(fixtureTool);
         if (!fixtureTool->hasFixture() && !fixtureTool->payloadMode) {
             // Picked without a fixture: ask for one once this event is handled,
             // unless the user has moved on by then.

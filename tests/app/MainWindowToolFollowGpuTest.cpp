@@ -470,6 +470,26 @@ TEST(FixtureGhost, SwitchingToolsRemovesTheGhostWithoutAStep)
     EXPECT_EQ(tool->ghostObject(), nullptr);
 }
 
+TEST(FixtureGhost, TakingTheToolUpAgainBringsTheGhostOfItsFixtureBack)
+{
+    Window w;
+    auto *tool = w.choose<LightingDeviceTool>();
+    tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    ASSERT_EQ(w.window.fixtureGhostObjects().size(), 2);
+    w.choose<RectangleTool>();
+    ASSERT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+    const QStringList before = w.steps();
+
+    // Chosen again with the pointer resting on the canvas: the ghost is there
+    // before the pointer moves.
+    w.choose<LightingDeviceTool>();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.window.fixtureGhostObjects().size(), 2);
+    ASSERT_NE(tool->ghostObject(), nullptr);
+    EXPECT_EQ(fixtureCount(w.doc), 1);
+    EXPECT_EQ(w.steps(), before) << "a ghost is no step";
+}
+
 TEST(FixtureGhost, ChordSnapHangsTheFixtureOnTheChordAtItsHeight)
 {
     Window w;
@@ -738,6 +758,71 @@ TEST(PlacementDuplicate, TrussAndPipeGoToTheirToolsAndCancellingLeavesTheDocumen
         EXPECT_EQ(member->location(), where);
         EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
         EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+    }
+}
+
+// Duplicating with the very tool that carries the copy already active: the
+// tool's own gesture or ghost gives way to the copy, and once the copy is
+// placed the tool works as before instead of waiting for a copy forever.
+TEST(PlacementDuplicate, ACopyCarriedByTheActiveToolHandsTheToolBackAfterwards)
+{
+    for (const bool fixture : {false, true}) {
+        SCOPED_TRACE(fixture ? "fixture" : "truss");
+        Window w;
+        SceneObject *source = fixture ? static_cast<SceneObject *>(makeFixture(w.doc, {0, 0, 0}))
+                                      : makeTruss(w.doc, QStringLiteral("Square"), 4000, {0, 0, 4000});
+        w.doc->clearUndos();
+        auto *fixtureTool = fixture ? w.choose<LightingDeviceTool>() : nullptr;
+        auto *trussTool = fixture ? nullptr : w.choose<TrussTool>();
+        Tool *carrierTool = fixture ? static_cast<Tool *>(fixtureTool) : trussTool;
+        QCoreApplication::processEvents();
+        QList<UniqueId> oldGhost;
+        if (fixture) {
+            fixtureTool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+            oldGhost = w.window.fixtureGhostObjects();
+            ASSERT_EQ(oldGhost.size(), 2);
+        } else {
+            trussTool->setInsertionMode(1);
+            // The first point of a straight truss is down when the copy starts.
+            w.clickAt(QPoint(-200, 80));
+            ASSERT_TRUE(trussTool->hasStart);
+        }
+        const int fixturesBefore = fixtureCount(w.doc);
+        selectOnly(w.view, {source});
+        w.window.onStartDuplicate();
+        ASSERT_EQ(w.window.placementDuplicateCarrier(), carrierTool);
+        for (const UniqueId &id : std::as_const(oldGhost))
+            EXPECT_EQ(w.doc->objectById(id), nullptr) << "the old ghost gives way to the copy";
+        if (!fixture) {
+            EXPECT_FALSE(trussTool->hasStart) << "the straight truss under way gives way to the copy";
+        }
+
+        w.clickAt(QPoint(120, 60));
+        EXPECT_EQ(w.steps(), QStringList{QStringLiteral("Duplicate")});
+        ASSERT_TRUE(test::waitUntil([&] { return w.window.placementDuplicateCarrier() == nullptr; }, 10000));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return fixture ? !fixtureTool->payloadMode : !trussTool->payloadMode; }, 10000))
+            << "the tool is out of its copy mode";
+        EXPECT_EQ(w.window.activeDesignTool(), carrierTool);
+        if (fixture) {
+            // One copy placed, and a fresh ghost of the chosen fixture follows again.
+            ASSERT_TRUE(test::waitUntil([&] { return w.window.fixtureGhostObjects().size() == 2; }, 10000));
+            EXPECT_EQ(fixtureCount(w.doc), fixturesBefore + 1);
+        } else {
+            // Two clicks place a straight truss again (taken up afresh, the
+            // tool is back in the mode its strip last stored).
+            trussTool->setInsertionMode(1);
+            auto memberCount = [&w] {
+                return int(std::count_if(w.doc->objects().begin(), w.doc->objects().end(), [](const auto &o) {
+                    return dynamic_cast<RigMemberObject *>(o.get()) != nullptr;
+                }));
+            };
+            const int members = memberCount();
+            w.clickAt(QPoint(-300, -80));
+            w.clickAt(QPoint(300, -80));
+            EXPECT_EQ(w.steps(), (QStringList{QStringLiteral("Duplicate"), QStringLiteral("Place Straight Truss")}));
+            EXPECT_EQ(memberCount(), members + 1);
+        }
     }
 }
 

@@ -701,6 +701,85 @@ TEST(TrussProfileJson, DamagedAndHostileTextsAreRefusedOrDefaulted)
     }
 }
 
+// --- what the options bar and the palette show of the rig tools
+
+TEST(RigToolOptions, TextsDefaultsAndIconsAreTheOnesTheBarShows)
+{
+    const QString elevationTip = QStringLiteral(
+        "Height above the origin that the member is placed at. In the 3D viewport this is applied as an offset "
+        "from the active work plane.");
+    TrussTool truss;
+    EXPECT_EQ(truss.text(), QStringLiteral("Truss"));
+    EXPECT_EQ(truss.displayName(), QStringLiteral("Straight Truss"));
+    EXPECT_EQ(truss.iconPath(), QStringLiteral(":/icons/tools/rigging/StraightTruss.svg"));
+    EXPECT_EQ(truss.insertionMode(), 0);
+    const QList<Tool::InsertionMode> modes = truss.insertionModes();
+    ASSERT_EQ(modes.size(), 2);
+    EXPECT_EQ(modes[0].label, QStringLiteral("Library"));
+    EXPECT_EQ(modes[0].iconPath, QStringLiteral(":/icons/tools/rigging/InsertTruss.svg"));
+    EXPECT_EQ(modes[1].label, QStringLiteral("Straight"));
+    EXPECT_EQ(modes[1].iconPath, QStringLiteral(":/icons/tools/rigging/StraightTruss.svg"));
+
+    struct Numeric
+    {
+        const char *key, *label;
+        double value;
+        QString tooltip;
+    };
+    const auto expectNumeric = [](const QList<Tool::NumericOption> &options, const std::vector<Numeric> &wanted) {
+        ASSERT_EQ(options.size(), qsizetype(wanted.size()));
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            SCOPED_TRACE(wanted[i].key);
+            EXPECT_EQ(options[i].key, QString::fromLatin1(wanted[i].key));
+            EXPECT_EQ(options[i].label, QString::fromLatin1(wanted[i].label));
+            EXPECT_EQ(options[i].defaultValue, wanted[i].value);
+            EXPECT_TRUE(options[i].isLength);
+            EXPECT_EQ(options[i].tooltip, wanted[i].tooltip);
+        }
+    };
+    const QString lengthTip = QStringLiteral("Library-mode piece length (overridden by the picked profile).");
+    expectNumeric(truss.numericOptions(), {{"length", "Length", 20000, lengthTip}, {"elevation", "Elevation", 0, elevationTip}});
+    TrussTool::Profile picked;
+    picked.length = 3000;
+    truss.setProfile(picked);
+    expectNumeric(truss.numericOptions(), {{"length", "Length", 3000, lengthTip}, {"elevation", "Elevation", 0, elevationTip}});
+    const QList<Tool::BoolOption> trussToggles = truss.boolOptions();
+    ASSERT_EQ(trussToggles.size(), 1);
+    EXPECT_EQ(trussToggles[0].key, QStringLiteral("insertConnections"));
+    EXPECT_EQ(trussToggles[0].label, QStringLiteral("Insert Connections"));
+    EXPECT_FALSE(trussToggles[0].defaultValue);
+    EXPECT_EQ(trussToggles[0].tooltip, QStringLiteral("Automatically connect to overlapping truss."));
+
+    // The member base, as the pipe tool shows it after its own diameter.
+    LightingPipeTool pipe;
+    const QList<Tool::NumericOption> pipeOptions = pipe.numericOptions();
+    ASSERT_EQ(pipeOptions.size(), 2);
+    expectNumeric({pipeOptions[1]}, {{"elevation", "Elevation", 0, elevationTip}});
+    const QList<Tool::BoolOption> pipeToggles = pipe.boolOptions();
+    ASSERT_EQ(pipeToggles.size(), 1);
+    EXPECT_EQ(pipeToggles[0].key, QStringLiteral("insertConnections"));
+    EXPECT_EQ(pipeToggles[0].label, QStringLiteral("Insert Connections"));
+    EXPECT_FALSE(pipeToggles[0].defaultValue);
+    EXPECT_EQ(pipeToggles[0].tooltip,
+              QStringLiteral("When enabled, automatically create connections between this truss and any existing "
+                             "truss it is placed above or below (overlapping in 2D plan view)."));
+    EXPECT_FALSE(pipe.supportsPlacementRotation());
+    EXPECT_FALSE(pipe.wantsPlacementHover());
+    EXPECT_TRUE(pipe.needsMouseTracking());
+    EXPECT_EQ(LinearMemberPlacementTool(QStringLiteral("Straight Truss")).previewHalfWidth(), 1500);
+
+    LightingDeviceTool fixture;
+    EXPECT_EQ(fixture.text(), QStringLiteral("Lighting Device"));
+    EXPECT_EQ(fixture.displayName(), QStringLiteral("Lighting Device"));
+    EXPECT_EQ(fixture.iconPath(), QStringLiteral(":/icons/tools/lighting/LightingDevice.svg"));
+    EXPECT_TRUE(fixture.supportsPlacementRotation());
+    EXPECT_FALSE(fixture.wantsPlacementHover());
+    for (QTimer *timer : {&fixture.idleTimer, &truss.idleTimer}) {
+        EXPECT_TRUE(timer->isSingleShot());
+        EXPECT_EQ(timer->interval(), 120000);
+    }
+}
+
 // --- truss tool, library mode
 
 TEST_F(RigPlacementTest, LibraryModeAsksForAPickerUntilAProfileIsChosen)

@@ -277,8 +277,9 @@ QWidget *buildToolOptionsWidget(Tool *tool, QWidget *parent)
         column->addWidget(new InsertionModeOptionsWidget(tool, bar));
     if (toggles)
         column->addWidget(new ToolBoolOptionWidget(tool, bar));
-    if (numeric)
-        column->addWidget(new ToolNumericOptionWidget(tool, bar));
+    ToolNumericOptionWidget *numericWidget = numeric ? new ToolNumericOptionWidget(tool, bar) : nullptr;
+    if (numericWidget)
+        column->addWidget(numericWidget);
     if (fixtureTool) {
         column->addWidget(rule(bar));
         QToolButton *button = pickerButton(bar);
@@ -303,6 +304,12 @@ QWidget *buildToolOptionsWidget(Tool *tool, QWidget *parent)
         };
         showName();
         QObject::connect(trussTool, &TrussTool::trussProfileChanged, button, showName);
+        // Untyped, the piece length is the picked profile's: shown as it changes.
+        if (numericWidget)
+            QObject::connect(trussTool, &TrussTool::trussProfileChanged, numericWidget, [numericWidget] {
+                for (const ToolNumericOptionWidget::Field &field : numericWidget->fields())
+                    numericWidget->refreshField(field);
+            });
         QObject::connect(button, &QToolButton::clicked, trussTool, &TrussTool::trussPickerRequested);
         // The picker belongs to the library mode only.
         auto showForMode = [line, button](int mode) {

@@ -1,5 +1,6 @@
 #include "tools/DesignerTools.h"
 #include "tools/DraftingTools.h"
+#include "tools/PlacementTools.h"
 #include "tools/PlaceholderTools.h"
 #include "tools/RescaleTool.h"
 #include "tools/ToolSet.h"
@@ -41,4 +42,22 @@ TEST(ToolIcons, EveryToolHasAThemedIcon)
         EXPECT_TRUE(file.readAll().contains("currentColor"));
         EXPECT_FALSE(themedIcon(tool->iconPath(), colour, 24).isNull());
     }
+}
+
+// The truss tool's mode strip shows a button per insertion mode: each one
+// needs an icon of its own to be told apart.
+TEST(ToolIcons, TrussInsertionModesHaveThemedIcons)
+{
+    TrussTool tool;
+    const QList<Tool::InsertionMode> modes = tool.insertionModes();
+    ASSERT_EQ(modes.size(), 2);
+    const QColor colour = ThemeManager::instance().palette().icon;
+    for (const Tool::InsertionMode &mode : modes) {
+        SCOPED_TRACE(mode.label.toStdString());
+        QFile file(mode.iconPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << mode.iconPath.toStdString();
+        EXPECT_TRUE(file.readAll().contains("currentColor"));
+        EXPECT_FALSE(themedIcon(mode.iconPath, colour, 24).isNull());
+    }
+    EXPECT_NE(modes.at(0).iconPath, modes.at(1).iconPath);
 }

@@ -269,6 +269,41 @@ TEST(ToolOptionsBar, BarComposition)
     EXPECT_EQ(fixtureAsked.count(), 1);
 }
 
+// The truss tool's Length follows the chosen profile until the user types one:
+// the field shows the length a click will place, not the one before the pick.
+TEST(ToolOptionsBar, TrussLengthFieldShowsThePickedProfileLength)
+{
+    clearGroups();
+    SceneUnits *units = SceneUnits::instance();
+    TrussTool truss;
+    std::unique_ptr<QWidget> bar(buildToolOptionsWidget(&truss, nullptr));
+    auto *numeric = bar->findChild<ToolNumericOptionWidget *>();
+    ASSERT_NE(numeric, nullptr);
+    ASSERT_EQ(numeric->fields().size(), 2);
+    const ToolNumericOptionWidget::Field &length = numeric->fields().at(0);
+    ASSERT_EQ(length.key, QStringLiteral("length"));
+    EXPECT_EQ(length.edit->text(), units->format(20000.0));
+
+    TrussTool::Profile picked;
+    picked.name = QStringLiteral("Box 30");
+    picked.length = 3000.0;
+    truss.setProfile(QStringLiteral("lib"), QStringLiteral("box-30"), picked);
+    EXPECT_DOUBLE_EQ(truss.numericOption(QStringLiteral("length")), 3000.0);
+    EXPECT_EQ(length.edit->text(), units->format(3000.0));
+    auto *picker = bar->findChild<QToolButton *>(QStringLiteral("vro-truss-picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->text(), QStringLiteral("Box 30"));
+
+    // Once typed, the user's length stays through later picks.
+    length.edit->setText(units->format(5000.0));
+    numeric->commitField(length);
+    picked.length = 2000.0;
+    truss.setProfile(picked);
+    EXPECT_DOUBLE_EQ(truss.numericOption(QStringLiteral("length")), 5000.0);
+    EXPECT_EQ(length.edit->text(), units->format(5000.0));
+    clearGroups();
+}
+
 TEST(ToolOptionsBar, ModeClicksRewriteSharedKeysAndTheStripFollowsTheTheme)
 {
     clearGroups();
