@@ -118,10 +118,12 @@ void MainWindow::onOpenRescaleDialog()
 {
     if (!boundDocument || !designCanvas)
         return;
-    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
-    RescaleDialog dialog(0.0, !selection.isEmpty(), this);
+    RescaleDialog dialog(0.0, !designCanvas->selectedObjects().isEmpty(), this);
     if (dialog.exec() != QDialog::Accepted || !boundDocument)
         return;
+    // Read at OK, not at opening: a script or a peer may have changed the
+    // selection or removed some of it while the dialog was up.
+    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
     const bool whole = dialog.wholeDocument();
     QPointF pivot(0.0, 0.0);
     if (!whole) {

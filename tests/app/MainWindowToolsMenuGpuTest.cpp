@@ -348,6 +348,51 @@ TEST(MainWindowToolsMenu, RescaleOfTheSelectionScalesItAboutItsBoundsCentre)
     EXPECT_EQ(outside->location(), outsideStart);
 }
 
+TEST(MainWindowToolsMenu, RescaleTakesTheSelectionAsItStandsWhenAccepted)
+{
+    // While the dialog is up, a script or a peer may select other objects or
+    // remove selected ones: the rescale works on what is selected at OK.
+    struct Case
+    {
+        const char *name;
+        bool removeSelected; // else the selection is replaced
+    };
+    for (const Case &k : {Case{"selection replaced", false}, Case{"a selected object removed", true}}) {
+        SCOPED_TRACE(k.name);
+        MainWindow window;
+        VRO::Document *doc = window.document();
+        auto *a = static_cast<VRO::SceneObject *>(addRect(doc, 1000, 500));
+        auto *b = static_cast<VRO::SceneObject *>(addRect(doc, 3000, 900));
+        auto *c = static_cast<VRO::SceneObject *>(addRect(doc, -5000, 0));
+        const VRO::UniqueId bId = b->id();
+        window.designCanvasView()->setSelectedObjects({a, b});
+        ModalWatcher watcher([&](QDialog *dialog) {
+            if (k.removeSelected) {
+                doc->openTransaction(QStringLiteral("Remove"));
+                doc->removeObjects({bId});
+                doc->commitTransaction();
+            } else {
+                window.designCanvasView()->setSelectedObjects({c});
+            }
+            auto *rescale = qobject_cast<VRO::RescaleDialog *>(dialog);
+            rescale->selectionButton()->setChecked(true);
+            typeRescaleFactor(rescale, QStringLiteral("2"));
+            dialog->accept();
+        });
+        window.onOpenRescaleDialog();
+        ASSERT_EQ(watcher.seen, QStringList{"VRO::RescaleDialog"});
+        EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rescale Selection"));
+        ASSERT_EQ(doc->objectById(bId) != nullptr, !k.removeSelected);
+        const glm::dvec3 twice(2, 2, 2);
+        const glm::dvec3 once(1, 1, 1);
+        EXPECT_EQ(a->scale(), k.removeSelected ? twice : once);
+        if (!k.removeSelected) {
+            EXPECT_EQ(b->scale(), once);
+        }
+        EXPECT_EQ(c->scale(), k.removeSelected ? once : twice);
+    }
+}
+
 TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
 {
     MainWindow window;
