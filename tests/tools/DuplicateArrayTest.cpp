@@ -830,3 +830,38 @@ TEST_F(DuplicateArrayTest, GhostsCarryEachCopysTurnInPlanAndItsRise)
     EXPECT_NEAR(lifted.x(), 1000, 1e-9);
     EXPECT_NEAR(lifted.y(), 100, 1e-9);
 }
+
+TEST_F(DuplicateArrayTest, TheWarningAndTheQuestionGroupDigitsInTheUsersLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QList<DocumentObject *> selection;
+    for (int i = 0; i < 101; ++i)
+        selection << point({100.0 * i, 0, 0});
+    DuplicateArrayDialog dialog(selection, &doc);
+    dialog.countBox()->setValue(102);
+    EXPECT_EQ(dialog.objectTotal(), 101);
+    EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty());
+    EXPECT_EQ(dialog.summaryLabel()->text(),
+              QString::fromUtf8("101 copies (plus the 101 originals).\n\u26a0 This creates 10,201 new objects (over "
+                                "10,000), so the live preview is off. Creating it may take a long time and slow the "
+                                "document down."));
+
+    QString asked, title;
+    QObject answering;
+    QTimer::singleShot(0, &answering, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        title = box->windowTitle();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.createButton()->click();
+    QLocale::setDefault(previous);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(title, QStringLiteral("Duplicate Array"));
+    EXPECT_EQ(asked, QStringLiteral("This will create 10,201 new objects. Building that many may take a long time and "
+                                    "slow the document down.\n\nCreate them anyway?"));
+}
