@@ -240,6 +240,10 @@ TEST(MainWindowToolsMenu, TheDuplicateArrayDialogFollowsTheCanvasAndSelectsTheWh
     EXPECT_EQ(QSet<VRO::DocumentObject *>(tracked.cbegin(), tracked.cend()),
               (QSet<VRO::DocumentObject *>{first, second}))
         << "follows the canvas";
+    entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+    EXPECT_EQ(window.duplicateArrayDialog(), dialog.data());
+    EXPECT_EQ(window.findChildren<VRO::DuplicateArrayDialog *>().size(), 1) << "a second request raises the open one";
+    EXPECT_TRUE(dialog->isVisible());
 
     const QStringList before = doc->undoStackNames();
     const size_t objectsBefore = doc->objects().size();

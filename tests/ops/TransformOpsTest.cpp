@@ -424,6 +424,47 @@ TEST_F(TransformOpsTest, JoinedAndClampedPiecesStayJoinedAndClampedAmongCopies)
     }
 }
 
+TEST_F(RiggedTransformTest, ADuplicatedHoistHangsFromTheCopiedTrussWithoutAParent)
+{
+    HoistObject *hoist = nullptr;
+    setUpStep([&] {
+        const ChordSnap snap = snapOn(truss, 0.5);
+        hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 8000, snap, 0);
+    });
+    ASSERT_TRUE(hoist);
+    const auto hangingFrom = [&](const DocumentObject *from) {
+        std::vector<Connection *> out;
+        for (Connection *connection : connectionsOfType(doc, QStringLiteral("hanging")))
+            if (connection->fromObject().linkedObject() == from)
+                out.push_back(connection);
+        return out;
+    };
+    const std::vector<Connection *> original = hangingFrom(hoist);
+    ASSERT_EQ(original.size(), 1u);
+    ASSERT_EQ(original[0]->toObject().linkedObject(), truss);
+    const glm::dvec3 hoistWorld = worldLocation(hoist);
+
+    QList<UniqueId> ids;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {hoist, truss}, {0, 8000, 0}))
+            ids.append(copy->id());
+    });
+    ASSERT_EQ(ids.size(), 2);
+    auto *hoistCopy = byId<HoistObject>(ids[0]);
+    auto *trussCopy = byId<RigMemberObject>(ids[1]);
+    ASSERT_TRUE(hoistCopy && trussCopy);
+    const std::vector<Connection *> copied = hangingFrom(hoistCopy);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0]->toObject().linkedObject(), trussCopy);
+    EXPECT_EQ(copied[0]->label(), original[0]->label());
+    expectVec(copied[0]->fromPoint(), original[0]->fromPoint(), 1e-9);
+    expectVec(copied[0]->toPoint(), original[0]->toPoint(), 1e-9);
+    EXPECT_TRUE(hoistCopy->attachParentLink().linkedId().isNull()) << "a hoist is not carried by its host";
+    expectVec(worldLocation(hoistCopy), hoistWorld + glm::dvec3(0, 8000, 0), 1e-6);
+    ASSERT_EQ(hangingFrom(hoist).size(), 1u);
+    EXPECT_EQ(hangingFrom(hoist)[0]->toObject().linkedObject(), truss) << "the source keeps its own host";
+}
+
 TEST_F(RiggedTransformTest, HoistsMoveOnceWithTheirTrussInEitherOrder)
 {
     HoistObject *hoist = nullptr;

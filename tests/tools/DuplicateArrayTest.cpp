@@ -14,7 +14,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +28,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -674,4 +678,190 @@ TEST_F(DuplicateArrayTest, CreatingMoreThan10000ObjectsAsksFirst)
         EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty() || !c.accepted)
             << "finishing clears the preview";
     }
+}
+
+namespace {
+
+// The row labels of a form, in order; a row without a label reads as "".
+QStringList rowLabels(const QWidget *page)
+{
+    QStringList labels;
+    auto *form = qobject_cast<QFormLayout *>(page->layout());
+    if (!form)
+        return labels;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+        auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+        if (label)
+            EXPECT_EQ(label->objectName(), QStringLiteral("vro-form-label")) << label->text().toStdString();
+        labels << (label ? label->text() : QString());
+    }
+    return labels;
+}
+
+} // namespace
+
+TEST_F(DuplicateArrayTest, TheFormShowsEveryRowWithItsTextRangeAndUnit)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Centimetres);
+    PointObject *source = point({0, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+
+    auto *layout = qobject_cast<QVBoxLayout *>(dialog.layout());
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->count(), 6);
+    EXPECT_EQ(layout->itemAt(0)->widget(), dialog.introLabel());
+    auto *shapeForm = qobject_cast<QFormLayout *>(layout->itemAt(1)->layout());
+    ASSERT_TRUE(shapeForm);
+    auto *shapeLabel = qobject_cast<QLabel *>(shapeForm->itemAt(0, QFormLayout::LabelRole)->widget());
+    ASSERT_TRUE(shapeLabel);
+    EXPECT_EQ(shapeLabel->text(), QStringLiteral("Shape"));
+    EXPECT_EQ(shapeLabel->objectName(), QStringLiteral("vro-form-label"));
+    EXPECT_EQ(shapeForm->itemAt(0, QFormLayout::FieldRole)->widget(), dialog.shapeBox());
+    auto *pages = qobject_cast<QStackedWidget *>(layout->itemAt(2)->widget());
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->count(), 3);
+    auto *compound = qobject_cast<QGroupBox *>(layout->itemAt(3)->widget());
+    ASSERT_TRUE(compound);
+    EXPECT_EQ(compound->title(), QStringLiteral("Compounding per copy"));
+    EXPECT_EQ(layout->itemAt(4)->widget(), dialog.summaryLabel());
+    EXPECT_TRUE(qobject_cast<QDialogButtonBox *>(layout->itemAt(5)->widget()));
+    for (QLabel *label : {dialog.introLabel(), dialog.summaryLabel()}) {
+        EXPECT_EQ(label->objectName(), QStringLiteral("vro-small-label"));
+        EXPECT_TRUE(label->wordWrap());
+    }
+
+    const auto items = [](const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(dialog.shapeBox()), QStringList({"Linear", "Rectangular", "Circular"}));
+    EXPECT_EQ(items(dialog.offsetModeBox()),
+              QStringList({QStringLiteral("Cartesian (X / Y)"), QStringLiteral("Polar (r / \u03b8)")}));
+
+    EXPECT_EQ(rowLabels(pages->widget(0)),
+              QStringList({"Count (incl. original)", "Offset mode", "Offset per copy"}));
+    QWidget *polar = dialog.radiusField()->parentWidget();
+    EXPECT_EQ(rowLabels(polar), QStringList({QStringLiteral("Radius r (cm)"), QStringLiteral("Angle \u03b8 (deg)"),
+                                             QStringLiteral("Z offset (cm)")}));
+    EXPECT_EQ(polar->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(rowLabels(pages->widget(1)), QStringList({"Columns (X)", "Rows (Y)", "Stacks (Z)", "Spacing"}));
+    EXPECT_EQ(rowLabels(pages->widget(2)), QStringList({"Count (incl. original)", "Angle step (deg)",
+                                                        "Centre X (cm)", "Centre Y (cm)", ""}));
+    EXPECT_EQ(rowLabels(compound), QStringList({"Rotate step", "Scale step", ""}));
+
+    struct SpinCase
+    {
+        QSpinBox *box;
+        int minimum, value;
+    };
+    for (const SpinCase &c : {SpinCase{dialog.countBox(), 2, 3}, SpinCase{dialog.columnsBox(), 1, 3},
+                              SpinCase{dialog.rowsBox(), 1, 3}, SpinCase{dialog.stacksBox(), 1, 1},
+                              SpinCase{dialog.circularCountBox(), 2, 6}}) {
+        EXPECT_EQ(c.box->minimum(), c.minimum);
+        EXPECT_EQ(c.box->maximum(), 100000);
+        EXPECT_EQ(c.box->value(), c.value);
+    }
+    struct FieldCase
+    {
+        QLineEdit *field;
+        const char *text;
+    };
+    for (const FieldCase &c : {FieldCase{dialog.radiusField(), "0"}, FieldCase{dialog.angleField(), "0"},
+                               FieldCase{dialog.polarZField(), "0"}, FieldCase{dialog.angleStepField(), "60"},
+                               FieldCase{dialog.centreXField(), "0"}, FieldCase{dialog.centreYField(), "0"}}) {
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.text));
+        EXPECT_TRUE(c.field->isClearButtonEnabled());
+    }
+    struct EditorCase
+    {
+        Vec3Editor *editor;
+        int decimals;
+        const char *suffix;
+        double value;
+    };
+    for (const EditorCase &c : {EditorCase{dialog.offsetEditor(), 2, " cm", 0}, EditorCase{dialog.spacingEditor(), 2, " cm", 0},
+                                EditorCase{dialog.rotateStepEditor(), 2, " \u00b0", 0},
+                                EditorCase{dialog.scaleStepEditor(), 3, "", 1}}) {
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(c.editor->field(axis)->decimals(), c.decimals);
+            EXPECT_EQ(c.editor->field(axis)->suffix(), QString::fromUtf8(c.suffix));
+            EXPECT_EQ(c.editor->field(axis)->value(), c.value);
+        }
+    }
+    EXPECT_EQ(dialog.rotateCopiesBox()->text(), QStringLiteral("Rotate copies to face around the centre"));
+    EXPECT_TRUE(dialog.rotateCopiesBox()->isChecked());
+    EXPECT_EQ(dialog.uniformBox()->text(), QStringLiteral("Uniform (link X / Y / Z)"));
+    EXPECT_TRUE(dialog.uniformBox()->isChecked());
+    EXPECT_EQ(dialog.uniformBox()->toolTip(),
+              QStringLiteral("Non-uniform scale steps shear a copy that is also rotated."));
+    EXPECT_EQ(dialog.shapeBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog.offsetModeBox()->currentIndex(), 0);
+}
+
+TEST_F(DuplicateArrayTest, GhostsCarryEachCopysTurnInPlanAndItsRise)
+{
+    PointObject *a = point({1000, 0, 0});
+    PointObject *b = point({1000, 200, 0});
+    DuplicateArrayDialog dialog({a, b}, &doc);
+    const DuplicateArrayPreview &preview = DuplicateArrayPreview::instance();
+    dialog.countBox()->setValue(2);
+
+    // About the pivot (1000, 100, 0): a quarter turn about Z moves b to the
+    // pivot's left in plan; one about X lifts a by its distance from the pivot.
+    dialog.rotateStepEditor()->setValue(0, 0, 90);
+    emit dialog.rotateStepEditor()->changing(0, 0, 90);
+    ASSERT_EQ(preview.ghosts.size(), 2);
+    const QPointF turned = preview.ghosts[1].transform.map(QPointF(1000, 200));
+    EXPECT_NEAR(turned.x(), 900, 1e-9);
+    EXPECT_NEAR(turned.y(), 100, 1e-9);
+    EXPECT_NEAR(preview.ghosts[1].elevationDelta, 0, 1e-9);
+
+    dialog.rotateStepEditor()->setValue(90, 0, 0);
+    emit dialog.rotateStepEditor()->changing(90, 0, 0);
+    ASSERT_EQ(preview.ghosts.size(), 2);
+    EXPECT_EQ(preview.ghosts[0].sourceId, a->id());
+    EXPECT_NEAR(preview.ghosts[0].elevationDelta, -100, 1e-9);
+    EXPECT_NEAR(preview.ghosts[1].elevationDelta, 100, 1e-9);
+    const QPointF lifted = preview.ghosts[0].transform.map(QPointF(1000, 0));
+    EXPECT_NEAR(lifted.x(), 1000, 1e-9);
+    EXPECT_NEAR(lifted.y(), 100, 1e-9);
+}
+
+TEST_F(DuplicateArrayTest, TheWarningAndTheQuestionGroupDigitsInTheUsersLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QList<DocumentObject *> selection;
+    for (int i = 0; i < 101; ++i)
+        selection << point({100.0 * i, 0, 0});
+    DuplicateArrayDialog dialog(selection, &doc);
+    dialog.countBox()->setValue(102);
+    EXPECT_EQ(dialog.objectTotal(), 101);
+    EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty());
+    EXPECT_EQ(dialog.summaryLabel()->text(),
+              QString::fromUtf8("101 copies (plus the 101 originals).\n\u26a0 This creates 10,201 new objects (over "
+                                "10,000), so the live preview is off. Creating it may take a long time and slow the "
+                                "document down."));
+
+    QString asked, title;
+    QObject answering;
+    QTimer::singleShot(0, &answering, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        title = box->windowTitle();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.createButton()->click();
+    QLocale::setDefault(previous);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(title, QStringLiteral("Duplicate Array"));
+    EXPECT_EQ(asked, QStringLiteral("This will create 10,201 new objects. Building that many may take a long time and "
+                                    "slow the document down.\n\nCreate them anyway?"));
 }
