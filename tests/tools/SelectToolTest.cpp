@@ -179,6 +179,18 @@ TEST_F(SelectToolTest, EveryHandleGestureIsOneNamedStep)
              EXPECT_TRUE(key(tool, Qt::Key_Return, &doc));
          },
          {{0, 0, 0}, {600, -250, 0}, {100, 100, 0}}}, // 50 mm is 500 su
+        {"typed edge displacement, not held to the normal", "Offset Edge", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(press(tool, {50, 0}, &doc));
+             EXPECT_TRUE(drag(tool, {52, 30}, &doc));
+             EXPECT_TRUE(typeText(tool, QStringLiteral("20,10"), &doc));
+             EXPECT_FALSE(tool.edgeOffsetPerpendicular);
+             EXPECT_EQ(tool.edgeOffset, QPointF(200, -100));
+             EXPECT_TRUE(release(tool, {52, 30}, &doc));
+             EXPECT_TRUE(tool.awaitingTypedConfirm);
+             EXPECT_TRUE(press(tool, {400, 400}, &doc)) << "the next left click confirms";
+         },
+         {{200, -100, 0}, {300, -100, 0}, {100, 100, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
