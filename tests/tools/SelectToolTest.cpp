@@ -687,3 +687,38 @@ TEST_F(SelectToolTest, CancellingAHandleDragAbortsItsTransaction)
         select({});
     }
 }
+
+// Shapes that take no new vertex: the double click on an edge is still the
+// tool's, and leaves neither a step nor a gesture behind.
+TEST_F(SelectToolTest, ARefusedInsertionLeavesNoStep)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<SceneObject2D *()> make;
+        QPointF onEdge;
+    };
+    const Case cases[] = {
+        {"line", [&] {
+             LineObject *line = doc.addObject<LineObject>();
+             line->setStartPoint({0, 0, 0});
+             line->setEndPoint({200, 0, 0});
+             return static_cast<SceneObject2D *>(line);
+         },
+         {100, 0}},
+        {"rectangle", [&] { return static_cast<SceneObject2D *>(rect({0, 0, 0})); }, {50, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject2D *shape = nullptr;
+        setUpStep([&] { shape = c.make(); });
+        select({shape});
+        mouse(tool, QEvent::MouseMove, Qt::NoButton, c.onEdge, c.onEdge, &doc);
+        ASSERT_EQ(tool.hoverKind, SelectTool::HoverEdge);
+        expectStep(nullptr, [&] { EXPECT_TRUE(doubleClick(tool, c.onEdge, &doc)); });
+        EXPECT_FALSE(tool.transforming);
+        EXPECT_EQ(tool.gesture, SelectTool::Idle);
+        EXPECT_EQ(tool.hoverKind, SelectTool::HoverNone);
+        select({});
+    }
+}
