@@ -523,7 +523,9 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         QPointF point = world;
         if (select) {
             QPointF offset;
-            if (select->moving) {
+            // An armed move counts too: the move that passes the threshold
+            // is the first the tool applies.
+            if (select->moveState != SelectTool::MoveNone) {
                 point = resolveSnap(world - select->moveGrab, true);
             } else if ((event->buttons() & Qt::LeftButton) && select->dragObject()
                        && select->vertexDragGrabOffset(&offset)) {

@@ -87,28 +87,41 @@ TEST(CanvasSelectTool, DraggingALineEndReshapesAndEscapeRestores)
 
 // A press that snaps to a corner grabs the object there; the canvas snaps
 // the release's own pointer, yet the object lands where the drag showed it.
+// The move that passes the drag threshold already carries the grabbed
+// point, so even a drag of one move goes by the pointer's own travel.
 TEST(CanvasSelectTool, ASnappedGrabLandsWhereTheDragShowedIt)
 {
-    CanvasDoc t;
-    t.view->snapEngine.enabled = true;
-    // Two selected, so the corners are no vertex handles.
-    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
-    RectangleObject *b = t.rect(QRectF(300, 200, 40, 40));
-    t.view->setSelectedObjects({a, b});
-    SelectTool select;
-    select.activate(&t.doc);
-    t.view->setActiveTool(&select);
-    const glm::dvec3 before = a->location();
-    const QPoint from = px(*t.view, QPointF(52, 52));
-    send(*t.view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    ASSERT_EQ(select.moveState, SelectTool::Armed);
-    ASSERT_NE(select.moveGrabOffset, QPointF()) << "the press snaps to the corner beside it";
-    const QPoint to = from + QPoint(100, 60);
-    send(*t.view, QEvent::MouseMove, to - QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
-    send(*t.view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    const QPointF shown = select.pointerPoint - select.moveAnchor;
-    send(*t.view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(t.doc.undoStackNames().value(t.doc.undoStackNames().size() - 1), QStringLiteral("Move"));
-    EXPECT_EQ(a->location(), before + glm::dvec3(shown.x(), shown.y(), 0));
-    t.view->setActiveTool(nullptr);
+    struct Case
+    {
+        const char *name;
+        bool stepBefore;
+    };
+    for (const Case c : {Case{"two moves", true}, Case{"one move past the threshold", false}}) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        t.view->snapEngine.enabled = true;
+        // Two selected, so the corners are no vertex handles.
+        RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+        RectangleObject *b = t.rect(QRectF(300, 200, 40, 40));
+        t.view->setSelectedObjects({a, b});
+        SelectTool select;
+        select.activate(&t.doc);
+        t.view->setActiveTool(&select);
+        const glm::dvec3 before = a->location();
+        const QPoint from = px(*t.view, QPointF(52, 52));
+        send(*t.view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(select.moveState, SelectTool::Armed);
+        ASSERT_NE(select.moveGrabOffset, QPointF()) << "the press snaps to the corner beside it";
+        const QPoint to = from + QPoint(100, 60);
+        if (c.stepBefore)
+            send(*t.view, QEvent::MouseMove, to - QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+        send(*t.view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        const QPointF shown = select.pointerPoint - select.moveAnchor;
+        // Nothing to snap to around the pointer's end.
+        EXPECT_EQ(shown, t.view->camera.screenToWorld(QPointF(to)) - t.view->camera.screenToWorld(QPointF(from)));
+        send(*t.view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(t.doc.undoStackNames().value(t.doc.undoStackNames().size() - 1), QStringLiteral("Move"));
+        EXPECT_EQ(a->location(), before + glm::dvec3(shown.x(), shown.y(), 0));
+        t.view->setActiveTool(nullptr);
+    }
 }

@@ -204,3 +204,56 @@ TEST_F(SelectToolRigTest, ASoftGoodsEndIsOneStepOnlyOnceItMoves)
     EXPECT_NEAR(ends[1].y(), -23000, 1e-6) << "the end stays where the last move put it";
     EXPECT_EQ(tool.gesture, SelectTool::Idle);
 }
+
+// A truss has a connection point at each end: pressing one makes the other
+// the axis anchor, and cancelling the drag restores the truss.
+TEST_F(SelectToolRigTest, ATrussEndIsDraggedAlongTheOtherEnd)
+{
+    tool.setSelection({truss});
+    const std::vector<RigConnectionPoint> points = asRigConnectable(truss)->rigConnectionPoints();
+    ASSERT_EQ(points.size(), 2u);
+    const QPointF end(points[1].position.x, points[1].position.y);
+    const glm::dvec3 before = glm::dvec3(truss->worldMatrix()[3]);
+    expectStep(nullptr, [&] {
+        ASSERT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, end, end, &doc));
+        EXPECT_EQ(tool.gesture, SelectTool::RigPointPressed);
+        QPointF anchor, offset;
+        ASSERT_TRUE(tool.reshapeAxisAnchor(&anchor, &offset));
+        EXPECT_EQ(anchor, QPointF(points[0].position.x, points[0].position.y));
+        EXPECT_EQ(offset, QPointF());
+        EXPECT_TRUE(mouse(tool, QEvent::MouseMove, Qt::LeftButton, end, end + QPointF(0, 3000), &doc));
+        EXPECT_EQ(tool.gesture, SelectTool::RigPointDrag);
+        EXPECT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::RightButton, end, end, &doc));
+    });
+    EXPECT_EQ(glm::dvec3(byId<RigMemberObject>(trussId)->worldMatrix()[3]), before);
+    EXPECT_EQ(hangingCount(), 1);
+}
+
+TEST_F(SelectToolRigTest, ASoftGoodsDragLeftOrCancelledRestoresTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        bool escape;
+    };
+    for (const Case c : {Case{"Escape", true}, Case{"selection left the run", false}}) {
+        SCOPED_TRACE(c.name);
+        SoftGoodsObject *run = addRun();
+        const UniqueId id = run->id();
+        tool.setSelection({run});
+        const QPointF end(10000, -20000);
+        expectStep(nullptr, [&] {
+            ASSERT_TRUE(mouse(tool, QEvent::MouseButtonPress, Qt::LeftButton, end, end, &doc));
+            ASSERT_TRUE(mouse(tool, QEvent::MouseMove, Qt::LeftButton, end, end + QPointF(0, -3000), &doc));
+            ASSERT_TRUE(doc.hasActiveTransaction());
+            if (c.escape)
+                EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc));
+            else
+                tool.setSelection({fixture});
+        });
+        EXPECT_EQ(tool.gesture, SelectTool::Idle);
+        const QList<QPointF> ends = byId<SoftGoodsObject>(id)->planEndpointsWorld();
+        ASSERT_EQ(ends.size(), 2);
+        EXPECT_EQ(ends[1], end);
+    }
+}

@@ -179,6 +179,18 @@ TEST_F(SelectToolTest, EveryHandleGestureIsOneNamedStep)
              EXPECT_TRUE(key(tool, Qt::Key_Return, &doc));
          },
          {{0, 0, 0}, {600, -250, 0}, {100, 100, 0}}}, // 50 mm is 500 su
+        {"typed edge displacement, not held to the normal", "Offset Edge", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(press(tool, {50, 0}, &doc));
+             EXPECT_TRUE(drag(tool, {52, 30}, &doc));
+             EXPECT_TRUE(typeText(tool, QStringLiteral("20,10"), &doc));
+             EXPECT_FALSE(tool.edgeOffsetPerpendicular);
+             EXPECT_EQ(tool.edgeOffset, QPointF(200, -100));
+             EXPECT_TRUE(release(tool, {52, 30}, &doc));
+             EXPECT_TRUE(tool.awaitingTypedConfirm);
+             EXPECT_TRUE(press(tool, {400, 400}, &doc)) << "the next left click confirms";
+         },
+         {{200, -100, 0}, {300, -100, 0}, {100, 100, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -596,5 +608,117 @@ TEST_F(SelectToolTest, OfEquallyNearHandlesTheLaterOneIsHit)
         ASSERT_TRUE(press(tool, first->textHandleWorld(), &doc));
         EXPECT_EQ(tool.textDimension, reversed ? first : second);
         release(tool, first->textHandleWorld(), &doc);
+    }
+}
+
+// Each handle drag that edits attributes in a transaction of its own gives
+// the document back as it was when it is cancelled or abandoned.
+TEST_F(SelectToolTest, CancellingAHandleDragAbortsItsTransaction)
+{
+    enum Cancel { Escape, RightClick, OutsideRemoval, SelectionLeft, Deactivated };
+    struct Case
+    {
+        const char *name;
+        Cancel cancel;
+    };
+    const Case cases[] = {
+        {"Escape", Escape},
+        {"right click", RightClick},
+        {"another object removed", OutsideRemoval},
+        {"selection left the object", SelectionLeft},
+        {"tool deactivated", Deactivated},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DimensionLinearObject *dimension = nullptr;
+        Annotation *note = nullptr;
+        RectangleObject *other = nullptr;
+        setUpStep([&] {
+            dimension = doc.addObject<DimensionLinearObject>();
+            dimension->setTextOffset({10, 20, 7});
+            note = doc.addObject<Annotation>();
+            note->setShape(2);
+            note->setLeaderTarget({0, 0, 0});
+            other = rect({9000, 9000, 0});
+        });
+        LeaderGeometry geometry;
+        geometry.points = {{0, 0}, {1000, 0}};
+        geometry.objectHandle = {0, 0};
+        geometry.bendHandle = {500, 0};
+        LeaderGeometryCache::publish(note->id(), geometry);
+        const LeaderSpec spec = note->leaderSpec();
+        const UniqueId dimensionId = dimension->id(), noteId = note->id(), otherId = other->id();
+        struct Handle
+        {
+            const char *name;
+            QPointF at;
+        };
+        for (const Handle &h : {Handle{"dimension text", dimension->textHandleWorld()},
+                                Handle{"leader bend", {500, 0}}, Handle{"leader object end", {0, 0}}}) {
+            SCOPED_TRACE(h.name);
+            select({byId<DimensionLinearObject>(dimensionId), byId<Annotation>(noteId)});
+            ASSERT_TRUE(press(tool, h.at, &doc));
+            ASSERT_TRUE(drag(tool, h.at + QPointF(40, 300), &doc));
+            ASSERT_TRUE(doc.hasActiveTransaction());
+            if (c.cancel == Escape)
+                EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc));
+            else if (c.cancel == RightClick)
+                EXPECT_TRUE(press(tool, h.at, &doc, Qt::RightButton));
+            else if (c.cancel == SelectionLeft)
+                select({byId<RectangleObject>(otherId)});
+            else if (c.cancel == Deactivated)
+                tool.deactivate();
+            else if (doc.objectById(otherId))
+                doc.removeObject(otherId);
+            else
+                doc.removeObject(doc.addObject<RectangleObject>()->id());
+            if (c.cancel == Deactivated)
+                tool.activate(&doc);
+            EXPECT_FALSE(doc.hasActiveTransaction());
+            EXPECT_EQ(tool.gesture, SelectTool::Idle);
+            EXPECT_EQ(byId<DimensionLinearObject>(dimensionId)->textOffset(), glm::dvec3(10, 20, 7));
+            const auto *after = byId<Annotation>(noteId);
+            EXPECT_EQ(after->leaderTarget(), glm::dvec3(0, 0, 0));
+            EXPECT_EQ(after->leaderSpec().shoulder, spec.shoulder);
+            EXPECT_EQ(after->leaderSpec().bend, spec.bend);
+            EXPECT_FALSE(release(tool, h.at + QPointF(40, 300), &doc)) << "the release is the canvas's";
+        }
+        LeaderGeometryCache::forget(noteId);
+        select({});
+    }
+}
+
+// Shapes that take no new vertex: the double click on an edge is still the
+// tool's, and leaves neither a step nor a gesture behind.
+TEST_F(SelectToolTest, ARefusedInsertionLeavesNoStep)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<SceneObject2D *()> make;
+        QPointF onEdge;
+    };
+    const Case cases[] = {
+        {"line", [&] {
+             LineObject *line = doc.addObject<LineObject>();
+             line->setStartPoint({0, 0, 0});
+             line->setEndPoint({200, 0, 0});
+             return static_cast<SceneObject2D *>(line);
+         },
+         {100, 0}},
+        {"rectangle", [&] { return static_cast<SceneObject2D *>(rect({0, 0, 0})); }, {50, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject2D *shape = nullptr;
+        setUpStep([&] { shape = c.make(); });
+        select({shape});
+        mouse(tool, QEvent::MouseMove, Qt::NoButton, c.onEdge, c.onEdge, &doc);
+        ASSERT_EQ(tool.hoverKind, SelectTool::HoverEdge);
+        expectStep(nullptr, [&] { EXPECT_TRUE(doubleClick(tool, c.onEdge, &doc)); });
+        EXPECT_FALSE(tool.transforming);
+        EXPECT_EQ(tool.gesture, SelectTool::Idle);
+        EXPECT_EQ(tool.hoverKind, SelectTool::HoverNone);
+        select({});
     }
 }
