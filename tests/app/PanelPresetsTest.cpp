@@ -1,5 +1,7 @@
 #include "app/PanelPresets.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDataStream>
@@ -8,10 +10,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace VRO::PanelPresets;
 
@@ -86,15 +84,10 @@ TEST(PanelPresets, AFailedSaveKeepsThePresetTheFileHeld)
     const qint64 oldSize = QFileInfo(QDir(dir.path()).filePath(QStringLiteral("Stage.pre"))).size();
     const PanelPreset grown{QStringLiteral("Stage"), QByteArray(int(4 * oldSize), 'g'), QByteArray("state")};
 
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = rlim_t(2 * oldSize);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    VRO::test::FileSizeLimit limit(rlim_t(2 * oldSize));
+    ASSERT_TRUE(limit.active());
     const bool saved = writePanelPresets({grown}, dir.path());
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
+    limit.lift();
 
     EXPECT_FALSE(saved);
     const auto read = readPanelPresets(dir.path());

@@ -3,16 +3,14 @@
 // process's file-size limit stands in for a full disk.
 #include "platform/files/SaveFile.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using VRO::Files::commitWhole;
 
@@ -38,23 +36,12 @@ bool saveUnder(const QString &path, const QByteArray &bytes, rlim_t limit, QStri
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    rlimit before{};
-    if (getrlimit(RLIMIT_FSIZE, &before) != 0)
+    VRO::test::FileSizeLimit limited(limit > 0 ? limit : RLIM_INFINITY);
+    if (!limited.active())
         return false;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    if (limit > 0)
-        limited.rlim_cur = limit;
-    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
-        std::signal(SIGXFSZ, previousHandler);
-        return false;
-    }
     for (qsizetype at = 0; at < bytes.size(); at += 1024)
         file.write(bytes.mid(at, 1024));
-    const bool saved = commitWhole(file, error);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
-    return saved;
+    return commitWhole(file, error);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "scene/data/document/SchemaCatalog.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,9 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using VRO::AttributeDefinition;
 using VRO::SchemaCatalog;
@@ -234,16 +233,11 @@ TEST(SchemaCatalog, AFailedSaveKeepsTheFilesCatalogue)
         else
             ASSERT_GT(nextSize, 4 * smallSize) << c.name;
 
-        rlimit before{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = before;
-        limited.rlim_cur = rlim_t(2 * smallSize);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        VRO::test::FileSizeLimit limit(rlim_t(2 * smallSize));
+        ASSERT_TRUE(limit.active());
         QString error;
         const bool saved = next.saveToFile(path, &error);
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, previousHandler);
+        limit.lift();
 
         EXPECT_FALSE(saved) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
