@@ -1,6 +1,7 @@
 #include "app/ActivityMonitor.h"
 
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "platform/files/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -262,7 +263,7 @@ void ActivityMonitor::completeUpload(QNetworkReply *reply, int linesSent)
         }
     }
     file.close();
-    out.commit();
+    Files::commitWhole(out);
 }
 
 void ActivityMonitor::flushOnClose()

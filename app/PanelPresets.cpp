@@ -1,5 +1,7 @@
 #include "app/PanelPresets.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -141,7 +143,7 @@ bool writePanelPresets(const QList<PanelPreset> &presets, const QString &dirPath
         QDataStream out(&file);
         out.setVersion(QDataStream::Qt_6_0);
         out << kMagic << kVersion << preset.name << preset.geometry << preset.state;
-        if (out.status() != QDataStream::Ok || !file.commit()) {
+        if (out.status() != QDataStream::Ok || !Files::commitWhole(file)) {
             allCommitted = false;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "app/ShippedTemplates.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -41,7 +43,7 @@ bool copyWhole(const QString &from, const QString &to)
         target.cancelWriting();
         return false;
     }
-    return target.commit();
+    return Files::commitWhole(target);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/GlobalLibrarySource.h"
+#include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
 #include "library/LibraryPublisher.h"
 #include "mesh/model/ConvertedModelCheck.h"
@@ -52,7 +53,7 @@ bool writeAtomically(const QString &path, const QByteArray &bytes,
         return false;
     if (file.write(bytes) != bytes.size())
         return false;
-    return file.commit();
+    return Files::commitWhole(file);
 }
 
 bool writeVerifiedBundle(const QString &path, const QByteArray &bytes, const QString &expected)

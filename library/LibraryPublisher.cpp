@@ -1,5 +1,6 @@
 #include "library/LibraryPublisher.h"
 
+#include "platform/files/SaveFile.h"
 #include "storage/UserLibraryStore.h"
 
 #include <QCborStreamWriter>
@@ -61,7 +62,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &error)
         error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !Files::commitWhole(file)) {
         error = QStringLiteral("short write to ") + path;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "tools/KeybindingsManager.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -114,10 +116,8 @@ void KeybindingsManager::writeDefaults(const QString &path)
         root.insert(category.name, actions);
     }
     const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    // A full disk may only show when the buffer is flushed; the file then
-    // goes with the temporary one.
-    if (file.write(text) == text.size() && file.flush())
-        file.commit();
+    if (file.write(text) == text.size())
+        Files::commitWhole(file);
 }
 
 void KeybindingsManager::loadFromFile(const QString &path)

@@ -1,6 +1,7 @@
 #include "paperwork/export/ExportDialog.h"
 
 #include "canvas/Canvas2DView.h"
+#include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
@@ -406,7 +407,7 @@ bool ExportDialog::savePresetFile(const QString &path, QString *error) const
         return false;
     }
     const QByteArray bytes = QJsonDocument(preset).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !Files::commitWhole(file)) {
         setError(error, tr("Could not open file for writing:\n%1").arg(path));
         return false;
     }
@@ -581,7 +582,8 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
 
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&
-                         canvas.save(&file, jpeg ? "JPG" : "PNG", jpeg ? m_quality->value() : -1) && file.commit();
+                         canvas.save(&file, jpeg ? "JPG" : "PNG", jpeg ? m_quality->value() : -1)
+                         && Files::commitWhole(file);
     if (!written) {
         setError(error, tr("Could not write image: ") + path);
         return false;
@@ -639,7 +641,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
         painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();
     }
-    if (!file.commit()) {
+    if (!Files::commitWhole(file)) {
         setError(error, tr("Could not open PDF writer for: ") + outputPath);
         return false;
     }

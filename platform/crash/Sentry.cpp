@@ -3,6 +3,7 @@
 #include "platform/crash/Json.h"
 #include "platform/crash/Transport.h"
 #include "platform/crash/sentry.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -443,7 +444,7 @@ sentry_uuid_t sentry_capture_event(sentry_value_t event)
     QSaveFile file(s.pendingDir + QLatin1Char('/') + QString::fromStdString(uuidText(id)) + QStringLiteral(".json"));
     // Owner-only, like the crash handler's reports: log lines may name files.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !VRO::Files::commitWhole(file)) {
         log(s.options, SENTRY_LEVEL_WARNING, "cannot store an event in %s", qPrintable(s.pendingDir));
         return sentry_uuid_t{};
     }

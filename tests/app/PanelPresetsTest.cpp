@@ -1,10 +1,13 @@
 #include "app/PanelPresets.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -68,6 +71,29 @@ TEST(PanelPresets, RoundTripKeepsNamesAndCaseDistinctFiles)
     // Dropping one removes only its file.
     ASSERT_TRUE(writePanelPresets({preset("Stage"), preset("a/b")}, dir.path()));
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"Stage.pre", "a_b.pre"}));
+}
+
+// A preset is small enough to sit in the write buffer until the end; a save
+// whose last flush fails (the file-size limit stands in for a full disk)
+// says so and keeps the preset the file held.
+TEST(PanelPresets, AFailedSaveKeepsThePresetTheFileHeld)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(writePanelPresets({preset("Stage")}, dir.path()));
+    const qint64 oldSize = QFileInfo(QDir(dir.path()).filePath(QStringLiteral("Stage.pre"))).size();
+    const PanelPreset grown{QStringLiteral("Stage"), QByteArray(int(4 * oldSize), 'g'), QByteArray("state")};
+
+    VRO::test::FileSizeLimit limit(rlim_t(2 * oldSize));
+    ASSERT_TRUE(limit.active());
+    const bool saved = writePanelPresets({grown}, dir.path());
+    limit.lift();
+
+    EXPECT_FALSE(saved);
+    const auto read = readPanelPresets(dir.path());
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].geometry, QByteArray("geo-Stage"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Stage.pre")});
 }
 
 TEST(PanelPresets, ForeignAndDamagedFilesAreSkippedAndKept)

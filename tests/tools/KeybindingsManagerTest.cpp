@@ -1,6 +1,8 @@
 #include "tools/KeybindingsManager.h"
 #include "tools/Tool.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,9 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace VRO;
 
@@ -147,16 +146,11 @@ TEST(KeybindingsManagerTest, AFailedTemplateWriteLeavesNoTornFile)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("keybindings.json"));
 
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     {
+        VRO::test::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
         const KeybindingsManager starved(path);
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, previousHandler);
+        limit.lift();
         EXPECT_EQ(starved.shortcutsFor(QStringLiteral("Line")), QList<QKeySequence>{seq("L")});
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -1,5 +1,7 @@
 #include "scene/data/document/SchemaCatalog.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -104,12 +106,12 @@ bool SchemaCatalog::saveToFile(const QString &path, QString *error) const
     // cannot be replaced and are written as they are.
     if (!target.exists() || target.isFile()) {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < bytes.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < bytes.size()) {
             if (error)
                 *error = file.errorString();
             return false;
         }
-        return true;
+        return Files::commitWhole(file, error);
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,5 +1,6 @@
 #include "scene/data/paperwork/ScheduleCsv.h"
 
+#include "platform/files/SaveFile.h"
 #include "scene/data/paperwork/ScheduleTableResult.h"
 
 #include <QFileInfo>
@@ -105,11 +106,11 @@ bool ScheduleCsv::saveFile(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return Files::commitWhole(file);
 }
 
 } // namespace VRO

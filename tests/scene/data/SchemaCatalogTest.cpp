@@ -1,5 +1,7 @@
 #include "scene/data/document/SchemaCatalog.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,9 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using VRO::AttributeDefinition;
 using VRO::SchemaCatalog;
@@ -205,39 +204,49 @@ TEST(SchemaCatalog, FilesSaveLoadAndReportErrors)
 }
 
 // A save that fails part way (here the process's file-size limit stands in
-// for a full disk) keeps the catalogue the file held.
+// for a full disk) keeps the catalogue the file held: a large one fails while
+// it is written, a small one only when its buffer is flushed at the end.
 TEST(SchemaCatalog, AFailedSaveKeepsTheFilesCatalogue)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("schema.json"));
-    SchemaCatalog small;
-    small.types.push_back(entry(QStringLiteral("Base"), QString(), {"a"}));
-    ASSERT_TRUE(small.saveToFile(path, nullptr));
-    const qint64 smallSize = QFileInfo(path).size();
+    struct Case
+    {
+        const char *name;
+        int types;
+    };
+    const Case cases[] = {{"a large catalogue", 200}, {"a small catalogue", 6}};
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("schema.json"));
+        SchemaCatalog small;
+        small.types.push_back(entry(QStringLiteral("Base"), QString(), {"a"}));
+        ASSERT_TRUE(small.saveToFile(path, nullptr));
+        const qint64 smallSize = QFileInfo(path).size();
 
-    SchemaCatalog large;
-    for (int i = 0; i < 200; ++i)
-        large.types.push_back(entry(QStringLiteral("Type%1").arg(i), QString(), {"field"}));
-    ASSERT_GT(large.toJson().toUtf8().size(), 4 * smallSize);
+        SchemaCatalog next;
+        for (int i = 0; i < c.types; ++i)
+            next.types.push_back(entry(QStringLiteral("Type%1").arg(i), QString(), {"field"}));
+        const qint64 nextSize = next.toJson().toUtf8().size();
+        ASSERT_GT(nextSize, 2 * smallSize) << c.name;
+        if (c.types < 10)
+            ASSERT_LT(nextSize, 4096) << c.name << " must fit a write buffer";
+        else
+            ASSERT_GT(nextSize, 4 * smallSize) << c.name;
 
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = rlim_t(2 * smallSize);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    QString error;
-    const bool saved = large.saveToFile(path, &error);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
+        VRO::test::FileSizeLimit limit(rlim_t(2 * smallSize));
+        ASSERT_TRUE(limit.active());
+        QString error;
+        const bool saved = next.saveToFile(path, &error);
+        limit.lift();
 
-    EXPECT_FALSE(saved);
-    EXPECT_FALSE(error.isEmpty());
-    QString loadError;
-    const SchemaCatalog kept = SchemaCatalog::loadFromFile(path, &loadError);
-    EXPECT_TRUE(loadError.isEmpty());
-    ASSERT_EQ(kept.types.size(), 1u);
-    EXPECT_EQ(kept.types[0].name, QStringLiteral("Base"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("schema.json")}));
+        EXPECT_FALSE(saved) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        QString loadError;
+        const SchemaCatalog kept = SchemaCatalog::loadFromFile(path, &loadError);
+        EXPECT_TRUE(loadError.isEmpty()) << c.name;
+        ASSERT_EQ(kept.types.size(), 1u) << c.name;
+        EXPECT_EQ(kept.types[0].name, QStringLiteral("Base")) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("schema.json")}))
+            << c.name;
+    }
 }
