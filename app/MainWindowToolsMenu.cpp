@@ -51,6 +51,14 @@ QAction *addApplicationShortcut(QMenu *menu, const QString &text, const char *ke
     return action;
 }
 
+// What a modal selection dialog applies to, read at OK rather than at opening:
+// a script or a peer may have changed the selection or removed some of it
+// while the dialog was up.
+QList<DocumentObject *> selectionWhenAccepted(const Canvas2DView *canvas)
+{
+    return canvas->selectedObjects();
+}
+
 } // namespace
 
 void MainWindow::setupToolsMenu(QMenuBar *bar)
@@ -105,13 +113,14 @@ void MainWindow::onOpenTransformDialog()
 {
     if (!boundDocument || !designCanvas)
         return;
-    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
-    if (selection.isEmpty())
+    const qsizetype count = designCanvas->selectedObjects().size();
+    if (count == 0)
         return;
-    TransformDialog dialog(int(selection.size()), this);
+    TransformDialog dialog(int(count), this);
     if (dialog.exec() != QDialog::Accepted || !boundDocument)
         return;
-    TransformTool::applyNumericTransform(selection, dialog.kind(), dialog.values(), dialog.applyMode(), boundDocument);
+    TransformTool::applyNumericTransform(selectionWhenAccepted(designCanvas), dialog.kind(), dialog.values(),
+                                         dialog.applyMode(), boundDocument);
 }
 
 void MainWindow::onOpenRescaleDialog()
@@ -121,9 +130,7 @@ void MainWindow::onOpenRescaleDialog()
     RescaleDialog dialog(0.0, !designCanvas->selectedObjects().isEmpty(), this);
     if (dialog.exec() != QDialog::Accepted || !boundDocument)
         return;
-    // Read at OK, not at opening: a script or a peer may have changed the
-    // selection or removed some of it while the dialog was up.
-    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
+    const QList<DocumentObject *> selection = selectionWhenAccepted(designCanvas);
     const bool whole = dialog.wholeDocument();
     QPointF pivot(0.0, 0.0);
     if (!whole) {

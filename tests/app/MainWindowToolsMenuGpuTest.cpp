@@ -289,6 +289,93 @@ TEST(MainWindowToolsMenu, TransformWithoutSelectionShowsNothingAndAppliesOneStep
 
 namespace {
 
+// Three rectangles, a and b selected, and what a script or a peer may do to
+// that selection while a modal dialog is up: select c alone, remove b, or
+// select nothing.
+struct SelectionChangedWhileOpen
+{
+    enum Change { Replace, RemoveOne, Clear };
+
+    explicit SelectionChangedWhileOpen(MainWindow &window)
+        : window(window)
+        , doc(window.document())
+        , a(static_cast<VRO::SceneObject *>(addRect(doc, 1000, 500)))
+        , b(static_cast<VRO::SceneObject *>(addRect(doc, 3000, 900)))
+        , c(static_cast<VRO::SceneObject *>(addRect(doc, -5000, 0)))
+        , bId(b->id())
+    {
+        window.designCanvasView()->setSelectedObjects({a, b});
+    }
+
+    void apply(Change change)
+    {
+        switch (change) {
+        case Replace:
+            window.designCanvasView()->setSelectedObjects({c});
+            break;
+        case RemoveOne:
+            doc->openTransaction(QStringLiteral("Remove"));
+            doc->removeObjects({bId});
+            doc->commitTransaction();
+            break;
+        case Clear:
+            window.designCanvasView()->setSelectedObjects({});
+            break;
+        }
+    }
+
+    MainWindow &window;
+    VRO::Document *doc;
+    VRO::SceneObject *a;
+    VRO::SceneObject *b; // dangling after RemoveOne
+    VRO::SceneObject *c;
+    VRO::UniqueId bId;
+};
+
+} // namespace
+
+TEST(MainWindowToolsMenu, TransformTakesTheSelectionAsItStandsWhenAccepted)
+{
+    // The transform works on what is selected at OK.
+    using Fixture = SelectionChangedWhileOpen;
+    struct Case
+    {
+        const char *name;
+        Fixture::Change change;
+        bool aMoves, cMoves;
+    };
+    for (const Case &k : {Case{"selection replaced", Fixture::Replace, false, true},
+                          Case{"a selected object removed", Fixture::RemoveOne, true, false},
+                          Case{"selection cleared", Fixture::Clear, false, false}}) {
+        SCOPED_TRACE(k.name);
+        MainWindow window;
+        Fixture f(window);
+        const glm::dvec3 aStart = f.a->location();
+        const glm::dvec3 bStart = f.b->location();
+        const glm::dvec3 cStart = f.c->location();
+        QStringList stepsBeforeApply;
+        ModalWatcher watcher([&](QDialog *dialog) {
+            f.apply(k.change);
+            stepsBeforeApply = f.doc->undoStackNames();
+            qobject_cast<VRO::TransformDialog *>(dialog)->valueEditor()->setValue(10, 0, 0);
+            dialog->accept();
+        });
+        window.onOpenTransformDialog();
+        ASSERT_EQ(watcher.seen, QStringList{"VRO::TransformDialog"});
+        ASSERT_EQ(f.doc->objectById(f.bId) != nullptr, k.change != Fixture::RemoveOne);
+        const bool anyMoves = k.aMoves || k.cMoves;
+        EXPECT_EQ(f.doc->undoStackNames().size(), stepsBeforeApply.size() + (anyMoves ? 1 : 0));
+        const glm::dvec3 step(VRO::SceneUnits::displayToSu(10.0, VRO::SceneUnits::instance()->unit()), 0, 0);
+        EXPECT_EQ(f.a->location(), k.aMoves ? aStart + step : aStart);
+        if (k.change != Fixture::RemoveOne) {
+            EXPECT_EQ(f.b->location(), bStart);
+        }
+        EXPECT_EQ(f.c->location(), k.cMoves ? cStart + step : cStart);
+    }
+}
+
+namespace {
+
 // Types a factor into the dialog's factor field as the user would.
 void typeRescaleFactor(VRO::RescaleDialog *dialog, const QString &text)
 {
@@ -354,8 +441,8 @@ TEST(MainWindowToolsMenu, RescaleOfTheSelectionScalesItAboutItsBoundsCentre)
 
 TEST(MainWindowToolsMenu, RescaleTakesTheSelectionAsItStandsWhenAccepted)
 {
-    // While the dialog is up, a script or a peer may select other objects or
-    // remove selected ones: the rescale works on what is selected at OK.
+    // The rescale works on what is selected at OK.
+    using Fixture = SelectionChangedWhileOpen;
     struct Case
     {
         const char *name;
@@ -364,20 +451,9 @@ TEST(MainWindowToolsMenu, RescaleTakesTheSelectionAsItStandsWhenAccepted)
     for (const Case &k : {Case{"selection replaced", false}, Case{"a selected object removed", true}}) {
         SCOPED_TRACE(k.name);
         MainWindow window;
-        VRO::Document *doc = window.document();
-        auto *a = static_cast<VRO::SceneObject *>(addRect(doc, 1000, 500));
-        auto *b = static_cast<VRO::SceneObject *>(addRect(doc, 3000, 900));
-        auto *c = static_cast<VRO::SceneObject *>(addRect(doc, -5000, 0));
-        const VRO::UniqueId bId = b->id();
-        window.designCanvasView()->setSelectedObjects({a, b});
+        Fixture f(window);
         ModalWatcher watcher([&](QDialog *dialog) {
-            if (k.removeSelected) {
-                doc->openTransaction(QStringLiteral("Remove"));
-                doc->removeObjects({bId});
-                doc->commitTransaction();
-            } else {
-                window.designCanvasView()->setSelectedObjects({c});
-            }
+            f.apply(k.removeSelected ? Fixture::RemoveOne : Fixture::Replace);
             auto *rescale = qobject_cast<VRO::RescaleDialog *>(dialog);
             rescale->selectionButton()->setChecked(true);
             typeRescaleFactor(rescale, QStringLiteral("2"));
@@ -385,15 +461,15 @@ TEST(MainWindowToolsMenu, RescaleTakesTheSelectionAsItStandsWhenAccepted)
         });
         window.onOpenRescaleDialog();
         ASSERT_EQ(watcher.seen, QStringList{"VRO::RescaleDialog"});
-        EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rescale Selection"));
-        ASSERT_EQ(doc->objectById(bId) != nullptr, !k.removeSelected);
+        EXPECT_EQ(f.doc->undoStackNames().constLast(), QStringLiteral("Rescale Selection"));
+        ASSERT_EQ(f.doc->objectById(f.bId) != nullptr, !k.removeSelected);
         const glm::dvec3 twice(2, 2, 2);
         const glm::dvec3 once(1, 1, 1);
-        EXPECT_EQ(a->scale(), k.removeSelected ? twice : once);
+        EXPECT_EQ(f.a->scale(), k.removeSelected ? twice : once);
         if (!k.removeSelected) {
-            EXPECT_EQ(b->scale(), once);
+            EXPECT_EQ(f.b->scale(), once);
         }
-        EXPECT_EQ(c->scale(), k.removeSelected ? once : twice);
+        EXPECT_EQ(f.c->scale(), k.removeSelected ? once : twice);
     }
 }
 
