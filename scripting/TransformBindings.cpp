@@ -12,6 +12,9 @@
 
 #include <QSet>
 
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,10 +85,17 @@ py::object groupObjects(py::object objects, const std::string &name)
         if (document->containerOf(member) != canvas)
             throw py::value_error("group() members must be on the same canvas");
     }
+    // A member hung through an attach parent keeps its "Location" in the
+    // host's frame, which the new group does not change: it counts at its
+    // place in the common parent's frame and is not shifted.
+    auto *parent = qobject_cast<SceneGroup *>(parentId.isNull() ? nullptr : document->objectById(parentId));
+    const auto hung = [](const SceneObject *member) { return member->attachParentLink().linkedObject() != nullptr; };
+    const glm::dmat4 fromWorld = parent ? glm::inverse(parent->worldMatrix()) : glm::dmat4(1.0);
     double cx = 0.0, cy = 0.0;
     for (SceneObject *member : members) {
-        cx += member->location().x;
-        cy += member->location().y;
+        const glm::dvec3 at = hung(member) ? glm::dvec3(fromWorld * member->worldMatrix()[3]) : member->location();
+        cx += at.x;
+        cy += at.y;
     }
     cx /= double(members.size());
     cy /= double(members.size());
@@ -98,13 +108,13 @@ py::object groupObjects(py::object objects, const std::string &name)
     group->setLocation({cx, cy, 0.0});
     if (!name.empty())
         group->setLabel(QString::fromStdString(name));
-    auto *parent = qobject_cast<SceneGroup *>(parentId.isNull() ? nullptr : document->objectById(parentId));
     if (parent) {
         group->parentGroupLink().setLink(parent);
         parent->childrenLink().addLink(group);
     }
     for (SceneObject *member : members) {
-        member->setLocation(member->location() - glm::dvec3(cx, cy, 0.0));
+        if (!hung(member))
+            member->setLocation(member->location() - glm::dvec3(cx, cy, 0.0));
         if (parent)
             parent->childrenLink().removeLink(member);
         member->parentGroupLink().setLink(group);

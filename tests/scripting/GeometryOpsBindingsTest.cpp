@@ -6,6 +6,7 @@
 #include "ops/AlignOps.h"
 #include "ops/BooleanOps.h"
 #include "ops/DimensionOps.h"
+#include "ops/RiggingOps.h"
 #include "ops/SolidOps.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/PaperViewportAttachment.h"
@@ -120,6 +121,62 @@ raises(TypeError, None, lambda: T.duplicate(m, 0, 0, 0, 'Sheet 1'))
 )PY"));
     // The active canvas is what it was before any call.
     EXPECT_EQ(d.doc.activeContainer(), d.model);
+}
+
+// A fixture hung on a truss is placed in the truss's frame: grouping it, its
+// truss or both must leave every world placement and the hang as they were.
+TEST(GeometryOpsBindings, GroupingKeepsHungFixturesOnTheirTruss)
+{
+    const struct
+    {
+        const char *what;
+        const char *members;
+    } cases[] = {
+        {"fixture and a box", "[f, r]"},
+        {"truss and a box", "[t, r]"},
+        {"truss and its fixture", "[t, f]"},
+        {"all three", "[r, f, t]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpsDrawing d;
+        RigMemberObject *truss = nullptr;
+        LightingDevice *fixture = nullptr;
+        RectangleObject *box = nullptr;
+        d.setUp([&] {
+            truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {20000, -5000, 4000}, 0.5);
+            fixture = makeFixture(&d.doc, {1000, 2000, 0});
+            box = Ops::drawRectangle(&d.doc, {-3000, 0}, {-2000, 1000});
+        });
+        d.setUp([&] { ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, snapOn(truss, 0.3))); });
+        ASSERT_EQ(fixture->attachParentLink().linkedObject(), truss);
+        const UniqueId ids[] = {truss->id(), fixture->id(), box->id()};
+        std::vector<glm::dmat4> worlds;
+        for (const UniqueId &id : ids)
+            worlds.push_back(qobject_cast<SceneObject *>(d.doc.objectById(id))->worldMatrix());
+        const DocumentSnapshot before = snapshotOf(d.doc);
+
+        d.expectRuns(c.what, QStringLiteral("t = doc.get('%1')\nf = doc.get('%2')\nr = doc.get('%3')\n"
+                                            "M = %4\nws = [o.world_location for o in M]\ng = vro.ops.group(M)\n"
+                                            "centre = [sum(w[i] for w in ws) / len(ws) for i in (0, 1)]\n"
+                                            "assert near(g.location[:2], centre, 1e-6), (g.location, centre)\n")
+                                 .arg(ids[0].toString(), ids[1].toString(), ids[2].toString(),
+                                      QLatin1String(c.members)));
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            const glm::dmat4 now = qobject_cast<SceneObject *>(d.doc.objectById(ids[i]))->worldMatrix();
+            for (int col = 0; col < 4; ++col)
+                for (int row = 0; row < 4; ++row)
+                    EXPECT_NEAR(now[col][row], worlds[i][col][row], 1e-6) << "object " << i << " moved";
+        }
+        EXPECT_EQ(fixture->attachParentLink().linkedObject(), truss);
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(&d.doc, fixture);
+        ASSERT_TRUE(hang.has_value());
+        EXPECT_EQ(hang->member, truss);
+
+        d.doc.undo();
+        const DocumentSnapshot undone = snapshotOf(d.doc);
+        EXPECT_TRUE(undone == before) << firstDifference(before, undone);
+    }
 }
 
 TEST(GeometryOpsBindings, AlignAndDistribute)
