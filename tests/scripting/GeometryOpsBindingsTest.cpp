@@ -131,11 +131,13 @@ TEST(GeometryOpsBindings, GroupingKeepsHungFixturesOnTheirTruss)
     {
         const char *what;
         const char *members;
+        bool inTurnedGroup;
     } cases[] = {
-        {"fixture and a box", "[f, r]"},
-        {"truss and a box", "[t, r]"},
-        {"truss and its fixture", "[t, f]"},
-        {"all three", "[r, f, t]"},
+        {"fixture and a box", "[f, r]", false},
+        {"truss and a box", "[t, r]", false},
+        {"truss and its fixture", "[t, f]", false},
+        {"all three", "[r, f, t]", false},
+        {"fixture and a box inside a turned group", "[f, r]", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,16 @@ TEST(GeometryOpsBindings, GroupingKeepsHungFixturesOnTheirTruss)
             box = Ops::drawRectangle(&d.doc, {-3000, 0}, {-2000, 1000});
         });
         d.setUp([&] { ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, snapOn(truss, 0.3))); });
+        if (c.inTurnedGroup)
+            d.setUp([&] {
+                auto *outer = d.doc.addObject<SceneGroup>();
+                outer->setLocation({5000, 1000, 0});
+                outer->setRotation({0, 0, 0.7});
+                for (SceneObject *member : {static_cast<SceneObject *>(fixture), static_cast<SceneObject *>(box)}) {
+                    member->parentGroupLink().setLink(outer);
+                    outer->childrenLink().addLink(member);
+                }
+            });
         ASSERT_EQ(fixture->attachParentLink().linkedObject(), truss);
         const UniqueId ids[] = {truss->id(), fixture->id(), box->id()};
         std::vector<glm::dmat4> worlds;
@@ -159,7 +171,7 @@ TEST(GeometryOpsBindings, GroupingKeepsHungFixturesOnTheirTruss)
         d.expectRuns(c.what, QStringLiteral("t = doc.get('%1')\nf = doc.get('%2')\nr = doc.get('%3')\n"
                                             "M = %4\nws = [o.world_location for o in M]\ng = vro.ops.group(M)\n"
                                             "centre = [sum(w[i] for w in ws) / len(ws) for i in (0, 1)]\n"
-                                            "assert near(g.location[:2], centre, 1e-6), (g.location, centre)\n")
+                                            "assert near(g.world_location[:2], centre, 1e-6), (g.world_location, centre)\n")
                                  .arg(ids[0].toString(), ids[1].toString(), ids[2].toString(),
                                       QLatin1String(c.members)));
         for (size_t i = 0; i < std::size(ids); ++i) {
