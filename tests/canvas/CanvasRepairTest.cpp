@@ -113,6 +113,10 @@ TEST(CanvasRepair, APressReattachesTheArmedObjectToTheSmallestShownObject)
         EXPECT_EQ(text("FeatureId"), QStringLiteral("feature-1"));
         const char *validName = c.kind == 0 ? "AttachmentValid" : "Valid";
         EXPECT_TRUE(dynamic_cast<AttributeBool *>(armed->attributeByName(p + QLatin1String(validName)))->value());
+        // The repaired end names an object the viewport shows, so the next
+        // recompute confirms it rather than undoing the repair.
+        armed->recompute();
+        EXPECT_TRUE(dynamic_cast<AttributeBool *>(armed->attributeByName(p + QLatin1String(validName)))->value());
         if (auto *tag = qobject_cast<DataTagInstance *>(armed)) {
             EXPECT_EQ(tag->targetLink().linkedObject(), t.small);
             EXPECT_NEAR(tag->attachLocal().x, 10.0, 1e-9);

@@ -22,22 +22,13 @@ constexpr double kDefaultFontSize = 12.0;
 // not make the formatter build a gigantic string.
 constexpr int kMaxDecimals = 64;
 
-// The model keeps no record of what a viewport currently shows, so no
-// picked object can be confirmed inside its scope.
-bool viewportScopeContains(const Viewport *viewport, const UniqueId &id)
-{
-    Q_UNUSED(viewport);
-    Q_UNUSED(id);
-    return false;
-}
-
 void refreshEndpointValid(const AttributeLink &viewportLink, const AttributeString &sourceId, AttributeBool &valid)
 {
     const auto *viewport = qobject_cast<const Viewport *>(viewportLink.linkedObject());
     if (!viewport)
         return;
     const UniqueId id = UniqueId::fromString(sourceId.value());
-    valid.setValue(!id.isNull() && viewportScopeContains(viewport, id));
+    valid.setValue(!id.isNull() && viewport->scopeContains(id));
 }
 
 // A copied link may still name an object that was removed (clearLink keeps

@@ -456,18 +456,61 @@ TEST_F(DimensionTest, EndpointValidityFollowsTheViewport)
     EXPECT_TRUE(dimension->endpoint1Valid());
     EXPECT_TRUE(dimension->endpoint2Valid());
 
-    // Through a viewport: a null id, and an object the viewport cannot
-    // vouch for, are both invalid; a link to something else changes nothing.
+    // The viewport's last render showed `shown` only.
     auto *viewport = add<Viewport>();
-    auto *other = add<LineObject>();
+    auto *shown = add<LineObject>();
+    auto *hidden = add<LineObject>();
+    Viewport::ScopeRecord record;
+    record.objectId = shown->id();
+    Viewport::ScopeSnapshot snapshot;
+    snapshot.version = 2;
+    snapshot.records = {record};
+    viewport->setScopeSnapshot(snapshot);
+
+    const struct
+    {
+        const char *name;
+        DocumentObject *link; // what the end is attached through
+        QString sourceId;
+        bool before;
+        bool after;
+    } cases[] = {
+        {"a source the viewport shows stays valid", viewport, shown->id().toString(), true, true},
+        {"a source the viewport shows becomes valid again", viewport, shown->id().toString(), false, true},
+        {"a source outside the scope", viewport, hidden->id().toString(), true, false},
+        {"a null source id", viewport, UniqueId::createNull().toString(), true, false},
+        {"an unreadable source id", viewport, QStringLiteral("not an id"), true, false},
+        {"a link to no viewport keeps a true flag", hidden, hidden->id().toString(), true, true},
+        {"a link to no viewport keeps a false flag", hidden, shown->id().toString(), false, false},
+        {"no link keeps a false flag", nullptr, shown->id().toString(), false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both ends are computed alike, each from its own attributes.
+        for (int end = 1; end <= 2; ++end) {
+            SCOPED_TRACE(end);
+            AttributeLink &link = end == 1 ? dimension->endpoint1ViewportLink() : dimension->endpoint2ViewportLink();
+            const QString valid = QStringLiteral("Endpoint%1Valid").arg(end);
+            dimension->attributeByName(valid)->fromVariant(c.before);
+            if (c.link)
+                link.setLink(c.link);
+            else
+                link.clearLink();
+            if (end == 1)
+                dimension->setEndpoint1SourceObjectId(c.sourceId);
+            else
+                dimension->setEndpoint2SourceObjectId(c.sourceId);
+            dimension->recompute();
+            EXPECT_EQ(end == 1 ? dimension->endpoint1Valid() : dimension->endpoint2Valid(), c.after);
+            // Reset so the next end is judged from its own attributes only.
+            link.clearLink();
+        }
+    }
+
+    // A scope marked stale no longer vouches for what it listed.
     dimension->endpoint1ViewportLink().setLink(viewport);
-    dimension->setEndpoint1SourceObjectId(QStringLiteral("not an id"));
-    dimension->endpoint2ViewportLink().setLink(other);
-    dimension->setEndpoint2SourceObjectId(other->id().toString());
-    dimension->recompute();
-    EXPECT_FALSE(dimension->endpoint1Valid());
-    EXPECT_TRUE(dimension->endpoint2Valid());
-    dimension->setEndpoint1SourceObjectId(other->id().toString());
+    dimension->setEndpoint1SourceObjectId(shown->id().toString());
+    viewport->visibleIndexStale = true;
     dimension->recompute();
     EXPECT_FALSE(dimension->endpoint1Valid());
 }
