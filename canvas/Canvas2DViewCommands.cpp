@@ -4,6 +4,7 @@
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DeletionOps.h"
+#include "ops/GroupPlacement.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "scene/data/document/Document.h"
@@ -166,25 +167,16 @@ void Canvas2DView::groupSelection()
     auto *parentGroup = qobject_cast<SceneGroup *>(commonParent);
 
     document->openTransaction(tr("Group"));
-    double cx = 0.0;
-    double cy = 0.0;
-    for (SceneObject *m : std::as_const(members)) {
-        cx += m->location().x;
-        cy += m->location().y;
-    }
-    cx /= double(members.size());
-    cy /= double(members.size());
-
+    const glm::dvec3 centre = Ops::groupCentre(members, parentGroup);
     auto *group = createInActiveContainer<SceneGroup>(document);
     organiseNewObject(document, group, nullptr);
-    group->setLocation({cx, cy, 0.0});
+    group->setLocation(centre);
     if (parentGroup) {
         group->parentGroupLink().setLink(parentGroup);
         parentGroup->childrenLink().addLink(group);
     }
+    Ops::placeInGroup(members, centre);
     for (SceneObject *m : std::as_const(members)) {
-        const glm::dvec3 at = m->location();
-        m->setLocation({at.x - cx, at.y - cy, at.z});
         if (parentGroup)
             parentGroup->childrenLink().removeLink(m);
         m->parentGroupLink().setLink(group);
@@ -225,23 +217,12 @@ void Canvas2DView::ungroupSelection()
         auto *parent = qobject_cast<SceneGroup *>(g->parentGroupLink().linkedObject());
         if (parent && !parents.contains(parent))
             parents.append(parent);
-        const glm::dvec3 gl = g->location();
-        const double theta = g->rotation().z;
-        const glm::dvec3 gs = g->scale();
-        const double c = std::cos(theta);
-        const double s = std::sin(theta);
         const std::vector<DocumentObject *> children = g->childrenLink().linkedObjects();
         for (DocumentObject *child : children) {
             auto *so = qobject_cast<SceneObject *>(child);
             if (!so)
                 continue;
-            const glm::dvec3 l = so->location();
-            const glm::dvec3 r = so->rotation();
-            const glm::dvec3 k = so->scale();
-            so->setLocation({gl.x + gs.x * c * l.x - gs.y * s * l.y, gl.y + gs.x * s * l.x + gs.y * c * l.y,
-                             l.z + gl.z});
-            so->setRotation({r.x, r.y, r.z + theta});
-            so->setScale({k.x * gs.x, k.y * gs.y, k.z * gs.z});
+            Ops::placeOutOfGroup(*g, so);
             if (parent) {
                 so->parentGroupLink().setLink(parent);
                 parent->childrenLink().addLink(so);

@@ -5,15 +5,13 @@
 #include "scripting/OperationBindings.h"
 
 #include "ops/AlignOps.h"
+#include "ops/GroupPlacement.h"
 #include "ops/TransformOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
 
 #include <QSet>
-
-#include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -85,36 +83,23 @@ py::object groupObjects(py::object objects, const std::string &name)
         if (document->containerOf(member) != canvas)
             throw py::value_error("group() members must be on the same canvas");
     }
-    // A member hung through an attach parent keeps its "Location" in the
-    // host's frame, which the new group does not change: it counts at its
-    // place in the common parent's frame and is not shifted.
     auto *parent = qobject_cast<SceneGroup *>(parentId.isNull() ? nullptr : document->objectById(parentId));
-    const auto hung = [](const SceneObject *member) { return member->attachParentLink().linkedObject() != nullptr; };
-    const glm::dmat4 fromWorld = parent ? glm::inverse(parent->worldMatrix()) : glm::dmat4(1.0);
-    double cx = 0.0, cy = 0.0;
-    for (SceneObject *member : members) {
-        const glm::dvec3 at = hung(member) ? glm::dvec3(fromWorld * member->worldMatrix()[3]) : member->location();
-        cx += at.x;
-        cy += at.y;
-    }
-    cx /= double(members.size());
-    cy /= double(members.size());
+    const glm::dvec3 centre = Ops::groupCentre(members, parent);
 
     DocumentObject *active = document->activeContainer();
     if (canvas)
         document->setActiveContainer(canvas);
     auto *group = document->addObject<SceneGroup>();
     document->setActiveContainer(active);
-    group->setLocation({cx, cy, 0.0});
+    group->setLocation(centre);
     if (!name.empty())
         group->setLabel(QString::fromStdString(name));
     if (parent) {
         group->parentGroupLink().setLink(parent);
         parent->childrenLink().addLink(group);
     }
+    Ops::placeInGroup(members, centre);
     for (SceneObject *member : members) {
-        if (!hung(member))
-            member->setLocation(member->location() - glm::dvec3(cx, cy, 0.0));
         if (parent)
             parent->childrenLink().removeLink(member);
         member->parentGroupLink().setLink(group);

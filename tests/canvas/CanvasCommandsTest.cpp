@@ -7,6 +7,9 @@
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "tests/scene/data/RigTestFixtures.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QKeyEvent>
@@ -316,6 +319,74 @@ TEST(CanvasCommands, UngroupKeepsWorldPlacementAndGoesToTheEnclosingGroup)
         processEvents();
         EXPECT_EQ(snapshot(t.doc), before);
     }
+}
+
+// A fixture hung on a truss keeps its "Location" in the truss's frame; a
+// group around it or its end must leave it on the truss where it was.
+TEST(CanvasCommands, GroupAndUngroupLeaveHungFixturesOnTheirTruss)
+{
+    TwoSpaces t;
+    RigMemberObject *truss =
+        VRO::testing::makeTruss(&t.doc, QStringLiteral("Square"), 20000, {20000, -5000, 4000}, 0.5);
+    auto *fixture = t.add(std::make_unique<LightingDevice>());
+    fixture->attachParentLink().setLink(truss);
+    fixture->setLocation({1000, 0, -500});
+    RectangleObject *box = t.rect(QRectF(-3000, 0, 1000, 1000));
+    const glm::dmat4 fixtureWorld = fixture->worldMatrix();
+    const glm::dmat4 boxWorld = box->worldMatrix();
+    const auto expectWorld = [](const SceneObject *object, const glm::dmat4 &world) {
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_NEAR(object->worldMatrix()[col][row], world[col][row], 1e-6) << object->typeName().toStdString();
+    };
+    const auto expectInPlace = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(fixture->attachParentLink().linkedObject(), truss);
+        EXPECT_EQ(fixture->location(), glm::dvec3(1000, 0, -500));
+        expectWorld(fixture, fixtureWorld);
+        expectWorld(box, boxWorld);
+    };
+    const auto before = snapshot(t.doc);
+
+    t.view->setSelectedObjects({fixture, box});
+    t.view->groupSelection();
+    ASSERT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Group")});
+    auto *g = qobject_cast<SceneGroup *>(t.view->selectedObjects().value(0));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(fixture->parentGroupLink().linkedObject(), g);
+    // Counted at its world place, not at its place along the truss.
+    const glm::dvec3 fixtureAt(fixtureWorld[3]);
+    EXPECT_NEAR(g->location().x, (fixtureAt.x - 3000) / 2, 1e-6);
+    EXPECT_NEAR(g->location().y, fixtureAt.y / 2, 1e-6);
+    expectInPlace("grouped");
+
+    t.view->setSelectedObjects({g});
+    t.view->ungroupSelection();
+    ASSERT_EQ(t.doc.undoStackNames(), (QStringList{QStringLiteral("Group"), QStringLiteral("Ungroup")}));
+    EXPECT_EQ(fixture->parentGroupLink().linkedObject(), nullptr);
+    expectInPlace("ungrouped");
+
+    t.doc.undo();
+    t.doc.undo();
+    processEvents();
+    EXPECT_EQ(snapshot(t.doc), before);
+
+    // A turned and stretched group carries its plain members but not the hung one.
+    auto *turned = static_cast<SceneGroup *>(t.add(std::make_unique<SceneGroup>()));
+    makeGroup(turned, {fixture, box});
+    turned->setLocation({100, 50, 2});
+    turned->setRotation({0, 0, 0.7});
+    turned->setScale({2, 1, 1});
+    const glm::dmat4 turnedFixtureWorld = fixture->worldMatrix();
+    const glm::dmat4 turnedBoxWorld = box->worldMatrix();
+    t.view->setSelectedObjects({turned});
+    t.view->ungroupSelection();
+    EXPECT_EQ(fixture->location(), glm::dvec3(1000, 0, -500));
+    EXPECT_EQ(fixture->rotation(), glm::dvec3(0, 0, 0));
+    EXPECT_EQ(fixture->scale(), glm::dvec3(1, 1, 1));
+    expectWorld(fixture, turnedFixtureWorld);
+    expectWorld(box, turnedBoxWorld);
+    EXPECT_NEAR(box->rotation().z, 0.7, 1e-12);
 }
 
 TEST(CanvasCommands, CompositesAreNeverUngrouped)
