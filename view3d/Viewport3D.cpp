@@ -211,6 +211,14 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
 
 namespace {
 
+// A transform tool that works only here hears of no canvas otherwise, and the
+// Boolean 2D tool's hint is read from its selection.
+void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
+{
+    if (qobject_cast<TransformTool *>(tool) || qobject_cast<Boolean2DTool *>(tool))
+        tool->setSelection(objects);
+}
+
 int positiveSetting(const char *name, int fallback)
 {
     bool ok = false;
@@ -428,6 +436,9 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
+    // A tool taken up after the selection was made acts on it at once.
+    if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
+        handSelectionTo(tool, m_sourceEdit.selectedObjects());
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
     followDrawTool3D(tool);
     emit originStateChanged();
@@ -800,14 +811,10 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
             for (const SceneObject *child : group->descendantSceneObjects())
                 m_selectedIds.insert(child->id());
     }
-    // A transform tool that works only here hears of no canvas otherwise,
-    // and the Boolean 2D tool's hint is read from its selection.
-    if (qobject_cast<TransformTool *>(m_activeTool) || qobject_cast<Boolean2DTool *>(m_activeTool)) {
-        QList<DocumentObject *> present;
-        for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
-            present.append(object.data());
-        m_activeTool->setSelection(present);
-    }
+    QList<DocumentObject *> present;
+    for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
+        present.append(object.data());
+    handSelectionTo(m_activeTool, present);
 }
 
 QRect Viewport3D::selectionScreenRect() const

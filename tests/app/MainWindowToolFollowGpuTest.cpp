@@ -33,6 +33,7 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "view3d/Viewport3D.h"
 #include "storage/DocumentStore.h"
 #include "ui/ContextStrokeFillBar.h"
 #include "ui/pickers/FixturePickerPopup.h"
@@ -55,6 +56,7 @@
 #include <QTest>
 
 #include <functional>
+#include <set>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -404,6 +406,25 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
             EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
         }
     }
+}
+
+// Objects picked on the plan before Push/Pull is taken up are what it
+// reshapes: the 3D view hands them over as the tool becomes its tool.
+TEST(ToolFollow, PushPullTakenUpAfterASelectionHoldsItAtOnce)
+{
+    Window w;
+    auto *first = Ops::drawRectangle(w.doc, QPointF(0, 0), QPointF(1000, 400));
+    auto *second = Ops::drawRectangle(w.doc, QPointF(2000, 0), QPointF(3000, 400));
+    ASSERT_TRUE(first && second);
+    selectOnly(w.view, {first, second});
+    auto *tool = w.choose<PushPullTool>();
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(w.window.primaryViewport3D(), nullptr);
+    ASSERT_EQ(w.window.primaryViewport3D()->activeTool(), tool);
+    // The canvas keeps its selection as a set: the order is not fixed.
+    using Targets = std::set<SceneObject *>;
+    EXPECT_EQ(Targets(tool->targets.begin(), tool->targets.end()), (Targets{first, second}));
+    EXPECT_EQ(tool->targets.size(), 2);
 }
 
 TEST(ToolFollow, AToolOfTheCanvasTakesTheKeyboardToTheShownCanvas)

@@ -11,9 +11,11 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "tools/MoveNudgeTool.h"
+#include "tools/PushPullTool.h"
 #include "tools/SelectTool.h"
 
 #include "tests/support/WaitUntil.h"
+#include "tests/view3d/CanvasStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,44 @@ TEST(Viewport3D, ACanvasSelectionChangeReachesTheActiveTransformTool)
         // Compared as vectors: comparing two empty QLists trips the sanitiser.
         using Targets = std::vector<SceneObject *>;
         EXPECT_EQ(Targets(tool.targets.begin(), tool.targets.end()), Targets(c.targets.begin(), c.targets.end()));
+    }
+    view.setActiveTool(nullptr);
+    view.setSceneSource(nullptr);
+}
+
+// A tool that becomes the view's active tool starts from what the canvas has
+// selected already: no further selection change is needed before it acts.
+TEST(Viewport3D, ATransformToolMadeActiveTakesTheCanvasSelectionAtOnce)
+{
+    Document doc;
+    auto *first = doc.addObject<RectangleObject>();
+    auto *second = doc.addObject<RectangleObject>();
+    Scene2DRenderer renderer;
+    VRO::test::CanvasStandIn canvas(renderer);
+    Viewport3D view;
+    view.setDocument(&doc);
+    view.setSceneSource(&canvas);
+    PushPullTool pushPull;
+    MoveNudgeTool nudge;
+    using Targets = std::vector<SceneObject *>;
+    const auto targetsOf = [](const TransformTool &tool) { return Targets(tool.targets.begin(), tool.targets.end()); };
+    const struct
+    {
+        const char *what;
+        TransformTool *tool;
+        QList<DocumentObject *> selected;
+        Targets targets;
+    } cases[] = {
+        {"push/pull, one object", &pushPull, {first}, {first}},
+        {"nudge, two objects and a gap", &nudge, {second, nullptr, first}, {second, first}},
+        {"push/pull again, a new selection", &pushPull, {second}, {second}},
+        {"nudge, nothing selected", &nudge, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas.selection = c.selected;
+        view.setActiveTool(c.tool);
+        EXPECT_EQ(targetsOf(*c.tool), c.targets);
     }
     view.setActiveTool(nullptr);
     view.setSceneSource(nullptr);
