@@ -383,6 +383,8 @@ bool AlignDistributePanel::open(Document *document, const QList<DocumentObject *
                                        &AlignDistributePanel::onTargetChanged);
         m_targetConnections << connect(scene, &QObject::destroyed, this, &AlignDistributePanel::onTargetDestroyed);
     }
+    m_targetConnections << connect(document, &Document::aboutToRecordRemoval, this,
+                                   &AlignDistributePanel::onTargetLeaving);
     if (m_targets.size() < 2) {
         m_notice->hide();
         // Reopened while showing, it must not stay up over too few targets
@@ -506,14 +508,38 @@ void AlignDistributePanel::resyncAfterExternalEdit()
 void AlignDistributePanel::onTargetDestroyed(QObject *object)
 {
     for (qsizetype i = 0; i < m_targets.size(); ++i) {
-        if (static_cast<QObject *>(m_targets[i]) != object)
-            continue;
-        m_targets.removeAt(i);
-        m_startLocations.removeAt(i);
-        if (i < m_previewedLocations.size())
-            m_previewedLocations.removeAt(i);
-        return;
+        if (static_cast<QObject *>(m_targets[i]) == object) {
+            dropTarget(i);
+            return;
+        }
     }
+}
+
+void AlignDistributePanel::onTargetLeaving(DocumentObject *object)
+{
+    const qsizetype i = m_targets.indexOf(qobject_cast<SceneObject *>(object));
+    if (i < 0)
+        return;
+    // The removal records the object as it stands, and undoing it brings
+    // that back: it must stand where it really is. Putting it back is no
+    // edit of the removing step either, as the preview was none.
+    if (m_previewShown && m_document) {
+        const bool suppressed = m_document->isUndoSuppressed();
+        m_document->setUndoSuppressed(true);
+        m_writingPreview = true;
+        m_targets[i]->setLocation(m_startLocations[i]);
+        m_writingPreview = false;
+        m_document->setUndoSuppressed(suppressed);
+    }
+    dropTarget(i);
+}
+
+void AlignDistributePanel::dropTarget(qsizetype index)
+{
+    m_targets.removeAt(index);
+    m_startLocations.removeAt(index);
+    if (index < m_previewedLocations.size())
+        m_previewedLocations.removeAt(index);
 }
 
 void AlignDistributePanel::onApply()

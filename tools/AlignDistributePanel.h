@@ -108,6 +108,8 @@ private:
     void resyncAfterExternalEdit();
     void onTargetChanged();
     void onTargetDestroyed(QObject *object);
+    void onTargetLeaving(DocumentObject *object);
+    void dropTarget(qsizetype index);
     void finish();
     void loadPosition();
     void savePosition();

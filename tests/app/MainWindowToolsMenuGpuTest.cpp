@@ -513,6 +513,54 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Edit Project Info"));
 }
 
+TEST(MainWindowToolsMenu, AnObjectRemovedDuringTheAlignPreviewIsUndoneToItsOwnPlace)
+{
+    // A script or a peer removes an arranged object while the panel shows the
+    // arrangement; the canvas Delete closes the panel first. Either way undoing
+    // the removal brings every object back where it stood.
+    struct Case
+    {
+        const char *name;
+        bool canvasDelete;
+    };
+    for (const Case &k : {Case{"a removing step", false}, Case{"the canvas's Delete", true}}) {
+        SCOPED_TRACE(k.name);
+        MainWindow window;
+        VRO::Document *doc = window.document();
+        QList<VRO::DocumentObject *> objects{addRect(doc, 1000, 500), addRect(doc, 3000, 900),
+                                             addRect(doc, -5000, 0)};
+        QList<VRO::UniqueId> ids;
+        QList<glm::dvec3> starts;
+        for (VRO::DocumentObject *object : objects) {
+            ids << object->id();
+            starts << static_cast<VRO::SceneObject *>(object)->location();
+        }
+        VRO::Canvas2DView *canvas = window.designCanvasView();
+        canvas->setSelectedObjects(objects);
+        window.onOpenAlignDistribute();
+        QPointer<VRO::AlignDistributePanel> panel = window.alignDistributePanel();
+        ASSERT_TRUE(panel && panel->isVisible());
+        panel->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
+        ASSERT_TRUE(panel->previewShown());
+        ASSERT_NE(static_cast<VRO::SceneObject *>(objects[1])->location(), starts[1]);
+        if (k.canvasDelete) {
+            ASSERT_TRUE(canvas->deleteSelection());
+        } else {
+            doc->openTransaction(QStringLiteral("Remove"));
+            doc->removeObjects({ids[1]});
+            doc->commitTransaction();
+        }
+        // The selection loses the object, which closes the panel.
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return !panel || !panel->isVisible(); }));
+        doc->undo();
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            auto *object = qobject_cast<VRO::SceneObject *>(doc->objectById(ids[i]));
+            ASSERT_TRUE(object) << i;
+            EXPECT_EQ(object->location(), starts[i]) << i;
+        }
+    }
+}
+
 TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
 {
     MainWindow window;

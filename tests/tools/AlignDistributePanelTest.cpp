@@ -1,5 +1,6 @@
 #include "tools/AlignDistributePanel.h"
 
+#include "ops/DeletionOps.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "widgets/theme/ThemeManager.h"
@@ -272,6 +273,51 @@ TEST_F(AlignPanelTest, ARemovedTargetDropsOut)
     panel.onApply();
     EXPECT_EQ(a->location().x, 600) << "right edges at b's 700";
     EXPECT_EQ(b->location().x, 500);
+}
+
+TEST_F(AlignPanelTest, ATargetRemovedDuringThePreviewComesBackWhereItReallyWas)
+{
+    // A script, a peer or the canvas removes a target while it is shown
+    // aligned: bringing it back must not move it to where nobody put it.
+    struct Case
+    {
+        const char *name;
+        std::function<void(const UniqueId &)> remove;
+        std::function<void()> bringBack;
+    };
+    const Case cases[] = {
+        {"Delete Objects step", [this](const UniqueId &id) { Ops::deleteObjects(&doc, {id}); },
+         [this] { doc.undo(); }},
+        {"single removal in a step", [this](const UniqueId &id) { setUpStep([&] { doc.removeObject(id); }); },
+         [this] { doc.undo(); }},
+        {"the canvas's Delete",
+         [this](const UniqueId &id) {
+             view->setSelectedObjects({doc.objectById(id)});
+             ASSERT_TRUE(view->deleteSelection());
+         },
+         [this] { doc.undo(); }},
+        {"its making undone, then redone", [this](const UniqueId &) { doc.undo(); }, [this] { doc.redo(); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c = rectAt(-400, 900, 50, 50); // made last, for the case that undoes its making
+        AlignDistributePanel panel(view.get());
+        ASSERT_TRUE(panel.open(&doc, three()));
+        panel.operationButton(0, Ops::AlignOp::MaxEdge)->click();
+        ASSERT_EQ(c->location().x, 650) << "right edges at b's 700";
+        const UniqueId cId = c->id();
+        k.remove(cId);
+        ASSERT_EQ(doc.objectById(cId), nullptr);
+        EXPECT_EQ(panel.targetObjects(), (QList<SceneObject *>{a, b}));
+        EXPECT_EQ(a->location().x, 600) << "the others stay previewed";
+        k.bringBack();
+        auto *back = byId<RectangleObject>(cId);
+        ASSERT_TRUE(back);
+        expectVec(back->location(), {-400, 900, 0});
+        panel.onCancel();
+        expectVec(a->location(), {0, 0, 0});
+        expectVec(b->location(), {500, 300, 0});
+    }
 }
 
 TEST_F(AlignPanelTest, DestroyingThePanelRestoresPositions)

@@ -77,6 +77,9 @@ void Document::removeObject(const UniqueId &idRef)
     if (!found)
         return;
     DocumentObject *object = *found;
+    emit aboutToRecordRemoval(object);
+    if (objectById(id) != object)
+        return; // a listener removed it meanwhile
 
     unlinkForRemoval(id, object);
     if (m_bulkAdding)
@@ -111,6 +114,18 @@ void Document::removeObjects(const QList<UniqueId> &idsIn)
         if (object && ids.insert(id).second)
             collected.emplace_back(id, object);
     }
+    if (collected.empty())
+        return;
+    for (const auto &[id, object] : collected)
+        if (objectById(id) == object)
+            emit aboutToRecordRemoval(object);
+    // A listener may have removed some meanwhile.
+    std::erase_if(collected, [this, &ids](const std::pair<UniqueId, DocumentObject *> &entry) {
+        if (objectById(entry.first) == entry.second)
+            return false;
+        ids.erase(entry.first);
+        return true;
+    });
     if (collected.empty())
         return;
 

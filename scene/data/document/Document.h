@@ -206,6 +206,11 @@ signals:
     void redone(const QString &name);
     void objectAdded(VRO::DocumentObject *object);
     void bulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
+    // Before a removal (undo and redo taking objects away among them) reads
+    // the object's state for the history: a listener showing a value it has
+    // not applied puts the object's own value back here.
+    void aboutToRecordRemoval(VRO::DocumentObject *object);
+    // After the removal is recorded, before the object goes.
     void aboutToRemoveObject(VRO::DocumentObject *object);
     void objectRemoved(const VRO::UniqueId &id);
     void documentModified(bool modified);

@@ -274,6 +274,9 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
             if (!object)
                 continue;
             const UniqueId id = r.objectId;
+            emit aboutToRecordRemoval(object);
+            if (objectById(id) != object)
+                continue;
             if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Transaction::ObjectDeletion>)
                 inverse.recordDeletion(id, object->typeName(), object->attributesToVariantMap(), r.layerId);
             else
