@@ -290,6 +290,35 @@ TEST_F(RiggingOpsTest, HoistsBroughtBackByUndoOrRedoFollowTheirTruss)
     }
 }
 
+// A fixture hung on a truss passes the truss's changes on, so that what shows
+// it hears of them; also once undo and redo have brought it back.
+TEST_F(RiggingOpsTest, HungFixturesPassTheirTrussChangesOnAfterUndoAndRedo)
+{
+    UniqueId fixtureId = UniqueId::createNull(), trussId = UniqueId::createNull();
+    setUpStep([&] {
+        RigMemberObject *t = truss({0, 0, 5000});
+        LightingDevice *fixture = makeFixture(&doc, {0, 0, 3000});
+        ASSERT_TRUE(Ops::hang(&doc, fixture, snapOn(t, 0.5), false));
+        fixtureId = fixture->id();
+        trussId = t->id();
+    });
+    for (const bool replayed : {false, true}) {
+        SCOPED_TRACE(replayed ? "after undo and redo" : "as hung");
+        if (replayed) {
+            doc.undo();
+            doc.redo();
+        }
+        auto *fixture = byId<LightingDevice>(fixtureId);
+        ASSERT_TRUE(fixture);
+        int heard = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(fixture, &DocumentObject::objectChanged, [&heard] { ++heard; });
+        byId<RigMemberObject>(trussId)->notifyChanged();
+        QObject::disconnect(counting);
+        EXPECT_GT(heard, 0);
+    }
+}
+
 TEST_F(RiggingOpsTest, TrussPiecesTakeTheProfileLengthAndButtOntoFaces)
 {
     UniqueId firstId = UniqueId::createNull();

@@ -287,6 +287,7 @@ void HoistObject::regenerateMesh()
 
 void HoistObject::onLinksRestored()
 {
+    ComputedGeometryObject::onLinksRestored();
     syncPlanConnection();
     subscribeToHost();
 }

@@ -182,6 +182,7 @@ void SoftGoodsObject::syncHostConnections()
 
 void SoftGoodsObject::onLinksRestored()
 {
+    ComputedGeometryObject::onLinksRestored();
     subscribeToHosts();
 }
 
