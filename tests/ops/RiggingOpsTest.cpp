@@ -1,5 +1,6 @@
 #include "ops/RiggingOps.h"
 
+#include "ops/DeletionOps.h"
 #include "ops/OperationTransaction.h"
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/rig/EquipmentObject.h"
@@ -27,6 +28,24 @@ protected:
     RigMemberObject *truss(const glm::dvec3 &at, double rotation = 0.0, double length = 10000)
     {
         return makeTruss(&doc, QStringLiteral("Square"), length, at, rotation);
+    }
+
+    // Moves the truss twice, each as a step of its own: the hoist's hook
+    // stays on its hang point.
+    void expectFollowsTruss(const UniqueId &hoistId, const UniqueId &trussId)
+    {
+        for (const glm::dvec3 &to : {glm::dvec3(0, 3000, 5000), glm::dvec3(-2000, 7000, 5000)}) {
+            setUpStep([&] { byId<RigMemberObject>(trussId)->setLocation(to); });
+            auto *hoist = byId<HoistObject>(hoistId);
+            ASSERT_TRUE(hoist);
+            const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, hoist);
+            ASSERT_TRUE(hang);
+            EXPECT_EQ(hang->member->id(), trussId);
+            // The chain's end, in the world.
+            const glm::dvec3 hook = hoist->rigConnectionPoints().front().position;
+            EXPECT_NEAR(hook.x, hang->point.x, 1e-6);
+            EXPECT_NEAR(hook.y, hang->point.y, 1e-6);
+        }
     }
 };
 
@@ -212,18 +231,91 @@ TEST_F(RiggingOpsTest, HungHoistsFollowTheirTruss)
             hoist = c.hang(t);
         });
         ASSERT_TRUE(hoist);
-        const UniqueId hoistId = hoist->id(), trussId = t->id();
-        for (const glm::dvec3 &to : {glm::dvec3(0, 3000, 5000), glm::dvec3(-2000, 7000, 5000)}) {
-            setUpStep([&] { byId<RigMemberObject>(trussId)->setLocation(to); });
-            hoist = byId<HoistObject>(hoistId);
-            const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, hoist);
-            ASSERT_TRUE(hang);
-            EXPECT_EQ(hang->member->id(), trussId);
-            // The chain's end, in the world.
-            const glm::dvec3 hook = hoist->rigConnectionPoints().front().position;
-            EXPECT_NEAR(hook.x, hang->point.x, 1e-6);
-            EXPECT_NEAR(hook.y, hang->point.y, 1e-6);
+        expectFollowsTruss(hoist->id(), t->id());
+    }
+}
+
+// Objects that undo or redo bring back are new objects: a hoist, or the truss
+// it hangs from, must find its follow again without being recomputed.
+TEST_F(RiggingOpsTest, HoistsBroughtBackByUndoOrRedoFollowTheirTruss)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const UniqueId &hoist, const UniqueId &truss)> history;
+    };
+    const Case cases[] = {
+        {"placing step undone and redone",
+         [&](const UniqueId &, const UniqueId &) {
+             doc.undo();
+             doc.redo();
+         }},
+        {"hoist deleted and undone",
+         [&](const UniqueId &hoist, const UniqueId &) {
+             ASSERT_GT(Ops::deleteObjects(&doc, {hoist}), 0);
+             doc.undo();
+         }},
+        {"truss deleted and undone",
+         [&](const UniqueId &, const UniqueId &truss) {
+             ASSERT_GT(Ops::deleteObjects(&doc, {truss}), 0);
+             doc.undo();
+         }},
+        {"truss deleted, undone, redone and undone",
+         [&](const UniqueId &, const UniqueId &truss) {
+             ASSERT_GT(Ops::deleteObjects(&doc, {truss}), 0);
+             doc.undo();
+             doc.redo();
+             doc.undo();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueId hoistId = UniqueId::createNull(), trussId = UniqueId::createNull();
+        setUpStep([&] {
+            RigMemberObject *t = truss({0, 0, 5000});
+            const ChordSnap snap = snapOn(t, 0.6);
+            HoistObject *hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 4000, snap, 0);
+            ASSERT_TRUE(hoist);
+            hoistId = hoist->id();
+            trussId = t->id();
+        });
+        c.history(hoistId, trussId);
+        ASSERT_TRUE(byId<HoistObject>(hoistId));
+        ASSERT_TRUE(byId<RigMemberObject>(trussId));
+        expectFollowsTruss(hoistId, trussId);
+        // Its plan symbol still drives it.
+        auto *hoist = byId<HoistObject>(hoistId);
+        setUpStep([&] { hoist->equipment()->setSchemaFloat(QStringLiteral("chainDrop"), 2500); });
+        EXPECT_NEAR(hoist->chainEndLocal().z, -2500, 1e-6);
+    }
+}
+
+// A fixture hung on a truss passes the truss's changes on, so that what shows
+// it hears of them; also once undo and redo have brought it back.
+TEST_F(RiggingOpsTest, HungFixturesPassTheirTrussChangesOnAfterUndoAndRedo)
+{
+    UniqueId fixtureId = UniqueId::createNull(), trussId = UniqueId::createNull();
+    setUpStep([&] {
+        RigMemberObject *t = truss({0, 0, 5000});
+        LightingDevice *fixture = makeFixture(&doc, {0, 0, 3000});
+        ASSERT_TRUE(Ops::hang(&doc, fixture, snapOn(t, 0.5), false));
+        fixtureId = fixture->id();
+        trussId = t->id();
+    });
+    for (const bool replayed : {false, true}) {
+        SCOPED_TRACE(replayed ? "after undo and redo" : "as hung");
+        if (replayed) {
+            doc.undo();
+            doc.redo();
         }
+        auto *fixture = byId<LightingDevice>(fixtureId);
+        ASSERT_TRUE(fixture);
+        int heard = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(fixture, &DocumentObject::objectChanged, [&heard] { ++heard; });
+        byId<RigMemberObject>(trussId)->notifyChanged();
+        QObject::disconnect(counting);
+        EXPECT_GT(heard, 0);
     }
 }
 

@@ -253,6 +253,8 @@ void DocumentObject::removeMember(DocumentObject *) {}
 bool DocumentObject::usesDesignOrganization() const { return true; }
 void DocumentObject::onAssignedToContainer() {}
 
+void DocumentObject::onLinksRestored() {}
+
 void DocumentObject::stampModified()
 {
     m_modifiedAt.fromVariant(QVariant(double(QDateTime::currentMSecsSinceEpoch())));

@@ -39,6 +39,10 @@ public:
     virtual void removeMember(DocumentObject *object);
     virtual bool usesDesignOrganization() const;
     virtual void onAssignedToContainer();
+    // Undo or redo brought the object back, or an object it links to: what
+    // it derives from its links but does not store (subscriptions to other
+    // objects) is set up again here. Writes nothing.
+    virtual void onLinksRestored();
 
     const UniqueId &id() const { return m_id; }
     void setId(const UniqueId &id) { m_id = id; }

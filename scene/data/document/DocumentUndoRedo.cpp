@@ -324,6 +324,21 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
             emit objectAdded(object);
     }
 
+    // Once every link of the step is found again: the objects brought back
+    // and those whose links name them.
+    {
+        std::unordered_set<const DocumentObject *> told;
+        const auto tell = [&told](DocumentObject *object) {
+            if (object && told.insert(object).second)
+                object->onLinksRestored();
+        };
+        for (DocumentObject *object : broughtBack) {
+            tell(object);
+            for (const UniqueId &dependent : m_graph.dependents(object->id()))
+                tell(objectById(dependent));
+        }
+    }
+
     m_undoSuppressed = false;
 
     std::unordered_set<UniqueId> seen;

@@ -276,6 +276,11 @@ void SceneObject::onReferencedObjectRemoved(DocumentObject *removed)
     setLocalTransform(Transform3D::fromMatrix(world));
 }
 
+void SceneObject::onLinksRestored()
+{
+    syncAttachParentConnection();
+}
+
 void SceneObject::onAssignedToContainer()
 {
     syncAttachParentConnection();

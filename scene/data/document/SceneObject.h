@@ -33,6 +33,7 @@ public:
     // Follows a new or cleared attach parent.
     void onChanged() override;
     void onAssignedToContainer() override;
+    void onLinksRestored() override;
 
     // World plan bounds and characteristic points.
     virtual QRectF worldBounds() const;

@@ -31,4 +31,13 @@ void Connection::onReferencedObjectRemoved(DocumentObject *removed)
         m_toObject.clearLink();
 }
 
+void Connection::onLinksRestored()
+{
+    for (const AttributeLink *end : {&m_fromObject, &m_toObject}) {
+        DocumentObject *object = end->linkedObject();
+        if (object && object != this)
+            object->onLinksRestored();
+    }
+}
+
 } // namespace VRO

@@ -18,6 +18,8 @@ public:
     // A connection has no derived data.
     void recompute() override;
     void onReferencedObjectRemoved(DocumentObject *removed) override;
+    // Its ends may follow each other through it: they are told as well.
+    void onLinksRestored() override;
 
     AttributeLink &fromObject() { return m_fromObject; }
     const AttributeLink &fromObject() const { return m_fromObject; }

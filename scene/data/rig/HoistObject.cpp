@@ -212,6 +212,11 @@ void HoistObject::syncPlanConnection()
 void HoistObject::syncHostConnection()
 {
     flattenAttachParent(this);
+    subscribeToHost();
+}
+
+void HoistObject::subscribeToHost()
+{
     SceneObject *wanted = nullptr;
     if (Document *doc = ownerDocument()) {
         if (const Connection *connection = hangingConnection())
@@ -278,6 +283,13 @@ void HoistObject::regenerateMesh()
     std::vector<glm::dvec3> edges;
     buildHoistMesh(chainEndLocal(), triangles, edges);
     mesh->setMesh(triangles, edges);
+}
+
+void HoistObject::onLinksRestored()
+{
+    ComputedGeometryObject::onLinksRestored();
+    syncPlanConnection();
+    subscribeToHost();
 }
 
 std::vector<RigConnectionPoint> HoistObject::rigConnectionPoints() const

@@ -27,6 +27,7 @@ public:
     QString typeName() const override;
     void recompute() override;
     void regenerateMesh() override;
+    void onLinksRestored() override;
 
     std::vector<RigConnectionPoint> rigConnectionPoints() const override;
     // Only index 0 (the chain end) exists; the body never moves.
@@ -52,6 +53,8 @@ public:
 
     Connection *hangingConnection() const;
     void syncPlanConnection();
+    // Flattens an attach parent away, then follows the host the hanging
+    // connection names.
     void syncHostConnection();
     void followHost();
 
@@ -62,6 +65,8 @@ protected:
     AttributeVector m_chainEnd;
 
 private:
+    void subscribeToHost();
+
     QMetaObject::Connection m_planConnection;
     QMetaObject::Connection m_hostConnection;
     QPointer<SceneObject> m_host;

@@ -177,6 +177,17 @@ void SoftGoodsObject::setEndHost(int end, const RigDropTarget &target)
 void SoftGoodsObject::syncHostConnections()
 {
     flattenAttachParent(this);
+    subscribeToHosts();
+}
+
+void SoftGoodsObject::onLinksRestored()
+{
+    ComputedGeometryObject::onLinksRestored();
+    subscribeToHosts();
+}
+
+void SoftGoodsObject::subscribeToHosts()
+{
     std::array<SceneObject *, 2> wanted{endHost(0), endHost(1)};
     // One subscription is enough when both ends hang from the same host.
     if (wanted[1] == wanted[0])

@@ -28,6 +28,7 @@ public:
     void recompute() override;
     QList<EditableAttribute> editableAttributes() const override;
     void regenerateMesh() override;
+    void onLinksRestored() override;
 
     std::vector<RigConnectionPoint> rigConnectionPoints() const override;
     void moveRigConnectionPoint(int index, const RigDropTarget &target, bool commit) override;
@@ -65,6 +66,8 @@ protected:
     AttributeFloat m_fullness;
 
 private:
+    void subscribeToHosts();
+
     bool m_regenerating = false;
     bool m_following = false;
     std::array<QMetaObject::Connection, 2> m_hostConnections;

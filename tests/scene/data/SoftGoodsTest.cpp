@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -289,6 +290,56 @@ TEST_F(SoftGoodsTest, HangingSurvivesUndoAndRedoWithoutDuplicates)
     inTransaction(*doc, [&] { left->setLocation({-1000, 0, 60000}); });
     expectNear(run->planEndpointsWorld()[0], {-1000, 0});
     expectNear(run->planEndpointsWorld()[1], {-1000, 2000});
+}
+
+// A run, or a host of it, that undo or redo brings back is a new object: the
+// run follows its hosts again without being recomputed.
+TEST_F(SoftGoodsTest, RunsBroughtBackByUndoOrRedoFollowTheirHosts)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const UniqueId &run, const UniqueId &host)> history;
+    };
+    const Case cases[] = {
+        {"hanging step undone and redone",
+         [&](const UniqueId &, const UniqueId &) {
+             doc->undo();
+             doc->redo();
+         }},
+        {"run removed and undone",
+         [&](const UniqueId &run, const UniqueId &) {
+             inTransaction(*doc, [&] { doc->removeObject(run); });
+             doc->undo();
+         }},
+        {"host removed and undone",
+         [&](const UniqueId &, const UniqueId &host) {
+             inTransaction(*doc, [&] { doc->removeObject(host); });
+             doc->undo();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueId runId = UniqueId::createNull(), leftId = UniqueId::createNull();
+        inTransaction(*doc, [&] {
+            auto *run = addRun(*doc, {0, 0}, {10000, 0});
+            EquipmentObject *left = addHost(*doc, {0, 0, 60000});
+            EquipmentObject *right = addHost(*doc, {10000, 0, 60000});
+            run->setEndHost(0, targetOn(left));
+            run->setEndHost(1, targetOn(right));
+            run->followHosts();
+            runId = run->id();
+            leftId = left->id();
+        });
+        c.history(runId, leftId);
+        auto *run = qobject_cast<SoftGoodsObject *>(doc->objectById(runId));
+        auto *left = qobject_cast<EquipmentObject *>(doc->objectById(leftId));
+        ASSERT_TRUE(run && left);
+        ASSERT_EQ(run->endHost(0), left);
+        inTransaction(*doc, [&] { left->setLocation({-1000, 500, 60000}); });
+        expectNear(run->planEndpointsWorld()[0], {-1000, 500});
+        expectNear(run->planEndpointsWorld()[1], {10000, 0});
+    }
 }
 
 TEST_F(SoftGoodsTest, CancelledDragRestoresRunAndChildren)
