@@ -12,6 +12,7 @@
 #include "scene/data/drawing/LeaderHost.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
 #include "scene/data/paperwork/DataTagPreviewState.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
@@ -201,6 +202,10 @@ TEST_F(StyleModeTest, ControlsAreStepsAndShowTokensIsNot)
     EXPECT_EQ(window->styleDock()->objectName(), QStringLiteral("asset-editor-tag-style-dock"));
     const QStringList before = doc->undoStackNames();
     EXPECT_EQ(window->styleCombo(0)->currentData().toString(), QString());
+    QStringList offered;
+    for (int i = 1; i < window->styleCombo(0)->count(); ++i)
+        offered.append(window->styleCombo(0)->itemData(i).toString());
+    EXPECT_EQ(offered, equipmentSeedTypeNames()) << "every equipment type, in catalogue order, after \"Any object\"";
 
     window->showTokensBox()->toggle();
     EXPECT_EQ(doc->undoStackNames(), before) << "a preview setting";
