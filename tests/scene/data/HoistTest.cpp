@@ -1,6 +1,7 @@
 #include "tests/scene/data/HoistTestFixtures.h"
 
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -289,4 +290,36 @@ TEST_F(HoistTest, CancelledDragRestoresChainAndMesh)
     EXPECT_EQ(mesh->meshContentHash(), hash);
     EXPECT_DOUBLE_EQ(schema(hoist, "chainDrop"), 5000.0);
     EXPECT_EQ(connectionCount(*doc), 0u);
+}
+
+// Inside a turned and raised group "Location" lives in the group's frame:
+// every move is worked out in world space and written back in that frame.
+TEST_F(HoistTest, InATurnedGroupTheBodyMovesInWorldSpace)
+{
+    hangOnHost();
+    auto *group = doc->addObject<SceneGroup>();
+    group->setLocation({5000, -3000, 1000});
+    group->setRotation({0, 0, 0.8});
+    inTransaction(*doc, [&] {
+        const glm::dvec3 body(hoist->worldMatrix()[3]);
+        group->childrenLink().addLink(hoist);
+        hoist->parentGroupLink().setLink(group);
+        setWorldLocation(hoist, body);
+    });
+    const auto world = [&](const glm::dvec3 &local) { return glm::dvec3(hoist->worldMatrix() * glm::dvec4(local, 1.0)); };
+    const glm::dvec3 body = world({0, 0, 0});
+    const glm::dvec3 hook = world(hoist->chainEndLocal());
+    expectNear(body, {1000, 2000, 80000});
+
+    // A new trim height raises the body in the world and keeps the hook.
+    inTransaction(*doc, [&] { hoist->setTrimHeight(82000); });
+    EXPECT_NEAR(hoist->trimHeight(), 82000, 1e-6);
+    expectNear(world({0, 0, 0}), {1000, 2000, 82000});
+    expectNear(world(hoist->chainEndLocal()), hook);
+
+    // The host moves 1000 along world x: so does the body, and the hook
+    // stays on the hang point.
+    inTransaction(*doc, [&] { host->setLocation({2000, 2000, 75000}); });
+    expectNear(world({0, 0, 0}), {2000, 2000, 82000});
+    expectNear(world(hoist->chainEndLocal()), {2000, 2000, 75000});
 }

@@ -1,5 +1,6 @@
 #include "tests/scene/data/HoistTestFixtures.h"
 
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SplineObject.h"
 
 #include <gtest/gtest.h>
@@ -357,4 +358,37 @@ TEST_F(SoftGoodsTest, CancelledDragRestoresRunAndChildren)
     expectNear(run->location(), {5000, 0, 0});
     EXPECT_EQ(footprint(run)->fitPoints(), fit);
     EXPECT_EQ(run->threeD()->meshContentHash(), hash);
+}
+
+// Inside a turned and raised group the run's ends are still placed, read and
+// followed in world space; only "Location" and "Rotation" are the group's.
+TEST_F(SoftGoodsTest, InATurnedGroupTheEndsStayInWorldSpace)
+{
+    auto *run = addRun(*doc, {0, 0}, {10000, 0});
+    auto *group = doc->addObject<SceneGroup>();
+    group->setLocation({5000, -3000, 1000});
+    group->setRotation({0, 0, 0.8});
+    group->childrenLink().addLink(run);
+    run->parentGroupLink().setLink(group);
+
+    inTransaction(*doc, [&] { run->setRunEnds({100, 200}, {3100, 4200}); });
+    expectNear(run->planEndpointsWorld()[0], {100, 200});
+    expectNear(run->planEndpointsWorld()[1], {3100, 4200});
+    EXPECT_NEAR(run->goodsWidth(), 5000.0, 1e-6);
+    EXPECT_NEAR(run->worldTransform().rotation.z, std::atan2(4000.0, 3000.0), 1e-9);
+
+    inTransaction(*doc, [&] { run->dragEndpoint(1, {100, 8200}); });
+    expectNear(run->planEndpointsWorld()[0], {100, 200});
+    expectNear(run->planEndpointsWorld()[1], {100, 8200});
+
+    EquipmentObject *host = addHost(*doc, {100, 200, 60000});
+    inTransaction(*doc, [&] {
+        run->setEndHost(0, targetOn(host));
+        run->followHosts();
+    });
+    EXPECT_NEAR(run->worldTransform().location.z, 60000.0, 1e-6);
+    inTransaction(*doc, [&] { host->setLocation({1100, 700, 60000}); });
+    expectNear(run->planEndpointsWorld()[0], {1100, 700});
+    expectNear(run->planEndpointsWorld()[1], {1100, 8700});
+    EXPECT_NEAR(run->goodsWidth(), 8000.0, 1e-6);
 }
