@@ -11,6 +11,7 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ProceduralActor.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -484,6 +485,47 @@ TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
     EXPECT_EQ(changes, 2); // null, then the document
     EXPECT_NE(window.scene()->designLayerByName(QStringLiteral("Parked")), nullptr);
     EXPECT_TRUE(window.undoActionItem()->isEnabled());
+}
+
+// The scene lists a procedural actor exactly while it is in the open
+// document: added singly or in bulk, removed, and brought back by undo.
+TEST(MainWindowSessions, ProceduralActorsAreListedWhileInTheOpenDocument)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    ASSERT_NE(doc, nullptr);
+    const auto listed = [&] {
+        std::vector<VRO::UniqueId> ids;
+        for (const VRO::ProceduralActor *actor : window.scene()->proceduralActors())
+            ids.push_back(actor->id());
+        return ids;
+    };
+    doc->openTransaction(QStringLiteral("Actors"));
+    auto *first = doc->addObject<VRO::ProceduralActor>();
+    auto *second = doc->addObject<VRO::ProceduralActor>();
+    doc->commitTransaction();
+    doc->beginBulkAdd();
+    auto *third = doc->addObject<VRO::ProceduralActor>();
+    doc->endBulkAdd();
+    const VRO::UniqueId secondId = second->id();
+    ASSERT_EQ(listed(), std::vector<VRO::UniqueId>({first->id(), secondId, third->id()}));
+
+    doc->openTransaction(QStringLiteral("Remove"));
+    doc->removeObject(secondId);
+    doc->commitTransaction();
+    EXPECT_EQ(listed(), std::vector<VRO::UniqueId>({first->id(), third->id()}));
+    for (const VRO::ProceduralActor *actor : window.scene()->proceduralActors())
+        EXPECT_EQ(doc->objectById(actor->id()), actor);
+
+    doc->undo();
+    EXPECT_EQ(listed(), std::vector<VRO::UniqueId>({first->id(), third->id(), secondId}));
+    EXPECT_EQ(window.scene()->proceduralActors().back(), doc->objectById(secondId));
+    doc->redo();
+    EXPECT_EQ(listed(), std::vector<VRO::UniqueId>({first->id(), third->id()}));
+
+    // A new document starts its own list.
+    window.onNewDocument();
+    EXPECT_TRUE(window.scene()->proceduralActors().isEmpty());
 }
 
 TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)

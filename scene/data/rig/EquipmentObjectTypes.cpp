@@ -297,13 +297,17 @@ ObjectType *ensureDrapeObjectType(Document *document)
     if (!document)
         return nullptr;
     const QString drape = QStringLiteral("Drape");
-    ObjectTypeNameIndex *index = objectTypeIndex(document);
-    if (ObjectType *found = findByName(index, drape, nullptr, true))
-        return found;
+    // By the names the types hold now, in document order: no index is made
+    // for a document that only ever asks for drapes.
+    for (const auto &object : document->objects()) {
+        auto *type = qobject_cast<ObjectType *>(object.get());
+        if (type && type->name() == drape && !type->parentType())
+            return type;
+    }
     auto type = std::make_unique<ObjectType>();
     type->setName(drape);
     type->setDescription(QStringLiteral("A placed drape / soft-goods run."));
-    return addType(document, index, std::move(type));
+    return static_cast<ObjectType *>(document->addObject(std::move(type)));
 }
 
 } // namespace VRO

@@ -301,3 +301,28 @@ TEST_F(EquipmentObjectTypesTest, DrapeTypeIsTopLevel)
     EXPECT_EQ(drape->fillColour(), -1);
     EXPECT_EQ(ensureDrapeObjectType(doc.get()), drape);
 }
+
+// The drape type is the first top-level "Drape" in document order, by the
+// name each type holds now: a type renamed without a change signal counts at
+// once, and one renamed away no longer does.
+TEST_F(EquipmentObjectTypesTest, DrapeTypeIsTheFirstTopLevelDrapeInDocumentOrder)
+{
+    auto *curtain = userType(QStringLiteral("Curtain"));
+    auto *drape = userType(QStringLiteral("Drape"));
+    EXPECT_EQ(ensureDrapeObjectType(doc.get()), drape);
+
+    doc->renameObjectType(curtain, QStringLiteral("Drape"));
+    const int before = typeCount();
+    EXPECT_EQ(ensureDrapeObjectType(doc.get()), curtain);
+    doc->renameObjectType(curtain, QStringLiteral("Curtain"));
+    EXPECT_EQ(ensureDrapeObjectType(doc.get()), drape);
+    EXPECT_EQ(typeCount(), before);
+
+    doc->renameObjectType(drape, QStringLiteral("Border"));
+    ObjectType *made = ensureDrapeObjectType(doc.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, drape);
+    EXPECT_NE(made, curtain);
+    EXPECT_EQ(made->name(), "Drape");
+    EXPECT_EQ(typeCount(), before + 1);
+}
