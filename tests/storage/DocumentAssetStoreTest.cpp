@@ -596,3 +596,55 @@ TEST(ImageAssetThumbnail, ScalesToFitAndCachesPerSize)
     EXPECT_TRUE(empty.thumbnail(16).isNull());
     EXPECT_TRUE(empty.thumbnail(16).isNull());
 }
+
+// Asset tables made by another program, of loose column types and without
+// the constraints this store writes, load what they hold and save back into
+// a fresh file whole: nothing read from them makes a later save fail.
+TEST_F(DocumentAssetStoreTest, LooseAssetRowsLoadAndSaveIntoAFreshFile)
+{
+    Sqlite db;
+    ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("loose.VRO"))));
+    ASSERT_TRUE(db.exec(QStringLiteral(
+        "CREATE TABLE asset_registry (id, type, name);"
+        "CREATE TABLE assets_image (asset_id, mime_type, width, height, data);"
+        "CREATE TABLE viewport_renders (viewport_id, state_key, source_rect, visible, deps, png);"
+        "INSERT INTO asset_registry VALUES ('nulls', NULL, NULL);"
+        "INSERT INTO assets_image VALUES ('nulls', NULL, NULL, NULL, NULL);"
+        "INSERT INTO asset_registry VALUES ('odd', 7, x'4f6464');"
+        "INSERT INTO assets_image VALUES ('odd', x'696d6167652f706e67', 'wide', 1099511627776, 'text bytes');"
+        "INSERT INTO asset_registry VALUES ('twice', 'image', 'First');"
+        "INSERT INTO asset_registry VALUES ('twice', 'image', 'Second');"
+        "INSERT INTO assets_image VALUES ('twice', 'image/png', -5, 3, x'01');"
+        "INSERT INTO viewport_renders VALUES ('vp', NULL, NULL, NULL, NULL, x'00');"
+        "INSERT INTO viewport_renders VALUES (NULL, 'k', '1,2,3,4', 'a', 'b', NULL);")))
+        << db.lastError().toStdString();
+
+    DocumentAssetStore store;
+    ASSERT_TRUE(store.load(db)) << store.lastError().toStdString();
+    EXPECT_TRUE(store.hasAsset(QStringLiteral("nulls")));
+    EXPECT_TRUE(store.hasAsset(QStringLiteral("odd")));
+    EXPECT_TRUE(store.hasAsset(QStringLiteral("twice")));
+    EXPECT_EQ(store.metadata(QStringLiteral("odd")).type, QStringLiteral("image"));
+    EXPECT_EQ(store.metadata(QStringLiteral("odd")).mimeType, QStringLiteral("image/png"));
+    EXPECT_EQ(store.asset<ImageAsset>(QStringLiteral("odd"))->data, QByteArray("text bytes"));
+    EXPECT_TRUE(store.asset<ImageAsset>(QStringLiteral("nulls"))->data.isEmpty());
+    store.activateLoadedViewportRenders();
+    ASSERT_NE(store.viewportRender(QStringLiteral("vp")), nullptr);
+    EXPECT_EQ(store.viewportRender(QStringLiteral("vp"))->sourceRect, QRectF(0, 0, 0, 0));
+    EXPECT_TRUE(store.viewportRender(QStringLiteral("vp"))->image().isNull());
+
+    Sqlite fresh;
+    ASSERT_TRUE(fresh.open(dir.filePath(QStringLiteral("fresh.VRO"))));
+    ASSERT_TRUE(DocumentAssetStore::ensureSchema(fresh));
+    ASSERT_TRUE(saveInTransaction(store, fresh)) << store.lastError().toStdString();
+    DocumentAssetStore back;
+    ASSERT_TRUE(back.load(fresh)) << back.lastError().toStdString();
+    EXPECT_EQ(back.allAssets().size(), store.allAssets().size());
+    for (const auto &meta : store.allAssets()) {
+        SCOPED_TRACE(meta.id.toStdString());
+        EXPECT_EQ(back.metadata(meta.id).name, meta.name);
+        EXPECT_EQ(back.metadata(meta.id).mimeType, meta.mimeType);
+        EXPECT_EQ(back.asset<ImageAsset>(meta.id)->data, store.asset<ImageAsset>(meta.id)->data);
+        EXPECT_EQ(back.asset<ImageAsset>(meta.id)->width, store.asset<ImageAsset>(meta.id)->width);
+    }
+}

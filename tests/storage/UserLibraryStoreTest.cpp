@@ -708,3 +708,124 @@ TEST_F(UserLibraryStoreTest, BatchLeftOpenIsDroppedAtClose)
     // The library takes writes again.
     EXPECT_TRUE(addAsset("next", "Next"));
 }
+
+// A library file is read as it lies on disk: a file that is no database, one
+// cut short, or rows of types and shapes the store never writes open or fail
+// cleanly, read what they can, and a failed open leaves the file's bytes alone.
+TEST(UserLibraryStoreDamaged, DamagedFilesOpenOrFailWithoutHarm)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    // A valid library of many rows, to cut short.
+    const QString whole = dir.filePath(QStringLiteral("whole.db"));
+    {
+        UserLibraryStore s;
+        ASSERT_TRUE(s.open(whole));
+        ASSERT_TRUE(s.beginBatch());
+        const QString json = QStringLiteral("{\"p\":\"") + QString(2000, QLatin1Char('x')) + QStringLiteral("\"}");
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(s.exportAsset(QStringLiteral("id%1").arg(i), QStringLiteral("N%1").arg(i), json,
+                                      QByteArray(300, 'p'), {}, QStringLiteral("F%1").arg(i % 7), {}, {}));
+        ASSERT_TRUE(s.endBatch());
+    }
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray wholeBytes = wholeFile.readAll();
+    wholeFile.close();
+    ASSERT_GT(wholeBytes.size(), 100000);
+
+    QByteArray noise(8192, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 131 + 7) & 0xff);
+    const QByteArray deepJson = QByteArray(200000, '[') + QByteArray(200000, ']');
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;  // the file as it lies on disk, when not empty
+        const char *sql;   // or a file made by these statements
+        bool opens;
+        bool keepsBytes;   // the open leaves the file as it was
+    };
+    const Case cases[] = {
+        {"no database at all", noise, "", false, true},
+        {"a database header and nothing after", wholeBytes.left(100), "", false, true},
+        {"cut short after the first pages", wholeBytes.left(3 * 4096), "", false, true},
+        {"cut short in the middle", wholeBytes.left(wholeBytes.size() / 2), "", false, true},
+        {"rows of loose types",
+         {},
+         "CREATE TABLE assets (id, name, thumbnail, geometry_json, created_at, modified_at, type, folder_path, "
+         "colour, tags, model_blob, model_format);"
+         "INSERT INTO assets VALUES ('loose', NULL, 'text thumb', NULL, 'never', x'00', NULL, NULL, 'red', "
+         "'[1,\"front\",{\"a\":1},null,\"wash\"]', 'text model', 7);"
+         "INSERT INTO assets VALUES ('b', x'4e616d65', NULL, '{}', 1, 2, 'symbol', 3.5, 1e300, x'5b5d', NULL, NULL);",
+         true, false},
+        {"tags nested beyond any reader", {}, "", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+        if (!c.bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        } else if (*c.sql) {
+            Sqlite raw;
+            ASSERT_TRUE(raw.open(path));
+            ASSERT_TRUE(raw.exec(QString::fromLatin1(c.sql))) << raw.lastError().toStdString();
+        } else {
+            UserLibraryStore s;
+            ASSERT_TRUE(s.open(path));
+            ASSERT_TRUE(s.exportAsset("deep", "Deep", "{}", {}, {}, {}, {}, {}));
+            Sqlite raw;
+            ASSERT_TRUE(raw.open(path));
+            Stmt set(raw, QStringLiteral("UPDATE assets SET tags = ? WHERE id = 'deep'"));
+            ASSERT_TRUE(set.bind(1, QString::fromLatin1(deepJson)) && set.exec());
+        }
+
+        UserLibraryStore store;
+        const bool opened = store.open(path);
+        EXPECT_EQ(opened, c.opens) << store.lastError().toStdString();
+        EXPECT_EQ(store.isOpen(), opened);
+        if (!opened)
+            EXPECT_FALSE(store.lastError().isEmpty());
+        // Every reader answers without harm, whatever the rows hold.
+        const QList<UserLibraryEntry> entries = store.entries();
+        EXPECT_LE(entries.size(), 200);
+        const QStringList folders = store.folders();
+        for (const QString &folder : folders)
+            EXPECT_FALSE(folder.isEmpty());
+        for (const UserLibraryEntry &entry : entries) {
+            EXPECT_FALSE(entry.type.isEmpty());
+            store.thumbnail(entry.id);
+            store.geometryJson(entry.id);
+            store.modelBlob(entry.id);
+            store.modelFormat(entry.id);
+            store.modifiedAt(entry.id);
+            store.allBalsamOutput(entry.id);
+        }
+        if (c.keepsBytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes);
+        }
+        if (QByteArray(c.name) == "rows of loose types") {
+            ASSERT_EQ(entries.size(), 2);
+            const UserLibraryEntry &loose = entries[0].id == "loose" ? entries[0] : entries[1];
+            EXPECT_EQ(loose.id, "loose");
+            EXPECT_EQ(loose.type, "symbol");
+            EXPECT_EQ(loose.colour, 0);
+            EXPECT_EQ(loose.tags, (QStringList{"front", "wash"}));
+            EXPECT_EQ(store.thumbnail("loose"), QByteArray("text thumb"));
+            EXPECT_EQ(store.modelFormat("loose"), "7");
+            // The loose rows take the store's own writes as any other.
+            EXPECT_TRUE(store.setTags("loose", {"spot"}));
+            EXPECT_EQ(store.entry("loose").tags, QStringList{"spot"});
+        }
+        if (QByteArray(c.name) == "tags nested beyond any reader") {
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_TRUE(entries[0].tags.isEmpty());
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -181,4 +182,22 @@ TEST(Lifecycle, CountersAreThreadSafe)
     const auto value = lifecycle::counterSnapshot().value(QStringLiteral("test.threads"));
     EXPECT_EQ(value.count, 80000);
     EXPECT_EQ(value.total, 160000);
+}
+
+// In a process whose clock nothing has read yet, the first reading starts it
+// at 0 and later ones count from there. The check runs in a fresh copy of the
+// test program, whose clock is untouched.
+TEST(LifecycleFreshProcess, FirstReadingStartsTheClockAtZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const long long first = lifecycle::sinceStartMs();
+            if (first != 0)
+                std::_Exit(1);
+            QThread::msleep(30);
+            const long long later = lifecycle::sinceStartMs();
+            std::_Exit(later >= 30 && later < 60000 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
