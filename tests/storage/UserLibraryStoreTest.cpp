@@ -788,8 +788,9 @@ TEST(UserLibraryStoreDamaged, DamagedFilesOpenOrFailWithoutHarm)
         const bool opened = store.open(path);
         EXPECT_EQ(opened, c.opens) << store.lastError().toStdString();
         EXPECT_EQ(store.isOpen(), opened);
-        if (!opened)
+        if (!opened) {
             EXPECT_FALSE(store.lastError().isEmpty());
+        }
         // Every reader answers without harm, whatever the rows hold.
         const QList<UserLibraryEntry> entries = store.entries();
         EXPECT_LE(entries.size(), 200);
