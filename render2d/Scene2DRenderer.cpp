@@ -76,6 +76,20 @@ void Scene2DRenderer::initialize(QRhi *newRhi, QRhiRenderPassDescriptor *rp, int
 {
     releaseKeptImage();
     rhi = newRhi;
+    // A widget initialises again on every resize: listen once per device.
+    if (rhi && (!gpuFrameClock || gpuFrameClock->rhi != rhi)) {
+        gpuFrameClock = std::make_shared<GpuFrameClock>();
+        gpuFrameClock->rhi = rhi;
+        const std::weak_ptr<GpuFrameClock> clock = gpuFrameClock;
+        rhi->addGpuFrameTimeCallback([clock](float ms) {
+            if (const auto c = clock.lock())
+                c->lastMs = ms;
+        });
+        rhi->addCleanupCallback([clock](QRhi *dying) {
+            if (const auto c = clock.lock(); c && c->rhi == dying)
+                c->rhi = nullptr;
+        });
+    }
     passDescriptor = rp;
     passSampleCount = std::max(1, sampleCount);
     pipelines.build(rhi, rp, sampleCount);

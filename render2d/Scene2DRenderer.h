@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSize>
 
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -470,6 +471,16 @@ public:
     // Device.
     QRhi *rhi = nullptr;
     CanvasPipelines pipelines;
+    // The GPU time of the device's last completed frame, as its backend
+    // reports it (Vulkan times its window frames; OpenGL reports nothing).
+    // Qt 6.4 cannot remove a device callback, so the callbacks hold this
+    // weakly and a device that goes clears `rhi`.
+    struct GpuFrameClock
+    {
+        QRhi *rhi = nullptr;
+        double lastMs = -1.0;
+    };
+    std::shared_ptr<GpuFrameClock> gpuFrameClock;
 
     // Records.
     QHash<UniqueId, Renderable2D *> records;

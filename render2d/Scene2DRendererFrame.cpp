@@ -1046,8 +1046,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     frameStats.earlyDriverNs = driverNs;
     frameStats.recordNs = tEnd - t5;
     frameStats.cpuTotalNs = tEnd;
-    // GPU timestamps are not available on this Qt version.
-    frameStats.gpuNs = -1;
+    // Qt 6.4 reports milliseconds through the device's frame-time callback.
+    const bool timed = gpuFrameClock && gpuFrameClock->rhi == rhi && gpuFrameClock->lastMs > 0.0;
+    frameStats.gpuNs = timed ? qint64(gpuFrameClock->lastMs * 1e6) : -1;
 
     if (kTraceFF2 && !s_ffPrinted && frameStats.fullRebuild != 0 && frameStats.renderables > 1000) {
         s_ffPrinted = true;

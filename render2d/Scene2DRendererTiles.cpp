@@ -520,12 +520,14 @@ void Scene2DRenderer::releaseTileBuffer(QRhiBuffer *&buffer)
 {
     if (!buffer)
         return;
+    // A rebake can drop a buffer that this frame's batch still writes into
+    // (a lift blanks its records there first): it goes when the frame ends.
     const auto it = sharedTileBufferUsers.find(buffer);
     if (it == sharedTileBufferUsers.end()) {
-        delete buffer;
+        buffer->deleteLater();
     } else if (--it.value() <= 0) {
         sharedTileBufferUsers.erase(it);
-        delete buffer;
+        buffer->deleteLater();
     }
     buffer = nullptr;
 }

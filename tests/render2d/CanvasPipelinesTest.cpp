@@ -243,3 +243,231 @@ TEST_F(NullDevice, MissingShaderPackLeavesTheRendererUninitialised)
         s.releaseResources();
     }
 }
+
+namespace {
+
+// A projected record whose line art is `n` segments side by side; the first
+// `primary` of them are the heavy edges.
+Renderable2D::ProjectedGeometry::Segment lineArtSegment(int i, bool primary)
+{
+    Renderable2D::ProjectedGeometry::Segment s;
+    s.x0 = float(i * 20);
+    s.x1 = float(i * 20);
+    s.y1 = 100.0f;
+    s.width = primary ? 1.1f : 0.605f;
+    s.color = Qt::black;
+    s.primary = primary;
+    return s;
+}
+
+QPainterPath lineArtPath(int from, int to)
+{
+    QPainterPath p;
+    for (int i = from; i < to; ++i) {
+        p.moveTo(i * 20, 0);
+        p.lineTo(i * 20, 100);
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(NullDevice, SelectionHighlightOutlinesWhatTheSetNames)
+{
+    QPainterPath rect;
+    rect.addRect(QRectF(0, 0, 80, 60));
+    const qint32 rectOutline = qint32(VRO::PathTessellator::tessellateStroke(rect).indices.size());
+    ASSERT_GT(rectOutline, 0);
+    enum Kind { FilledNoStroke, Stroked, EmptyPath, Suppressed, ThreeOfTenPrimary, NoPrimary, Unknown };
+    const struct
+    {
+        Kind kind;
+        const char *what;
+    } cases[] = {
+        {FilledNoStroke, "a filled shape without a stroke is outlined along its path"},
+        {Stroked, "a stroked shape reuses its own stroke mesh"},
+        {EmptyPath, "no path and no projection: nothing to outline"},
+        {Suppressed, "chrome of another object is never outlined"},
+        {ThreeOfTenPrimary, "only the primary edges of line art"},
+        {NoPrimary, "every edge when none is primary"},
+        {Unknown, "an id without a record"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene2DRenderer s;
+        s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+        ASSERT_TRUE(s.isInitialized());
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        qint32 expected = 0;
+        switch (c.kind) {
+        case FilledNoStroke:
+        case Suppressed:
+            r->setWorldPath(rect);
+            r->fillKind = Renderable2D::FillSolid;
+            r->fillColor = Qt::red;
+            r->selectionHighlightSuppressed = c.kind == Suppressed;
+            expected = c.kind == Suppressed ? 0 : rectOutline;
+            break;
+        case Stroked: {
+            QPainterPath ellipse;
+            ellipse.addEllipse(QRectF(0, 0, 80, 60));
+            r->setWorldPath(ellipse);
+            r->hasStroke = true;
+            r->strokeColor = Qt::black;
+            r->strokeWidthPx = 3.0;
+            break;
+        }
+        case EmptyPath:
+            r->fillKind = Renderable2D::FillSolid;
+            break;
+        case ThreeOfTenPrimary:
+        case NoPrimary: {
+            auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
+            const int primaries = c.kind == NoPrimary ? 0 : 3;
+            for (int i = 0; i < 10; ++i)
+                payload->segments.append(lineArtSegment(i, i < primaries));
+            r->projected = payload;
+            r->setWorldPath(rect);
+            expected = qint32(VRO::PathTessellator::tessellateStroke(lineArtPath(0, c.kind == NoPrimary ? 10 : 3))
+                                  .indices.size());
+            break;
+        }
+        case Unknown:
+            break;
+        }
+        s.touch(id);
+        s.setSelectionHighlight({c.kind == Unknown ? UniqueId() : id}, Qt::blue, 2.0);
+        EXPECT_TRUE(s.highlightDirty);
+        m_target.frame(s, m_target.camera(QPointF(40, 30), 1.0), false);
+        EXPECT_FALSE(s.highlightDirty);
+        if (c.kind == Stroked)
+            expected = qint32(r->strokeIndices.size());
+        EXPECT_EQ(s.highlightIndexCount, expected);
+        EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, expected > 0 ? 1 : 0);
+        EXPECT_EQ(s.highlightVertexBuffer != nullptr, expected > 0);
+        s.releaseResources();
+    }
+}
+
+TEST_F(NullDevice, SelectionHighlightRebuildsOnlyWhenFlagged)
+{
+    Scene2DRenderer s;
+    s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    ASSERT_TRUE(s.isInitialized());
+    auto add = [&](double x) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        QPainterPath p;
+        p.addRect(QRectF(x, 0, 80, 60));
+        r->setWorldPath(p);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = Qt::red;
+        s.touch(id);
+        return id;
+    };
+    const UniqueId a = add(0), b = add(200), other = add(400);
+    const auto camera = m_target.camera(QPointF(200, 30), 0.5);
+    s.setSelectionHighlight({a, b}, Qt::blue, 2.0);
+    m_target.frame(s, camera, false);
+    const qint32 both = s.highlightIndexCount;
+    ASSERT_GT(both, 0);
+
+    // Another camera or a drag preview rebuilds nothing.
+    s.previewTransform.translate(30, 0);
+    m_target.frame(s, m_target.camera(QPointF(0, 0), 2.0), false);
+    EXPECT_FALSE(s.highlightDirty);
+    EXPECT_EQ(s.highlightIndexCount, both);
+    s.previewTransform.setToIdentity();
+
+    // The same ids again still rebuild, once.
+    s.setSelectionHighlight({a, b}, Qt::blue, 2.0);
+    s.setSelectionHighlight({a, b}, Qt::blue, 2.0);
+    EXPECT_TRUE(s.highlightDirty);
+    m_target.frame(s, camera, false);
+    EXPECT_FALSE(s.highlightDirty);
+    EXPECT_EQ(s.highlightIndexCount, both);
+
+    // Removing a record outside the set leaves the batch; removing one in it
+    // rebuilds without it.
+    s.remove(other);
+    EXPECT_FALSE(s.highlightDirty);
+    s.remove(b);
+    EXPECT_TRUE(s.highlightDirty);
+    EXPECT_FALSE(s.highlightIds.contains(b));
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.highlightIndexCount, both / 2);
+
+    // Releasing the device keeps the set: the next device outlines it again.
+    s.releaseResources();
+    EXPECT_EQ(s.highlightIndexCount, 0);
+    EXPECT_TRUE(s.highlightDirty);
+    EXPECT_TRUE(s.highlightIds.contains(a));
+    s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.highlightIndexCount, both / 2);
+
+    // An empty set: no batch, no draw.
+    s.setSelectionHighlight({}, Qt::blue, 2.0);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.highlightIndexCount, 0);
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 0);
+    s.releaseResources();
+}
+
+TEST_F(NullDevice, OverlaysTakeOneBlockAndTheirBuffersPerPart)
+{
+    QPainterPath square;
+    square.addRect(QRectF(0, 0, 50, 50));
+    auto item = [&](bool fill, double width) {
+        VRO::OverlayItem o;
+        o.path = square;
+        o.color = Qt::black;
+        o.fill = fill;
+        o.width = width;
+        return o;
+    };
+    const struct
+    {
+        const char *what;
+        VRO::OverlayItem item;
+        int blocks, buffers, draws;
+    } cases[] = {
+        {"filled, unstroked", item(true, 0.0), 1, 3, 2},
+        {"stroked, unfilled", item(false, 1.0), 1, 2, 1},
+        {"filled and stroked", item(true, 2.0), 2, 5, 3},
+        {"neither", item(false, -1.0), 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool under : {false, true}) {
+            Scene2DRenderer s;
+            s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+            ASSERT_TRUE(s.isInitialized());
+            const QList<VRO::OverlayItem> list{c.item};
+            m_target.frame(s, m_target.camera(QPointF(25, 25), 1.0), false, under ? QList<VRO::OverlayItem>() : list,
+                           under ? list : QList<VRO::OverlayItem>());
+            const auto &stats = s.frameStats;
+            EXPECT_EQ(stats.uniformSlots, 1 + c.blocks); // after the default block
+            const QList<Scene2DRenderer::OverlayGpu> &gpu = under ? s.underlayGpu : s.overlayGpu;
+            ASSERT_EQ(gpu.size(), 1); // an entry also for an item that draws nothing
+            EXPECT_TRUE((under ? s.overlayGpu : s.underlayGpu).isEmpty());
+            const Scene2DRenderer::OverlayGpu &g = gpu.front();
+            int buffers = 0;
+            for (const void *b : {static_cast<const void *>(g.fillVertexBuffer), static_cast<const void *>(g.fillIndexBuffer),
+                                  static_cast<const void *>(g.coverVertexBuffer),
+                                  static_cast<const void *>(g.strokeVertexBuffer),
+                                  static_cast<const void *>(g.strokeIndexBuffer)})
+                buffers += b ? 1 : 0;
+            EXPECT_EQ(buffers, c.buffers);
+            const auto category = under ? Scene2DRenderer::GridBackground : Scene2DRenderer::OverlayChrome;
+            EXPECT_EQ(stats.categories[category].drawCalls, c.draws);
+            EXPECT_EQ(stats.drawCalls, c.draws);
+            // Buffers live for one frame only.
+            m_target.frame(s, m_target.camera(QPointF(25, 25), 1.0), false);
+            EXPECT_TRUE(s.overlayGpu.isEmpty());
+            EXPECT_TRUE(s.underlayGpu.isEmpty());
+            s.releaseResources();
+        }
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
 using VRO::UniqueId;
@@ -355,4 +357,81 @@ TEST_F(TileRebuild, DrawnRecordsCountTheVisibleTilesBatchesAndTheTexturedOnes)
     frame();
     EXPECT_EQ(s.frameStats.visibleRecordCount, 0);
     EXPECT_EQ(s.frameStats.drawnRecords, 2); // the far record and the bucket's
+}
+
+TEST_F(TileRebuild, OnlyOpaqueTiledRecordsJoinTheLiftTile)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Renderable2D &)> make;
+        bool liftable;
+    } cases[] = {
+        {"opaque fill and stroke", [](Renderable2D &) {}, true},
+        {"translucent fill", [](Renderable2D &r) { r.fillColor.setAlphaF(0.5); }, false},
+        {"fill opacity below one", [](Renderable2D &r) { r.fillOpacity = 0.99; }, false},
+        {"record opacity below one", [](Renderable2D &r) { r.opacityScale = 0.5; }, false},
+        {"translucent stroke", [](Renderable2D &r) { r.strokeColor.setAlphaF(0.5); }, false},
+        {"stroke only", [](Renderable2D &r) { r.fillKind = Renderable2D::FillNone; }, true},
+        {"nothing to draw", [](Renderable2D &r) {
+             r.fillKind = Renderable2D::FillNone;
+             r.hasStroke = false;
+         }, false},
+        {"projected line art", [](Renderable2D &r) {
+             auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
+             Renderable2D::ProjectedGeometry::Segment seg;
+             seg.x1 = 10.0f;
+             seg.width = 1.0f;
+             payload->segments.append(seg);
+             r.projected = payload;
+         }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Renderable2D *r = add({100, 100, 50, 50});
+        c.make(*r);
+        s.touch(r->id);
+        frame();
+        ASSERT_TRUE(s.liftSelection({r->id}));
+        frame();
+        ASSERT_TRUE(s.liftActive);
+        ASSERT_TRUE(r->lifted);
+        EXPECT_EQ(s.liftTile.fillIndexCount + s.liftTile.strokeIndexCount > 0, c.liftable);
+        // Not liftable: not drawn until the drop puts it back.
+        EXPECT_EQ(r->fillStart, -1);
+        EXPECT_EQ(r->strokeStart, -1);
+        const qint64 home = r->tileKey;
+        s.dropSelection();
+        EXPECT_FALSE(r->lifted);
+        EXPECT_TRUE(home == TileKeys::kOversized ? s.oversizedDirty : s.dirtyTiles.contains(home));
+        frame();
+        s.remove(r->id);
+        frame();
+    }
+}
+
+TEST_F(TileRebuild, ANewLiftDropsTheRunningOne)
+{
+    Renderable2D *a = add({100, 100, 50, 50});
+    Renderable2D *b = add({300, 300, 50, 50});
+    Renderable2D *hidden = add({500, 500, 50, 50});
+    hidden->visible = false;
+    s.touch(hidden->id);
+    frame();
+    ASSERT_TRUE(s.liftSelection({a->id}));
+    frame();
+    ASSERT_TRUE(a->lifted);
+    // Only invisible ids: the old lift ends and no new one starts.
+    EXPECT_FALSE(s.liftSelection({hidden->id}));
+    EXPECT_FALSE(a->lifted);
+    EXPECT_FALSE(s.liftActive);
+    EXPECT_TRUE(s.dirtyTiles.contains(a->tileKey));
+    ASSERT_TRUE(s.liftSelection({a->id}));
+    frame();
+    ASSERT_TRUE(s.liftSelection({b->id}));
+    EXPECT_FALSE(a->lifted);
+    EXPECT_TRUE(s.liftPending);
+    frame();
+    EXPECT_TRUE(b->lifted);
+    EXPECT_GE(a->fillStart, 0); // back in its tile
 }
