@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace VRO {
@@ -118,8 +119,26 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     setDocument(doc);
     phaseEnd("set-document");
 
-    for (const auto &object : doc->objects())
+    // Registering a layer gives it its place in the registry as its
+    // "StackOrder"; walked in the order the layers were made, that would put
+    // back every reordering of the user's at each open and tab switch. The
+    // layers join in their stored stacking order instead, ties in document
+    // order, and the first layer of the drawing is still the one made active.
+    std::vector<DesignLayer *> layers;
+    DocumentObject *firstLayer = nullptr;
+    for (const auto &object : doc->objects()) {
+        if (object->typeName() == QLatin1String("DesignLayer")) {
+            if (!firstLayer)
+                firstLayer = object.get();
+            layers.push_back(static_cast<DesignLayer *>(object.get()));
+            continue;
+        }
         onDocumentObjectAdded(object.get());
+    }
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const DesignLayer *a, const DesignLayer *b) { return a->stackOrder() < b->stackOrder(); });
+    for (DesignLayer *layer : layers)
+        onDocumentObjectAdded(layer);
     phaseEnd("vp-create(registry)");
 
     const bool undoWas = doc->isUndoSuppressed();
@@ -133,8 +152,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         doc->addObjectType(QStringLiteral("None"));
         doc->addDepartment(QStringLiteral("None"));
     } else {
-        if (!sceneRegistry->designLayers().isEmpty())
-            doc->setActiveDesignLayer(sceneRegistry->designLayers().first());
+        if (firstLayer)
+            doc->setActiveDesignLayer(firstLayer);
         if (!sceneRegistry->objectTypes().isEmpty())
             doc->setActiveObjectType(sceneRegistry->objectTypes().first());
         if (sceneRegistry->departments().isEmpty())

@@ -1012,3 +1012,71 @@ TEST(MainWindowSessions, InPaperworkEveryInstalledDocumentDrawsOnTheSheetItShows
         }
     }
 }
+
+// The stacking order a user gives the design layers (the layers panel writes
+// it into "StackOrder") decides what is drawn over what; showing the drawing
+// again, on a tab switch or when the file is opened, must not put it back to
+// the order the layers were made in.
+TEST(MainWindowSessions, TheLayerStackingOrderSurvivesTabSwitchesAndReopening)
+{
+    QTemporaryDir dir;
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    Document *doc = window.document();
+    for (const char *name : {"Rig", "Set", "Audience"})
+        ASSERT_NE(doc->addDesignLayer(QString::fromLatin1(name)), nullptr);
+    auto layerNamed = [](Document *in, const QString &name) -> VRO::DesignLayer * {
+        for (const auto &object : in->objects())
+            if (auto *layer = qobject_cast<VRO::DesignLayer *>(object.get()); layer && layer->name() == name)
+                return layer;
+        return nullptr;
+    };
+    // Bottom to top: Set, None, Audience, Rig; one step, as a drag in the panel makes it.
+    const std::vector<std::pair<QString, int>> stacking = {
+        {QStringLiteral("Set"), 0}, {QStringLiteral("None"), 1}, {QStringLiteral("Audience"), 2}, {QStringLiteral("Rig"), 3}};
+    doc->openTransaction(QStringLiteral("Reorder Layers"));
+    for (const auto &[name, order] : stacking) {
+        VRO::DesignLayer *layer = layerNamed(doc, name);
+        ASSERT_NE(layer, nullptr) << name.toStdString();
+        layer->setStackOrder(order);
+    }
+    doc->commitTransaction();
+    const int undoSteps = int(doc->undoStackNames().size());
+
+    auto expectStacking = [&](Document *shown, const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(shown, nullptr);
+        for (const auto &[name, order] : stacking) {
+            VRO::DesignLayer *layer = layerNamed(shown, name);
+            ASSERT_NE(layer, nullptr) << name.toStdString();
+            EXPECT_EQ(layer->stackOrder(), order) << name.toStdString();
+        }
+        // The registry lists the layers bottom to top.
+        QStringList listed;
+        for (const VRO::DesignLayer *layer : window.scene()->designLayers())
+            listed << layer->name();
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("Set"), QStringLiteral("None"), QStringLiteral("Audience"),
+                                       QStringLiteral("Rig")}));
+    };
+
+    window.onNewDocument();
+    window.activateSession(0);
+    ASSERT_EQ(window.document(), doc);
+    expectStacking(doc, "back on the first tab");
+    EXPECT_EQ(int(doc->undoStackNames().size()), undoSteps);
+    // The first layer of the drawing is the active one, as before.
+    ASSERT_NE(doc->activeDesignLayer(), nullptr);
+    EXPECT_EQ(doc->activeDesignLayer()->attributeByName(QStringLiteral("Name"))->toVariant().toString(),
+              QStringLiteral("None"));
+
+    const QString path = dir.filePath(QStringLiteral("stacked.VRO"));
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.save(doc)) << store.lastError().toStdString();
+    }
+    ASSERT_TRUE(window.openFile(path, false));
+    ASSERT_NE(window.document(), doc);
+    expectStacking(window.document(), "reopened");
+    EXPECT_FALSE(window.document()->isModified());
+}
