@@ -1475,13 +1475,16 @@ TEST_F(DocumentStoreTest, NonFiniteViewValuesAreIgnored)
 
     // A zoom or a distance that is no number marks no view as seen.
     const QString file = path(QStringLiteral("nonfinite_seen.VRO"));
-    writeMetadataRows(file, {{"view_zoom", "nan"}, {"view_center_x", "5"}, {"view3d_dist", "inf"}});
+    writeMetadataRows(file, {{"view_zoom", "nan"}, {"view_center_x", "5"}, {"view3d_dist", "inf"},
+                             {"view_frames", R"([{"valid":true,"cx":1e999,"rot":-1e999,"zoom":1e999,"dist":1e999,"yaw":2}])"}});
     DocumentStore store;
     ASSERT_TRUE(store.open(file));
     Document doc;
     ASSERT_TRUE(store.load(&doc, false, true));
     EXPECT_FALSE(doc.viewState2D().valid);
     EXPECT_FALSE(doc.viewState3D().valid);
+    // JSON cannot carry them: the frames text does not read, the slot stays.
+    EXPECT_FALSE(doc.frameView(0).valid);
 }
 
 TEST_F(DocumentStoreTest, LoadReportsProgressInChunksAndCountsTypes)
