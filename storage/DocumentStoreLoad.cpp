@@ -729,7 +729,8 @@ void DocumentStore::restoreMetadata(Document *doc)
         }
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (!ok)
+        // "nan" and "inf" read as numbers, but no view stands there.
+        if (!ok || !std::isfinite(number))
             continue;
         if (key == QLatin1String("view_center_x")) {
             view2D.centerX = number;
@@ -761,7 +762,7 @@ void DocumentStore::restoreMetadata(Document *doc)
                 doc->setViewRenderMode(int(number));
         } else if (key == QLatin1String("view_split_layout")) {
             // Truncated toward zero; a value no int can hold is ignored.
-            if (std::isfinite(number) && std::trunc(number) >= double(std::numeric_limits<int>::min())
+            if (std::trunc(number) >= double(std::numeric_limits<int>::min())
                 && std::trunc(number) <= double(std::numeric_limits<int>::max()))
                 doc->setSplitLayout(int(number));
         }

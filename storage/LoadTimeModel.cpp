@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VRO {
 namespace {
@@ -39,6 +40,14 @@ QString weightKey(int phase, int index)
 QString scalarKey(const QString &name)
 {
     return QStringLiteral("scalar_") + name;
+}
+
+// A value that is not a number reads as 0; "nan" and "inf" are texts that
+// toDouble takes for numbers, but no weight or duration.
+double storedNumber(const QSettings &settings, const QString &key, double fallback)
+{
+    const double value = settings.value(key, fallback).toDouble();
+    return std::isfinite(value) ? value : 0.0;
 }
 
 WeightRow featureRow(const LoadFeatures &f)
@@ -143,7 +152,7 @@ void LoadTimeModel::load()
     settings.beginGroup(kGroup);
     for (int i = 0; i < kOpenPhaseCount; ++i) {
         for (int j = 0; j < kWeightCount; ++j)
-            m_weights[i][j] = settings.value(weightKey(i, j), kSeed[i][j]).toDouble();
+            m_weights[i][j] = storedNumber(settings, weightKey(i, j), kSeed[i][j]);
     }
 }
 
@@ -163,7 +172,7 @@ double LoadTimeModel::scalarMs(const QString &name, double defaultMs) const
         return defaultMs;
     QSettings settings;
     settings.beginGroup(kGroup);
-    return settings.value(scalarKey(name), defaultMs).toDouble();
+    return storedNumber(settings, scalarKey(name), defaultMs);
 }
 
 void LoadTimeModel::recordScalar(const QString &name, double ms)
@@ -172,7 +181,7 @@ void LoadTimeModel::recordScalar(const QString &name, double ms)
         return;
     QSettings settings;
     settings.beginGroup(kGroup);
-    const double old = settings.value(scalarKey(name), ms).toDouble();
+    const double old = storedNumber(settings, scalarKey(name), ms);
     settings.setValue(scalarKey(name), old + (ms - old) * kLearningRate);
 }
 

@@ -1439,6 +1439,54 @@ TEST_F(DocumentStoreTest, MetadataRestoreRules)
     }
 }
 
+// "nan" and "inf" read as numbers, but no view stands there: a saved rotation
+// of NaN would put every object of the plan off the screen.
+TEST_F(DocumentStoreTest, NonFiniteViewValuesAreIgnored)
+{
+    const char *const nonFinite[] = {"nan", "inf", "-inf", "NaN", "-nan", "1e999"};
+    for (const char *bad : nonFinite) {
+        SCOPED_TRACE(bad);
+        const QString file = path(QStringLiteral("nonfinite_%1.VRO").arg(QString::fromLatin1(bad).remove(u'-')));
+        QFile::remove(file);
+        writeMetadataRows(file, {{"view_center_x", bad}, {"view_center_y", bad}, {"view_rotation", bad},
+                                 {"view_zoom", "2"}, {"view3d_target_x", bad}, {"view3d_target_y", bad},
+                                 {"view3d_target_z", bad}, {"view3d_yaw", bad}, {"view3d_pitch", bad},
+                                 {"view3d_dist", "12"}, {"view3d_ortho", bad}});
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file));
+        Document doc;
+        ASSERT_TRUE(store.load(&doc, false, true));
+        const Document::ViewState2D view2D = doc.viewState2D();
+        EXPECT_TRUE(view2D.valid);
+        EXPECT_EQ(view2D.zoom, 2.0);
+        EXPECT_EQ(view2D.centerX, 0.0);
+        EXPECT_EQ(view2D.centerY, 0.0);
+        EXPECT_EQ(view2D.rotation, 0.0);
+        const Document::ViewState3D view3D = doc.viewState3D();
+        EXPECT_TRUE(view3D.valid);
+        EXPECT_EQ(view3D.distance, 12.0);
+        EXPECT_EQ(view3D.targetX, 0.0);
+        EXPECT_EQ(view3D.targetY, 0.0);
+        EXPECT_EQ(view3D.targetZ, 0.0);
+        EXPECT_EQ(view3D.yaw, 45.0);
+        EXPECT_EQ(view3D.pitch, -35.264);
+        EXPECT_FALSE(view3D.ortho);
+    }
+
+    // A zoom or a distance that is no number marks no view as seen.
+    const QString file = path(QStringLiteral("nonfinite_seen.VRO"));
+    writeMetadataRows(file, {{"view_zoom", "nan"}, {"view_center_x", "5"}, {"view3d_dist", "inf"},
+                             {"view_frames", R"([{"valid":true,"cx":1e999,"rot":-1e999,"zoom":1e999,"dist":1e999,"yaw":2}])"}});
+    DocumentStore store;
+    ASSERT_TRUE(store.open(file));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, false, true));
+    EXPECT_FALSE(doc.viewState2D().valid);
+    EXPECT_FALSE(doc.viewState3D().valid);
+    // JSON cannot carry them: the frames text does not read, the slot stays.
+    EXPECT_FALSE(doc.frameView(0).valid);
+}
+
 TEST_F(DocumentStoreTest, LoadReportsProgressInChunksAndCountsTypes)
 {
     const int total = 40000;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -182,6 +183,36 @@ TEST_F(LoadTimeModelTest, ScalarsMoveAThirdOfTheWayTowardsEachMeasurement)
 
     store("scalar_bad", "slow");
     EXPECT_DOUBLE_EQ(model.scalarMs("bad", 1500), 0.0);
+}
+
+// "nan" and "inf" are texts toDouble takes for numbers, but they are no
+// duration: like any other value that is not a number they read as 0, so one
+// damaged key neither blanks a phase's prediction nor sticks a scalar at NaN.
+TEST_F(LoadTimeModelTest, NonFiniteStoredValuesReadAsZero)
+{
+    for (const char *bad : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(bad);
+        QSettings().remove("LoadTimeModel");
+        store("w2_2", QString::fromLatin1(bad));
+        store("scalar_startup.show", QString::fromLatin1(bad));
+        LoadTimeModel model;
+        // Phase 2 keeps its other weights: 2 + 5 * 1 + 0 * 2 + 1 * 0 + 1.5 * 0.
+        const OpenTimeline t = model.timeline(features(1, 2, 0, 0));
+        EXPECT_DOUBLE_EQ(t.ms[2], 7.0);
+        EXPECT_DOUBLE_EQ(t.total(), model.timeline(features(1, 2, 0, 0)).total());
+        EXPECT_TRUE(std::isfinite(t.total()));
+        EXPECT_DOUBLE_EQ(t.fractionAt(OpenPhase::Drawing, 1.0), 1.0);
+        EXPECT_DOUBLE_EQ(model.scalarMs("startup.show", 400), 0.0);
+        model.recordScalar("startup.show", 200);
+        EXPECT_DOUBLE_EQ(model.scalarMs("startup.show", 400), 70.0);
+
+        // Learning from an open keeps every weight a number.
+        model.record(features(1, 2, 0, 0), {10, 10, 10, 10, 10, 10, 10});
+        for (int phase = 0; phase < kOpenPhaseCount; ++phase)
+            for (int weight = 0; weight < LoadTimeModel::kWeightCount; ++weight)
+                EXPECT_TRUE(std::isfinite(stored(QStringLiteral("w%1_%2").arg(phase).arg(weight)).toDouble()))
+                    << phase << "_" << weight;
+    }
 }
 
 TEST_F(LoadTimeModelTest, InstanceIsOneLoadedModel)

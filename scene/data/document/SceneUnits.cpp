@@ -242,7 +242,10 @@ bool SceneUnits::parse(const QString &text, double &su) const
                 return false;
             totalInches += inches;
         }
-        su = 25.4 * totalInches * sign / kMmPerSu;
+        const double length = 25.4 * totalInches * sign / kMmPerSu;
+        if (!std::isfinite(length))
+            return false;
+        su = length;
         return true;
     }
 
@@ -253,10 +256,14 @@ bool SceneUnits::parse(const QString &text, double &su) const
     }
     bool ok = false;
     const double value = body.toDouble(&ok);
-    // "inf" and "nan" parse as numbers but are no length.
-    if (!ok || !std::isfinite(value))
+    if (!ok)
         return false;
-    su = value * mmPerUnit(m_unit) / kMmPerSu;
+    // "inf" and "nan" parse as numbers but are no length, nor is a number
+    // whose length overflows.
+    const double length = value * mmPerUnit(m_unit) / kMmPerSu;
+    if (!std::isfinite(length))
+        return false;
+    su = length;
     return true;
 }
 

@@ -287,6 +287,14 @@ TEST_F(SceneClipboardTest, UnknownAndNonSceneNodesAreSkipped)
     EXPECT_TRUE(connections(doc).empty());
     EXPECT_EQ(doc.undoStackNames().size(), undoDepth + 1);
     EXPECT_EQ(doc.undoText(), QStringLiteral("Paste"));
+
+    // Every node skipped: the "Paste" step records nothing and is dropped.
+    const std::size_t objectCount = doc.objects().size();
+    setClipboardJson(QJsonObject{{QStringLiteral("objects"), QJsonArray{nodes[0], nodes[2], 7, QStringLiteral("x")}}});
+    EXPECT_TRUE(SceneClipboard::paste(&doc, SceneClipboard::Offset).isEmpty());
+    EXPECT_EQ(doc.objects().size(), objectCount);
+    EXPECT_EQ(doc.undoStackNames().size(), undoDepth + 1);
+    EXPECT_FALSE(doc.hasActiveTransaction());
 }
 
 TEST_F(SceneClipboardTest, GroupsPasteWithTheirMembers)

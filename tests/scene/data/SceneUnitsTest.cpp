@@ -103,6 +103,37 @@ TEST_F(SceneUnitsTest, ParsesInTheCurrentUnit)
     }
 }
 
+// A number that reads well but whose length overflows is no length either:
+// an infinite coordinate would end in the drawing.
+TEST_F(SceneUnitsTest, LengthsBeyondTheRangeOfDoublesAreRefused)
+{
+    SceneUnits units;
+    const QString manyDigits = QStringLiteral("1") + QString(306, QLatin1Char('0'));
+    struct Case { SceneUnits::Unit unit; QString text; };
+    const Case cases[] = {
+        {SceneUnits::Kilometres, QStringLiteral("1e303")},
+        {SceneUnits::Kilometres, QStringLiteral("-1e303 km")},
+        {SceneUnits::Metres, QStringLiteral("1e306 m")},
+        {SceneUnits::Millimetres, QStringLiteral("1e308")},
+        {SceneUnits::Yards, QStringLiteral("1.7e308")},
+        {SceneUnits::FeetInches, manyDigits},
+        {SceneUnits::FeetInches, QStringLiteral("-") + manyDigits + QStringLiteral("'")},
+        {SceneUnits::FeetInches, QStringLiteral("0 ") + manyDigits + manyDigits},
+        {SceneUnits::FeetInches, QStringLiteral("5 ") + manyDigits},
+    };
+    for (const Case &c : cases) {
+        units.setUnit(c.unit);
+        double su = -123.0;
+        EXPECT_FALSE(units.parse(c.text, su)) << c.text.left(40).toStdString() << " unit " << c.unit;
+        EXPECT_EQ(su, -123.0) << c.text.left(40).toStdString();
+    }
+    // The largest lengths that still fit are taken.
+    units.setUnit(SceneUnits::Kilometres);
+    double su = 0.0;
+    EXPECT_TRUE(units.parse(QStringLiteral("1e300"), su));
+    EXPECT_DOUBLE_EQ(su, 1e307);
+}
+
 TEST_F(SceneUnitsTest, AutoScaledUnitStaysInItsSystem)
 {
     const SceneUnits units;
