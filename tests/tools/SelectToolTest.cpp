@@ -416,6 +416,28 @@ TEST_F(SelectToolTest, DimensionTextDragFollowsThePointerOnATurnedDimension)
         EXPECT_EQ(offset.z, c.expected.z);
         select({});
     }
+
+    // With its drawing built, the label itself ends under the pointer.
+    DimensionLinearObject *built = nullptr;
+    setUpStep([&] {
+        built = doc.addObject<DimensionLinearObject>();
+        built->setLocation({1000, 2000, 0});
+        built->setRotation({0, 0, 0.6});
+        built->setScale({1.5, 0.5, 1});
+        built->setPoint1({-3000, 0, 0});
+        built->setPoint2({3000, 0, 0});
+        built->setLinePoint({0, 2000, 0});
+        built->buildChildren(&doc);
+    });
+    select({built});
+    const QPointF handle = built->textHandleWorld();
+    const QPointF to = handle + QPointF(-700, 450);
+    EXPECT_TRUE(press(tool, handle, &doc));
+    EXPECT_TRUE(drag(tool, to, &doc));
+    built->regenerateChildren(); // as its view provider does on the change
+    EXPECT_TRUE(release(tool, to, &doc));
+    EXPECT_NEAR(built->textHandleWorld().x(), to.x(), 1e-6);
+    EXPECT_NEAR(built->textHandleWorld().y(), to.y(), 1e-6);
 }
 
 TEST_F(SelectToolTest, HoverReportsOnlyChanges)
