@@ -796,7 +796,9 @@ bool SelectTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docume
             gesture = TextDrag;
         }
         if (textDimension) {
-            const QPointF d = snapped(world - pressPoint);
+            // The offset is in the dimension's own frame, which may be turned or scaled.
+            const QPointF d = textDimension->worldToLocal(pressPoint + snapped(world - pressPoint))
+                              - textDimension->worldToLocal(pressPoint);
             const glm::dvec3 current = textDimension->textOffset();
             textDimension->setTextOffset({textStartOffset.x() + d.x(), textStartOffset.y() + d.y(), current.z});
         }

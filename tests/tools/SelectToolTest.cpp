@@ -376,6 +376,70 @@ TEST_F(SelectToolTest, DimensionTextDragKeepsItsHeightOffset)
     EXPECT_EQ(byId<DimensionLinearObject>(id)->textOffset(), glm::dvec3(40, 15, 7));
 }
 
+// The offset lives in the dimension's own frame: on a turned or scaled
+// dimension the label must still follow the pointer.
+TEST_F(SelectToolTest, DimensionTextDragFollowsThePointerOnATurnedDimension)
+{
+    const struct Case
+    {
+        const char *name;
+        double turn;
+        glm::dvec3 scale;
+        glm::dvec3 expected;
+    } cases[] = {
+        {"plain", 0.0, {1, 1, 1}, {310, -30, 7}},
+        {"turned a quarter", M_PI / 2.0, {1, 1, 1}, {-40, -280, 7}},
+        {"scaled twice", 0.0, {2, 2, 1}, {160, -5, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DimensionLinearObject *dimension = nullptr;
+        setUpStep([&] {
+            dimension = doc.addObject<DimensionLinearObject>();
+            dimension->setLocation({1000, 2000, 0});
+            dimension->setRotation({0, 0, c.turn});
+            dimension->setScale(c.scale);
+            dimension->setTextOffset({10, 20, 7});
+        });
+        const UniqueId id = dimension->id();
+        select({dimension});
+        const QPointF handle = dimension->textHandleWorld();
+        const QPointF to = handle + QPointF(300, -50);
+        expectStep("Move Dimension Text", [&] {
+            EXPECT_TRUE(press(tool, handle, &doc));
+            EXPECT_TRUE(drag(tool, to, &doc));
+            EXPECT_TRUE(release(tool, to, &doc));
+        });
+        const glm::dvec3 offset = byId<DimensionLinearObject>(id)->textOffset();
+        EXPECT_NEAR(offset.x, c.expected.x, 1e-6);
+        EXPECT_NEAR(offset.y, c.expected.y, 1e-6);
+        EXPECT_EQ(offset.z, c.expected.z);
+        select({});
+    }
+
+    // With its drawing built, the label itself ends under the pointer.
+    DimensionLinearObject *built = nullptr;
+    setUpStep([&] {
+        built = doc.addObject<DimensionLinearObject>();
+        built->setLocation({1000, 2000, 0});
+        built->setRotation({0, 0, 0.6});
+        built->setScale({1.5, 0.5, 1});
+        built->setPoint1({-3000, 0, 0});
+        built->setPoint2({3000, 0, 0});
+        built->setLinePoint({0, 2000, 0});
+        built->buildChildren(&doc);
+    });
+    select({built});
+    const QPointF handle = built->textHandleWorld();
+    const QPointF to = handle + QPointF(-700, 450);
+    EXPECT_TRUE(press(tool, handle, &doc));
+    EXPECT_TRUE(drag(tool, to, &doc));
+    built->regenerateChildren(); // as its view provider does on the change
+    EXPECT_TRUE(release(tool, to, &doc));
+    EXPECT_NEAR(built->textHandleWorld().x(), to.x(), 1e-6);
+    EXPECT_NEAR(built->textHandleWorld().y(), to.y(), 1e-6);
+}
+
 TEST_F(SelectToolTest, HoverReportsOnlyChanges)
 {
     PolylineObject *p = polyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}});
