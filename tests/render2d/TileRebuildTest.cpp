@@ -435,3 +435,29 @@ TEST_F(TileRebuild, ANewLiftDropsTheRunningOne)
     EXPECT_TRUE(b->lifted);
     EXPECT_GE(a->fillStart, 0); // back in its tile
 }
+
+TEST_F(TileRebuild, OnlyRecordsWiderThanATileGoToTheOversizedBucket)
+{
+    Renderable2D *exact = add({0, 100, 4096, 10});
+    Renderable2D *wider = add({0, 300, 4096.5, 10});
+    Renderable2D *taller = add({100, 0, 10, 4097});
+    ASSERT_DOUBLE_EQ(exact->worldBounds.width(), 4096.0);
+    frame();
+    EXPECT_EQ(exact->tileKey, TileKeys::make(0, 0));
+    EXPECT_EQ(wider->tileKey, TileKeys::kOversized);
+    EXPECT_EQ(taller->tileKey, TileKeys::kOversized);
+
+    // Blanking works on the bucket's buffers, and is a no-op for a record
+    // whose tile went away meanwhile.
+    QRhiResourceUpdateBatch *batch = m_rhi->rhi()->nextResourceUpdateBatch();
+    const qint64 before = s.frameStats.uploadBytes;
+    s.degenerateInTile(*wider, batch);
+    EXPECT_GT(s.frameStats.uploadBytes, before);
+    const qint64 key = exact->tileKey;
+    s.releaseTileBuffers(s.tiles[key]);
+    s.tiles.remove(key);
+    const qint64 afterBucket = s.frameStats.uploadBytes;
+    s.degenerateInTile(*exact, batch);
+    EXPECT_EQ(s.frameStats.uploadBytes, afterBucket);
+    batch->release();
+}

@@ -168,3 +168,95 @@ TEST(TransPool, StreamOrdersBackToFrontAndSkipsLifted)
     s.rebuildTransStream(nullptr, {&tile});
     EXPECT_EQ(s.streamRecords.size(), 2u);
 }
+
+// Which parts of one record a bake puts into the tile, the pool lists and
+// the bounds, across the cases that decide it.
+TEST(TransPool, BakeDecidesPartsListsAndBoundsPerRecord)
+{
+    using Geometry = Renderable2D::ProjectedGeometry;
+    struct Case
+    {
+        const char *name;
+        void (*setup)(Renderable2D &);
+        bool fillInTile;
+        bool strokeInTile;
+        bool listedTrans;
+        bool listedTextured;
+        bool growsBounds;
+    };
+    const Case cases[] = {
+        {"fill opacity leaves the stroke opaque", [](Renderable2D &r) { r.fillOpacity = 0.5; }, false, true, true,
+         false, true},
+        {"projection segments bake nothing",
+         [](Renderable2D &r) {
+             auto g = std::make_shared<Geometry>();
+             g->segments.append(Geometry::Segment{});
+             r.projected = g;
+         },
+         false, false, false, false, false},
+        {"textured record without stroke",
+         [](Renderable2D &r) {
+             r.fillKind = Renderable2D::FillTexture;
+             r.hasStroke = false;
+         },
+         false, false, false, true, true},
+        {"textured record keeps its opaque stroke",
+         [](Renderable2D &r) { r.fillKind = Renderable2D::FillTexture; }, false, true, false, true, true},
+        {"nothing bakeable but a pool slot",
+         [](Renderable2D &r) {
+             r.fillKind = Renderable2D::FillNone;
+             r.hasStroke = false;
+             r.transFillStart = 0;
+             r.transFillCount = 3;
+         },
+         false, false, true, false, false},
+        {"nothing bakeable and no slot",
+         [](Renderable2D &r) {
+             r.fillKind = Renderable2D::FillNone;
+             r.hasStroke = false;
+         },
+         false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        Scene2DRenderer s;
+        Renderable2D *r = translucent(s, {0, 0, 10, 10}, 1.0);
+        c.setup(*r);
+        TileBuild b;
+        Scene2DRenderer::bakeObjectIntoBuild(*r, b, 1.0);
+        EXPECT_EQ(!b.fillIdx.isEmpty(), c.fillInTile) << c.name;
+        EXPECT_EQ(!b.strokeIdx.isEmpty(), c.strokeInTile) << c.name;
+        EXPECT_EQ(b.transRecords.contains(r), c.listedTrans) << c.name;
+        EXPECT_EQ(b.texturedRecords.contains(r), c.listedTextured) << c.name;
+        EXPECT_EQ(b.bounds, c.growsBounds ? r->worldBounds : QRectF()) << c.name;
+        if (!c.fillInTile && !c.listedTrans)
+            EXPECT_EQ(r->fillStart, -1) << c.name;
+    }
+
+    // An odd last float is ignored; the indices are copied as they are.
+    Scene2DRenderer s;
+    Renderable2D *r = translucent(s, {0, 0, 10, 10}, 1.0);
+    r->hasStroke = false;
+    r->solidFill.vertices = {0, 0, 10, 0, 0, 10, 5};
+    r->solidFill.indices = {0, 1, 2, 2, 1, 7};
+    TileBuild b;
+    Scene2DRenderer::bakeObjectIntoBuild(*r, b, 1.0);
+    EXPECT_EQ(r->fillCount, 3);
+    EXPECT_EQ(b.fillVerts.size(), 3);
+    EXPECT_EQ(b.fillIdx, (QList<quint32>{0, 1, 2, 2, 1, 7}));
+}
+
+TEST(TransPool, TileKeysPutTheColumnHighAndTheRowLow)
+{
+    using namespace VRO::TileKeys;
+    // Centred at x = -1: column -1, its sign filling the high half.
+    const qint64 left = forBounds(QRectF(-2, 5, 2, 2), 16000.0);
+    EXPECT_EQ(quint64(left) >> 32, 0xFFFFFFFFu);
+    EXPECT_EQ(quint32(quint64(left)), 0u);
+    // A negative row stays in the low half only.
+    EXPECT_EQ(make(3, -1), qint64((quint64(3) << 32) | 0xFFFFFFFFu));
+    EXPECT_NE(make(0, -1), make(-1, -1));
+    // Out of range or NaN centres take the lowest column rather than wrapping.
+    EXPECT_EQ(floorToInt32(1e300), std::numeric_limits<qint32>::min());
+    EXPECT_EQ(floorToInt32(std::nan("")), std::numeric_limits<qint32>::min());
+    EXPECT_EQ(floorToInt32(-0.5), -1);
+}
