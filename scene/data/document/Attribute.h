@@ -30,17 +30,17 @@ public:
 
     virtual QVariant toVariant() const = 0;
     virtual void fromVariant(const QVariant &value) = 0;
-    // Takes the stored CBOR item under `reader` as fromVariant() takes that
-    // item decoded (readCborVariant), and moves past it. False on damage or
-    // on a form this kind leaves to the caller's general reading; the value
-    // and the reader are then unspecified.
-    virtual bool readCbor(QCborStreamReader &reader);
     virtual QString typeName() const = 0;
     // A new heap copy of the value only: no name, no container, time 0.
     virtual Attribute *clone() const = 0;
     virtual void resolveLinks(Document *document);
     virtual void resolveLinkPointers(Document *document);
     virtual void registerLinkDependencies(Document *document);
+    // Takes the stored CBOR item under `reader` as fromVariant() takes that
+    // item decoded (readCborVariant), and moves past it. False on damage or
+    // on a form this kind leaves to the caller's general reading; the value
+    // and the reader are then unspecified.
+    virtual bool readCbor(QCborStreamReader &reader);
     // As registerLinkDependencies, for a caller that knows the owner's id:
     // finding the owner from the container is a cross cast per link.
     virtual void registerLinkDependenciesOf(Document *document, const UniqueId &owner);

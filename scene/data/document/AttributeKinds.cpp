@@ -780,7 +780,9 @@ Attribute *AttributeLinkList::clone() const
 void AttributeLinkList::resolveLinks(Document *document)
 {
     // Entries resolved before are counted already; only those found now add
-    // their reference.
+    // their reference. Undo and redo re-resolve whole lists (a space's
+    // members) once per object they bring back, so resolved entries are not
+    // looked up again.
     if (!document)
         return;
     DocumentObject *owner = owningObject();
@@ -795,10 +797,13 @@ void AttributeLinkList::resolveLinks(Document *document)
 }
 void AttributeLinkList::resolveLinkPointers(Document *document)
 {
-    m_objects.resize(m_ids.size(), nullptr);
+    // Rebuilt from the ids alone: a pointer kept from before (a copy made in
+    // another document) could name an object this document does not hold.
+    if (!document)
+        return;
+    m_objects.assign(m_ids.size(), nullptr);
     for (size_t i = 0; i < m_ids.size(); ++i)
-        if (!m_objects[i] && document)
-            m_objects[i] = document->objectById(m_ids[i]);
+        m_objects[i] = document->objectById(m_ids[i]);
 }
 void AttributeLinkList::registerLinkDependencies(Document *document)
 {
@@ -862,11 +867,12 @@ void AttributeLinkList::removeLinkWithoutNotify(DocumentObject *object)
 {
     if (!object)
         return;
-    auto it = std::find(m_objects.begin(), m_objects.end(), object);
-    if (it == m_objects.end())
-        return;
+    // Recorded and stamped as a change even when the object is not listed.
     aboutToSetValue();
     setModifiedTime(nowSeconds());
+    auto it = std::find(m_objects.begin(), m_objects.end(), object);
+    if (it == m_objects.end())
+        return; // the graph counts this list's references: none to drop
     DocumentObject *owner = nullptr;
     if (Document *document = graphDocument(*this, owner))
         document->dependencyGraph().removeDependency(owner->id(), object->id());

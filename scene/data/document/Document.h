@@ -206,10 +206,6 @@ signals:
     void redone(const QString &name);
     void objectAdded(VRO::DocumentObject *object);
     void bulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
-    // Before a removal (undo and redo taking objects away among them) reads
-    // the object's state for the history: a listener showing a value it has
-    // not applied puts the object's own value back here.
-    void aboutToRecordRemoval(VRO::DocumentObject *object);
     // After the removal is recorded, before the object goes.
     void aboutToRemoveObject(VRO::DocumentObject *object);
     void objectRemoved(const VRO::UniqueId &id);
@@ -218,6 +214,12 @@ signals:
     void activeObjectTypeChanged(VRO::DocumentObject *type);
     void activeDepartmentChanged(VRO::DocumentObject *department);
     void activeContainerChanged(VRO::DocumentObject *container);
+    // The two below come after the fourteen above, whose indices listeners
+    // may rely on.
+    // Before a removal (undo and redo taking objects away among them) reads
+    // the object's state for the history: a listener showing a value it has
+    // not applied puts the object's own value back here.
+    void aboutToRecordRemoval(VRO::DocumentObject *object);
     // A change one of its objects announced, after its objectChanged: a view
     // of every object listens here once instead of connecting to each.
     void objectChangeAnnounced(VRO::DocumentObject *object);

@@ -9,6 +9,7 @@
 
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace VRO;
@@ -317,4 +318,111 @@ TEST(AttributeKinds, CloneCopiesValueOnly)
     obj.parentGroup.setLink(&target);
     std::unique_ptr<Attribute> link(obj.parentGroup.clone());
     EXPECT_EQ(static_cast<AttributeLink *>(link.get())->linkedObject(), &target);
+}
+
+// Removing an object the list does not hold leaves the lists and the graph
+// alone, yet is a change all the same: the prior list is recorded, the time
+// stamped and the change signalled.
+TEST(AttributeKinds, RemovingAnAbsentLinkIsStillARecordedChange)
+{
+    Document doc;
+    auto *owner = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *x = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *y = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    owner->members.addLink(y);
+    owner->attachParent.setLink(x); // another reference of the owner to x
+    owner->members.setModifiedTime(0);
+
+    struct Case
+    {
+        const char *name;
+        bool notify;
+    };
+    for (const Case &c : {Case{"removeLink", true}, Case{"removeLinkWithoutNotify", false}}) {
+        SCOPED_TRACE(c.name);
+        owner->members.setModifiedTime(0);
+        SignalCounter changed(owner, &DocumentObject::objectChanged);
+        doc.openTransaction(QStringLiteral("Remove absent"));
+        if (c.notify)
+            owner->members.removeLink(x);
+        else
+            owner->members.removeLinkWithoutNotify(x);
+        ASSERT_EQ(doc.activeTransaction()->snapshots().size(), 1u);
+        EXPECT_EQ(doc.activeTransaction()->snapshots()[0].propertyName, QStringLiteral("Members"));
+        EXPECT_EQ(doc.activeTransaction()->snapshots()[0].priorValue, QVariant(QVariantList{y->id().toString()}));
+        doc.commitTransaction();
+        EXPECT_NE(owner->members.modifiedTime(), 0u);
+        EXPECT_EQ(changed.count(), c.notify ? 1 : 0);
+        EXPECT_EQ(owner->members.linkedIds(), std::vector<UniqueId>{y->id()});
+        EXPECT_EQ(owner->members.linkedObjects(), std::vector<DocumentObject *>{y});
+        EXPECT_EQ(doc.dependencyGraph().referenceCount(owner->id(), x->id()), 1);
+        EXPECT_EQ(doc.dependencyGraph().referenceCount(owner->id(), y->id()), 1);
+    }
+    // Without an owner document there is nothing to record; the time is
+    // stamped all the same.
+    AttributeLinkList loose;
+    loose.removeLinkWithoutNotify(x);
+    EXPECT_NE(loose.modifiedTime(), 0u);
+}
+
+// Resolving pointers finds each from its id in the document it is given: a
+// pointer carried over from elsewhere (a copy of the list) is replaced.
+TEST(AttributeKinds, LinkListPointersAreRebuiltFromIds)
+{
+    TestObject elsewhere, missingHere;
+    AttributeLinkList source;
+    source.addLink(&elsewhere);
+    source.addLink(&missingHere);
+
+    Document doc;
+    auto here = std::make_unique<TestObject>();
+    here->setId(elsewhere.id());
+    auto *counterpart = static_cast<TestObject *>(doc.addObject(std::move(here)));
+
+    std::unique_ptr<Attribute> copy(source.clone());
+    auto &list = static_cast<AttributeLinkList &>(*copy);
+    ASSERT_EQ(list.linkedObjects(), (std::vector<DocumentObject *>{&elsewhere, &missingHere}));
+    list.resolveLinkPointers(&doc);
+    EXPECT_EQ(list.linkedObjects(), (std::vector<DocumentObject *>{counterpart, nullptr}));
+    EXPECT_EQ(list.linkedIds(), (std::vector<UniqueId>{elsewhere.id(), missingHere.id()}));
+
+    // Resolving a list that is resolved already changes no count in the graph.
+    auto *owner = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    owner->members.addLink(counterpart);
+    owner->members.resolveLinks(&doc);
+    owner->members.resolveLinkPointers(&doc);
+    EXPECT_EQ(owner->members.linkedObjects(), std::vector<DocumentObject *>{counterpart});
+    EXPECT_EQ(doc.dependencyGraph().referenceCount(owner->id(), counterpart->id()), 1);
+}
+
+// The virtual operations every kind shares come in one fixed order right
+// after the destructor; the link kinds' own test follows them. Read from the
+// Itanium C++ ABI form of a pointer to a virtual member (1 + its byte offset
+// in the table; a virtual destructor takes the first two entries).
+TEST(AttributeKinds, VirtualOperationsInDeclaredOrder)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+    const auto slotOf = [](auto member) {
+        std::ptrdiff_t raw = 0;
+        static_assert(sizeof(member) >= sizeof(raw));
+        std::memcpy(&raw, &member, sizeof(raw));
+        EXPECT_EQ(raw % std::ptrdiff_t(sizeof(void *)), 1) << "not a virtual member";
+        return (raw - 1) / std::ptrdiff_t(sizeof(void *));
+    };
+    const std::ptrdiff_t order[] = {
+        slotOf(&Attribute::toVariant),
+        slotOf(&Attribute::fromVariant),
+        slotOf(&Attribute::typeName),
+        slotOf(&Attribute::clone),
+        slotOf(&Attribute::resolveLinks),
+        slotOf(&Attribute::resolveLinkPointers),
+        slotOf(&Attribute::registerLinkDependencies),
+    };
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_EQ(order[i], std::ptrdiff_t(i) + 2) << "operation " << i;
+    EXPECT_GT(slotOf(&AttributeLink::isLinkAttribute), order[std::size(order) - 1]);
+    EXPECT_EQ(slotOf(&AttributeLink::isLinkAttribute), slotOf(&AttributeLinkList::isLinkAttribute));
+#else
+    GTEST_SKIP() << "reads the Itanium C++ ABI";
+#endif
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaMethod>
+
 using namespace VRO;
 
 namespace {
@@ -327,4 +329,37 @@ TEST(Document, DestroyingWithOpenTransactionIsSilent)
         QObject::connect(doc.get(), &Document::objectRemoved, [&] { ++emitted; });
     }
     EXPECT_EQ(emitted, 0);
+}
+
+// Listeners may find the document's signals by index: the fourteen come
+// first, in their fixed order, and the document has no slots or properties
+// of its own beyond them.
+TEST(Document, SignalsInTheirFixedOrder)
+{
+    const QMetaObject &meta = Document::staticMetaObject;
+    const QStringList expected = {
+        QStringLiteral("transactionOpened(QString)"),
+        QStringLiteral("transactionCommitted()"),
+        QStringLiteral("transactionAborted()"),
+        QStringLiteral("undone(QString)"),
+        QStringLiteral("redone(QString)"),
+        QStringLiteral("objectAdded(VRO::DocumentObject*)"),
+        QStringLiteral("bulkObjectsAdded(QList<VRO::DocumentObject*>)"),
+        QStringLiteral("aboutToRemoveObject(VRO::DocumentObject*)"),
+        QStringLiteral("objectRemoved(VRO::UniqueId)"),
+        QStringLiteral("documentModified(bool)"),
+        QStringLiteral("activeDesignLayerChanged(VRO::DocumentObject*)"),
+        QStringLiteral("activeObjectTypeChanged(VRO::DocumentObject*)"),
+        QStringLiteral("activeDepartmentChanged(VRO::DocumentObject*)"),
+        QStringLiteral("activeContainerChanged(VRO::DocumentObject*)"),
+    };
+    ASSERT_GE(meta.methodCount() - meta.methodOffset(), int(expected.size()));
+    for (int i = 0; i < int(expected.size()); ++i) {
+        const QMetaMethod method = meta.method(meta.methodOffset() + i);
+        EXPECT_EQ(QString::fromLatin1(method.methodSignature()), expected[i]) << "index " << i;
+        EXPECT_EQ(method.methodType(), QMetaMethod::Signal) << "index " << i;
+    }
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        EXPECT_EQ(meta.method(i).methodType(), QMetaMethod::Signal) << meta.method(i).methodSignature().constData();
+    EXPECT_EQ(meta.propertyCount(), meta.propertyOffset());
 }

@@ -89,4 +89,13 @@ TEST(UniqueId, HashesAgreeAndTravelInVariants)
     EXPECT_EQ(v.value<UniqueId>(), id);
     EXPECT_EQ(QMetaType::fromName("VRO::UniqueId"), QMetaType::fromType<UniqueId>());
     EXPECT_TRUE(QMetaType::fromName("QList<VRO::UniqueId>").isValid());
+
+    // Variants holding ids compare as the ids do.
+    EXPECT_TRUE(QMetaType::fromType<UniqueId>().isEqualityComparable());
+    EXPECT_TRUE(QMetaType::fromType<UniqueId>().isOrdered());
+    const UniqueId other;
+    EXPECT_EQ(QVariant::fromValue(id), QVariant::fromValue(copy));
+    EXPECT_NE(QVariant::fromValue(id), QVariant::fromValue(other));
+    const auto order = QVariant::compare(QVariant::fromValue(id), QVariant::fromValue(other));
+    EXPECT_EQ(order < 0, id < other);
 }
