@@ -456,6 +456,30 @@ TEST_F(LightingDeviceTest, DroppingOnARigMemberRehostsThroughOneHangingConnectio
     }
 }
 
+TEST_F(LightingDeviceTest, ARefusedDropLeavesTheDeviceWhereItWas)
+{
+    // Hanging a device from one of its own parts would make it its own
+    // parent: the drop is refused and the device stays in its group, placed
+    // as before, with no connection.
+    LightingDevice *device = fixture();
+    device->setLocation({40.0, 50.0, 0.0});
+    SceneGroup *group = groupOf({device});
+    group->setLocation({100.0, 0.0, 0.0});
+    const Transform3D before = device->localTransform();
+
+    for (SceneObject *part : {static_cast<SceneObject *>(base), static_cast<SceneObject *>(head)}) {
+        RigDropTarget onPart;
+        onPart.targetId = part->id();
+        onPart.point = {500.0, 0.0, 6000.0};
+        inTransaction([&] { device->moveRigConnectionPoint(0, onPart, true); });
+        EXPECT_EQ(device->parentGroupLink().linkedObject(), group);
+        EXPECT_TRUE(group->childrenLink().contains(device->id()));
+        EXPECT_TRUE(device->attachParentLink().linkedId().isNull());
+        EXPECT_EQ(device->localTransform(), before);
+        EXPECT_TRUE(connectionsFrom(*doc, device).empty());
+    }
+}
+
 TEST_F(LightingDeviceTest, DroppingInFreeSpaceUnhangsAndKeepsTheWorldPlacement)
 {
     LightingDevice *device = fixture();
