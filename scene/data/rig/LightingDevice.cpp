@@ -8,6 +8,7 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace VRO {
@@ -33,7 +34,10 @@ void moveAnchorTo(SceneObject *object, const glm::dvec3 &anchor, const glm::dvec
     Transform3D rotationOnly;
     rotationOnly.rotation = local.rotation;
     const glm::dvec3 turned = glm::dvec3(rotationOnly.toMatrix() * glm::dvec4(local.scale * anchor, 0.0));
-    object->setLocation(p - turned);
+    const glm::dvec3 location = p - turned;
+    // A parent scaled to nothing has no frame to solve in; the object stays.
+    if (std::isfinite(location.x) && std::isfinite(location.y) && std::isfinite(location.z))
+        object->setLocation(location);
 }
 
 // Pairs source and copy children by position, to any depth; the first entry

@@ -372,6 +372,27 @@ TEST_F(LightingDeviceTest, MovingTheHangingPointWithoutRehostingPutsTheAnchorOnT
     }
 }
 
+TEST_F(LightingDeviceTest, ADragUnderAFlattenedGroupLeavesTheLocationAlone)
+{
+    // A group scaled to nothing along one axis has no frame to solve the
+    // drag in: the device stays where it is instead of taking a location
+    // that is not a number.
+    LightingDevice *device = fixture();
+    device->setLocation({10.0, 20.0, 30.0});
+    SceneGroup *group = groupOf({device});
+    for (const glm::dvec3 &scale : {glm::dvec3(1.0, 1.0, 0.0), glm::dvec3(0.0, 0.0, 0.0)}) {
+        SCOPED_TRACE(scale.x);
+        group->setScale(scale);
+        RigDropTarget target;
+        target.point = {1234.5, -678.25, 4321.0};
+        device->moveRigConnectionPoint(0, target, false);
+        EXPECT_EQ(device->location(), glm::dvec3(10.0, 20.0, 30.0));
+        // Dropped in free space it is unhung in place, also without a frame.
+        inTransaction([&] { device->moveRigConnectionPoint(0, target, true); });
+        EXPECT_EQ(device->location(), glm::dvec3(10.0, 20.0, 30.0));
+    }
+}
+
 TEST_F(LightingDeviceTest, DroppingOnARigMemberRehostsThroughOneHangingConnection)
 {
     LightingDevice *device = fixture();
