@@ -5,6 +5,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/SceneObject3D.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -16,15 +17,18 @@ namespace {
 // Deeper than this a group's content is not searched for meshes.
 constexpr int maxMeshSearchDepth = 9;
 
-// Each group is searched once: one listed many times, or inside itself (a
-// damaged file), would otherwise multiply the search at every level.
-bool subtreeHasDrawableMesh(const DocumentObject *object, int depth, QSet<const DocumentObject *> &searched)
+// Each object is searched again only where it sits higher than before: one
+// listed many times, or inside itself (a damaged file), would otherwise
+// multiply the search at every level, while one met deep first may still
+// hold a mesh within reach where it is listed higher up.
+bool subtreeHasDrawableMesh(const DocumentObject *object, int depth, QHash<const DocumentObject *, int> &searched)
 {
     if (depth >= maxMeshSearchDepth || !object)
         return false;
-    if (searched.contains(object))
+    const auto seen = searched.constFind(object);
+    if (seen != searched.cend() && *seen <= depth)
         return false;
-    searched.insert(object);
+    searched.insert(object, depth);
     if (const auto *mesh = qobject_cast<const SceneObject3D *>(object)) {
         if (!mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             return true;
@@ -65,7 +69,7 @@ bool AssetInstance::hasProjected2D() const
         top = group;
         group = qobject_cast<const SceneGroup *>(group->parentGroupLink().linkedObject());
     }
-    QSet<const DocumentObject *> searched;
+    QHash<const DocumentObject *, int> searched;
     return top && subtreeHasDrawableMesh(top, 0, searched);
 }
 

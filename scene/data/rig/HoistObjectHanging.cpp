@@ -122,7 +122,9 @@ glm::dmat4 hangingParentFrame(const SceneObject *object)
 void setWorldLocation(SceneObject *object, const glm::dvec3 &world)
 {
     const glm::dvec4 local = glm::inverse(hangingParentFrame(object)) * glm::dvec4(world, 1.0);
-    object->setLocation(glm::dvec3(local));
+    // A parent scaled to nothing has no frame to solve in; the object stays.
+    if (std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z))
+        object->setLocation(glm::dvec3(local));
 }
 
 void leaveGroupKeepingPlacement(SceneObject *object)

@@ -8,6 +8,7 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace VRO {
@@ -33,31 +34,10 @@ void moveAnchorTo(SceneObject *object, const glm::dvec3 &anchor, const glm::dvec
     Transform3D rotationOnly;
     rotationOnly.rotation = local.rotation;
     const glm::dvec3 turned = glm::dvec3(rotationOnly.toMatrix() * glm::dvec4(local.scale * anchor, 0.0));
-    object->setLocation(p - turned);
-}
-
-// Hangs the device from the target by its single hanging connection, or
-// unhangs it for a drop in free space, in the caller's transaction.
-void rehost(Document *document, SceneObject *device, const RigDropTarget &target, const glm::dvec3 &anchor)
-{
-    if (!document)
-        return;
-    auto *position = dynamic_cast<AttributeLink *>(device->attributeByName(QStringLiteral("position")));
-    if (target.targetId.isNull()) {
-        moveAnchorTo(device, anchor, target.point);
-        rehostHangingConnection(document, device, target, anchor, true, {});
-        if (position)
-            position->clearLink();
-        return;
-    }
-    auto *host = qobject_cast<SceneObject *>(document->objectById(target.targetId));
-    // Hanging from oneself would make the placement its own parent.
-    if (!host || host == device)
-        return;
-    // A device hung from a rig member belongs to it alone.
-    leaveGroupKeepingPlacement(device);
-    if (rehostHangingConnection(document, device, target, anchor, true, {}) && position)
-        position->setLink(host);
+    const glm::dvec3 location = p - turned;
+    // A parent scaled to nothing has no frame to solve in; the object stays.
+    if (std::isfinite(location.x) && std::isfinite(location.y) && std::isfinite(location.z))
+        object->setLocation(location);
 }
 
 // Pairs source and copy children by position, to any depth; the first entry
@@ -221,7 +201,9 @@ void LightingDevice::moveRigConnectionPoint(int index, const RigDropTarget &targ
             anchor = connection->fromPoint();
     }
     if (commit) {
-        rehost(doc, this, target, anchor);
+        // Hangs the device by its single hanging connection, or unhangs it
+        // for a drop in free space; a refused host leaves it untouched.
+        rehostHangingConnection(doc, this, target, anchor, true, {});
         return;
     }
     moveAnchorTo(this, anchor, target.point);

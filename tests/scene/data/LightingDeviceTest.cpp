@@ -372,6 +372,27 @@ TEST_F(LightingDeviceTest, MovingTheHangingPointWithoutRehostingPutsTheAnchorOnT
     }
 }
 
+TEST_F(LightingDeviceTest, ADragUnderAFlattenedGroupLeavesTheLocationAlone)
+{
+    // A group scaled to nothing along one axis has no frame to solve the
+    // drag in: the device stays where it is instead of taking a location
+    // that is not a number.
+    LightingDevice *device = fixture();
+    device->setLocation({10.0, 20.0, 30.0});
+    SceneGroup *group = groupOf({device});
+    for (const glm::dvec3 &scale : {glm::dvec3(1.0, 1.0, 0.0), glm::dvec3(0.0, 0.0, 0.0)}) {
+        SCOPED_TRACE(scale.x);
+        group->setScale(scale);
+        RigDropTarget target;
+        target.point = {1234.5, -678.25, 4321.0};
+        device->moveRigConnectionPoint(0, target, false);
+        EXPECT_EQ(device->location(), glm::dvec3(10.0, 20.0, 30.0));
+        // Dropped in free space it is unhung in place, also without a frame.
+        inTransaction([&] { device->moveRigConnectionPoint(0, target, true); });
+        EXPECT_EQ(device->location(), glm::dvec3(10.0, 20.0, 30.0));
+    }
+}
+
 TEST_F(LightingDeviceTest, DroppingOnARigMemberRehostsThroughOneHangingConnection)
 {
     LightingDevice *device = fixture();
@@ -453,6 +474,30 @@ TEST_F(LightingDeviceTest, DroppingOnARigMemberRehostsThroughOneHangingConnectio
         EXPECT_EQ(device->attachParentLink().linkedObject(), second);
         EXPECT_EQ(device->localTransform(), before);
         EXPECT_EQ(connectionsFrom(*doc, device).size(), 1u);
+    }
+}
+
+TEST_F(LightingDeviceTest, ARefusedDropLeavesTheDeviceWhereItWas)
+{
+    // Hanging a device from one of its own parts would make it its own
+    // parent: the drop is refused and the device stays in its group, placed
+    // as before, with no connection.
+    LightingDevice *device = fixture();
+    device->setLocation({40.0, 50.0, 0.0});
+    SceneGroup *group = groupOf({device});
+    group->setLocation({100.0, 0.0, 0.0});
+    const Transform3D before = device->localTransform();
+
+    for (SceneObject *part : {static_cast<SceneObject *>(base), static_cast<SceneObject *>(head)}) {
+        RigDropTarget onPart;
+        onPart.targetId = part->id();
+        onPart.point = {500.0, 0.0, 6000.0};
+        inTransaction([&] { device->moveRigConnectionPoint(0, onPart, true); });
+        EXPECT_EQ(device->parentGroupLink().linkedObject(), group);
+        EXPECT_TRUE(group->childrenLink().contains(device->id()));
+        EXPECT_TRUE(device->attachParentLink().linkedId().isNull());
+        EXPECT_EQ(device->localTransform(), before);
+        EXPECT_TRUE(connectionsFrom(*doc, device).empty());
     }
 }
 

@@ -273,3 +273,28 @@ TEST_F(SceneObject3DTest, MeshSearchTakesEachGroupOnce)
         EXPECT_EQ(instance.hasProjected2D(), withMesh);
     }
 }
+
+TEST_F(SceneObject3DTest, AGroupMetDeepFirstIsStillSearchedWhereItSitsHigher)
+{
+    // The top group lists a chain of seven groups ending in `holder`, then
+    // `holder` itself (a group listed twice, as a damaged file may have it).
+    // Reached at the end of the chain its mesh lies too deep; listed right
+    // under the top it is two levels down and counts.
+    SceneGroup top, holder;
+    std::vector<std::unique_ptr<SceneGroup>> chain(7);
+    for (auto &g : chain)
+        g = std::make_unique<SceneGroup>();
+    top.childrenLink().addLink(chain.front().get());
+    for (size_t i = 1; i < chain.size(); ++i)
+        chain[i - 1]->childrenLink().addLink(chain[i].get());
+    chain.back()->childrenLink().addLink(&holder);
+    SceneObject3D body;
+    body.setMesh(kTriangle, {});
+    holder.childrenLink().addLink(&body);
+    AssetInstance instance;
+    instance.parentGroupLink().setLink(&top);
+    EXPECT_FALSE(instance.hasProjected2D());
+
+    top.childrenLink().addLink(&holder);
+    EXPECT_TRUE(instance.hasProjected2D());
+}
