@@ -799,9 +799,9 @@ void AttributeLinkList::resolveLinkPointers(Document *document)
 {
     // Rebuilt from the ids alone: a pointer kept from before (a copy made in
     // another document) could name an object this document does not hold.
+    m_objects.assign(m_ids.size(), nullptr);
     if (!document)
         return;
-    m_objects.assign(m_ids.size(), nullptr);
     for (size_t i = 0; i < m_ids.size(); ++i)
         m_objects[i] = document->objectById(m_ids[i]);
 }

@@ -385,6 +385,10 @@ TEST(AttributeKinds, LinkListPointersAreRebuiltFromIds)
     list.resolveLinkPointers(&doc);
     EXPECT_EQ(list.linkedObjects(), (std::vector<DocumentObject *>{counterpart, nullptr}));
     EXPECT_EQ(list.linkedIds(), (std::vector<UniqueId>{elsewhere.id(), missingHere.id()}));
+    std::unique_ptr<Attribute> loose(source.clone());
+    static_cast<AttributeLinkList &>(*loose).resolveLinkPointers(nullptr);
+    EXPECT_EQ(static_cast<AttributeLinkList &>(*loose).linkedObjects(), (std::vector<DocumentObject *>{nullptr, nullptr}))
+        << "without a document no entry names an object";
 
     // Resolving a list that is resolved already changes no count in the graph.
     auto *owner = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
