@@ -57,12 +57,15 @@ struct MenuProbe
 {
     QList<Entry> entries;
     bool shown = false;
+    // Owns the pending look at the menu: when no menu opens, the timer would
+    // otherwise fire in a later test's menu with this probe long gone.
+    QObject pending;
 
     bool open(Canvas2DView &view, const UniqueId &filtered = UniqueId::createNull(),
               const QString &trigger = QString(), const std::function<void()> &beforeTrigger = {})
     {
         entries.clear();
-        QTimer::singleShot(0, [this, trigger, beforeTrigger] {
+        QTimer::singleShot(0, &pending, [this, trigger, beforeTrigger] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
