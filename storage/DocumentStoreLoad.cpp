@@ -388,6 +388,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     stats.sqlNs = objectsStart - createdWhileReading;
     const qsizetype n = qsizetype(rows.size());
     const QString readingObjects = QStringLiteral("Reading objects\u2026");
+    // The rows are all read before the first chunk is waited for, so the
+    // reading phase reports each chunk's share here, in order.
     report(1, 0.0, readingObjects);
     for (const auto &fill : fills) {
         const qsizetype end = fill->begin + qsizetype(fill->items.size());
@@ -411,7 +413,10 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     qint64 waitNs = 0;
     {
         const qsizetype step = reportStep(n, 63, 32);
-        // Filling and adding each take half of the phase.
+        // Filling and adding each take half of the phase: the chunks are
+        // filled and added in turn, so separate ranges for the two would
+        // send the bar back at every chunk; one measure over both keeps
+        // it moving forward.
         const double span = 2.0 * double(std::max<qsizetype>(1, n));
         qsizetype filled = 0;
         // Rows of one type come in runs: the count of a run is added at once.
