@@ -69,6 +69,13 @@ QList<EditableAttribute> DataTagInstance::editableAttributes() const
     return rows;
 }
 
+void DataTagInstance::onReferencedObjectRemoved(DocumentObject *removed)
+{
+    CompositeObject::onReferencedObjectRemoved(removed);
+    if (removed && m_targetObject.linkedId() == removed->id())
+        m_targetObject.clearLink();
+}
+
 bool DataTagInstance::leaderActive() const
 {
     return m_placement.value() == int(TagPlacement::WithLeader);

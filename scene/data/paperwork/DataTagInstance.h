@@ -29,6 +29,8 @@ public:
     QString typeName() const override;
     // One row: "Text Upright".
     QList<EditableAttribute> editableAttributes() const override;
+    // A removed target leaves the tag detached where it stands.
+    void onReferencedObjectRemoved(DocumentObject *removed) override;
 
     // Where the tag is anchored on its target, in the tag's space.
     struct AnchorFrame

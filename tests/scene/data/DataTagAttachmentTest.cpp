@@ -53,6 +53,35 @@ struct SheetTag
 
 } // namespace
 
+// The tag answers a removal notice for its own target link, and only for
+// the object that link names; through the document the target's removal
+// leaves the tag detached, and undo attaches it again.
+TEST(DataTagAttachment, ARemovedTargetLeavesTheTagDetached)
+{
+    SheetTag t;
+    t.tag->onReferencedObjectRemoved(nullptr);
+    t.tag->onReferencedObjectRemoved(t.other);
+    t.tag->onReferencedObjectRemoved(t.viewport);
+    EXPECT_EQ(t.tag->target(), t.target);
+    EXPECT_EQ(t.tag->viewportLink().linkedObject(), t.viewport);
+
+    t.tag->onReferencedObjectRemoved(t.target);
+    EXPECT_EQ(t.tag->target(), nullptr);
+    EXPECT_TRUE(t.tag->targetLink().linkedId().isNull());
+    EXPECT_TRUE(t.tag->isDetached());
+
+    SheetTag u;
+    const UniqueId targetId = u.target->id();
+    u.doc.openTransaction(QStringLiteral("Delete"));
+    u.doc.removeObject(targetId);
+    u.doc.commitTransaction();
+    EXPECT_EQ(u.tag->target(), nullptr);
+    EXPECT_TRUE(u.tag->isDetached());
+    u.doc.undo();
+    ASSERT_NE(u.doc.objectById(targetId), nullptr);
+    EXPECT_EQ(u.tag->target(), u.doc.objectById(targetId));
+}
+
 // The viewport is asked about the tag's target, not about whatever id the
 // tag recorded when it was placed.
 TEST(DataTagAttachment, FollowsWhatTheViewportShowsOfTheTarget)
