@@ -558,11 +558,16 @@ void QuickCanvasItem::reconcileTextNodes(QSGNode *root)
         if (!r->isShown() || !r->textEditing || !r->textDocument)
             continue;
         seen.insert(r->id);
-        if (textNodes.contains(r->id))
-            continue;
         const double docScale = std::sqrt(std::abs(r->textTransform.determinant()));
+        const double scale = camera.zoom * docScale * dpr;
+        if (textNodes.contains(r->id)) {
+            // Painted for another zoom: paint it again now that the view has settled.
+            if (textScales.value(r->id) == scale)
+                continue;
+            removeTextNode(r->id);
+        }
         QPointF corners[4];
-        const QImage image = rasterizeText(*r, camera.zoom * docScale * dpr, corners);
+        const QImage image = rasterizeText(*r, scale, corners);
         if (image.isNull())
             continue;
         QSGTexture *texture = win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
@@ -592,6 +597,7 @@ void QuickCanvasItem::reconcileTextNodes(QSGNode *root)
             root->appendChildNode(node);
         textNodes.insert(r->id, node);
         textTextures.insert(r->id, texture);
+        textScales.insert(r->id, scale);
     }
     const QList<UniqueId> known = textNodes.keys();
     for (const UniqueId &id : known) {
@@ -664,6 +670,7 @@ void QuickCanvasItem::removeTextNode(const UniqueId &id)
 {
     delete textNodes.take(id);
     delete textTextures.take(id);
+    textScales.remove(id);
 }
 
 void QuickCanvasItem::removeTextureNode(const UniqueId &id)
@@ -694,6 +701,7 @@ void QuickCanvasItem::clearAllNodes()
     textNodes.clear();
     textures.clear();
     textTextures.clear();
+    textScales.clear();
 }
 
 void QuickCanvasItem::dropSceneGraphCaches()
@@ -707,6 +715,7 @@ void QuickCanvasItem::dropSceneGraphCaches()
     textures.clear();
     qDeleteAll(textTextures);
     textTextures.clear();
+    textScales.clear();
     bakeSlots.clear();
     unslottedRanks.clear();
     pendingSlots.clear();

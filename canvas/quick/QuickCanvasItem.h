@@ -112,6 +112,8 @@ public:
     QHash<UniqueId, QSGTexture *> textures;
     QHash<UniqueId, QSGGeometryNode *> textNodes;
     QHash<UniqueId, QSGTexture *> textTextures;
+    // Device pixels per document unit that each live text was painted at.
+    QHash<UniqueId, double> textScales;
     QHash<UniqueId, QSGClipNode *> clipNodes;
     QHash<UniqueId, double> textureZ;
     QVariantList gridShapes;

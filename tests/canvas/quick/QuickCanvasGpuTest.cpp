@@ -7,10 +7,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QSGNode>
+#include <QSGTexture>
 #include <QTextDocument>
 #include <QThread>
 
@@ -96,6 +99,17 @@ protected:
         r->setWorldPath(path);
         r->z = z;
         return *r;
+    }
+
+    // A record whose text is being edited, drawn from its live document.
+    Renderable2D &addLiveText(QTextDocument &doc, double z, QPointF at, const QColor &colour = Qt::black)
+    {
+        Renderable2D &r = add(QPainterPath(), z);
+        r.textDocument = &doc;
+        r.textEditing = true;
+        r.textColor = colour;
+        r.textTransform = QTransform::fromTranslate(at.x(), at.y());
+        return r;
     }
 
     void attach()
@@ -189,11 +203,7 @@ TEST_F(QuickCanvasGpuTest, MatchesTheCpuRasterizerWithGridTextAndChrome)
     doc.setDefaultFont(font);
     doc.setDocumentMargin(0);
     doc.setPlainText(QStringLiteral("WIDE TEXT"));
-    Renderable2D &text = add(QPainterPath(), 10);
-    text.textDocument = &doc;
-    text.textEditing = true;
-    text.textColor = Qt::black;
-    text.textTransform = QTransform::fromTranslate(30, 40);
+    Renderable2D &text = addLiveText(doc, 10, QPointF(30, 40));
 
     for (auto it = view.renderer.records.cbegin(); it != view.renderer.records.cend(); ++it)
         view.renderer.touch(it.key());
@@ -306,11 +316,7 @@ TEST_F(QuickCanvasGpuTest, TexturesAndTextTakeTheirRecordsDepth)
     doc.setDefaultFont(font);
     doc.setDocumentMargin(0);
     doc.setPlainText(QStringLiteral("\u2588\u2588\u2588"));
-    Renderable2D &text = add(QPainterPath(), 3); // below the yellow record, above the rest
-    text.textDocument = &doc;
-    text.textEditing = true;
-    text.textColor = QColor(255, 0, 255);
-    text.textTransform = QTransform::fromTranslate(60, 170);
+    addLiveText(doc, 3, QPointF(60, 170), QColor(255, 0, 255)); // below the yellow record, above the rest
 
     for (auto it = view.renderer.records.cbegin(); it != view.renderer.records.cend(); ++it)
         view.renderer.touch(it.key());
@@ -403,4 +409,66 @@ TEST_F(QuickCanvasGpuTest, TexturesAreClippedToTheirPathAndFade)
         EXPECT_TRUE(near(pixel(img, p), pixel(reference, p))) << p.x() << "," << p.y();
     EXPECT_TRUE(near(pixel(img, QPointF(130, 80)), QColor(127, 127, 255)));
     EXPECT_TRUE(near(pixel(img, QPointF(250, 200)), Qt::white)) << "outside the triangle, inside its bounds";
+}
+
+TEST_F(QuickCanvasGpuTest, LiveTextNodesStayInTheirRecordsZOrder)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("Text"));
+    auto addText = [&](double z) { view.renderer.touch(addLiveText(doc, z, QPointF(40 + z * 10, 40)).id); };
+    // The z of the text nodes in the order the root holds them.
+    auto textZOrder = [&] {
+        QHash<const QSGNode *, double> zOf;
+        for (auto it = item->textNodes.cbegin(); it != item->textNodes.cend(); ++it)
+            zOf.insert(it.value(), view.renderer.renderable(it.key(), false)->z);
+        QList<double> order;
+        if (item->textNodes.isEmpty())
+            return order;
+        for (QSGNode *n = item->textNodes.cbegin().value()->parent()->firstChild(); n; n = n->nextSibling()) {
+            if (zOf.contains(n))
+                order.append(zOf.value(n));
+        }
+        return order;
+    };
+
+    for (double z : {1.0, 4.0, 7.0})
+        addText(z);
+    attach();
+    (void)grab();
+    ASSERT_EQ(item->textNodes.size(), 3);
+    EXPECT_EQ(textZOrder(), (QList<double>{1, 4, 7}));
+
+    // Added later: between existing nodes, below all, above all.
+    for (double z : {5.0, 0.5, 9.0, 2.0})
+        addText(z);
+    item->requestFrame();
+    (void)grab();
+    ASSERT_EQ(item->textNodes.size(), 7);
+    EXPECT_EQ(textZOrder(), (QList<double>{0.5, 1, 2, 4, 5, 7, 9}));
+}
+
+TEST_F(QuickCanvasGpuTest, LiveTextIsPaintedAgainForTheSettledZoom)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("Sharp"));
+    const Renderable2D &text = addLiveText(doc, 1, QPointF(50, 50));
+    view.renderer.touch(text.id);
+    attach();
+    (void)grab();
+    ASSERT_TRUE(item->textTextures.contains(text.id));
+    const QSize before = item->textTextures.value(text.id)->textureSize();
+
+    // A zoom step changes only the matrix; once the view settles the text
+    // is painted for the new scale.
+    CanvasCamera zoomed = camera;
+    zoomed.zoom = 3.0;
+    item->setCamera(zoomed);
+    (void)grab();
+    EXPECT_EQ(item->textTextures.value(text.id)->textureSize(), before) << "no repaint during the zoom";
+    item->markContentDirty();
+    (void)grab();
+    ASSERT_TRUE(item->textTextures.contains(text.id));
+    const QSize after = item->textTextures.value(text.id)->textureSize();
+    EXPECT_NEAR(after.width(), before.width() * 3, 3);
+    EXPECT_NEAR(after.height(), before.height() * 3, 3);
 }

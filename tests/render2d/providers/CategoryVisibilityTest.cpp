@@ -163,6 +163,12 @@ TEST_F(CategoryVisibilityTest, ModesPersistUnderTheirKeysAndBadStoredValuesLoadA
     s->setMode(Settings::ObjectTypes, Settings::ActiveAndTranslucentOthers);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(QSettings().value(QStringLiteral("CategoryFilter/objectType")).toInt(), 1);
+    // The current value again writes nothing: a stored value that differs stays.
+    QSettings().setValue(QStringLiteral("CategoryFilter/objectType"), 0);
+    s->setMode(Settings::ObjectTypes, Settings::ActiveAndTranslucentOthers);
+    EXPECT_EQ(QSettings().value(QStringLiteral("CategoryFilter/objectType")).toInt(), 0);
+    EXPECT_EQ(changed.count(), 1);
+    QSettings().setValue(QStringLiteral("CategoryFilter/objectType"), 1);
 
     struct Case
     {
