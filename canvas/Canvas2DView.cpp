@@ -473,6 +473,13 @@ void Canvas2DView::scheduleContentChanged()
     if (contentChangePending)
         return;
     contentChangePending = true;
+    // A sheet's change can move or re-scale its viewports: the render host
+    // renders them again now rather than at its next idle flush.
+    if (paperworkMode && viewportSourceCanvas)
+        QTimer::singleShot(0, this, [source = viewportSourceCanvas] {
+            if (source)
+                source->notifyViewportRenderOpportunity();
+        });
     QTimer::singleShot(0, this, [this] {
         contentChangePending = false;
         Q_EMIT contentChanged();
