@@ -47,6 +47,10 @@ std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
 namespace {
 
 constexpr int kAcquireDwellMs = 450;
+// Sheet viewport renders: one dirty viewport per slice, and a flush after a
+// long quiet spell for whatever is still dirty.
+constexpr int kViewportSliceMs = 20;
+constexpr int kViewportIdleFlushMs = 20000;
 // Framing of the first show: a sheet fills 88 % of the view, model space
 // shows 20 m about the origin.
 constexpr double kSheetFirstShowMargin = 0.06;
@@ -105,6 +109,15 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     acquireDwellTimer->setSingleShot(true);
     acquireDwellTimer->setInterval(kAcquireDwellMs);
     connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
+    viewportIdleFlushTimer = new QTimer(this);
+    viewportIdleFlushTimer->setSingleShot(true);
+    viewportIdleFlushTimer->setInterval(kViewportIdleFlushMs);
+    connect(viewportIdleFlushTimer, &QTimer::timeout, this, &Canvas2DView::flushViewportRenders);
+    viewportSliceTimer = new QTimer(this);
+    viewportSliceTimer->setSingleShot(true);
+    viewportSliceTimer->setInterval(kViewportSliceMs);
+    viewportSliceTimer->setTimerType(Qt::CoarseTimer);
+    connect(viewportSliceTimer, &QTimer::timeout, this, &Canvas2DView::renderNextViewportSlice);
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
@@ -460,6 +473,13 @@ void Canvas2DView::scheduleContentChanged()
     if (contentChangePending)
         return;
     contentChangePending = true;
+    // A sheet's change can move or re-scale its viewports: the render host
+    // renders them again now rather than at its next idle flush.
+    if (paperworkMode && viewportSourceCanvas)
+        QTimer::singleShot(0, this, [source = viewportSourceCanvas] {
+            if (source)
+                source->notifyViewportRenderOpportunity();
+        });
     QTimer::singleShot(0, this, [this] {
         contentChangePending = false;
         Q_EMIT contentChanged();

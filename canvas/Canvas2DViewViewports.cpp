@@ -20,8 +20,6 @@ namespace VRO {
 
 namespace {
 
-constexpr int kIdleFlushMs = 20000;
-constexpr int kSliceMs = 20;
 constexpr int kRetryMs = 50;
 constexpr int kMaxRetries = 10;
 constexpr int kMaxSyncPasses = 64;
@@ -67,17 +65,6 @@ ViewportSourceCanvas *Canvas2DView::viewportSourceInterface()
 {
     if (!viewportSourceAdapter)
         viewportSourceAdapter = std::make_unique<CanvasViewportSource>(this);
-    if (!viewportIdleFlushTimer) {
-        viewportIdleFlushTimer = new QTimer(this);
-        viewportIdleFlushTimer->setSingleShot(true);
-        viewportIdleFlushTimer->setInterval(kIdleFlushMs);
-        connect(viewportIdleFlushTimer, &QTimer::timeout, this, &Canvas2DView::flushViewportRenders);
-        viewportSliceTimer = new QTimer(this);
-        viewportSliceTimer->setSingleShot(true);
-        viewportSliceTimer->setInterval(kSliceMs);
-        viewportSliceTimer->setTimerType(Qt::CoarseTimer);
-        connect(viewportSliceTimer, &QTimer::timeout, this, &Canvas2DView::renderNextViewportSlice);
-    }
     return viewportSourceAdapter.get();
 }
 
@@ -98,7 +85,6 @@ void Canvas2DView::registerViewportConsumer(ViewportViewProvider *provider)
 {
     if (!provider)
         return;
-    viewportSourceInterface();
     viewportConsumers.insert(provider);
     if (assetStore) {
         const QString key = provider->viewportId().toString();
@@ -122,10 +108,8 @@ void Canvas2DView::unregisterViewportConsumer(ViewportViewProvider *provider)
     viewportConsumers.remove(provider);
     viewportCycleRendered.remove(provider);
     if (viewportConsumers.isEmpty()) {
-        if (viewportIdleFlushTimer)
-            viewportIdleFlushTimer->stop();
-        if (viewportSliceTimer)
-            viewportSliceTimer->stop();
+        viewportIdleFlushTimer->stop();
+        viewportSliceTimer->stop();
     }
 }
 
@@ -145,7 +129,6 @@ void Canvas2DView::notifyViewportRenderOpportunity()
 {
     if (viewportConsumers.isEmpty())
         return;
-    viewportSourceInterface();
     viewportIdleFlushTimer->stop();
     if (!viewportSliceTimer->isActive())
         viewportSliceTimer->start();
@@ -160,7 +143,6 @@ void Canvas2DView::armViewportIdleFlush()
 {
     if (viewportConsumers.isEmpty())
         return;
-    viewportSourceInterface();
     viewportIdleFlushTimer->start();
 }
 
@@ -177,7 +159,6 @@ void Canvas2DView::renderNextViewportSlice()
             continue;
         viewportCycleRendered.insert(p);
         p->renderNow();
-        viewportSourceInterface();
         viewportSliceTimer->start();
         return;
     }

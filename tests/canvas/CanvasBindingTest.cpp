@@ -13,6 +13,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,34 @@ TEST(CanvasBinding, MultisamplingFollowsTheEnvironment)
     }
     qunsetenv("VRO_GPU_NO_MSAA");
     qunsetenv("VRO_GPU_NO_KEPT_IMAGE");
+}
+
+TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
+{
+    Canvas2DView view;
+    const struct
+    {
+        const char *name;
+        QTimer *timer;
+        int interval;
+        Qt::TimerType type;
+    } cases[] = {{"acquire dwell", view.acquireDwellTimer, 450, Qt::CoarseTimer},
+                 {"viewport idle flush", view.viewportIdleFlushTimer, 20000, Qt::CoarseTimer},
+                 {"viewport slice", view.viewportSliceTimer, 20, Qt::CoarseTimer}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.timer, nullptr);
+        EXPECT_EQ(c.timer->parent(), &view);
+        EXPECT_TRUE(c.timer->isSingleShot());
+        EXPECT_EQ(c.timer->interval(), c.interval);
+        EXPECT_EQ(c.timer->timerType(), c.type);
+        EXPECT_FALSE(c.timer->isActive());
+    }
+    // A canvas that renders for no sheet ignores render opportunities.
+    view.notifyViewportRenderOpportunity();
+    view.armViewportIdleFlush();
+    EXPECT_FALSE(view.viewportSliceTimer->isActive());
+    EXPECT_FALSE(view.viewportIdleFlushTimer->isActive());
 }
 
 TEST(CanvasBinding, LateGroupMembershipOfA3DObject)

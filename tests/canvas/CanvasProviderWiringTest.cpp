@@ -1,12 +1,15 @@
 #include "CanvasTestSupport.h"
 
 #include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
+#include "tools/CanvasTextEditor.h"
 
 #include <QSignalSpy>
 
@@ -51,6 +54,32 @@ struct Sheet : VRO::test::SheetCanvasDoc
 };
 
 } // namespace
+
+TEST(CanvasProviderWiring, TextProvidersEditThroughTheCanvasEditor)
+{
+    CanvasDoc t;
+    DocumentAssetStore store;
+    t.view->setAssetStore(&store);
+    const struct
+    {
+        const char *typeName;
+        bool text;
+    } cases[] = {{"TextObject", true}, {"DataTag", true}, {"LineObject", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typeName);
+        DocumentObject *o = t.doc.addObject(
+            std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QLatin1String(c.typeName))));
+        ASSERT_NE(o, nullptr);
+        std::unique_ptr<ViewProvider> p(t.view->makeViewProviderForObject(o));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->parent(), nullptr);
+        EXPECT_EQ(ViewProvider::s_constructionAssetStore, nullptr);
+        auto *text = qobject_cast<TextViewProvider *>(p.get());
+        EXPECT_EQ(text != nullptr, c.text);
+        if (text)
+            EXPECT_EQ(text->editor(), t.view->textEditor);
+    }
+}
 
 TEST(CanvasProviderWiring, ThreeDViewportsRenderThroughTheCanvasSource)
 {

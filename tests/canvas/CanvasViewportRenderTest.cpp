@@ -1,10 +1,12 @@
 #include "CanvasTestSupport.h"
+#include "../support/WaitUntil.h"
 
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "storage/DocumentAssetStore.h"
 
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,43 @@ TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
     t.sheet.reset();
     EXPECT_TRUE(t.host.viewportConsumers.isEmpty());
     EXPECT_FALSE(t.host.viewportSliceTimer->isActive());
+}
+
+TEST(CanvasViewportRender, ASheetsContentChangeWakesTheRenderHost)
+{
+    Sheets t;
+    const struct
+    {
+        const char *name;
+        bool paperwork;
+        bool wakes;
+    } cases[] = {{"sheet canvas", true, true}, {"canvas out of paperwork", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.sheet->setPaperworkMode(c.paperwork);
+        processEvents();
+        // The host is waiting for its idle flush.
+        t.host.viewportSliceTimer->stop();
+        t.host.viewportIdleFlushTimer->start();
+        QSignalSpy announced(t.sheet.get(), &Canvas2DView::contentChanged);
+        t.sheet->scheduleContentChanged();
+        // The host is woken before the change is announced.
+        ASSERT_TRUE(test::waitUntil([&] { return announced.count() > 0; }, 5000));
+        EXPECT_EQ(t.host.viewportSliceTimer->isActive(), c.wakes);
+        EXPECT_EQ(t.host.viewportIdleFlushTimer->isActive(), !c.wakes);
+    }
+    // Moving a viewport on the sheet is such a change.
+    t.sheet->setPaperworkMode(true);
+    processEvents();
+    t.host.viewportSliceTimer->stop();
+    t.viewport->setSourceScale(20.0);
+    EXPECT_TRUE(test::waitUntil([&] { return t.host.viewportSliceTimer->isActive(); }, 5000));
+
+    // A host gone first is not woken.
+    t.hostCanvas.reset();
+    QSignalSpy announced(t.sheet.get(), &Canvas2DView::contentChanged);
+    t.sheet->scheduleContentChanged();
+    EXPECT_TRUE(test::waitUntil([&] { return announced.count() > 0; }, 5000));
 }
 
 TEST(CanvasViewportRender, OnlyTheHostDropsStoredRendersOfUnshownViewports)

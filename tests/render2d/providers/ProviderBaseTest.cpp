@@ -5,6 +5,8 @@
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/document/Symdef.h"
 #include "scene/data/document/SortKey.h"
 #include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/LineObject.h"
@@ -343,6 +345,17 @@ TEST(ProviderLifecycle, NoRecordOutlivesItsObjectThroughDeleteUndoAndRedo)
     SceneObject3DViewProvider::setRoute(3);
 }
 
+namespace {
+
+// A line that reports its type name in other letter case.
+class ShoutedLine : public LineObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("LINEOBJECT"); }
+};
+
+} // namespace
+
 TEST(ProviderTable, TypeNamesChooseTheProviderClass)
 {
     ProviderHarness h;
@@ -352,6 +365,7 @@ TEST(ProviderTable, TypeNamesChooseTheProviderClass)
         const char *providerClass; // null: no provider
     };
     const Case cases[] = {
+        {"Actor", "VRO::ActorViewProvider"},
         {"LineObject", "VRO::LineViewProvider"},
         {"PolylineObject", "VRO::PolylineViewProvider"},
         {"SplineObject", "VRO::SplineViewProvider"},
@@ -360,6 +374,7 @@ TEST(ProviderTable, TypeNamesChooseTheProviderClass)
         {"SphereObject", "VRO::CircleViewProvider"},
         {"EllipseObject", "VRO::EllipseViewProvider"},
         {"RectangleObject", "VRO::RectangleViewProvider"},
+        {"PdfObject", "VRO::PdfViewProvider"},
         {"PointObject", "VRO::PointViewProvider"},
         {"ConstructionLineObject", "VRO::ConstructionLineViewProvider"},
         {"HatchObject", "VRO::HatchViewProvider"},
@@ -375,9 +390,28 @@ TEST(ProviderTable, TypeNamesChooseTheProviderClass)
         {"RigMemberObject", "VRO::GroupViewProvider"},
         {"StageObject", "VRO::GroupViewProvider"},
         {"LeaderObject", "VRO::GroupViewProvider"},
+        {"TextObject", "VRO::TextViewProvider"},
+        {"Viewport", "VRO::ViewportViewProvider"},
+        {"DimensionLinearObject", "VRO::DimensionViewProvider"},
+        {"DimensionAlignedObject", "VRO::DimensionViewProvider"},
+        {"DimensionRadiusObject", "VRO::DimensionViewProvider"},
+        {"TitleBlock", "VRO::TitleBlockViewProvider"},
+        {"TitleBlockInstance", "VRO::TitleBlockInstanceViewProvider"},
+        {"ScheduleTable", "VRO::ScheduleTableViewProvider"},
+        {"DataTag", "VRO::DataTagViewProvider"},
+        {"DataTagInstance", "VRO::DataTagInstanceViewProvider"},
+        {"Annotation", "VRO::AnnotationViewProvider"},
         {"DesignLayer", nullptr},
+        {"ObjectType", nullptr},
         {"Department", nullptr},
         {"Asset", nullptr},
+        {"ProceduralActor", nullptr},
+        {"Connection", nullptr},
+        {"PaperProperties", nullptr},
+        {"ProjectInfo", nullptr},
+        {"TitleBlockLayout", nullptr},
+        {"Schedule", nullptr},
+        {"GeneralSceneDescription", nullptr},
     };
     for (const Case &c : cases) {
         DocumentObject *o = h.doc.addObject(std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QLatin1String(c.typeName))));
@@ -391,7 +425,17 @@ TEST(ProviderTable, TypeNamesChooseTheProviderClass)
         ASSERT_NE(p, nullptr) << c.typeName;
         EXPECT_STREQ(p->metaObject()->className(), c.providerClass);
         EXPECT_EQ(p->object(), o);
+        EXPECT_EQ(p->parent(), nullptr);
     }
+    EXPECT_EQ(ViewProvider::s_constructionAssetStore, nullptr);
+    // Outside any document: a symbol definition, a scene, and a name that
+    // differs from a table key only in letter case.
+    Symdef symdef;
+    EXPECT_EQ(makeViewProvider(&symdef, &h.renderer, nullptr), nullptr);
+    Scene scene;
+    EXPECT_EQ(makeViewProvider(&scene, &h.renderer, nullptr), nullptr);
+    ShoutedLine shouted;
+    EXPECT_EQ(makeViewProvider(&shouted, &h.renderer, nullptr), nullptr);
 }
 
 TEST(ProviderLifecycle, ThreeDObjectsWhosePlanACompositeDrawsGetNoProvider)
@@ -408,6 +452,54 @@ TEST(ProviderLifecycle, ThreeDObjectsWhosePlanACompositeDrawsGetNoProvider)
     EXPECT_FALSE(compositeOwns2DRep(free));
     EXPECT_FALSE(compositeOwns2DRep(nullptr));
     EXPECT_NE(h.provider(free), nullptr);
+}
+
+TEST(ProviderLifecycle, PlanOwnershipLooksUpSixteenEnclosingGroups)
+{
+    const auto join = [](SceneGroup *group, SceneObject *member) {
+        group->childrenLink().addLink(member);
+        member->parentGroupLink().setLink(group);
+    };
+    struct Case
+    {
+        const char *name;
+        int plainGroups;   // plain groups of 3D members between the object and the top
+        const char *top;   // what encloses the outermost plain group; null: nothing
+        bool owned;
+    };
+    const Case cases[] = {
+        {"loose", 0, nullptr, false},
+        {"in a composite", 0, "composite", true},
+        {"in a group with a 2D member", 0, "group with 2D", true},
+        {"in a plain group only", 1, nullptr, false},
+        {"composite as sixteenth ancestor", 15, "composite", true},
+        {"composite beyond sixteen ancestors", 16, "composite", false},
+        {"under a non-group", 0, "line", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderHarness h;
+        auto *mesh = h.add<SceneObject3D>();
+        SceneObject *inner = mesh;
+        for (int i = 0; i < c.plainGroups; ++i) {
+            auto *group = h.add<SceneGroup>();
+            join(group, inner);
+            inner = group;
+        }
+        const QString top = c.top ? QLatin1String(c.top) : QString();
+        if (top == QLatin1String("composite")) {
+            h.add<ComputedGeometryObject>()->addChild(inner);
+        } else if (top == QLatin1String("group with 2D")) {
+            auto *group = h.add<SceneGroup>();
+            join(group, inner);
+            join(group, h.add<LineObject>());
+        } else if (top == QLatin1String("line")) {
+            inner->parentGroupLink().setLink(h.add<LineObject>());
+        }
+        EXPECT_EQ(compositeOwns2DRep(mesh), c.owned);
+        std::unique_ptr<ViewProvider> made(makeViewProvider(mesh, &h.renderer, nullptr));
+        EXPECT_EQ(made == nullptr, c.owned);
+    }
 }
 
 TEST(ProviderLifecycle, TracedRebuildsSumTheirPhasesAndBuildTheSame)
