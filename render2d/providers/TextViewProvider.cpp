@@ -278,7 +278,9 @@ void TextViewProvider::greek()
         const double h = t->height() > 0.0 ? t->height() : eh;
         const double boxShift = t->verticalPlacement(h).first;
         setQuad(*r, worldMap(), QRectF(t->topLeft().x, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h)));
-        r->textureDirty = true;
+        // The quad is uploaded with the buffers, which may already hold the
+        // provisional box when the request was deferred to a later frame.
+        r->buffersDirty = true;
     }
     QColor colour = boxFillColor();
     if (!colour.isValid()) {

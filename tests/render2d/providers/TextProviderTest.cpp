@@ -179,6 +179,23 @@ TEST_F(TextProviderTest, TheTextureFollowsTheZoomWithGreekingAndHysteresis)
     EXPECT_DOUBLE_EQ(p->lastTexturePx(), 192);
 }
 
+TEST_F(TextProviderTest, AGreekedAutomaticBoxUploadsItsEstimatedQuad)
+{
+    TextObject *t = text();
+    Renderable2D *r = h.record(t);
+    const QRectF provisional = r->worldBounds;
+    // The renderer uploaded the provisional quad before it got to the
+    // request (a frame whose budget was spent, or a zoom in progress).
+    r->buffersDirty = false;
+    draw(t, 1.5 / kFontSu12);
+    ASSERT_TRUE(provider(t)->isGreeked());
+    const double quadWidth = r->textureQuad[1].x() - r->textureQuad[0].x();
+    EXPECT_GT(quadWidth, 0.0);
+    EXPECT_LT(quadWidth, provisional.width() / 4) << "the estimate, not the provisional 64 font sizes";
+    EXPECT_EQ(r->worldBounds, provisional) << "the world path is left as it was";
+    EXPECT_TRUE(r->buffersDirty) << "the quad travels with the buffers, so they are uploaded again";
+}
+
 TEST_F(TextProviderTest, TexturesAreCappedAtTheirSideLimit)
 {
     TextObject *t = text();
