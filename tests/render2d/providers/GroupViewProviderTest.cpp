@@ -2,6 +2,7 @@
 
 #include "render2d/providers/RigViewProviders.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/ScaleBar.h"
 #include "scene/data/rig/LightingDevice.h"
 
@@ -133,4 +134,24 @@ TEST(GroupViewProvider, GroupChangesRefreshMembersAndDevicesRegenerate)
     // A provider made for a device clamps its pan at once.
     LightingDeviceViewProvider provider(&device, &h.renderer);
     EXPECT_EQ(device.pan(), 1.0);
+}
+
+TEST(GroupViewProvider, AScaleBarsChangeRewritesItsMembersAtOnce)
+{
+    ProviderHarness h;
+    auto *bar = h.add<ScaleBar>();
+    bar->buildChildren(&h.doc);
+    h.adoptMembers(bar);
+    ASSERT_NE(qobject_cast<ScaleBarViewProvider *>(h.provider(bar)), nullptr);
+    const std::vector<DocumentObject *> members = bar->childrenLink().linkedObjects();
+    ASSERT_EQ(int(members.size()), ScaleBar::kChildCount);
+    // 50000 over 10000: five segments drawn, the sixth slot empty.
+    DocumentObject *sixth = members[5];
+    ASSERT_NE(qobject_cast<RectangleObject *>(sixth), nullptr);
+    EXPECT_NEAR(h.record(sixth)->worldBounds.width(), 0.0, 1e-9);
+
+    // No recompute: the provider alone regenerates the members on the change.
+    bar->setMajorInterval(5000);
+    EXPECT_NEAR(h.record(sixth)->worldBounds.width(), 5000.0, 1e-6);
+    EXPECT_NEAR(h.record(sixth)->worldBounds.center().x(), 27500.0, 1e-6);
 }
