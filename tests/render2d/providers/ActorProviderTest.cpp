@@ -332,6 +332,47 @@ TEST_F(ActorProviderTest, TextureFillsFallBackToSolidUntilTheImageIsStored)
     EXPECT_EQ(child(a, 1)->textureImage.pixelColor(0, 0), QColor(Qt::magenta));
 }
 
+TEST_F(ActorProviderTest, DamagedOrHostileTextureBytesDrawSolid)
+{
+    DocumentAssetStore store;
+    QImage pixel(2, 2, QImage::Format_RGBA8888);
+    pixel.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixel.save(&buffer, "PNG");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes; // empty: an id the store does not hold
+    };
+    const Case cases[] = {
+        {"unknown id", QByteArray()},
+        {"noise", QByteArray("\x00\x01\x02garbage\xff\xfe", 12)},
+        {"truncated PNG", png.left(24)},
+        {"PNG header claiming a huge image", png.left(16) + QByteArray::fromHex("7fffffff7fffffff0806000000")},
+        {"SVG naming an outside file",
+         QByteArray("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+                    "<image xlink:href='file:///etc/passwd' width='10' height='10'/></svg>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ActorViewProvider::invalidateGeometryCache();
+        const QString id = c.bytes.isEmpty() ? QStringLiteral("{00000000-0000-0000-0000-0000000000ab}")
+                                             : store.importRawData(c.bytes, QStringLiteral("image/png"));
+        ASSERT_FALSE(id.isEmpty());
+        RectangleObject *shape = rectangle(QRectF(0, 0, 10, 10));
+        shape->appearance().fillType.setValue(Appearance2D::Texture);
+        shape->appearance().fillTextureId.setValue(id);
+        Actor *a = actorOf(assetOf({shape}));
+        provider(a)->setAssetStore(&store);
+        ASSERT_NE(child(a, 1), nullptr);
+        EXPECT_EQ(child(a, 1)->fillKind, Renderable2D::FillSolid);
+        EXPECT_EQ(child(a, 1)->fillColor, QColor::fromRgba(kGreen));
+        EXPECT_TRUE(child(a, 1)->textureImage.isNull());
+    }
+}
+
 TEST_F(ActorProviderTest, TextBakesIntoAnInkPickedTextureRecord)
 {
     struct Case
