@@ -76,6 +76,20 @@ protected:
         return asset;
     }
 
+    // A new instance showing the asset as its symbol.
+    AssetInstance *symbolInstance(Asset *asset)
+    {
+        auto *instance = h.add<AssetInstance>();
+        instance->setRepresentation2D(1);
+        instance->symbolAsset().setLink(asset);
+        return instance;
+    }
+
+    AssetInstanceViewProvider *providerOf(AssetInstance *instance)
+    {
+        return qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    }
+
     ProviderHarness h;
 };
 
@@ -165,13 +179,41 @@ TEST_F(AssetInstanceTest, SymbolsListingThemselvesDrawEachChildOnce)
             actor->assetDef().setLink(asset);
             asset->childObjects().addLink(actor);
         }
-        auto *instance = h.add<AssetInstance>();
-        instance->setRepresentation2D(1);
-        instance->symbolAsset().setLink(asset);
-        auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+        auto *instance = symbolInstance(asset);
+        auto *p = providerOf(instance);
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->symbolChildrenBuilt());
         EXPECT_EQ(p->extraRecordIds().size(), 2);
+    }
+}
+
+TEST_F(AssetInstanceTest, SymbolContentIsReadNineLevelsDeep)
+{
+    // The asset's own objects are level 0; a rectangle inside n nested groups
+    // is at level n.
+    const struct
+    {
+        int groups;
+        bool drawn;
+    } cases[] = {{0, true}, {8, true}, {9, false}, {12, false}};
+    for (const auto &c : cases) {
+        auto *asset = h.add<Asset>();
+        DocumentObject *content = rectangle(h, QRectF(0, 0, 100, 50), 0xFFFF0000u, 0xFF00FF00u);
+        for (int i = 0; i < c.groups; ++i) {
+            auto *group = h.add<SceneGroup>();
+            group->childrenLink().addLink(content);
+            content = group;
+        }
+        asset->childObjects().addLink(content);
+        auto *instance = symbolInstance(asset);
+        auto *p = providerOf(instance);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->symbolChildrenBuilt(), c.drawn) << c.groups;
+        EXPECT_EQ(p->extraRecordIds().size(), c.drawn ? 1 : 0) << c.groups;
+        // Without content the instance falls back to its glyph.
+        EXPECT_EQ(rounded(h.record(instance)->worldBounds),
+                  c.drawn ? QRectF(0, 0, 100, 50) : QRectF(-500, -500, 1000, 1000))
+            << c.groups;
     }
 }
 
@@ -191,10 +233,8 @@ TEST_F(AssetInstanceTest, WithoutSymbolOrAssemblyTheFallbackGlyphIsDrawnInTheIns
 TEST_F(AssetInstanceTest, InsideATransactionMovesTranslateAndEverythingElseWaitsOneTurn)
 {
     Asset *asset = symbol();
-    auto *instance = h.add<AssetInstance>();
-    instance->setRepresentation2D(1);
-    instance->symbolAsset().setLink(asset);
-    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    auto *instance = symbolInstance(asset);
+    auto *p = providerOf(instance);
     const UniqueId child = p->extraRecordIds().first();
     const long long builds = counter("vp.assetinstance.build");
     const long long moves = counter("vp.assetinstance.translate");
@@ -355,10 +395,8 @@ TEST_F(AssetInstanceTest, AnActorInsideASymbolsGroupIsPlacedOnceByTheGroup)
     nested->parentGroupLink().setLink(group);
     auto *asset = h.add<Asset>();
     asset->childObjects().addLink(group);
-    auto *instance = h.add<AssetInstance>();
-    instance->setRepresentation2D(1);
-    instance->symbolAsset().setLink(asset);
-    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    auto *instance = symbolInstance(asset);
+    auto *p = providerOf(instance);
     ASSERT_TRUE(p->symbolChildrenBuilt());
     ASSERT_EQ(p->extraRecordIds().size(), 1);
     const Renderable2D *r = h.renderer.renderable(p->extraRecordIds()[0], false);
