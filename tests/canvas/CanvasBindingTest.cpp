@@ -3,6 +3,8 @@
 
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "render2d/Renderable2D.h"
+#include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "scene/data/organisation/Asset.h"
@@ -454,6 +456,51 @@ TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
     view.armViewportIdleFlush();
     EXPECT_FALSE(view.viewportSliceTimer->isActive());
     EXPECT_FALSE(view.viewportIdleFlushTimer->isActive());
+}
+
+TEST(CanvasBinding, CategoryViewModesReachTheShownObjectsOutsideEdits)
+{
+    using Settings = CategoryFilterSettings;
+    struct ModesBack
+    {
+        ~ModesBack() { Settings::instance()->setMode(Settings::DesignLayers, Settings::AllVisible); }
+    } modesBack;
+    CanvasDoc t;
+    auto *front = static_cast<DesignLayer *>(t.doc.addDesignLayer(QStringLiteral("Front")));
+    auto *back = static_cast<DesignLayer *>(t.doc.addDesignLayer(QStringLiteral("Back")));
+    RectangleObject *a = t.rect(QRectF(0, 0, 10, 10));
+    a->designLayerLink().setLink(front);
+    RectangleObject *b = t.rect(QRectF(20, 0, 10, 10));
+    b->designLayerLink().setLink(back);
+    t.doc.setActiveDesignLayer(front);
+    test::processEvents();
+    const auto shown = [&](const DocumentObject *o) {
+        const Renderable2D *r = t.view->renderer.renderable(o->id(), false);
+        return r && r->visible;
+    };
+    EXPECT_TRUE(shown(a));
+    EXPECT_TRUE(shown(b));
+    // A changed mode, then a changed active layer under that mode.
+    Settings::instance()->setMode(Settings::DesignLayers, Settings::ActiveOnly);
+    EXPECT_TRUE(shown(a));
+    EXPECT_FALSE(shown(b));
+    t.doc.setActiveDesignLayer(back);
+    EXPECT_FALSE(shown(a));
+    EXPECT_TRUE(shown(b));
+
+    // While a group is edited its envelope decides; the modes wait.
+    auto *g = static_cast<SceneGroup *>(t.add(std::make_unique<SceneGroup>()));
+    g->childrenLink().addLink(b);
+    b->parentGroupLink().setLink(g);
+    t.view->adoptGroupChildren({g});
+    t.view->enterGroupEditMode(g);
+    ASSERT_EQ(t.view->editStack.size(), 1);
+    const bool aDuringEdit = shown(a);
+    const double aOpacity = t.view->renderer.renderable(a->id(), false)->opacity;
+    Settings::instance()->setMode(Settings::DesignLayers, Settings::AllVisible);
+    t.doc.setActiveDesignLayer(front);
+    EXPECT_EQ(shown(a), aDuringEdit);
+    EXPECT_EQ(t.view->renderer.renderable(a->id(), false)->opacity, aOpacity);
 }
 
 TEST(CanvasBinding, LateGroupMembershipOfA3DObject)
