@@ -258,6 +258,8 @@ bool DocumentStore::open(const QString &path)
     if (error.isEmpty() && !m_readOnly && !ensureSchema())
         error = m_lastError;
     if (!error.isEmpty()) {
+        // Closed rather than left half open: a connection without its tables
+        // would fail every later read and write while isOpen() said yes.
         m_lastError = error;
         qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
         m_db.close();

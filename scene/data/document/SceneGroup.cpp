@@ -33,6 +33,9 @@ thread_local BoundsWalk *t_boundsWalk = nullptr;
 QVarLengthArray<const SceneGroup *, 16> s_duplicating;
 std::unordered_set<const SceneGroup *> s_duplicated;
 
+// Every object is listed once, however many groups or entries hold it:
+// callers move, hide or remove each listed object, and a leaf listed twice
+// would be moved twice.
 void appendDescendants(const SceneGroup *group, QList<SceneObject *> &out,
                        std::unordered_set<const DocumentObject *> &listed,
                        std::unordered_set<const SceneGroup *> &expanded, int depth)
