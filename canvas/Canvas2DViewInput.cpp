@@ -401,9 +401,10 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             activeTool->viewScale = camera.zoom;
         activeTool->rawPoint = world;
         QPointF point = world;
-        if (isSelectTool(activeTool))
+        if (isSelectTool(activeTool)) {
+            ensureViewportEditSelection();
             activeTool->setSelection(selectedObjects());
-        else
+        } else
             point = applyAxisLock2D(resolveSnap(world, false), false);
         if (activeTool->mouseDoubleClickEvent(event, point, document)) {
             update();
