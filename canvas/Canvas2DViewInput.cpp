@@ -199,24 +199,6 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && document && inSelectMode()) {
-        const int handle = gradientHandleHitTest(world);
-        if (handle >= 0) {
-            gradientDragHandle = handle;
-            document->openTransaction(QStringLiteral("Edit Gradient Fill"));
-            event->accept();
-            return;
-        }
-    }
-    // Guides are grabbed in select mode only: a drawing tool pressed near one
-    // draws.
-    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty() && inSelectMode() && document) {
-        draggedGuide = guideAt(world);
-        if (draggedGuide >= 0) {
-            event->accept();
-            return;
-        }
-    }
 
     if (event->button() == Qt::RightButton) {
         if (activeTool && document) {
@@ -330,13 +312,29 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     if (!activeTool)
         Q_EMIT selectToolRequested();
-    ensureViewportEditSelection();
     auto *select = qobject_cast<SelectTool *>(activeTool);
     if (select && select->typedAdjustOpen && select->mousePressEvent(event, world, document)) {
         update();
         event->accept();
         return;
     }
+    const int handle = gradientHandleHitTest(world);
+    if (handle >= 0) {
+        gradientDragHandle = handle;
+        document->openTransaction(QStringLiteral("Edit Gradient Fill"));
+        event->accept();
+        return;
+    }
+    // Guides are grabbed in select mode only: a drawing tool pressed near one
+    // draws.
+    if (paperworkMode && !guides.isEmpty()) {
+        draggedGuide = guideAt(world);
+        if (draggedGuide >= 0) {
+            event->accept();
+            return;
+        }
+    }
+    ensureViewportEditSelection();
     if (select && !shift && !control) {
         if (camera.zoom > 0.0)
             select->viewScale = camera.zoom;
