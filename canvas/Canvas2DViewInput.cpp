@@ -180,16 +180,19 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
     setFocus(Qt::MouseFocusReason);
-    if (quickDuplicateActive) {
-        if (event->button() == Qt::LeftButton) {
-            updateQuickDuplicate(world);
-            if (document)
-                document->commitTransaction();
-            endQuickDuplicateState();
-            update();
-        } else if (event->button() == Qt::RightButton) {
-            cancelQuickDuplicate();
-        }
+    // Other buttons than left and right reach the steps below: a middle
+    // drag pans the view while the copy waits.
+    if (quickDuplicateActive && event->button() == Qt::LeftButton) {
+        updateQuickDuplicate(world);
+        if (document)
+            document->commitTransaction();
+        endQuickDuplicateState();
+        update();
+        event->accept();
+        return;
+    }
+    if (quickDuplicateActive && event->button() == Qt::RightButton) {
+        cancelQuickDuplicate();
         event->accept();
         return;
     }
@@ -441,24 +444,6 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     const QPointer<Viewport> cursorViewport = prepareToolContext(world);
     lastCursorPos = roundedPixel(event->position());
     lastCursorValid = true;
-    if (quickDuplicateActive) {
-        updateQuickDuplicate(world);
-        event->accept();
-        return;
-    }
-    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
-        gradientHandleDrag(gradientDragHandle, world);
-        update();
-        event->accept();
-        return;
-    }
-    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
-        Guide &g = guides[draggedGuide];
-        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
-        update();
-        event->accept();
-        return;
-    }
     refreshToolWarning();
 
     if (panActive && (event->buttons() & Qt::MiddleButton)) {
@@ -476,6 +461,24 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         if (viewport)
             panViewportSource(viewport, sourcePanLast, world);
         sourcePanLast = world;
+        update();
+        event->accept();
+        return;
+    }
+    if (quickDuplicateActive) {
+        updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
+    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(gradientDragHandle, world);
+        update();
+        event->accept();
+        return;
+    }
+    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
+        Guide &g = guides[draggedGuide];
+        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
         update();
         event->accept();
         return;
