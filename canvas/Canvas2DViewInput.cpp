@@ -1012,7 +1012,8 @@ void Canvas2DView::publishInputHints()
 void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifiers modifiers) const
 {
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
-    const bool idleSelect = !activeTool || (select && !select->moving && !select->typedAdjustOpen);
+    const bool idleSelect =
+        !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
     if (idleSelect && !bandActive && !panActive) {
         inputMap.append(hints, ActSelect, false);
         inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
