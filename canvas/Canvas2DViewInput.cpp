@@ -675,6 +675,15 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Escape ends a running quick duplicate only, not a drawing's axis lock.
+    if (quickDuplicateActive) {
+        const int key = event->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            cancelQuickDuplicate();
+            event->accept();
+            return;
+        }
+    }
     auto *drawing = qobject_cast<DrawingTool *>(activeTool);
     if (drawing && drawing->state == DrawingTool::Placing && document) {
         const int key = event->key();
@@ -694,14 +703,6 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && axisLock != -1) {
         axisLock = -1;
         update();
-    }
-    if (quickDuplicateActive) {
-        const int key = event->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-            cancelQuickDuplicate();
-            event->accept();
-            return;
-        }
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;

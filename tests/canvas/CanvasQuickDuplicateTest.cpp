@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "scene/data/organisation/DesignLayer.h"
+#include "tools/DrawingTool.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -208,4 +209,26 @@ TEST(CanvasQuickDuplicate, AMiddleDragPansTheViewWhileTheCopyWaits)
     EXPECT_EQ(copy->worldBounds().center(), copyCentre);
     EXPECT_TRUE(t.view->quickDuplicateActive);
     t.view->cancelQuickDuplicate();
+}
+
+TEST(CanvasQuickDuplicate, EscapeCancelsTheCopyAndKeepsAPlacingToolsAxisLock)
+{
+    Dup t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
+    DrawingTool drawing;
+    t.view->setActiveTool(&drawing);
+    drawing.state = DrawingTool::Placing;
+    drawing.anchor = QPointF(100, 100);
+    QTest::keyClick(t.view.get(), Qt::Key_Right);
+    ASSERT_EQ(t.view->axisLock, 0);
+    ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
+    t.view->startQuickDuplicate(a);
+    ASSERT_TRUE(t.view->quickDuplicateActive);
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(t.view->quickDuplicateActive);
+    EXPECT_EQ(t.view->axisLock, 0);
+    // With nothing left to cancel, Escape clears the lock.
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_EQ(t.view->axisLock, -1);
+    t.view->setActiveTool(nullptr);
 }
