@@ -180,16 +180,19 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
     setFocus(Qt::MouseFocusReason);
-    if (quickDuplicateActive) {
-        if (event->button() == Qt::LeftButton) {
-            updateQuickDuplicate(world);
-            if (document)
-                document->commitTransaction();
-            endQuickDuplicateState();
-            update();
-        } else if (event->button() == Qt::RightButton) {
-            cancelQuickDuplicate();
-        }
+    // Other buttons than left and right reach the steps below: a middle
+    // drag pans the view while the copy waits.
+    if (quickDuplicateActive && event->button() == Qt::LeftButton) {
+        updateQuickDuplicate(world);
+        if (document)
+            document->commitTransaction();
+        endQuickDuplicateState();
+        update();
+        event->accept();
+        return;
+    }
+    if (quickDuplicateActive && event->button() == Qt::RightButton) {
+        cancelQuickDuplicate();
         event->accept();
         return;
     }
@@ -198,24 +201,6 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         repairAttachmentAt(world);
         event->accept();
         return;
-    }
-    if (event->button() == Qt::LeftButton && document && inSelectMode()) {
-        const int handle = gradientHandleHitTest(world);
-        if (handle >= 0) {
-            gradientDragHandle = handle;
-            document->openTransaction(QStringLiteral("Edit Gradient Fill"));
-            event->accept();
-            return;
-        }
-    }
-    // Guides are grabbed in select mode only: a drawing tool pressed near one
-    // draws.
-    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty() && inSelectMode() && document) {
-        draggedGuide = guideAt(world);
-        if (draggedGuide >= 0) {
-            event->accept();
-            return;
-        }
     }
 
     if (event->button() == Qt::RightButton) {
@@ -330,13 +315,29 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     if (!activeTool)
         Q_EMIT selectToolRequested();
-    ensureViewportEditSelection();
     auto *select = qobject_cast<SelectTool *>(activeTool);
     if (select && select->typedAdjustOpen && select->mousePressEvent(event, world, document)) {
         update();
         event->accept();
         return;
     }
+    const int handle = gradientHandleHitTest(world);
+    if (handle >= 0) {
+        gradientDragHandle = handle;
+        document->openTransaction(QStringLiteral("Edit Gradient Fill"));
+        event->accept();
+        return;
+    }
+    // Guides are grabbed in select mode only: a drawing tool pressed near one
+    // draws.
+    if (paperworkMode && !guides.isEmpty()) {
+        draggedGuide = guideAt(world);
+        if (draggedGuide >= 0) {
+            event->accept();
+            return;
+        }
+    }
+    ensureViewportEditSelection();
     if (select && !shift && !control) {
         if (camera.zoom > 0.0)
             select->viewScale = camera.zoom;
@@ -401,9 +402,10 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             activeTool->viewScale = camera.zoom;
         activeTool->rawPoint = world;
         QPointF point = world;
-        if (isSelectTool(activeTool))
+        if (isSelectTool(activeTool)) {
+            ensureViewportEditSelection();
             activeTool->setSelection(selectedObjects());
-        else
+        } else
             point = applyAxisLock2D(resolveSnap(world, false), false);
         if (activeTool->mouseDoubleClickEvent(event, point, document)) {
             update();
@@ -442,24 +444,6 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     const QPointer<Viewport> cursorViewport = prepareToolContext(world);
     lastCursorPos = roundedPixel(event->position());
     lastCursorValid = true;
-    if (quickDuplicateActive) {
-        updateQuickDuplicate(world);
-        event->accept();
-        return;
-    }
-    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
-        gradientHandleDrag(gradientDragHandle, world);
-        update();
-        event->accept();
-        return;
-    }
-    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
-        Guide &g = guides[draggedGuide];
-        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
-        update();
-        event->accept();
-        return;
-    }
     refreshToolWarning();
 
     if (panActive && (event->buttons() & Qt::MiddleButton)) {
@@ -477,6 +461,24 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         if (viewport)
             panViewportSource(viewport, sourcePanLast, world);
         sourcePanLast = world;
+        update();
+        event->accept();
+        return;
+    }
+    if (quickDuplicateActive) {
+        updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
+    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(gradientDragHandle, world);
+        update();
+        event->accept();
+        return;
+    }
+    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
+        Guide &g = guides[draggedGuide];
+        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
         update();
         event->accept();
         return;
@@ -673,6 +675,15 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Escape ends a running quick duplicate only, not a drawing's axis lock.
+    if (quickDuplicateActive) {
+        const int key = event->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            cancelQuickDuplicate();
+            event->accept();
+            return;
+        }
+    }
     auto *drawing = qobject_cast<DrawingTool *>(activeTool);
     if (drawing && drawing->state == DrawingTool::Placing && document) {
         const int key = event->key();
@@ -692,14 +703,6 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && axisLock != -1) {
         axisLock = -1;
         update();
-    }
-    if (quickDuplicateActive) {
-        const int key = event->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-            cancelQuickDuplicate();
-            event->accept();
-            return;
-        }
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
@@ -1010,7 +1013,8 @@ void Canvas2DView::publishInputHints()
 void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifiers modifiers) const
 {
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
-    const bool idleSelect = !activeTool || (select && !select->moving && !select->typedAdjustOpen);
+    const bool idleSelect =
+        !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
     if (idleSelect && !bandActive && !panActive) {
         inputMap.append(hints, ActSelect, false);
         inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);

@@ -13,6 +13,7 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 
+#include <QPainterPathStroker>
 #include <QSet>
 
 #include <cmath>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr double kPickHalfPx = 32.0;
 constexpr int kMaxParentLevels = 64;
+constexpr double kCropEditGrowPx = 6.0;
 
 double safeZoom(double zoom)
 {
@@ -49,6 +51,8 @@ UniqueId Canvas2DView::hitTest(const QPointF &world, UniqueId *blocked)
     if (blocked)
         *blocked = UniqueId::createNull();
     const double zoom = safeZoom(camera.zoom);
+    if (!cropEditViewportId.isNull())
+        return hitCropEditedViewport(world, zoom);
     const double half = kPickHalfPx / zoom;
     const QRectF query(world.x() - half, world.y() - half, 2.0 * half, 2.0 * half);
     UniqueId best = UniqueId::createNull();
@@ -91,6 +95,18 @@ UniqueId Canvas2DView::hitTest(const QPointF &world, UniqueId *blocked)
         return UniqueId::createNull();
     }
     return best;
+}
+
+UniqueId Canvas2DView::hitCropEditedViewport(const QPointF &world, double zoom)
+{
+    // While a crop is edited nothing else on the sheet can be picked.
+    const Renderable2D *r = renderer.renderable(cropEditViewportId, false);
+    const double grow = kCropEditGrowPx / zoom;
+    if (!r || !r->worldBounds.normalized().adjusted(-grow, -grow, grow, grow).contains(world))
+        return UniqueId::createNull();
+    if (r->worldPath.contains(world) || QPainterPathStroker().createStroke(r->worldPath).contains(world))
+        return cropEditViewportId;
+    return UniqueId::createNull();
 }
 
 bool Canvas2DView::isBandUnselectable(const UniqueId &id) const

@@ -10,6 +10,7 @@
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MoveNudgeTool.h"
+#include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 
 #include <QFile>
@@ -552,6 +553,14 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
     t.view->panActive = true;
     EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
     t.view->panActive = false;
+    // A select tool dragging one of its handles is not idle either.
+    SelectTool select;
+    t.view->setActiveTool(&select);
+    select.gesture = SelectTool::VertexDrag;
+    EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
+    select.gesture = SelectTool::Idle;
+    EXPECT_EQ(labels(Qt::NoModifier).size(), 9);
+    t.view->setActiveTool(nullptr);
     // Events publish the canvas's hints to the hub.
     hover(*t.view, QPoint(10, 10));
     EXPECT_TRUE(InputHintHub::instance().hasHints(t.view.get()));

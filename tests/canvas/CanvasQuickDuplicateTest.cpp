@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "scene/data/organisation/DesignLayer.h"
+#include "tools/DrawingTool.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -185,4 +186,49 @@ TEST(CanvasQuickDuplicate, RemovedCopyEndsTheGestureOnly)
     EXPECT_FALSE(t.view->quickDuplicateActive);
     EXPECT_TRUE(t.doc.hasActiveTransaction());
     t.doc.abortTransaction();
+}
+
+TEST(CanvasQuickDuplicate, AMiddleDragPansTheViewWhileTheCopyWaits)
+{
+    Dup t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
+    ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
+    t.view->startQuickDuplicate(a);
+    SceneObject *copy = t.copy();
+    ASSERT_TRUE(copy);
+    const QPointF copyCentre = copy->worldBounds().center();
+    const QPointF centre = t.view->camera.center;
+    QTest::mousePress(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_TRUE(t.view->quickDuplicateActive);
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 90), QPointF(130, 90), Qt::NoButton, Qt::MiddleButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(t.view.get(), &move);
+    QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(130, 90));
+    EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
+    EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
+    EXPECT_EQ(copy->worldBounds().center(), copyCentre);
+    EXPECT_TRUE(t.view->quickDuplicateActive);
+    t.view->cancelQuickDuplicate();
+}
+
+TEST(CanvasQuickDuplicate, EscapeCancelsTheCopyAndKeepsAPlacingToolsAxisLock)
+{
+    Dup t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
+    DrawingTool drawing;
+    t.view->setActiveTool(&drawing);
+    drawing.state = DrawingTool::Placing;
+    drawing.anchor = QPointF(100, 100);
+    QTest::keyClick(t.view.get(), Qt::Key_Right);
+    ASSERT_EQ(t.view->axisLock, 0);
+    ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
+    t.view->startQuickDuplicate(a);
+    ASSERT_TRUE(t.view->quickDuplicateActive);
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(t.view->quickDuplicateActive);
+    EXPECT_EQ(t.view->axisLock, 0);
+    // With nothing left to cancel, Escape clears the lock.
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_EQ(t.view->axisLock, -1);
+    t.view->setActiveTool(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "tools/DrawingTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
+#include "tools/SelectTool.h"
 #include "tools/VertexEditTool.h"
 
 #include <QTest>
@@ -125,6 +126,28 @@ TEST(CanvasToolClick, GuidesAreGrabbedOnlyInSelectMode)
         EXPECT_EQ(tool.presses, c.presses);
         t.view->setActiveTool(nullptr);
     }
+}
+
+TEST(CanvasToolClick, AGuidePressWithoutAToolAsksForTheSelectToolFirst)
+{
+    CanvasDoc t;
+    t.view->paperworkMode = true;
+    t.view->guides.append({Qt::Horizontal, 40.0});
+    SelectTool select;
+    int requests = 0;
+    QObject::connect(t.view.get(), &Canvas2DView::selectToolRequested, [&] {
+        ++requests;
+        t.view->setActiveTool(&select);
+    });
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier,
+                      t.view->camera.worldToScreen(QPointF(150, 42)).toPoint());
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(t.view->activeTool, &select);
+    EXPECT_EQ(t.view->draggedGuide, 0);
+    QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier,
+                        t.view->camera.worldToScreen(QPointF(150, 60)).toPoint());
+    EXPECT_EQ(t.view->draggedGuide, -1);
+    t.view->setActiveTool(nullptr);
 }
 
 TEST(CanvasToolClick, AMoveClickOnAnUnselectedShapeOnlySelectsIt)

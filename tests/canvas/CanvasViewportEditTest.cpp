@@ -81,6 +81,58 @@ TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
     EXPECT_TRUE(t.view->viewportEditHint->isHidden());
 }
 
+TEST(CanvasViewportEdit, WhileACropEditIsOpenOnlyTheEditedViewportIsHit)
+{
+    SheetDoc t;
+    RectangleObject *over = t.rect(QRectF(150, 120, 20, 20));
+    RectangleObject *beside = t.rect(QRectF(400, 100, 40, 40));
+    t.view->camera.zoom = 2.0;
+    EXPECT_EQ(t.view->hitTest(QPointF(160, 130)), over->id());
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        bool hits;
+    };
+    // The frame is 200 x 100 around (200, 150); 6 pixels are 3 scene units.
+    const Case cases[] = {
+        {"a shape drawn over the viewport", {160, 130}, true},
+        {"inside the frame", {250, 180}, true},
+        {"on the frame's outline", {300.4, 150}, true},
+        {"in the grown bounds, off the outline", {302, 150}, false},
+        {"another shape", {420, 120}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueId blocked;
+        const UniqueId hit = t.view->hitTest(c.at, &blocked);
+        EXPECT_EQ(hit, c.hits ? t.viewport->id() : UniqueId::createNull());
+        EXPECT_TRUE(blocked.isNull());
+    }
+    EXPECT_NE(t.view->hitTest(QPointF(420, 120)), beside->id());
+    t.view->finishViewportCropEdit(false);
+    EXPECT_EQ(t.view->hitTest(QPointF(420, 120)), beside->id());
+}
+
+TEST(CanvasViewportEdit, ASelectToolDoubleClickKeepsTheCropEditedViewportSelected)
+{
+    SheetDoc t;
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    SelectTool select;
+    select.activate(&t.doc);
+    t.view->setActiveTool(&select);
+    RectangleObject *other = t.rect(QRectF(500, 500, 20, 20));
+    t.view->setSelectedObjects({other});
+    // The double click alone, without the presses that come before it.
+    VRO::test::send(*t.view, QEvent::MouseButtonDblClick, px(*t.view, QPointF(380, 20)), Qt::LeftButton,
+                    Qt::LeftButton);
+    EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
+    EXPECT_EQ(t.view->cropEditViewportId, t.viewport->id());
+    t.view->setActiveTool(nullptr);
+    t.view->finishViewportCropEdit(false);
+}
+
 TEST(CanvasViewportEdit, EscapeRestoresTheSourceViewAsOneStep)
 {
     struct Case
