@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 #include "../support/WaitUntil.h"
 
+#include "render2d/Renderable2D.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -8,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -230,4 +233,39 @@ TEST(CanvasViewportRender, PagePreviewAndObjectThumbnails)
     t.view->renderer.renderable(gone->id(), false)->visible = false;
     EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 64).isNull());
     EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 0).isNull());
+}
+
+// A thin object's raster sits in the middle of the thumbnail, also when the
+// free space left over is an odd number of pixels.
+TEST(CanvasViewportRender, ObjectThumbnailCentresAThinObject)
+{
+    CanvasDoc t;
+    LineObject *line = t.line(QPointF(0, 0), QPointF(1000, 0));
+    Renderable2D *record = t.view->renderer.renderable(line->id(), false);
+    ASSERT_TRUE(record);
+    record->visible = true;
+    ASSERT_DOUBLE_EQ(record->worldBounds.width(), 1000.0);
+    ASSERT_DOUBLE_EQ(record->worldBounds.height(), 0.0);
+    const QImage thumb = t.view->renderObjectThumbnail(line, 64);
+    ASSERT_EQ(thumb.size(), QSize(64, 64));
+    // The 62 x 3 raster drawn at (1, 30.5) covers rows 31 to 33, so its ink
+    // is centred on row 32; an offset cut to whole pixels puts it a row higher.
+    double weight = 0.0;
+    double moment = 0.0;
+    int left = 64;
+    int right = -1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double ink = 255.0 - qGray(thumb.pixel(x, y));
+            if (ink <= 0.0)
+                continue;
+            weight += ink;
+            moment += ink * (y + 0.5);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    ASSERT_GT(weight, 0.0);
+    EXPECT_NEAR(moment / weight, 32.5, 0.25);
+    EXPECT_GE(left, 1);
+    EXPECT_LE(right, 62);
 }
