@@ -2,6 +2,7 @@
 #include "../support/WaitUntil.h"
 
 #include "render2d/Renderable2D.h"
+#include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -108,6 +109,84 @@ TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
     t.sheet.reset();
     EXPECT_TRUE(t.host.viewportConsumers.isEmpty());
     EXPECT_FALSE(t.host.viewportSliceTimer->isActive());
+}
+
+namespace {
+
+// A 3D source whose captures succeed or fail as asked, counted per viewport.
+class CountingCapture : public ViewportCapture3D
+{
+public:
+    QImage capture(const Viewport *viewport, const QSize &size) override
+    {
+        captures[viewport] += 1;
+        if (!succeeds)
+            return {};
+        QImage image(size.isEmpty() ? QSize(4, 4) : size, QImage::Format_RGBA8888);
+        image.fill(Qt::gray);
+        return image;
+    }
+    Viewport::ScopeSnapshot scopeSnapshot(const Viewport *) override { return {}; }
+    bool succeeds = true;
+    QHash<const Viewport *, int> captures;
+};
+
+Viewport *add3DViewport(VRO::test::SheetCanvasDoc &t)
+{
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("3d"));
+    vp->setWidth(254.0);
+    vp->setHeight(254.0);
+    return t.add(std::move(vp), t.sheetSpace);
+}
+
+bool schedulerAtRest(const Canvas2DView &host)
+{
+    return !host.viewportSliceTimer->isActive() && !host.viewportRetryPending;
+}
+
+} // namespace
+
+// The slice scheduler renders one consumer per tick; a render that keeps
+// failing is tried in the opening cycle and in ten retry cycles, then waits
+// for the idle flush.
+TEST(CanvasViewportRender, SlicesRenderOneConsumerEachAndRetryAFailingOneTenTimes)
+{
+    {
+        SCOPED_TRACE("two consumers that render");
+        VRO::test::SheetCanvasDoc t;
+        CountingCapture capture;
+        t.sheet->setViewportSource3D(&capture);
+        Viewport *a = add3DViewport(t);
+        Viewport *b = add3DViewport(t);
+        ASSERT_TRUE(test::waitUntil([&] { return capture.captures.value(a) && capture.captures.value(b); }));
+        ASSERT_TRUE(test::waitUntil([&] { return schedulerAtRest(t.host) && t.host.viewportCycleRendered.isEmpty(); }));
+        EXPECT_EQ(capture.captures.value(a), 1);
+        EXPECT_EQ(capture.captures.value(b), 1);
+        EXPECT_EQ(t.host.viewportRetryCount, 0);
+        EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+        EXPECT_EQ(t.host.renderViewportsNow(), 0);
+    }
+    {
+        SCOPED_TRACE("a consumer whose render fails");
+        VRO::test::SheetCanvasDoc t;
+        CountingCapture capture;
+        capture.succeeds = false;
+        t.sheet->setViewportSource3D(&capture);
+        Viewport *a = add3DViewport(t);
+        ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRetryCount == 10 && schedulerAtRest(t.host); }));
+        EXPECT_EQ(capture.captures.value(a), 11);
+        // Nothing but the idle flush is left to start another cycle.
+        EXPECT_TRUE(t.host.viewportIdleFlushTimer->isActive());
+        EXPECT_TRUE(t.host.viewportCycleRendered.isEmpty());
+        // The synchronous render tries it once per pass.
+        EXPECT_EQ(t.host.renderViewportsNow(), 64);
+        EXPECT_EQ(capture.captures.value(a), 11 + 64);
+        // A render opportunity starts a cycle again, without a retry budget.
+        t.host.notifyViewportRenderOpportunity();
+        ASSERT_TRUE(test::waitUntil([&] { return capture.captures.value(a) == 76 && schedulerAtRest(t.host); }));
+        EXPECT_EQ(t.host.viewportRetryCount, 10);
+    }
 }
 
 TEST(CanvasViewportRender, ASheetsContentChangeWakesTheRenderHost)
