@@ -189,6 +189,64 @@ TEST(CanvasViewportRender, SlicesRenderOneConsumerEachAndRetryAFailingOneTenTime
     }
 }
 
+// A sheet canvas shown again finds its viewport's stored render: a render of
+// the viewport as it is now is adopted without rendering, a stale one is
+// dropped from the store and rendered afresh.
+TEST(CanvasViewportRender, StoredRendersAreAdoptedAtRegistrationOrDropped)
+{
+    VRO::test::SheetCanvasDoc t;
+    DocumentAssetStore store;
+    t.host.setAssetStore(&store);
+    t.sheet->setAssetStore(&store);
+    CountingCapture capture;
+    t.sheet->setViewportSource3D(&capture);
+    Viewport *viewport = add3DViewport(t);
+    const QString key = viewport->id().toString();
+    ASSERT_TRUE(test::waitUntil([&] { return store.viewportRender(key) && schedulerAtRest(t.host); }));
+    ASSERT_EQ(capture.captures.value(viewport), 1);
+
+    const struct
+    {
+        const char *name;
+        bool stale;
+    } cases[] = {{"current render", false}, {"stale render", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = capture.captures.value(viewport);
+        if (c.stale) {
+            ViewportRenderRecord record = *store.viewportRender(key);
+            record.stateKey = QStringLiteral("no longer the viewport's state");
+            store.setViewportRender(key, record);
+        }
+        t.sheet.reset();
+        ASSERT_TRUE(t.host.viewportConsumers.isEmpty());
+        t.sheet = std::make_unique<Canvas2DView>();
+        t.sheet->setViewportSource3D(&capture);
+        t.sheet->setViewportSourceCanvas(&t.host);
+        t.sheet->setDocument(&t.doc);
+        t.sheet->setAssetStore(&store);
+        t.sheet->setContentContainer(t.sheetSpace);
+        t.sheet->setPaperworkMode(true);
+        auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+        ASSERT_TRUE(provider);
+        ASSERT_TRUE(t.host.viewportConsumers.contains(provider));
+        if (!c.stale) {
+            EXPECT_FALSE(provider->isSourceDirty());
+            EXPECT_TRUE(provider->hasRender());
+            EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+            processEvents();
+            EXPECT_TRUE(schedulerAtRest(t.host));
+            EXPECT_EQ(capture.captures.value(viewport), before);
+        } else {
+            EXPECT_TRUE(provider->isSourceDirty());
+            EXPECT_EQ(store.viewportRender(key), nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return store.viewportRender(key) && schedulerAtRest(t.host); }));
+            EXPECT_EQ(capture.captures.value(viewport), before + 1);
+            EXPECT_FALSE(provider->isSourceDirty());
+        }
+    }
+}
+
 TEST(CanvasViewportRender, ASheetsContentChangeWakesTheRenderHost)
 {
     Sheets t;
