@@ -357,7 +357,8 @@ QImage Canvas2DView::renderObjectThumbnail(DocumentObject *object, int side) con
     QImage thumb(side, side, QImage::Format_ARGB32_Premultiplied);
     thumb.fill(Qt::white);
     QPainter painter(&thumb);
-    painter.drawImage(QPoint((side - rasterSize.width()) / 2, (side - rasterSize.height()) / 2), raster);
+    // An odd leftover must not push the raster a pixel off centre.
+    painter.drawImage(QPointF((side - rasterSize.width()) / 2.0, (side - rasterSize.height()) / 2.0), raster);
     return thumb;
 }
 

@@ -1,6 +1,8 @@
 #include "CanvasTestSupport.h"
 #include "../support/WaitUntil.h"
 
+#include "render2d/Renderable2D.h"
+#include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -8,6 +10,8 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,142 @@ TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
     t.sheet.reset();
     EXPECT_TRUE(t.host.viewportConsumers.isEmpty());
     EXPECT_FALSE(t.host.viewportSliceTimer->isActive());
+}
+
+namespace {
+
+// A 3D source whose captures succeed or fail as asked, counted per viewport.
+class CountingCapture : public ViewportCapture3D
+{
+public:
+    QImage capture(const Viewport *viewport, const QSize &size) override
+    {
+        captures[viewport] += 1;
+        if (!succeeds)
+            return {};
+        QImage image(size.isEmpty() ? QSize(4, 4) : size, QImage::Format_RGBA8888);
+        image.fill(Qt::gray);
+        return image;
+    }
+    Viewport::ScopeSnapshot scopeSnapshot(const Viewport *) override { return {}; }
+    bool succeeds = true;
+    QHash<const Viewport *, int> captures;
+};
+
+Viewport *add3DViewport(VRO::test::SheetCanvasDoc &t)
+{
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("3d"));
+    vp->setWidth(254.0);
+    vp->setHeight(254.0);
+    return t.add(std::move(vp), t.sheetSpace);
+}
+
+bool schedulerAtRest(const Canvas2DView &host)
+{
+    return !host.viewportSliceTimer->isActive() && !host.viewportRetryPending;
+}
+
+} // namespace
+
+// The slice scheduler renders one consumer per tick; a render that keeps
+// failing is tried in the opening cycle and in ten retry cycles, then waits
+// for the idle flush.
+TEST(CanvasViewportRender, SlicesRenderOneConsumerEachAndRetryAFailingOneTenTimes)
+{
+    {
+        SCOPED_TRACE("two consumers that render");
+        VRO::test::SheetCanvasDoc t;
+        CountingCapture capture;
+        t.sheet->setViewportSource3D(&capture);
+        Viewport *a = add3DViewport(t);
+        Viewport *b = add3DViewport(t);
+        ASSERT_TRUE(test::waitUntil([&] { return capture.captures.value(a) && capture.captures.value(b); }));
+        ASSERT_TRUE(test::waitUntil([&] { return schedulerAtRest(t.host) && t.host.viewportCycleRendered.isEmpty(); }));
+        EXPECT_EQ(capture.captures.value(a), 1);
+        EXPECT_EQ(capture.captures.value(b), 1);
+        EXPECT_EQ(t.host.viewportRetryCount, 0);
+        EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+        EXPECT_EQ(t.host.renderViewportsNow(), 0);
+    }
+    {
+        SCOPED_TRACE("a consumer whose render fails");
+        VRO::test::SheetCanvasDoc t;
+        CountingCapture capture;
+        capture.succeeds = false;
+        t.sheet->setViewportSource3D(&capture);
+        Viewport *a = add3DViewport(t);
+        ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRetryCount == 10 && schedulerAtRest(t.host); }));
+        EXPECT_EQ(capture.captures.value(a), 11);
+        // Nothing but the idle flush is left to start another cycle.
+        EXPECT_TRUE(t.host.viewportIdleFlushTimer->isActive());
+        EXPECT_TRUE(t.host.viewportCycleRendered.isEmpty());
+        // The synchronous render tries it once per pass.
+        EXPECT_EQ(t.host.renderViewportsNow(), 64);
+        EXPECT_EQ(capture.captures.value(a), 11 + 64);
+        // A render opportunity starts a cycle again, without a retry budget.
+        t.host.notifyViewportRenderOpportunity();
+        ASSERT_TRUE(test::waitUntil([&] { return capture.captures.value(a) == 76 && schedulerAtRest(t.host); }));
+        EXPECT_EQ(t.host.viewportRetryCount, 10);
+    }
+}
+
+// A sheet canvas shown again finds its viewport's stored render: a render of
+// the viewport as it is now is adopted without rendering, a stale one is
+// dropped from the store and rendered afresh.
+TEST(CanvasViewportRender, StoredRendersAreAdoptedAtRegistrationOrDropped)
+{
+    VRO::test::SheetCanvasDoc t;
+    DocumentAssetStore store;
+    t.host.setAssetStore(&store);
+    t.sheet->setAssetStore(&store);
+    CountingCapture capture;
+    t.sheet->setViewportSource3D(&capture);
+    Viewport *viewport = add3DViewport(t);
+    const QString key = viewport->id().toString();
+    ASSERT_TRUE(test::waitUntil([&] { return store.viewportRender(key) && schedulerAtRest(t.host); }));
+    ASSERT_EQ(capture.captures.value(viewport), 1);
+
+    const struct
+    {
+        const char *name;
+        bool stale;
+    } cases[] = {{"current render", false}, {"stale render", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = capture.captures.value(viewport);
+        if (c.stale) {
+            ViewportRenderRecord record = *store.viewportRender(key);
+            record.stateKey = QStringLiteral("no longer the viewport's state");
+            store.setViewportRender(key, record);
+        }
+        t.sheet.reset();
+        ASSERT_TRUE(t.host.viewportConsumers.isEmpty());
+        t.sheet = std::make_unique<Canvas2DView>();
+        t.sheet->setViewportSource3D(&capture);
+        t.sheet->setViewportSourceCanvas(&t.host);
+        t.sheet->setDocument(&t.doc);
+        t.sheet->setAssetStore(&store);
+        t.sheet->setContentContainer(t.sheetSpace);
+        t.sheet->setPaperworkMode(true);
+        auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+        ASSERT_TRUE(provider);
+        ASSERT_TRUE(t.host.viewportConsumers.contains(provider));
+        if (!c.stale) {
+            EXPECT_FALSE(provider->isSourceDirty());
+            EXPECT_TRUE(provider->hasRender());
+            EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+            processEvents();
+            EXPECT_TRUE(schedulerAtRest(t.host));
+            EXPECT_EQ(capture.captures.value(viewport), before);
+        } else {
+            EXPECT_TRUE(provider->isSourceDirty());
+            EXPECT_EQ(store.viewportRender(key), nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return store.viewportRender(key) && schedulerAtRest(t.host); }));
+            EXPECT_EQ(capture.captures.value(viewport), before + 1);
+            EXPECT_FALSE(provider->isSourceDirty());
+        }
+    }
 }
 
 TEST(CanvasViewportRender, ASheetsContentChangeWakesTheRenderHost)
@@ -230,4 +370,39 @@ TEST(CanvasViewportRender, PagePreviewAndObjectThumbnails)
     t.view->renderer.renderable(gone->id(), false)->visible = false;
     EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 64).isNull());
     EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 0).isNull());
+}
+
+// A thin object's raster sits in the middle of the thumbnail, also when the
+// free space left over is an odd number of pixels.
+TEST(CanvasViewportRender, ObjectThumbnailCentresAThinObject)
+{
+    CanvasDoc t;
+    LineObject *line = t.line(QPointF(0, 0), QPointF(1000, 0));
+    Renderable2D *record = t.view->renderer.renderable(line->id(), false);
+    ASSERT_TRUE(record);
+    record->visible = true;
+    ASSERT_DOUBLE_EQ(record->worldBounds.width(), 1000.0);
+    ASSERT_DOUBLE_EQ(record->worldBounds.height(), 0.0);
+    const QImage thumb = t.view->renderObjectThumbnail(line, 64);
+    ASSERT_EQ(thumb.size(), QSize(64, 64));
+    // The 62 x 3 raster drawn at (1, 30.5) covers rows 31 to 33, so its ink
+    // is centred on row 32; an offset cut to whole pixels puts it a row higher.
+    double weight = 0.0;
+    double moment = 0.0;
+    int left = 64;
+    int right = -1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double ink = 255.0 - qGray(thumb.pixel(x, y));
+            if (ink <= 0.0)
+                continue;
+            weight += ink;
+            moment += ink * (y + 0.5);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    ASSERT_GT(weight, 0.0);
+    EXPECT_NEAR(moment / weight, 32.5, 0.25);
+    EXPECT_GE(left, 1);
+    EXPECT_LE(right, 62);
 }
