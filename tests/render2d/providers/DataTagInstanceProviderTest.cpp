@@ -92,6 +92,27 @@ TEST_F(DataTagInstanceProviderTest, ReanchoringFollowsTheTargetOnTheNextTurn)
     EXPECT_EQ(at(t), QPointF(3000, 100));
 }
 
+TEST_F(DataTagInstanceProviderTest, TargetMovesBelowAMillionthOfAUnitLeaveTheTagInPlace)
+{
+    RectangleObject *truss = target(1000);
+    DataTagInstance *t = tag(truss);
+    ProviderHarness::processEvents();
+    ASSERT_EQ(at(t), QPointF(1500, 0));
+    struct Case
+    {
+        double targetX;
+        double tagX;
+    };
+    // Each move is measured from where the tag was last placed.
+    const Case table[] = {{1000 + 5e-7, 1500}, {1000 + 2e-6, 1500 + 2e-6}, {1000 + 2e-6 + 9e-7, 1500 + 2e-6}};
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.targetX);
+        truss->setLocation({c.targetX, 0, 0});
+        ProviderHarness::processEvents();
+        EXPECT_EQ(at(t), QPointF(c.tagX, 0));
+    }
+}
+
 TEST_F(DataTagInstanceProviderTest, AnOffsetWrittenInsideTheStepIsKept)
 {
     RectangleObject *truss = target(1000);

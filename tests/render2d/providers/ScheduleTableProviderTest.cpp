@@ -124,6 +124,31 @@ TEST_F(ScheduleTableProviderTest, ASourceKeyChangeRebuildsTheCandidateSet)
     EXPECT_EQ(provider()->candidates().order.size(), 1);
 }
 
+TEST_F(ScheduleTableProviderTest, ANewScheduleLinkRebuildsTheCandidateSetAndADeletedCandidateLeavesIt)
+{
+    RectangleObject *x = deck(QStringLiteral("X"), other);
+    auto *elsewhere = h.add<ScheduleObject>();
+    elsewhere->setSourceKind(1);
+    elsewhere->setSourceValue(QStringLiteral("Other"));
+    ProviderHarness::processEvents();
+    ASSERT_FALSE(provider()->candidates().ids.contains(x->id()));
+
+    table->scheduleLink().setLink(elsewhere);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(provider()->candidates().order, QList<UniqueId>{x->id()});
+
+    // Taking it out of the document drops it before the step records it.
+    const UniqueId xId = x->id();
+    const int before = evaluations();
+    h.doc.openTransaction(QStringLiteral("Delete"));
+    h.doc.removeObjects({xId});
+    EXPECT_FALSE(provider()->candidates().ids.contains(xId));
+    h.doc.commitTransaction();
+    ProviderHarness::processEvents();
+    EXPECT_TRUE(provider()->candidates().order.isEmpty());
+    EXPECT_EQ(evaluations(), before + 1);
+}
+
 TEST_F(ScheduleTableProviderTest, ASnapshotTableNeverEvaluates)
 {
     auto *snapshot = h.add<ScheduleTableObject>();

@@ -222,6 +222,28 @@ TEST_F(TitleBlockInstanceProviderTest, NewInstancesBuildOnceAndLoadedOnesWait)
     EXPECT_EQ(countOfType(h.doc, "RectangleObject"), rectangles) << "no duplicated children after redo";
 }
 
+TEST_F(TitleBlockInstanceProviderTest, AQueuedFirstBuildIsSkippedWhenChildrenArrivedMeanwhile)
+{
+    h.doc.openTransaction("Add Title Block");
+    auto *instance = h.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(paper);
+    instance->layoutLink().setLink(layout);
+    h.doc.commitTransaction();
+    // Only the provider under test queues a build.
+    delete h.providers.take(instance->id());
+    TitleBlockInstanceViewProvider provider(instance, &h.renderer);
+    EXPECT_TRUE(provider.regenPending());
+    h.doc.openTransaction("Fill");
+    instance->regenerate(&h.doc, QString());
+    h.doc.commitTransaction();
+    const int children = int(instance->childrenLink().size());
+    ASSERT_GT(children, 0);
+    ProviderHarness::processEvents();
+    EXPECT_FALSE(provider.regenPending());
+    EXPECT_EQ(provider.regenerationCount(), 0);
+    EXPECT_EQ(int(instance->childrenLink().size()), children);
+}
+
 TEST_F(TitleBlockInstanceProviderTest, OnlyInputsRegenerateAndOncePerTurn)
 {
     TitleBlockInstance *instance = synced();

@@ -430,6 +430,79 @@ TEST_F(ViewportProviderTest, AStoredRenderIsAdoptedWhileItsKeyMatches)
     Q_UNUSED(snapshotText);
 }
 
+TEST_F(ViewportProviderTest, OnlyTheRenderSettingsMakeARenderStale)
+{
+    rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    p->renderNow();
+    ASSERT_FALSE(p->isStale());
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> edit;
+        bool stale;
+    };
+    const Case table[] = {
+        {"moved on the sheet", [v] { v->setLocation({300, 200, 0}); }, false},
+        {"turned on the sheet", [v] { v->setRotation({0, 0, 0.4}); }, false},
+        {"restroked", [v] { v->appearance().strokeWidth.setValue(5); }, false},
+        {"label toggled",
+         [v] {
+             auto *label = static_cast<AttributeBool *>(v->attributeByName(QStringLiteral("ShowLabel")));
+             label->setValue(!label->value());
+         },
+         false},
+        {"camera yaw", [v] { setAttr(v, "CameraYaw", 15.0); }, true},
+        {"resolution", [v] { setAttr(v, "DPI", 30.0); }, true},
+        {"layer visibility map", [v] { setAttr(v, "DesignLayerVisibility", R"({"Layer 1":0})"); }, true},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        EXPECT_EQ(p->isStale(), c.stale);
+        EXPECT_EQ(source.store.viewportRender(v->id().toString()) == nullptr, c.stale);
+        p->renderNow();
+        ASSERT_FALSE(p->isStale());
+    }
+
+    // A burst of invalidations costs one index invalidation.
+    QSignalSpy invalidated(v, &Viewport::visibleObjectIndexInvalidated);
+    p->markSourceDirty();
+    p->markSourceDirty();
+    EXPECT_EQ(invalidated.size(), 1);
+    EXPECT_TRUE(p->hasRender());
+
+    // Without a source canvas the next rebuild maps no texture.
+    p->setSourceCanvas(nullptr);
+    EXPECT_FALSE(source.consumers.contains(p));
+    EXPECT_TRUE(p->isSourceDirty());
+    v->setLocation({0, 0, 0});
+    EXPECT_FALSE(h.record(v)->hasTextureQuad);
+    EXPECT_EQ(h.record(v)->fillKind, Renderable2D::FillNone);
+    p->setSourceCanvas(&source);
+}
+
+TEST_F(ViewportProviderTest, ATooLargeViewportIsTriedAgainAfterEachOfItsRebuilds)
+{
+    Viewport *v = viewport();
+    setAttr(v, "Width", 4000.0);
+    setAttr(v, "Height", 3000.0);
+    setAttr(v, "DPI", 300.0);
+    ViewportViewProvider *p = provider(v);
+    for (double x : {0.0, 500.0, 900.0}) {
+        SCOPED_TRACE(x);
+        v->setLocation({x, 0, 0});
+        EXPECT_TRUE(p->isSourceDirty());
+        EXPECT_FALSE(p->isTooLarge());
+        p->renderNow();
+        EXPECT_TRUE(p->isTooLarge());
+        EXPECT_FALSE(p->isSourceDirty());
+    }
+    EXPECT_EQ(source.renders, 0);
+}
+
 TEST_F(ViewportProviderTest, ARenderBeyondTheSizeLimitWaitsForTheUser)
 {
     Viewport *v = viewport();
