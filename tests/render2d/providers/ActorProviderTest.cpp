@@ -3,6 +3,7 @@
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -192,6 +193,68 @@ TEST_F(ActorProviderTest, GroupedPiecesArePlacedOnceByTheirGroupInsideTheAsset)
         ASSERT_EQ(provider(a)->childIds().size(), 1);
         ASSERT_NE(child(a, 1), nullptr);
         EXPECT_EQ(rounded(child(a, 1)->worldBounds), c.expected);
+    }
+}
+
+TEST_F(ActorProviderTest, FillsResolveClassColoursGradientsAndTexturesOrFallBackToSolid)
+{
+    constexpr quint32 kClassFill = 0xFF123456u;
+    const QString gradient = GradientSpec::makeDefault(Qt::red, Qt::blue).toJson();
+    struct Case
+    {
+        const char *name;
+        int fillType;
+        bool useClassFill;
+        QString gradient;
+        QString texture;
+        int fillKind;
+        quint32 fillColour; // checked for solid fills
+    };
+    const Case table[] = {
+        {"class fill colour of a solid fill", Appearance2D::Solid, true, {}, {}, Renderable2D::FillSolid, kClassFill},
+        {"own colour without the class", Appearance2D::Solid, false, {}, {}, Renderable2D::FillSolid, kGreen},
+        {"a texture without an id fills with its own colour, not the class's", Appearance2D::Texture, true, {}, {},
+         Renderable2D::FillSolid, kGreen},
+        {"a gradient with stops is baked", Appearance2D::Gradient, true, gradient, {}, Renderable2D::FillTexture, 0},
+        {"a gradient that does not parse fills solid", Appearance2D::Gradient, false, QStringLiteral("{\"stops\":"),
+         {}, Renderable2D::FillSolid, kGreen},
+        {"a gradient without stops fills solid", Appearance2D::Gradient, false, QStringLiteral("{\"stops\":[]}"), {},
+         Renderable2D::FillSolid, kGreen},
+        {"an unknown fill type fills solid", 7, true, {}, {}, Renderable2D::FillSolid, kGreen},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        ActorViewProvider::invalidateGeometryCache();
+        auto *type = h.add<ObjectType>();
+        type->setFillColour(int(kClassFill));
+        RectangleObject *shape = rectangle(QRectF(0, 0, 10, 10));
+        shape->objectTypeLink().setLink(type);
+        shape->appearance().fillType.setValue(c.fillType);
+        shape->appearance().useClassFillColor.setValue(c.useClassFill);
+        shape->appearance().fillGradient.setValue(c.gradient);
+        shape->appearance().fillTextureId.setValue(c.texture);
+        shape->appearance().fillOpacity.setValue(0.5);
+        Actor *a = actorOf(assetOf({shape}));
+        Renderable2D *r = child(a, 1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->fillKind, c.fillKind);
+        EXPECT_DOUBLE_EQ(r->fillOpacity, 0.5);
+        if (c.fillKind == Renderable2D::FillSolid) {
+            EXPECT_EQ(r->fillColor, QColor::fromRgba(c.fillColour));
+        } else {
+            // The baked gradient: 256 pixels square, from red to blue.
+            const QImage &image = r->textureImage;
+            ASSERT_EQ(image.size(), QSize(256, 256));
+            bool reddish = false, bluish = false;
+            for (int y = 0; y < 256; y += 15)
+                for (int x = 0; x < 256; x += 15) {
+                    const QColor p = image.pixelColor(x, y);
+                    reddish = reddish || p.red() > p.blue() + 100;
+                    bluish = bluish || p.blue() > p.red() + 100;
+                }
+            EXPECT_TRUE(reddish);
+            EXPECT_TRUE(bluish);
+        }
     }
 }
 
