@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -57,6 +58,16 @@ void mergeObjectCharFormat(QTextDocument &document, const TextObject &text)
 
 void applyScenePixelSizes(QTextDocument &document, double pt)
 {
+    // Re-formatting a fragment can merge it with its neighbour, which ends
+    // the block's fragment walk under it: the walk only reads, and the new
+    // formats go on afterwards, by position.
+    struct Change
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Change> changes;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -69,11 +80,14 @@ void applyScenePixelSizes(QTextDocument &document, double pt)
             format.clearProperty(QTextFormat::FontPointSize);
             format.setProperty(QTextFormat::FontPixelSize, std::max(1, int(size * kUnitsPerPoint)));
             format.setFontHintingPreference(QFont::PreferNoHinting);
-            QTextCursor cursor(&document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+            changes.append({fragment.position(), fragment.length(), format});
         }
+    }
+    QTextCursor cursor(&document);
+    for (const Change &change : std::as_const(changes)) {
+        cursor.setPosition(change.position);
+        cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
     }
 }
 

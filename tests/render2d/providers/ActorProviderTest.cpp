@@ -1,8 +1,10 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/TextLayout.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -13,6 +15,8 @@
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -192,6 +196,68 @@ TEST_F(ActorProviderTest, GroupedPiecesArePlacedOnceByTheirGroupInsideTheAsset)
         ASSERT_EQ(provider(a)->childIds().size(), 1);
         ASSERT_NE(child(a, 1), nullptr);
         EXPECT_EQ(rounded(child(a, 1)->worldBounds), c.expected);
+    }
+}
+
+TEST_F(ActorProviderTest, FillsResolveClassColoursGradientsAndTexturesOrFallBackToSolid)
+{
+    constexpr quint32 kClassFill = 0xFF123456u;
+    const QString gradient = GradientSpec::makeDefault(Qt::red, Qt::blue).toJson();
+    struct Case
+    {
+        const char *name;
+        int fillType;
+        bool useClassFill;
+        QString gradient;
+        QString texture;
+        int fillKind;
+        quint32 fillColour; // checked for solid fills
+    };
+    const Case table[] = {
+        {"class fill colour of a solid fill", Appearance2D::Solid, true, {}, {}, Renderable2D::FillSolid, kClassFill},
+        {"own colour without the class", Appearance2D::Solid, false, {}, {}, Renderable2D::FillSolid, kGreen},
+        {"a texture without an id fills with its own colour, not the class's", Appearance2D::Texture, true, {}, {},
+         Renderable2D::FillSolid, kGreen},
+        {"a gradient with stops is baked", Appearance2D::Gradient, true, gradient, {}, Renderable2D::FillTexture, 0},
+        {"a gradient that does not parse fills solid", Appearance2D::Gradient, false, QStringLiteral("{\"stops\":"),
+         {}, Renderable2D::FillSolid, kGreen},
+        {"a gradient without stops fills solid", Appearance2D::Gradient, false, QStringLiteral("{\"stops\":[]}"), {},
+         Renderable2D::FillSolid, kGreen},
+        {"an unknown fill type fills solid", 7, true, {}, {}, Renderable2D::FillSolid, kGreen},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        ActorViewProvider::invalidateGeometryCache();
+        auto *type = h.add<ObjectType>();
+        type->setFillColour(int(kClassFill));
+        RectangleObject *shape = rectangle(QRectF(0, 0, 10, 10));
+        shape->objectTypeLink().setLink(type);
+        shape->appearance().fillType.setValue(c.fillType);
+        shape->appearance().useClassFillColor.setValue(c.useClassFill);
+        shape->appearance().fillGradient.setValue(c.gradient);
+        shape->appearance().fillTextureId.setValue(c.texture);
+        shape->appearance().fillOpacity.setValue(0.5);
+        Actor *a = actorOf(assetOf({shape}));
+        Renderable2D *r = child(a, 1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->fillKind, c.fillKind);
+        EXPECT_DOUBLE_EQ(r->fillOpacity, 0.5);
+        if (c.fillKind == Renderable2D::FillSolid) {
+            EXPECT_EQ(r->fillColor, QColor::fromRgba(c.fillColour));
+        } else {
+            // The baked gradient: 256 pixels square, from red to blue.
+            const QImage &image = r->textureImage;
+            ASSERT_EQ(image.size(), QSize(256, 256));
+            bool reddish = false, bluish = false;
+            for (int y = 0; y < 256; y += 15)
+                for (int x = 0; x < 256; x += 15) {
+                    const QColor p = image.pixelColor(x, y);
+                    reddish = reddish || p.red() > p.blue() + 100;
+                    bluish = bluish || p.blue() > p.red() + 100;
+                }
+            EXPECT_TRUE(reddish);
+            EXPECT_TRUE(bluish);
+        }
     }
 }
 
@@ -504,3 +570,64 @@ TEST_F(ActorProviderTest, AnActorInsideAGroupIsPlacedOnceByTheGroup)
     ASSERT_NE(child(shown, 1), nullptr);
     EXPECT_EQ(rounded(child(shown, 1)->worldBounds), QRectF(1000, 0, 100, 50));
 }
+
+
+namespace {
+
+// Each letter of the text stands for itself, so a fragment's size can be
+// checked letter by letter whatever the fragments became.
+TEST(TextLayoutSizes, EverySpanTakesItsOwnSizeAndTheRestTheTextsSize)
+{
+    struct Case
+    {
+        const char *name;
+        const char *html;
+        const char *sizes; // letter, then its point size in tens: "a1" is 10 pt
+    };
+    const Case table[] = {
+        {"spans as large as the text between them", "<span style='font-size:10pt'>a</span>b<span style='font-size:10pt'>c</span>d<b>e</b><span style='font-size:10pt'>f</span>",
+         "a1b1c1d1e1f1"},
+        {"larger spans over two paragraphs",
+         "<p><span style='font-size:20pt'>x</span><span style='font-size:10pt'>y</span>z<span style='font-size:20pt'>w</span></p><p>q<span style='font-size:20pt'>r</span></p>",
+         "x2y1z1w2q1r2"},
+        {"nested spans", "<span style='font-size:30pt'>j<span style='font-size:10pt'>k</span>l</span>", "j3k1l3"},
+        {"sizes that are no sizes", "<span style='font-size:0pt'>g</span><span style='font-size:-3pt'>h</span>i", "g1h1i1"},
+        {"no text", "", ""},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(c.html));
+        TextLayout::applyScenePixelSizes(document, 10);
+        QHash<QChar, int> pixels;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                EXPECT_FALSE(format.hasProperty(QTextFormat::FontPointSize));
+                for (const QChar ch : it.fragment().text())
+                    pixels.insert(ch, format.intProperty(QTextFormat::FontPixelSize));
+            }
+        const QString sizes = QString::fromLatin1(c.sizes);
+        EXPECT_EQ(pixels.size(), sizes.size() / 2);
+        for (qsizetype i = 0; i + 1 < sizes.size(); i += 2) {
+            SCOPED_TRACE(sizes.at(i).toLatin1());
+            EXPECT_EQ(pixels.value(sizes.at(i)), sizes.mid(i + 1, 1).toInt() * 2540);
+        }
+    }
+}
+
+TEST_F(ActorProviderTest, ATextOfSpansInTheTextsOwnSizeBakesAsOneLine)
+{
+    auto *text = h.add<TextObject>();
+    text->setFontSize(10);
+    text->setRichText(QStringLiteral("<span style='font-size:10pt'>ab</span>cd<span style='font-size:10pt'>ef</span>"));
+    text->setTopLeft({0, 0, 0});
+    Actor *a = actorOf(assetOf({text}));
+    ASSERT_EQ(provider(a)->childIds().size(), 1);
+    // One line of 10 points: near 2540 scene units, far from two lines.
+    const double height = child(a, 1)->worldBounds.height();
+    EXPECT_GT(height, 2540 * 0.9);
+    EXPECT_LT(height, 2540 * 1.8);
+}
+
+} // namespace

@@ -285,6 +285,44 @@ TEST_F(PlanProjectionTest, TiltedObjectsAndPairsProjectTheirPlan)
     EXPECT_EQ(fr->fillKind, Renderable2D::FillSolid);
 }
 
+TEST_F(PlanProjectionTest, AnInheritedTiltProjectsOnlyWhereAProjectionAlreadyStands)
+{
+    ProviderHarness h;
+    auto *group = h.add<SceneGroup>();
+    group->setRotation({M_PI / 2, 0, 0});
+    auto *rect = h.add<RectangleObject>();
+    rect->setCorner2({100, 50, 0});
+    group->childrenLink().addLink(rect);
+    rect->parentGroupLink().setLink(group);
+    SceneObject2DViewProvider *p = h.flat(rect);
+    const Renderable2D *r = h.record(rect);
+    ASSERT_FALSE(rect->worldTransform().rotation.x == 0.0);
+
+    struct Step
+    {
+        const char *name;
+        glm::dvec3 own;
+        bool projected;
+    };
+    const Step steps[] = {
+        {"flat itself in a tilted group", {0, 0, 0}, false},
+        {"tilted itself", {0.3, 0, 0}, true},
+        {"flat itself again: the standing projection follows the group's tilt", {0, 0, 0}, true},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        rect->setRotation(s.own);
+        rect->setCorner2({100, 60, 0}); // a change the rotation step may not have made
+        EXPECT_EQ(p->pairActive(), s.projected);
+        EXPECT_EQ(r->projected != nullptr, s.projected);
+    }
+    // Once the group lies flat the next rebuild drops it.
+    group->setRotation({0, 0, 0});
+    rect->setCorner2({100, 70, 0});
+    EXPECT_FALSE(p->pairActive());
+    EXPECT_FALSE(r->projected);
+}
+
 TEST_F(PlanProjectionTest, AssemblyHelpersFindPartsTopsCarriersAndTicks)
 {
     ProviderHarness h;

@@ -3,8 +3,10 @@
 #include "../ReferenceScene.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
@@ -14,10 +16,14 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -830,6 +836,105 @@ TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
         }
         p->setSourceCanvas(nullptr);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewportProviderTest, TheIndexHoldsWhatReachesTheCropUnderItsTopObjectInIdOrder)
+{
+    // The source rectangle is (-5000..15000) x (-2500..12500); the lines lie
+    // 3 units beyond its bottom edge, so only a stroke wider than 6 reaches in.
+    auto line = [this](double y, double strokePx, bool stroked) {
+        auto *o = h.add<LineObject>();
+        o->setStartPoint({0, y, 0});
+        o->setEndPoint({1000, y, 0});
+        source.show(o);
+        Renderable2D *r = source.renderer.renderable(o->id(), false);
+        r->hasStroke = stroked;
+        r->strokeWidthPx = strokePx;
+        return o;
+    };
+    LineObject *wide = line(12503, 10, true);
+    LineObject *thin = line(12503, 1, true);
+    LineObject *unstroked = line(12503, 10, false);
+    // Covers the crop without an edge inside it.
+    RectangleObject *cover = rectangle(QRectF(-20000, -20000, 60000, 60000), 0xFF3070C0u);
+
+    // A line two groups down is shown under the outer group.
+    auto *outer = h.add<SceneGroup>();
+    auto *inner = h.add<SceneGroup>();
+    auto *nested = h.add<LineObject>();
+    nested->setStartPoint({1000, 1000, 0});
+    nested->setEndPoint({3000, 2000, 0});
+    outer->childrenLink().addLink(inner);
+    inner->parentGroupLink().setLink(outer);
+    inner->childrenLink().addLink(nested);
+    nested->parentGroupLink().setLink(inner);
+    source.show(nested);
+
+    // Content of an asset is never shown on its own.
+    auto *asset = h.add<Asset>();
+    RectangleObject *content = rectangle(QRectF(0, 0, 1000, 1000), 0xFFC03030u);
+    content->parentAssetLink().setLink(asset);
+
+    // Snap hints reach the metadata as the record holds them.
+    Renderable2D *nestedRecord = source.renderer.renderable(nested->id(), false);
+    nestedRecord->snapExcluded = true;
+    nestedRecord->hasCenterPoint = false;
+    nestedRecord->hasSnapVertices = true;
+    nestedRecord->snapVertices = {QPointF(1000, 1000), QPointF(3000, 2000)};
+
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    p->renderNow();
+    ASSERT_TRUE(p->hasRender());
+
+    const struct
+    {
+        const char *name;
+        UniqueId id;
+        bool shown;
+    } cases[] = {
+        {"a stroke that reaches into the crop", wide->id(), true},
+        {"a stroke that stops short of it", thin->id(), false},
+        {"the same line unstroked", unstroked->id(), false},
+        {"a fill covering the whole crop", cover->id(), true},
+        {"the outer group of a nested line", outer->id(), true},
+        {"the inner group", inner->id(), false},
+        {"the nested line itself", nested->id(), false},
+        {"an asset's content", content->id(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p->visibleIds().contains(c.id), c.shown);
+        EXPECT_EQ(v->scopeRecord(c.id) != nullptr, c.shown);
+    }
+
+    const Viewport::ScopeRecord *group = v->scopeRecord(outer->id());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->featureId, outer->typeName());
+    const QJsonObject metadata = QJsonDocument::fromJson(group->metadata.toUtf8()).object();
+    EXPECT_TRUE(metadata.value(QStringLiteral("skipSnap")).toBool());
+    EXPECT_FALSE(metadata.contains(QStringLiteral("center")));
+    EXPECT_EQ(metadata.value(QStringLiteral("snapEndpoints")).toArray(),
+              (QJsonArray{QJsonArray{1000, 1000}, QJsonArray{3000, 2000}}));
+    const QJsonObject contributors = metadata.value(QStringLiteral("contributors")).toObject();
+    EXPECT_EQ(contributors.value(QStringLiteral("renderables")).toArray(), QJsonArray{nested->id().toString()});
+    EXPECT_EQ(contributors.value(QStringLiteral("geometry")).toArray().size(), 1);
+
+    // Ids and records come out in ascending id order.
+    const QList<UniqueId> ids = v->visibleObjectIdList();
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    const Viewport::ScopeSnapshot snapshot = v->scopeSnapshot();
+    ASSERT_EQ(snapshot.records.size(), ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(snapshot.records.at(i).objectId, ids.at(i));
+    // Groups enclosing a shown object are dependencies, as are its members.
+    EXPECT_TRUE(p->dependencyIds().contains(inner->id()));
+    EXPECT_TRUE(p->dependencyIds().contains(nested->id()));
 }
 
 } // namespace
