@@ -780,6 +780,8 @@ void Scene2DRenderer::transformRenderables(const QList<UniqueId> &ids, const QTr
             spatialIndex.update(id, r->worldBounds);
             if (highlightIds.contains(id))
                 highlightDirty = true;
+            // The 3D views' pick indexes hold the old bounds until told.
+            notePick3dChange(id);
             inPlaceQueue.push_back(r);
         } else {
             touch(id);

@@ -580,6 +580,15 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
              t.doc.removeObject(grid[35]->id());
              made.push_back(t.rect(QRectF(0, 0, 250, 250)));
          }},
+        {"moved by a committed drag on a drawn plan", [&] {
+             // Live tiles let the move patch the records in place.
+             t.view->renderer.rebuildTiles(nullptr, 1.0, QRectF());
+             const QList<UniqueId> ids{grid[9]->id(), grid[10]->id()};
+             t.view->onBulkRenderSuppress(true);
+             t.view->onBulkRenderTransform(QTransform::fromTranslate(130, 60), ids);
+             t.view->onBulkRenderSuppress(false);
+             ASSERT_FALSE(t.view->renderer.inPlaceQueue.empty());
+         }},
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.what);

@@ -466,6 +466,15 @@ TEST(Scene2DRendererRecords, ThePickLogNamesMadeChangedAndRemovedRecords)
     EXPECT_GE(logged(aId), 1) << "changed";
     EXPECT_GE(logged(bId), 2) << "made, then removed";
 
+    // A committed move patched in place changes the record as a touch does.
+    makeTilingLive(s);
+    ASSERT_TRUE(s.inPlaceBakeStateMatches(*a));
+    s.pick3dChanged.clear();
+    s.transformRenderables({aId}, QTransform::fromTranslate(5, 0));
+    ASSERT_EQ(s.inPlaceQueue.size(), 1u) << "queued in place, not touched";
+    EXPECT_EQ(logged(aId), 1) << "moved in place";
+    EXPECT_EQ(s.pick3dGeneration, generation);
+
     for (int k = 0; k < 1100; ++k)
         s.touch(aId);
     EXPECT_GT(s.pick3dGeneration, generation) << "past a table's worth of changes";
