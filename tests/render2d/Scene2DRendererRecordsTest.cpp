@@ -316,9 +316,13 @@ TEST(Scene2DRendererRecords, TransformQueuesInPlaceOrTouches)
     EXPECT_TRUE(s.inPlaceQueue.empty());
 
     s.dirtyTiles.clear();
+    s.bake3dDirtyIds.clear();
+    s.quickDirtyIds.clear();
     s.transformRenderables({r->id}, QTransform::fromTranslate(10, 0));
     EXPECT_EQ(s.inPlaceQueue.size(), 1u);
     EXPECT_TRUE(s.dirtyTiles.isEmpty());
+    EXPECT_TRUE(s.bake3dDirtyIds.contains(r->id)) << "the 3D view bakes the moved record again";
+    EXPECT_TRUE(s.quickDirtyIds.isEmpty()) << "queued in place, not touched";
     EXPECT_EQ(r->worldBounds, QRectF(110, 100, 50, 50));
     EXPECT_FLOAT_EQ(r->solidFill.vertices[0] - 10.0f, float(r->solidFill.vertices[0] - 10.0f));
 
