@@ -780,6 +780,11 @@ void Scene2DRenderer::transformRenderables(const QList<UniqueId> &ids, const QTr
             spatialIndex.update(id, r->worldBounds);
             if (highlightIds.contains(id))
                 highlightDirty = true;
+            // The 3D views bake and pick from the records: they hold the old
+            // place until told.
+            if (!bake3dAllDirty)
+                bake3dDirtyIds.insert(id);
+            notePick3dChange(id);
             inPlaceQueue.push_back(r);
         } else {
             touch(id);

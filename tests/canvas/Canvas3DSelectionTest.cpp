@@ -14,6 +14,7 @@
 #include "scene/data/rig/SphereObject.h"
 #include "tools/MoveNudgeTool.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -580,6 +581,15 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
              t.doc.removeObject(grid[35]->id());
              made.push_back(t.rect(QRectF(0, 0, 250, 250)));
          }},
+        {"moved by a committed drag on a drawn plan", [&] {
+             // Live tiles let the move patch the records in place.
+             t.view->renderer.rebuildTiles(nullptr, 1.0, QRectF());
+             const QList<UniqueId> ids{grid[9]->id(), grid[10]->id()};
+             t.view->onBulkRenderSuppress(true);
+             t.view->onBulkRenderTransform(QTransform::fromTranslate(130, 60), ids);
+             t.view->onBulkRenderSuppress(false);
+             ASSERT_FALSE(t.view->renderer.inPlaceQueue.empty());
+         }},
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.what);
@@ -660,4 +670,35 @@ TEST(Canvas3DSelection, TheHighlightMaskHoldsWhatIsSelected)
     EXPECT_FALSE(fill->hasData());
     EXPECT_FALSE(lines->hasData());
     EXPECT_EQ(changed.count(), 2);
+}
+
+// A drag committed on a plan that has drawn moves its records in place of
+// their tiles; the 3D view bakes them again where they now lie.
+TEST(Canvas3DSelection, ADragCommittedOnADrawnPlanMovesTheBake)
+{
+    Scene3D t;
+    t.view3d.resize(200, 150);
+    t.view3d.show();
+    RectangleObject *a = t.rect(QRectF(0, 0, 200, 200));
+    t.rect(QRectF(1000, 1000, 200, 200));
+    test::processEvents();
+    t.view3d.rebuildNow();
+    const auto center = [&] { return t.view3d.bakeCache().entries.at(a->id()).boundsCenter; };
+    const QVector3D before = center();
+    // Live tiles, as after the plan's first frame.
+    t.view->renderer.rebuildTiles(nullptr, 1.0, QRectF());
+    t.doc.openTransaction("Move");
+    t.view->onBulkRenderSuppress(true);
+    a->setLocation({130, 60, 0});
+    t.view->onBulkRenderSuppress(false);
+    t.view->onBulkRenderTransform(QTransform::fromTranslate(130, 60), {a->id()});
+    ASSERT_FALSE(t.view->renderer.inPlaceQueue.empty());
+    t.doc.commitTransaction();
+    test::processEvents();
+    EXPECT_EQ(t.view->renderer.renderable(a->id(), false)->worldBounds, QRectF(130, 60, 200, 200));
+    t.view3d.rebuildNow();
+    const QVector3D after = center();
+    // Baked space: x is the document's x, z its y.
+    EXPECT_NEAR(after.x() - before.x(), 130, 1e-3);
+    EXPECT_NEAR(after.z() - before.z(), 60, 1e-3);
 }

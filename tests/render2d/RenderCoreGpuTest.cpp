@@ -455,6 +455,45 @@ TEST_P(RenderCoreGpu, TexturedRecordIsClippedToItsPathAndDepthOrdered)
     EXPECT_EQ(QColor(c.frame().pixel(c.camera.worldToScreen(QPointF(-5000, -5000)).toPoint())), QColor(Qt::green));
 }
 
+// A textured record that the depth test hides still clears its stencil mask,
+// so the next textured record paints its own outline and nothing of the
+// hidden one's.
+TEST_P(RenderCoreGpu, HiddenTexturedRecordClearsItsMaskForTheNext)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    auto addTextured = [&](const QPainterPath &path, const QColor &color, double z) {
+        const UniqueId id;
+        Renderable2D *t = c.renderer.renderable(id, true);
+        t->setWorldPath(path);
+        t->fillKind = Renderable2D::FillTexture;
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(color);
+        t->setTextureImage(img);
+        t->z = z;
+        c.renderer.touch(id);
+    };
+    QPainterPath square;
+    square.addRect(QRectF(-6000, -6000, 4000, 4000));
+    addTextured(square, Qt::green, 1);
+    c.addSolidRect(UniqueId{}, QRectF(-7000, -7000, 6000, 6000), Qt::red, 2);
+    // Same bounds as the square, its lower right half only.
+    QPainterPath triangle;
+    triangle.moveTo(-6000, -2000);
+    triangle.lineTo(-2000, -2000);
+    triangle.lineTo(-2000, -6000);
+    triangle.closeSubpath();
+    addTextured(triangle, Qt::blue, 3);
+
+    const QImage out = c.frame();
+    ASSERT_FALSE(out.isNull());
+    auto px = [&](double x, double y) { return QColor(out.pixel(c.camera.worldToScreen(QPointF(x, y)).toPoint())); };
+    EXPECT_EQ(px(-5500, -5500), QColor(Qt::red)) << "outside the triangle, over the hidden square";
+    EXPECT_EQ(px(-2500, -2500), QColor(Qt::blue)) << "inside the triangle";
+    EXPECT_EQ(px(-6500, -6500), QColor(Qt::red));
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::TextureTextGradient].drawCalls, 4);
+}
+
 TEST_P(RenderCoreGpu, ProjectionInkHidesLowerFaces)
 {
     Canvas c;

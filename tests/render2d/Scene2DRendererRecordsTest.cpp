@@ -316,9 +316,13 @@ TEST(Scene2DRendererRecords, TransformQueuesInPlaceOrTouches)
     EXPECT_TRUE(s.inPlaceQueue.empty());
 
     s.dirtyTiles.clear();
+    s.bake3dDirtyIds.clear();
+    s.quickDirtyIds.clear();
     s.transformRenderables({r->id}, QTransform::fromTranslate(10, 0));
     EXPECT_EQ(s.inPlaceQueue.size(), 1u);
     EXPECT_TRUE(s.dirtyTiles.isEmpty());
+    EXPECT_TRUE(s.bake3dDirtyIds.contains(r->id)) << "the 3D view bakes the moved record again";
+    EXPECT_TRUE(s.quickDirtyIds.isEmpty()) << "queued in place, not touched";
     EXPECT_EQ(r->worldBounds, QRectF(110, 100, 50, 50));
     EXPECT_FLOAT_EQ(r->solidFill.vertices[0] - 10.0f, float(r->solidFill.vertices[0] - 10.0f));
 
@@ -466,6 +470,15 @@ TEST(Scene2DRendererRecords, ThePickLogNamesMadeChangedAndRemovedRecords)
     EXPECT_GE(logged(aId), 1) << "changed";
     EXPECT_GE(logged(bId), 2) << "made, then removed";
 
+    // A committed move patched in place changes the record as a touch does.
+    makeTilingLive(s);
+    ASSERT_TRUE(s.inPlaceBakeStateMatches(*a));
+    s.pick3dChanged.clear();
+    s.transformRenderables({aId}, QTransform::fromTranslate(5, 0));
+    ASSERT_EQ(s.inPlaceQueue.size(), 1u) << "queued in place, not touched";
+    EXPECT_EQ(logged(aId), 1) << "moved in place";
+    EXPECT_EQ(s.pick3dGeneration, generation);
+
     for (int k = 0; k < 1100; ++k)
         s.touch(aId);
     EXPECT_GT(s.pick3dGeneration, generation) << "past a table's worth of changes";
@@ -561,4 +574,96 @@ TEST(Scene2DRendererRecords, AfterAClearEveryRecordIsStaleForThe3DBakeWithoutBei
     EXPECT_TRUE(parked.bake3dNeedsFullRebuild);
     Renderable2D *later = addRect(s, {0, 0, 10, 10});
     EXPECT_TRUE(s.bake3dDirtyIds.contains(later->id));
+}
+
+// The renderer's switches come from the environment, read once: every kind of
+// text a user may leave in them reads as the default, a clamp or the value.
+TEST(Scene2DRendererRecords, EnvironmentSwitchesReadOnceWithTheirDefaultsAndClamps)
+{
+    using Knobs = Scene2DRenderer;
+    struct Case
+    {
+        const char *variable;
+        const char *text; // null: unset
+        std::function<double(const Knobs &)> field;
+        double expected;
+    };
+    const auto noCull = [](const Knobs &s) { return double(s.knobNoCull); };
+    const auto noSort = [](const Knobs &s) { return double(s.knobNoSort); };
+    const auto noInplace = [](const Knobs &s) { return double(s.knobNoInplace); };
+    const auto depth = [](const Knobs &s) { return double(s.knobProjDepth); };
+    const auto debug = [](const Knobs &s) { return double(s.knobProjDepthDebug); };
+    const auto bias = [](const Knobs &s) { return double(s.knobProjStrokeBias); };
+    const auto tieStep = [](const Knobs &s) { return double(s.knobProjTieStep); };
+    const auto band = [](const Knobs &s) { return double(s.knobProjBandMin); };
+    const auto cycle = [](const Knobs &s) { return double(s.knobProjTieCycle); };
+    const auto shade = [](const Knobs &s) { return double(s.knobProjZShade); };
+    const Case cases[] = {
+        {"VRO_GPU_NO_CULL", nullptr, noCull, 0},
+        {"VRO_GPU_NO_CULL", "1", noCull, 1},
+        {"VRO_GPU_NO_CULL", "0", noCull, 0},
+        {"VRO_GPU_NO_CULL", "on", noCull, 0},
+        {"VRO_GPU_NO_SORT", "7", noSort, 1},
+        {"VRO_GPU_NO_INPLACE", "-1", noInplace, 1},
+        {"VRO_PROJ_DEPTH", nullptr, depth, 1},
+        {"VRO_PROJ_DEPTH", "0", depth, 0},
+        {"VRO_PROJ_DEPTH", "abc", depth, 0},
+        {"VRO_PROJ_DEPTH", "2", depth, 1},
+        {"VRO_PROJ_DEPTH_DEBUG", nullptr, debug, 0},
+        {"VRO_PROJ_DEPTH_DEBUG", "1", debug, 1},
+        {"VRO_PROJ_STROKE_BIAS", nullptr, bias, 3e-4f},
+        {"VRO_PROJ_STROKE_BIAS", "abc", bias, 3e-4f},
+        {"VRO_PROJ_STROKE_BIAS", "0.01", bias, 0.01f},
+        {"VRO_PROJ_STROKE_BIAS", "-1", bias, 0},
+        {"VRO_PROJ_STROKE_BIAS", "0", bias, 0},
+        {"VRO_PROJ_TIE_STEP", nullptr, tieStep, 1e-3f},
+        {"VRO_PROJ_TIE_STEP", "1e", tieStep, 1e-3f},
+        {"VRO_PROJ_TIE_STEP", "-2", tieStep, 0},
+        {"VRO_PROJ_BAND_MIN", nullptr, band, 0.001953125},
+        {"VRO_PROJ_BAND_MIN", "junk", band, 0.001953125},
+        {"VRO_PROJ_BAND_MIN", "5", band, 1},
+        {"VRO_PROJ_BAND_MIN", "1e-9", band, 1e-5f},
+        {"VRO_PROJ_BAND_MIN", "0.01", band, 0.01f},
+        {"VRO_PROJ_TIE_CYCLE", nullptr, cycle, 8},
+        {"VRO_PROJ_TIE_CYCLE", "12", cycle, 12},
+        {"VRO_PROJ_TIE_CYCLE", "0", cycle, 1},
+        {"VRO_PROJ_TIE_CYCLE", "-4", cycle, 1},
+        {"VRO_PROJ_TIE_CYCLE", "x", cycle, 1},
+        {"VRO_PROJ_ZSHADE", nullptr, shade, 0.2f},
+        {"VRO_PROJ_ZSHADE", "zz", shade, 0.2f},
+        {"VRO_PROJ_ZSHADE", "0.5", shade, 0.5},
+        {"VRO_PROJ_ZSHADE", "-1", shade, 0},
+        {"VRO_PROJ_ZSHADE", "3", shade, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + (c.text ? c.text : "(unset)"));
+        if (c.text)
+            qputenv(c.variable, c.text);
+        else
+            qunsetenv(c.variable);
+        Scene2DRenderer s;
+        s.ensureKnobs();
+        EXPECT_TRUE(s.knobsLoaded);
+        EXPECT_DOUBLE_EQ(c.field(s), c.expected);
+        // Read once: a later change of the environment does not reach it.
+        qputenv(c.variable, "0.75");
+        s.ensureKnobs();
+        EXPECT_DOUBLE_EQ(c.field(s), c.expected);
+        qunsetenv(c.variable);
+    }
+}
+
+TEST(Scene2DRendererRecords, WithoutInPlacePatchingAMoveRebakesItsTile)
+{
+    qputenv("VRO_GPU_NO_INPLACE", "1");
+    Scene2DRenderer s;
+    Renderable2D *r = addRect(s, {100, 100, 50, 50});
+    makeTilingLive(s);
+    ASSERT_TRUE(s.inPlaceBakeStateMatches(*r));
+    s.dirtyTiles.clear();
+    s.transformRenderables({r->id}, QTransform::fromTranslate(10, 0));
+    qunsetenv("VRO_GPU_NO_INPLACE");
+    EXPECT_TRUE(s.inPlaceQueue.empty());
+    EXPECT_TRUE(s.dirtyTiles.contains(r->tileKey));
+    EXPECT_EQ(r->worldBounds, QRectF(110, 100, 50, 50));
 }
