@@ -413,6 +413,18 @@ TEST_F(Viewport3DInputGpuTest, TheViewOwnsItsTableOfActionsAndAnswersFromIt)
 
 TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown)
 {
+    // Windows of other suites mapping under the shared X pointer send this
+    // view real enter and leave events; only the ones sent here count.
+    struct NoRealCrossings : QObject
+    {
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            return e->spontaneous() && (e->type() == QEvent::Enter || e->type() == QEvent::Leave);
+        }
+    } noRealCrossings;
+    view.quickWindow()->installEventFilter(&noRealCrossings);
+    for (QWidget *w : view.findChildren<QWidget *>())
+        w->installEventFilter(&noRealCrossings);
     InputHintHub &hub = InputHintHub::instance();
     QObject other;
     RectangleObject *r = nullptr;
