@@ -549,6 +549,12 @@ void Scene2DRenderer::releaseTileBuffers(Tile &tile)
 
 void Scene2DRenderer::degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch *batch)
 {
+    // A tile waiting for its rebake is rebuilt this frame without the lifted
+    // record. Its key may also be one the record only just moved to, while
+    // its slots still lie in the buffers of the tile it left: written there
+    // they would run past the end or blank a neighbour.
+    if (r.tileKey == TileKeys::kOversized ? oversizedDirty : dirtyTiles.contains(r.tileKey))
+        return;
     Tile *tile = nullptr;
     if (r.tileKey == TileKeys::kOversized) {
         tile = &oversizedTile;

@@ -461,3 +461,59 @@ TEST_F(TileRebuild, OnlyRecordsWiderThanATileGoToTheOversizedBucket)
     EXPECT_EQ(s.frameStats.uploadBytes, afterBucket);
     batch->release();
 }
+
+// A record moved into another tile keeps the slots of its last bake, which
+// lie in the buffers of the tile it left; a lift before the rebake must not
+// blank those ranges in the buffers of the tile it joined (past their end, or
+// over a neighbour's vertices).
+TEST_F(TileRebuild, ALiftRightAfterAMoveBlanksNothingInTheTileItJoined)
+{
+    const struct
+    {
+        const char *what;
+        QRectF to;
+    } cases[] = {
+        {"into a neighbour tile", {4096 + 100, 100, 50, 50}},
+        {"into the oversized bucket", {-9000, 100, 9000, 50}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        s.clear();
+        Renderable2D *big = add({100, 100, 2000, 1500});
+        QPainterPath ellipse;
+        ellipse.addEllipse(QRectF(100, 100, 2000, 1500)); // many vertices
+        big->setWorldPath(ellipse);
+        s.touch(big->id);
+        add({4096 + 500, 500, 50, 50});   // the small neighbour tile
+        add({-20000, 500, 9000, 50});     // an oversized bucket of four vertices
+        frame();
+        frame();
+        ASSERT_GT(big->fillCount, 8);
+        const qint64 home = big->tileKey;
+
+        QPainterPath moved;
+        moved.addEllipse(c.to);
+        big->setWorldPath(moved);
+        s.touch(big->id);
+        ASSERT_NE(big->tileKey, home);
+        ASSERT_TRUE(s.liftSelection({big->id}));
+        s.frameStats = {};
+        QRhiResourceUpdateBatch *batch = m_rhi->rhi()->nextResourceUpdateBatch();
+        s.performLift(batch, 1.0);
+        // Both tiles are rebaked this frame without the lifted record: the
+        // lift uploads its own tile and writes no stale range anywhere.
+        qint64 liftBytes = 0;
+        for (QRhiBuffer *b : {s.liftTile.fillVertexBuffer, s.liftTile.fillIndexBuffer, s.liftTile.strokeVertexBuffer,
+                              s.liftTile.strokeIndexBuffer})
+            liftBytes += b ? b->size() : 0;
+        EXPECT_GT(liftBytes, 0);
+        EXPECT_EQ(s.frameStats.uploadBytes, liftBytes);
+        batch->release();
+        frame();
+        EXPECT_TRUE(big->lifted);
+        EXPECT_FALSE(s.dirtyTiles.contains(home));
+        s.dropSelection();
+        frame();
+        EXPECT_GE(big->fillStart, 0);
+    }
+}
