@@ -23,12 +23,25 @@ double effectivePointSize(const TextObject &text)
     return text.fontSize() > 0.0 ? text.fontSize() : 12.0;
 }
 
+int pixelSizeOfUnits(double units)
+{
+    constexpr double kLargest = 1 << 24;
+    if (!(units >= 1.0))
+        return 1;
+    return units < kLargest ? int(units) : int(kLargest);
+}
+
+int scenePixelSize(double pt)
+{
+    return pixelSizeOfUnits(pt * kUnitsPerPoint);
+}
+
 QFont objectFont(const TextObject &text, double pt)
 {
     QFont font;
     if (!text.fontFamily().isEmpty())
         font.setFamily(text.fontFamily());
-    font.setPixelSize(std::max(1, int(pt * kUnitsPerPoint)));
+    font.setPixelSize(scenePixelSize(pt));
     font.setWeight(text.fontBold() ? QFont::Bold : QFont::Normal);
     font.setItalic(text.fontItalic());
     font.setUnderline(text.fontUnderline());
@@ -78,7 +91,7 @@ void applyScenePixelSizes(QTextDocument &document, double pt)
             if (!(size > 0.0))
                 size = pt;
             format.clearProperty(QTextFormat::FontPointSize);
-            format.setProperty(QTextFormat::FontPixelSize, std::max(1, int(size * kUnitsPerPoint)));
+            format.setProperty(QTextFormat::FontPixelSize, scenePixelSize(size));
             format.setFontHintingPreference(QFont::PreferNoHinting);
             changes.append({fragment.position(), fragment.length(), format});
         }

@@ -20,6 +20,12 @@ namespace TextLayout {
 
 inline constexpr double kUnitsPerPoint = 254.0;
 
+// The pixel size of a font of pt points, or of a size in document units.
+// Sizes come from files and scripts unchecked; beyond int they would be
+// undefined, so they stop at a size no drawing needs.
+int scenePixelSize(double pt);
+int pixelSizeOfUnits(double units);
+
 // 1/72 for paper text, 1 for design text.
 double textCanvasFactor(const DocumentObject *object);
 // The font size in points, 12 where the stored size is not positive.

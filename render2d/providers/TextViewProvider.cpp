@@ -310,7 +310,7 @@ double TextViewProvider::buildDocument(double pt)
     TextLayout::mergeObjectCharFormat(doc, *t);
 
     QTextCharFormat blockChar = TextLayout::objectCharFormat(*t);
-    blockChar.setProperty(QTextFormat::FontPixelSize, std::max(1, int(TextLayout::kUnitsPerPoint * pt)));
+    blockChar.setProperty(QTextFormat::FontPixelSize, TextLayout::scenePixelSize(pt));
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         QTextCursor cursor(block);
         QTextBlockFormat format = block.blockFormat();
@@ -434,7 +434,7 @@ void TextViewProvider::estimateContentBoxSu(double su, double &width, double &he
     QFont font;
     if (!t->fontFamily().isEmpty())
         font.setFamily(t->fontFamily());
-    font.setPixelSize(std::max(1, int(su)));
+    font.setPixelSize(TextLayout::pixelSizeOfUnits(su));
     const QFontMetricsF metrics(font);
     const QString rich = DataTagDisplay::displayHtml(t, t->richText());
     const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace VRO;
 using VRO::test::ProviderHarness;
@@ -499,5 +500,36 @@ TEST_F(TextProviderTest, FilesNamedInTheRichTextAreNeverOpened)
         ASSERT_NO_FATAL_FAILURE(draw(t, 1.0));
         EXPECT_FALSE(h.record(t)->textureImage.isNull());
         EXPECT_FALSE(watch.opened());
+    }
+}
+
+TEST_F(TextProviderTest, FontSizesBeyondAnyPixelSizeStillPaint)
+{
+    // A damaged file or a script can hold any number as a size.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double fontSize;
+        const char *html;
+    } cases[] = {
+        {1e300, "<p>Hello</p>"},
+        {inf, "<p>Hello</p>"},
+        {1e12, "<p>Hello</p>"},
+        {0, "<p><span style='font-size:1e300pt'>big</span> small</p>"},
+        {0, "<p><span style='font-size:99999999999pt'>big</span></p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fontSize);
+        SCOPED_TRACE(c.html);
+        TextObject *t = text(QString::fromLatin1(c.html));
+        t->setFontSize(c.fontSize);
+        for (const double scale : {1e-9, 1.0 / kFontSu12, 1.0}) {
+            t->setTopLeft({scale, 0, 0}); // a change: the next request paints again
+            draw(t, scale);
+        }
+        Renderable2D *r = h.record(t);
+        ASSERT_NE(r, nullptr);
+        EXPECT_LE(r->textureImage.width(), 4096);
+        EXPECT_LE(r->textureImage.height(), 4096);
     }
 }
