@@ -253,7 +253,9 @@ void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool ove
         const auto it = tiles.find(old);
         if (it != tiles.end())
             it->texturedRecords.removeOne(&r);
-        if (!oversizedTile.texturedRecords.contains(&r))
+        // The list draws texture records one by one; what else bakes nothing
+        // has its own path, as after the bucket's next bake.
+        if (r.fillKind == Renderable2D::FillTexture && !oversizedTile.texturedRecords.contains(&r))
             oversizedTile.texturedRecords.append(&r);
         growBounds(oversizedTile.bounds, r.worldBounds);
         setTileKey(r, TileKeys::kOversized);

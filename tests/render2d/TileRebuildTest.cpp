@@ -517,3 +517,58 @@ TEST_F(TileRebuild, ALiftRightAfterAMoveBlanksNothingInTheTileItJoined)
         EXPECT_GE(big->fillStart, 0);
     }
 }
+
+// A tile lists for one-by-one drawing only its texture records, whether the
+// record came by a move or by a bake; other records that bake nothing
+// (projected, nothing to draw) are left to their own paths.
+TEST_F(TileRebuild, MovedRecordsJoinTheTexturedListOnlyWithATextureFill)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Renderable2D &)> make;
+        bool listed;
+    } kinds[] = {
+        {"texture fill", [](Renderable2D &r) { r.fillKind = Renderable2D::FillTexture; r.hasStroke = false; }, true},
+        {"nothing to draw", [](Renderable2D &r) {
+             r.fillKind = Renderable2D::FillNone;
+             r.hasStroke = false;
+         }, false},
+        {"projected line art", [](Renderable2D &r) {
+             auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
+             Renderable2D::ProjectedGeometry::Segment seg;
+             seg.x1 = 10.0f;
+             seg.width = 1.0f;
+             payload->segments.append(seg);
+             r.projected = payload;
+         }, false},
+    };
+    const struct
+    {
+        const char *what;
+        QTransform move;
+    } moves[] = {
+        {"into another tile", QTransform::fromTranslate(4096, 0)},
+        {"into the oversized bucket", QTransform::fromScale(100, 1)},
+    };
+    for (const auto &k : kinds) {
+        for (const auto &m : moves) {
+            SCOPED_TRACE(k.what);
+            SCOPED_TRACE(m.what);
+            Renderable2D *keep = add({200, 200, 50, 50}); // the home tile stays
+            Renderable2D *r = add({100, 100, 50, 50});
+            k.make(*r);
+            s.touch(r->id);
+            frame();
+            s.transformRenderables({r->id}, m.move);
+            frame();
+            const QList<Renderable2D *> list = r->tileKey == TileKeys::kOversized
+                                                    ? s.oversizedTile.texturedRecords
+                                                    : s.tiles.value(r->tileKey).texturedRecords;
+            EXPECT_EQ(list.contains(r), k.listed);
+            s.remove(r->id);
+            s.remove(keep->id);
+            frame();
+        }
+    }
+}
