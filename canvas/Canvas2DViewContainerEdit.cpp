@@ -369,7 +369,13 @@ void Canvas2DView::bakeEditChild(const UniqueId &id, const QTransform &transform
     Renderable2D *r = renderer.renderable(id, false);
     if (!r)
         return;
-    r->worldPath = transform.map(r->worldPath);
+    // Through the setter, so the bounds the index, tiles and culling read
+    // move with the path; a close point moves with it.
+    const bool closed = r->hasFillClosePoint;
+    const QPointF closePoint = transform.map(r->fillClosePoint);
+    r->setWorldPath(transform.map(r->worldPath));
+    if (closed)
+        r->setFillClosePoint(closePoint);
     renderer.touch(id);
 }
 

@@ -247,6 +247,9 @@ TEST(CanvasContainerEdit, AssetEditShowsPlacedChildrenAndHidesItsActor)
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->worldPath.boundingRect().left(), 48.0, 1e-9);
     EXPECT_NEAR(r->worldPath.boundingRect().bottom(), 54.0, 1e-9);
+    // The record's bounds moved with its path, so the index finds it there.
+    EXPECT_EQ(r->worldBounds, r->worldPath.boundingRect());
+    EXPECT_EQ(t.view->hitTest(QPointF(48, 53)), child->id());
 
     // A group among the children holding another child's provider: leaving
     // must let go of it before anything is deleted.
