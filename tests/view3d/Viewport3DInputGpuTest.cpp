@@ -413,18 +413,21 @@ TEST_F(Viewport3DInputGpuTest, TheViewOwnsItsTableOfActionsAndAnswersFromIt)
 
 TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown)
 {
-    // Windows of other suites mapping under the shared X pointer send this
-    // view real enter and leave events; only the ones sent here count.
-    struct NoRealCrossings : QObject
+    // Windows of other suites mapping under the shared X pointer make Qt send
+    // this view enter and leave events of its own; only the ones this test
+    // sends count.
+    struct OnlyOwnCrossings : QObject
     {
         bool eventFilter(QObject *, QEvent *e) override
         {
-            return e->spontaneous() && (e->type() == QEvent::Enter || e->type() == QEvent::Leave);
+            return !sending && (e->type() == QEvent::Enter || e->type() == QEvent::Leave);
         }
-    } noRealCrossings;
-    view.quickWindow()->installEventFilter(&noRealCrossings);
+        bool sending = false;
+    } crossings;
+    view.quickWindow()->installEventFilter(&crossings);
+    view.installEventFilter(&crossings);
     for (QWidget *w : view.findChildren<QWidget *>())
-        w->installEventFilter(&noRealCrossings);
+        w->installEventFilter(&crossings);
     InputHintHub &hub = InputHintHub::instance();
     QObject other;
     RectangleObject *r = nullptr;
@@ -451,12 +454,14 @@ TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown
     view.publishInputHints();
     EXPECT_EQ(hub.currentOwner(), &view);
     // The pointer leaving the scene takes the view's hints out of the strip.
+    crossings.sending = true;
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view.quickWindow(), &leave);
     EXPECT_EQ(hub.currentOwner(), nullptr);
     EXPECT_TRUE(hub.shownHints().isEmpty());
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(view.quickWindow(), &enter);
+    crossings.sending = false;
     EXPECT_EQ(hub.currentOwner(), &view) << "coming back shows them again";
     hub.withdraw(&view);
     hub.withdraw(&other);
