@@ -2,6 +2,7 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/GlobalLibrarySource.h"
+#include "library/JsonNumbers.h"
 #include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
 #include "library/LibraryPublisher.h"
@@ -271,10 +272,10 @@ bool CloudCatalogSource::parseManifest(const QByteArray &json)
         entry.name = o.value(QStringLiteral("name")).toString();
         entry.type = o.value(QStringLiteral("type")).toString();
         entry.folder = o.value(QStringLiteral("folder")).toString();
-        entry.modifiedAt = qint64(o.value(QStringLiteral("modifiedAt")).toDouble());
+        entry.modifiedAt = truncatedInt64(o.value(QStringLiteral("modifiedAt")));
         const QJsonObject payload = o.value(QStringLiteral("payload")).toObject();
         entry.sha256 = payload.value(QStringLiteral("sha256")).toString();
-        entry.size = qint64(payload.value(QStringLiteral("size")).toDouble());
+        entry.size = truncatedInt64(payload.value(QStringLiteral("size")));
         entry.payloadUrl = payload.value(QStringLiteral("url")).toString();
         const QJsonObject thumb = o.value(QStringLiteral("thumb")).toObject();
         entry.thumbHash = thumb.value(QStringLiteral("hash")).toString();

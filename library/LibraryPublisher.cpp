@@ -1,5 +1,6 @@
 #include "library/LibraryPublisher.h"
 
+#include "library/JsonNumbers.h"
 #include "platform/files/SaveFile.h"
 #include "storage/UserLibraryStore.h"
 
@@ -82,10 +83,10 @@ QHash<QString, StagedRow> readState(const QString &outDir, int &format)
     for (auto it = assets.constBegin(); it != assets.constEnd(); ++it) {
         const QJsonObject o = it.value().toObject();
         StagedRow row;
-        row.mod = qint64(o.value(QStringLiteral("mod")).toDouble());
+        row.mod = truncatedInt64(o.value(QStringLiteral("mod")));
         row.rel = o.value(QStringLiteral("rel")).toString();
         row.sha = o.value(QStringLiteral("sha")).toString();
-        row.size = qint64(o.value(QStringLiteral("size")).toDouble());
+        row.size = truncatedInt64(o.value(QStringLiteral("size")));
         rows.insert(it.key(), row);
     }
     return rows;

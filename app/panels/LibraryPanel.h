@@ -153,7 +153,7 @@ public:
     // never longer than the limit; true when the item is available.
     bool ensureItemLocalNow(const QString &sourceId, const QString &itemId);
     int syncDownloadLimitMs = 120000;
-    TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;
+    TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId);
     void setPlacementPointCallback(std::function<QPointF()> callback) { placementPoint = std::move(callback); }
 
     // Importing (LibraryPanelDefinitions.cpp).

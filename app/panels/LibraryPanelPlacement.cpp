@@ -125,16 +125,10 @@ bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &it
     return ok && catalogue->isItemLocal(itemId);
 }
 
-TitleBlockLayout *LibraryPanel::titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const
+TitleBlockLayout *LibraryPanel::titleBlockLayoutFor(const QString &sourceId, const QString &itemId)
 {
-    Document *doc = document();
-    if (!doc)
-        return nullptr;
-    if (sourceId == QLatin1String("document")) {
-        const UniqueId id = UniqueId::fromString(itemId);
-        return id.isNull() ? nullptr : qobject_cast<TitleBlockLayout *>(doc->objectById(id));
-    }
-    return nullptr;
+    // A layout of another source is imported first (once per document).
+    return qobject_cast<TitleBlockLayout *>(importDefinition(sourceId, itemId));
 }
 
 } // namespace VRO

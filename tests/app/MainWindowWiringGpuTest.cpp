@@ -4,6 +4,8 @@
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
+#include "app/panels/LibraryPanel.h"
+#include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
@@ -16,6 +18,8 @@
 #include "scene/data/organisation/Asset.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "library/AssetEditorWindow.h"
+#include "library/codec/LibraryAssetCodec.h"
+#include "storage/UserLibraryStore.h"
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "tests/support/WaitUntil.h"
@@ -32,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -104,6 +109,52 @@ TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
             EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
         }
     }
+}
+
+TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
+{
+    Window w;
+    UserLibraryStore *store = w.window.userLibraryStore();
+    ASSERT_NE(store, nullptr);
+    {
+        Document scratch;
+        auto *made = scratch.addObject<TitleBlockLayout>();
+        made->setName(QStringLiteral("House Frame"));
+        ASSERT_TRUE(store->exportAsset(QStringLiteral("tb-drop"), QStringLiteral("House Frame"),
+                                       LibraryAssetCodec::encodeLayout(&scratch, made), {},
+                                       QStringLiteral("title-block"), QString(), {}, {}));
+        ASSERT_TRUE(store->exportAsset(QStringLiteral("tb-open"), QStringLiteral("House Frame"),
+                                       LibraryAssetCodec::encodeLayout(&scratch, made), {},
+                                       QStringLiteral("title-block"), QString(), {}, {}));
+    }
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    SheetControlsWidget *bar = w.window.documentControlsPanel()->sheetControls();
+    bar->setDocument(w.doc);
+    bar->setActiveSheetExternally(sheet);
+    w.doc->clearUndos();
+
+    // Dropped from the user library onto the sheet: imported once, then applied.
+    emit w.window.paperCanvasView()->titleBlockLayoutDropRequested(QStringLiteral("global"), QStringLiteral("tb-drop"));
+    auto *applied = qobject_cast<TitleBlockLayout *>(sheet->titleBlockLayout().linkedObject());
+    ASSERT_NE(applied, nullptr) << w.shown().toStdString();
+    EXPECT_EQ(applied, LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-drop")));
+    EXPECT_TRUE(w.doc->undoStackNames().contains(QStringLiteral("Sheet Title Block")));
+    EXPECT_EQ(w.window.libraryPanel()->titleBlockLayoutFor(QStringLiteral("global"), QStringLiteral("tb-drop")),
+              applied)
+        << "a second ask finds the earlier import";
+    EXPECT_EQ(w.window.libraryPanel()->titleBlockLayoutFor(QStringLiteral("nowhere"), QStringLiteral("tb-drop")),
+              nullptr);
+
+    // Activating a library title block tile imports it and opens it in the layout editor.
+    QListWidgetItem tile(QStringLiteral("House Frame"));
+    tile.setData(LibraryRoles::SourceId, QStringLiteral("global"));
+    tile.setData(LibraryRoles::ItemId, QStringLiteral("tb-open"));
+    tile.setData(LibraryRoles::ContentType, QStringLiteral("title-block"));
+    emit w.window.libraryPanel()->itemList()->itemActivated(&tile);
+    auto *opened = qobject_cast<TitleBlockLayout *>(LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-open")));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return w.window.layoutEditorDialog() != nullptr; }, 5000));
+    EXPECT_EQ(w.window.layoutEditorDialog()->layout(), opened);
 }
 
 TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)

@@ -125,6 +125,9 @@ TEST_F(AssetEditorWindowTest, TheSnappingDockSwitchesTheCanvasSnapKinds)
         EXPECT_EQ(engine.enabled, on);
         EXPECT_EQ(master->isChecked(), on);
     }
+    // Every change refreshes the canvas's snap preview.
+    EXPECT_TRUE(QObject::disconnect(panel, &SnappingPanel::snapSettingsChanged, window->canvas(),
+                                    &Canvas2DView::refreshSnapPreviewAfterSettingChange));
 }
 
 // The canvas edits the document itself: a drawn line is one undo step of

@@ -2,6 +2,7 @@
 // our own publisher: listing, verified downloads, the cache, deferred
 // placement, and servers that fail, stall, trickle or lie.
 #include "library/CloudCatalogSource.h"
+#include "library/JsonNumbers.h"
 #include "library/LibraryPublisher.h"
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
@@ -479,6 +480,87 @@ TEST_F(Catalogue, DownloadAllCountsEveryBundleAndDeleteLocalCopyForgets)
     EXPECT_FALSE(source->isItemLocal(QStringLiteral("chair")));
     EXPECT_FALSE(source->localCopyComplete());
     EXPECT_EQ(source->items(QStringLiteral("Furniture")).size(), 1);
+}
+
+TEST(CatalogueNumbers, HostileNumbersAreCutTowardsZeroWithinRange)
+{
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+    const struct
+    {
+        QJsonValue value;
+        qint64 expected;
+    } cases[] = {
+        {QJsonValue(1e300), top},
+        {QJsonValue(-1e300), bottom},
+        {QJsonValue(qQNaN()), 0},
+        {QJsonValue(qInf()), top},
+        {QJsonValue(-qInf()), bottom},
+        {QJsonValue(9.3e18), top},
+        {QJsonValue(-9.3e18), bottom},
+        {QJsonValue(9223372036854775808.0), top},
+        {QJsonValue(-9223372036854775808.0), bottom},
+        {QJsonValue(9223372036854774784.0), 9223372036854774784},
+        {QJsonValue(-7.0), -7},
+        {QJsonValue(1234.9), 1234},
+        {QJsonValue(-1234.9), -1234},
+        {QJsonValue(0.5), 0},
+        {QJsonValue(QStringLiteral("1234")), 0},
+        {QJsonValue(true), 0},
+        {QJsonValue(), 0},
+        {QJsonValue(QJsonValue::Undefined), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(truncatedInt64(c.value), c.expected) << QJsonDocument(QJsonArray{c.value}).toJson().constData();
+}
+
+TEST_F(Catalogue, ManifestNumbersOutOfRangeKeepToTheNearestEnd)
+{
+    // Listing shows the low 32 bits of modifiedAt; the first progress report carries the size.
+    const struct
+    {
+        const char *number;
+        qint64 expected;
+    } cases[] = {
+        {"1e300", std::numeric_limits<qint64>::max()},
+        {"-1e300", std::numeric_limits<qint64>::min()},
+        {"9.3e18", std::numeric_limits<qint64>::max()},
+        {"-9.3e18", std::numeric_limits<qint64>::min()},
+        {"-5.7", -5},
+        {"1234.9", 1234},
+    };
+    for (const auto &c : cases) {
+        const QByteArray crafted = QByteArray(R"({"assets": [{"id": "odd", "folder": "f", "modifiedAt": )") + c.number
+                                   + R"(, "payload": {"url": "assets/missing.bin", "size": )" + c.number + "}}]}";
+        server->overrides.insert("/manifest.json", crafted);
+        auto source = listed();
+        const QList<LibraryItem> items = source->items(QStringLiteral("f"));
+        ASSERT_EQ(items.size(), 1) << c.number;
+        EXPECT_EQ(items[0].modified, std::uint32_t(c.expected)) << c.number;
+        QSignalSpy progress(source.get(), &CloudCatalogSource::downloadProgress);
+        source->ensureLocalNow(QStringLiteral("odd"));
+        ASSERT_GE(progress.count(), 1) << c.number;
+        EXPECT_EQ(progress.first().at(2).toLongLong(), c.expected) << c.number;
+    }
+}
+
+TEST_F(Catalogue, AHostileStateFileOnlyRebuildsTheCatalogue)
+{
+    // Numbers a damaged state file may hold: the run rebuilds and writes a sound state.
+    for (const char *number : {"1e300", "-1e300", "9.3e18", "-5.7", "1234.9"}) {
+        QFile state(tree() + QStringLiteral("/.publish-state.json"));
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        state.write(QByteArray(R"({"bundleFormat": 2, "assets": {"chair": {"mod": )") + number
+                    + R"(, "rel": "x", "sha": "y", "size": )" + number + "}}}");
+        state.close();
+        ASSERT_EQ(publishLibrary(dir.filePath(QStringLiteral("lib.db")), tree(), 4), 0) << number;
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        const QJsonObject chair = QJsonDocument::fromJson(state.readAll())
+                                      .object().value(QStringLiteral("assets")).toObject()
+                                      .value(QStringLiteral("chair")).toObject();
+        state.close();
+        EXPECT_EQ(chair.value(QStringLiteral("sha")).toString().size(), 64) << number;
+    }
 }
 
 TEST_F(Catalogue, ListingReadsDamagedEntriesAsTheirDefaults)
