@@ -56,6 +56,23 @@ protected:
     Scene2DRenderer s;
 };
 
+// Two kinds of record that bake nothing into a tile.
+void drawNothing(Renderable2D &r)
+{
+    r.fillKind = Renderable2D::FillNone;
+    r.hasStroke = false;
+}
+
+void giveProjectedLineArt(Renderable2D &r)
+{
+    auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
+    Renderable2D::ProjectedGeometry::Segment seg;
+    seg.x1 = 10.0f;
+    seg.width = 1.0f;
+    payload->segments.append(seg);
+    r.projected = payload;
+}
+
 } // namespace
 
 TEST_F(TileRebuild, OffViewTilesAreDeferredThenBaked)
@@ -373,18 +390,8 @@ TEST_F(TileRebuild, OnlyOpaqueTiledRecordsJoinTheLiftTile)
         {"record opacity below one", [](Renderable2D &r) { r.opacityScale = 0.5; }, false},
         {"translucent stroke", [](Renderable2D &r) { r.strokeColor.setAlphaF(0.5); }, false},
         {"stroke only", [](Renderable2D &r) { r.fillKind = Renderable2D::FillNone; }, true},
-        {"nothing to draw", [](Renderable2D &r) {
-             r.fillKind = Renderable2D::FillNone;
-             r.hasStroke = false;
-         }, false},
-        {"projected line art", [](Renderable2D &r) {
-             auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
-             Renderable2D::ProjectedGeometry::Segment seg;
-             seg.x1 = 10.0f;
-             seg.width = 1.0f;
-             payload->segments.append(seg);
-             r.projected = payload;
-         }, false},
+        {"nothing to draw", drawNothing, false},
+        {"projected line art", giveProjectedLineArt, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,18 +537,8 @@ TEST_F(TileRebuild, MovedRecordsJoinTheTexturedListOnlyWithATextureFill)
         bool listed;
     } kinds[] = {
         {"texture fill", [](Renderable2D &r) { r.fillKind = Renderable2D::FillTexture; r.hasStroke = false; }, true},
-        {"nothing to draw", [](Renderable2D &r) {
-             r.fillKind = Renderable2D::FillNone;
-             r.hasStroke = false;
-         }, false},
-        {"projected line art", [](Renderable2D &r) {
-             auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
-             Renderable2D::ProjectedGeometry::Segment seg;
-             seg.x1 = 10.0f;
-             seg.width = 1.0f;
-             payload->segments.append(seg);
-             r.projected = payload;
-         }, false},
+        {"nothing to draw", drawNothing, false},
+        {"projected line art", giveProjectedLineArt, false},
     };
     const struct
     {
