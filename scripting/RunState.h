@@ -2,9 +2,12 @@
 
 // The run state shared by the runner and the host calls. GUI thread only.
 
+#include "scene/data/document/Transaction.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace VRO {
@@ -19,6 +22,10 @@ struct RunState
     Document *document = nullptr;
     QString undoName; // the run's label, "Script" by default
     int userTxnDepth = 0;
+    // A run whose own steps join its one step: while a step is open, the
+    // run's transaction so far waits here.
+    bool joinUserSteps = false;
+    std::unique_ptr<Transaction> heldRunTransaction;
     std::vector<std::function<void()>> afterRun;
 };
 

@@ -102,6 +102,12 @@ void beginUserTransaction(Document *document, const QString &label)
         throw std::runtime_error("transaction(): only the document the script runs against can open one");
     if (state.userTxnDepth++ > 0)
         return;
+    if (state.joinUserSteps) {
+        // Kept apart, so that a failing step can be undone on its own.
+        state.heldRunTransaction = document->takeActiveTransaction();
+        document->openTransaction(state.undoName);
+        return;
+    }
     closeKeepingChanges(document);
     document->openTransaction(label.isEmpty() ? state.undoName : label);
 }
@@ -113,6 +119,16 @@ void endUserTransaction(Document *document, bool commit)
         return;
     if (--state.userTxnDepth > 0)
         return;
+    if (state.joinUserSteps) {
+        if (!commit)
+            document->rollbackTransaction();
+        std::unique_ptr<Transaction> run = std::move(state.heldRunTransaction);
+        if (run)
+            document->resumeTransaction(std::move(run));
+        else if (!document->hasActiveTransaction())
+            document->openTransaction(state.undoName);
+        return;
+    }
     if (commit)
         closeKeepingChanges(document);
     else

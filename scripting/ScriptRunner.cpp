@@ -98,6 +98,17 @@ private:
     py::object m_stderr;
 };
 
+// A step the script left open in a run that joins its steps is closed with
+// the run, so that the run's work before it goes the same way.
+void closeJoinedStep(Document *document, bool commit)
+{
+    detail::RunState &state = detail::runState();
+    if (!document || !state.joinUserSteps || state.userTxnDepth == 0)
+        return;
+    state.userTxnDepth = 1;
+    detail::endUserTransaction(document, commit);
+}
+
 } // namespace
 
 namespace detail {
@@ -123,7 +134,9 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
-    state.userTxnDepth = options.joinUserSteps && document ? 1 : 0;
+    state.userTxnDepth = 0;
+    state.joinUserSteps = options.joinUserSteps;
+    state.heldRunTransaction.reset();
     state.afterRun.clear();
 
     QPointer<DocumentObject> previousContainer;
@@ -164,6 +177,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
         work(ns);
         watcher->markFinished();
         watcher->stop();
+        closeJoinedStep(document, true);
         if (document && document->hasActiveTransaction() && !document->discardIfNoNetChange())
             document->commitTransaction();
         ok = true;
@@ -190,6 +204,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     if (!ok) {
         if (watcher)
             watcher->stop();
+        closeJoinedStep(document, false);
         // The whole open transaction: values, creations and deletions alike.
         if (document && document->hasActiveTransaction())
             document->rollbackTransaction();
@@ -197,6 +212,8 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     watcher.reset();
 
     state.userTxnDepth = 0;
+    state.joinUserSteps = false;
+    state.heldRunTransaction.reset();
     result.ok = ok;
     if (switchedContainer)
         document->setActiveContainer(previousContainer.data());

@@ -19,7 +19,8 @@ struct RunOptions
     int timeBudgetMs = 0; // 0: two minutes; negative: no limit
     bool useModelSpace = false; // run with the model space as the active container
     // The script's own transaction blocks join the run's step instead of
-    // splitting it, so one rollback undoes the whole run.
+    // splitting it, so one rollback undoes the whole run; a block that raises
+    // is still undone on its own.
     bool joinUserSteps = false;
 };
 

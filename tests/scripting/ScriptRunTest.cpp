@@ -462,6 +462,82 @@ TEST(ScriptRun, ScriptUndoStepsInsideARun)
     EXPECT_FALSE(d.doc.hasActiveTransaction());
 }
 
+TEST(ScriptRun, ACaughtFailingBlockIsUndoneInEveryKindOfRun)
+{
+    RunOptions ai; // as the automation server runs a request
+    ai.label = QStringLiteral("AI: block");
+    ai.filename = QStringLiteral("<ai>");
+    ai.echo = true;
+    ai.returnRepr = true;
+    ai.joinUserSteps = true;
+    struct Case
+    {
+        const char *what;
+        RunOptions options;
+        bool failsLater; // the script raises once the block is behind it
+        QStringList undo;
+        size_t objects;
+        double keptMovedBy; // the move before the block, when it stays
+    };
+    // A later failure takes back a plain run's work after the block only, an
+    // AI run's whole request.
+    const std::vector<Case> cases = {
+        {"plain run", RunOptions(), false, {"Script", "Script"}, 4, 10.0},
+        {"plain run failing later", RunOptions(), true, {"Script"}, 3, 10.0},
+        {"AI run", ai, false, {"AI: block"}, 4, 10.0},
+        {"AI run failing later", ai, true, {}, 2, 0.0},
+    };
+    // The block moves an object the run moved already, creates one and
+    // deletes one; the script catches its error and checks all three.
+    const QString script = QStringLiteral(
+        "doc = vro.doc()\n"
+        "vro.add_line(0, 0, 1, 1)\n"
+        "kept = doc.get('%1')\n"
+        "kept.move(1, 0)\n"
+        "x0 = kept.location[0]\n"
+        "made = None\n"
+        "try:\n"
+        "    with doc.transaction('Block'):\n"
+        "        made = vro.add_line(0, 0, 5, 5)\n"
+        "        kept.move(10, 0)\n"
+        "        doc.get('%2').delete()\n"
+        "        raise ValueError('inside')\n"
+        "except ValueError:\n"
+        "    pass\n"
+        "assert made is not None and doc.get(made) is None, 'the created object stayed'\n"
+        "assert kept.location[0] == x0, 'the move stayed'\n"
+        "assert doc.get('%2') is not None, 'the deleted object stayed deleted'\n"
+        "vro.add_line(2, 2, 3, 3)\n");
+    for (const Case &c : cases) {
+        Drawing d;
+        const glm::dvec3 start = d.kept->location();
+        const QString code = script.arg(d.kept->id().toString(), d.doomedId.toString())
+            + (c.failsLater ? QStringLiteral("raise RuntimeError('late')\n") : QString());
+        const ScriptResult result = runScript(&d.doc, code, c.options);
+        ASSERT_EQ(result.ok, !c.failsLater) << c.what << ": " << result.error.toStdString();
+        if (c.failsLater) {
+            EXPECT_TRUE(result.error.contains(QStringLiteral("late"))) << c.what << ": " << result.error.toStdString();
+        }
+        EXPECT_EQ(d.undoNames(), c.undo) << c.what;
+        EXPECT_EQ(d.doc.objects().size(), c.objects) << c.what;
+        EXPECT_EQ(d.kept->location(), start + glm::dvec3(c.keptMovedBy, 0.0, 0.0)) << c.what;
+        EXPECT_NE(d.doc.objectById(d.doomedId), nullptr) << c.what;
+        EXPECT_FALSE(d.doc.hasActiveTransaction()) << c.what;
+        if (c.failsLater)
+            continue;
+        // The run's steps undo and redo as recorded.
+        for (qsizetype i = 0; i < c.undo.size(); ++i)
+            d.doc.undo();
+        EXPECT_EQ(d.doc.objects().size(), 2u) << c.what;
+        EXPECT_EQ(d.kept->location(), start) << c.what;
+        for (qsizetype i = 0; i < c.undo.size(); ++i)
+            d.doc.redo();
+        EXPECT_EQ(d.doc.objects().size(), c.objects) << c.what;
+        EXPECT_EQ(d.kept->location(), start + glm::dvec3(c.keptMovedBy, 0.0, 0.0)) << c.what;
+        EXPECT_NE(d.doc.objectById(d.doomedId), nullptr) << c.what;
+    }
+}
+
 TEST(ScriptRun, ModelSpaceRunsComeBackToTheSheet)
 {
     Drawing d;

@@ -175,6 +175,12 @@ public:
     void rollbackTransaction();
     void discardTransaction();
     bool reopenLastTransaction();
+    // Sets the open transaction aside (null when none is open), so that a
+    // nested step can be recorded and rolled back on its own.
+    std::unique_ptr<Transaction> takeActiveTransaction();
+    // Makes `outer` the open transaction again, after it has taken in what
+    // the transaction open now recorded.
+    void resumeTransaction(std::unique_ptr<Transaction> outer);
     bool discardIfNoNetChange();
     bool recordExistingCreation(const UniqueId &id);
     bool hasActiveTransaction() const { return m_activeTransaction != nullptr; }

@@ -171,6 +171,20 @@ bool Document::reopenLastTransaction()
     return true;
 }
 
+std::unique_ptr<Transaction> Document::takeActiveTransaction()
+{
+    return std::move(m_activeTransaction);
+}
+
+void Document::resumeTransaction(std::unique_ptr<Transaction> outer)
+{
+    if (!outer)
+        return;
+    if (m_activeTransaction)
+        outer->absorb(*m_activeTransaction);
+    m_activeTransaction = std::move(outer);
+}
+
 bool Document::discardIfNoNetChange()
 {
     if (!m_activeTransaction)

@@ -86,6 +86,23 @@ void Transaction::recordDeletion(const UniqueId &id, const QString &typeName, co
     m_deletions.push_back({id, typeName, fullState, layerId});
 }
 
+void Transaction::absorb(const Transaction &later)
+{
+    for (const AttributeSnapshot &s : later.m_snapshots) {
+        // The value this step kept first wins, and an object made here goes
+        // away whole on undo.
+        if ((s.attribute && m_snapshotted.count(s.attribute)) || (!s.objectId.isNull() && m_createdIds.count(s.objectId)))
+            continue;
+        if (s.attribute)
+            m_snapshotted.insert(s.attribute);
+        m_snapshots.push_back(s);
+    }
+    for (const ObjectCreation &c : later.creations())
+        recordCreation(c.objectId, c.typeName, c.fullState);
+    for (const ObjectDeletion &d : later.m_deletions)
+        recordDeletion(d.objectId, d.typeName, d.fullState, d.layerId);
+}
+
 QVariantMap Transaction::toVariantMap() const
 {
     settleCreations();

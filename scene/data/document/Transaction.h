@@ -54,6 +54,9 @@ public:
     void recordCreation(const UniqueId &id, const QString &typeName, const QVariantMap &fullState);
     void recordDeletion(const UniqueId &id, const QString &typeName, const QVariantMap &fullState,
                         const UniqueId &layerId);
+    // Takes in what a later step recorded, as if it had been recorded here
+    // after this step's own records.
+    void absorb(const Transaction &later);
 
     QVariantMap toVariantMap() const;
     static std::unique_ptr<Transaction> fromVariantMap(const QVariantMap &map);
