@@ -521,7 +521,13 @@ TEST_F(TileRebuild, ALiftRightAfterAMoveBlanksNothingInTheTileItJoined)
         EXPECT_FALSE(s.dirtyTiles.contains(home));
         s.dropSelection();
         frame();
+        // Dropped, it is baked into the tile it joined, its range there whole.
+        EXPECT_FALSE(big->lifted);
+        const auto joined = big->tileKey == TileKeys::kOversized ? s.oversizedTile : s.tiles.value(big->tileKey);
+        EXPECT_GT(joined.fillIndexCount, 0);
+        EXPECT_TRUE(big->fillInTile);
         EXPECT_GE(big->fillStart, 0);
+        EXPECT_EQ(big->fillCount, qint32(big->drawnFill().vertices.size() / 2));
     }
 }
 
