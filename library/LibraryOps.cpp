@@ -1,5 +1,6 @@
 #include "library/LibraryOps.h"
 
+#include "library/JsonNumbers.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneClipboard.h"
@@ -21,7 +22,6 @@
 #include <QJsonObject>
 #include <QSet>
 
-#include <cmath>
 #include <unordered_set>
 
 namespace VRO::LibraryOps {
@@ -55,9 +55,8 @@ Origin parseOrigin(const Asset *asset)
     origin.kind = record.value(QStringLiteral("kind")).toString();
     origin.path = record.value(QStringLiteral("path")).toString();
     origin.itemId = record.value(QStringLiteral("itemId")).toString();
-    const QJsonValue mtime = record.value(QStringLiteral("mtime"));
-    if (mtime.isDouble() && std::isfinite(mtime.toDouble()))
-        origin.mtime = qint64(std::trunc(mtime.toDouble()));
+    // The record travels inside documents: any number may stand there.
+    origin.mtime = truncatedInt64(record.value(QStringLiteral("mtime")));
     origin.valid = !origin.kind.isEmpty() && !origin.itemId.isEmpty();
     return origin;
 }

@@ -9,6 +9,8 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/AssetFromObjects.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 #include "render2d/previews/AssetPreviewEntries.h"
@@ -119,6 +121,52 @@ TEST_F(Refresh, FromAUserLibraryRowReplacesTheContentWholeInOneStep)
     EXPECT_EQ(asset->childObjects().size(), 2);
     EXPECT_EQ(int(doc.objects().size()), before);
     EXPECT_EQ(origin(asset), Ops::userLibraryOrigin(QStringLiteral("row"), 1));
+}
+
+// The tags of a refreshed style show its new content, undone with it.
+TEST_F(Refresh, AStyleRefreshResyncsItsTagsInTheSameStep)
+{
+    Document scratch;
+    scratch.openTransaction(QStringLiteral("scratch"));
+    QJsonArray nodes;
+    for (double width : {4.0, 9.0}) {
+        auto *rect = scratch.addObject<RectangleObject>();
+        rect->setCorner2({width, 5, 0});
+        nodes.append(SceneClipboard::serializeNode(rect));
+    }
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("style"), QStringLiteral("S"),
+                                  QString::fromUtf8(QJsonDocument(nodes).toJson(QJsonDocument::Compact)), {},
+                                  QStringLiteral("2d-object"), QString(), {}, {}));
+    doc.openTransaction(QStringLiteral("Setup"));
+    auto *rect = doc.addObject<RectangleObject>();
+    rect->setCorner2({3, 3, 0});
+    Asset *style = buildAssetFromObjects(&doc, {rect});
+    ASSERT_TRUE(style);
+    style->setDataTagStyle(true);
+    DataTagStyle::markGraphic(style);
+    auto *target = doc.addObject<RectangleObject>();
+    QList<DataTagInstance *> tags;
+    for (int i = 0; i < 2; ++i) {
+        auto *tag = doc.addObject<DataTagInstance>();
+        tag->styleLink().setLink(style);
+        tag->targetLink().setLink(target);
+        tag->buildFromStyle(&doc);
+        tags << tag;
+    }
+    setOrigin(style, Ops::userLibraryOrigin(QStringLiteral("style"), 1));
+    doc.commitTransaction();
+    doc.clearUndos();
+    for (DataTagInstance *tag : tags)
+        ASSERT_EQ(tag->childrenLink().size(), 1);
+
+    ASSERT_TRUE(Ops::refreshSymbolFromOrigin(&doc, style, &store));
+    EXPECT_EQ(doc.undoStackNames(), QStringList{"Refresh Asset from Source"});
+    ASSERT_EQ(style->childObjects().size(), 2);
+    for (DataTagInstance *tag : tags)
+        EXPECT_EQ(tag->childrenLink().size(), 2);
+    doc.undo();
+    for (DataTagInstance *tag : tags)
+        EXPECT_EQ(tag->childrenLink().size(), 1);
 }
 
 TEST_F(Refresh, AnUnreadableOriginChangesNothingAndLeavesNoStep)

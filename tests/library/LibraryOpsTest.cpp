@@ -356,6 +356,11 @@ TEST(LibraryOrigin, RecordsReadAndAgeAsSpecified)
         {"file older record", kwz.arg(fileTime - 10).arg(file), true, true},
         {"file same", kwz.arg(fileTime).arg(file), true, false},
         {"file gone", kwz.arg(0).arg(dir.filePath(QStringLiteral("none.kwz"))), true, false},
+        // A document may carry any number: beyond the 64-bit range it keeps
+        // to the nearest end instead of wrapping to the far one.
+        {"far future row", QStringLiteral("{\"itemId\":\"row\",\"kind\":\"userlib\",\"mtime\":1e300}"), true, false},
+        {"far future file", kwz.arg(QStringLiteral("1e300")).arg(file), true, false},
+        {"far past file", kwz.arg(QStringLiteral("-1e300")).arg(file), true, true},
     };
     Document doc;
     doc.openTransaction(QStringLiteral("Setup"));
