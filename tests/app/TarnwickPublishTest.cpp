@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -426,4 +427,32 @@ TEST(PublishLibrary, AFailedRunLeavesThePreviousManifestAndState)
     EXPECT_EQ(readAll(lib.out + QStringLiteral("/manifest.json")), manifest);
     EXPECT_EQ(readAll(lib.out + QStringLiteral("/.publish-state.json")), state);
     EXPECT_TRUE(QFileInfo::exists(stray)); // nothing pruned
+}
+
+TEST(PublishLibrary, AVersionThatIsNoPositiveNumberTakesTheClock)
+{
+    Library lib;
+    fillLibrary(lib.db);
+    const struct
+    {
+        const char *what;
+        QStringList tail;
+    } cases[] = {
+        {"zero", {QStringLiteral("--catalog-version"), QStringLiteral("0")}},
+        {"no value", {QStringLiteral("--catalog-version")}},
+        {"a word", {QStringLiteral("--catalog-version"), QStringLiteral("soon")}},
+        {"negative", {QStringLiteral("--catalog-version"), QStringLiteral("-3")}},
+        {"no option", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const ChildResult r = publish(QStringList{lib.db, QStringLiteral("--out"), lib.out} + c.tail);
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const qint64 version = qint64(manifestOf(lib.out).value(QStringLiteral("catalogVersion")).toDouble());
+        EXPECT_GE(version, before);
+        EXPECT_LE(version, after);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("catalogVersion=%1\n").arg(version).toLatin1())) << r.out.toStdString();
+    }
 }

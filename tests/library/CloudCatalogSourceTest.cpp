@@ -640,3 +640,70 @@ TEST_F(Catalogue, ThumbnailsArriveOnceAndRowsCanBeCopiedIn)
         editing << item.id + QLatin1Char('@') + item.sourceId;
     EXPECT_EQ(editing, QStringList{"mine@vro-library"});
 }
+
+TEST_F(Catalogue, LocalStatusAndBulkRunsFollowWhatIsOnDisk)
+{
+    {
+        auto source = listed();
+        // The published bundle has no thumbnail: the row takes the file shown before.
+        QSignalSpy changed(source.get(), &LibrarySource::itemChanged);
+        EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 0).isNull());
+        ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000));
+        ASSERT_TRUE(source->ensureLocalNow(QStringLiteral("chair")));
+        const QStringList thumbs = filesBelow(cache + QStringLiteral("/thumbs"));
+        ASSERT_EQ(thumbs.size(), 1);
+        QFile thumb(thumbs.first());
+        ASSERT_TRUE(thumb.open(QIODevice::ReadOnly));
+        UserLibraryStore rows;
+        ASSERT_TRUE(rows.open(cache + QStringLiteral("/catalog_cache.db")));
+        EXPECT_EQ(rows.thumbnail(QStringLiteral("chair")), thumb.readAll());
+        EXPECT_TRUE(rows.thumbnail(QStringLiteral("desk")).isEmpty());
+    }
+
+    // A new run: a bundle on disk is local at once, with no signal and no request.
+    auto source = listed();
+    QSignalSpy progress(source.get(), &CloudCatalogSource::downloadProgress);
+    QSignalSpy finished(source.get(), &CloudCatalogSource::downloadFinished);
+    QSignalSpy bulk(source.get(), &CloudCatalogSource::bulkProgress);
+    const int bundlesBefore = server->count(".bin");
+    EXPECT_TRUE(source->isItemLocal(QStringLiteral("chair")));
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("chair")));
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(source->localCopyComplete()) << "desk has no row yet";
+
+    // A bulk run joins the download a prefetch started instead of asking twice.
+    source->prefetch(QStringLiteral("desk"));
+    source->downloadAll();
+    ASSERT_TRUE(test::waitUntil([&] { return !bulk.isEmpty() && bulk.last()[0].toInt() == bulk.last()[1].toInt(); },
+                                10000));
+    EXPECT_EQ(bulk.first()[0].toInt(), 0);
+    EXPECT_EQ(bulk.first()[1].toInt(), 1);
+    EXPECT_EQ(server->count(".bin"), bundlesBefore + 1);
+    EXPECT_TRUE(test::waitUntil([&] { return idle(*source); }, 10000));
+    EXPECT_TRUE(source->localCopyComplete());
+
+    // Nothing missing: one empty report and no request at all, thumbnails included.
+    bulk.clear();
+    const qsizetype requests = server->seen.size();
+    source->downloadAll();
+    ASSERT_EQ(bulk.count(), 1);
+    EXPECT_EQ(bulk[0][0].toInt(), 0);
+    EXPECT_EQ(bulk[0][1].toInt(), 0);
+    EXPECT_TRUE(idle(*source));
+    EXPECT_EQ(server->seen.size(), requests);
+}
+
+TEST_F(Catalogue, ABundleWithoutADigestIsKeptUnderItsIdAlone)
+{
+    server->overrides.insert("/manifest.json", manifestWith(QStringLiteral("chair"), {{"sha256", QJsonValue()}}));
+    auto source = listed();
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("chair")));
+    // The name is all suffix, so the listing must take hidden files too.
+    QStringList stored;
+    QDirIterator it(cache + QStringLiteral("/assets"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        stored << it.next();
+    EXPECT_EQ(stored, QStringList{cache + QStringLiteral("/assets/chair/.bin")});
+    EXPECT_FALSE(source->previewEntries(QStringLiteral("chair")).isEmpty());
+}

@@ -477,3 +477,39 @@ TEST_F(Meshes, UndoAfterSaveAndReopenFindsTheBlob)
     EXPECT_EQ(parts, 4);
     EXPECT_EQ(reopened.assetStore().metadata(meshA).mimeType, QStringLiteral("model/gltf-binary"));
 }
+
+TEST_F(Meshes, DamagedMeshRecordsReadAsEmptyAndAreRewrittenWhole)
+{
+    // The two records come from the file: a map that does not parse names no
+    // part, and a deleted list that does not parse gives way to a sound one.
+    const struct
+    {
+        const char *what;
+        QString map;
+        QString deleted;
+        QString expected;
+    } cases[] = {
+        {"map not json", QStringLiteral("{Base"), QString(), QString()},
+        {"map an array", QStringLiteral("[\"%1\"]").arg(meshA), QString(), QString()},
+        {"map value not text", QStringLiteral("{\"Base\":5,\"Yoke\":\"%1\"}").arg(meshA), QString(),
+         QStringLiteral("[\"Yoke\"]")},
+        {"list not json", QStringLiteral("{\"Base\":\"%1\"}").arg(meshA), QStringLiteral("[Base"),
+         QStringLiteral("[\"Base\"]")},
+        {"list an object", QStringLiteral("{\"Base\":\"%1\"}").arg(meshA), QStringLiteral("{\"Base\":1}"),
+         QStringLiteral("[\"Base\"]")},
+        {"list spaced empty", QStringLiteral("{\"Base\":\"%1\"}").arg(meshA), QStringLiteral("[ ]"),
+         QStringLiteral("[\"Base\"]")},
+        {"list with other entries", QStringLiteral("{\"Base\":\"%1\",\"Yoke\":\"%1\"}").arg(meshA),
+         QStringLiteral("[7,\"Base\"]"), QStringLiteral("[7,\"Base\",\"Yoke\"]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.openTransaction(QStringLiteral("Setup"));
+        definition->attributeByName(QStringLiteral("GdtfMeshMap"))->fromVariant(c.map);
+        definition->attributeByName(QStringLiteral("GdtfDeletedMeshes"))->fromVariant(c.deleted);
+        doc.commitTransaction();
+        Ops::deleteMeshAsset(&doc, &assets, meshA);
+        EXPECT_EQ(deleted(), c.expected.isEmpty() ? c.deleted : c.expected);
+        EXPECT_EQ(definition->attributeByName(QStringLiteral("GdtfMeshMap"))->toVariant().toString(), c.map);
+    }
+}
