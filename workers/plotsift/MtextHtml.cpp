@@ -551,7 +551,9 @@ double mtextFirstHeight(std::string_view text)
         double h;
         if (readDouble(v, h))
             return h;
-        from = at + 2;
+        // A "\H" that starts the unreadable value is part of it, as the
+        // converter reads it, not a height of its own.
+        from = at + 3;
     }
 }
 

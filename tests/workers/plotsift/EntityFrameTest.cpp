@@ -1,8 +1,11 @@
+#include "AnnotationRecords.h"
 #include "FakeDrawing.h"
 
 #include "workers/plotsift/EntityConversion.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using VRO::test::FakeDrawing;
 using namespace VRO::worker;
@@ -114,5 +117,41 @@ TEST(EntityFrame, StyleFieldsCloseEveryRecord)
         }
         e.linewt = c.linewt;
         EXPECT_EQ(writeEntityStyle(c.in, o, c.verbose), c.out) << c.in;
+    }
+}
+
+// The frame converts a viewport's clip boundary only when it is another
+// entity; the nested record is used as it stands, without style fields.
+TEST(EntityFrame, ClipBoundaryIsConvertedOnlyWhenItIsAnotherEntity)
+{
+    using namespace VRO::test;
+    const std::string tables = section("TABLES", {{0, "LAYER"}, {5, "13"}, {2, "Frame"}});
+    auto viewport = [](const char *boundary) {
+        return Groups{{0, "VIEWPORT"}, {5, "A0"}, {40, "4"}, {41, "3"}, {90, "65536"}, {340, boundary},
+                      {0, "CIRCLE"}, {5, "A1"}, {8, "Frame"}, {62, "1"}, {370, "50"}, {10, "1"}, {20, "2"},
+                      {40, "5"}};
+    };
+    const struct {
+        const char *what;
+        const char *boundary;
+        const char *clip; // null: no "clip" key
+    } cases[] = {
+        {"a circle", "A1", ",\"clip\":{\"type\":\"CIRCLE\",\"layer\":\"Frame\",\"cx\":1,\"cy\":2,\"radius\":5}}"},
+        {"a layer, no entity", "13", nullptr},
+        {"a handle nothing has", "FFF", nullptr},
+        {"the viewport itself", "A0", nullptr},
+    };
+    for (const auto &c : cases) {
+        const Converted r = convertOne(viewport(c.boundary), tables);
+        ASSERT_EQ(r.records.size(), 2u) << c.what;
+        const std::string &record = r.records[0];
+        if (c.clip) {
+            ASSERT_GE(record.size(), std::strlen(c.clip)) << c.what;
+            EXPECT_EQ(record.substr(record.size() - std::strlen(c.clip)), c.clip) << c.what;
+        } else {
+            EXPECT_EQ(record.find("clip"), std::string::npos) << c.what << ": " << record;
+        }
+        EXPECT_TRUE(r.skipped.empty()) << c.what;
+        EXPECT_TRUE(r.warnings.empty()) << c.what;
     }
 }

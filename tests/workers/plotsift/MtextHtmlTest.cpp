@@ -254,7 +254,7 @@ TEST(MtextHtml, FirstHeightAndCuts)
 {
     const std::pair<const char *, double> heights[] = {
         {"{\\H3.5;A}", 3.5}, {"{\\H2x;A}", 0}, {"\\Habc;\\H2;", 2}, {"no code", 0}, {"\\H", 0}, {"\\H 1.5e1x", 0},
-        {"\\H -4;", -4},
+        {"\\H -4;", -4}, {"\\H\\H3;A", 0}, {"\\H\\H3;\\H5;", 5},
     };
     for (const auto &[text, h] : heights)
         EXPECT_EQ(mtextFirstHeight(text), h) << text;
