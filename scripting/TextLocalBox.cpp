@@ -10,22 +10,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace VRO::Scripting::bridge {
 
 namespace {
 
-// One point is 254 layout units. A stored size that is huge, or not a
-// number, must not reach the integer pixel size unchecked.
+// One point is 254 layout units, as the canvas lays the text out.
 int pixelSize(double points)
 {
-    const double units = points * 254.0;
-    if (!(units >= 1.0))
-        return 1;
-    return int(std::min(units, double(INT_MAX / 4)));
+    return TextScale::fontPixelSize(points * 254.0);
 }
 
 } // namespace

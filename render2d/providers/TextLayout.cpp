@@ -23,17 +23,9 @@ double effectivePointSize(const TextObject &text)
     return text.fontSize() > 0.0 ? text.fontSize() : 12.0;
 }
 
-int pixelSizeOfUnits(double units)
-{
-    constexpr double kLargest = 1 << 24;
-    if (!(units >= 1.0))
-        return 1;
-    return units < kLargest ? int(units) : int(kLargest);
-}
-
 int scenePixelSize(double pt)
 {
-    return pixelSizeOfUnits(pt * kUnitsPerPoint);
+    return TextScale::fontPixelSize(pt * kUnitsPerPoint);
 }
 
 QFont objectFont(const TextObject &text, double pt)

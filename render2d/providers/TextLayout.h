@@ -20,11 +20,9 @@ namespace TextLayout {
 
 inline constexpr double kUnitsPerPoint = 254.0;
 
-// The pixel size of a font of pt points, or of a size in document units.
-// Sizes come from files and scripts unchecked; beyond int they would be
-// undefined, so they stop at a size no drawing needs.
+// The pixel size of a font of pt points (TextScale::fontPixelSize of its
+// document units).
 int scenePixelSize(double pt);
-int pixelSizeOfUnits(double units);
 
 // 1/72 for paper text, 1 for design text.
 double textCanvasFactor(const DocumentObject *object);

@@ -4,6 +4,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/TextLayout.h"
+#include "scene/data/paperwork/TextScale.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/drawing/Appearance2D.h"
 #include "scene/data/drawing/TextObject.h"
@@ -434,7 +435,7 @@ void TextViewProvider::estimateContentBoxSu(double su, double &width, double &he
     QFont font;
     if (!t->fontFamily().isEmpty())
         font.setFamily(t->fontFamily());
-    font.setPixelSize(TextLayout::pixelSizeOfUnits(su));
+    font.setPixelSize(TextScale::fontPixelSize(su));
     const QFontMetricsF metrics(font);
     const QString rich = DataTagDisplay::displayHtml(t, t->richText());
     const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));

@@ -71,9 +71,28 @@ int rowCount(UserLibraryStore *store)
     return int(store->entries().size());
 }
 
+QString librariesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/libraries");
+}
+
 } // namespace
 
-TEST(MainWindowLibraryExport, AssetAndLayoutRowsCarryRecordThumbnailAndType)
+// Every test starts without a user library: the suite's one temporary home
+// would otherwise carry rows, and a file where the library's folder
+// belongs, from one test to the next.
+class MainWindowLibraryExport : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(librariesFolder().startsWith(QDir::tempPath())) << "the libraries must be the test run's own";
+        QDir(librariesFolder()).removeRecursively();
+    }
+    void TearDown() override { QDir(librariesFolder()).removeRecursively(); }
+};
+
+TEST_F(MainWindowLibraryExport, AssetAndLayoutRowsCarryRecordThumbnailAndType)
 {
     ShownWindow shown;
     MainWindow &window = shown.window;
@@ -127,7 +146,7 @@ TEST(MainWindowLibraryExport, AssetAndLayoutRowsCarryRecordThumbnailAndType)
     EXPECT_FALSE(store->geometryJson(empty->id().toString()).isEmpty());
 }
 
-TEST(MainWindowLibraryExport, WhatCannotBeExportedTouchesNoRow)
+TEST_F(MainWindowLibraryExport, WhatCannotBeExportedTouchesNoRow)
 {
     ShownWindow shown;
     MainWindow &window = shown.window;
@@ -163,11 +182,10 @@ TEST(MainWindowLibraryExport, WhatCannotBeExportedTouchesNoRow)
     EXPECT_EQ(rowCount(store), 1);
 }
 
-TEST(MainWindowLibraryExport, AnUnavailableLibraryFailsEveryExportWithItsError)
+TEST_F(MainWindowLibraryExport, AnUnavailableLibraryFailsEveryExportWithItsError)
 {
     // A file where the library's folder belongs: the library cannot open.
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/libraries");
+    const QString folder = librariesFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile blocker(folder + QStringLiteral("/user"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -192,7 +210,7 @@ TEST(MainWindowLibraryExport, AnUnavailableLibraryFailsEveryExportWithItsError)
     QFile::remove(blocker.fileName());
 }
 
-TEST(MainWindowLibraryExport, ScriptImportBringsExportedItemsBackOnce)
+TEST_F(MainWindowLibraryExport, ScriptImportBringsExportedItemsBackOnce)
 {
     ShownWindow shown;
     MainWindow &window = shown.window;
@@ -253,7 +271,7 @@ TEST(MainWindowLibraryExport, ScriptImportBringsExportedItemsBackOnce)
     EXPECT_EQ(doc->objects().size(), objectsBefore);
 }
 
-TEST(MainWindowLibraryExport, RowsAreTypedByTheirContent)
+TEST_F(MainWindowLibraryExport, RowsAreTypedByTheirContent)
 {
     ShownWindow shown;
     MainWindow &window = shown.window;
@@ -282,7 +300,7 @@ TEST(MainWindowLibraryExport, RowsAreTypedByTheirContent)
 // The library opens on first use, so that starting the window leaves no
 // library file; one already on disk (a batch import's, say) is the user's,
 // and the Library dock lists it from the start.
-TEST(MainWindowLibraryExport, ALibraryOnDiskIsListedFromTheStart)
+TEST_F(MainWindowLibraryExport, ALibraryOnDiskIsListedFromTheStart)
 {
     const QString path = UserLibraryStore::defaultPath();
     QFile::remove(path);

@@ -90,6 +90,14 @@ void scaleFontSize(DocumentObject *object)
 
 } // namespace
 
+int fontPixelSize(double units)
+{
+    constexpr double kLargest = 1 << 24;
+    if (!(units >= 1.0))
+        return 1;
+    return units < kLargest ? int(units) : int(kLargest);
+}
+
 bool isPaperText(const DocumentObject *object)
 {
     if (!object)

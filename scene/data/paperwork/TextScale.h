@@ -14,6 +14,10 @@ inline constexpr double kPaperSuPerPt = 254.0 / 72.0;
 inline constexpr double kDesignSuPerPt = 254.0;
 
 bool isPaperText(const DocumentObject *object);
+// The integer pixel size of a font `units` text layout units high. Sizes
+// come from files and scripts unchecked: anything below 1 (NaN too) is 1,
+// and beyond a size no drawing needs it stops, before int would overflow.
+int fontPixelSize(double units);
 // Scene units per point for the text of `object` (254 for null).
 double suPerPt(const DocumentObject *object);
 // Scene units per point for text placed in `container` itself: paper points

@@ -269,3 +269,20 @@ TEST_F(TextObjectTest, ConvertingDesignTextToPaper)
     TextScale::convertDesignTextToPaper(nullptr);
     EXPECT_EQ(line.attributesToVariantMap(), before);
 }
+
+// The canvas and the scripts' text boxes both size fonts through this; a
+// stored size of any value must give a pixel size that int holds.
+TEST(TextFontPixelSize, EverySizeGivesAUsablePixelSize)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double units;
+        int pixels;
+    } cases[] = {
+        {nan, 1}, {-inf, 1}, {-3048, 1}, {0, 1}, {0.5, 1}, {1, 1}, {254.9, 254}, {3048, 3048},
+        {16777215.5, 16777215}, {16777216, 16777216}, {1e12, 16777216}, {1e300, 16777216}, {inf, 16777216},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VRO::TextScale::fontPixelSize(c.units), c.pixels) << c.units;
+}
