@@ -7,6 +7,7 @@
 #include "library/CloudCatalogSource.h"
 #include "library/DocumentSource.h"
 #include "library/LibraryAssetDialogs.h"
+#include "library/LibraryOps.h"
 #include "library/LibraryPickerDialog.h"
 #include "platform/desktop/DesktopServices.h"
 #include "scene/data/document/Document.h"
@@ -17,6 +18,7 @@
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/UserLibraryStore.h"
 #include "support/ModalAnswer.h"
 #include "support/PngBytes.h"
 #include "support/WaitUntil.h"
@@ -638,6 +640,69 @@ TEST_F(Commands, ExtractingImagesNamesEveryFileApart)
     EXPECT_TRUE(asked.contains(QStringLiteral("save: a/b:c.png")));
     EXPECT_EQ(warned, QStringList{QStringLiteral("Extract Failed: Could not write %1").arg(savePath)});
     EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(Commands, RefreshIsOfferedByOriginAndRefreshesTheListEvenWhenItFails)
+{
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("row"), QStringLiteral("Chair"), QStringLiteral("[]"), {},
+                                  QStringLiteral("Symbol"), QString(), {}, {}));
+    panel->setUserLibrary(&store);
+    panel->userLibrarySource();
+    const long long seen = store.modifiedAt(QStringLiteral("row"));
+    const auto withOrigin = [this](const QString &name, const QString &record) {
+        Asset *asset = symbol(name);
+        if (!record.isEmpty()) {
+            doc.openTransaction(QStringLiteral("Origin"));
+            asset->attributeByName(QStringLiteral("OriginRef"))->fromVariant(record);
+            doc.commitTransaction();
+        }
+        return asset->id().toString();
+    };
+    const QString lost = dir.filePath(QStringLiteral("gone.VRO"));
+    struct Case
+    {
+        const char *label;
+        QString id;
+        QString entry;
+    };
+    const Case cases[] = {
+        {"row unchanged", withOrigin(QStringLiteral("Same"), LibraryOps::userLibraryOrigin(QStringLiteral("row"), seen)),
+         QStringLiteral("Refresh from Source")},
+        {"row changed since", withOrigin(QStringLiteral("Older"), LibraryOps::userLibraryOrigin(QStringLiteral("row"), seen - 10)),
+         QStringLiteral("Refresh from Source  (origin updated)")},
+        {"file gone", withOrigin(QStringLiteral("Lost"), LibraryOps::documentFileOrigin(lost, QStringLiteral("x"), 0)),
+         QStringLiteral("Refresh from Source")},
+        {"no origin recorded", withOrigin(QStringLiteral("Plain"), QString()), QString()},
+    };
+    const auto refreshEntry = [](const QMenu *menu) -> QAction * {
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("Refresh from Source")))
+                return action;
+        return nullptr;
+    };
+    list();
+    for (const Case &each : cases) {
+        select({});
+        std::unique_ptr<QMenu> menu = gridMenu(each.id);
+        ASSERT_TRUE(menu) << each.label;
+        QAction *refresh = refreshEntry(menu.get());
+        EXPECT_EQ(refresh ? refresh->text() : QString(), each.entry) << each.label;
+    }
+    // Two selected: no refresh, whatever their origins.
+    select({cases[0].id, cases[1].id});
+    EXPECT_FALSE(refreshEntry(gridMenu(cases[1].id).get()));
+
+    // An origin that cannot be read is reported; the list is still refreshed.
+    select({});
+    std::unique_ptr<QMenu> menu = gridMenu(cases[2].id);
+    QSignalSpy refreshed(panel->documentSource(), &LibrarySource::structureChanged);
+    refreshEntry(menu.get())->trigger();
+    EXPECT_EQ(warned,
+              QStringList{QStringLiteral("Refresh Failed: The original source could not be read (moved or deleted?).")});
+    EXPECT_GE(refreshed.count(), 1);
 }
 
 TEST_F(Commands, CollectionsAndFavouritesPersistAndRefuseSlashes)
