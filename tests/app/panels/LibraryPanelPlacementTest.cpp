@@ -178,6 +178,30 @@ TEST_F(LibraryPanelPlacement, TheDiagnosticsFollowEachPlacement)
     EXPECT_EQ(log.lines().value(1), note + QStringLiteral("placeItemAt: no active document \u2014 nothing placed"));
 }
 
+// Importing from the grid places a fixture at the middle of the plan view;
+// a fixture type the document already holds is placed again without asking
+// about its name.
+TEST_F(LibraryPanelPlacement, AnImportedFixtureLandsAtTheMiddleOfTheViewWithoutANameQuestion)
+{
+    QPointF middle(300, 400);
+    panel.setPlacementPointCallback([&middle] { return middle; });
+    QStringList asked;
+    panel.askNameClash = [&asked](const QString &name, const QString &) {
+        asked << name;
+        return LibraryPanel::NameClashAnswer::Cancel;
+    };
+    for (const QPointF &at : {QPointF(300, 400), QPointF(-50, 25)}) {
+        middle = at;
+        panel.importItemsInteractive(panel.userLibrarySource(), {fixtureRow});
+        ASSERT_FALSE(fixturesOf(doc).isEmpty());
+        const LightingDevice *placed = fixturesOf(doc).constLast();
+        EXPECT_DOUBLE_EQ(placed->location().x, at.x());
+        EXPECT_DOUBLE_EQ(placed->location().y, at.y());
+    }
+    EXPECT_EQ(fixturesOf(doc).size(), 2);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(LibraryPanelPlacement, InsideAnOpenTransactionThePlacementJoinsIt)
 {
     doc.openTransaction(QStringLiteral("Fixture Preview"));
