@@ -15,6 +15,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "storage/DocumentAssetStore.h"
@@ -239,8 +240,13 @@ TEST_F(Commands, GridMenuListsWhatAppliesInOrderWithPlurals)
     Asset *desk = symbol(QStringLiteral("Desk"));
     Asset *lamp = symbol(QStringLiteral("Lamp"));
     const QString cloth = image(QStringLiteral("Cloth"));
+    doc.openTransaction(QStringLiteral("Layout"));
+    auto *layout = doc.addObject<TitleBlockLayout>();
+    layout->setName(QStringLiteral("Sheet"));
+    doc.commitTransaction();
     list();
     const QString c = chair->id().toString(), d = desk->id().toString(), l = lamp->id().toString();
+    const QString sheet = layout->id().toString();
     const QStringList tail{QStringLiteral("-"), QStringLiteral("Move to Folder"), QStringLiteral("Set Object Type"),
                            QStringLiteral("Edit Tags\u2026"), QStringLiteral("-"), QStringLiteral("Add to Collection")};
     struct Case
@@ -269,6 +275,10 @@ TEST_F(Commands, GridMenuListsWhatAppliesInOrderWithPlurals)
          QStringList{"Place in Document", "-", "Rename\u2026", "Duplicate", "Delete\u2026", "-", "Edit Asset",
                      "Export to Library", "Export to .VRO File\u2026", "Extract Image\u2026"} +
              tail},
+        // A layout is exported as a layout; it is no asset to type.
+        {"a title block layout", {}, sheet,
+         QStringList{"-", "Export to Library", "Extract Image\u2026", "-", "Move to Folder", "Edit Tags\u2026", "-",
+                     "Add to Collection"}},
         {"an image", {}, cloth,
          QStringList{"Rename\u2026", "Duplicate", "Delete\u2026", "Extract Image\u2026", "-", "Move to Folder", "Edit Tags\u2026",
                      "-", "Add to Collection"}},
@@ -293,6 +303,18 @@ TEST_F(Commands, GridMenuListsWhatAppliesInOrderWithPlurals)
         EXPECT_EQ(entries(menu.get()), expected) << each.label;
     }
     EXPECT_EQ(panel->selectedAssetItems().size(), 1) << "the clicked tile stays selected";
+
+    // The layout's export asks the window for the layout by its id.
+    {
+        select({});
+        std::unique_ptr<QMenu> menu = gridMenu(sheet);
+        QSignalSpy exported(panel.get(), &LibraryPanel::titleBlockLayoutExportRequested);
+        QSignalSpy assetsExported(panel.get(), &LibraryPanel::actorExportToLibraryRequested);
+        entry(menu.get(), "Export to Library")->trigger();
+        ASSERT_EQ(exported.count(), 1);
+        EXPECT_EQ(exported[0][0].toString(), sheet);
+        EXPECT_EQ(assetsExported.count(), 0);
+    }
 
     // Shortcuts are the grid's keys, shown in the menu alone.
     select({});
