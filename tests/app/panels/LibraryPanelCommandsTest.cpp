@@ -727,6 +727,71 @@ TEST_F(Commands, RefreshIsOfferedByOriginAndRefreshesTheListEvenWhenItFails)
     EXPECT_GE(refreshed.count(), 1);
 }
 
+TEST_F(Commands, ReplacingAndExportingWorkOnTheSelectedAssets)
+{
+    Asset *chair = symbol(QStringLiteral("Chair"), 2);
+    Asset *stool = symbol(QStringLiteral("Stool"));
+    list();
+    const QString c = chair->id().toString(), st = stool->id().toString();
+
+    // The picker offers every other asset, never the one replaced.
+    QStringList offered;
+    runDialog = [&offered, st](QDialog &dialog) {
+        auto &picker = dynamic_cast<LibraryPickerDialog &>(dialog);
+        EXPECT_EQ(picker.windowTitle(), QStringLiteral("Replace Instances With"));
+        QListWidgetItem *chosen = nullptr;
+        for (int row = 0; row < picker.grid()->count(); ++row) {
+            QListWidgetItem *each = picker.grid()->item(row);
+            offered << each->text();
+            if (each->data(Qt::UserRole + 1).toString() == st)
+                chosen = each;
+        }
+        picker.onActivated(chosen);
+        return picker.result();
+    };
+    select({});
+    {
+        std::unique_ptr<QMenu> menu = gridMenu(c);
+        entry(menu.get(), "Replace Instances With\u2026")->trigger();
+    }
+    EXPECT_EQ(offered, QStringList{"Stool"});
+    EXPECT_TRUE(LibraryOps::actorsOfAsset(&doc, chair).isEmpty());
+    EXPECT_EQ(LibraryOps::actorsOfAsset(&doc, stool).size(), 2);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Replace Symbol"));
+    // A cancelled picker changes nothing.
+    runDialog = nullptr;
+    const QStringList steps = doc.undoStackNames();
+    panel->replaceInstancesInteractive(st);
+    EXPECT_EQ(doc.undoStackNames(), steps);
+
+    // Two assets into one new file: no message; a file that cannot be
+    // written stops at the first asset with its error.
+    QTemporaryDir out;
+    const struct
+    {
+        const char *label;
+        QString path;
+        bool fails;
+    } exports[] = {
+        {"a new file", out.filePath(QStringLiteral("two.VRO")), false},
+        {"a folder that is not there", out.filePath(QStringLiteral("missing/two.VRO")), true},
+    };
+    for (const auto &each : exports) {
+        warned.clear();
+        savePath = each.path;
+        list();
+        select({c, st});
+        std::unique_ptr<QMenu> menu = gridMenu(c);
+        entry(menu.get(), "Export 2 to .VRO File\u2026")->trigger();
+        ASSERT_EQ(warned.size(), each.fails ? 1 : 0) << each.label;
+        if (each.fails) {
+            EXPECT_TRUE(warned.front().startsWith(QStringLiteral("Export Failed: Could not "))) << warned.front().toStdString();
+            EXPECT_TRUE(warned.front().endsWith(each.path)) << warned.front().toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(each.path), !each.fails) << each.label;
+    }
+}
+
 TEST_F(Commands, CollectionsAndFavouritesPersistAndRefuseSlashes)
 {
     Asset *chair = symbol(QStringLiteral("Chair"));
