@@ -22,11 +22,12 @@ namespace {
 class CountingSource : public LibrarySource
 {
 public:
-    explicit CountingSource(QList<LibraryItem> listing)
+    explicit CountingSource(QList<LibraryItem> listing, QString id = QStringLiteral("counted"))
         : listing(std::move(listing))
+        , id(std::move(id))
     {
     }
-    QString sourceId() const override { return QStringLiteral("counted"); }
+    QString sourceId() const override { return id; }
     QString displayName() const override { return QStringLiteral("Counted"); }
     QStringList folders() const override { return {}; }
     QList<LibraryItem> items(const QString &folder) const override
@@ -44,6 +45,7 @@ public:
         return picture;
     }
     QList<LibraryItem> listing;
+    QString id;
     mutable QStringList asked;
     mutable QList<int> sizes;
 };
@@ -156,4 +158,46 @@ TEST(LibraryPickerDialogFull, TypePillsStartAtTheGivenType)
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.selectedItemId(), QStringLiteral("a"));
     EXPECT_EQ(dialog.selectedSourceId(), QStringLiteral("counted"));
+}
+
+// Which items become candidates, and in which order: names without regard
+// to case, equal names in the order they were collected.
+TEST(LibraryPickerDialogFull, CandidatesFollowTheTypeTheExclusionAndTheNames)
+{
+    LibraryContentRegistry::instance().ensureBuiltins();
+    CountingSource first({item("b", "beta", "2d-object"), item("A", "Alpha", "3d-object"), item("t", "Tex", "texture"),
+                          item("same", "Shared", "2d-object")});
+    QList<LibraryItem> others{item("a", "alpha", "2d-object"), item("same", "Shared too", "2d-object"),
+                              item("u", "tex", "texture")};
+    for (LibraryItem &each : others)
+        each.sourceId = QStringLiteral("other");
+    CountingSource second(others, QStringLiteral("other"));
+    struct Case
+    {
+        const char *label;
+        QString accepted;
+        QString excluded;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"every type", QString(), QString(), {"Alpha", "alpha", "beta", "Shared", "Shared too", "Tex", "tex"}},
+        {"assets leave textures out", QStringLiteral("asset"), QString(), {"Alpha", "alpha", "beta", "Shared", "Shared too"}},
+        {"textures alone", QStringLiteral("texture"), QString(), {"Tex", "tex"}},
+        {"one type exactly", QStringLiteral("3d-object"), QString(), {"Alpha"}},
+        {"an id excluded from both sources", QStringLiteral("asset"), QStringLiteral("same"), {"Alpha", "alpha", "beta"}},
+    };
+    for (const Case &each : cases) {
+        LibraryPickerDialog dialog({&first, nullptr, &second}, each.accepted, QStringLiteral("Pick"), nullptr);
+        if (!each.excluded.isEmpty())
+            dialog.setExcludedItemId(each.excluded);
+        EXPECT_EQ(shown(dialog), each.shown) << each.label;
+    }
+    // A search of blanks filters nothing.
+    LibraryPickerDialog dialog({&first, &second}, QString(), QStringLiteral("Pick"), nullptr);
+    dialog.searchField()->setText(QStringLiteral("   "));
+    EXPECT_EQ(dialog.grid()->count(), 7);
+    // The tile names the source it came from.
+    dialog.searchField()->setText(QStringLiteral("too"));
+    ASSERT_EQ(dialog.grid()->count(), 1);
+    EXPECT_EQ(dialog.grid()->item(0)->data(Qt::UserRole + 2).toString(), QStringLiteral("other"));
 }

@@ -4,10 +4,13 @@
 
 #include "storage/DocumentAssetStore.h"
 #include "support/PngBytes.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/UiTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -76,4 +79,43 @@ TEST(TexturePickerDialog, OffersPicturesAndKeepsTheFitInRange)
     EXPECT_EQ(empty.list()->count(), 0);
     EXPECT_FALSE(empty.applyButton()->isEnabled());
     EXPECT_TRUE(empty.selectedAssetId().isEmpty());
+}
+
+// The grid follows the theme while the dialog is open; the labels keep the
+// colour they were made with.
+TEST(TexturePickerDialog, TheGridFollowsTheThemeAndTheLabelsKeepTheirs)
+{
+    const std::string original(ThemeManager::instance().palette().name);
+    ThemeManager::instance().setTheme("Dark");
+    DocumentAssetStore store;
+    TexturePickerDialog dialog(&store);
+    QStringList labelSheets;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        labelSheets << label->styleSheet();
+    ASSERT_EQ(labelSheets.size(), 2);
+    const auto expectedSheet = [] {
+        const UiTheme::Palette &palette = ThemeManager::instance().palette();
+        return QStringLiteral("QListWidget { background: %1; border: 1px solid %2; border-radius: 4px; }"
+                              "QListWidget::item:selected { background: %3; border-radius: 4px; }"
+                              "QListWidget::item:hover    { background: %4; border-radius: 4px; }")
+            .arg(UiTheme::rgba(palette.background), UiTheme::rgba(palette.border), UiTheme::rgba(palette.accentSoft),
+                 UiTheme::rgba(palette.subtle));
+    };
+    const struct
+    {
+        const char *theme;
+        QColor accent;
+    } themes[] = {{"Dark", QColor(0x3b, 0x82, 0xc4, 71)}, {"Light", QColor(0x2a, 0x6f, 0xb0, 51)}};
+    for (const auto &each : themes) {
+        SCOPED_TRACE(each.theme);
+        ThemeManager::instance().setTheme(each.theme);
+        EXPECT_EQ(ThemeManager::instance().palette().accentSoft, each.accent);
+        EXPECT_EQ(dialog.list()->styleSheet(), expectedSheet());
+        EXPECT_TRUE(dialog.list()->styleSheet().contains(UiTheme::rgba(each.accent)));
+        QStringList now;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            now << label->styleSheet();
+        EXPECT_EQ(now, labelSheets);
+    }
+    ThemeManager::instance().setTheme(original);
 }

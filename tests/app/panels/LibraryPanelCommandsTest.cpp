@@ -7,6 +7,7 @@
 #include "library/CloudCatalogSource.h"
 #include "library/DocumentSource.h"
 #include "library/LibraryAssetDialogs.h"
+#include "library/LibraryOps.h"
 #include "library/LibraryPickerDialog.h"
 #include "platform/desktop/DesktopServices.h"
 #include "scene/data/document/Document.h"
@@ -14,9 +15,11 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/UserLibraryStore.h"
 #include "support/ModalAnswer.h"
 #include "support/PngBytes.h"
 #include "support/WaitUntil.h"
@@ -237,8 +240,13 @@ TEST_F(Commands, GridMenuListsWhatAppliesInOrderWithPlurals)
     Asset *desk = symbol(QStringLiteral("Desk"));
     Asset *lamp = symbol(QStringLiteral("Lamp"));
     const QString cloth = image(QStringLiteral("Cloth"));
+    doc.openTransaction(QStringLiteral("Layout"));
+    auto *layout = doc.addObject<TitleBlockLayout>();
+    layout->setName(QStringLiteral("Sheet"));
+    doc.commitTransaction();
     list();
     const QString c = chair->id().toString(), d = desk->id().toString(), l = lamp->id().toString();
+    const QString sheet = layout->id().toString();
     const QStringList tail{QStringLiteral("-"), QStringLiteral("Move to Folder"), QStringLiteral("Set Object Type"),
                            QStringLiteral("Edit Tags\u2026"), QStringLiteral("-"), QStringLiteral("Add to Collection")};
     struct Case
@@ -267,6 +275,10 @@ TEST_F(Commands, GridMenuListsWhatAppliesInOrderWithPlurals)
          QStringList{"Place in Document", "-", "Rename\u2026", "Duplicate", "Delete\u2026", "-", "Edit Asset",
                      "Export to Library", "Export to .VRO File\u2026", "Extract Image\u2026"} +
              tail},
+        // A layout is exported as a layout; it is no asset to type.
+        {"a title block layout", {}, sheet,
+         QStringList{"-", "Export to Library", "Extract Image\u2026", "-", "Move to Folder", "Edit Tags\u2026", "-",
+                     "Add to Collection"}},
         {"an image", {}, cloth,
          QStringList{"Rename\u2026", "Duplicate", "Delete\u2026", "Extract Image\u2026", "-", "Move to Folder", "Edit Tags\u2026",
                      "-", "Add to Collection"}},
@@ -291,6 +303,18 @@ TEST_F(Commands, GridMenuListsWhatAppliesInOrderWithPlurals)
         EXPECT_EQ(entries(menu.get()), expected) << each.label;
     }
     EXPECT_EQ(panel->selectedAssetItems().size(), 1) << "the clicked tile stays selected";
+
+    // The layout's export asks the window for the layout by its id.
+    {
+        select({});
+        std::unique_ptr<QMenu> menu = gridMenu(sheet);
+        QSignalSpy exported(panel.get(), &LibraryPanel::titleBlockLayoutExportRequested);
+        QSignalSpy assetsExported(panel.get(), &LibraryPanel::actorExportToLibraryRequested);
+        entry(menu.get(), "Export to Library")->trigger();
+        ASSERT_EQ(exported.count(), 1);
+        EXPECT_EQ(exported[0][0].toString(), sheet);
+        EXPECT_EQ(assetsExported.count(), 0);
+    }
 
     // Shortcuts are the grid's keys, shown in the menu alone.
     select({});
@@ -638,6 +662,134 @@ TEST_F(Commands, ExtractingImagesNamesEveryFileApart)
     EXPECT_TRUE(asked.contains(QStringLiteral("save: a/b:c.png")));
     EXPECT_EQ(warned, QStringList{QStringLiteral("Extract Failed: Could not write %1").arg(savePath)});
     EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(Commands, RefreshIsOfferedByOriginAndRefreshesTheListEvenWhenItFails)
+{
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("row"), QStringLiteral("Chair"), QStringLiteral("[]"), {},
+                                  QStringLiteral("Symbol"), QString(), {}, {}));
+    panel->setUserLibrary(&store);
+    panel->userLibrarySource();
+    const long long seen = store.modifiedAt(QStringLiteral("row"));
+    const auto withOrigin = [this](const QString &name, const QString &record) {
+        Asset *asset = symbol(name);
+        if (!record.isEmpty()) {
+            doc.openTransaction(QStringLiteral("Origin"));
+            asset->attributeByName(QStringLiteral("OriginRef"))->fromVariant(record);
+            doc.commitTransaction();
+        }
+        return asset->id().toString();
+    };
+    const QString lost = dir.filePath(QStringLiteral("gone.VRO"));
+    struct Case
+    {
+        const char *label;
+        QString id;
+        QString entry;
+    };
+    const Case cases[] = {
+        {"row unchanged", withOrigin(QStringLiteral("Same"), LibraryOps::userLibraryOrigin(QStringLiteral("row"), seen)),
+         QStringLiteral("Refresh from Source")},
+        {"row changed since", withOrigin(QStringLiteral("Older"), LibraryOps::userLibraryOrigin(QStringLiteral("row"), seen - 10)),
+         QStringLiteral("Refresh from Source  (origin updated)")},
+        {"file gone", withOrigin(QStringLiteral("Lost"), LibraryOps::documentFileOrigin(lost, QStringLiteral("x"), 0)),
+         QStringLiteral("Refresh from Source")},
+        {"no origin recorded", withOrigin(QStringLiteral("Plain"), QString()), QString()},
+    };
+    const auto refreshEntry = [](const QMenu *menu) -> QAction * {
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("Refresh from Source")))
+                return action;
+        return nullptr;
+    };
+    list();
+    for (const Case &each : cases) {
+        select({});
+        std::unique_ptr<QMenu> menu = gridMenu(each.id);
+        ASSERT_TRUE(menu) << each.label;
+        QAction *refresh = refreshEntry(menu.get());
+        EXPECT_EQ(refresh ? refresh->text() : QString(), each.entry) << each.label;
+    }
+    // Two selected: no refresh, whatever their origins.
+    select({cases[0].id, cases[1].id});
+    EXPECT_FALSE(refreshEntry(gridMenu(cases[1].id).get()));
+
+    // An origin that cannot be read is reported; the list is still refreshed.
+    select({});
+    std::unique_ptr<QMenu> menu = gridMenu(cases[2].id);
+    QSignalSpy refreshed(panel->documentSource(), &LibrarySource::structureChanged);
+    refreshEntry(menu.get())->trigger();
+    EXPECT_EQ(warned,
+              QStringList{QStringLiteral("Refresh Failed: The original source could not be read (moved or deleted?).")});
+    EXPECT_GE(refreshed.count(), 1);
+}
+
+TEST_F(Commands, ReplacingAndExportingWorkOnTheSelectedAssets)
+{
+    Asset *chair = symbol(QStringLiteral("Chair"), 2);
+    Asset *stool = symbol(QStringLiteral("Stool"));
+    list();
+    const QString c = chair->id().toString(), st = stool->id().toString();
+
+    // The picker offers every other asset, never the one replaced.
+    QStringList offered;
+    runDialog = [&offered, st](QDialog &dialog) {
+        auto &picker = dynamic_cast<LibraryPickerDialog &>(dialog);
+        EXPECT_EQ(picker.windowTitle(), QStringLiteral("Replace Instances With"));
+        QListWidgetItem *chosen = nullptr;
+        for (int row = 0; row < picker.grid()->count(); ++row) {
+            QListWidgetItem *each = picker.grid()->item(row);
+            offered << each->text();
+            if (each->data(Qt::UserRole + 1).toString() == st)
+                chosen = each;
+        }
+        picker.onActivated(chosen);
+        return picker.result();
+    };
+    select({});
+    {
+        std::unique_ptr<QMenu> menu = gridMenu(c);
+        entry(menu.get(), "Replace Instances With\u2026")->trigger();
+    }
+    EXPECT_EQ(offered, QStringList{"Stool"});
+    EXPECT_TRUE(LibraryOps::actorsOfAsset(&doc, chair).isEmpty());
+    EXPECT_EQ(LibraryOps::actorsOfAsset(&doc, stool).size(), 2);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Replace Symbol"));
+    // A cancelled picker changes nothing.
+    runDialog = nullptr;
+    const QStringList steps = doc.undoStackNames();
+    panel->replaceInstancesInteractive(st);
+    EXPECT_EQ(doc.undoStackNames(), steps);
+
+    // Two assets into one new file: no message; a file that cannot be
+    // written stops at the first asset with its error.
+    QTemporaryDir out;
+    const struct
+    {
+        const char *label;
+        QString path;
+        bool fails;
+    } exports[] = {
+        {"a new file", out.filePath(QStringLiteral("two.VRO")), false},
+        {"a folder that is not there", out.filePath(QStringLiteral("missing/two.VRO")), true},
+    };
+    for (const auto &each : exports) {
+        warned.clear();
+        savePath = each.path;
+        list();
+        select({c, st});
+        std::unique_ptr<QMenu> menu = gridMenu(c);
+        entry(menu.get(), "Export 2 to .VRO File\u2026")->trigger();
+        ASSERT_EQ(warned.size(), each.fails ? 1 : 0) << each.label;
+        if (each.fails) {
+            EXPECT_TRUE(warned.front().startsWith(QStringLiteral("Export Failed: Could not "))) << warned.front().toStdString();
+            EXPECT_TRUE(warned.front().endsWith(each.path)) << warned.front().toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(each.path), !each.fails) << each.label;
+    }
 }
 
 TEST_F(Commands, CollectionsAndFavouritesPersistAndRefuseSlashes)

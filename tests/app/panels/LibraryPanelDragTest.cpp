@@ -14,6 +14,7 @@
 
 #include <QCursor>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
@@ -391,6 +392,76 @@ TEST(LibraryPanelDrag, ImportAsksAboutClashingNamesAndNeverAboutDefinitions)
 
     EXPECT_EQ(LibraryPanel::offeredName(QStringLiteral("Truss"), {QStringLiteral("truss"), QStringLiteral("truss (2)")}),
               QStringLiteral("Truss (3)"));
+}
+
+// A double-click (or Enter) on a tile: what each kind of tile does, and the
+// second activation a double-click delivers at once is ignored.
+TEST(LibraryPanelDrag, ActivatingATileDoesWhatItsKindAsks)
+{
+    Document doc;
+    doc.openTransaction(QStringLiteral("assets"));
+    Asset *chair = doc.addObject<Asset>();
+    chair->setName(QStringLiteral("Chair"));
+    doc.commitTransaction();
+    auto source = std::make_shared<ImportingSource>(QStringLiteral("lib"), QList<LibraryItem>{listed("bar", "Bar")});
+    LibraryPanel panel;
+    panel.setDocument(&doc);
+    panel.addLibrarySource(source);
+    panel.rebuildTree();
+    panel.askNameClash = [](const QString &, const QString &) { return LibraryPanel::NameClashAnswer::Cancel; };
+    QStringList opened;
+    QObject::connect(&panel, &LibraryPanel::actorDoubleClicked,
+                     [&opened](Asset *asset) { opened << asset->name(); });
+    QSignalSpy layouts(&panel, &LibraryPanel::titleBlockLayoutActivated);
+    QListWidget &grid = *panel.itemList();
+
+    struct Case
+    {
+        const char *label;
+        const char *source;
+        QString id;
+        const char *type;
+        bool folder;
+        QStringList opened;
+        QStringList imported;
+        QString currentFolder;
+    };
+    const Case cases[] = {
+        {"a texture does nothing", "document", QStringLiteral("img"), "texture", false, {}, {}, QString()},
+        {"a document asset is placed", "document", chair->id().toString(), "2d-object", false, {"Chair"}, {}, QString()},
+        {"another source's item is imported", "lib", QStringLiteral("bar"), "2d-object", false, {}, {"bar"}, QString()},
+        {"a source the panel lacks gives nothing", "gone", QStringLiteral("bar"), "2d-object", false, {}, {}, QString()},
+        {"a folder opens", "lib", QString(), "", true, {}, {}, QStringLiteral("Rig")},
+    };
+    for (const Case &each : cases) {
+        opened.clear();
+        source->imported.clear();
+        // A fresh listing each time: it also forgets the last activation.
+        panel.navigateToFolder(QStringLiteral("document"), QString());
+        QListWidgetItem *made = tile(grid, each.source, "", each.type, each.folder);
+        made->setData(LibraryRoles::ItemId, each.id);
+        made->setData(LibraryRoles::FolderPath, each.currentFolder);
+        // Activated twice at once, as a double-click may deliver it.
+        emit grid.itemActivated(made);
+        if (!each.folder)
+            emit grid.itemActivated(made);
+        EXPECT_EQ(opened, each.opened) << each.label;
+        EXPECT_EQ(source->imported, each.imported) << each.label;
+        EXPECT_EQ(panel.currentFolder(), each.currentFolder) << each.label;
+    }
+    EXPECT_EQ(layouts.count(), 0);
+
+    // The same tile again once the double-click has passed is handled again.
+    panel.navigateToFolder(QStringLiteral("document"), QString());
+    QListWidgetItem *own = tile(grid, "document", "", "2d-object");
+    own->setData(LibraryRoles::ItemId, chair->id().toString());
+    opened.clear();
+    emit grid.itemActivated(own);
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(test::waitUntil([&] { return since.elapsed() >= 12; }, 1000));
+    emit grid.itemActivated(own);
+    EXPECT_EQ(opened, (QStringList{"Chair", "Chair"}));
 }
 
 TEST(LibraryPanelDrag, AFileImportFilesNewAssetsInTheSelectedDocumentFolder)

@@ -13,6 +13,7 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/UserLibraryStore.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace VRO;
 using vro_test::gdtfFixture;
@@ -109,6 +112,94 @@ TEST_F(LibraryPanelPlacement, UserLibraryFixtureLandsAtThePointAsOneStep)
     doc.undo();
     doc.undo();
     EXPECT_TRUE(fixturesOf(doc).isEmpty());
+}
+
+// What the diagnostics say of each placement: the drop point exactly as
+// given, then the path the placement took.
+TEST_F(LibraryPanelPlacement, TheDiagnosticsFollowEachPlacement)
+{
+    const QString notFound = QStringLiteral(
+        "Couldn't add the library item to the scene \u2014 it could not be found in any importable library source.");
+    const QString notRebuilt = QStringLiteral(
+        "Couldn't add the library item to the scene \u2014 its source data could not be rebuilt (it may be missing or "
+        "empty). Try re-importing it into the Library.");
+    struct Case
+    {
+        const char *label;
+        QString source;
+        QString item;
+        QPointF at;
+        QStringList lines;
+        QStringList messages;
+    };
+    const QString note = QStringLiteral("  note    : ");
+    const QList<Case> cases = {
+        {"a point of many digits", QStringLiteral("global"), fixtureRow, QPointF(1234567.25, -0.125),
+         {QStringLiteral("  place   : import-and-place on panel (source=global item=%1 @(1234567.25,-0.125))")
+              .arg(fixtureRow),
+          note + QStringLiteral("placeItemAt: importItem OK")},
+         {}},
+        {"the document cannot import", QStringLiteral("document"), QStringLiteral("x"), QPointF(3, 4),
+         {QStringLiteral("  place   : import-and-place on panel (source=document item=x @(3,4))"),
+          note + QStringLiteral("placeItemAt: source document cannot import \u2014 nothing placed"),
+          note + QStringLiteral("placeItemAt: no importable source matched id document")},
+         {notFound}},
+        {"no source of that id", QStringLiteral("elsewhere"), QStringLiteral("x"), QPointF(0.1, 1e-7),
+         {QStringLiteral("  place   : import-and-place on panel (source=elsewhere item=x @(0.1,1e-07))"),
+          note + QStringLiteral("placeItemAt: no importable source matched id elsewhere")},
+         {notFound}},
+        {"an import that fails", QStringLiteral("global"), QStringLiteral("broken-row"), QPointF(-5, 6),
+         {QStringLiteral("  place   : import-and-place on panel (source=global item=broken-row @(-5,6))"),
+          note + QStringLiteral("placeItemAt: importItem FAILED for item broken-row")},
+         {notRebuilt}},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy failed(&panel, &LibraryPanel::placementFailed);
+        LogCapture log("vro.dragdrop");
+        panel.placeItemAt(c.source, c.item, c.at);
+        QStringList lines = log.lines();
+        // The sources' own lines (what an import created) are theirs.
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const QString &line) {
+                                       return !line.startsWith(QStringLiteral("  place   : import-and-place on panel"))
+                                              && !line.startsWith(note + QStringLiteral("placeItemAt:"));
+                                   }),
+                    lines.end());
+        EXPECT_EQ(lines, c.lines) << c.label;
+        QStringList messages;
+        for (const QList<QVariant> &signal : std::as_const(failed))
+            messages << signal.at(0).toString();
+        EXPECT_EQ(messages, c.messages) << c.label;
+    }
+
+    LibraryPanel lonely;
+    LogCapture log("vro.dragdrop");
+    lonely.placeItemAt(QStringLiteral("global"), fixtureRow, QPointF(7, 8));
+    EXPECT_EQ(log.lines().value(1), note + QStringLiteral("placeItemAt: no active document \u2014 nothing placed"));
+}
+
+// Importing from the grid places a fixture at the middle of the plan view;
+// a fixture type the document already holds is placed again without asking
+// about its name.
+TEST_F(LibraryPanelPlacement, AnImportedFixtureLandsAtTheMiddleOfTheViewWithoutANameQuestion)
+{
+    QPointF middle(300, 400);
+    panel.setPlacementPointCallback([&middle] { return middle; });
+    QStringList asked;
+    panel.askNameClash = [&asked](const QString &name, const QString &) {
+        asked << name;
+        return LibraryPanel::NameClashAnswer::Cancel;
+    };
+    for (const QPointF &at : {QPointF(300, 400), QPointF(-50, 25)}) {
+        middle = at;
+        panel.importItemsInteractive(panel.userLibrarySource(), {fixtureRow});
+        ASSERT_FALSE(fixturesOf(doc).isEmpty());
+        const LightingDevice *placed = fixturesOf(doc).constLast();
+        EXPECT_DOUBLE_EQ(placed->location().x, at.x());
+        EXPECT_DOUBLE_EQ(placed->location().y, at.y());
+    }
+    EXPECT_EQ(fixturesOf(doc).size(), 2);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(LibraryPanelPlacement, InsideAnOpenTransactionThePlacementJoinsIt)
