@@ -217,9 +217,7 @@ void LibraryPanel::setWorkgroupDir(const QString &folder)
 void LibraryPanel::refreshAssets()
 {
     documentSource()->refresh();
-    // Callers expect the listing to follow now, not on a later turn.
-    rebuildTree();
-    rebuildPending = false;
+    rebuildNow();
 }
 
 void LibraryPanel::refreshUserLibrary()
@@ -227,6 +225,15 @@ void LibraryPanel::refreshUserLibrary()
     if (!globalSource)
         return;
     globalSource->refresh();
+    rebuildNow();
+}
+
+void LibraryPanel::rebuildNow()
+{
+    // Callers expect the listing to follow now, not on a later turn; the
+    // pills come first, so that the grid the tree fills is filtered by them,
+    // and the deferred rebuild is then spared.
+    rebuildTypePills();
     rebuildTree();
     rebuildPending = false;
 }

@@ -9,6 +9,8 @@
 #include "support/WaitUntil.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +269,40 @@ TEST(LibraryPanelBrowse, RemovingAMountForgetsItAndLeavesTheOtherSources)
     EXPECT_EQ(QSettings().value(key).toStringList(), QStringList{second.path()}) << "every copy of the path goes";
     EXPECT_EQ(panel.findTreeFolder(firstId, QString()), nullptr) << "the tree follows";
     QSettings().remove(key);
+}
+
+// A refresh shows its listing at once, and the pills of types that came with
+// it: a data tag style saved to the user library, a model embedded in the
+// document.
+TEST(LibraryPanelBrowse, ARefreshOffersThePillsOfTheTypesItBrings)
+{
+    LibraryContentRegistry::instance().ensureBuiltins();
+    QSettings().remove(QStringLiteral("Library/typePillsHidden"));
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    Document doc;
+    DocumentAssetStore assets;
+    LibraryPanel panel;
+    panel.setDocument(&doc);
+    panel.setAssetStore(&assets);
+    panel.setUserLibrary(&store);
+    const auto hasPill = [&panel](const char *text) {
+        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+            if (button->text() == QLatin1String(text))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(hasPill("Data Tag Styles"));
+    ASSERT_FALSE(hasPill("3D Objects"));
+
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("tag-row"), QStringLiteral("Channel Tag"), QStringLiteral("{}"), {},
+                                  QStringLiteral("data-tag-style"), QString(), {}, {}));
+    panel.refreshUserLibrary();
+    EXPECT_TRUE(hasPill("Data Tag Styles"));
+
+    ASSERT_FALSE(assets.importRawData(QByteArray("glTF"), QStringLiteral("model/gltf-binary"), QStringLiteral("Deck"))
+                     .isEmpty());
+    panel.refreshAssets();
+    EXPECT_TRUE(hasPill("3D Objects"));
 }
