@@ -29,8 +29,11 @@ void LibraryPanel::createSources()
     if (CloudCatalogSource::isKeyConfigured(CloudCatalogSource::configuredAccessKey()))
         addLibrarySource(std::make_shared<CloudCatalogSource>());
     addLibrarySource(std::make_shared<VROFolderSource>());
+    // An entry is the folder as it was chosen, spaces and all; a blank one
+    // names no folder.
     for (const QString &entry : QSettings().value(kMountedKey).toStringList())
-        mountLibraryDir(entry.trimmed(), false);
+        if (!entry.trimmed().isEmpty())
+            mountLibraryDir(entry, false);
     const QString folder = QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed();
     if (!folder.isEmpty()) {
         auto source = std::make_shared<VROFolderSource>(folder, QStringLiteral("workgroup"), tr("Workgroup Library"));

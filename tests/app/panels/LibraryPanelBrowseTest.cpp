@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -305,4 +306,29 @@ TEST(LibraryPanelBrowse, ARefreshOffersThePillsOfTheTypesItBrings)
                      .isEmpty());
     panel.refreshAssets();
     EXPECT_TRUE(hasPill("3D Objects"));
+}
+
+// A stored mount is the folder as it was chosen: a name that ends in a space
+// is kept, so the mount lists that folder and can be removed again.
+TEST(LibraryPanelBrowse, AMountKeepsTheSpacesOfItsFolderName)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Shared "));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/Truss.kwz"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString key = QStringLiteral("Library/mountedDirs");
+    QSettings().setValue(key, QStringList{folder});
+    LibraryPanel panel;
+    const QString id = QStringLiteral("mount:") + folder;
+    auto *mounted = qobject_cast<VROFolderSource *>(panel.librarySource(id));
+    ASSERT_TRUE(mounted) << "mounted under its own path";
+    EXPECT_EQ(mounted->dir(), folder);
+    EXPECT_EQ(mounted->displayName(), QStringLiteral("Shared "));
+    EXPECT_EQ(mounted->folders(), QStringList{"Truss"});
+    panel.removeLibraryMount(id);
+    EXPECT_EQ(panel.librarySource(id), nullptr);
+    EXPECT_TRUE(QSettings().value(key).toStringList().isEmpty()) << "the mount does not come back at the next start";
+    QSettings().remove(key);
 }
