@@ -128,6 +128,8 @@ void LibraryPanel::setAssetStore(DocumentAssetStore *store)
     documentSource()->setAssetStore(store);
     if (globalSource)
         globalSource->activeAssetStore = store;
+    if (CloudCatalogSource *catalogue = catalogueSource())
+        catalogue->setActiveAssetStore(store);
 }
 
 void LibraryPanel::setAssetCatalog(DocumentAssetCatalog *catalogue)
