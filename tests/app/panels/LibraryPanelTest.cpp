@@ -296,6 +296,38 @@ TEST(LibraryPanel, HistoryHoldsSixtyFourPlacesAndDropsTheForwardOnes)
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
 }
 
+// The mouse's back and forward buttons step through the history over the
+// grid's item area only; the tree does not take them.
+TEST(LibraryPanel, MouseBackAndForwardButtonsStepOverTheGridOnly)
+{
+    Rig rig;
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
+    QWidget *grid = rig.panel.itemList()->viewport();
+    QWidget *tree = rig.panel.folderTree()->viewport();
+    const QPoint corner(2, 2);
+    struct Press
+    {
+        QWidget *where;
+        Qt::MouseButton button;
+        const char *folder;
+    };
+    const Press presses[] = {
+        {grid, Qt::BackButton, "Rig"},
+        {grid, Qt::ForwardButton, "Rig/Truss"},
+        {tree, Qt::BackButton, "Rig/Truss"},
+        {grid, Qt::BackButton, "Rig"},
+        {tree, Qt::ForwardButton, "Rig"},
+    };
+    for (const Press &press : presses) {
+        QTest::mousePress(press.where, press.button, Qt::NoModifier, corner);
+        QTest::mouseRelease(press.where, press.button, Qt::NoModifier, corner);
+        EXPECT_EQ(rig.panel.currentFolder(), QString::fromLatin1(press.folder))
+            << (press.where == grid ? "grid " : "tree ") << int(press.button);
+    }
+    clearLibrarySettings();
+}
+
 TEST(LibraryPanel, GridListsFoldersThenItemsAndSearchesInThreeScopes)
 {
     Rig rig;
