@@ -6,6 +6,7 @@
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
+#include "platform/docking/DockManager.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetCatalog.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QSettings>
 #include <QSlider>
@@ -325,6 +327,29 @@ TEST(LibraryPanel, MouseBackAndForwardButtonsStepOverTheGridOnly)
         EXPECT_EQ(rig.panel.currentFolder(), QString::fromLatin1(press.folder))
             << (press.where == grid ? "grid " : "tree ") << int(press.button);
     }
+    clearLibrarySettings();
+}
+
+// Floating the dock grows its new window once, so that the panel gets back
+// the height it had while docked.
+TEST(LibraryPanel, AFloatedDockGetsBackTheHeightItHadDocked)
+{
+    clearLibrarySettings();
+    QMainWindow window;
+    auto *manager = new ads::CDockManager(&window);
+    auto *panel = new LibraryPanel;
+    manager->addDockWidget(ads::LeftDockWidgetArea, panel);
+    window.resize(900, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return panel->height() > 400; }, 3000));
+    const int docked = panel->height();
+    panel->setFloating();
+    ASSERT_TRUE(panel->isFloating());
+    QWidget *floating = panel->window();
+    ASSERT_NE(floating, &window);
+    EXPECT_TRUE(test::waitUntil([&] { return panel->height() == docked; }, 3000))
+        << "docked " << docked << ", floating " << panel->height() << " in a window of " << floating->height();
     clearLibrarySettings();
 }
 
