@@ -329,6 +329,8 @@ private:
     void onSourceStructureChanged();
     void scheduleRebuildIfVisible();
     void runDeferredRebuild();
+    // Pills, tree and grid at once, in place of a pending deferred rebuild.
+    void rebuildNow();
     void applyViewMode(int mode);
     void applyThumbSize(int px);
     void applyTheme();

@@ -29,8 +29,11 @@ void LibraryPanel::createSources()
     if (CloudCatalogSource::isKeyConfigured(CloudCatalogSource::configuredAccessKey()))
         addLibrarySource(std::make_shared<CloudCatalogSource>());
     addLibrarySource(std::make_shared<VROFolderSource>());
+    // An entry is the folder as it was chosen, spaces and all; a blank one
+    // names no folder.
     for (const QString &entry : QSettings().value(kMountedKey).toStringList())
-        mountLibraryDir(entry.trimmed(), false);
+        if (!entry.trimmed().isEmpty())
+            mountLibraryDir(entry, false);
     const QString folder = QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed();
     if (!folder.isEmpty()) {
         auto source = std::make_shared<VROFolderSource>(folder, QStringLiteral("workgroup"), tr("Workgroup Library"));
@@ -125,6 +128,8 @@ void LibraryPanel::setAssetStore(DocumentAssetStore *store)
     documentSource()->setAssetStore(store);
     if (globalSource)
         globalSource->activeAssetStore = store;
+    if (CloudCatalogSource *catalogue = catalogueSource())
+        catalogue->setActiveAssetStore(store);
 }
 
 void LibraryPanel::setAssetCatalog(DocumentAssetCatalog *catalogue)
@@ -217,9 +222,7 @@ void LibraryPanel::setWorkgroupDir(const QString &folder)
 void LibraryPanel::refreshAssets()
 {
     documentSource()->refresh();
-    // Callers expect the listing to follow now, not on a later turn.
-    rebuildTree();
-    rebuildPending = false;
+    rebuildNow();
 }
 
 void LibraryPanel::refreshUserLibrary()
@@ -227,6 +230,15 @@ void LibraryPanel::refreshUserLibrary()
     if (!globalSource)
         return;
     globalSource->refresh();
+    rebuildNow();
+}
+
+void LibraryPanel::rebuildNow()
+{
+    // Callers expect the listing to follow now, not on a later turn; the
+    // pills come first, so that the grid the tree fills is filtered by them,
+    // and the deferred rebuild is then spared.
+    rebuildTypePills();
     rebuildTree();
     rebuildPending = false;
 }

@@ -9,10 +9,13 @@
 #include "support/WaitUntil.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -266,5 +269,66 @@ TEST(LibraryPanelBrowse, RemovingAMountForgetsItAndLeavesTheOtherSources)
     EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", QStringLiteral("mount:") + second.path()}));
     EXPECT_EQ(QSettings().value(key).toStringList(), QStringList{second.path()}) << "every copy of the path goes";
     EXPECT_EQ(panel.findTreeFolder(firstId, QString()), nullptr) << "the tree follows";
+    QSettings().remove(key);
+}
+
+// A refresh shows its listing at once, and the pills of types that came with
+// it: a data tag style saved to the user library, a model embedded in the
+// document.
+TEST(LibraryPanelBrowse, ARefreshOffersThePillsOfTheTypesItBrings)
+{
+    LibraryContentRegistry::instance().ensureBuiltins();
+    QSettings().remove(QStringLiteral("Library/typePillsHidden"));
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    Document doc;
+    DocumentAssetStore assets;
+    LibraryPanel panel;
+    panel.setDocument(&doc);
+    panel.setAssetStore(&assets);
+    panel.setUserLibrary(&store);
+    const auto hasPill = [&panel](const char *text) {
+        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+            if (button->text() == QLatin1String(text))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(hasPill("Data Tag Styles"));
+    ASSERT_FALSE(hasPill("3D Objects"));
+
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("tag-row"), QStringLiteral("Channel Tag"), QStringLiteral("{}"), {},
+                                  QStringLiteral("data-tag-style"), QString(), {}, {}));
+    panel.refreshUserLibrary();
+    EXPECT_TRUE(hasPill("Data Tag Styles"));
+
+    ASSERT_FALSE(assets.importRawData(QByteArray("glTF"), QStringLiteral("model/gltf-binary"), QStringLiteral("Deck"))
+                     .isEmpty());
+    panel.refreshAssets();
+    EXPECT_TRUE(hasPill("3D Objects"));
+}
+
+// A stored mount is the folder as it was chosen: a name that ends in a space
+// is kept, so the mount lists that folder and can be removed again.
+TEST(LibraryPanelBrowse, AMountKeepsTheSpacesOfItsFolderName)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Shared "));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/Truss.kwz"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString key = QStringLiteral("Library/mountedDirs");
+    QSettings().setValue(key, QStringList{folder});
+    LibraryPanel panel;
+    const QString id = QStringLiteral("mount:") + folder;
+    auto *mounted = qobject_cast<VROFolderSource *>(panel.librarySource(id));
+    ASSERT_TRUE(mounted) << "mounted under its own path";
+    EXPECT_EQ(mounted->dir(), folder);
+    EXPECT_EQ(mounted->displayName(), QStringLiteral("Shared "));
+    EXPECT_EQ(mounted->folders(), QStringList{"Truss"});
+    panel.removeLibraryMount(id);
+    EXPECT_EQ(panel.librarySource(id), nullptr);
+    EXPECT_TRUE(QSettings().value(key).toStringList().isEmpty()) << "the mount does not come back at the next start";
     QSettings().remove(key);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/ModalAnswer.h"
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
+#include "storage/DocumentAssetStore.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +268,15 @@ TEST(LibraryPanelWithoutCatalogue, HasNoDeveloperButton)
     LibraryPanel panel;
     ASSERT_EQ(panel.catalogueSource(), nullptr);
     EXPECT_EQ(panel.developerButton(), nullptr);
+}
+
+// The active document's asset store reaches the catalogue with the document,
+// and leaves it with the document, so no import finds a closed one's store.
+TEST_F(LibraryPanelCatalogue, TheActiveAssetStoreFollowsTheDocument)
+{
+    DocumentAssetStore assets;
+    panel.setAssetStore(&assets);
+    EXPECT_EQ(catalogue->activeAssetStore, &assets);
+    panel.setAssetStore(nullptr);
+    EXPECT_EQ(catalogue->activeAssetStore, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
+#include "platform/docking/DockManager.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetCatalog.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QSettings>
 #include <QSlider>
@@ -294,6 +296,61 @@ TEST(LibraryPanel, HistoryHoldsSixtyFourPlacesAndDropsTheForwardOnes)
     EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
     rig.panel.navigateHistory(5); // beyond the end: nothing
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
+}
+
+// The mouse's back and forward buttons step through the history over the
+// grid's item area only; the tree does not take them.
+TEST(LibraryPanel, MouseBackAndForwardButtonsStepOverTheGridOnly)
+{
+    Rig rig;
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
+    QWidget *grid = rig.panel.itemList()->viewport();
+    QWidget *tree = rig.panel.folderTree()->viewport();
+    const QPoint corner(2, 2);
+    struct Press
+    {
+        QWidget *where;
+        Qt::MouseButton button;
+        const char *folder;
+    };
+    const Press presses[] = {
+        {grid, Qt::BackButton, "Rig"},
+        {grid, Qt::ForwardButton, "Rig/Truss"},
+        {tree, Qt::BackButton, "Rig/Truss"},
+        {grid, Qt::BackButton, "Rig"},
+        {tree, Qt::ForwardButton, "Rig"},
+    };
+    for (const Press &press : presses) {
+        QTest::mousePress(press.where, press.button, Qt::NoModifier, corner);
+        QTest::mouseRelease(press.where, press.button, Qt::NoModifier, corner);
+        EXPECT_EQ(rig.panel.currentFolder(), QString::fromLatin1(press.folder))
+            << (press.where == grid ? "grid " : "tree ") << int(press.button);
+    }
+    clearLibrarySettings();
+}
+
+// Floating the dock grows its new window once, so that the panel gets back
+// the height it had while docked.
+TEST(LibraryPanel, AFloatedDockGetsBackTheHeightItHadDocked)
+{
+    clearLibrarySettings();
+    QMainWindow window;
+    auto *manager = new ads::CDockManager(&window);
+    auto *panel = new LibraryPanel;
+    manager->addDockWidget(ads::LeftDockWidgetArea, panel);
+    window.resize(900, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return panel->height() > 400; }, 3000));
+    const int docked = panel->height();
+    panel->setFloating();
+    ASSERT_TRUE(panel->isFloating());
+    QWidget *floating = panel->window();
+    ASSERT_NE(floating, &window);
+    EXPECT_TRUE(test::waitUntil([&] { return panel->height() == docked; }, 3000))
+        << "docked " << docked << ", floating " << panel->height() << " in a window of " << floating->height();
+    clearLibrarySettings();
 }
 
 TEST(LibraryPanel, GridListsFoldersThenItemsAndSearchesInThreeScopes)
