@@ -373,3 +373,33 @@ TEST(LibraryNavigation, SourceAndFolderNodesShowTheirIconsInTheFoldersColour)
         EXPECT_GE(pixelsNear(each.node->icon(0), each.colour), 12);
     }
 }
+
+TEST(LibraryNavigation, TreeIconsTakeTheNewThemesMutedColour)
+{
+    ThemeManager::instance().setTheme("Dark");
+    Rig rig;
+    rig.source->folderColours.insert(QStringLiteral("Rig"), QColor(0x20, 0xc0, 0x40));
+    rig.panel.rebuildTree();
+    const QColor darkMuted = ThemeManager::instance().palette().foregroundMuted;
+    ThemeManager::instance().setTheme("Light");
+    const QColor lightMuted = ThemeManager::instance().palette().foregroundMuted;
+    ASSERT_NE(darkMuted, lightMuted);
+    struct Case
+    {
+        const char *label;
+        QTreeWidgetItem *node;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"source node", rig.panel.findTreeFolder(QStringLiteral("t"), QString()), lightMuted},
+        {"plain folder", rig.panel.findTreeFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss")), lightMuted},
+        {"coloured folder keeps its colour", rig.panel.findTreeFolder(QStringLiteral("t"), QStringLiteral("Rig")),
+         QColor(0x20, 0xc0, 0x40)},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.label);
+        ASSERT_TRUE(each.node);
+        EXPECT_GE(pixelsNear(each.node->icon(0), each.colour), 12);
+    }
+    ThemeManager::instance().setTheme("Dark");
+}
