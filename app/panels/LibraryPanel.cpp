@@ -432,6 +432,7 @@ void LibraryPanel::applyTheme()
     unused->setStyleSheet(toggle);
     LibraryContentRegistry::instance().refreshGlyphs();
     paintSourceRows();
+    paintTreeIcons();
     if (tree->topLevelItemCount() > 0)
         populateGrid();
     grid->viewport()->update();

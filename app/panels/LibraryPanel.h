@@ -336,6 +336,8 @@ private:
     void applyTheme();
     // The source rows' band and text in the current theme.
     void paintSourceRows();
+    // The folder icons in the current theme's muted colour, or a folder's own.
+    void paintTreeIcons();
     // A floated dock gets back the height it had while docked.
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);

@@ -309,4 +309,34 @@ void LibraryPanel::paintSourceRows()
     }
 }
 
+void LibraryPanel::paintTreeIcons()
+{
+    const QColor muted = placeColour(4);
+    // One picture per colour: the tree may hold many folders.
+    QHash<QRgb, QIcon> drawn;
+    const auto iconIn = [&drawn](const QColor &colour) {
+        QIcon &icon = drawn[colour.rgba()];
+        if (icon.isNull())
+            icon = themedIcon(kFolderIcon, colour, 14);
+        return icon;
+    };
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (node->data(0, TreeRoles::Favourite).toBool() || !roleText(node, TreeRoles::GroupKind).isEmpty())
+            continue;
+        const QString id = roleText(node, TreeRoles::SourceId);
+        const LibrarySource *source = id.isEmpty() ? nullptr : sourceById(id);
+        if (!source)
+            continue;
+        const QString path = roleText(node, TreeRoles::FolderPath);
+        if (path.isEmpty()) {
+            if (id != QLatin1String("vro-library") && source->mountIcon().isNull())
+                node->setIcon(0, iconIn(muted));
+            continue;
+        }
+        const QColor colour = source->folderColour(path);
+        node->setIcon(0, iconIn(colour.isValid() ? colour : muted));
+    }
+}
+
 } // namespace VRO

@@ -955,6 +955,18 @@ TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
             return catcher.opened.size() == 2;
         },
         5000));
+    // The grid menu on the tile holds its one entry, which sends the same
+    // request once the interval has passed.
+    std::unique_ptr<QMenu> menu = panel->buildGridContextMenu(at(tile));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(menu.get()), QStringList{"Request This Asset\u2026"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            menu->actions().front()->trigger();
+            return catcher.opened.size() == 3;
+        },
+        5000));
+    EXPECT_EQ(catcher.opened.at(2), link);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
 }
 

@@ -127,3 +127,45 @@ TEST(LibraryTileLook, CaptionContrastAndSizesFollowTheirRules)
     option.widget = &wide;
     EXPECT_EQ(delegate.sizeHint(option, {}).width(), std::max(wide.viewport()->width() - 4, 200));
 }
+
+TEST(LibraryTileLook, AThumbnailFillsItsBoxExactly)
+{
+    ThemeManager::instance().setTheme("Dark");
+    QListWidget grid;
+    auto *tile = new QListWidgetItem(QStringLiteral("Red"), &grid);
+    QPixmap red(76, 76);
+    red.fill(Qt::red);
+    tile->setData(Qt::DecorationRole, red);
+    LibraryItemDelegate delegate;
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.rect = QRect(0, 0, 104, 122);
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    QImage image(104, 122, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, option, grid.model()->index(0, 0));
+    }
+    // The box is 76 wide around the middle of the picture area (3 to 100):
+    // from 51 - 38 = 13 to 88.
+    const auto isRed = [&image](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::red); };
+    int top = -1;
+    for (int y = 0; y < image.height() && top < 0; ++y)
+        if (isRed(50, y))
+            top = y;
+    ASSERT_GE(top, 0);
+    const int row = top + 30;
+    EXPECT_FALSE(isRed(12, row));
+    EXPECT_TRUE(isRed(13, row));
+    EXPECT_TRUE(isRed(88, row));
+    EXPECT_FALSE(isRed(89, row));
+    // Vertically too: the box's top is half its edge above the area's middle.
+    const int band = std::max(option.fontMetrics.height() + 6, 18);
+    const int areaBottom = 122 - 4 - band;
+    const int edge = std::min({76, 104 - 16, areaBottom - 3 + 1 - 12});
+    const int expectedTop = (3 + areaBottom) / 2 - edge / 2;
+    if (edge == 76)
+        EXPECT_EQ(top, expectedTop);
+}
