@@ -185,6 +185,33 @@ TEST_F(AssetPreviewEntriesTest, PayloadRoundTrips)
     }
 }
 
+// Qt writes an empty path, and one that holds only its start point, as a
+// bare zero count: the entries after it must still line up.
+TEST_F(AssetPreviewEntriesTest, EntriesWithoutAnOutlineRoundTrip)
+{
+    QList<AssetPreviewEntry> entries(4);
+    entries[1].path.moveTo(3, 4);
+    entries[2].path.addRect(0, 0, 20, 10);
+    entries[2].strokeWidth = 2.5;
+    entries[3].filled = true;
+    entries[3].fillColor = QColor(0, 255, 0, 128);
+    entries[3].strokeColor = Qt::blue;
+    entries[3].strokeWidth = 7;
+    const QList<AssetPreviewEntry> back = deserializeAssetPreviewEntries(serializeAssetPreviewEntries(entries));
+    ASSERT_EQ(back.size(), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (entries[i].path.isEmpty())
+            EXPECT_TRUE(back[i].path.isEmpty());
+        else
+            EXPECT_EQ(back[i].path, entries[i].path);
+        EXPECT_EQ(back[i].filled, entries[i].filled);
+        EXPECT_EQ(back[i].fillColor, entries[i].fillColor);
+        EXPECT_EQ(back[i].strokeColor, entries[i].strokeColor);
+        EXPECT_EQ(back[i].strokeWidth, entries[i].strokeWidth);
+    }
+}
+
 TEST_F(AssetPreviewEntriesTest, DamagedPayloadsReadAsNothing)
 {
     QList<AssetPreviewEntry> three(3);
