@@ -138,11 +138,22 @@ void AssetEditorWindow::buildUi()
         connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this,
                 [this] { m_dockManager->setStyleSheet(m_panels.dockStyleSheet()); });
     }
-    m_canvas = new Canvas2DView(this);
+    QWidget *canvasHost = nullptr;
+    if (m_panels.canvasPanel) {
+        const AssetEditorCanvasPanel hosted = m_panels.canvasPanel(*this);
+        if (hosted.panel && hosted.canvas) {
+            canvasHost = hosted.panel;
+            m_canvas = hosted.canvas;
+        } else {
+            delete hosted.panel;
+        }
+    }
+    if (!m_canvas)
+        canvasHost = m_canvas = new Canvas2DView(this);
     m_canvas->setObjectName(QStringLiteral("asset-editor-canvas-view"));
     m_canvasDock = new ads::CDockWidget(tr("Asset"), this);
     m_canvasDock->setObjectName(QStringLiteral("asset-editor-canvas"));
-    m_canvasDock->setWidget(m_canvas, ads::CDockWidget::ForceNoScrollArea);
+    m_canvasDock->setWidget(canvasHost, ads::CDockWidget::ForceNoScrollArea);
     m_canvasDock->setFeature(ads::CDockWidget::DockWidgetClosable, false);
     m_dockManager->addDockWidget(ads::CenterDockWidgetArea, m_canvasDock);
 
