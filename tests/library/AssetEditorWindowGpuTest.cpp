@@ -109,6 +109,47 @@ TEST_F(AssetEditorWindowTest, TheStatisticsCardCountsCopiesAndObjects)
     EXPECT_EQ(card->copiesValue()->text(), QStringLiteral("3"));
 }
 
+// The first frame waits for the canvas to have a size, then shows the
+// asset's content with a small margin, or the 20 m square about its origin
+// when it has none.
+TEST_F(AssetEditorWindowTest, OpeningFramesTheContentOrTheSquareAboutTheOrigin)
+{
+    auto *empty = add<Asset>();
+    auto *drawn = add<Asset>();
+    auto *line = add<LineObject>();
+    line->setStartPoint({-500, 200, 0});
+    line->setEndPoint({1500, 1200, 0});
+    drawn->childObjects().addLink(line);
+    const struct
+    {
+        const char *what;
+        Asset *asset;
+        QRectF content; // world rectangle that must fill the view along one axis
+        double margin;
+    } cases[] = {
+        {"content", drawn, QRectF(-500, 200, 2000, 1000), 0.02},
+        {"no content", empty, QRectF(-100000, -100000, 200000, 200000), 0.05},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->close();
+        window->openForAsset(c.asset, doc.get(), nullptr);
+        Canvas2DView *canvas = window->canvas();
+        const auto visible = [&] {
+            return QRectF(canvas->camera.screenToWorld(QPointF(0, 0)),
+                          canvas->camera.screenToWorld(QPointF(canvas->width(), canvas->height())))
+                .normalized();
+        };
+        const auto framed = [&] {
+            const QRectF v = visible();
+            const double along = std::min(v.width() / c.content.width(), v.height() / c.content.height());
+            return v.contains(c.content) && along < 1.0 + 4.0 * c.margin;
+        };
+        ASSERT_TRUE(test::waitUntil(framed, 3000))
+            << visible().x() << ", " << visible().y() << " " << visible().width() << " x " << visible().height();
+    }
+}
+
 // The snapping dock is the small Snapping panel over the asset canvas's own
 // snap engine: its toggles write that engine.
 TEST_F(AssetEditorWindowTest, TheSnappingDockSwitchesTheCanvasSnapKinds)
