@@ -40,7 +40,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDockWidget>
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QMimeData>
@@ -569,10 +568,10 @@ void AssetEditorWindow::buildStyleDock()
     } else {
         layout->addStretch(1);
     }
-    m_styleDock = new QDockWidget(tr("Tag Style"), this);
+    m_styleDock = new ads::CDockWidget(tr("Tag Style"), this);
     m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
     m_styleDock->setWidget(content);
-    addDockWidget(Qt::RightDockWidgetArea, m_styleDock);
+    m_dockManager->addDockWidget(ads::RightDockWidgetArea, m_styleDock);
     m_canvas->setAcceptDrops(true);
 
     // Each change of a control is one step of the document.
@@ -621,7 +620,7 @@ void AssetEditorWindow::enterStyleMode()
 {
     buildStyleDock();
     m_styleMode = true;
-    m_styleDock->show();
+    m_styleDock->toggleView(true);
     m_styleDock->raise();
     if (m_tagFields.setContext)
         m_tagFields.setContext(m_document, currentAsset());
@@ -642,7 +641,7 @@ void AssetEditorWindow::exitStyleMode()
     m_styleMode = false;
     disconnect(m_previewConnection);
     if (m_styleDock)
-        m_styleDock->hide();
+        m_styleDock->toggleView(false);
 }
 
 void AssetEditorWindow::refreshStyleControls()

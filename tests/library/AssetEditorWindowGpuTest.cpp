@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "library/AssetStatsCard.h"
@@ -244,6 +245,12 @@ TEST_F(StyleModeTest, ControlsAreStepsAndShowTokensIsNot)
     ASSERT_TRUE(window->inStyleMode());
     ASSERT_NE(window->styleDock(), nullptr);
     EXPECT_EQ(window->styleDock()->objectName(), QStringLiteral("asset-editor-tag-style-dock"));
+    // A dock of the window's docking, beside the others, open in style mode.
+    ads::CDockWidget *dock = window->dockManager()->findDockWidget(QStringLiteral("asset-editor-tag-style-dock"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Tag Style"));
+    EXPECT_TRUE(dock->isAncestorOf(window->styleCombo(0)));
+    EXPECT_FALSE(dock->isClosed());
     const QStringList before = doc->undoStackNames();
     EXPECT_EQ(window->styleCombo(0)->currentData().toString(), QString());
     QStringList offered;
@@ -273,6 +280,14 @@ TEST_F(StyleModeTest, ControlsAreStepsAndShowTokensIsNot)
     EXPECT_EQ(window->styleCombo(1)->currentIndex(), placement);
     EXPECT_EQ(window->styleCombo(3)->currentIndex(), 3);
     EXPECT_EQ(doc->undoStackNames(), now);
+
+    // A symbol again: the dock closes and is kept for the next style.
+    window->openForAsset(asset, doc.get(), nullptr);
+    EXPECT_FALSE(window->inStyleMode());
+    EXPECT_TRUE(dock->isClosed());
+    window->openForAsset(style, doc.get(), nullptr);
+    EXPECT_EQ(window->dockManager()->findDockWidget(QStringLiteral("asset-editor-tag-style-dock")), dock);
+    EXPECT_FALSE(dock->isClosed());
 }
 
 TEST_F(StyleModeTest, AFieldDropIsOneInsertFieldStep)
