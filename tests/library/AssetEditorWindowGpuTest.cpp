@@ -442,6 +442,38 @@ TEST_F(AssetEditorWindowTest, InjectedPanelsAreDockedAndFollowTheEdit)
     EXPECT_FALSE(window->strokeFillBar()->isVisible());
 }
 
+// The canvas's panel stands in the Asset dock and its canvas is the one the
+// window drives; a panel that could not make a canvas is dropped for the
+// bare canvas.
+TEST_F(AssetEditorWindowTest, TheCanvasPanelHoldsTheEditedCanvas)
+{
+    for (bool withCanvas : {true, false}) {
+        SCOPED_TRACE(withCanvas);
+        QPointer<QWidget> given;
+        QPointer<Canvas2DView> made;
+        AssetEditorPanels panels;
+        panels.canvasPanel = [&](AssetEditorWindow &owner) {
+            given = new QWidget(&owner);
+            if (withCanvas)
+                made = new Canvas2DView(given);
+            return AssetEditorCanvasPanel{given, made};
+        };
+        window = std::make_unique<AssetEditorWindow>(nullptr, std::move(panels));
+        ads::CDockWidget *dock = window->dockManager()->findDockWidget(QStringLiteral("asset-editor-canvas"));
+        ASSERT_NE(dock, nullptr);
+        ASSERT_NE(window->canvas(), nullptr);
+        if (withCanvas) {
+            EXPECT_EQ(window->canvas(), made.data());
+            EXPECT_EQ(dock->widget(), given.data());
+        } else {
+            EXPECT_TRUE(given.isNull()) << "the empty panel is not kept";
+            EXPECT_EQ(dock->widget(), window->canvas());
+        }
+        window->openForAsset(asset, doc.get(), nullptr);
+        EXPECT_EQ(window->canvas()->assetBeingEdited(), asset);
+    }
+}
+
 // The fields list sits in the tag style dock and follows the style's type
 // and preview object.
 TEST_F(StyleModeTest, TheFieldsPanelFollowsTheStyleAndItsPreviewObject)
