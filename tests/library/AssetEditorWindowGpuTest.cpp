@@ -151,6 +151,33 @@ TEST_F(AssetEditorWindowTest, OpeningFramesTheContentOrTheSquareAboutTheOrigin)
     }
 }
 
+// The card counts the draw calls of the asset's own content: grid, chrome,
+// highlight and projection passes leave it alone.
+TEST_F(AssetEditorWindowTest, TheDrawCallCountFollowsOnlyTheContentCategories)
+{
+    window->openForAsset(asset, doc.get(), nullptr);
+    Canvas2DView *canvas = window->canvas();
+    QLabel *shown = window->statsCard()->drawCallsValue();
+    auto &stats = canvas->renderer.frameStats;
+    const auto frame = [&](std::initializer_list<std::pair<Scene2DRenderer::DrawCategory, int>> calls) {
+        for (int c = 0; c < Scene2DRenderer::DrawCategoryCount; ++c)
+            stats.categories[c].drawCalls = 0;
+        for (const auto &[category, count] : calls)
+            stats.categories[category].drawCalls = count;
+        emit canvas->framePainted(0);
+        return shown->text();
+    };
+    EXPECT_EQ(frame({{Scene2DRenderer::OpaqueTileFills, 2}, {Scene2DRenderer::OpaqueTileStrokes, 3},
+                     {Scene2DRenderer::TranslucentTileFills, 4}, {Scene2DRenderer::TranslucentTileStrokes, 5},
+                     {Scene2DRenderer::TextureTextGradient, 6}}),
+              QStringLiteral("20"));
+    EXPECT_EQ(frame({{Scene2DRenderer::OpaqueTileFills, 20}, {Scene2DRenderer::GridBackground, 9},
+                     {Scene2DRenderer::OverlayChrome, 9}, {Scene2DRenderer::SelectionHighlight, 9},
+                     {Scene2DRenderer::ProjectionDepthPrepass, 9}, {Scene2DRenderer::ProjectionInk, 9}}),
+              QStringLiteral("20"));
+    EXPECT_EQ(frame({{Scene2DRenderer::TextureTextGradient, 1}}), QStringLiteral("1"));
+}
+
 // The snapping dock is the small Snapping panel over the asset canvas's own
 // snap engine: its toggles write that engine.
 TEST_F(AssetEditorWindowTest, TheSnappingDockSwitchesTheCanvasSnapKinds)
