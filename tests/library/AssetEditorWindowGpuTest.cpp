@@ -452,6 +452,8 @@ TEST_F(AssetEditorWindowTest, InjectedPanelsAreDockedAndFollowTheEdit)
     // Back to Select: the bar shows the selection again.
     window->toolSets()[0]->setActiveTool(toolOf<SelectTool>(QStringLiteral("General")), doc.get());
     EXPECT_EQ(window->activeNonSelectTool(), nullptr);
+    EXPECT_EQ(window->toolSets()[1]->activeTool(), nullptr) << "one tool at a time, the other way round";
+    EXPECT_EQ(canvas->activeTool, toolOf<SelectTool>(QStringLiteral("General")));
     EXPECT_EQ(log.barObjects.last(), QList<DocumentObject *>{line});
     EXPECT_TRUE(window->strokeFillBar()->isVisible());
 
