@@ -1,5 +1,6 @@
 #include "app/AssetEditorDocks.h"
 
+#include "app/Canvas2DPanel.h"
 #include "app/DockStyleSheet.h"
 #include "library/AssetEditorWindow.h"
 #include "paperwork/ui/DataTagFieldsPanel.h"
@@ -18,6 +19,10 @@ namespace VRO {
 AssetEditorPanels assetEditorPanels()
 {
     AssetEditorPanels panels;
+    panels.canvasPanel = [](AssetEditorWindow &window) {
+        auto *panel = new Canvas2DPanel(&window, QString());
+        return AssetEditorCanvasPanel{panel, panel->canvasView()};
+    };
     panels.basicTools = [](AssetEditorWindow &window, ToolSet *basic) {
         auto *panel = new ToolSelectionPanel(AssetEditorWindow::tr("Basic Tools"), &window);
         // The set's own order: the user's layout belongs to the main window.

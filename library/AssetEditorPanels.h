@@ -26,6 +26,14 @@ struct AssetEditorToolPanel
     std::function<void(ToolSet *)> selectToolSet;
 };
 
+// The canvas with whatever frames it (rulers), as the editor hosts it; a
+// panel without a canvas (no GPU composition) leaves the bare canvas.
+struct AssetEditorCanvasPanel
+{
+    QWidget *panel = nullptr;
+    Canvas2DView *canvas = nullptr;
+};
+
 // The attributes panel as the editor drives it.
 struct AssetEditorAttributes
 {
@@ -59,6 +67,9 @@ struct AssetEditorTagFields
 // back. A missing entry leaves a plain stand-in, or nothing.
 struct AssetEditorPanels
 {
+    // The canvas in its panel; the editor's document, tools and frames act
+    // on the panel's canvas.
+    std::function<AssetEditorCanvasPanel(AssetEditorWindow &)> canvasPanel;
     // The "General" set.
     std::function<AssetEditorToolPanel(AssetEditorWindow &, ToolSet *basic)> basicTools;
     // The other sets; the panel reports its choice to toolboxSetSelected.

@@ -40,7 +40,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDockWidget>
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QMimeData>
@@ -138,11 +137,22 @@ void AssetEditorWindow::buildUi()
         connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this,
                 [this] { m_dockManager->setStyleSheet(m_panels.dockStyleSheet()); });
     }
-    m_canvas = new Canvas2DView(this);
+    QWidget *canvasHost = nullptr;
+    if (m_panels.canvasPanel) {
+        const AssetEditorCanvasPanel hosted = m_panels.canvasPanel(*this);
+        if (hosted.panel && hosted.canvas) {
+            canvasHost = hosted.panel;
+            m_canvas = hosted.canvas;
+        } else {
+            delete hosted.panel;
+        }
+    }
+    if (!m_canvas)
+        canvasHost = m_canvas = new Canvas2DView(this);
     m_canvas->setObjectName(QStringLiteral("asset-editor-canvas-view"));
     m_canvasDock = new ads::CDockWidget(tr("Asset"), this);
     m_canvasDock->setObjectName(QStringLiteral("asset-editor-canvas"));
-    m_canvasDock->setWidget(m_canvas, ads::CDockWidget::ForceNoScrollArea);
+    m_canvasDock->setWidget(canvasHost, ads::CDockWidget::ForceNoScrollArea);
     m_canvasDock->setFeature(ads::CDockWidget::DockWidgetClosable, false);
     m_dockManager->addDockWidget(ads::CenterDockWidgetArea, m_canvasDock);
 
@@ -558,10 +568,10 @@ void AssetEditorWindow::buildStyleDock()
     } else {
         layout->addStretch(1);
     }
-    m_styleDock = new QDockWidget(tr("Tag Style"), this);
+    m_styleDock = new ads::CDockWidget(tr("Tag Style"), this);
     m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
     m_styleDock->setWidget(content);
-    addDockWidget(Qt::RightDockWidgetArea, m_styleDock);
+    m_dockManager->addDockWidget(ads::RightDockWidgetArea, m_styleDock);
     m_canvas->setAcceptDrops(true);
 
     // Each change of a control is one step of the document.
@@ -610,7 +620,7 @@ void AssetEditorWindow::enterStyleMode()
 {
     buildStyleDock();
     m_styleMode = true;
-    m_styleDock->show();
+    m_styleDock->toggleView(true);
     m_styleDock->raise();
     if (m_tagFields.setContext)
         m_tagFields.setContext(m_document, currentAsset());
@@ -631,7 +641,7 @@ void AssetEditorWindow::exitStyleMode()
     m_styleMode = false;
     disconnect(m_previewConnection);
     if (m_styleDock)
-        m_styleDock->hide();
+        m_styleDock->toggleView(false);
 }
 
 void AssetEditorWindow::refreshStyleControls()

@@ -12,7 +12,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDockWidget;
 class QDropEvent;
 class QToolBar;
 
@@ -66,7 +65,7 @@ public:
 
     // Style mode (a graphic data tag style is open).
     bool inStyleMode() const { return m_styleMode; }
-    QDockWidget *styleDock() const { return m_styleDock; }
+    ads::CDockWidget *styleDock() const { return m_styleDock; }
     // "Applies to", "Placement", "Leader", "Leader end".
     QComboBox *styleCombo(int index) const;
     QCheckBox *showTokensBox() const { return m_showTokens; }
@@ -144,7 +143,7 @@ private:
     QPointer<QObject> m_asset; // an Asset
     QMetaObject::Connection m_toolboxConnection;
     QList<QMetaObject::Connection> m_documentConnections;
-    QDockWidget *m_styleDock = nullptr;
+    ads::CDockWidget *m_styleDock = nullptr;
     QComboBox *m_styleCombos[4] = {};
     QCheckBox *m_showTokens = nullptr;
     bool m_styleMode = false;

@@ -26,6 +26,12 @@ bool readPath(QDataStream &in, QPainterPath &path)
     in >> count;
     if (in.status() != QDataStream::Ok || count < 0 || qint64(count) * elementBytes > in.device()->bytesAvailable())
         return false;
+    // An empty path (or one holding only its start point) is written as the
+    // bare count, without start index or fill rule.
+    if (count == 0) {
+        path = QPainterPath();
+        return true;
+    }
     QPainterPath made;
     for (qint32 i = 0; i < count; ++i) {
         qint32 type = 0;

@@ -133,7 +133,7 @@ QPainterPath spline(const SplineObject &object)
     if (cleaned.empty())
         return path;
     path.moveTo(cleaned.front());
-    for (const SplineSpan &span : buildFitSplineBeziers(cleaned, closed, planPoint(object.beginTangent()),
+    for (const SplineSpan &span : buildFitSplineBeziers(raw, closed, planPoint(object.beginTangent()),
                                                         planPoint(object.endTangent())))
         path.cubicTo(span.c1, span.c2, span.p1);
     if (closed && cleaned.size() > 1)

@@ -1,6 +1,7 @@
 // The Tools, Debug, Import and Export menus of the main window and what
 // their commands launch.
 #include "app/MainWindow.h"
+#include "app/Canvas2DPanel.h"
 #include "ui/palette/TrussContextActions.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
@@ -689,6 +690,13 @@ TEST(MainWindowToolsMenu, AssetCommands)
     // The window's own panels, not stand-ins.
     ads::CDockManager *docks = editor->dockManager();
     ASSERT_TRUE(docks);
+    // The canvas stands between its two rulers, as the main window's do.
+    ads::CDockWidget *canvasDock = docks->findDockWidget(QStringLiteral("asset-editor-canvas"));
+    ASSERT_TRUE(canvasDock);
+    auto *canvasPanel = qobject_cast<VRO::Canvas2DPanel *>(canvasDock->widget());
+    ASSERT_TRUE(canvasPanel);
+    EXPECT_EQ(canvasPanel->canvasView(), editor->canvas());
+    EXPECT_TRUE(canvasPanel->horizontalRuler() && canvasPanel->verticalRuler());
     EXPECT_TRUE(qobject_cast<VRO::ToolSelectionPanel *>(docks->findDockWidget(QStringLiteral("asset-editor-basic-tools"))));
     auto *toolbox = qobject_cast<VRO::ToolboxPanel *>(docks->findDockWidget(QStringLiteral("asset-editor-toolbox")));
     ASSERT_TRUE(toolbox);

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "library/AssetStatsCard.h"
@@ -109,6 +110,74 @@ TEST_F(AssetEditorWindowTest, TheStatisticsCardCountsCopiesAndObjects)
     EXPECT_EQ(card->copiesValue()->text(), QStringLiteral("3"));
 }
 
+// The first frame waits for the canvas to have a size, then shows the
+// asset's content with a small margin, or the 20 m square about its origin
+// when it has none.
+TEST_F(AssetEditorWindowTest, OpeningFramesTheContentOrTheSquareAboutTheOrigin)
+{
+    auto *empty = add<Asset>();
+    auto *drawn = add<Asset>();
+    auto *line = add<LineObject>();
+    line->setStartPoint({-500, 200, 0});
+    line->setEndPoint({1500, 1200, 0});
+    drawn->childObjects().addLink(line);
+    const struct
+    {
+        const char *what;
+        Asset *asset;
+        QRectF content; // world rectangle that must fill the view along one axis
+        double margin;
+    } cases[] = {
+        {"content", drawn, QRectF(-500, 200, 2000, 1000), 0.02},
+        {"no content", empty, QRectF(-100000, -100000, 200000, 200000), 0.05},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->close();
+        window->openForAsset(c.asset, doc.get(), nullptr);
+        Canvas2DView *canvas = window->canvas();
+        const auto visible = [&] {
+            return QRectF(canvas->camera.screenToWorld(QPointF(0, 0)),
+                          canvas->camera.screenToWorld(QPointF(canvas->width(), canvas->height())))
+                .normalized();
+        };
+        const auto framed = [&] {
+            const QRectF v = visible();
+            const double along = std::min(v.width() / c.content.width(), v.height() / c.content.height());
+            return v.contains(c.content) && along < 1.0 + 4.0 * c.margin;
+        };
+        ASSERT_TRUE(test::waitUntil(framed, 3000))
+            << visible().x() << ", " << visible().y() << " " << visible().width() << " x " << visible().height();
+    }
+}
+
+// The card counts the draw calls of the asset's own content: grid, chrome,
+// highlight and projection passes leave it alone.
+TEST_F(AssetEditorWindowTest, TheDrawCallCountFollowsOnlyTheContentCategories)
+{
+    window->openForAsset(asset, doc.get(), nullptr);
+    Canvas2DView *canvas = window->canvas();
+    QLabel *shown = window->statsCard()->drawCallsValue();
+    auto &stats = canvas->renderer.frameStats;
+    const auto frame = [&](std::initializer_list<std::pair<Scene2DRenderer::DrawCategory, int>> calls) {
+        for (int c = 0; c < Scene2DRenderer::DrawCategoryCount; ++c)
+            stats.categories[c].drawCalls = 0;
+        for (const auto &[category, count] : calls)
+            stats.categories[category].drawCalls = count;
+        emit canvas->framePainted(0);
+        return shown->text();
+    };
+    EXPECT_EQ(frame({{Scene2DRenderer::OpaqueTileFills, 2}, {Scene2DRenderer::OpaqueTileStrokes, 3},
+                     {Scene2DRenderer::TranslucentTileFills, 4}, {Scene2DRenderer::TranslucentTileStrokes, 5},
+                     {Scene2DRenderer::TextureTextGradient, 6}}),
+              QStringLiteral("20"));
+    EXPECT_EQ(frame({{Scene2DRenderer::OpaqueTileFills, 20}, {Scene2DRenderer::GridBackground, 9},
+                     {Scene2DRenderer::OverlayChrome, 9}, {Scene2DRenderer::SelectionHighlight, 9},
+                     {Scene2DRenderer::ProjectionDepthPrepass, 9}, {Scene2DRenderer::ProjectionInk, 9}}),
+              QStringLiteral("20"));
+    EXPECT_EQ(frame({{Scene2DRenderer::TextureTextGradient, 1}}), QStringLiteral("1"));
+}
+
 // The snapping dock is the small Snapping panel over the asset canvas's own
 // snap engine: its toggles write that engine.
 TEST_F(AssetEditorWindowTest, TheSnappingDockSwitchesTheCanvasSnapKinds)
@@ -203,6 +272,12 @@ TEST_F(StyleModeTest, ControlsAreStepsAndShowTokensIsNot)
     ASSERT_TRUE(window->inStyleMode());
     ASSERT_NE(window->styleDock(), nullptr);
     EXPECT_EQ(window->styleDock()->objectName(), QStringLiteral("asset-editor-tag-style-dock"));
+    // A dock of the window's docking, beside the others, open in style mode.
+    ads::CDockWidget *dock = window->dockManager()->findDockWidget(QStringLiteral("asset-editor-tag-style-dock"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Tag Style"));
+    EXPECT_TRUE(dock->isAncestorOf(window->styleCombo(0)));
+    EXPECT_FALSE(dock->isClosed());
     const QStringList before = doc->undoStackNames();
     EXPECT_EQ(window->styleCombo(0)->currentData().toString(), QString());
     QStringList offered;
@@ -232,6 +307,14 @@ TEST_F(StyleModeTest, ControlsAreStepsAndShowTokensIsNot)
     EXPECT_EQ(window->styleCombo(1)->currentIndex(), placement);
     EXPECT_EQ(window->styleCombo(3)->currentIndex(), 3);
     EXPECT_EQ(doc->undoStackNames(), now);
+
+    // A symbol again: the dock closes and is kept for the next style.
+    window->openForAsset(asset, doc.get(), nullptr);
+    EXPECT_FALSE(window->inStyleMode());
+    EXPECT_TRUE(dock->isClosed());
+    window->openForAsset(style, doc.get(), nullptr);
+    EXPECT_EQ(window->dockManager()->findDockWidget(QStringLiteral("asset-editor-tag-style-dock")), dock);
+    EXPECT_FALSE(dock->isClosed());
 }
 
 TEST_F(StyleModeTest, AFieldDropIsOneInsertFieldStep)
@@ -369,6 +452,8 @@ TEST_F(AssetEditorWindowTest, InjectedPanelsAreDockedAndFollowTheEdit)
     // Back to Select: the bar shows the selection again.
     window->toolSets()[0]->setActiveTool(toolOf<SelectTool>(QStringLiteral("General")), doc.get());
     EXPECT_EQ(window->activeNonSelectTool(), nullptr);
+    EXPECT_EQ(window->toolSets()[1]->activeTool(), nullptr) << "one tool at a time, the other way round";
+    EXPECT_EQ(canvas->activeTool, toolOf<SelectTool>(QStringLiteral("General")));
     EXPECT_EQ(log.barObjects.last(), QList<DocumentObject *>{line});
     EXPECT_TRUE(window->strokeFillBar()->isVisible());
 
@@ -384,6 +469,38 @@ TEST_F(AssetEditorWindowTest, InjectedPanelsAreDockedAndFollowTheEdit)
     window->close();
     EXPECT_TRUE(log.barObjects.last().isEmpty()) << "closing empties the bar";
     EXPECT_FALSE(window->strokeFillBar()->isVisible());
+}
+
+// The canvas's panel stands in the Asset dock and its canvas is the one the
+// window drives; a panel that could not make a canvas is dropped for the
+// bare canvas.
+TEST_F(AssetEditorWindowTest, TheCanvasPanelHoldsTheEditedCanvas)
+{
+    for (bool withCanvas : {true, false}) {
+        SCOPED_TRACE(withCanvas);
+        QPointer<QWidget> given;
+        QPointer<Canvas2DView> made;
+        AssetEditorPanels panels;
+        panels.canvasPanel = [&](AssetEditorWindow &owner) {
+            given = new QWidget(&owner);
+            if (withCanvas)
+                made = new Canvas2DView(given);
+            return AssetEditorCanvasPanel{given, made};
+        };
+        window = std::make_unique<AssetEditorWindow>(nullptr, std::move(panels));
+        ads::CDockWidget *dock = window->dockManager()->findDockWidget(QStringLiteral("asset-editor-canvas"));
+        ASSERT_NE(dock, nullptr);
+        ASSERT_NE(window->canvas(), nullptr);
+        if (withCanvas) {
+            EXPECT_EQ(window->canvas(), made.data());
+            EXPECT_EQ(dock->widget(), given.data());
+        } else {
+            EXPECT_TRUE(given.isNull()) << "the empty panel is not kept";
+            EXPECT_EQ(dock->widget(), window->canvas());
+        }
+        window->openForAsset(asset, doc.get(), nullptr);
+        EXPECT_EQ(window->canvas()->assetBeingEdited(), asset);
+    }
 }
 
 // The fields list sits in the tag style dock and follows the style's type

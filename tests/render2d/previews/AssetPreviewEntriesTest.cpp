@@ -185,6 +185,33 @@ TEST_F(AssetPreviewEntriesTest, PayloadRoundTrips)
     }
 }
 
+// Qt writes an empty path, and one that holds only its start point, as a
+// bare zero count: the entries after it must still line up.
+TEST_F(AssetPreviewEntriesTest, EntriesWithoutAnOutlineRoundTrip)
+{
+    QList<AssetPreviewEntry> entries(4);
+    entries[1].path.moveTo(3, 4);
+    entries[2].path.addRect(0, 0, 20, 10);
+    entries[2].strokeWidth = 2.5;
+    entries[3].filled = true;
+    entries[3].fillColor = QColor(0, 255, 0, 128);
+    entries[3].strokeColor = Qt::blue;
+    entries[3].strokeWidth = 7;
+    const QList<AssetPreviewEntry> back = deserializeAssetPreviewEntries(serializeAssetPreviewEntries(entries));
+    ASSERT_EQ(back.size(), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (entries[i].path.isEmpty())
+            EXPECT_TRUE(back[i].path.isEmpty());
+        else
+            EXPECT_EQ(back[i].path, entries[i].path);
+        EXPECT_EQ(back[i].filled, entries[i].filled);
+        EXPECT_EQ(back[i].fillColor, entries[i].fillColor);
+        EXPECT_EQ(back[i].strokeColor, entries[i].strokeColor);
+        EXPECT_EQ(back[i].strokeWidth, entries[i].strokeWidth);
+    }
+}
+
 TEST_F(AssetPreviewEntriesTest, DamagedPayloadsReadAsNothing)
 {
     QList<AssetPreviewEntry> three(3);
@@ -232,12 +259,13 @@ TEST_F(AssetPreviewEntriesTest, SeedPayloadsReplay)
 {
     const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/render2d/preview_payload_corpus"));
     const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files, (QStringList{"cut.bin", "empty_list.bin", "huge_count.bin", "two_entries.bin"}));
+    ASSERT_EQ(files, (QStringList{"cut.bin", "empty_list.bin", "huge_count.bin", "no_outline.bin", "two_entries.bin"}));
     for (const QString &file : files) {
         QFile in(corpus.filePath(file));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
         const QList<AssetPreviewEntry> entries = deserializeAssetPreviewEntries(in.readAll());
-        EXPECT_EQ(entries.size(), file == QLatin1String("two_entries.bin") ? 2 : 0) << file.toStdString();
+        const bool sound = file == QLatin1String("two_entries.bin") || file == QLatin1String("no_outline.bin");
+        EXPECT_EQ(entries.size(), sound ? 2 : 0) << file.toStdString();
     }
 }
 
@@ -253,12 +281,16 @@ TEST_F(AssetPreviewEntriesTest, SeedPayloadsAreTheWritersOwn)
     two[1].strokeColor = Qt::red;
     two[1].strokeWidth = 5;
     const QByteArray good = serializeAssetPreviewEntries(two);
+    // An entry without an outline ahead of a drawn one.
+    QList<AssetPreviewEntry> bare(2);
+    bare[1] = two[0];
     QByteArray huge = serializeAssetPreviewEntries({});
     huge[0] = char(0x7f);
     const std::pair<const char *, QByteArray> seeds[] = {{"two_entries.bin", good},
                                                          {"empty_list.bin", serializeAssetPreviewEntries({})},
                                                          {"cut.bin", good.left(good.size() / 2)},
-                                                         {"huge_count.bin", huge}};
+                                                         {"huge_count.bin", huge},
+                                                         {"no_outline.bin", serializeAssetPreviewEntries(bare)}};
     const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/render2d/preview_payload_corpus"));
     for (const auto &[name, bytes] : seeds) {
         QFile file(corpus.filePath(QLatin1String(name)));

@@ -254,6 +254,20 @@ TEST(PrimitiveProviders, SplineDropsARepeatedClosingPointButSnapsToTheRawEnds)
     EXPECT_EQ(splineDedupePoints({{0, 0}, {0, 5e-7}, {1, 0}, {1e-7, 0}}, true),
               (std::vector<QPointF>{{0, 0}, {1, 0}}));
     EXPECT_EQ(splineDedupePoints({{0, 0}, {1, 0}, {0, 0}}, false).size(), 3u);
+
+    // The outline is the fit of the raw points, cleaned once as every other
+    // spline caller does: dropping the repeated last point must not lead to
+    // a second pass that also drops the point before it.
+    const std::vector<QPointF> raw{{0, 0}, {100, 0}, {0, 9e-7}, {0, -9e-7}};
+    s->setFitPoints({{0, 0, 0}, {100, 0, 0}, {0, 9e-7, 0}, {0, -9e-7, 0}});
+    const QPainterPath outline = buildPathForObject(s);
+    const std::vector<SplineSpan> spans = buildFitSplineBeziers(raw, true, QPointF(), QPointF());
+    ASSERT_EQ(spans.size(), 3u);
+    ASSERT_EQ(outline.elementCount(), 1 + 3 * int(spans.size()));
+    for (size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_TRUE(near(outline.elementAt(int(1 + 3 * i)), spans[i].c1)) << i;
+        EXPECT_TRUE(near(outline.elementAt(int(3 + 3 * i)), spans[i].p1)) << i;
+    }
 }
 
 TEST(PrimitiveProviders, ConstructionLinesAreClippedToTheWorldSquare)
