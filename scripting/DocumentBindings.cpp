@@ -110,8 +110,10 @@ int setAll(const ObjSet &s, const QString &name, py::handle value)
 {
     Document *document = requireDoc(s.document);
     requireEditable(document);
-    // One unit per kind of object: the lookup builds the kind's attribute
-    // table, which a 100 000-member set must not do per member.
+    // The rows of a kind hold for all its objects, so their unit is looked
+    // up once per kind and field: building the whole table per member is
+    // too slow for a 100 000-member set. A member's own schema may define
+    // the field differently from its neighbours', so that is asked each time.
     QHash<QString, Unit> units;
     int count = 0;
     for (const UniqueId &id : s.ids) {
@@ -121,11 +123,17 @@ int setAll(const ObjSet &s, const QString &name, py::handle value)
         Attribute *attribute = findAttribute(object, name);
         if (!attribute)
             continue;
-        const QString kind = object->typeName();
-        auto unit = units.constFind(kind);
-        if (unit == units.constEnd())
-            unit = units.insert(kind, unitOf(object, attribute));
-        attributeFromPy(document, attribute, *unit, value);
+        Unit unit = Unit::None;
+        if (const std::optional<Unit> own = ownUnitOf(object, attribute)) {
+            unit = *own;
+        } else {
+            const QString key = object->typeName() + QLatin1Char('/') + attribute->name();
+            auto cached = units.constFind(key);
+            if (cached == units.constEnd())
+                cached = units.insert(key, unitOf(object, attribute));
+            unit = *cached;
+        }
+        attributeFromPy(document, attribute, unit, value);
         ++count;
     }
     return count;
