@@ -181,12 +181,13 @@ void rotate3d(const ObjRef &ref, py::handle axisValue, double degrees, py::handl
     glm::dvec3 axis = readAxis(axisValue);
     finite(degrees);
     // Scaled by its largest component first, so (1, 1e308, 0) does not
-    // overflow to an infinite length.
+    // overflow to an infinite length; the true length still decides whether
+    // the axis is too short to give a direction.
     const double largest = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)});
     if (largest > 0.0)
         axis /= largest;
     const double length = std::sqrt(axis.y * axis.y + axis.x * axis.x + axis.z * axis.z);
-    if (!(length >= 1e-12))
+    if (!(largest * length >= 1e-12))
         throw py::value_error("axis vector must be non-zero");
     const glm::dvec3 storedAxis(axis.x / length, -axis.y / length, axis.z / length);
     glm::dvec3 pivot = vectorOf(scene, "Location").value();
