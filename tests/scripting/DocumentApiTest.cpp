@@ -385,7 +385,8 @@ raises(RuntimeError, 'save(): only the active document can be saved, in the app'
 vro.ops.draw.line((0, 0), (10, 0))
 doc.save_as('/tmp/plot.vro')
 doc.save()
-doc.import_file('model.3ds', options={'unitScale': 0.001, 'flip': True, 'count': 3, 'name': vro}, interactive=True)
+doc.import_file('model.3ds', options={'unitScale': 0.001, 'flip': True, 'count': 3, 'name': vro,
+                                    'sk\u00e5la'.encode(): 2.5}, interactive=True)
 raises(ValueError, 'save_as(): the path must end in .VRO', lambda: doc.save_as('x.pdf'))
 raises(TypeError, 'options must be a dict {name: value}', lambda: doc.import_file('m', options=[('a', 1)]))
 raises(RuntimeError, None, lambda: doc.import_file('m', options={1: 2}))
@@ -402,6 +403,7 @@ raises(RuntimeError, None, lambda: doc.import_file('m', options={1: 2}))
     EXPECT_EQ(importOptions.value(QStringLiteral("flip")).typeId(), QMetaType::Bool);
     EXPECT_EQ(importOptions.value(QStringLiteral("count")).typeId(), QMetaType::LongLong);
     EXPECT_EQ(importOptions.value(QStringLiteral("name")).toString().left(8), QStringLiteral("<module "));
+    EXPECT_EQ(importOptions.value(QStringLiteral("sk\u00e5la")), QVariant(2.5)) << "a bytes key is read as UTF-8";
 
     calls.clear();
     const ScriptResult failed = d.run(QStringLiteral("doc.save_as('/tmp/x.VRO')\ndoc.save()\n"
