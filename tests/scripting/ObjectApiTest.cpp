@@ -215,4 +215,61 @@ raises(ValueError, None, lambda: arc.__setitem__('StrokeColor', (256, 0, 0)))
     EXPECT_EQ(test::documentState(d.doc), before) << "every refused call changed nothing";
 }
 
+// describe() reports the unit by kind and adds what a definition knows;
+// object_types() lists the scene kinds only, by script name.
+TEST(ObjectApi, DescriptionsFollowDefinitionsAndListEverySceneKind)
+{
+    Drawing d;
+    const auto definition = [](const char *key, AttributeType type, QuantityKind quantity, QList<QVariant> options) {
+        AttributeDefinition made;
+        made.key = QLatin1String(key);
+        made.label = QStringLiteral("%1 label").arg(QLatin1String(key));
+        made.desc = QStringLiteral("about %1").arg(QLatin1String(key));
+        made.type = type;
+        made.quantity = quantity;
+        made.options = options;
+        return made;
+    };
+    AttributeDefinition group;
+    group.key = QStringLiteral("Rigging");
+    group.children = {definition("Trim", AttributeType::Float, QuantityKind::Length, {}),
+                      definition("Count", AttributeType::Int, QuantityKind::Length, {}),
+                      definition("Mode", AttributeType::Text, QuantityKind::None, {QStringLiteral("A"), 2})};
+    d.doc.openTransaction(QStringLiteral("schema"));
+    auto *circle = d.doc.addObject<CircleObject>();
+    circle->applySchema({group, definition("Tilt", AttributeType::Float, QuantityKind::None, {})});
+    d.doc.commitTransaction();
+    expectRuns(d, "describe", QStringLiteral("o = doc.get('%1')\n").arg(circle->id().toString()) + QStringLiteral(R"PY(
+rows = {e['name']: e for e in o.describe()}
+assert [e['name'] for e in o.describe()] == [n for n in o.attribute_names()], 'declaration order, hidden left out'
+assert 'InstanceSchema' not in rows and 'Rigging' not in rows, 'a group is no attribute'
+assert rows['Trim'] == {'name': 'Trim', 'unit': 'mm', 'storage': 'AttributeFloat', 'label': 'Trim label',
+                        'description': 'about Trim'}, rows['Trim']
+assert list(rows['Mode']) == ['name', 'unit', 'storage', 'label', 'description', 'options']
+assert rows['Mode']['options'] == ['A', '2'] and rows['Mode']['unit'] == '' and rows['Count']['unit'] == 'mm'
+assert rows['Tilt']['unit'] == 'deg', 'the name table wins over the definition'
+bare = [e for e in o.describe() if 'label' not in e]
+assert bare and all(list(e) == ['name', 'unit', 'storage'] for e in bare)
+assert rows['Radius']['unit'] == 'mm' and rows['StrokeColor']['unit'] == 'colour'
+assert rows['Location']['unit'] == 'mm' and rows['Rotation']['unit'] == 'deg'
+o['Trim'] = 25
+o['Count'] = 5
+o['Mode'] = 'anything'
+assert o['Trim'] == 25.0 and o['Count'] == 5 and o['Mode'] == 'anything', 'options are not enforced'
+
+kinds = vro.object_types()
+for name in ('Line', 'Group', 'RigMember', 'SceneObject2D3D', 'Circle', 'LightingDevice', 'Text'):
+    assert name in kinds, name
+for name in ('Layer', 'Class', 'Container', 'Department', 'PaperProperties', 'Asset', 'ObjectType', 'LineObject'):
+    assert name not in kinds, name
+assert [e['name'] for e in kinds['Circle']] == [e['name'] for e in vro.ops.draw.circle((0, 0), 5).describe()]
+assert all(set(e) >= {'name', 'unit', 'storage'} for rows in kinds.values() for e in rows)
+)PY"));
+    const auto *trim = dynamic_cast<const AttributeFloat *>(circle->attributeByName(QStringLiteral("Trim")));
+    const auto *count = dynamic_cast<const AttributeInt *>(circle->attributeByName(QStringLiteral("Count")));
+    ASSERT_TRUE(trim && count);
+    EXPECT_DOUBLE_EQ(trim->value(), 250.0);
+    EXPECT_EQ(count->value(), 5) << "an int of a length kind passes unchanged";
+}
+
 } // namespace
