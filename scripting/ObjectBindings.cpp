@@ -493,17 +493,20 @@ void bindObjectClasses(py::module_ &m)
         },
         "The group this object belongs to, or None.");
     object.def_property_readonly("bounds", &planBounds,
-                                 "Plan box (xmin, ymin, xmax, ymax) in world mm, plan Y up.");
+                                 "Plan box (xmin, ymin, xmax, ymax) in world mm, plan Y up. A text reports its "
+                                 "laid-out box (the extent the canvas draws), not just its insertion point.");
     object.def_property_readonly("bounds3d", &bounds3d,
                                  "The 3D box in world mm as {'min', 'max', 'size' (w, d, h), 'center'}, or None "
-                                 "without a 3D mesh; a group or composite aggregates its 3D parts.");
+                                 "without a 3D mesh; a group or composite aggregates its 3D parts. Imported models report "
+                                 "the bounds recorded at import.");
     object.def_property_readonly(
         "mesh_bounds",
         [](const ObjRef &ref) -> py::object {
             const auto box = localBox(ref);
             return box ? py::object(aabb3ToPy(box->first, box->second)) : py::none();
         },
-        "The mesh's authored (local) box before location, rotation and scale, or None; a group gives None.");
+        "The mesh's authored (local) box before location, rotation and scale, as a dict shaped like "
+        "bounds3d, or None; a group gives None.");
     object.def_property_readonly(
         "mesh_center",
         [](const ObjRef &ref) -> py::object {
@@ -518,7 +521,8 @@ void bindObjectClasses(py::module_ &m)
             const glm::dvec3 *offset = mesh ? vectorAttribute(mesh, "PivotOffset") : nullptr;
             return offset ? py::object(mmPoint(*offset)) : py::none();
         },
-        "The mesh's edit-origin offset (origin minus the mesh's local origin) in mm, or None.");
+        "The mesh's edit-origin offset (origin minus the mesh's local origin) in mm, or None for a "
+        "non-mesh object; zero for a freshly imported model.");
     object.def(
         "move",
         [](const ObjRef &ref, py::object dx, py::object dy, py::object dz) {
@@ -550,7 +554,8 @@ void bindObjectClasses(py::module_ &m)
     object.def("rotate3d", &rotate3d, py::arg("axis"), py::arg("degrees"), py::arg("about") = py::none(),
                "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise "
                "seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. "
-               "Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))");
+               "Updates Rotation and Location; the stored Rotation composes Z, then Y, then X, and rotate3d('z', d) "
+               "is the plan rotation rotate(d) does. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))");
 
     // Identity.
     object.def_property_readonly(
