@@ -119,20 +119,38 @@ void collectLeafDefs(const std::vector<AttributeDefinition> &definitions, QHash<
     }
 }
 
+Unit unitOfDefinition(const AttributeDefinition &definition)
+{
+    if (definition.type == AttributeType::Colour)
+        return Unit::Colour;
+    if (definition.quantity == QuantityKind::Length)
+        return definition.type == AttributeType::Vector ? Unit::Point : Unit::Length;
+    if (definition.quantity == QuantityKind::Angle && definition.type == AttributeType::Float)
+        return Unit::Angle;
+    if (definition.quantity == QuantityKind::Weight && definition.type == AttributeType::Float)
+        return Unit::Weight;
+    return Unit::None;
+}
+
 Unit unitFor(const QHash<QString, AttributeDefinition> &table, const Attribute *attribute)
 {
     const auto it = table.constFind(attribute->name());
-    if (it == table.constEnd())
-        return Unit::None;
-    if (it->type == AttributeType::Colour)
-        return Unit::Colour;
-    if (it->quantity == QuantityKind::Length)
-        return it->type == AttributeType::Vector ? Unit::Point : Unit::Length;
-    if (it->quantity == QuantityKind::Angle && it->type == AttributeType::Float)
-        return Unit::Angle;
-    if (it->quantity == QuantityKind::Weight && it->type == AttributeType::Float)
-        return Unit::Weight;
-    return Unit::None;
+    return it == table.constEnd() ? Unit::None : unitOfDefinition(*it);
+}
+
+// The last leaf of that name, as collectLeafDefs would keep it.
+const AttributeDefinition *schemaLeaf(const std::vector<AttributeDefinition> &definitions, const QString &name)
+{
+    const AttributeDefinition *found = nullptr;
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            if (const AttributeDefinition *inner = schemaLeaf(definition.children, name))
+                found = inner;
+        } else if (definition.key == name) {
+            found = &definition;
+        }
+    }
+    return found;
 }
 
 [[noreturn]] void throwGone(const UniqueId &id)
@@ -248,6 +266,15 @@ Unit unitOf(DocumentObject *object, const Attribute *attribute)
     if (fixed != Unit::None)
         return fixed;
     return unitFor(descriptions(object), attribute);
+}
+
+std::optional<Unit> ownUnitOf(const DocumentObject *object, const Attribute *attribute)
+{
+    if (const Unit fixed = unitTable().value(attribute->name(), Unit::None); fixed != Unit::None)
+        return fixed;
+    if (const AttributeDefinition *leaf = schemaLeaf(object->schema(), attribute->name()))
+        return unitOfDefinition(*leaf);
+    return std::nullopt;
 }
 
 QString pyTypeName(const QString &stored)

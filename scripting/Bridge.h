@@ -16,6 +16,8 @@
 
 #include <glm/vec3.hpp>
 
+#include <optional>
+
 #include <stdexcept>
 #include <vector>
 
@@ -109,6 +111,10 @@ Attribute *findAttribute(DocumentObject *object, const QString &name);
 // The object's attribute definitions by name, built afresh per call.
 QHash<QString, AttributeDefinition> descriptions(DocumentObject *object);
 Unit unitOf(DocumentObject *object, const Attribute *attribute);
+// The kind that the name table or the object's own instance schema gives;
+// none when only the rows of its kind could say (those hold for every object
+// of the kind, the schema only for this one).
+std::optional<Unit> ownUnitOf(const DocumentObject *object, const Attribute *attribute);
 QString pyTypeName(const QString &stored);
 bool typeMatches(const DocumentObject *object, const QString &name);
 QString colourToString(quint32 argb);

@@ -110,8 +110,10 @@ int setAll(const ObjSet &s, const QString &name, py::handle value)
 {
     Document *document = requireDoc(s.document);
     requireEditable(document);
-    // One unit per kind of object: the lookup builds the kind's attribute
-    // table, which a 100 000-member set must not do per member.
+    // The rows of a kind hold for all its objects, so their unit is looked
+    // up once per kind and field: building the whole table per member is
+    // too slow for a 100 000-member set. A member's own schema may define
+    // the field differently from its neighbours', so that is asked each time.
     QHash<QString, Unit> units;
     int count = 0;
     for (const UniqueId &id : s.ids) {
@@ -121,11 +123,17 @@ int setAll(const ObjSet &s, const QString &name, py::handle value)
         Attribute *attribute = findAttribute(object, name);
         if (!attribute)
             continue;
-        const QString kind = object->typeName();
-        auto unit = units.constFind(kind);
-        if (unit == units.constEnd())
-            unit = units.insert(kind, unitOf(object, attribute));
-        attributeFromPy(document, attribute, *unit, value);
+        Unit unit = Unit::None;
+        if (const std::optional<Unit> own = ownUnitOf(object, attribute)) {
+            unit = *own;
+        } else {
+            const QString key = object->typeName() + QLatin1Char('/') + attribute->name();
+            auto cached = units.constFind(key);
+            if (cached == units.constEnd())
+                cached = units.insert(key, unitOf(object, attribute));
+            unit = *cached;
+        }
+        attributeFromPy(document, attribute, unit, value);
         ++count;
     }
     return count;
@@ -518,7 +526,10 @@ void importFile(const DocRef &d, const QString &path, py::object options, bool i
     QMap<QString, QVariant> values;
     if (!options.is_none())
         for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(options)) {
-            const QString name = py::cast<QString>(key);
+            // A bytes key names the option as its UTF-8 text would.
+            const QString name = PyBytes_Check(key.ptr())
+                ? QString::fromUtf8(PyBytes_AS_STRING(key.ptr()), PyBytes_GET_SIZE(key.ptr()))
+                : py::cast<QString>(key);
             if (PyBool_Check(value.ptr()))
                 values.insert(name, py::cast<bool>(value));
             else if (PyLong_Check(value.ptr()))

@@ -181,12 +181,13 @@ void rotate3d(const ObjRef &ref, py::handle axisValue, double degrees, py::handl
     glm::dvec3 axis = readAxis(axisValue);
     finite(degrees);
     // Scaled by its largest component first, so (1, 1e308, 0) does not
-    // overflow to an infinite length.
+    // overflow to an infinite length; the true length still decides whether
+    // the axis is too short to give a direction.
     const double largest = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)});
     if (largest > 0.0)
         axis /= largest;
     const double length = std::sqrt(axis.y * axis.y + axis.x * axis.x + axis.z * axis.z);
-    if (!(length >= 1e-12))
+    if (!(largest * length >= 1e-12))
         throw py::value_error("axis vector must be non-zero");
     const glm::dvec3 storedAxis(axis.x / length, -axis.y / length, axis.z / length);
     glm::dvec3 pivot = vectorOf(scene, "Location").value();
@@ -492,17 +493,20 @@ void bindObjectClasses(py::module_ &m)
         },
         "The group this object belongs to, or None.");
     object.def_property_readonly("bounds", &planBounds,
-                                 "Plan box (xmin, ymin, xmax, ymax) in world mm, plan Y up.");
+                                 "Plan box (xmin, ymin, xmax, ymax) in world mm, plan Y up. A text reports its "
+                                 "laid-out box (the extent the canvas draws), not just its insertion point.");
     object.def_property_readonly("bounds3d", &bounds3d,
                                  "The 3D box in world mm as {'min', 'max', 'size' (w, d, h), 'center'}, or None "
-                                 "without a 3D mesh; a group or composite aggregates its 3D parts.");
+                                 "without a 3D mesh; a group or composite aggregates its 3D parts. Imported models report "
+                                 "the bounds recorded at import.");
     object.def_property_readonly(
         "mesh_bounds",
         [](const ObjRef &ref) -> py::object {
             const auto box = localBox(ref);
             return box ? py::object(aabb3ToPy(box->first, box->second)) : py::none();
         },
-        "The mesh's authored (local) box before location, rotation and scale, or None; a group gives None.");
+        "The mesh's authored (local) box before location, rotation and scale, as a dict shaped like "
+        "bounds3d, or None; a group gives None.");
     object.def_property_readonly(
         "mesh_center",
         [](const ObjRef &ref) -> py::object {
@@ -517,7 +521,8 @@ void bindObjectClasses(py::module_ &m)
             const glm::dvec3 *offset = mesh ? vectorAttribute(mesh, "PivotOffset") : nullptr;
             return offset ? py::object(mmPoint(*offset)) : py::none();
         },
-        "The mesh's edit-origin offset (origin minus the mesh's local origin) in mm, or None.");
+        "The mesh's edit-origin offset (origin minus the mesh's local origin) in mm, or None for a "
+        "non-mesh object; zero for a freshly imported model.");
     object.def(
         "move",
         [](const ObjRef &ref, py::object dx, py::object dy, py::object dz) {
@@ -549,7 +554,8 @@ void bindObjectClasses(py::module_ &m)
     object.def("rotate3d", &rotate3d, py::arg("axis"), py::arg("degrees"), py::arg("about") = py::none(),
                "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise "
                "seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. "
-               "Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))");
+               "Updates Rotation and Location; the stored Rotation composes Z, then Y, then X, and rotate3d('z', d) "
+               "is the plan rotation rotate(d) does. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))");
 
     // Identity.
     object.def_property_readonly(

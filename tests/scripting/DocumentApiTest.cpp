@@ -258,6 +258,54 @@ raises(RuntimeError, 'selection is not available in this host', lambda: doc.sele
 )PY"));
 }
 
+// Objects of one kind may carry different definitions of the same field
+// (each keeps the schema of the item it came from): a bulk write converts
+// every member by its own definition, whichever member comes first.
+TEST(ObjectSetApi, BulkSetConvertsEachMemberByItsOwnDefinition)
+{
+    Drawing d;
+    const auto field = [](AttributeType type, QuantityKind quantity) {
+        AttributeDefinition definition;
+        definition.key = QStringLiteral("Trim");
+        definition.type = type;
+        definition.quantity = quantity;
+        return std::vector<AttributeDefinition>{definition};
+    };
+    struct Member
+    {
+        std::vector<AttributeDefinition> schema;
+        double stored; // after writing 30
+    };
+    const std::vector<Member> members = {
+        {field(AttributeType::Float, QuantityKind::None), 30.0},
+        {field(AttributeType::Float, QuantityKind::Length), 300.0},
+        {field(AttributeType::Float, QuantityKind::Angle), 30.0 * 3.141592653589793 / 180.0},
+        {field(AttributeType::Float, QuantityKind::None), 30.0},
+    };
+    d.doc.openTransaction(QStringLiteral("members"));
+    std::vector<UniqueId> ids;
+    std::vector<CircleObject *> circles;
+    for (const Member &member : members) {
+        auto *circle = d.doc.addObject<CircleObject>();
+        circle->applySchema(member.schema);
+        circles.push_back(circle);
+        ids.push_back(circle->id());
+    }
+    d.doc.commitTransaction();
+    for (const char *order : {"", "[::-1]"}) {
+        expectRuns(d, order, QStringLiteral("s = doc.objects(type='Circle').filter(lambda o: o.id in %1)%2\n"
+                                            "for o in s:\n"
+                                            "    o['Trim'] = 0\n"
+                                            "assert s.set('Trim', 30) == 4\n")
+                                 .arg(pyIdList(ids), QLatin1String(order)));
+        for (size_t i = 0; i < members.size(); ++i) {
+            const auto *trim = dynamic_cast<const AttributeFloat *>(circles[i]->attributeByName(QStringLiteral("Trim")));
+            ASSERT_NE(trim, nullptr);
+            EXPECT_NEAR(trim->value(), members[i].stored, 1e-9) << "member " << i;
+        }
+    }
+}
+
 TEST(ObjectSetApi, EditsNeedARunAndSelectionGoesThroughTheHost)
 {
     Drawing d;
@@ -337,7 +385,8 @@ raises(RuntimeError, 'save(): only the active document can be saved, in the app'
 vro.ops.draw.line((0, 0), (10, 0))
 doc.save_as('/tmp/plot.vro')
 doc.save()
-doc.import_file('model.3ds', options={'unitScale': 0.001, 'flip': True, 'count': 3, 'name': vro}, interactive=True)
+doc.import_file('model.3ds', options={'unitScale': 0.001, 'flip': True, 'count': 3, 'name': vro,
+                                    'sk\u00e5la'.encode(): 2.5}, interactive=True)
 raises(ValueError, 'save_as(): the path must end in .VRO', lambda: doc.save_as('x.pdf'))
 raises(TypeError, 'options must be a dict {name: value}', lambda: doc.import_file('m', options=[('a', 1)]))
 raises(RuntimeError, None, lambda: doc.import_file('m', options={1: 2}))
@@ -354,6 +403,7 @@ raises(RuntimeError, None, lambda: doc.import_file('m', options={1: 2}))
     EXPECT_EQ(importOptions.value(QStringLiteral("flip")).typeId(), QMetaType::Bool);
     EXPECT_EQ(importOptions.value(QStringLiteral("count")).typeId(), QMetaType::LongLong);
     EXPECT_EQ(importOptions.value(QStringLiteral("name")).toString().left(8), QStringLiteral("<module "));
+    EXPECT_EQ(importOptions.value(QStringLiteral("sk\u00e5la")), QVariant(2.5)) << "a bytes key is read as UTF-8";
 
     calls.clear();
     const ScriptResult failed = d.run(QStringLiteral("doc.save_as('/tmp/x.VRO')\ndoc.save()\n"

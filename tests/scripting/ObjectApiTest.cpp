@@ -215,4 +215,141 @@ raises(ValueError, None, lambda: arc.__setitem__('StrokeColor', (256, 0, 0)))
     EXPECT_EQ(test::documentState(d.doc), before) << "every refused call changed nothing";
 }
 
+// describe() reports the unit by kind and adds what a definition knows;
+// object_types() lists the scene kinds only, by script name.
+TEST(ObjectApi, DescriptionsFollowDefinitionsAndListEverySceneKind)
+{
+    Drawing d;
+    const auto definition = [](const char *key, AttributeType type, QuantityKind quantity, QList<QVariant> options) {
+        AttributeDefinition made;
+        made.key = QLatin1String(key);
+        made.label = QStringLiteral("%1 label").arg(QLatin1String(key));
+        made.desc = QStringLiteral("about %1").arg(QLatin1String(key));
+        made.type = type;
+        made.quantity = quantity;
+        made.options = options;
+        return made;
+    };
+    AttributeDefinition group;
+    group.key = QStringLiteral("Rigging");
+    group.children = {definition("Trim", AttributeType::Float, QuantityKind::Length, {}),
+                      definition("Count", AttributeType::Int, QuantityKind::Length, {}),
+                      definition("Mode", AttributeType::Text, QuantityKind::None, {QStringLiteral("A"), 2})};
+    d.doc.openTransaction(QStringLiteral("schema"));
+    auto *circle = d.doc.addObject<CircleObject>();
+    circle->applySchema({group, definition("Tilt", AttributeType::Float, QuantityKind::None, {})});
+    d.doc.commitTransaction();
+    expectRuns(d, "describe", QStringLiteral("o = doc.get('%1')\n").arg(circle->id().toString()) + QStringLiteral(R"PY(
+rows = {e['name']: e for e in o.describe()}
+assert [e['name'] for e in o.describe()] == [n for n in o.attribute_names()], 'declaration order, hidden left out'
+assert 'InstanceSchema' not in rows and 'Rigging' not in rows, 'a group is no attribute'
+assert rows['Trim'] == {'name': 'Trim', 'unit': 'mm', 'storage': 'AttributeFloat', 'label': 'Trim label',
+                        'description': 'about Trim'}, rows['Trim']
+assert list(rows['Mode']) == ['name', 'unit', 'storage', 'label', 'description', 'options']
+assert rows['Mode']['options'] == ['A', '2'] and rows['Mode']['unit'] == '' and rows['Count']['unit'] == 'mm'
+assert rows['Tilt']['unit'] == 'deg', 'the name table wins over the definition'
+bare = [e for e in o.describe() if 'label' not in e]
+assert bare and all(list(e) == ['name', 'unit', 'storage'] for e in bare)
+assert rows['Radius']['unit'] == 'mm' and rows['StrokeColor']['unit'] == 'colour'
+assert rows['Location']['unit'] == 'mm' and rows['Rotation']['unit'] == 'deg'
+o['Trim'] = 25
+o['Count'] = 5
+o['Mode'] = 'anything'
+assert o['Trim'] == 25.0 and o['Count'] == 5 and o['Mode'] == 'anything', 'options are not enforced'
+
+kinds = vro.object_types()
+for name in ('Line', 'Group', 'RigMember', 'SceneObject2D3D', 'Circle', 'LightingDevice', 'Text'):
+    assert name in kinds, name
+for name in ('Layer', 'Class', 'Container', 'Department', 'PaperProperties', 'Asset', 'ObjectType', 'LineObject'):
+    assert name not in kinds, name
+assert [e['name'] for e in kinds['Circle']] == [e['name'] for e in vro.ops.draw.circle((0, 0), 5).describe()]
+assert all(set(e) >= {'name', 'unit', 'storage'} for rows in kinds.values() for e in rows)
+)PY"));
+    const auto *trim = dynamic_cast<const AttributeFloat *>(circle->attributeByName(QStringLiteral("Trim")));
+    const auto *count = dynamic_cast<const AttributeInt *>(circle->attributeByName(QStringLiteral("Count")));
+    ASSERT_TRUE(trim && count);
+    EXPECT_DOUBLE_EQ(trim->value(), 250.0);
+    EXPECT_EQ(count->value(), 5) << "an int of a length kind passes unchanged";
+}
+
+// Every colour form a script may write, and every point form, against what
+// the document stores or the exception the script gets.
+TEST(ObjectApi, ColourAndPointFormsStoreOrRaiseAsWritten)
+{
+    Drawing d;
+    struct Colour
+    {
+        const char *value;
+        quint32 stored; // when `raises` is empty
+        const char *raises;
+        const char *text;
+    };
+    const char *const general = "expected a colour: '#RRGGBB', '#AARRGGBB', (r, g, b[, a]) or an RGB / 0xAARRGGBB int";
+    const char *const byAccident = "colour has alpha 0 (fully transparent) by accident; pass alpha explicitly via "
+                                   "(r, g, b, a) or '#AARRGGBB' if that is intended";
+    const std::vector<Colour> colours = {
+        {"'#FF0000'", 0xFFFF0000u, "", ""},
+        {"'#00FF0000'", 0x00FF0000u, "", ""},
+        {"'#f00'", 0xFFFF0000u, "", ""},
+        {"'red'", 0xFFFF0000u, "", ""},
+        {"0xFF0000", 0xFFFF0000u, "", ""},
+        {"0", 0xFF000000u, "", ""},
+        {"0x80FF0000", 0x80FF0000u, "", ""},
+        {"0x1000000", 0x01000000u, "", ""},
+        {"(255, 0, 0)", 0xFFFF0000u, "", ""},
+        {"[0, 255, 0]", 0xFF00FF00u, "", ""},
+        {"(255, 0, 0, 0)", 0x00FF0000u, "", ""},
+        {"'transparent'", 0, "ValueError", byAccident},
+        {"'#0000'", 0, "ValueError", general},
+        {"'#FFFF00000000'", 0xFFFF0000u, "", ""},
+        {"'nocolour'", 0, "ValueError", general},
+        {"-1", 0, "ValueError", "colour int is out of range (0 .. 0xFFFFFFFF)"},
+        {"0x100000000", 0, "ValueError", "colour int is out of range (0 .. 0xFFFFFFFF)"},
+        {"True", 0, "TypeError", "expected a colour, not a bool"},
+        {"1.0", 0, "ValueError", general},
+        {"None", 0, "ValueError", general},
+        {"{}", 0, "ValueError", general},
+        {"(256, 0, 0)", 0, "ValueError", general},
+        {"(-1, 0, 0)", 0, "ValueError", general},
+        {"(1, 2)", 0, "ValueError", general},
+        {"(1, 2, 3, 4, 5)", 0, "ValueError", general},
+        {"(255.0, 0, 0)", 0, "RuntimeError", nullptr},
+        {"10**30", 0, "RuntimeError", nullptr},
+    };
+    auto *stroke = dynamic_cast<AttributeInt *>(d.arc->attributeByName(QStringLiteral("StrokeColor")));
+    ASSERT_NE(stroke, nullptr);
+    for (const Colour &c : colours) {
+        stroke->setValue(0x12345678);
+        const bool ok = !*c.raises;
+        const QString expected = c.text ? QStringLiteral("\"%1\"").arg(QLatin1String(c.text)) : QStringLiteral("None");
+        const QString line = ok ? QStringLiteral("arc['StrokeColor'] = %1\n").arg(QLatin1String(c.value))
+                                : QStringLiteral("raises(%1, %2, lambda: arc.__setitem__('StrokeColor', %3))\n")
+                                      .arg(QLatin1String(c.raises), expected, QLatin1String(c.value));
+        expectRuns(d, c.value, line);
+        EXPECT_EQ(quint32(stroke->value()), ok ? c.stored : 0x12345678u) << c.value;
+    }
+    expectRuns(d, "points", QStringLiteral(R"PY(
+c = vro.ops.draw.circle((0, 0), 10)
+c['Location'] = (0, 0, 55)
+c['Location'] = [100, 200]
+assert c.location == (100.0, 200.0, 55.0), 'a list reads as a tuple does and keeps z'
+c.move((5, 7), None, 3)
+assert c.location == (105.0, 207.0, 55.0), 'the separate z is not read in the one-sequence form'
+c.move(1, 1, 1)
+assert c.location == (106.0, 208.0, 56.0)
+for call, kind, text in (
+        (lambda: c.move(5), ValueError, 'expected x, y[, z] as numbers or one (x, y[, z]) tuple'),
+        (lambda: c.move((1, 2, 3, 4)), ValueError, 'expected (x, y) or (x, y, z)'),
+        (lambda: c.move([1, 2], 3), RuntimeError, None),
+        (lambda: c.__setitem__('Location', 5), TypeError, None),
+        (lambda: c.__setitem__('Location', (1,)), ValueError, 'expected (x, y) or (x, y, z)'),
+        (lambda: c.__setitem__('Location', ('a', 1)), RuntimeError, None),
+        (lambda: vro.ops.draw.line((0, 1000, 'a'), (1, 1)), RuntimeError, None)):
+    raises(kind, text, call)
+assert c.location == (106.0, 208.0, 56.0), 'a refused point moves nothing'
+line = vro.ops.draw.line((0, 1000, 500), (10, 0))
+assert line.start[:2] == (0.0, 1000.0), line.start
+)PY"));
+}
+
 } // namespace

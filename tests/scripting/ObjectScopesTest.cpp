@@ -191,7 +191,19 @@ o.rotate3d('x', 90, about=(0, 0, 1000))
 assert [round(v, 6) for v in o.location] == [0.0, 1000.0, 1000.0], o.location
 raises(ValueError, "axis must be 'x', 'y', 'z' or an (x, y, z) vector", lambda: o.rotate3d('xy', 10))
 raises(ValueError, 'axis vector must be non-zero', lambda: o.rotate3d((0, 0, 0), 10))
+for tiny in ((1e-13, 0, 0), (0, 5e-13, 5e-13), (1e-300, 0, 0)):
+    raises(ValueError, 'axis vector must be non-zero', lambda: o.rotate3d(tiny, 10))
+r0 = o.rotation
+o.rotate3d((0, 0, 2e-12), 10)
+assert abs(o.rotation - r0 - 10) < 1e-9, 'an axis just long enough turns'
+o.rotate3d((0, 0, 1e300), -10)
+assert abs(o.rotation - r0) < 1e-9, 'a huge axis is no overflow'
 raises(ValueError, 'about must be an (x, y, z) point in mm', lambda: o.rotate3d('z', 10, about=(0, 0)))
+for member, phrase in ((vro.Object.bounds, 'not just its insertion point'),
+                       (vro.Object.bounds3d, 'recorded at import'), (vro.Object.mesh_bounds, 'shaped like bounds3d'),
+                       (vro.Object.pivot, 'zero for a freshly imported model'),
+                       (vro.Object.rotate3d, "rotate3d('z', d) is the plan rotation rotate(d) does")):
+    assert phrase in member.__doc__, member.__doc__
 t = vro.ops.draw.text((0, 0), 'PLAN', 500, 200)
 assert [round(v, 6) for v in t.bounds] == [0.0, -200.0, 500.0, 0.0], t.bounds
 u = vro.ops.draw.text((0, 0), 'PLAN')
