@@ -1,6 +1,7 @@
 // The Library tree's edges: favourite shortcuts and their headers, the
 // breadcrumb of each kind of node, drops and mouse history buttons, the
 // tree's menus for mounted and empty places, and the large preview.
+#include "ListingSource.h"
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
 #include "library/CloudCatalogSource.h"
@@ -31,24 +32,10 @@ namespace {
 
 const QChar kUnit(0x1f);
 
-class TableSource : public LibrarySource
+class TableSource : public test::ListingSource
 {
 public:
-    TableSource(QString id, QList<LibraryItem> listing, QStringList folderList)
-        : id(std::move(id)), listing(std::move(listing)), folderList(std::move(folderList))
-    {
-    }
-    QString sourceId() const override { return id; }
-    QString displayName() const override { return QStringLiteral("Table ") + id; }
-    QStringList folders() const override { return folderList; }
-    QList<LibraryItem> items(const QString &folder) const override
-    {
-        QList<LibraryItem> in;
-        for (const LibraryItem &item : listing)
-            if (item.folder == folder)
-                in << item;
-        return in;
-    }
+    using ListingSource::ListingSource;
     QPixmap thumbnail(const QString &itemId, int size) const override
     {
         asked << itemId;
@@ -58,12 +45,8 @@ public:
     }
     bool canEditFolders() const override { return !id.startsWith(QLatin1String("mount:")); }
     QColor folderColour(const QString &path) const override { return folderColours.value(path); }
-    void announce() { emit structureChanged(); }
 
-    QString id;
     QHash<QString, QColor> folderColours;
-    QList<LibraryItem> listing;
-    QStringList folderList;
     mutable QStringList asked;
 };
 

@@ -1,6 +1,7 @@
 // The Library dock as a whole: its starting state and settings, the one
 // rebuild per batch of source changes, the tree with its history, and the
 // grid's folders, search scopes, filters and sort orders.
+#include "ListingSource.h"
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
 #include "library/DocumentSource.h"
@@ -32,25 +33,11 @@ using namespace VRO;
 
 namespace {
 
-// A source over a fixed listing, in folders of its own.
-class TableSource : public LibrarySource
+// A source over a fixed listing that records the moves it is asked for.
+class TableSource : public test::ListingSource
 {
 public:
-    explicit TableSource(QString id, QList<LibraryItem> listing = {}, QStringList folderList = {})
-        : id(std::move(id)), listing(std::move(listing)), folderList(std::move(folderList))
-    {
-    }
-    QString sourceId() const override { return id; }
-    QString displayName() const override { return QStringLiteral("Table ") + id; }
-    QStringList folders() const override { return folderList; }
-    QList<LibraryItem> items(const QString &folder) const override
-    {
-        QList<LibraryItem> in;
-        for (const LibraryItem &item : listing)
-            if (item.folder == folder)
-                in << item;
-        return in;
-    }
+    using ListingSource::ListingSource;
     bool canEditFolders() const override { return true; }
     bool moveItem(const QString &itemId, const QString &folder) override
     {
@@ -61,12 +48,8 @@ public:
         emit structureChanged();
         return true;
     }
-    void announce() { emit structureChanged(); }
     void announceItem(const QString &itemId) { emit itemChanged(itemId); }
 
-    QString id;
-    QList<LibraryItem> listing;
-    QStringList folderList;
     QStringList moves;
 };
 
