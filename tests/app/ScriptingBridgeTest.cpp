@@ -776,4 +776,25 @@ TEST_F(Bridge, TrussPickEndsHoweverThePopupGoes)
         }
         EXPECT_EQ(window.findChildren<TrussPickerPopup *>().size(), 0) << c.what;
     }
+
+    // The window going while its popup is open takes the popup with it: the
+    // pick ends with nothing and touches neither again.
+    auto *doomed = new MainWindow;
+    doomed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed));
+    Scripting::installScriptingUi(doomed);
+    QPointer<MainWindow> alive(doomed);
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&alive] {
+        auto *popup = alive ? alive->findChild<TrussPickerPopup *>() : nullptr;
+        if (popup && popup->isVisible())
+            delete alive.data();
+    });
+    closer.start();
+    const std::optional<Scripting::LibraryPick> orphaned =
+        Scripting::host().pickLibraryItem(QStringLiteral("Straight Truss"));
+    closer.stop();
+    EXPECT_TRUE(alive.isNull()) << "the window was never closed under the popup";
+    EXPECT_FALSE(orphaned.has_value());
 }
