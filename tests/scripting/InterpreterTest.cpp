@@ -146,6 +146,10 @@ TEST(Interpreter, AFailedStartLeavesNothingBehind)
             << c.what << ": " << error.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("left: interpreter=0 host=0 namespaces=0\n")))
             << c.what << ": " << out.toStdString();
+        // A later start tries again and fails again, without a crash.
+        const qsizetype again = out.indexOf(QStringLiteral("again: 0 "));
+        ASSERT_GE(again, 0) << c.what << ": " << out.toStdString();
+        EXPECT_EQ(out.mid(again + 9).startsWith(QStringLiteral("Python host module failed: ")), c.hostModule) << c.what;
     }
 }
 

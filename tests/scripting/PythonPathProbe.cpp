@@ -24,6 +24,10 @@ int main(int argc, char **argv)
         // What the failed start left behind: nothing, or it is half started.
         std::fprintf(stdout, "left: interpreter=%d host=%d namespaces=%d\n", int(VRO::Scripting::isInitialized()),
                      int(host), int(VRO::Scripting::detail::namespaces() != nullptr));
+        // Every run tries again: the second attempt fails the same way.
+        QString again;
+        const bool second = VRO::Scripting::initialize(&again);
+        std::fprintf(stdout, "again: %d %s\n", int(second), again.toUtf8().constData());
         return 1;
     }
     const VRO::Scripting::ScriptResult result = VRO::Scripting::runScript(
