@@ -220,9 +220,11 @@ std::optional<LibraryPick> pickLibraryItem(MainWindow &window, const QString &ty
     QObject::connect(popup, &QObject::destroyed, &loop, &QEventLoop::quit);
     QWidget *anchor = window.activeCanvasView();
     popup->openWith(sources, anchor ? anchor : static_cast<QWidget *>(&window));
+    // The window may go while the loop runs, and the popup with it.
+    const QPointer<TrussPickerPopup> open(popup);
     if (popup->isVisible())
         loop.exec();
-    delete popup;
+    delete open.data();
     return pick;
 }
 

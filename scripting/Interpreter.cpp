@@ -296,6 +296,8 @@ bool initialize(QString *error)
         return false;
     }
 
+    bool hostBuilt = false;
+    QString hostError;
     try {
         py::module_ builtins = py::module_::import("builtins");
         py::module_ types = py::module_::import("types");
@@ -308,8 +310,15 @@ bool initialize(QString *error)
         installRecursionCap();
         detail::boundRecursion();
         detail::installWakeSignal();
+        hostBuilt = true;
     } catch (const std::exception &e) {
-        setError(error, QStringLiteral("Python host module failed: ") + QString::fromUtf8(e.what()));
+        hostError = QString::fromUtf8(e.what());
+    }
+    if (!hostBuilt) {
+        // Only once the caught exception is gone: a Python error lets go of
+        // its objects when destroyed, which needs the interpreter.
+        setError(error, QStringLiteral("Python host module failed: ") + hostError);
+        g_namespaces.reset();
         g_host.reset();
         g_interpreter.reset();
         return false;

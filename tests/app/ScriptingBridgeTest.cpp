@@ -12,6 +12,8 @@
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "app/panels/LibraryPanel.h"
+#include "library/LibrarySource.h"
 #include "scripting/LibraryArgs.h"
 #include "scripting/PythonConsolePanel.h"
 #include "scripting/ScriptHost.h"
@@ -172,6 +174,80 @@ TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
     const mcp::McpPythonResult run = ui::runAutomationPython(QPointer<MainWindow>(), QStringLiteral("6 * 7"), {});
     EXPECT_TRUE(run.ok) << run.error.toStdString();
     EXPECT_EQ(run.value, QStringLiteral("42"));
+}
+
+// A library of four items in two folders, for the script's searches.
+class FixedSource : public LibrarySource
+{
+public:
+    QString sourceId() const override { return QStringLiteral("fixed-test"); }
+    QString displayName() const override { return QStringLiteral("Fixed"); }
+    QStringList folders() const override { return {QString(), QStringLiteral("Rigs")}; }
+    QList<LibraryItem> items(const QString &folder) const override
+    {
+        const auto item = [&](const char *id, const char *name, const char *type, QStringList tags) {
+            LibraryItem made;
+            made.id = QString::fromLatin1(id);
+            made.sourceId = sourceId();
+            made.name = QString::fromLatin1(name);
+            made.contentType = QString::fromLatin1(type);
+            made.folder = folder;
+            made.tags = std::move(tags);
+            return made;
+        };
+        if (folder.isEmpty())
+            return {item("a", "Box Truss 2m", "Straight Truss", {}), item("b", "Tri 3m", "Straight Truss", {"BOlted"})};
+        if (folder == QLatin1String("Rigs"))
+            return {item("c", "Spot", "Lighting Device", {"box", "warm"}), item("d", "Ladder", "Straight Truss", {"ladder"})};
+        return {};
+    }
+};
+
+TEST_F(Bridge, LibrarySearchFiltersEverySourceOfThePanel)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    ASSERT_NE(window.libraryPanel(), nullptr);
+    window.libraryPanel()->addLibrarySource(std::make_shared<FixedSource>());
+    const Scripting::ScriptHost &host = Scripting::host();
+
+    const auto fixedIds = [&host](const QString &query, const QString &type) {
+        QStringList ids;
+        for (const Scripting::LibraryHit &hit : host.searchLibrary(query, type))
+            if (hit.source == QLatin1String("fixed-test"))
+                ids << hit.id;
+        return ids;
+    };
+    struct Case
+    {
+        const char *what;
+        QString query;
+        QString type;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"blank query, any type: everything, root first", QStringLiteral("   "), QString(), {"a", "b", "c", "d"}},
+        {"type in another case, letters of a name or a tag", QStringLiteral(" bo "), QStringLiteral("straight truss"), {"a", "b"}},
+        {"a tag matches as well as a name", QStringLiteral("BOX"), QString(), {"a", "c"}},
+        {"type alone", QString(), QStringLiteral("LIGHTING DEVICE"), {"c"}},
+        {"nothing matches", QStringLiteral("zzz"), QString(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fixedIds(c.query, c.type), c.ids) << c.what;
+    // Every source of the panel is searched, in its order.
+    int everything = 0;
+    for (LibrarySource *source : window.libraryPanel()->librarySources())
+        everything += source ? int(source->allItems().size()) : 0;
+    EXPECT_EQ(host.searchLibrary(QString(), QString()).size(), everything);
+    const QList<Scripting::LibraryHit> spot = host.searchLibrary(QStringLiteral("warm"), QString());
+    ASSERT_EQ(spot.size(), 1);
+    EXPECT_EQ(spot.front().id, QStringLiteral("c"));
+    EXPECT_EQ(spot.front().name, QStringLiteral("Spot"));
+    EXPECT_EQ(spot.front().type, QStringLiteral("Lighting Device"));
+    EXPECT_EQ(spot.front().folder, QStringLiteral("Rigs"));
+    EXPECT_EQ(spot.front().tags, (QStringList{"box", "warm"}));
 }
 
 TEST_F(Bridge, ScriptedToolsGoThroughTheWindowsToolbox)
@@ -776,4 +852,25 @@ TEST_F(Bridge, TrussPickEndsHoweverThePopupGoes)
         }
         EXPECT_EQ(window.findChildren<TrussPickerPopup *>().size(), 0) << c.what;
     }
+
+    // The window going while its popup is open takes the popup with it: the
+    // pick ends with nothing and touches neither again.
+    auto *doomed = new MainWindow;
+    doomed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed));
+    Scripting::installScriptingUi(doomed);
+    QPointer<MainWindow> alive(doomed);
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&alive] {
+        auto *popup = alive ? alive->findChild<TrussPickerPopup *>() : nullptr;
+        if (popup && popup->isVisible())
+            delete alive.data();
+    });
+    closer.start();
+    const std::optional<Scripting::LibraryPick> orphaned =
+        Scripting::host().pickLibraryItem(QStringLiteral("Straight Truss"));
+    closer.stop();
+    EXPECT_TRUE(alive.isNull()) << "the window was never closed under the popup";
+    EXPECT_FALSE(orphaned.has_value());
 }

@@ -11,8 +11,10 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigFile.h"
+#include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptRunner.h"
+#include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "tools/CanvasTextEditor.h"
 #include "support/WaitUntil.h"
@@ -33,6 +35,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace VRO;
 
@@ -152,6 +156,51 @@ TEST(ScriptingEndToEnd, EditTextOpensTheCanvasEditorAfterTheRun)
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(test::waitUntil([&] { return view->textEditor && view->textEditor->editedObject() == made; }, 5000));
     EXPECT_EQ(window.document()->undoStackNames().last(), QStringLiteral("Label it"));
+}
+
+
+TEST(ScriptingEndToEnd, ScriptSelectionIsTheActiveCanvasSelection)
+{
+    registerDocumentTypes();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    Canvas2DView *canvas = window.activeCanvasView();
+    Document *document = window.document();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(document, nullptr);
+    const Scripting::ScriptHost &host = Scripting::host();
+    const UniqueId first = document->addObject<LineObject>()->id();
+    const UniqueId second = document->addObject<LineObject>()->id();
+    const UniqueId nobody; // a fresh id that names no object
+    const auto sorted = [](QList<UniqueId> ids) {
+        std::sort(ids.begin(), ids.end(), [](const UniqueId &a, const UniqueId &b) { return a.toString() < b.toString(); });
+        return ids;
+    };
+    const auto canvasIds = [canvas] {
+        QList<UniqueId> ids;
+        for (const DocumentObject *object : canvas->selectedObjects())
+            ids << object->id();
+        return ids;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<UniqueId> given;
+        QList<UniqueId> selected;
+    };
+    const std::vector<Case> cases = {
+        {"ids that name no object are skipped", {second, nobody, first}, {first, second}},
+        {"one object", {first}, {first}},
+        {"no id names an object", {nobody}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const Case &c : cases) {
+        host.setSelection(c.given);
+        EXPECT_EQ(sorted(canvasIds()), sorted(c.selected)) << c.what;
+        EXPECT_EQ(host.selection(), canvasIds()) << c.what;
+    }
 }
 
 } // namespace

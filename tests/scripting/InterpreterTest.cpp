@@ -103,6 +103,56 @@ TEST(Interpreter, IgnoresThePythonEnvironment)
     }
 }
 
+TEST(Interpreter, AFailedStartLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char *what;
+        QStringList leftOut; // standard-library entries the python folder lacks; "*" for all
+        bool hostModule; // the interpreter started, the host module failed
+    };
+    const std::vector<Case> cases = {
+        {"no traceback module for the host", {"traceback.py"}, true},
+        {"no threading module", {"threading.py"}, true},
+        {"no standard library at all", {"*"}, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString bin = dir.filePath(QStringLiteral("bin%1").arg(++n));
+        const QString pythonHome = bin + QStringLiteral("/python");
+        ASSERT_TRUE(QDir().mkpath(pythonHome));
+        const QString probeCopy = bin + QStringLiteral("/probe");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_PATH_PROBE), probeCopy));
+        if (!c.leftOut.contains(QStringLiteral("*"))) {
+            for (const QFileInfo &entry : QDir(QStringLiteral(VRO_PYTHON_STDLIB)).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+                if (!c.leftOut.contains(entry.fileName()))
+                    QFile::link(entry.absoluteFilePath(), pythonHome + QLatin1Char('/') + entry.fileName());
+            // With the (empty) zip the folder itself is the search path.
+            QFile zip(pythonHome + QStringLiteral("/python%1%2.zip").arg(PY_MAJOR_VERSION).arg(PY_MINOR_VERSION));
+            ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+            zip.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        }
+        const ChildResult child = runChild(probeCopy, {}, {});
+        ASSERT_TRUE(child.finished) << c.what;
+        EXPECT_EQ(child.exitCode, 1) << c.what << child.out.toStdString() << child.err.toStdString();
+        const QString out = QString::fromUtf8(child.out);
+        const qsizetype at = out.indexOf(QStringLiteral("start failed: "));
+        ASSERT_GE(at, 0) << c.what << child.out.toStdString() << child.err.toStdString();
+        const QString error = out.mid(at + 14).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_EQ(error.startsWith(QStringLiteral("Python host module failed: ")), c.hostModule)
+            << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("left: interpreter=0 host=0 namespaces=0\n")))
+            << c.what << ": " << out.toStdString();
+        // A later start tries again and fails again, without a crash.
+        const qsizetype again = out.indexOf(QStringLiteral("again: 0 "));
+        ASSERT_GE(again, 0) << c.what << ": " << out.toStdString();
+        EXPECT_EQ(out.mid(again + 9).startsWith(QStringLiteral("Python host module failed: ")), c.hostModule) << c.what;
+    }
+}
+
 TEST(Interpreter, ShutdownThenInitializeStartsFresh)
 {
     ASSERT_TRUE(initialize());
