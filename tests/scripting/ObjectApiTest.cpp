@@ -95,7 +95,7 @@ TEST(ObjectApi, EditsNeedARun)
 
     // With no run and no document in the host, nothing is reachable.
     host().activeDocument = nullptr;
-    execOutsideRun(key, QStringLiteral("raises(RuntimeError, 'no document is open', vro.doc)\n"
+    execOutsideRun(key, QStringLiteral("raises(RuntimeError, 'vro.doc(): no document is open', vro.doc)\n"
                                        "assert vro.app.active_document() is None\n"
                                        "raises(RuntimeError, 'no document is open', "
                                        "lambda: vro.ops.draw.line((0, 0), (1, 1)))\n"));
