@@ -201,6 +201,7 @@ for bad in (float('nan'), float('inf'), -float('inf'), 1e308):
     raises(ValueError, finite, lambda: vro.ops.draw.text((0, 0), 'A', size_mm=bad))
 for bad in (float('nan'), float('inf')):
     raises(ValueError, finite, lambda: setattr(arc, 'rotation', bad))
+    raises(ValueError, finite, lambda: polyline.__setitem__('Bulges', [0.5, bad]))
     raises(ValueError, finite, lambda: arc.rotate(bad))
     raises(ValueError, finite, lambda: arc.rotate3d('z', bad))
     raises(ValueError, finite, lambda: arc.rotate3d((1, bad, 0), 5))
