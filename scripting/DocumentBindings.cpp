@@ -643,7 +643,7 @@ void bindDocument(py::module_ &m)
             return CanvasContext{document, target->id(), {}};
         },
         py::arg("canvas"),
-        "with doc.on_canvas(canvas): ... — every object created inside the block (draw,\n"
+        "with doc.on_canvas(sheet): ... — every object created inside the block (draw,\n"
         "place and duplicate ops) goes on that canvas instead of the design canvas, and\n"
         "undoes with the run. `canvas` is a sheet, a sheet name or doc.model_space.\n"
         "The previous canvas is restored when the block ends, also on error.\n"
