@@ -90,6 +90,33 @@ assert repr(doc) == '<vro.Document>' and doc.get('not an id') is None and doc.ge
     EXPECT_FALSE(outside.ok);
 }
 
+TEST(DocumentApi, NamesAreFoundAsTheirKindComparesThem)
+{
+    Drawing d;
+    expectRuns(d, "lookups", QStringLiteral(R"PY(
+stage = doc.add_layer('Stage')
+truss = doc.add_class('RIG-TRUSS')
+sheet.name = 'Plan'
+sheet['Label'] = 'Canvas of the plan'
+cases = [
+    (doc.layer('  stage  '), stage),           # a name is trimmed, case ignored
+    (doc.layer(''), None),
+    (doc.cls('rig-truss'), truss),              # the dashed path
+    (doc.cls(' TRUSS '), truss),                # or the class's own name
+    (doc.sheet('plan'), sheet),                 # the page setup's label
+    (doc.sheet('canvas of the plan'), sheet),   # or the sheet's own
+    (doc.sheet(' plan'), None),                 # a sheet name is not trimmed
+]
+wrong = [(i, got, want) for i, (got, want) in enumerate(cases) if got != want]
+assert not wrong, wrong
+sheet.orientation = 'Landscape '
+assert sheet.orientation == 'landscape'
+sheet.unit = 'Inches'
+raises(ValueError, "unit must be 'mm', 'cm' or 'in'", lambda: setattr(sheet, 'unit', 'ft'))
+assert sheet.unit == 'in'
+)PY"));
+}
+
 TEST(DocumentApi, ClosedDocumentKeepsItsTextsAndRaisesObjectGone)
 {
     Drawing d;

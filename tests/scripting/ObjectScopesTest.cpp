@@ -347,6 +347,30 @@ TEST(Scopes, RollbackCreationsBringsBackDeletionsAndRepairsLinks)
     EXPECT_EQ(d.doc.undoStackNames().size(), undoBefore) << "no undo entry, none dropped";
 }
 
+TEST(Draw, TextSizesFollowTheCanvasAndObjectTypesDescribeDrawingKinds)
+{
+    Drawing d;
+    expectRuns(d, "text sizes and object types", QStringLiteral(R"PY(
+# size_mm is the drawn height: paper points are 25.4 / 72 mm, model points
+# 25.4 mm (drawing-scale points).
+t = vro.ops.draw.text((0, 0), 'PLAN', size_mm=200)
+assert abs(t['FontSize'] - 200 * 10 / 254) < 1e-9, t['FontSize']
+with doc.on_canvas(sheet):
+    p = vro.ops.draw.text((20, -20), 'A\nB<', size_mm=200)
+assert abs(p['FontSize'] - 200 * 10 / 3.5277777777777777) < 1e-9, p['FontSize']
+assert p.text == 'A\nB<' and '&lt;' in p.html and p.html.count('<p') == 2
+plain = vro.ops.draw.text((0, 0), 'x')
+assert plain['Width'] == 0.0, 'width and height 0 give a text that sizes itself'
+
+kinds = vro.object_types()
+line = vro.ops.draw.line((0, 0), (10, 0))
+assert [e['name'] for e in kinds['Line']] == [e['name'] for e in line.describe()]
+assert {e['name']: e['unit'] for e in kinds['Circle']}['Radius'] == 'mm'
+for organiser in ('Layer', 'Class', 'DesignLayer', 'ObjectType', 'Container', 'PaperProperties', 'Department'):
+    assert organiser not in kinds, organiser
+)PY"));
+}
+
 TEST(Draw, InvalidGeometryCreatesNothing)
 {
     Drawing d;
