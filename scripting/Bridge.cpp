@@ -603,7 +603,8 @@ void attributeFromPy(Document *document, Attribute *attribute, Unit unit, py::ha
     if (auto *a = dynamic_cast<AttributeFloatList *>(attribute)) {
         std::vector<double> list;
         for (py::handle item : iterableOf(value)) {
-            const double v = toDouble(item);
+            // A NaN bulge would leave the outline without a shape or bounds.
+            const double v = finite(toDouble(item));
             list.push_back(unit == Unit::Bulges ? -v : v);
         }
         a->setValue(list);

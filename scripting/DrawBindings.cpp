@@ -72,8 +72,8 @@ void bindDraw(py::module_ &draw)
             return created(document, Ops::drawRectangle(document, a, b));
         },
         py::arg("corner1"), py::arg("corner2"), py::kw_only(), py::arg("canvas") = py::none(),
-        "Axis-aligned rectangle between two opposite corners (mm), what the Rectangle tool draws.\n"
-        "Example: vro.ops.draw.rectangle((0, 0), (12000, 8000))");
+        "Axis-aligned rectangle between two opposite corners (mm) — what the Rectangle\n"
+        "tool draws. Example: vro.ops.draw.rectangle((0, 0), (12000, 8000))");
     draw.def(
         "polyline",
         [](py::object points, bool closed, py::object canvas) {
@@ -85,8 +85,9 @@ void bindDraw(py::module_ &draw)
             return created(document, Ops::drawPolyline(document, list, closed));
         },
         py::arg("points"), py::arg("closed") = false, py::kw_only(), py::arg("canvas") = py::none(),
-        "Polyline through (x, y) mm points with straight segments; closed=True makes a closed, fillable shape "
-        "(at least 3 points).\nExample: vro.ops.draw.polyline([(0, 0), (8000, 0), (4000, 6000)], closed=True)");
+        "Polyline through (x, y) mm points with straight segments; `closed=True` makes a\n"
+        "closed, fillable shape (at least 3 points).\n"
+        "Example: vro.ops.draw.polyline([(0, 0), (8000, 0), (4000, 6000)], closed=True)");
     draw.def(
         "ellipse",
         [](py::object center, double rx, double ry, double rotation, py::object canvas) {
@@ -129,9 +130,11 @@ void bindDraw(py::module_ &draw)
         },
         py::arg("top_left"), py::arg("text"), py::arg("width") = 0.0, py::arg("height") = 0.0, py::kw_only(),
         py::arg("size_mm") = 0.0, py::arg("canvas") = py::none(),
-        "Text box at its top-left corner (mm); width/height 0 = auto-size. size_mm sets the drawn text height in "
-        "mm directly (recommended on the model canvas, where FontSize is in drawing-scale points); omitting it "
-        "keeps the default point size.\nExample: vro.ops.draw.text((0, 0), 'PLAN', size_mm=200)");
+        "Text box at its top-left corner. width/height 0 = auto-size. size_mm sets the\n"
+        "text's drawn height in mm directly (recommended on the model canvas, where the\n"
+        "FontSize attribute is in DRAWING-SCALE points — a 10 pt label is metres tall in a\n"
+        "1:50 model); omit it to keep the default point size.\n"
+        "Example: vro.ops.draw.text((0, 0), 'PLAN', size_mm=200)");
 }
 
 } // namespace VRO::Scripting

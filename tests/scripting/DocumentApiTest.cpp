@@ -90,6 +90,33 @@ assert repr(doc) == '<vro.Document>' and doc.get('not an id') is None and doc.ge
     EXPECT_FALSE(outside.ok);
 }
 
+TEST(DocumentApi, NamesAreFoundAsTheirKindComparesThem)
+{
+    Drawing d;
+    expectRuns(d, "lookups", QStringLiteral(R"PY(
+stage = doc.add_layer('Stage')
+truss = doc.add_class('RIG-TRUSS')
+sheet.name = 'Plan'
+sheet['Label'] = 'Canvas of the plan'
+cases = [
+    (doc.layer('  stage  '), stage),           # a name is trimmed, case ignored
+    (doc.layer(''), None),
+    (doc.cls('rig-truss'), truss),              # the dashed path
+    (doc.cls(' TRUSS '), truss),                # or the class's own name
+    (doc.sheet('plan'), sheet),                 # the page setup's label
+    (doc.sheet('canvas of the plan'), sheet),   # or the sheet's own
+    (doc.sheet(' plan'), None),                 # a sheet name is not trimmed
+]
+wrong = [(i, got, want) for i, (got, want) in enumerate(cases) if got != want]
+assert not wrong, wrong
+sheet.orientation = 'Landscape '
+assert sheet.orientation == 'landscape'
+sheet.unit = 'Inches'
+raises(ValueError, "unit must be 'mm', 'cm' or 'in'", lambda: setattr(sheet, 'unit', 'ft'))
+assert sheet.unit == 'in'
+)PY"));
+}
+
 TEST(DocumentApi, ClosedDocumentKeepsItsTextsAndRaisesObjectGone)
 {
     Drawing d;
@@ -410,6 +437,79 @@ raises(RuntimeError, None, lambda: doc.import_file('m', options={1: 2}))
                                                      "doc.import_file('m.3ds')\nraise KeyError('stop')\n"));
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(calls.empty()) << "a failed run drops what it queued";
+}
+
+TEST(DocumentApi, AppCallsReachTheHostAndOpenAndNewWaitForTheRun)
+{
+    Drawing d;
+    struct Restore
+    {
+        ~Restore()
+        {
+            host().showStatus = nullptr;
+            host().showError = nullptr;
+            host().openFile = nullptr;
+            host().newDocument = nullptr;
+        }
+    } restore;
+    // Without a window the messages go nowhere and the document actions say so.
+    expectRuns(d, "headless", QStringLiteral(R"PY(
+assert [n for n in ('active_document', 'status', 'error', 'open', 'new', 'wait_idle') if not hasattr(vro.app, n)] == []
+assert vro.app.status('hello') is None and vro.app.error('bad') is None
+raises(RuntimeError, 'open is not available in this host', lambda: vro.app.open('/tmp/a.VRO'))
+raises(RuntimeError, 'new is not available in this host', lambda: vro.app.new())
+)PY"));
+
+    struct Call
+    {
+        QString what;
+        bool transactionOpen;
+    };
+    std::vector<Call> calls;
+    const auto note = [&](const QString &what) { calls.push_back({what, d.doc.hasActiveTransaction()}); };
+    host().showStatus = [&](const QString &text) { note(QStringLiteral("status ") + text); };
+    host().showError = [&](const QString &text) { note(QStringLiteral("error ") + text); };
+    host().openFile = [&](const QString &path) {
+        note(QStringLiteral("open ") + path);
+        return true;
+    };
+    host().newDocument = [&] { note(QStringLiteral("new")); };
+
+    expectRuns(d, "with a host", QStringLiteral(R"PY(
+vro.app.open('/tmp/plan.VRO')
+vro.app.new()
+vro.app.status('working')
+vro.app.error('careful')
+)PY"));
+    const std::vector<std::pair<QString, bool>> wanted = {
+        {QStringLiteral("status working"), true},
+        {QStringLiteral("error careful"), true},
+        {QStringLiteral("open /tmp/plan.VRO"), false},
+        {QStringLiteral("new"), false},
+    };
+    ASSERT_EQ(calls.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(calls[i].what, wanted[i].first);
+        EXPECT_EQ(calls[i].transactionOpen, wanted[i].second)
+            << calls[i].what.toStdString() << (wanted[i].second ? ": waited for the run" : ": ran inside the run");
+    }
+
+    calls.clear();
+    const ScriptResult failed =
+        d.run(QStringLiteral("vro.app.open('/tmp/x.VRO')\nvro.app.new()\nraise KeyError('stop')\n"));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(calls.empty()) << "a failed run never opens nor starts a document";
+
+    // A queued call looks the host up when it runs: a window gone by then
+    // is not called.
+    calls.clear();
+    host().showStatus = [&](const QString &text) {
+        note(QStringLiteral("status ") + text);
+        host().openFile = nullptr;
+    };
+    expectRuns(d, "host gone before the call runs", QStringLiteral("vro.app.open('/tmp/late.VRO')\nvro.app.status('x')\n"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].what, QStringLiteral("status x"));
 }
 
 TEST(DocumentApi, SheetsAddExportAndLookup)

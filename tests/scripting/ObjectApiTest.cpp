@@ -95,7 +95,7 @@ TEST(ObjectApi, EditsNeedARun)
 
     // With no run and no document in the host, nothing is reachable.
     host().activeDocument = nullptr;
-    execOutsideRun(key, QStringLiteral("raises(RuntimeError, 'no document is open', vro.doc)\n"
+    execOutsideRun(key, QStringLiteral("raises(RuntimeError, 'vro.doc(): no document is open', vro.doc)\n"
                                        "assert vro.app.active_document() is None\n"
                                        "raises(RuntimeError, 'no document is open', "
                                        "lambda: vro.ops.draw.line((0, 0), (1, 1)))\n"));
@@ -201,6 +201,7 @@ for bad in (float('nan'), float('inf'), -float('inf'), 1e308):
     raises(ValueError, finite, lambda: vro.ops.draw.text((0, 0), 'A', size_mm=bad))
 for bad in (float('nan'), float('inf')):
     raises(ValueError, finite, lambda: setattr(arc, 'rotation', bad))
+    raises(ValueError, finite, lambda: polyline.__setitem__('Bulges', [0.5, bad]))
     raises(ValueError, finite, lambda: arc.rotate(bad))
     raises(ValueError, finite, lambda: arc.rotate3d('z', bad))
     raises(ValueError, finite, lambda: arc.rotate3d((1, bad, 0), 5))
