@@ -28,16 +28,30 @@ Ops::BooleanOp parseOp(const std::string &word)
     throw py::value_error("op must be 'union', 'difference' or 'intersection' (got '" + word + "')");
 }
 
-// The word is read before any operand, the operands in the order given.
-template <typename Combine>
-py::object combineOperands(py::iterable objects, const std::string &op, Combine combine)
+// The word is read before any operand, the operands in the order given,
+// each checked as it is read, so the first bad one is the one reported.
+template <typename Operand, typename Check, typename Combine>
+py::object combineOperands(py::iterable objects, const std::string &op, Check check, Combine combine)
 {
     Document *document = bridge::opDocument();
     const Ops::BooleanOp operation = parseOp(op);
-    QList<SceneObject *> operands;
+    QList<Operand *> operands;
     for (py::handle item : objects)
-        operands.append(bridge::sceneObjectArg(document, item));
+        operands.append(check(bridge::sceneObjectArg(document, item)));
     return bridge::wrapObject(document, combine(document, operands, operation));
+}
+
+SceneObject2D *twoDOperand(SceneObject *operand)
+{
+    auto *shape = qobject_cast<SceneObject2D *>(operand);
+    if (!shape)
+        throw py::type_error("boolean.combine: every operand must be a 2D shape");
+    return shape;
+}
+
+SceneObject *anyOperand(SceneObject *operand)
+{
+    return operand;
 }
 
 } // namespace
@@ -52,15 +66,9 @@ void fillSolidOps(py::module_ &m)
     boolean.def(
         "combine",
         [](py::iterable objects, const std::string &op) {
-            return combineOperands(objects, op, [](Document *document, const QList<SceneObject *> &operands,
-                                                   Ops::BooleanOp operation) {
-                QList<SceneObject2D *> shapes;
-                for (SceneObject *operand : operands) {
-                    auto *shape = qobject_cast<SceneObject2D *>(operand);
-                    if (!shape)
-                        throw py::type_error("boolean.combine: every operand must be a 2D shape");
-                    shapes.append(shape);
-                }
+            return combineOperands<SceneObject2D>(objects, op, twoDOperand,
+                                                  [](Document *document, const QList<SceneObject2D *> &shapes,
+                                                     Ops::BooleanOp operation) {
                 const UniqueId subject = shapes.isEmpty() ? UniqueId::createNull() : shapes.front()->id();
                 PolylineObject *result = Ops::boolean2D(document, shapes, operation, subject);
                 if (!result)
@@ -77,7 +85,8 @@ void fillSolidOps(py::module_ &m)
     boolean.def(
         "combine_solids",
         [](py::iterable objects, const std::string &op) {
-            return combineOperands(objects, op, [](Document *document, const QList<SceneObject *> &operands,
+            return combineOperands<SceneObject>(objects, op, anyOperand,
+                                                [](Document *document, const QList<SceneObject *> &operands,
                                                    Ops::BooleanOp operation) {
                 SceneObject3D *result = Ops::booleanSolids(document, operands, operation);
                 if (!result)

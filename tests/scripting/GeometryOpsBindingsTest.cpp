@@ -314,6 +314,34 @@ assert S.place_deck((0, 0), width=0, depth=-10).exists
 )PY"));
 }
 
+// combine() reads its operands one by one: the first one that is no 2D shape
+// is reported, whatever comes after it, and nothing is consumed.
+TEST(GeometryOpsBindings, CombineReportsTheFirstOperandThatIsNoShape)
+{
+    OpsDrawing d;
+    d.expectRuns("operand order", QStringLiteral(R"PY(
+B = vro.ops.boolean
+a = vro.ops.draw.rectangle((0, 0), (1000, 1000))
+solid = vro.ops.pushpull.extrude(vro.ops.draw.rectangle((5000, 0), (6000, 1000)), 500)
+gone = vro.ops.draw.rectangle((0, 3000), (100, 3100))
+gone.delete()
+NO_SHAPE = (TypeError, 'boolean.combine: every operand must be a 2D shape')
+GONE = (vro.ObjectGone, None)
+cases = [
+    ([solid, gone], NO_SHAPE),
+    ([a, solid, gone], NO_SHAPE),
+    ([solid, 'no such id'], NO_SHAPE),
+    ([gone, solid], GONE),
+    ([a, gone, solid], GONE),
+]
+count = len(doc.objects())
+for operands, (kind, text) in cases:
+    raises(kind, text, lambda: B.combine(operands))
+    raises(kind, text, lambda: B.combine(iter(operands), op='difference'))
+assert a.exists and solid.exists and len(doc.objects()) == count
+)PY"));
+}
+
 TEST(GeometryOpsBindings, HostileValuesRaise)
 {
     OpsDrawing d;
