@@ -154,6 +154,9 @@ PaperProperties *sheetPaper(const ObjRef &ref);
 // A viewport's visibility overrides {organiser or its name or id: 'visible' |
 // 'grey' | 'hidden' | 0..1} as the compact JSON it stores; None is empty.
 QString viewportVisJson(Document *document, pybind11::handle visibility, const char *typeName, const char *kind);
+// One override value: 'visible' | 'grey' | 'hidden' (and their synonyms) or
+// a number 0..1.
+double visibilityValue(pybind11::handle value);
 void applyPageSetup(PaperProperties *paper, pybind11::handle size, pybind11::handle orientation,
                     pybind11::handle margins, pybind11::handle unit);
 

@@ -12,6 +12,7 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -28,6 +29,10 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -416,6 +421,60 @@ std::optional<ViewPose> viewPose(py::handle view)
     throw py::type_error("view must be a preset string or a (yaw, pitch) pair");
 }
 
+// The organiser a visibility key names: by id among its own kind, else the
+// first of that kind whose Label or Name (or, for a class, dashed path) it is.
+DocumentObject *organiserNamed(Document *document, const QString &type, const QString &text)
+{
+    if (DocumentObject *byId = document->objectById(UniqueId::fromString(text)); byId && byId->typeName() == type)
+        return byId;
+    if (text.isEmpty())
+        return nullptr;
+    const auto same = [&text](const DocumentObject *object, const char *name) {
+        auto *attribute = dynamic_cast<const AttributeString *>(object->attributeByName(QLatin1String(name)));
+        return attribute && attribute->value().compare(text, Qt::CaseInsensitive) == 0;
+    };
+    for (const auto &object : document->objects()) {
+        if (object->typeName() != type)
+            continue;
+        const auto *objectType = qobject_cast<const ObjectType *>(object.get());
+        if (same(object.get(), "Label") || same(object.get(), "Name")
+            || (objectType && objectType->displayPath().compare(text, Qt::CaseInsensitive) == 0))
+            return object.get();
+    }
+    return nullptr;
+}
+
+// The per-viewport overrides of one kind as the compact JSON the viewport
+// stores; fully visible entries are left out, none is the empty text.
+QString visibilityJson(Document *document, py::handle visibility, const char *typeName, const char *word)
+{
+    if (visibility.is_none())
+        return QString();
+    const QString noun = QString::fromLatin1(word);
+    if (!PyDict_Check(visibility.ptr()))
+        throw py::type_error(("the " + noun + " visibility is a dict {" + noun + ": 'visible' | 'grey' | 'hidden'}")
+                                 .toStdString());
+    const QString type = QString::fromLatin1(typeName);
+    QJsonObject map;
+    for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(visibility)) {
+        DocumentObject *target = nullptr;
+        if (PyUnicode_Check(key.ptr())) {
+            const QString text = qstr(key).trimmed();
+            target = organiserNamed(document, type, text);
+            if (!target)
+                throw py::value_error(("no " + noun + " named '" + text + "'").toStdString());
+        } else {
+            target = oneObject(document, key, word);
+            if (target->typeName() != type)
+                throw py::type_error(("expected a " + noun).toStdString());
+        }
+        const double opacity = visibilityValue(value);
+        if (std::fabs(opacity - 1.0) > 0.001)
+            map.insert(target->id().toString(), opacity);
+    }
+    return map.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+}
+
 template <typename A, typename V>
 void store(DocumentObject *object, const char *name, const V &value)
 {
@@ -481,9 +540,9 @@ py::object createViewport(py::object crop, py::object sheet, double scale, py::o
         throw py::value_error("the crop has no area to crop by");
     if (!at.is_none())
         request.position = bridge::scenePoint(at);
-    request.designLayerVisibility = viewportVisJson(document, layers, "DesignLayer", "layer");
-    request.objectTypeVisibility = viewportVisJson(document, classes, "ObjectType", "class");
-    request.departmentVisibility = viewportVisJson(document, departments, "Department", "department");
+    request.designLayerVisibility = visibilityJson(document, layers, "DesignLayer", "layer");
+    request.objectTypeVisibility = visibilityJson(document, classes, "ObjectType", "class");
+    request.departmentVisibility = visibilityJson(document, departments, "Department", "department");
     // Read before the viewport exists, so that a bad view changes nothing.
     const std::optional<ViewPose> pose = viewPose(view);
     if (!pose && !target.is_none())

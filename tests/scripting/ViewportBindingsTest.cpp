@@ -61,9 +61,16 @@ TEST(ViewportBindings, RefusalsComeBeforeAnyChange)
         {"ValueError", "visibility is 'visible', 'grey', 'hidden' or 0..1", "C(shape, layers={'Rigging': 1.5})"},
         {"TypeError", "the layer visibility is a dict {layer: 'visible' | 'grey' | 'hidden'}", "C(shape, layers=5)"},
         {"ValueError", "no sheet named 'Nope'", "C(shape, 'Nope')"},
+        {"ValueError", "no layer named 'Nope'", "C(shape, layers={' Nope ': 'hidden'})"},
+        {"TypeError", "expected a layer", "C(shape, layers={doc.get(TRUSS): 'hidden'})"},
+        {"ValueError", "expected one layer", "C(shape, layers={None: 'hidden'})"},
+        {"TypeError", nullptr, "C(shape, layers={42: 'hidden'})"},
+        {"ValueError", "no class named 'Rigging'", "C(shape, classes={'Rigging': 'grey'})"},
     };
     p.begin();
-    const QString layer = QStringLiteral("LAYER = %1\n").arg(id(p.doc.addDesignLayer(QStringLiteral("Rigging"))));
+    const QString layer = QStringLiteral("LAYER = %1\nTRUSS = %2\n")
+                              .arg(id(p.doc.addDesignLayer(QStringLiteral("Rigging"))),
+                                   id(p.doc.addObjectTypePath(QStringLiteral("RIG-TRUSS"), nullptr)));
     p.end();
     p.expectRefused(names + layer, cases);
 }
@@ -149,6 +156,35 @@ TEST(ViewportBindings, ThreeDimensionalViewAndVisibility)
     ASSERT_TRUE(layers);
     const QJsonObject stored = QJsonDocument::fromJson(layers->value().toUtf8()).object();
     EXPECT_EQ(stored, QJsonObject({{rigging->id().toString(), 0.5}})) << layers->value().toStdString();
+}
+
+TEST(ViewportBindings, VisibilityKeysNameTheirOrganiser)
+{
+    Plan p;
+    p.begin();
+    DocumentObject *rigging = p.doc.addDesignLayer(QStringLiteral("Rigging"));
+    DocumentObject *house = p.doc.addDesignLayer(QStringLiteral("FOH"));
+    house->attributeByName(QStringLiteral("Label"))->fromVariant(QStringLiteral("Front of House"));
+    DocumentObject *moving = p.doc.addObjectTypePath(QStringLiteral("Lighting-Moving Light"), nullptr);
+    DocumentObject *sound = p.doc.addDepartment(QStringLiteral("Sound"));
+    p.end();
+    const ScriptResult result = p.run(QStringLiteral(R"PY(
+RIG, FOH, MOVING, SOUND = %1, %2, %3, %4
+C = lambda **kw: vro.ops.paperwork.create_viewport(((0, 0), (100, 100)), **kw)
+for kw, attribute, expected in (
+        ({'layers': {' rigging ': 'Grey', 'FOH': 'visible'}}, 'DesignLayerVisibility', {RIG: 0.5}),
+        ({'layers': {'front of house': 'hide'}}, 'DesignLayerVisibility', {FOH: 0}),
+        ({'layers': {RIG: 0.25, doc.get(FOH): 'hidden'}}, 'DesignLayerVisibility', {RIG: 0.25, FOH: 0}),
+        ({'layers': {'Rigging': 1.0}}, 'DesignLayerVisibility', None),
+        ({'layers': {'Rigging': 'hidden', doc.get(RIG): 'grey'}}, 'DesignLayerVisibility', {RIG: 0.5}),
+        ({'classes': {'lighting-moving light': 'gray'}}, 'ObjectTypeVisibility', {MOVING: 0.5}),
+        ({'departments': {doc.get(SOUND): 0}}, 'DepartmentVisibility', {SOUND: 0})):
+    stored = C(**kw)[attribute]
+    assert (json.loads(stored) if stored else None) == expected, (kw, stored)
+# An id names its organiser only among organisers of that kind.
+raises(ValueError, "no layer named '%5'", lambda: C(layers={MOVING: 'hidden'}))
+)PY").arg(id(rigging), id(house), id(moving), id(sound), moving->id().toString()).prepend(QStringLiteral("import json\n")));
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
 }
 
 } // namespace
