@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace py = pybind11;
@@ -65,10 +66,24 @@ std::vector<SceneObject *> movable(Document *document, const ObjSet &s)
     return out;
 }
 
-void shiftLocation(SceneObject *scene, const glm::dvec3 &delta)
+// Every new location is worked out and checked before the first is written,
+// so a delta one member cannot take moves none of them; a member listed twice
+// still moves twice.
+void shiftLocations(const std::vector<SceneObject *> &members, const glm::dvec3 &delta)
 {
-    const glm::dvec3 moved = scene->location() + delta;
-    scene->setLocation({finite(moved.x), finite(moved.y), finite(moved.z)});
+    std::vector<std::pair<SceneObject *, glm::dvec3>> moved;
+    std::unordered_map<SceneObject *, size_t> slot;
+    moved.reserve(members.size());
+    for (SceneObject *scene : members) {
+        const auto [it, fresh] = slot.try_emplace(scene, moved.size());
+        if (fresh)
+            moved.emplace_back(scene, scene->location());
+        glm::dvec3 &to = moved[it->second].second;
+        to += delta;
+        to = {finite(to.x), finite(to.y), finite(to.z)};
+    }
+    for (const auto &[scene, to] : moved)
+        scene->setLocation(to);
 }
 
 int moveBy(const ObjSet &s, py::handle dx, py::handle dy, py::handle dz)
@@ -79,8 +94,7 @@ int moveBy(const ObjSet &s, py::handle dx, py::handle dy, py::handle dz)
     const bool hasZ = bridge::xyzArg(dx, dy, dz, d);
     const glm::dvec3 delta(10.0 * d[0], -10.0 * d[1], hasZ ? 10.0 * d[2] : 0.0);
     const std::vector<SceneObject *> members = movable(document, s);
-    for (SceneObject *scene : members)
-        shiftLocation(scene, delta);
+    shiftLocations(members, delta);
     return int(members.size());
 }
 
@@ -101,8 +115,7 @@ int moveTo(const ObjSet &s, py::handle x, py::handle y, py::handle z)
     }
     const glm::dvec3 centre = (lo + hi) * 0.5;
     const glm::dvec3 target(10.0 * p[0], -10.0 * p[1], hasZ ? 10.0 * p[2] : centre.z);
-    for (SceneObject *scene : members)
-        shiftLocation(scene, target - centre);
+    shiftLocations(members, target - centre);
     return int(members.size());
 }
 

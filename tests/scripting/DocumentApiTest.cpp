@@ -333,6 +333,40 @@ TEST(ObjectSetApi, BulkSetConvertsEachMemberByItsOwnDefinition)
     }
 }
 
+// A bulk move that would push one member past the largest coordinate is
+// refused before any member moves, so a script that catches it has no half
+// moved set.
+TEST(ObjectSetApi, AMoveOneMemberCannotTakeMovesNone)
+{
+    Drawing d;
+    HostActions restore;
+    host().selection = [&d] { return QList<UniqueId>{d.arc->id(), d.mesh->id(), d.arc->id()}; };
+    expectRuns(d, "bulk move overflow", QStringLiteral(R"PY(
+a = vro.ops.draw.circle((0, 0), 10)
+b = vro.ops.draw.circle((0, 0), 10)
+s = doc.objects(type='Circle')
+cases = [
+    ((0, 0), (1.5e307, 0), lambda: s.move(0.5e307, 0)),
+    ((0, 0), (0, 1.5e307), lambda: s.move((0, 0.5e307))),
+    ((0, 0, 0), (0, 0, 1.5e307), lambda: s.move(0, 0, 0.5e307)),
+    ((-1.5e307, 0), (1.5e307, 0), lambda: s.move_to(1e307, 0)),
+    ((0, 0, -1.5e307), (0, 0, 1.5e307), lambda: s.move_to(0, 0, -1e307)),
+]
+for place_a, place_b, call in cases:
+    a.location = place_a
+    b.location = place_b
+    before = (a.location, b.location)
+    raises(ValueError, 'value must be finite', call)
+    assert (a.location, b.location) == before, (place_a, place_b, a.location, b.location)
+twice = doc.selection
+assert len(twice) == 3
+assert twice.move(1, 2) == 3 and arc.location == (2.0, 4.0, 0.0) and mesh.location == (1.0, 2.0, 0.0)
+arc.location = (1.2e307, 0)
+raises(ValueError, 'value must be finite', lambda: twice.move(0.3e307, 0))
+assert arc.location == (1.2e307, 0.0, 0.0) and mesh.location == (1.0, 2.0, 0.0), 'the second listing overflows'
+)PY"));
+}
+
 TEST(ObjectSetApi, EditsNeedARunAndSelectionGoesThroughTheHost)
 {
     Drawing d;
