@@ -1084,8 +1084,10 @@ py::object find(py::object region, bool inside, py::object canvas)
     return objectSet(document, kept);
 }
 
-py::dict textExtents(const QString &text, py::object family, double size, bool bold, bool italic)
+// The text as UTF-8 so that bytes and bytearray measure as well as str.
+py::dict textExtents(const std::string &utf8, py::object family, double size, bool bold, bool italic)
 {
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const int pixels = size > 0 ? std::max(1, int(std::min(size * 254.0, double(INT_MAX / 4)))) : 3048;
     QFont font;
     if (!family.is_none()) {

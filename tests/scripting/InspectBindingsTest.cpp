@@ -47,6 +47,9 @@ raises(TypeError, 'expected a scene object (layers and classes have no geometry)
 m = ins.text_extents('a\nb', size=0)
 assert m['lines'] == 2 and ins.text_extents('')['lines'] == 1 and m == ins.text_extents('a\nb', size=12)
 assert m['line_height'] > 0 and m['height'] >= m['line_height']
+# Bytes are read as UTF-8 text.
+assert ins.text_extents(b'a\nb', size=0) == m and ins.text_extents(bytearray('a\nb'.encode()), size=0) == m
+assert ins.text_extents.__doc__.startswith('text_extents(text: str, font: object = None, size: float = 12.0')
 )PY"));
 }
 
