@@ -904,8 +904,11 @@ bool kindKeys(py::dict &item, SceneObject *object, const Ctx &ctx, const glm::dm
         py::list loops;
         for (double size : numbers(object, "LoopSizes")) {
             py::list loop;
-            const long long n = std::isfinite(size) ? (long long)(size) : 0;
-            for (long long i = 0; i < n && next < all.size(); ++i, ++next)
+            // A stored size past the points left takes them all; converting
+            // it unchecked would overflow the integer.
+            const std::size_t left = all.size() - next;
+            const std::size_t n = !(size >= 1.0) ? 0 : size >= double(left) ? left : std::size_t(size);
+            for (std::size_t i = 0; i < n; ++i, ++next)
                 loop.append(at(m, all[next].x, all[next].y));
             loops.append(loop);
         }
