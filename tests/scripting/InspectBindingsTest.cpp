@@ -432,3 +432,52 @@ assert items['deep nest'] == [], items['deep nest']
 }
 
 } // namespace
+
+namespace {
+
+// Which sheets the overview lists and under what name, what an empty canvas
+// reports, how count tables break ties and sum the rest, and colours with
+// and without alpha.
+TEST(InspectBindings, OverviewOfSheetsAndCountTables)
+{
+    Plan p;
+    p.begin();
+    for (int i = 0; i < 5; ++i) {
+        p.line(0, i, 10, i);
+        p.text(QStringLiteral("t"), 0, 20 + i);
+    }
+    auto *a = p.doc.addObject<ArcObject>();
+    setStored<AttributeFloat>(a, "Radius", 10.0);
+    p.doc.setActiveContainer(p.sheet); // out of the model's counts
+    LineObject *tinted = p.line(0, 50, 10, 50);
+    setStored<AttributeFloat>(tinted, "StrokeWidth", 1.0);
+    setStored<AttributeInt>(tinted, "StrokeColor", int(0x80FF0000));
+    auto *unnamed = p.doc.addObject<PaperProperties>();
+    unnamed->setLabel(QString());
+    auto *unnamedCanvas = p.doc.addObject<GeneralSceneDescription>();
+    unnamedCanvas->setLabel(QStringLiteral("Canvas B"));
+    unnamedCanvas->paperSetupLink().setLink(unnamed);
+    auto *noCanvas = p.doc.addObject<PaperProperties>();
+    noCanvas->setLabel(QStringLiteral("Never opened"));
+    p.doc.setActiveContainer(p.model);
+    for (const char *name : {"first", "second", "third"})
+        p.definition(QString::fromLatin1(name));
+    p.end();
+    p.runReading("overview", QStringLiteral("tinted = %1\n").arg(id(tinted)) + QStringLiteral(R"PY(
+o = vro.inspect.overview(max_items=1)
+names = [c['name'] for c in o['canvases']]
+assert names == ['Model', 'Sheet 1', 'Canvas B'], names
+model = o['canvases'][0]
+assert list(model['types'].items()) == [('Line', 5), ('(2 more)', 6)], model['types']
+assert list(vro.inspect.overview(max_items=3)['canvases'][0]['types'].items()) == [('Line', 5), ('Text', 5), ('Arc', 1)]
+empty = o['canvases'][2]
+assert empty == {'name': 'Canvas B', 'objects': 0, 'extents': None, 'size': None, 'types': {}, 'classes': {},
+                 'top_level_texts': 0, 'sheet': True}, empty
+assert [b.get('name') for b in vro.inspect.blocks(limit=1)] == ['first', None] and vro.inspect.blocks(limit=1)[1] == {'omitted': 2}
+assert vro.inspect.blocks(limit=0) == [{'omitted': 3}]
+(line,) = vro.inspect.geometry(of=tinted)
+assert line['stroke'] == '#80FF0000', line
+)PY"));
+}
+
+} // namespace
