@@ -288,10 +288,11 @@ const std::vector<CheckDef> &registry()
     return table;
 }
 
+// bytes and bytearray names are UTF-8 text.
 QString nameOf(py::handle item)
 {
     if (PyBytes_Check(item.ptr()) || PyByteArray_Check(item.ptr())) {
-        const std::string bytes = py::cast<std::string>(py::bytes(py::reinterpret_borrow<py::object>(item)));
+        const std::string bytes = py::cast<std::string>(item);
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     }
     return py::cast<QString>(item);

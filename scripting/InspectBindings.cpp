@@ -904,8 +904,11 @@ bool kindKeys(py::dict &item, SceneObject *object, const Ctx &ctx, const glm::dm
         py::list loops;
         for (double size : numbers(object, "LoopSizes")) {
             py::list loop;
-            const long long n = std::isfinite(size) ? (long long)(size) : 0;
-            for (long long i = 0; i < n && next < all.size(); ++i, ++next)
+            // A stored size past the points left takes them all; converting
+            // it unchecked would overflow the integer.
+            const std::size_t left = all.size() - next;
+            const std::size_t n = !(size >= 1.0) ? 0 : size >= double(left) ? left : std::size_t(size);
+            for (std::size_t i = 0; i < n; ++i, ++next)
                 loop.append(at(m, all[next].x, all[next].y));
             loops.append(loop);
         }
@@ -1084,8 +1087,10 @@ py::object find(py::object region, bool inside, py::object canvas)
     return objectSet(document, kept);
 }
 
-py::dict textExtents(const QString &text, py::object family, double size, bool bold, bool italic)
+// The text as UTF-8 so that bytes and bytearray measure as well as str.
+py::dict textExtents(const std::string &utf8, py::object family, double size, bool bold, bool italic)
 {
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const int pixels = size > 0 ? std::max(1, int(std::min(size * 254.0, double(INT_MAX / 4)))) : 3048;
     QFont font;
     if (!family.is_none()) {

@@ -52,7 +52,7 @@ except ValueError as e:
 raises(ValueError, "unknown check 'DMX' (see vro.check.__doc__ for the list)", lambda: vro.check(['DMX']))
 raises(TypeError, None, lambda: vro.check(5))
 raises(RuntimeError, None, lambda: vro.check([5]))
-assert vro.check([b'dmx']) == vro.check(['dmx'])
+assert vro.check([b'dmx']) == vro.check([bytearray(b'dmx')]) == vro.check(['dmx'])
 # The scope is resolved only for the per-canvas checks.
 assert vro.check(['dmx'], 'Nope') == vro.check(['dmx'])
 raises(ValueError, "no sheet named 'Nope'", lambda: vro.check(['text_overflow'], 'Nope'))

@@ -3,7 +3,11 @@
 // and the block listing, each call leaving the document untouched.
 #include "InspectFixture.h"
 
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <chrono>
 
@@ -47,6 +51,9 @@ raises(TypeError, 'expected a scene object (layers and classes have no geometry)
 m = ins.text_extents('a\nb', size=0)
 assert m['lines'] == 2 and ins.text_extents('')['lines'] == 1 and m == ins.text_extents('a\nb', size=12)
 assert m['line_height'] > 0 and m['height'] >= m['line_height']
+# Bytes are read as UTF-8 text.
+assert ins.text_extents(b'a\nb', size=0) == m and ins.text_extents(bytearray('a\nb'.encode()), size=0) == m
+assert ins.text_extents.__doc__.startswith('text_extents(text: str, font: object = None, size: float = 12.0')
 )PY"));
 }
 
@@ -304,6 +311,173 @@ except KeyError as e:
 assert vro.inspect.geometry(region=(200, 200, 300, 300)) == []
 )PY")
                                  .arg(id(top)));
+}
+
+} // namespace
+
+namespace {
+
+// Every kind of geometry item with the keys that depend on stored values:
+// the fill rules, the arc sweep and the bulges under a mirror, the hatch
+// loops, the text keys, the viewport scale and the depth limit.
+TEST(InspectBindings, GeometryItemsOfEveryKind)
+{
+    Plan p;
+    p.begin();
+    QString ids; // label: id, as a Python dict's items
+    auto named = [&ids](SceneObject *object, const char *label) {
+        ids += QStringLiteral("'%1': %2, ").arg(QLatin1String(label), id(object));
+        return object;
+    };
+    auto closedFill = [&p, &named](const char *label, double opacity) {
+        RectangleObject *r = p.rect(0, 0, 10, 10);
+        named(r, label);
+        setStored<AttributeBool>(r, "IsClosed", true);
+        setStored<AttributeFloat>(r, "FillOpacity", opacity);
+        setStored<AttributeInt>(r, "FillColor", int(0x8000FF00));
+        return r;
+    };
+    closedFill("half", 0.5);
+    closedFill("opaque", 1.0);
+    closedFill("clear", 0.0);
+    LineObject *closedLine = p.line(0, 0, 1, 1);
+    named(closedLine, "closed line");
+    setStored<AttributeBool>(closedLine, "IsClosed", true);
+    setStored<AttributeFloat>(closedLine, "FillOpacity", 1.0);
+
+    auto arc = [&p, &named](const char *label, bool mirrored) {
+        auto *a = p.doc.addObject<ArcObject>();
+        named(a, label);
+        setStored<AttributeFloat>(a, "Radius", 100.0);
+        setStored<AttributeFloat>(a, "StartAngle", 0.0);
+        setStored<AttributeFloat>(a, "EndAngle", kPi / 2);
+        if (mirrored)
+            a->setScale({-1.0, 1.0, 1.0});
+    };
+    arc("arc", false);
+    arc("mirrored arc", true);
+
+    auto polyline = [&p, &named](const char *label, std::vector<double> bulges, bool mirrored) {
+        auto *l = p.doc.addObject<PolylineObject>();
+        named(l, label);
+        setStored<AttributeVectorList>(l, "Points", std::vector<glm::dvec3>{{0, 0, 0}, {100, 0, 0}, {100, -100, 0}});
+        setStored<AttributeFloatList>(l, "Bulges", bulges);
+        if (mirrored)
+            l->setScale({-1.0, 1.0, 1.0});
+    };
+    polyline("straight", {0.0, 0.0, 0.0}, false);
+    polyline("bulged", {1.0, 0.123456, 0.0}, false);
+    polyline("mirrored bulge", {1.0, 0.0, 0.0}, true);
+
+    auto hatch = [&p, &named](const char *label, std::vector<double> loops) {
+        auto *h = p.doc.addObject<HatchObject>();
+        named(h, label);
+        setStored<AttributeVectorList>(h, "Points",
+                                       std::vector<glm::dvec3>{{0, 0, 0}, {10, 0, 0}, {10, -10, 0}, {0, -10, 0}});
+        setStored<AttributeFloatList>(h, "LoopSizes", loops);
+        setStored<AttributeInt>(h, "FillColor", int(0xFF0000FF));
+    };
+    hatch("open hatch", {3.0, 0.0, -2.0, 5.0});
+    hatch("huge loop", {1e300});
+
+    TextObject *plain = p.text(QStringLiteral("plain"), 0, 0);
+    named(plain, "plain text");
+    TextObject *boxed = p.text(QStringLiteral("boxed"), 0, 0, 40, 10);
+    named(boxed, "boxed text");
+    setStored<AttributeInt>(boxed, "Alignment", 2);
+
+    auto viewport = [&p, &named](const char *label, double scale) {
+        auto *v = p.doc.addObject<Viewport>();
+        named(v, label);
+        setStored<AttributeFloat>(v, "SourceScale", scale);
+    };
+    viewport("fifty", 50.0);
+    viewport("almost fifty", 49.6);
+
+    // Seventeen groups deep: the line sits below the last level looked at.
+    SceneObject *deepest = p.line(0, 0, 1, 0);
+    named(deepest, "too deep");
+    for (int level = 0; level < 17; ++level) {
+        auto *group = p.doc.addObject<SceneGroup>();
+        p.intoGroup(group, deepest);
+        deepest = group;
+    }
+    named(deepest, "deep nest");
+    p.end();
+    p.runReading("kinds", QStringLiteral("ids = {%1}\n").arg(ids) + QStringLiteral(R"PY(
+items = {}
+for label, oid in ids.items():
+    got = vro.inspect.geometry(of=oid)
+    items[label] = got[0] if len(got) == 1 else got
+cases = [
+    ('half', 'fill', '#8000FF00'), ('half', 'fill_opacity', 0.5),
+    ('opaque', 'fill', '#8000FF00'), ('opaque', 'fill_opacity', None),
+    ('clear', 'fill', None), ('closed line', 'fill', None),
+    ('arc', 'sweep', 90.0), ('mirrored arc', 'sweep', -90.0),
+    ('arc', 'start', (10.0, 0.0)), ('arc', 'end', (0.0, 10.0)), ('arc', 'mid', (7.07, 7.07)),
+    ('straight', 'bulges', None), ('bulged', 'bulges', [-1.0, -0.12346, 0.0]),
+    ('mirrored bulge', 'bulges', [1.0, 0.0, 0.0]),
+    ('open hatch', 'fill', '#0000FF'),
+    ('open hatch', 'loops', [[(0.0, 0.0), (1.0, 0.0), (1.0, 1.0)], [], [], [(0.0, 1.0)]]),
+    ('huge loop', 'loops', [[(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]]),
+    ('plain text', 'align', None), ('plain text', 'box', None),
+    ('boxed text', 'align', 'right'), ('boxed text', 'box', (40.0, 10.0)),
+    ('fifty', 'scale', '1:50'), ('almost fifty', 'scale', '1:50'),
+]
+for label, key, want in cases:
+    item = items[label]
+    assert item.get(key) == want, (label, key, item)
+assert items['deep nest'] == [], items['deep nest']
+)PY"));
+}
+
+} // namespace
+
+namespace {
+
+// Which sheets the overview lists and under what name, what an empty canvas
+// reports, how count tables break ties and sum the rest, and colours with
+// and without alpha.
+TEST(InspectBindings, OverviewOfSheetsAndCountTables)
+{
+    Plan p;
+    p.begin();
+    for (int i = 0; i < 5; ++i) {
+        p.line(0, i, 10, i);
+        p.text(QStringLiteral("t"), 0, 20 + i);
+    }
+    auto *a = p.doc.addObject<ArcObject>();
+    setStored<AttributeFloat>(a, "Radius", 10.0);
+    p.doc.setActiveContainer(p.sheet); // out of the model's counts
+    LineObject *tinted = p.line(0, 50, 10, 50);
+    setStored<AttributeFloat>(tinted, "StrokeWidth", 1.0);
+    setStored<AttributeInt>(tinted, "StrokeColor", int(0x80FF0000));
+    auto *unnamed = p.doc.addObject<PaperProperties>();
+    unnamed->setLabel(QString());
+    auto *unnamedCanvas = p.doc.addObject<GeneralSceneDescription>();
+    unnamedCanvas->setLabel(QStringLiteral("Canvas B"));
+    unnamedCanvas->paperSetupLink().setLink(unnamed);
+    auto *noCanvas = p.doc.addObject<PaperProperties>();
+    noCanvas->setLabel(QStringLiteral("Never opened"));
+    p.doc.setActiveContainer(p.model);
+    for (const char *name : {"first", "second", "third"})
+        p.definition(QString::fromLatin1(name));
+    p.end();
+    p.runReading("overview", QStringLiteral("tinted = %1\n").arg(id(tinted)) + QStringLiteral(R"PY(
+o = vro.inspect.overview(max_items=1)
+names = [c['name'] for c in o['canvases']]
+assert names == ['Model', 'Sheet 1', 'Canvas B'], names
+model = o['canvases'][0]
+assert list(model['types'].items()) == [('Line', 5), ('(2 more)', 6)], model['types']
+assert list(vro.inspect.overview(max_items=3)['canvases'][0]['types'].items()) == [('Line', 5), ('Text', 5), ('Arc', 1)]
+empty = o['canvases'][2]
+assert empty == {'name': 'Canvas B', 'objects': 0, 'extents': None, 'size': None, 'types': {}, 'classes': {},
+                 'top_level_texts': 0, 'sheet': True}, empty
+assert [b.get('name') for b in vro.inspect.blocks(limit=1)] == ['first', None] and vro.inspect.blocks(limit=1)[1] == {'omitted': 2}
+assert vro.inspect.blocks(limit=0) == [{'omitted': 3}]
+(line,) = vro.inspect.geometry(of=tinted)
+assert line['stroke'] == '#80FF0000', line
+)PY"));
 }
 
 } // namespace
