@@ -169,7 +169,15 @@ PythonTool::PythonTool(py::handle object, QObject *parent)
     });
     self.attr("_vro_typed_active") = py::cpp_function([guard] { return guard && guard->typedEntryActive(); });
     self.attr("_vro_typed_text") = py::cpp_function([guard] { return guard ? guard->typedText : QString(); });
-    self.attr("_vro_option") = py::cpp_function([guard](const QString &key) -> py::object {
+    self.attr("_vro_option") = py::cpp_function([guard](py::handle given) -> py::object {
+        // Bytes name a key as well as text does, as elsewhere in vro.
+        QString key;
+        if (PyBytes_Check(given.ptr()) || PyByteArray_Check(given.ptr()))
+            key = QString::fromUtf8(py::cast<std::string>(given));
+        else if (PyUnicode_Check(given.ptr()))
+            key = py::cast<QString>(given);
+        else
+            throw py::type_error("option(): the key must be a str");
         if (!guard)
             return py::none();
         for (const NumericOption &option : guard->numericOpts)

@@ -238,6 +238,14 @@ TEST_F(PyTools, ClassAttributesBecomeTheNativeTool)
     EXPECT_FALSE(tool->needsMouseTracking());
     EXPECT_EQ(run(QStringLiteral("(o.option('gap'), o.option('count'), o.option('flip'), o.option('none'))")),
               QStringLiteral("(2000.0, 2000.0, True, None)"));
+    // Keys given as bytes read as UTF-8 text; anything else is no key.
+    EXPECT_EQ(run(QStringLiteral("(o.option(b'gap'), o.option(bytearray(b'flip')), o.option(b'none'))")),
+              QStringLiteral("(2000.0, True, None)"));
+    for (const char *key : {"5", "None", "['gap']"}) {
+        const ScriptResult wrong = attempt(QStringLiteral("o.option(%1)").arg(QLatin1String(key)));
+        EXPECT_FALSE(wrong.ok) << key;
+        EXPECT_TRUE(wrong.error.contains(QStringLiteral("TypeError"))) << key << ": " << wrong.error.toStdString();
+    }
     tool->setInsertionMode(1);
     EXPECT_EQ(run(QStringLiteral("(o.mode, o.mode_name, o.typed_active, o.typed_text)")),
               QStringLiteral("(1, 'Centre', False, '')"));
