@@ -532,6 +532,7 @@ void PythonTool::ensurePreview() const
     cachedLine = QLineF();
     cachedText = QString();
     cachedTextPos = QPointF();
+    cachedTextPlaced = false;
     if (!isLive())
         return;
     py::gil_scoped_acquire gil;
@@ -564,8 +565,10 @@ void PythonTool::ensurePreview() const
                     cachedPath.lineTo(points[i]);
             }
         cachedText = attrStr(preview, "readout");
-        if (py::hasattr(preview, "readout_at") && !preview.attr("readout_at").is_none())
+        if (py::hasattr(preview, "readout_at") && !preview.attr("readout_at").is_none()) {
             cachedTextPos = sceneFromMm(preview.attr("readout_at"));
+            cachedTextPlaced = true;
+        }
     } catch (py::error_already_set &error) {
         writeUnraisable(error, "vro.Tool.preview");
     } catch (const std::exception &error) {
@@ -596,7 +599,9 @@ QString PythonTool::previewText() const
 QPointF PythonTool::previewTextPos() const
 {
     ensurePreview();
-    return cachedTextPos;
+    // The canvas puts the readout where the tool says; one the script did not
+    // place stays by the cursor, as vro.Preview promises.
+    return cachedTextPlaced ? cachedTextPos : readoutPos(rawPoint);
 }
 
 QString PythonTool::warningForView(double viewScale, const QSize &viewSize) const

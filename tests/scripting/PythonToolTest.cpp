@@ -486,6 +486,11 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
         "        return shown.get('w')\n"
         "p = P()\n"), QStringLiteral("p"));
     ASSERT_NE(tool, nullptr);
+    // A readout without a place of its own stands by the cursor, 18 pixels
+    // off like the built-in tools' readouts, not at the drawing's origin.
+    tool->viewScale = 2.0;
+    tool->rawPoint = QPointF(300, -400);
+    const QPointF byCursor(309, -391);
     struct Case
     {
         const char *what;
@@ -496,19 +501,21 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
         QPointF at;
     };
     const std::vector<Case> cases = {
-        {"none", QStringLiteral("None"), QLineF(), {}, QString(), QPointF()},
+        {"none", QStringLiteral("None"), QLineF(), {}, QString(), byCursor},
         {"one segment and readout", QStringLiteral("vro.Preview(lines=[((0, 0), (100, 0))], readout='100 mm')"),
-         QLineF(0, 0, 1000, 0), {}, QStringLiteral("100 mm"), QPointF()},
+         QLineF(0, 0, 1000, 0), {}, QStringLiteral("100 mm"), byCursor},
         {"second segment to the path",
          QStringLiteral("vro.Preview(lines=[((0, 0), (100, 0)), ((0, 0), (0, 10))])"), QLineF(0, 0, 1000, 0),
-         {QPolygonF({QPointF(0, 0), QPointF(0, -100)})}, QStringLiteral(""), QPointF()},
+         {QPolygonF({QPointF(0, 0), QPointF(0, -100)})}, QStringLiteral(""), byCursor},
         {"polyline, short items skipped",
          QStringLiteral("vro.Preview(lines=[((1, 1),)], paths=[[(0, 0), (10, 0), (10, 10)], [(5, 5)]], "
                         "readout_at=(5, 5))"),
          QLineF(), {QPolygonF({QPointF(0, 0), QPointF(100, 0), QPointF(100, -100)})}, QStringLiteral(""),
          QPointF(50, -50)},
+        {"readout at the origin", QStringLiteral("vro.Preview(readout='0 mm', readout_at=(0, 0))"), QLineF(), {},
+         QStringLiteral("0 mm"), QPointF()},
         {"bad point cuts it off", QStringLiteral("vro.Preview(lines=[((0, 0), (1, 0)), ((0, 0), ('x', 0))])"),
-         QLineF(0, 0, 10, 0), {}, QString(), QPointF()},
+         QLineF(0, 0, 10, 0), {}, QString(), byCursor},
     };
     for (const Case &c : cases) {
         run(QStringLiteral("shown['p'] = %1").arg(c.preview));
@@ -522,6 +529,8 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
     const QString calls = run(QStringLiteral("calls[0]"));
     tool->previewLine();
     tool->previewPath(2.0);
+    tool->rawPoint = QPointF(1000, 1000);
+    EXPECT_EQ(tool->previewTextPos(), QPointF(1009, 1009)); // it follows the cursor
     EXPECT_EQ(run(QStringLiteral("calls[0]")), calls); // no change, no call
     run(QStringLiteral("p.refresh()"));
     tool->previewLine();
