@@ -657,3 +657,87 @@ TEST_F(PyTools, UiCallsRaiseHeadlessAndConvertPicks)
     run(QStringLiteral("vro.ui.edit_text('%1')\nvro.ui.edit_text(vro.doc().get('%1'))").arg(bare));
     EXPECT_EQ(edited, (QList<UniqueId>{UniqueId::fromString(bare), UniqueId::fromString(bare)}));
 }
+
+TEST_F(PyTools, ActivationCancelAndDoubleClickReachTheirHandlers)
+{
+    PythonTool *tool = registered(QStringLiteral(
+        "calls = []\n"
+        "fail = {'on': None}\n"
+        "class A(vro.Tool):\n"
+        "    name = 'Stages'\n"
+        "    typed_fields = ['length']\n"
+        "    def _note(self, what):\n"
+        "        calls.append(what)\n"
+        "        if fail['on'] == what:\n"
+        "            raise ValueError('broke in ' + what)\n"
+        "    def on_activate(self):\n"
+        "        self._note('activate')\n"
+        "    def on_deactivate(self):\n"
+        "        self._note('deactivate')\n"
+        "    def on_cancel(self):\n"
+        "        self._note('cancel')\n"
+        "    def on_double_click(self, e):\n"
+        "        self._note('double')\n"
+        "        vro.add_line(0, 0, 10, 0)\n"
+        "a = A()\n"), QStringLiteral("a"));
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy repaints(tool, &Tool::previewChanged);
+    QSignalSpy errors(tool, &Tool::errorRaised);
+
+    // Each stage clears what it should and asks for a new preview, also when
+    // its handler fails; the failure is reported and nothing else happens.
+    struct Stage
+    {
+        const char *what;
+        std::function<void()> act;
+        bool typedKept;
+    };
+    const std::vector<Stage> stages = {
+        {"activate", [&] { tool->activate(&doc); }, true},
+        {"cancel", [&] { tool->cancelGesture(&doc); }, false},
+        {"deactivate", [&] { tool->deactivate(); }, false},
+    };
+    for (const bool failing : {false, true}) {
+        for (const Stage &s : stages) {
+            run(QStringLiteral("calls.clear()\nfail['on'] = %1").arg(failing ? QStringLiteral("'%1'").arg(QLatin1String(s.what))
+                                                                          : QStringLiteral("None")));
+            ScriptManager::instance().outputLines.clear();
+            tool->setTypedValueText(QStringLiteral("12"));
+            repaints.clear();
+            errors.clear();
+            s.act();
+            EXPECT_EQ(run(QStringLiteral("calls")), QStringLiteral("['%1']").arg(QLatin1String(s.what))) << s.what;
+            EXPECT_GE(repaints.count(), 1) << s.what;
+            EXPECT_EQ(tool->typedText.isEmpty(), !s.typedKept) << s.what;
+            ASSERT_EQ(errors.count(), failing ? 1 : 0) << s.what;
+            if (failing) {
+                EXPECT_EQ(errors.first().first().toString(), QStringLiteral("ValueError: broke in %1").arg(QLatin1String(s.what)))
+                    << s.what;
+                ASSERT_EQ(errorsPosted().size(), 1) << s.what;
+                EXPECT_TRUE(errorsPosted().first().startsWith(QStringLiteral("Tool Stages: "))) << s.what;
+            }
+            EXPECT_TRUE(doc.undoStackNames().isEmpty()) << s.what;
+        }
+    }
+
+    run(QStringLiteral("fail['on'] = None"));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    EXPECT_TRUE(tool->mouseDoubleClickEvent(&twice, QPointF(), &doc));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Tool: Stages")});
+
+    // Released, the native part still runs and Python is not called.
+    run(QStringLiteral("calls.clear()"));
+    tool->releasePython();
+    for (const Stage &s : stages) {
+        tool->setTypedValueText(QStringLiteral("12"));
+        repaints.clear();
+        s.act();
+        EXPECT_GE(repaints.count(), 1) << s.what;
+        EXPECT_EQ(tool->typedText.isEmpty(), !s.typedKept) << s.what;
+    }
+    EXPECT_FALSE(tool->mouseDoubleClickEvent(&twice, QPointF(), &doc));
+    EXPECT_EQ(run(QStringLiteral("calls")), QStringLiteral("[]"));
+    EXPECT_EQ(lines(), 1);
+}
