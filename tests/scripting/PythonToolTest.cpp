@@ -150,6 +150,13 @@ TEST_F(PyTools, IdsRegistryAndReplacement)
     EXPECT_TRUE(unrelated.ok) << unrelated.error.toStdString();
     EXPECT_EQ(tools::count(), base.toInt() + 2);
 
+    // A run that registers and then fails keeps its tool.
+    const ScriptResult failedRun =
+        attempt(QStringLiteral("class K(vro.Tool):\n    name = 'Kept'\nvro.register_tool(K)\nraise ValueError('late')"));
+    EXPECT_FALSE(failedRun.ok);
+    EXPECT_NE(tools::find(QStringLiteral("session.Kept")), nullptr);
+    EXPECT_EQ(run(QStringLiteral("vro.unregister_tool('session.Kept')")), QStringLiteral("True"));
+
     // A toolbox that finds no place for the tool: nothing is recorded, and
     // the earlier tool of that id is gone already.
     ScriptHost refusing;
