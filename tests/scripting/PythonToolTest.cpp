@@ -596,6 +596,46 @@ TEST_F(PyTools, TypedValuesReachOnTyped)
     }
 }
 
+TEST_F(PyTools, TypedEntryFromTheKeysIsOneStepOrNoTrace)
+{
+    PythonTool *tool = registered(QStringLiteral(
+        "keys = []\n"
+        "fail = [False]\n"
+        "class T(vro.Tool):\n"
+        "    name = 'Typed Line'\n"
+        "    typed_fields = ['length']\n"
+        "    def on_key(self, e):\n"
+        "        keys.append(e.key)\n"
+        "    def on_typed(self, values):\n"
+        "        vro.add_line(0, 0, values[0], 0)\n"
+        "        if fail[0]:\n"
+        "            raise ValueError('no length')\n"), QStringLiteral("T"));
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy errors(tool, &Tool::errorRaised);
+    auto type = [&](const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
+            EXPECT_TRUE(tool->keyPressEvent(&key, &doc)) << text.toStdString();
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        EXPECT_TRUE(tool->keyPressEvent(&enter, &doc)) << text.toStdString();
+    };
+    type(QStringLiteral("1500"));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Tool: Typed Line")});
+    EXPECT_EQ(run(QStringLiteral("keys")), QStringLiteral("[]")); // typed entry took them all
+    EXPECT_EQ(errors.count(), 0);
+
+    run(QStringLiteral("fail[0] = True"));
+    tool->clearTypedValue();
+    type(QStringLiteral("20"));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Tool: Typed Line")});
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.first().first().toString(), QStringLiteral("ValueError: no length"));
+}
+
 TEST_F(PyTools, UiCallsRaiseHeadlessAndConvertPicks)
 {
     struct Headless
