@@ -76,6 +76,8 @@ public:
     // Filled from the script manager's last scan each time it opens.
     void rebuildMenu(QMenu *menu)
     {
+        // clear() keeps the submenus it made last time as children.
+        qDeleteAll(menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
         menu->clear();
         ScriptManager &manager = ScriptManager::instance();
         menu->addAction(tr("Python &Console"), this, [this] { showConsole(); });

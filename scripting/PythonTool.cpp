@@ -169,7 +169,15 @@ PythonTool::PythonTool(py::handle object, QObject *parent)
     });
     self.attr("_vro_typed_active") = py::cpp_function([guard] { return guard && guard->typedEntryActive(); });
     self.attr("_vro_typed_text") = py::cpp_function([guard] { return guard ? guard->typedText : QString(); });
-    self.attr("_vro_option") = py::cpp_function([guard](const QString &key) -> py::object {
+    self.attr("_vro_option") = py::cpp_function([guard](py::handle given) -> py::object {
+        // Bytes name a key as well as text does, as elsewhere in vro.
+        QString key;
+        if (PyBytes_Check(given.ptr()) || PyByteArray_Check(given.ptr()))
+            key = QString::fromUtf8(py::cast<std::string>(given));
+        else if (PyUnicode_Check(given.ptr()))
+            key = py::cast<QString>(given);
+        else
+            throw py::type_error("option(): the key must be a str");
         if (!guard)
             return py::none();
         for (const NumericOption &option : guard->numericOpts)
@@ -524,6 +532,7 @@ void PythonTool::ensurePreview() const
     cachedLine = QLineF();
     cachedText = QString();
     cachedTextPos = QPointF();
+    cachedTextPlaced = false;
     if (!isLive())
         return;
     py::gil_scoped_acquire gil;
@@ -556,8 +565,10 @@ void PythonTool::ensurePreview() const
                     cachedPath.lineTo(points[i]);
             }
         cachedText = attrStr(preview, "readout");
-        if (py::hasattr(preview, "readout_at") && !preview.attr("readout_at").is_none())
+        if (py::hasattr(preview, "readout_at") && !preview.attr("readout_at").is_none()) {
             cachedTextPos = sceneFromMm(preview.attr("readout_at"));
+            cachedTextPlaced = true;
+        }
     } catch (py::error_already_set &error) {
         writeUnraisable(error, "vro.Tool.preview");
     } catch (const std::exception &error) {
@@ -588,7 +599,9 @@ QString PythonTool::previewText() const
 QPointF PythonTool::previewTextPos() const
 {
     ensurePreview();
-    return cachedTextPos;
+    // The canvas puts the readout where the tool says; one the script did not
+    // place stays by the cursor, as vro.Preview promises.
+    return cachedTextPlaced ? cachedTextPos : readoutPos(rawPoint);
 }
 
 QString PythonTool::warningForView(double viewScale, const QSize &viewSize) const

@@ -88,6 +88,7 @@ private:
     mutable QLineF cachedLine;
     mutable QString cachedText;
     mutable QPointF cachedTextPos;
+    mutable bool cachedTextPlaced = false; // the preview said where its readout stands
     std::optional<ChordSnap> currentChord;
     std::unique_ptr<RigMemberCache> rigCache;
     int handlerDepth = 0;

@@ -693,6 +693,14 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     EXPECT_EQ(entries(plugins), (QStringList{"Broken  (failed) [x] *", "Plain *", "Tools 1.2 [x] *"}));
     EXPECT_TRUE(menuEntry(plugins, QStringLiteral("Broken  (failed)"))->toolTip().contains(QStringLiteral("no luck")));
     EXPECT_EQ(menuEntry(plugins, QStringLiteral("Tools 1.2"))->toolTip(), QStringLiteral("Tidy things"));
+    // Every opening rebuilds the menu; the submenu of the last build is the only one left.
+    for (int i = 0; i < 3; ++i)
+        entries(menu);
+    plugins = menuEntry(menu, QStringLiteral("&Plugins"))->menu();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_EQ(menu->findChildren<QMenu *>().size(), 1);
+    // Beside what the menus list, only the Scripts menu's own entry in the menu bar.
+    EXPECT_EQ(menu->findChildren<QAction *>().size(), menu->actions().size() + plugins->actions().size() + 1);
     menuEntry(plugins, QStringLiteral("Plain"))->toggle();
     EXPECT_TRUE(manager.plugins.size() == 3 && [&] {
         for (const auto &plugin : manager.plugins)

@@ -156,6 +156,18 @@ TEST(ScriptingEndToEnd, EditTextOpensTheCanvasEditorAfterTheRun)
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(test::waitUntil([&] { return view->textEditor && view->textEditor->editedObject() == made; }, 5000));
     EXPECT_EQ(window.document()->undoStackNames().last(), QStringLiteral("Label it"));
+
+    // While the user types into it, an automation request waits its turn.
+    EXPECT_EQ(Scripting::ui::busyReason(&window), QStringLiteral("a text object is being edited on the canvas"));
+    const int objects = int(window.document()->objects().size());
+    const mcp::McpPythonResult refused = Scripting::ui::runAutomationPython(
+        QPointer<MainWindow>(&window), QStringLiteral("vro.add_line(0, 0, 100, 0)"), QStringLiteral("Draw"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.startsWith(
+        QStringLiteral("VRO Quillet is busy: a text object is being edited on the canvas.")))
+        << refused.error.toStdString();
+    EXPECT_EQ(int(window.document()->objects().size()), objects);
+    EXPECT_EQ(window.document()->undoStackNames().last(), QStringLiteral("Label it"));
 }
 
 

@@ -221,3 +221,51 @@ TEST_F(Console, OutputKindsLinesAndFollowing)
     panel.append(QStringLiteral("stays"), Kind::Output);
     EXPECT_EQ(bar->value(), 10);
 }
+
+TEST_F(Console, ThemeSwitchRecoloursEveryLineIncludingTheWelcome)
+{
+    ThemeManager &themes = ThemeManager::instance();
+    const std::string original(themes.palette().name);
+    PythonConsolePanel panel(nullptr);
+    panel.append(QStringLiteral("boom"), Kind::Error);
+    panel.append(QStringLiteral("x = 1"), Kind::Input);
+    const UiTheme::Palette before = themes.palette();
+    themes.setTheme(original == "Dark" ? "Light" : "Dark");
+    const UiTheme::Palette &after = themes.palette();
+    ASSERT_NE(before.textDisabled, after.textDisabled);
+    ASSERT_NE(before.highlight, after.highlight);
+    EXPECT_EQ(colourOfBlock(panel, 0), after.textDisabled); // the welcome's two lines
+    EXPECT_EQ(colourOfBlock(panel, 1), after.textDisabled);
+    EXPECT_EQ(colourOfBlock(panel, 2), after.error);
+    EXPECT_EQ(colourOfBlock(panel, 3), after.highlight);
+    EXPECT_EQ(panel.shownLines().size(), 3);
+    themes.setTheme(original);
+}
+
+TEST_F(Console, PlainKeysNeverReachTheWindowsShortcuts)
+{
+    PythonConsolePanel panel(nullptr);
+    struct Case
+    {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"letter", Qt::Key_D, Qt::NoModifier, true},
+        {"shifted letter", Qt::Key_D, Qt::ShiftModifier, true},
+        {"delete", Qt::Key_Delete, Qt::NoModifier, true},
+        {"function key", Qt::Key_F5, Qt::NoModifier, true},
+        {"page key", Qt::Key_PageDown, Qt::ShiftModifier, true},
+        {"meta letter", Qt::Key_K, Qt::MetaModifier, true},
+        {"ctrl", Qt::Key_S, Qt::ControlModifier, false},
+        {"alt", Qt::Key_F, Qt::AltModifier, false},
+    };
+    for (const Case &c : cases) {
+        QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers);
+        override.ignore(); // as the application sends it
+        QCoreApplication::sendEvent(panel.input(), &override);
+        EXPECT_EQ(override.isAccepted(), c.taken) << c.what;
+    }
+}

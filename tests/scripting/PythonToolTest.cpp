@@ -150,6 +150,13 @@ TEST_F(PyTools, IdsRegistryAndReplacement)
     EXPECT_TRUE(unrelated.ok) << unrelated.error.toStdString();
     EXPECT_EQ(tools::count(), base.toInt() + 2);
 
+    // A run that registers and then fails keeps its tool.
+    const ScriptResult failedRun =
+        attempt(QStringLiteral("class K(vro.Tool):\n    name = 'Kept'\nvro.register_tool(K)\nraise ValueError('late')"));
+    EXPECT_FALSE(failedRun.ok);
+    EXPECT_NE(tools::find(QStringLiteral("session.Kept")), nullptr);
+    EXPECT_EQ(run(QStringLiteral("vro.unregister_tool('session.Kept')")), QStringLiteral("True"));
+
     // A toolbox that finds no place for the tool: nothing is recorded, and
     // the earlier tool of that id is gone already.
     ScriptHost refusing;
@@ -238,6 +245,14 @@ TEST_F(PyTools, ClassAttributesBecomeTheNativeTool)
     EXPECT_FALSE(tool->needsMouseTracking());
     EXPECT_EQ(run(QStringLiteral("(o.option('gap'), o.option('count'), o.option('flip'), o.option('none'))")),
               QStringLiteral("(2000.0, 2000.0, True, None)"));
+    // Keys given as bytes read as UTF-8 text; anything else is no key.
+    EXPECT_EQ(run(QStringLiteral("(o.option(b'gap'), o.option(bytearray(b'flip')), o.option(b'none'))")),
+              QStringLiteral("(2000.0, True, None)"));
+    for (const char *key : {"5", "None", "['gap']"}) {
+        const ScriptResult wrong = attempt(QStringLiteral("o.option(%1)").arg(QLatin1String(key)));
+        EXPECT_FALSE(wrong.ok) << key;
+        EXPECT_TRUE(wrong.error.contains(QStringLiteral("TypeError"))) << key << ": " << wrong.error.toStdString();
+    }
     tool->setInsertionMode(1);
     EXPECT_EQ(run(QStringLiteral("(o.mode, o.mode_name, o.typed_active, o.typed_text)")),
               QStringLiteral("(1, 'Centre', False, '')"));
@@ -478,6 +493,11 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
         "        return shown.get('w')\n"
         "p = P()\n"), QStringLiteral("p"));
     ASSERT_NE(tool, nullptr);
+    // A readout without a place of its own stands by the cursor, 18 pixels
+    // off like the built-in tools' readouts, not at the drawing's origin.
+    tool->viewScale = 2.0;
+    tool->rawPoint = QPointF(300, -400);
+    const QPointF byCursor(309, -391);
     struct Case
     {
         const char *what;
@@ -488,19 +508,21 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
         QPointF at;
     };
     const std::vector<Case> cases = {
-        {"none", QStringLiteral("None"), QLineF(), {}, QString(), QPointF()},
+        {"none", QStringLiteral("None"), QLineF(), {}, QString(), byCursor},
         {"one segment and readout", QStringLiteral("vro.Preview(lines=[((0, 0), (100, 0))], readout='100 mm')"),
-         QLineF(0, 0, 1000, 0), {}, QStringLiteral("100 mm"), QPointF()},
+         QLineF(0, 0, 1000, 0), {}, QStringLiteral("100 mm"), byCursor},
         {"second segment to the path",
          QStringLiteral("vro.Preview(lines=[((0, 0), (100, 0)), ((0, 0), (0, 10))])"), QLineF(0, 0, 1000, 0),
-         {QPolygonF({QPointF(0, 0), QPointF(0, -100)})}, QStringLiteral(""), QPointF()},
+         {QPolygonF({QPointF(0, 0), QPointF(0, -100)})}, QStringLiteral(""), byCursor},
         {"polyline, short items skipped",
          QStringLiteral("vro.Preview(lines=[((1, 1),)], paths=[[(0, 0), (10, 0), (10, 10)], [(5, 5)]], "
                         "readout_at=(5, 5))"),
          QLineF(), {QPolygonF({QPointF(0, 0), QPointF(100, 0), QPointF(100, -100)})}, QStringLiteral(""),
          QPointF(50, -50)},
+        {"readout at the origin", QStringLiteral("vro.Preview(readout='0 mm', readout_at=(0, 0))"), QLineF(), {},
+         QStringLiteral("0 mm"), QPointF()},
         {"bad point cuts it off", QStringLiteral("vro.Preview(lines=[((0, 0), (1, 0)), ((0, 0), ('x', 0))])"),
-         QLineF(0, 0, 10, 0), {}, QString(), QPointF()},
+         QLineF(0, 0, 10, 0), {}, QString(), byCursor},
     };
     for (const Case &c : cases) {
         run(QStringLiteral("shown['p'] = %1").arg(c.preview));
@@ -514,6 +536,8 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
     const QString calls = run(QStringLiteral("calls[0]"));
     tool->previewLine();
     tool->previewPath(2.0);
+    tool->rawPoint = QPointF(1000, 1000);
+    EXPECT_EQ(tool->previewTextPos(), QPointF(1009, 1009)); // it follows the cursor
     EXPECT_EQ(run(QStringLiteral("calls[0]")), calls); // no change, no call
     run(QStringLiteral("p.refresh()"));
     tool->previewLine();
@@ -570,6 +594,46 @@ TEST_F(PyTools, TypedValuesReachOnTyped)
                   QStringLiteral("(True, '%1')").arg(c.text))
             << c.what;
     }
+}
+
+TEST_F(PyTools, TypedEntryFromTheKeysIsOneStepOrNoTrace)
+{
+    PythonTool *tool = registered(QStringLiteral(
+        "keys = []\n"
+        "fail = [False]\n"
+        "class T(vro.Tool):\n"
+        "    name = 'Typed Line'\n"
+        "    typed_fields = ['length']\n"
+        "    def on_key(self, e):\n"
+        "        keys.append(e.key)\n"
+        "    def on_typed(self, values):\n"
+        "        vro.add_line(0, 0, values[0], 0)\n"
+        "        if fail[0]:\n"
+        "            raise ValueError('no length')\n"), QStringLiteral("T"));
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy errors(tool, &Tool::errorRaised);
+    auto type = [&](const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
+            EXPECT_TRUE(tool->keyPressEvent(&key, &doc)) << text.toStdString();
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        EXPECT_TRUE(tool->keyPressEvent(&enter, &doc)) << text.toStdString();
+    };
+    type(QStringLiteral("1500"));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Tool: Typed Line")});
+    EXPECT_EQ(run(QStringLiteral("keys")), QStringLiteral("[]")); // typed entry took them all
+    EXPECT_EQ(errors.count(), 0);
+
+    run(QStringLiteral("fail[0] = True"));
+    tool->clearTypedValue();
+    type(QStringLiteral("20"));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Tool: Typed Line")});
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.first().first().toString(), QStringLiteral("ValueError: no length"));
 }
 
 TEST_F(PyTools, UiCallsRaiseHeadlessAndConvertPicks)
@@ -639,4 +703,88 @@ TEST_F(PyTools, UiCallsRaiseHeadlessAndConvertPicks)
     const QString bare = id.mid(1, id.size() - 2);
     run(QStringLiteral("vro.ui.edit_text('%1')\nvro.ui.edit_text(vro.doc().get('%1'))").arg(bare));
     EXPECT_EQ(edited, (QList<UniqueId>{UniqueId::fromString(bare), UniqueId::fromString(bare)}));
+}
+
+TEST_F(PyTools, ActivationCancelAndDoubleClickReachTheirHandlers)
+{
+    PythonTool *tool = registered(QStringLiteral(
+        "calls = []\n"
+        "fail = {'on': None}\n"
+        "class A(vro.Tool):\n"
+        "    name = 'Stages'\n"
+        "    typed_fields = ['length']\n"
+        "    def _note(self, what):\n"
+        "        calls.append(what)\n"
+        "        if fail['on'] == what:\n"
+        "            raise ValueError('broke in ' + what)\n"
+        "    def on_activate(self):\n"
+        "        self._note('activate')\n"
+        "    def on_deactivate(self):\n"
+        "        self._note('deactivate')\n"
+        "    def on_cancel(self):\n"
+        "        self._note('cancel')\n"
+        "    def on_double_click(self, e):\n"
+        "        self._note('double')\n"
+        "        vro.add_line(0, 0, 10, 0)\n"
+        "a = A()\n"), QStringLiteral("a"));
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy repaints(tool, &Tool::previewChanged);
+    QSignalSpy errors(tool, &Tool::errorRaised);
+
+    // Each stage clears what it should and asks for a new preview, also when
+    // its handler fails; the failure is reported and nothing else happens.
+    struct Stage
+    {
+        const char *what;
+        std::function<void()> act;
+        bool typedKept;
+    };
+    const std::vector<Stage> stages = {
+        {"activate", [&] { tool->activate(&doc); }, true},
+        {"cancel", [&] { tool->cancelGesture(&doc); }, false},
+        {"deactivate", [&] { tool->deactivate(); }, false},
+    };
+    for (const bool failing : {false, true}) {
+        for (const Stage &s : stages) {
+            run(QStringLiteral("calls.clear()\nfail['on'] = %1").arg(failing ? QStringLiteral("'%1'").arg(QLatin1String(s.what))
+                                                                          : QStringLiteral("None")));
+            ScriptManager::instance().outputLines.clear();
+            tool->setTypedValueText(QStringLiteral("12"));
+            repaints.clear();
+            errors.clear();
+            s.act();
+            EXPECT_EQ(run(QStringLiteral("calls")), QStringLiteral("['%1']").arg(QLatin1String(s.what))) << s.what;
+            EXPECT_GE(repaints.count(), 1) << s.what;
+            EXPECT_EQ(tool->typedText.isEmpty(), !s.typedKept) << s.what;
+            ASSERT_EQ(errors.count(), failing ? 1 : 0) << s.what;
+            if (failing) {
+                EXPECT_EQ(errors.first().first().toString(), QStringLiteral("ValueError: broke in %1").arg(QLatin1String(s.what)))
+                    << s.what;
+                ASSERT_EQ(errorsPosted().size(), 1) << s.what;
+                EXPECT_TRUE(errorsPosted().first().startsWith(QStringLiteral("Tool Stages: "))) << s.what;
+            }
+            EXPECT_TRUE(doc.undoStackNames().isEmpty()) << s.what;
+        }
+    }
+
+    run(QStringLiteral("fail['on'] = None"));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    EXPECT_TRUE(tool->mouseDoubleClickEvent(&twice, QPointF(), &doc));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Tool: Stages")});
+
+    // Released, the native part still runs and Python is not called.
+    run(QStringLiteral("calls.clear()"));
+    tool->releasePython();
+    for (const Stage &s : stages) {
+        tool->setTypedValueText(QStringLiteral("12"));
+        repaints.clear();
+        s.act();
+        EXPECT_GE(repaints.count(), 1) << s.what;
+        EXPECT_EQ(tool->typedText.isEmpty(), !s.typedKept) << s.what;
+    }
+    EXPECT_FALSE(tool->mouseDoubleClickEvent(&twice, QPointF(), &doc));
+    EXPECT_EQ(run(QStringLiteral("calls")), QStringLiteral("[]"));
+    EXPECT_EQ(lines(), 1);
 }
