@@ -189,6 +189,16 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
 // The 3D view loads a stored conversion's component as QML: a row whose
 // stored components hold script is placed without them, saying so, while
 // the converter's own are installed as stored.
+// Six significant digits would trace a far-off drop as 1.23457e+06.
+TEST_F(GlobalLibrarySourceImport, ThePlacementTraceGivesTheDropPointExactly)
+{
+    const QString row = gdtfRow();
+    LogCapture log;
+    ASSERT_TRUE(import(row, QPointF(1234567.25, -0.125)));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("  place   :")),
+              QStringList{QStringLiteral("  place   : gdtf-fixture on panel (item %1 @(1234567.25,-0.125))").arg(row)});
+}
+
 TEST_F(GlobalLibrarySourceImport, StoredConversionsHoldingScriptAreNotInstalled)
 {
     const QString row = gdtfRow();
