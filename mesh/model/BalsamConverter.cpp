@@ -72,17 +72,17 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
                                                  const QString &outputDir)
 {
     Result r;
+    const QString exe = executablePath();
+    if (exe.isEmpty()) {
+        r.error = QStringLiteral("balsam executable not found");
+        return r;
+    }
     if (bytes.isEmpty()) {
         r.error = QStringLiteral("empty model bytes");
         return r;
     }
     if (const QString why = meshconversion::refusal(bytes); !why.isEmpty()) {
         r.error = why;
-        return r;
-    }
-    const QString exe = executablePath();
-    if (exe.isEmpty()) {
-        r.error = QStringLiteral("balsam executable not found");
         return r;
     }
     QString source;
