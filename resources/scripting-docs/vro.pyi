@@ -296,6 +296,18 @@ class app:  # submodule
     def active_document() -> object:
         'The active document, or None when none is open.'
     @staticmethod
+    def error(message: str) -> None:
+        'Show an error in the status bar.'
+    @staticmethod
+    def new() -> None:
+        'Start a new document. Runs after the script finishes.'
+    @staticmethod
+    def open(path: str) -> None:
+        'Open a .VRO file. Runs after the script finishes.'
+    @staticmethod
+    def status(message: str) -> None:
+        'Show a message in the status bar.'
+    @staticmethod
     def wait_idle() -> None:
         'Block until pending viewport and sheet renders are done; returns at once'
 
