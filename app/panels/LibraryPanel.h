@@ -331,6 +331,7 @@ private:
     void runDeferredRebuild();
     // Pills, tree and grid at once, in place of a pending deferred rebuild.
     void rebuildNow();
+    void rebuildListing();
     void applyViewMode(int mode);
     void applyThumbSize(int px);
     void applyTheme();

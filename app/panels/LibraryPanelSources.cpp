@@ -235,9 +235,18 @@ void LibraryPanel::refreshUserLibrary()
 
 void LibraryPanel::rebuildNow()
 {
-    // Callers expect the listing to follow now, not on a later turn; the
-    // pills come first, so that the grid the tree fills is filtered by them,
-    // and the deferred rebuild is then spared.
+    // A hidden panel keeps the rebuild its refresh left pending for when it is
+    // shown, so imports and edits behind a closed dock cost no listing.
+    if (!isVisible())
+        return;
+    // Shown, callers expect the listing to follow now, not on a later turn.
+    rebuildListing();
+}
+
+void LibraryPanel::rebuildListing()
+{
+    // The pills come first, so that the grid the tree fills is filtered by
+    // them, and the deferred rebuild is then spared.
     rebuildTypePills();
     rebuildTree();
     rebuildPending = false;

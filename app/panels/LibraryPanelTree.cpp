@@ -265,10 +265,10 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
     LibrarySource *source = sourceById(sourceId);
     if (!source)
         return false;
-    if (rebuildPending) {
-        rebuildPending = false;
-        rebuildTree();
-    }
+    // A reveal must see what the sources now hold, pills included, even
+    // behind a hidden dock.
+    if (rebuildPending)
+        rebuildListing();
     QString folder;
     bool found = false;
     for (const LibraryItem &item : allItemsOf(source))

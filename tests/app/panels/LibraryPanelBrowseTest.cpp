@@ -45,12 +45,21 @@ QStringList sourceIds(LibraryPanel &panel)
     return ids;
 }
 
+// A hidden panel lists nothing until shown, so suites that read the listing
+// show it first.
+void showPanel(LibraryPanel &panel)
+{
+    panel.show();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }, 2000));
+}
+
 } // namespace
 
 TEST(LibraryPanelBrowse, RevealFindsDocumentAssetsEvenBehindASearch)
 {
     Document doc;
     LibraryPanel panel;
+    showPanel(panel);
     panel.setDocument(&doc);
     Asset *chair = addAsset(doc, QStringLiteral("Chair"));
     Asset *desk = addAsset(doc, QStringLiteral("Desk"));
@@ -93,6 +102,7 @@ TEST(LibraryPanelBrowse, DoubleClickOnADocumentAssetAsksToOpenIt)
 {
     Document doc;
     LibraryPanel panel;
+    showPanel(panel);
     panel.setDocument(&doc);
     Asset *chair = addAsset(doc, QStringLiteral("Chair"));
     panel.refreshAssets();
@@ -154,10 +164,12 @@ TEST(LibraryPanelBrowse, ListingFollowsTheBoundDocumentWhenShown)
     addAsset(second, QStringLiteral("Truss"));
     addAsset(second, QStringLiteral("Deck"));
     LibraryPanel panel;
+    showPanel(panel);
     panel.setDocument(&first);
     panel.refreshAssets();
     ASSERT_EQ(panel.itemList()->count(), 1);
     // Hidden, the panel only notes the change; shown, it rebuilds once.
+    panel.hide();
     panel.setDocument(&second);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel.itemList()->count(), 1);
@@ -216,6 +228,7 @@ TEST(LibraryPanelBrowse, TypePillsAndTheQueryNarrowTheList)
     panel.addLibrarySource(std::make_shared<FixedSource>(QList<LibraryItem>{
         fixedItem("Oak", "texture", {QStringLiteral("wood")}), fixedItem("Chair", "2d-object", {QStringLiteral("wood")}),
         fixedItem("Spot", "gdtf", {QStringLiteral("old")})}));
+    showPanel(panel);
     panel.refreshAssets();
     panel.navigateToFolder(QStringLiteral("fixed"), QString());
     EXPECT_EQ(visibleNames(panel), (QStringList{"Chair", "Oak", "Spot"}));
@@ -288,6 +301,8 @@ TEST(LibraryPanelBrowse, ARefreshOffersThePillsOfTheTypesItBrings)
     panel.setDocument(&doc);
     panel.setAssetStore(&assets);
     panel.setUserLibrary(&store);
+    panel.show();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }, 2000));
     const auto hasPill = [&panel](const char *text) {
         for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
             if (button->text() == QLatin1String(text))
@@ -306,6 +321,46 @@ TEST(LibraryPanelBrowse, ARefreshOffersThePillsOfTheTypesItBrings)
                      .isEmpty());
     panel.refreshAssets();
     EXPECT_TRUE(hasPill("3D Objects"));
+}
+
+// Behind a hidden dock a refresh lists nothing until the panel is shown, and
+// a reveal, which must find what the sources now hold, brings the pills too.
+TEST(LibraryPanelBrowse, AHiddenPanelListsWhenShownOrWhenItRevealsAnItem)
+{
+    LibraryContentRegistry::instance().ensureBuiltins();
+    QSettings().remove(QStringLiteral("Library/typePillsHidden"));
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    Document doc;
+    DocumentAssetStore assets;
+    LibraryPanel panel;
+    panel.setDocument(&doc);
+    panel.setAssetStore(&assets);
+    panel.setUserLibrary(&store);
+    const auto hasPill = [&panel](const char *text) {
+        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+            if (button->text() == QLatin1String(text))
+                return true;
+        return false;
+    };
+    const int rebuilds = panel.rebuildCount();
+
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("tag-row"), QStringLiteral("Channel Tag"), QStringLiteral("{}"), {},
+                                  QStringLiteral("data-tag-style"), QString(), {}, {}));
+    panel.refreshUserLibrary();
+    EXPECT_FALSE(hasPill("Data Tag Styles"));
+    ASSERT_TRUE(panel.revealItem(QStringLiteral("global"), QStringLiteral("tag-row")));
+    EXPECT_TRUE(hasPill("Data Tag Styles"));
+
+    ASSERT_FALSE(assets.importRawData(QByteArray("glTF"), QStringLiteral("model/gltf-binary"), QStringLiteral("Deck"))
+                     .isEmpty());
+    panel.refreshAssets();
+    EXPECT_FALSE(hasPill("3D Objects"));
+    EXPECT_EQ(panel.rebuildCount(), rebuilds);
+    panel.show();
+    emit panel.visibilityChanged(true);
+    EXPECT_TRUE(test::waitUntil([&] { return hasPill("3D Objects"); }, 2000));
 }
 
 // A stored mount is the folder as it was chosen: a name that ends in a space
