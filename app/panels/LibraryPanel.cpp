@@ -296,8 +296,7 @@ void LibraryPanel::buildWidgets()
         updateCountLabel();
         // An open preview follows the current tile.
         if (popup) {
-            popup->close();
-            popup = nullptr;
+            closePreviewPopup();
             togglePreviewPopup();
         }
     });
@@ -488,10 +487,7 @@ bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
             navigateHistory(press->button() == Qt::BackButton ? -1 : 1);
             return true;
         }
-        if (popup) {
-            popup->close();
-            popup = nullptr;
-        }
+        closePreviewPopup();
     }
     if (grid && watched == grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -515,8 +511,7 @@ bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Escape && popup) {
-            popup->close();
-            popup = nullptr;
+            closePreviewPopup();
             return true;
         }
     }

@@ -186,6 +186,8 @@ public:
     QToolButton *developerButton() const { return devButton; }
     // Opens a large picture of the current tile, or closes the open one.
     void togglePreviewPopup();
+    // Closes an open preview and forgets it.
+    void closePreviewPopup();
     QWidget *previewPopup() const { return popup; }
     void showDragCard(const QPixmap &image);
     void positionDragCard();

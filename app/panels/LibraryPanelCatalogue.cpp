@@ -184,11 +184,18 @@ void LibraryPanel::hideDragCard()
         card->hide();
 }
 
+void LibraryPanel::closePreviewPopup()
+{
+    if (!popup)
+        return;
+    popup->close();
+    popup = nullptr;
+}
+
 void LibraryPanel::togglePreviewPopup()
 {
     if (popup) {
-        popup->close();
-        popup = nullptr;
+        closePreviewPopup();
         return;
     }
     QListWidgetItem *tile = grid ? grid->currentItem() : nullptr;

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -177,6 +178,15 @@ TEST_F(LibraryPanelCatalogue, SpaceOpensTheLargePreviewAndEscapeClosesIt)
     EXPECT_FALSE(labels[0]->pixmap().isNull());
     EXPECT_TRUE(labels[1]->text().startsWith(QStringLiteral("Spot\nType: ")));
     QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(panel.previewPopup());
+
+    QTest::keyClick(grid, Qt::Key_Space);
+    const QPointer<QWidget> open = panel.previewPopup();
+    ASSERT_TRUE(open);
+    panel.closePreviewPopup();
+    EXPECT_FALSE(panel.previewPopup());
+    EXPECT_TRUE(!open || !open->isVisible());
+    panel.closePreviewPopup(); // nothing open: nothing to do
     EXPECT_FALSE(panel.previewPopup());
 }
 

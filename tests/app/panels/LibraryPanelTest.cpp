@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QListWidget>
+#include <QPixmapCache>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
@@ -510,6 +511,12 @@ TEST(LibraryPanel, ThumbnailsAreFilledNearestTheMiddleInBatchesOfTwenty)
     // Tiles without a picture are asked once, so the batches end.
     QCoreApplication::processEvents();
     EXPECT_EQ(source->asked.size(), 80);
+    // A resolved picture is kept under the panel's own cache key.
+    const int side = panel.itemList()->item(0)->data(Qt::DecorationRole).value<QPixmap>().width();
+    QPixmap kept;
+    EXPECT_TRUE(QPixmapCache::find(
+        QStringLiteral("vro-lib|%1|p|item00|%2").arg(panel.structureGeneration()).arg(side), &kept));
+    EXPECT_EQ(kept.width(), side);
 }
 
 TEST(LibraryPanel, TheSearchFieldKeepsItsWidthBesideTheBreadcrumb)
