@@ -267,6 +267,9 @@ public:
     // --- sessions
     const std::vector<std::unique_ptr<DocumentSession>> &documentSessions() const { return sessions; }
     int activeSession() const { return activeSessionIndex; }
+    // The active tab's file and title; empty when no tab is active.
+    QString activeDocumentFilePath() const;
+    QString activeDocumentTitle() const;
     // The session showing path (another session than `exceptIndex`), or -1.
     int sessionIndexForPath(const QString &path, int exceptIndex = -1) const;
     void activateSession(int index);

@@ -191,11 +191,8 @@ void MainWindow::installAutomationHost()
                 *error = QStringLiteral("No active document.");
             return QJsonObject();
         }
-        const int index = window->activeSession();
-        const auto &all = window->documentSessions();
-        const bool known = index >= 0 && size_t(index) < all.size();
-        return mcp::documentSummary(*window->document(), known ? all[size_t(index)]->filePath : QString(),
-                                    known ? all[size_t(index)]->tabTitle : QString());
+        return mcp::documentSummary(*window->document(), window->activeDocumentFilePath(),
+                                    window->activeDocumentTitle());
     });
     automationService->setCapture([window](const QString &view, const QJsonObject &options, QString *error) {
         if (!window)

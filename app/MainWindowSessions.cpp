@@ -47,6 +47,18 @@ bool samePath(const QString &a, const QString &b)
 
 } // namespace
 
+QString MainWindow::activeDocumentFilePath() const
+{
+    const bool known = activeSessionIndex >= 0 && size_t(activeSessionIndex) < sessions.size();
+    return known ? sessions[size_t(activeSessionIndex)]->filePath : QString();
+}
+
+QString MainWindow::activeDocumentTitle() const
+{
+    const bool known = activeSessionIndex >= 0 && size_t(activeSessionIndex) < sessions.size();
+    return known ? sessions[size_t(activeSessionIndex)]->tabTitle : QString();
+}
+
 int MainWindow::sessionIndexForPath(const QString &path, int exceptIndex) const
 {
     if (path.isEmpty())

@@ -285,19 +285,28 @@ TEST(MainWindowSessions, TheWindowFilePathIsThePathOfTheActiveDocument)
     const QString path = writeDocument(dir.filePath(QStringLiteral("Plot.VRO")), 1);
     MainWindow window;
     EXPECT_TRUE(window.windowFilePath().isEmpty());
+    EXPECT_TRUE(window.activeDocumentFilePath().isEmpty());
+    const QString untitled = window.activeDocumentTitle();
+    EXPECT_TRUE(untitled.startsWith(QStringLiteral("Untitled"))) << untitled.toStdString();
     ASSERT_TRUE(window.openFile(path, false));
     EXPECT_EQ(window.windowFilePath(), path);
+    EXPECT_EQ(window.activeDocumentFilePath(), path);
+    EXPECT_EQ(window.activeDocumentTitle(), QStringLiteral("Plot.VRO"));
 
     EXPECT_EQ(fileNamePlaceholder(window), QStringLiteral("Plot.VRO"));
 
     window.onNewDocument();
     EXPECT_TRUE(window.windowFilePath().isEmpty()) << "an untitled tab has no file";
+    EXPECT_TRUE(window.activeDocumentFilePath().isEmpty());
+    EXPECT_TRUE(window.activeDocumentTitle().startsWith(QStringLiteral("Untitled")));
     window.activateSession(0);
     EXPECT_EQ(window.windowFilePath(), path);
     const QString renamed = dir.filePath(QStringLiteral("Renamed.VRO"));
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(renamed, &error)) << error.toStdString();
     EXPECT_EQ(window.windowFilePath(), renamed);
+    EXPECT_EQ(window.activeDocumentFilePath(), renamed);
+    EXPECT_EQ(window.activeDocumentTitle(), QStringLiteral("Renamed.VRO"));
 }
 
 // A floated dock sits in a window of its own, which names no file; the
