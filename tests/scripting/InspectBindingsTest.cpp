@@ -481,3 +481,53 @@ assert line['stroke'] == '#80FF0000', line
 }
 
 } // namespace
+
+namespace {
+
+// find's two tests at their edges, its arguments, and clusters that join
+// corner to corner or through a chain and sort into rows by their top edges.
+TEST(InspectBindings, FindAtTheRegionEdgesAndClusterRows)
+{
+    Plan p;
+    p.begin();
+    RectangleObject *box = p.rect(0, 0, 100, 50);
+    RectangleObject *beside = p.rect(100, 0, 20, 20); // shares the box's right edge
+    p.end();
+    p.runReading("find", QStringLiteral("box, beside = %1, %2\n").arg(id(box), id(beside)) + QStringLiteral(R"PY(
+ids = lambda s: [o.id for o in s]
+assert ids(vro.inspect.find((0, 0, 100, 50), inside=True)) == [box]
+assert ids(vro.inspect.find((0, 0, 100, 50))) == [box, beside]
+assert ids(vro.inspect.find((100, 0, 120, 20), inside=True)) == [beside]
+assert ids(vro.inspect.find((0, 0, 100, 50), None)) == [box, beside]
+assert ids(vro.inspect.find((0, 0, 100, 50), 1)) == [box]
+raises(TypeError, None, lambda: vro.inspect.find((0, 0, 1, 1), 'yes'))
+try:
+    vro.inspect.text_extents('a', font=5)
+    raise AssertionError('a font that is no string')
+except RuntimeError as e:
+    assert e.args[0].startswith('Unable to cast Python instance of type '), e.args
+)PY"));
+
+    Plan q;
+    q.begin();
+    // Corner to corner, 10 mm apart in both directions: one cluster.
+    q.rect(0, 0, 10, 10);
+    q.rect(20, 20, 10, 10);
+    // A chain: each within 10 mm of the next, the ends far apart.
+    q.rect(200, 0, 10, 10);
+    q.rect(215, 0, 10, 10);
+    q.rect(230, 0, 10, 10);
+    // A lower top edge within the gap still sorts into the first row.
+    q.rect(100, 0, 10, 25);
+    q.end();
+    q.runReading("rows", QStringLiteral(R"PY(
+cs = vro.inspect.clusters(gap=10)
+assert [(c['bounds'], c['count']) for c in cs] == [
+    ((0.0, 0.0, 30.0, 30.0), 2), ((100.0, 0.0, 110.0, 25.0), 1), ((200.0, 0.0, 240.0, 10.0), 3)], cs
+assert [c['index'] for c in cs] == [0, 1, 2]
+assert len(vro.inspect.clusters(gap=4.9)) == 6
+assert vro.inspect.geometry() != [] and vro.inspect.clusters(of=[]) == []
+)PY"));
+}
+
+} // namespace
