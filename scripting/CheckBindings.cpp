@@ -12,7 +12,6 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/organisation/ObjectType.h"
-#include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
 
@@ -175,14 +174,10 @@ void checkLayersClasses(Document *document, Sink &sink)
 
 // --- fixtures
 
+// Fixture fields read as the run loads read theirs: a plain decimal or nothing.
 std::optional<double> numValue(const DocumentObject *object, const QString &key)
 {
-    const QString text = DataTagFields::rawValue(object, key).trimmed();
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (text.isEmpty() || !ok)
-        return std::nullopt;
-    return value;
+    return fieldNumber(object, key);
 }
 
 void checkDmx(Document *document, Sink &sink)

@@ -10,6 +10,8 @@
 
 #include <QTextDocument>
 
+#include <cmath>
+
 using namespace inspecttest;
 
 namespace {
@@ -268,6 +270,49 @@ TEST(CheckBindings, FixturesWithoutPowerOrWeight)
                          .arg(c.message ? QStringLiteral("['%1']").arg(QLatin1String(c.message))
                                         : QStringLiteral("[]")));
     }
+}
+
+// Field texts as an importer or a user leaves them: only a whole decimal
+// number counts, so units, a comma, words and the infinities read as missing.
+TEST(CheckBindings, FixtureFieldsCountOnlyWhenTheyReadAsNumbers)
+{
+    const struct
+    {
+        const char *watts, *kg;
+        const char *message;
+    } cases[] = {
+        {"1,5", "12 kg", "Fixture has no power or weight data (GDTF)."},
+        {" 750 ", "12.5", nullptr},
+        {"7.5e2", "+12.5", nullptr},
+        {"inf", "12.5", "Fixture has no power data (GDTF)."},
+        {"750", "-inf", "Fixture has no weight data (GDTF)."},
+        {"nan", "", "Fixture has no power or weight data (GDTF)."},
+        {"0x10", "twelve", "Fixture has no power or weight data (GDTF)."},
+    };
+    for (const auto &c : cases) {
+        Plan p;
+        p.begin();
+        auto *f = p.doc.addObject<LightingDevice>();
+        for (const char *key : {"wattage", "weight"}) {
+            AttributeDefinition text;
+            text.key = QString::fromLatin1(key);
+            f->addDynamicAttribute(text);
+        }
+        setStored<AttributeString>(f, "wattage", QString::fromLatin1(c.watts));
+        setStored<AttributeString>(f, "weight", QString::fromLatin1(c.kg));
+        p.end();
+        p.runReading(c.watts, QStringLiteral("found = [f['message'] for f in vro.check(['fixtures_missing_data'])]\n"
+                                             "assert found == %1, found\n")
+                                  .arg(c.message ? QStringLiteral("['%1']").arg(QLatin1String(c.message))
+                                                 : QStringLiteral("[]")));
+    }
+    // A stored infinity is no power either.
+    Plan p;
+    p.begin();
+    fixture(p, 1, 1, 1, INFINITY, 12.5);
+    p.end();
+    p.runReading("infinite float", QStringLiteral("found = [f['message'] for f in vro.check(['fixtures_missing_data'])]\n"
+                                                  "assert found == ['Fixture has no power data (GDTF).'], found\n"));
 }
 
 TEST(CheckBindings, FindingsStopAtFiveHundredEarlierChecksFirst)
