@@ -151,6 +151,37 @@ assert vro.check(['overlapping_text'], '*') == every
                                  .arg(id(onSheet), id(onSheet2)));
 }
 
+TEST(CheckBindings, ATextOverAPlacedDataTagOverlapsIt)
+{
+    Plan p;
+    p.begin();
+    LightingDevice *lamp = fixture(p, 1, 1);
+    p.end();
+    const ScriptResult placed = p.run(
+        QStringLiteral("s = vro.ops.paperwork.data_tag_style('Chan', attribute='Channel', box=(20, 8), leader=False)\n"
+                       "vro.ops.paperwork.data_tag(doc.get(%1), (500, 0), style=s, leader=False)\n")
+            .arg(id(lamp)));
+    ASSERT_TRUE(placed.ok) << placed.error.toStdString();
+    SceneObject *tag = nullptr;
+    for (const auto &object : p.doc.objects())
+        if (object->typeName() == QLatin1String("DataTagInstance"))
+            tag = static_cast<SceneObject *>(object.get());
+    ASSERT_NE(tag, nullptr);
+    const QRectF box = tag->worldBounds();
+    ASSERT_GT(box.width(), 20.0) << "a tag of a 20 x 8 mm box";
+    ASSERT_GT(box.height(), 20.0);
+    // From the tag's centre to the right and down: later in left-edge order.
+    p.begin();
+    TextObject *over = p.text(QStringLiteral("over"), box.center().x() / 10.0, -box.center().y() / 10.0, 50, 50);
+    p.rect(box.x() / 10.0, -box.bottom() / 10.0, box.width() / 10.0, box.height() / 10.0); // no text
+    p.end();
+    p.runReading("tag", QStringLiteral(R"PY(
+found = vro.check(['overlapping_text'])
+assert [(f['kind'], f['objects']) for f in found] == [('overlapping_text', [%1, %2])], found
+)PY")
+                            .arg(id(over), id(tag)));
+}
+
 TEST(CheckBindings, OverflowComparesTheLaidOutHeightWithTheBox)
 {
     for (const double over : {0.4, 0.6}) {
