@@ -531,3 +531,28 @@ assert vro.inspect.geometry() != [] and vro.inspect.clusters(of=[]) == []
 }
 
 } // namespace
+
+namespace {
+
+// Every reading function needs a document; measuring a text does not.
+TEST(InspectBindings, ReadingWithoutADocumentRaises)
+{
+    Plan p;
+    RunOptions options;
+    options.namespaceKey = QStringLiteral("no document");
+    const ScriptResult primed = runScript(&p.doc, QString::fromLatin1(objectapi::kPrelude), options);
+    ASSERT_TRUE(primed.ok) << primed.error.toStdString();
+    host().activeDocument = nullptr;
+    objectapi::execOutsideRun(QStringLiteral("no document"), QStringLiteral(R"PY(
+I = vro.inspect
+calls = [
+    I.overview, I.clusters, I.texts, I.geometry, lambda: I.extent('x'), lambda: I.find((0, 0, 1, 1)),
+    I.blocks, lambda: I.block('x'), vro.check, lambda: vro.check(['dmx']),
+]
+for call in calls:
+    raises(RuntimeError, 'no document is open', call)
+assert I.text_extents('a')['lines'] == 1
+)PY"));
+}
+
+} // namespace
