@@ -4,6 +4,10 @@
 #include "InspectFixture.h"
 
 #include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/HatchObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -552,6 +556,99 @@ calls = [
 for call in calls:
     raises(RuntimeError, 'no document is open', call)
 assert I.text_extents('a')['lines'] == 1
+)PY"));
+}
+
+} // namespace
+
+namespace {
+
+// The shapes of a block placed at (100, 50) mm and stretched 2 along x and
+// 3 along y: points go through the whole placement, lengths along x scale by
+// 2 and lengths along y by 3, and every leaf names its block, instance and
+// the labelled group around the instance.
+TEST(InspectBindings, GeometryOfAStretchedBlockInALabelledGroup)
+{
+    Plan p;
+    p.begin();
+    Asset *k = p.definition(QStringLiteral("K"));
+    QString ids;
+    auto part = [&](SceneObject *object, const char *label) {
+        p.toDefinition(k, object);
+        ids += QStringLiteral("'%1': %2, ").arg(QLatin1String(label), id(object));
+    };
+    auto *circle = p.doc.addObject<CircleObject>();
+    setStored<AttributeVector>(circle, "Center", glm::dvec3(100, 0, 0));
+    setStored<AttributeFloat>(circle, "Radius", 50.0);
+    part(circle, "circle");
+    auto *ellipse = p.doc.addObject<EllipseObject>();
+    setStored<AttributeFloat>(ellipse, "Semi-Major", 100.0);
+    setStored<AttributeFloat>(ellipse, "Semi-Minor", 50.0);
+    part(ellipse, "ellipse");
+    auto *box = p.doc.addObject<RectangleObject>();
+    box->setCorner1({-50, -50, 0});
+    box->setCorner2({50, 50, 0});
+    part(box, "rectangle");
+    auto *spline = p.doc.addObject<SplineObject>();
+    setStored<AttributeVectorList>(spline, "FitPts", std::vector<glm::dvec3>{{0, 0, 0}, {100, -100, 0}});
+    part(spline, "spline");
+    part(p.doc.addObject<PointObject>(), "point");
+    auto *outline = p.doc.addObject<PolylineObject>();
+    setStored<AttributeVectorList>(outline, "Points", std::vector<glm::dvec3>{{0, 0, 0}, {100, 0, 0}});
+    setStored<AttributeBool>(outline, "IsClosed", true);
+    part(outline, "polyline");
+    LineObject *dashed = p.line(0, 0, 0, 10);
+    setStored<AttributeFloat>(dashed, "StrokeWidth", 0.5);
+    setStored<AttributeInt>(dashed, "StrokeStyle", 2);
+    part(dashed, "line");
+    TextObject *label = p.text(QStringLiteral("Label"), 0, 0);
+    label->setFontSize(10.0);
+    label->setFontFamily(QStringLiteral("Serif"));
+    label->setFontBold(true);
+    label->setTextColor(int(0xFFFF0000));
+    label->setDynamic(true); // an attribute without a tag still says so
+    part(label, "text");
+    Actor *placed = p.instance(k, 100, 50);
+    placed->setScale({2.0, 3.0, 1.0});
+    auto *layout = p.doc.addObject<SceneGroup>();
+    layout->setLabel(QStringLiteral("Layout A"));
+    p.intoGroup(layout, placed);
+    auto *viewport = p.doc.addObject<Viewport>();
+    setStored<AttributeVector>(viewport, "SourceCenter", glm::dvec3(1000, -2000, 0));
+    // Made last: a new class becomes the one new objects get.
+    dashed->objectTypeLink().setLink(p.doc.addObjectType(QStringLiteral("Walls")));
+    p.end();
+    p.runReading("stretched", QStringLiteral("ids = {%1}\ninstance = %2\nviewport = %3\n").arg(ids, id(placed), id(viewport))
+                                  + QStringLiteral(R"PY(
+items = {}
+for item in vro.inspect.geometry():
+    label = [l for l, oid in ids.items() if oid == item['id']]
+    if label:
+        items[label[0]] = item
+assert sorted(items) == sorted(ids), items
+for item in items.values():
+    assert (item['block'], item['instance'], item['group']) == ('K', instance, 'Layout A'), item
+cases = [
+    ('circle', 'center', (120.0, 50.0)), ('circle', 'radius', 10.0),
+    ('ellipse', 'center', (100.0, 50.0)), ('ellipse', 'rx', 20.0), ('ellipse', 'ry', 15.0),
+    ('ellipse', 'rotation', 0.0),
+    ('rectangle', 'points', ((90.0, 65.0), (110.0, 65.0), (110.0, 35.0), (90.0, 35.0))),
+    ('rectangle', 'size', (20.0, 30.0)),
+    ('spline', 'points', [(100.0, 50.0), (120.0, 80.0)]), ('spline', 'closed', False),
+    ('point', 'at', (100.0, 50.0)), ('point', 'stroke', None),
+    ('polyline', 'points', [(100.0, 50.0), (120.0, 50.0)]), ('polyline', 'closed', True),
+    ('line', 'points', ((100.0, 50.0), (100.0, 80.0))), ('line', 'style', 2), ('line', 'weight', 0.5),
+    ('line', 'class', 'Walls'), ('line', 'type', 'Line'),
+    ('text', 'at', (100.0, 50.0)), ('text', 'height', 508.0), ('text', 'tag', ''), ('text', 'font', 'Serif'),
+    ('text', 'bold', True), ('text', 'colour', '#FF0000'), ('text', 'stroke', None), ('text', 'type', 'Text'),
+]
+for label, key, want in cases:
+    assert items[label].get(key) == want, (label, key, items[label])
+assert list(items['text'])[:2] == ['kind', 'text'] and items['text']['kind'] == 'text'
+assert list(items['line']) == ['kind', 'points', 'stroke', 'weight', 'style', 'type', 'id', 'class', 'block',
+                              'instance', 'group'], list(items['line'])
+(v,) = vro.inspect.geometry(of=viewport)
+assert v['kind'] == 'viewport' and v['shows_center'] == (100.0, 200.0), v
 )PY"));
 }
 
