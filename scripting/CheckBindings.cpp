@@ -69,6 +69,13 @@ QString mmText(double sceneUnits)
     return QString::number(sceneUnits / bridge::suPerMm(), 'f', 1);
 }
 
+// An object that names a group or a definition, found or not: one whose
+// owner vanished from a damaged file is not taken for a free-standing one.
+bool unowned(const SceneObject *object)
+{
+    return object->parentGroupLink().linkedId().isNull() && object->parentAssetLink().linkedId().isNull();
+}
+
 // --- text and organisation
 
 struct Item
@@ -151,7 +158,7 @@ void checkLayersClasses(Document *document, Sink &sink)
             used.insert(layer);
         if (auto *type = qobject_cast<ObjectType *>(scene->objectTypeLink().linkedObject()))
             used.insert(type);
-        if (!layer && inspect::isTopLevel(scene))
+        if (!layer && unowned(scene))
             sink.add({QStringLiteral("orphaned_object"), QStringLiteral("info"),
                       scene->designLayerLink().linkedId().isNull()
                           ? QStringLiteral("Object is on no layer.")
@@ -298,7 +305,9 @@ Objects canvasObjects(Document *document, py::handle scope)
     inspect::CanvasFilter filter{nullptr, true};
     if (!scope.is_none() && !(PyUnicode_Check(scope.ptr()) && py::cast<std::string>(scope) == "*"))
         filter = inspect::canvasFilter(document, scope);
-    return inspect::topLevel(document, filter);
+    Objects objects = inspect::topLevel(document, filter);
+    std::erase_if(objects, [](const SceneObject *object) { return !unowned(object); });
+    return objects;
 }
 
 py::list findingsToPy(const Sink &sink)

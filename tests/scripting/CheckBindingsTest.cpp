@@ -250,6 +250,36 @@ assert not [f for f in rest if f[0] == 'empty_class' and f[2] == [%6]], rest
                                  .arg(id(none), id(dangling), id(empty), id(usedInGroup), id(parent), id(child)));
 }
 
+// A file read back can name a group or a definition that is no longer in it:
+// an object that names an owner is not a free-standing one, found or not.
+TEST(CheckBindings, ObjectsNamingAVanishedOwnerAreNotTopLevel)
+{
+    const struct
+    {
+        const char *what;
+        bool group; // else the definition link
+    } cases[] = {{"group", true}, {"definition", false}};
+    for (const auto &c : cases) {
+        Plan p;
+        p.begin();
+        TextObject *free = p.text(QStringLiteral("free"), 0, 0, 10, 5);
+        free->designLayerLink().clearLink();
+        TextObject *owned = p.text(QStringLiteral("owned"), 2, 0, 10, 5);
+        owned->designLayerLink().clearLink();
+        AttributeLink &owner = c.group ? owned->parentGroupLink() : owned->parentAssetLink();
+        owner.fromVariant(UniqueId().toString());
+        p.end();
+        ASSERT_FALSE(owner.linkedId().isNull()) << c.what;
+        ASSERT_EQ(owner.linkedObject(), nullptr) << c.what;
+        p.runReading(c.what, QStringLiteral(R"PY(
+assert vro.check(['overlapping_text']) == [], vro.check(['overlapping_text'])
+assert vro.check(['overlapping_text'], doc.model_space) == [], vro.check(['overlapping_text'], doc.model_space)
+orphans = [f['objects'] for f in vro.check(['empty_layers_classes']) if f['kind'] == 'orphaned_object']
+assert orphans == [[free]], orphans
+)PY").prepend(QStringLiteral("free = %1\n").arg(id(free))));
+    }
+}
+
 TEST(CheckBindings, DmxClashesAndUnpatchedFixtures)
 {
     Plan p;
