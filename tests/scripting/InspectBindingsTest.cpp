@@ -91,6 +91,10 @@ assert ext(%6) is None
 blocks = {b['name']: b for b in vro.inspect.blocks()}
 assert blocks['BOX']['size'] == (20.0, 10.0) and blocks['BOX']['local_bounds'] == (0.0, 0.0, 20.0, 10.0), blocks['BOX']
 assert 'size' not in blocks['EMPTY'] and 'local_bounds' not in blocks['EMPTY']
+assert vro.inspect.block('EMPTY') == {'name': 'EMPTY', 'geometry': []}, vro.inspect.block('EMPTY')
+listed = {b['name']: b for b in vro.inspect.overview()['blocks']}
+assert listed['EMPTY'] == {'name': 'EMPTY', 'instances': 1, 'parts': 0}, listed['EMPTY']
+assert listed['BOX']['size'] == (20.0, 10.0) and listed['SELF']['parts'] == 1, listed
 assert blocks['SELF']['instances'] == 2 and blocks['SELF']['parts'] == {'Block': 1}
 )PY")
                                  .arg(id(placed), id(emptyPlaced), id(selfPlaced), id(group), id(vertical), id(dot)));
