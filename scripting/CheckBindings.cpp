@@ -12,7 +12,6 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/organisation/ObjectType.h"
-#include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
 
@@ -68,6 +67,13 @@ constexpr double kTolerance = 5.0;
 QString mmText(double sceneUnits)
 {
     return QString::number(sceneUnits / bridge::suPerMm(), 'f', 1);
+}
+
+// An object that names a group or a definition, found or not: one whose
+// owner vanished from a damaged file is not taken for a free-standing one.
+bool unowned(const SceneObject *object)
+{
+    return object->parentGroupLink().linkedId().isNull() && object->parentAssetLink().linkedId().isNull();
 }
 
 // --- text and organisation
@@ -152,7 +158,7 @@ void checkLayersClasses(Document *document, Sink &sink)
             used.insert(layer);
         if (auto *type = qobject_cast<ObjectType *>(scene->objectTypeLink().linkedObject()))
             used.insert(type);
-        if (!layer && inspect::isTopLevel(scene))
+        if (!layer && unowned(scene))
             sink.add({QStringLiteral("orphaned_object"), QStringLiteral("info"),
                       scene->designLayerLink().linkedId().isNull()
                           ? QStringLiteral("Object is on no layer.")
@@ -175,14 +181,10 @@ void checkLayersClasses(Document *document, Sink &sink)
 
 // --- fixtures
 
+// Fixture fields read as the run loads read theirs: a plain decimal or nothing.
 std::optional<double> numValue(const DocumentObject *object, const QString &key)
 {
-    const QString text = DataTagFields::rawValue(object, key).trimmed();
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (text.isEmpty() || !ok)
-        return std::nullopt;
-    return value;
+    return fieldNumber(object, key);
 }
 
 void checkDmx(Document *document, Sink &sink)
@@ -303,7 +305,9 @@ Objects canvasObjects(Document *document, py::handle scope)
     inspect::CanvasFilter filter{nullptr, true};
     if (!scope.is_none() && !(PyUnicode_Check(scope.ptr()) && py::cast<std::string>(scope) == "*"))
         filter = inspect::canvasFilter(document, scope);
-    return inspect::topLevel(document, filter);
+    Objects objects = inspect::topLevel(document, filter);
+    std::erase_if(objects, [](const SceneObject *object) { return !unowned(object); });
+    return objects;
 }
 
 py::list findingsToPy(const Sink &sink)

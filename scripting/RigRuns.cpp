@@ -18,22 +18,6 @@ namespace VRO::Scripting {
 
 namespace {
 
-// A plain decimal number: point separator, optional exponent, nothing else.
-std::optional<double> readKg(const DocumentObject *object, const QString &key)
-{
-    if (!object)
-        return std::nullopt;
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString text = DataTagFields::rawValue(object, key).trimmed();
-    if (text.isEmpty() || !plain.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 int chordOf(const RigMemberObject *member, bool reversed, const glm::dvec3 &point)
 {
     const std::vector<RigMemberObject::AttachmentChord> chords = member->attachmentChordsWorld(RigMemberObject::Bottom);
@@ -94,9 +78,9 @@ RunInfo buildRun(Document *document, const std::vector<Ops::SpanPiece> &span)
     run.length = span.back().offset + span.back().length;
 
     for (const Ops::SpanPiece &piece : span) {
-        std::optional<double> self = readKg(piece.member, QStringLiteral("selfWeight"));
+        std::optional<double> self = fieldNumber(piece.member, QStringLiteral("selfWeight"));
         if (!self)
-            self = readKg(piece.member, QStringLiteral("weight"));
+            self = fieldNumber(piece.member, QStringLiteral("weight"));
         if (self)
             run.totalLoad += *self;
     }
@@ -108,7 +92,7 @@ RunInfo buildRun(Document *document, const std::vector<Ops::SpanPiece> &span)
             const double offset = piece.offset + along;
             if (qobject_cast<const HoistObject *>(hang.object)) {
                 RunHoistInfo hoist{hang.object->id(), offset, std::nullopt,
-                                   readKg(hang.object, QStringLiteral("capacity"))};
+                                   fieldNumber(hang.object, QStringLiteral("capacity"))};
                 if (hoist.capacity && !(*hoist.capacity > 0.0))
                     hoist.capacity.reset();
                 run.hoists.push_back(hoist);
@@ -116,7 +100,7 @@ RunInfo buildRun(Document *document, const std::vector<Ops::SpanPiece> &span)
             }
             RunHungInfo hung{hang.object->id(), hungName(hang.object), offset,
                              chordOf(piece.member, piece.reversed, hang.point),
-                             readKg(hang.object, QStringLiteral("weight"))};
+                             fieldNumber(hang.object, QStringLiteral("weight"))};
             if (hung.weight)
                 run.totalLoad += *hung.weight;
             else
@@ -136,6 +120,21 @@ RunInfo buildRun(Document *document, const std::vector<Ops::SpanPiece> &span)
 }
 
 } // namespace
+
+std::optional<double> fieldNumber(const DocumentObject *object, const QString &key)
+{
+    if (!object)
+        return std::nullopt;
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString text = DataTagFields::rawValue(object, key).trimmed();
+    if (text.isEmpty() || !plain.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 std::vector<RunInfo> collectRuns(Document *document)
 {

@@ -15,6 +15,7 @@
 
 namespace VRO {
 class Document;
+class DocumentObject;
 class RigMemberObject;
 } // namespace VRO
 
@@ -51,6 +52,11 @@ struct RunInfo
     double totalLoad = 0.0; // kg: piece self weights and hung weights, hoists not
     bool weightIncomplete = false; // a hung object has no known weight
 };
+
+// A field's display text as a plain decimal number (point separator,
+// optional exponent, nothing else), or nothing: "1,5", "12 kg" and "inf" read
+// as nothing.
+std::optional<double> fieldNumber(const DocumentObject *object, const QString &key);
 
 // One record per run, in the document order of each run's first member.
 std::vector<RunInfo> collectRuns(Document *document);

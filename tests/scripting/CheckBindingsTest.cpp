@@ -10,6 +10,8 @@
 
 #include <QTextDocument>
 
+#include <cmath>
+
 using namespace inspecttest;
 
 namespace {
@@ -149,6 +151,37 @@ assert vro.check(['overlapping_text'], '*') == every
                                  .arg(id(onSheet), id(onSheet2)));
 }
 
+TEST(CheckBindings, ATextOverAPlacedDataTagOverlapsIt)
+{
+    Plan p;
+    p.begin();
+    LightingDevice *lamp = fixture(p, 1, 1);
+    p.end();
+    const ScriptResult placed = p.run(
+        QStringLiteral("s = vro.ops.paperwork.data_tag_style('Chan', attribute='Channel', box=(20, 8), leader=False)\n"
+                       "vro.ops.paperwork.data_tag(doc.get(%1), (500, 0), style=s, leader=False)\n")
+            .arg(id(lamp)));
+    ASSERT_TRUE(placed.ok) << placed.error.toStdString();
+    SceneObject *tag = nullptr;
+    for (const auto &object : p.doc.objects())
+        if (object->typeName() == QLatin1String("DataTagInstance"))
+            tag = static_cast<SceneObject *>(object.get());
+    ASSERT_NE(tag, nullptr);
+    const QRectF box = tag->worldBounds();
+    ASSERT_GT(box.width(), 20.0) << "a tag of a 20 x 8 mm box";
+    ASSERT_GT(box.height(), 20.0);
+    // From the tag's centre to the right and down: later in left-edge order.
+    p.begin();
+    TextObject *over = p.text(QStringLiteral("over"), box.center().x() / 10.0, -box.center().y() / 10.0, 50, 50);
+    p.rect(box.x() / 10.0, -box.bottom() / 10.0, box.width() / 10.0, box.height() / 10.0); // no text
+    p.end();
+    p.runReading("tag", QStringLiteral(R"PY(
+found = vro.check(['overlapping_text'])
+assert [(f['kind'], f['objects']) for f in found] == [('overlapping_text', [%1, %2])], found
+)PY")
+                            .arg(id(over), id(tag)));
+}
+
 TEST(CheckBindings, OverflowComparesTheLaidOutHeightWithTheBox)
 {
     for (const double over : {0.4, 0.6}) {
@@ -217,6 +250,36 @@ assert not [f for f in rest if f[0] == 'empty_class' and f[2] == [%6]], rest
                                  .arg(id(none), id(dangling), id(empty), id(usedInGroup), id(parent), id(child)));
 }
 
+// A file read back can name a group or a definition that is no longer in it:
+// an object that names an owner is not a free-standing one, found or not.
+TEST(CheckBindings, ObjectsNamingAVanishedOwnerAreNotTopLevel)
+{
+    const struct
+    {
+        const char *what;
+        bool group; // else the definition link
+    } cases[] = {{"group", true}, {"definition", false}};
+    for (const auto &c : cases) {
+        Plan p;
+        p.begin();
+        TextObject *free = p.text(QStringLiteral("free"), 0, 0, 10, 5);
+        free->designLayerLink().clearLink();
+        TextObject *owned = p.text(QStringLiteral("owned"), 2, 0, 10, 5);
+        owned->designLayerLink().clearLink();
+        AttributeLink &owner = c.group ? owned->parentGroupLink() : owned->parentAssetLink();
+        owner.fromVariant(UniqueId().toString());
+        p.end();
+        ASSERT_FALSE(owner.linkedId().isNull()) << c.what;
+        ASSERT_EQ(owner.linkedObject(), nullptr) << c.what;
+        p.runReading(c.what, QStringLiteral(R"PY(
+assert vro.check(['overlapping_text']) == [], vro.check(['overlapping_text'])
+assert vro.check(['overlapping_text'], doc.model_space) == [], vro.check(['overlapping_text'], doc.model_space)
+orphans = [f['objects'] for f in vro.check(['empty_layers_classes']) if f['kind'] == 'orphaned_object']
+assert orphans == [[free]], orphans
+)PY").prepend(QStringLiteral("free = %1\n").arg(id(free))));
+    }
+}
+
 TEST(CheckBindings, DmxClashesAndUnpatchedFixtures)
 {
     Plan p;
@@ -268,6 +331,49 @@ TEST(CheckBindings, FixturesWithoutPowerOrWeight)
                          .arg(c.message ? QStringLiteral("['%1']").arg(QLatin1String(c.message))
                                         : QStringLiteral("[]")));
     }
+}
+
+// Field texts as an importer or a user leaves them: only a whole decimal
+// number counts, so units, a comma, words and the infinities read as missing.
+TEST(CheckBindings, FixtureFieldsCountOnlyWhenTheyReadAsNumbers)
+{
+    const struct
+    {
+        const char *watts, *kg;
+        const char *message;
+    } cases[] = {
+        {"1,5", "12 kg", "Fixture has no power or weight data (GDTF)."},
+        {" 750 ", "12.5", nullptr},
+        {"7.5e2", "+12.5", nullptr},
+        {"inf", "12.5", "Fixture has no power data (GDTF)."},
+        {"750", "-inf", "Fixture has no weight data (GDTF)."},
+        {"nan", "", "Fixture has no power or weight data (GDTF)."},
+        {"0x10", "twelve", "Fixture has no power or weight data (GDTF)."},
+    };
+    for (const auto &c : cases) {
+        Plan p;
+        p.begin();
+        auto *f = p.doc.addObject<LightingDevice>();
+        for (const char *key : {"wattage", "weight"}) {
+            AttributeDefinition text;
+            text.key = QString::fromLatin1(key);
+            f->addDynamicAttribute(text);
+        }
+        setStored<AttributeString>(f, "wattage", QString::fromLatin1(c.watts));
+        setStored<AttributeString>(f, "weight", QString::fromLatin1(c.kg));
+        p.end();
+        p.runReading(c.watts, QStringLiteral("found = [f['message'] for f in vro.check(['fixtures_missing_data'])]\n"
+                                             "assert found == %1, found\n")
+                                  .arg(c.message ? QStringLiteral("['%1']").arg(QLatin1String(c.message))
+                                                 : QStringLiteral("[]")));
+    }
+    // A stored infinity is no power either.
+    Plan p;
+    p.begin();
+    fixture(p, 1, 1, 1, INFINITY, 12.5);
+    p.end();
+    p.runReading("infinite float", QStringLiteral("found = [f['message'] for f in vro.check(['fixtures_missing_data'])]\n"
+                                                  "assert found == ['Fixture has no power data (GDTF).'], found\n"));
 }
 
 TEST(CheckBindings, FindingsStopAtFiveHundredEarlierChecksFirst)

@@ -4,6 +4,10 @@
 #include "InspectFixture.h"
 
 #include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/HatchObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -87,6 +91,10 @@ assert ext(%6) is None
 blocks = {b['name']: b for b in vro.inspect.blocks()}
 assert blocks['BOX']['size'] == (20.0, 10.0) and blocks['BOX']['local_bounds'] == (0.0, 0.0, 20.0, 10.0), blocks['BOX']
 assert 'size' not in blocks['EMPTY'] and 'local_bounds' not in blocks['EMPTY']
+assert vro.inspect.block('EMPTY') == {'name': 'EMPTY', 'geometry': []}, vro.inspect.block('EMPTY')
+listed = {b['name']: b for b in vro.inspect.overview()['blocks']}
+assert listed['EMPTY'] == {'name': 'EMPTY', 'instances': 1, 'parts': 0}, listed['EMPTY']
+assert listed['BOX']['size'] == (20.0, 10.0) and listed['SELF']['parts'] == 1, listed
 assert blocks['SELF']['instances'] == 2 and blocks['SELF']['parts'] == {'Block': 1}
 )PY")
                                  .arg(id(placed), id(emptyPlaced), id(selfPlaced), id(group), id(vertical), id(dot)));
@@ -477,6 +485,174 @@ assert [b.get('name') for b in vro.inspect.blocks(limit=1)] == ['first', None] a
 assert vro.inspect.blocks(limit=0) == [{'omitted': 3}]
 (line,) = vro.inspect.geometry(of=tinted)
 assert line['stroke'] == '#80FF0000', line
+)PY"));
+}
+
+} // namespace
+
+namespace {
+
+// find's two tests at their edges, its arguments, and clusters that join
+// corner to corner or through a chain and sort into rows by their top edges.
+TEST(InspectBindings, FindAtTheRegionEdgesAndClusterRows)
+{
+    Plan p;
+    p.begin();
+    RectangleObject *box = p.rect(0, 0, 100, 50);
+    RectangleObject *beside = p.rect(100, 0, 20, 20); // shares the box's right edge
+    p.end();
+    p.runReading("find", QStringLiteral("box, beside = %1, %2\n").arg(id(box), id(beside)) + QStringLiteral(R"PY(
+ids = lambda s: [o.id for o in s]
+assert ids(vro.inspect.find((0, 0, 100, 50), inside=True)) == [box]
+assert ids(vro.inspect.find((0, 0, 100, 50))) == [box, beside]
+assert ids(vro.inspect.find((100, 0, 120, 20), inside=True)) == [beside]
+assert ids(vro.inspect.find((0, 0, 100, 50), None)) == [box, beside]
+assert ids(vro.inspect.find((0, 0, 100, 50), 1)) == [box]
+raises(TypeError, None, lambda: vro.inspect.find((0, 0, 1, 1), 'yes'))
+try:
+    vro.inspect.text_extents('a', font=5)
+    raise AssertionError('a font that is no string')
+except RuntimeError as e:
+    assert e.args[0].startswith('Unable to cast Python instance of type '), e.args
+)PY"));
+
+    Plan q;
+    q.begin();
+    // Corner to corner, 10 mm apart in both directions: one cluster.
+    q.rect(0, 0, 10, 10);
+    q.rect(20, 20, 10, 10);
+    // A chain: each within 10 mm of the next, the ends far apart.
+    q.rect(200, 0, 10, 10);
+    q.rect(215, 0, 10, 10);
+    q.rect(230, 0, 10, 10);
+    // A lower top edge within the gap still sorts into the first row.
+    q.rect(100, 0, 10, 25);
+    q.end();
+    q.runReading("rows", QStringLiteral(R"PY(
+cs = vro.inspect.clusters(gap=10)
+assert [(c['bounds'], c['count']) for c in cs] == [
+    ((0.0, 0.0, 30.0, 30.0), 2), ((100.0, 0.0, 110.0, 25.0), 1), ((200.0, 0.0, 240.0, 10.0), 3)], cs
+assert [c['index'] for c in cs] == [0, 1, 2]
+assert len(vro.inspect.clusters(gap=4.9)) == 6
+assert vro.inspect.geometry() != [] and vro.inspect.clusters(of=[]) == []
+)PY"));
+}
+
+} // namespace
+
+namespace {
+
+// Every reading function needs a document; measuring a text does not.
+TEST(InspectBindings, ReadingWithoutADocumentRaises)
+{
+    Plan p;
+    RunOptions options;
+    options.namespaceKey = QStringLiteral("no document");
+    const ScriptResult primed = runScript(&p.doc, QString::fromLatin1(objectapi::kPrelude), options);
+    ASSERT_TRUE(primed.ok) << primed.error.toStdString();
+    host().activeDocument = nullptr;
+    objectapi::execOutsideRun(QStringLiteral("no document"), QStringLiteral(R"PY(
+I = vro.inspect
+calls = [
+    I.overview, I.clusters, I.texts, I.geometry, lambda: I.extent('x'), lambda: I.find((0, 0, 1, 1)),
+    I.blocks, lambda: I.block('x'), vro.check, lambda: vro.check(['dmx']),
+]
+for call in calls:
+    raises(RuntimeError, 'no document is open', call)
+assert I.text_extents('a')['lines'] == 1
+)PY"));
+}
+
+} // namespace
+
+namespace {
+
+// The shapes of a block placed at (100, 50) mm and stretched 2 along x and
+// 3 along y: points go through the whole placement, lengths along x scale by
+// 2 and lengths along y by 3, and every leaf names its block, instance and
+// the labelled group around the instance.
+TEST(InspectBindings, GeometryOfAStretchedBlockInALabelledGroup)
+{
+    Plan p;
+    p.begin();
+    Asset *k = p.definition(QStringLiteral("K"));
+    QString ids;
+    auto part = [&](SceneObject *object, const char *label) {
+        p.toDefinition(k, object);
+        ids += QStringLiteral("'%1': %2, ").arg(QLatin1String(label), id(object));
+    };
+    auto *circle = p.doc.addObject<CircleObject>();
+    setStored<AttributeVector>(circle, "Center", glm::dvec3(100, 0, 0));
+    setStored<AttributeFloat>(circle, "Radius", 50.0);
+    part(circle, "circle");
+    auto *ellipse = p.doc.addObject<EllipseObject>();
+    setStored<AttributeFloat>(ellipse, "Semi-Major", 100.0);
+    setStored<AttributeFloat>(ellipse, "Semi-Minor", 50.0);
+    part(ellipse, "ellipse");
+    auto *box = p.doc.addObject<RectangleObject>();
+    box->setCorner1({-50, -50, 0});
+    box->setCorner2({50, 50, 0});
+    part(box, "rectangle");
+    auto *spline = p.doc.addObject<SplineObject>();
+    setStored<AttributeVectorList>(spline, "FitPts", std::vector<glm::dvec3>{{0, 0, 0}, {100, -100, 0}});
+    part(spline, "spline");
+    part(p.doc.addObject<PointObject>(), "point");
+    auto *outline = p.doc.addObject<PolylineObject>();
+    setStored<AttributeVectorList>(outline, "Points", std::vector<glm::dvec3>{{0, 0, 0}, {100, 0, 0}});
+    setStored<AttributeBool>(outline, "IsClosed", true);
+    part(outline, "polyline");
+    LineObject *dashed = p.line(0, 0, 0, 10);
+    setStored<AttributeFloat>(dashed, "StrokeWidth", 0.5);
+    setStored<AttributeInt>(dashed, "StrokeStyle", 2);
+    part(dashed, "line");
+    TextObject *label = p.text(QStringLiteral("Label"), 0, 0);
+    label->setFontSize(10.0);
+    label->setFontFamily(QStringLiteral("Serif"));
+    label->setFontBold(true);
+    label->setTextColor(int(0xFFFF0000));
+    label->setDynamic(true); // an attribute without a tag still says so
+    part(label, "text");
+    Actor *placed = p.instance(k, 100, 50);
+    placed->setScale({2.0, 3.0, 1.0});
+    auto *layout = p.doc.addObject<SceneGroup>();
+    layout->setLabel(QStringLiteral("Layout A"));
+    p.intoGroup(layout, placed);
+    auto *viewport = p.doc.addObject<Viewport>();
+    setStored<AttributeVector>(viewport, "SourceCenter", glm::dvec3(1000, -2000, 0));
+    // Made last: a new class becomes the one new objects get.
+    dashed->objectTypeLink().setLink(p.doc.addObjectType(QStringLiteral("Walls")));
+    p.end();
+    p.runReading("stretched", QStringLiteral("ids = {%1}\ninstance = %2\nviewport = %3\n").arg(ids, id(placed), id(viewport))
+                                  + QStringLiteral(R"PY(
+items = {}
+for item in vro.inspect.geometry():
+    label = [l for l, oid in ids.items() if oid == item['id']]
+    if label:
+        items[label[0]] = item
+assert sorted(items) == sorted(ids), items
+for item in items.values():
+    assert (item['block'], item['instance'], item['group']) == ('K', instance, 'Layout A'), item
+cases = [
+    ('circle', 'center', (120.0, 50.0)), ('circle', 'radius', 10.0),
+    ('ellipse', 'center', (100.0, 50.0)), ('ellipse', 'rx', 20.0), ('ellipse', 'ry', 15.0),
+    ('ellipse', 'rotation', 0.0),
+    ('rectangle', 'points', ((90.0, 65.0), (110.0, 65.0), (110.0, 35.0), (90.0, 35.0))),
+    ('rectangle', 'size', (20.0, 30.0)),
+    ('spline', 'points', [(100.0, 50.0), (120.0, 80.0)]), ('spline', 'closed', False),
+    ('point', 'at', (100.0, 50.0)), ('point', 'stroke', None),
+    ('polyline', 'points', [(100.0, 50.0), (120.0, 50.0)]), ('polyline', 'closed', True),
+    ('line', 'points', ((100.0, 50.0), (100.0, 80.0))), ('line', 'style', 2), ('line', 'weight', 0.5),
+    ('line', 'class', 'Walls'), ('line', 'type', 'Line'),
+    ('text', 'at', (100.0, 50.0)), ('text', 'height', 508.0), ('text', 'tag', ''), ('text', 'font', 'Serif'),
+    ('text', 'bold', True), ('text', 'colour', '#FF0000'), ('text', 'stroke', None), ('text', 'type', 'Text'),
+]
+for label, key, want in cases:
+    assert items[label].get(key) == want, (label, key, items[label])
+assert list(items['text'])[:2] == ['kind', 'text'] and items['text']['kind'] == 'text'
+assert list(items['line']) == ['kind', 'points', 'stroke', 'weight', 'style', 'type', 'id', 'class', 'block',
+                              'instance', 'group'], list(items['line'])
+(v,) = vro.inspect.geometry(of=viewport)
+assert v['kind'] == 'viewport' and v['shows_center'] == (100.0, 200.0), v
 )PY"));
 }
 

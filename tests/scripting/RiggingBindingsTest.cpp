@@ -453,6 +453,8 @@ TEST(RiggingBindings, TheHoistCheckComparesRunLoadsWithRatings)
         double capacity;
         bool unweighted;
         const char *expected;
+        const char *name = "Mid";
+        bool hoisted = true;
     } cases[] = {
         {1000, false, "[]"},
         {10, false, "[('hoist_overload', 'warning', 'Hoist load 32.5 kg exceeds its rated 10.0 kg.', [h.id])]"},
@@ -461,6 +463,16 @@ TEST(RiggingBindings, TheHoistCheckComparesRunLoadsWithRatings)
          "unknown, so the real load is higher).', [h.id]), ('run_weight_incomplete', 'info', \"Run 'Mid' has hung "
          "objects with no weight, so its hoist loads are a floor.\", [t.id])]"},
         {0, false, "[('hoist_no_rating', 'info', 'Hoist has no rated limit (Capacity/WLL) set.', [h.id])]"},
+        {-5, false, "[('hoist_no_rating', 'info', 'Hoist has no rated limit (Capacity/WLL) set.', [h.id])]"},
+        // Within a millionth of a kilogram of the rating is not over it.
+        {32.4999995, false, "[]"},
+        {32.4999, false, "[('hoist_overload', 'warning', 'Hoist load 32.5 kg exceeds its rated 32.5 kg.', [h.id])]"},
+        {1000, true,
+         "[('run_weight_incomplete', 'info', \"Run '(unnamed)' has hung objects with no weight, so its hoist loads "
+         "are a floor.\", [t.id])]",
+         ""},
+        // Without a hoist a run's loads are no hoist's: nothing to report.
+        {1000, true, "[]", "Mid", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected);
@@ -470,7 +482,7 @@ TEST(RiggingBindings, TheHoistCheckComparesRunLoadsWithRatings)
         d.setUp([&] {
             truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 60000});
             setSchemaValue(truss->equipment(), QStringLiteral("selfWeight"), 20);
-            setSchemaText(truss->equipment(), QStringLiteral("positionName"), QStringLiteral("Mid"));
+            setSchemaText(truss->equipment(), QStringLiteral("positionName"), QString::fromLatin1(c.name));
             LightingDevice *fixture = makeFixture(&d.doc);
             setSchemaValue(fixture, QStringLiteral("weight"), 12.5);
             ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, *chordSnapAt(truss, 0.5, RigMemberObject::Bottom, -1)));
@@ -484,11 +496,13 @@ TEST(RiggingBindings, TheHoistCheckComparesRunLoadsWithRatings)
                     ->setValue(QStringLiteral("7 kg"));
                 ASSERT_TRUE(Ops::hangAt(&d.doc, plain, *chordSnapAt(truss, 0.25, RigMemberObject::Bottom, -1)));
             }
+            if (!c.hoisted)
+                return;
             const auto top = chordSnapAt(truss, 0.1, RigMemberObject::Top, -1);
             hoist = Ops::placeHoist(&d.doc, {top->point.x, top->point.y}, 90000, top, 0);
             setSchemaValue(hoist->equipment(), QStringLiteral("capacity"), c.capacity);
         });
-        d.expectRuns("hoist check", ids({{"t", truss}, {"h", hoist}}) + QStringLiteral(R"PY(
+        d.expectRuns("hoist check", ids({{"t", truss}, {"h", c.hoisted ? static_cast<const DocumentObject *>(hoist) : truss}}) + QStringLiteral(R"PY(
 found = vro.check(['hoist_load'])
 got = [(f['kind'], f['severity'], f['message'], f['objects']) for f in found]
 assert got == %1, got
