@@ -347,6 +347,52 @@ raise RuntimeError('stop')
     d.expectRuns("back", QStringLiteral("assert doc.objects(name='A')[0].exists and doc.objects(name='B')[0].exists"));
 }
 
+// Weights are texts of the drawing (typed in, imported): only a plain
+// decimal number counts; anything else leaves the weight unknown.
+TEST(RiggingBindings, RunWeightsReadOnlyPlainNumbers)
+{
+    const struct
+    {
+        const char *text;
+        const char *weight; // Python literal: what the run reports
+    } cases[] = {
+        {"12.5", "12.5"},   {" 20 ", "20.0"},    {"+5", "5.0"},     {"-3", "-3.0"},   {".5", "0.5"},
+        {"5.", "5.0"},      {"1e3", "1000.0"},   {"2E-1", "0.2"},   {"12,5", "None"}, {"7 kg", "None"},
+        {"1 000", "None"},  {"1,000.0", "None"}, {"0x10", "None"},  {"nan", "None"},  {"inf", "None"},
+        {"-inf", "None"},   {"1e999", "None"},   {"", "None"},      {"   ", "None"},  {"e5", "None"},
+        {"1e", "None"},     {"--1", "None"},     {"\xd9\xa3", "None"}, {"5\n6", "None"},
+    };
+    OpsDrawing d;
+    std::vector<RigMemberObject *> trusses;
+    d.setUp([&] {
+        double y = 0.0;
+        for (const auto &c : cases) {
+            RigMemberObject *truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, y, 50000});
+            y += 100000.0;
+            AttributeDefinition text;
+            text.key = QStringLiteral("weight");
+            auto *fixture = d.doc.addObject<LightingDevice>();
+            fixture->addDynamicAttribute(text);
+            static_cast<AttributeString *>(fixture->attributeByName(QStringLiteral("weight")))
+                ->setValue(QString::fromUtf8(c.text));
+            ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, *chordSnapAt(truss, 0.5, RigMemberObject::Bottom, -1)));
+            trusses.push_back(truss);
+        }
+    });
+    QString script = QStringLiteral("R = vro.ops.rigging\ncases = [\n");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += QStringLiteral("    ('%1', %2),\n").arg(trusses[i]->id().toString(), QLatin1String(cases[i].weight));
+    script += QStringLiteral(R"PY(]
+for i, (member, weight) in enumerate(cases):
+    run = R.runs(member)[0]
+    got = run['hung_objects'][0]['weight']
+    assert got == weight, (i, got, weight)
+    assert run['total_load'] == (weight or 0.0), (i, run['total_load'])
+    assert run['weight_complete'] == (weight is not None), (i, run['weight_complete'])
+)PY");
+    d.expectRuns("weights", script);
+}
+
 TEST(RiggingBindings, HostileValuesRaise)
 {
     OpsDrawing d;
