@@ -539,11 +539,9 @@ void defineLibrary(py::module_ library)
             if (!host().searchLibrary)
                 throw std::runtime_error("vro.library: the library is not available in this host");
             const QString filter = type.is_none() ? QString() : py::cast<QString>(type);
-            QList<LibraryHit> hits;
-            {
-                py::gil_scoped_release released;
-                hits = host().searchLibrary(text, filter);
-            }
+            // The lock stays held, as in every binding: only a placement or
+            // an import, which may wait for a download, lets it go.
+            const QList<LibraryHit> hits = host().searchLibrary(text, filter);
             py::list out;
             for (const LibraryHit &hit : hits) {
                 py::dict entry;

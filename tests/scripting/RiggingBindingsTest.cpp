@@ -311,6 +311,30 @@ assert L.get(t) == t and L.get(t.id) == t
     EXPECT_TRUE(result.ok) << result.error.toStdString();
 }
 
+// A library search answers at once from the panel's lists, so the script's
+// other threads wait for it; a placement may wait for a download and lets
+// them run meanwhile.
+TEST(RiggingBindings, OnlyLibraryPlacementLetsOtherPythonThreadsRun)
+{
+    OpsDrawing d;
+    std::optional<bool> searchHeld, placeHeld;
+    const auto search = host().searchLibrary;
+    host().searchLibrary = [&](const QString &text, const QString &type) {
+        searchHeld = PyGILState_Check() == 1;
+        return search(text, type);
+    };
+    const auto place = host().placeLibraryItem;
+    host().placeLibraryItem = [&](const QString &source, const QString &id, const QPointF &point) {
+        placeHeld = PyGILState_Check() == 1;
+        return place(source, id, point);
+    };
+    d.expectRuns("library", QStringLiteral("assert vro.library.search('par')\n"
+                                           "vro.ops.lighting.place_fixture(('user', 'par64'), at=(0, 0))\n"));
+    ASSERT_TRUE(searchHeld.has_value() && placeHeld.has_value());
+    EXPECT_TRUE(*searchHeld) << "the search let go of the interpreter";
+    EXPECT_FALSE(*placeHeld) << "the placement kept the interpreter";
+}
+
 // A run that places and then raises leaves nothing behind; even solids that
 // combine_solids consumed come back.
 TEST(RiggingBindings, AFailedRunRemovesWhatItPlaced)
