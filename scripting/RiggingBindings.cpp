@@ -528,7 +528,9 @@ void defineSnap(py::module_ snap)
         },
         py::arg("point"),
         "The free connection face place_truss would butt onto near point=(x, y) mm (a truss within 500 mm plus\n"
-        "half its width; pipes are skipped), or None. Example: vro.snap.truss_face((2500, 0))");
+        "half its width; pipes are skipped), or None. To choose the face the new piece joins, give that face's\n"
+        "point to place_truss: vro.ops.rigging.place_truss(face['point'][:2]).\n"
+        "Example: vro.snap.truss_face((2500, 0))");
 }
 
 void defineLibrary(py::module_ library)

@@ -295,6 +295,13 @@ face = S.truss_face((1200, 0))
 assert face['member'] == t and face['index'] == 1 and near(face['point'], (1000, 0, 5000), 1e-6)
 assert S.truss_face((0, 10000)) is None, 'pipes are never butted onto'
 assert S.truss_face((0, 3000)) is None
+# Feeding a face's point to place_truss, as truss_face's help says, joins
+# the new piece to that face, whichever end it is.
+assert "place_truss(face['point'][:2])" in S.truss_face.__doc__
+for face in S.connection_faces(t):
+    piece = R.place_truss(face['point'][:2])
+    assert R.member_info(piece)['connected'][0] == t, face
+    assert R.member_info(t)['connected'][face['index']] == piece, face
 
 L = vro.library
 assert [h['id'] for h in L.search()] == ['par64', 'tb1'] and L.search('   ') == L.search()
