@@ -48,6 +48,15 @@ TEST(RiggingBindings, PlacementMakesTheToolsCommits)
                          const auto snap = chordSnapAt(t, 0.25, RigMemberObject::Top, order.front());
                          Ops::placeHoist(&d.doc, {snap->point.x, snap->point.y}, 90000, snap, 0);
                      });
+    // Laid across a truss with insert_connections: clamped to it as the tool does.
+    const auto across = [](OpsDrawing &d) {
+        makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 0}, 3.141592653589793 / 2);
+    };
+    expectSameCommit("place_truss clamped across", across,
+                     QStringLiteral("vro.ops.rigging.place_truss((0, 0), connect=False, insert_connections=True)"),
+                     [](OpsDrawing &d) {
+                         Ops::placeTruss(&d.doc, Ops::TrussProfile{}, 0, std::nullopt, {0, 0}, 0, true, 0);
+                     });
     const auto trussAndFixture = [](OpsDrawing &d) {
         makeTruss(&d.doc, QStringLiteral("Square"), 20000);
         makeFixture(&d.doc, {0, 0, 0});
