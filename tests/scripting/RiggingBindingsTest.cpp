@@ -327,6 +327,57 @@ assert L.get(t) == t and L.get(t.id) == t
     EXPECT_TRUE(result.ok) << result.error.toStdString();
 }
 
+// The small readers every rigging message and address goes through: whole
+// millimetres, the two side words, and where a plan point falls along a
+// member (the middle when the member stands upright in plan).
+TEST(RiggingBindings, SideWordsMillimetreTextsAndProjection)
+{
+    const struct
+    {
+        double su;
+        const char *text;
+    } lengths[] = {{12346, "1235"}, {20000, "2000"}, {-10, "-1"}, {0, "0"}, {1e7, "1000000"}};
+    for (const auto &c : lengths)
+        EXPECT_EQ(VRO::Scripting::mmText(c.su), c.text) << c.su;
+
+    const struct
+    {
+        const char *word;
+        std::optional<RigMemberObject::ChordSide> side;
+    } words[] = {{"bottom", RigMemberObject::Bottom}, {"top", RigMemberObject::Top}, {"Bottom", std::nullopt},
+                 {"TOP", std::nullopt}, {"", std::nullopt}, {"bottom ", std::nullopt}, {"under", std::nullopt}};
+    for (const auto &c : words) {
+        SCOPED_TRACE(c.word);
+        if (c.side) {
+            EXPECT_EQ(VRO::Scripting::chordSide(c.word), *c.side);
+            continue;
+        }
+        try {
+            VRO::Scripting::chordSide(c.word);
+            ADD_FAILURE() << "accepted";
+        } catch (const pybind11::value_error &error) {
+            EXPECT_EQ(std::string(error.what()), "side must be 'bottom' or 'top', got '" + std::string(c.word) + "'");
+        }
+    }
+
+    OpsDrawing d;
+    RigMemberObject *flat = nullptr, *upright = nullptr;
+    d.setUp([&] {
+        flat = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 0});
+        upright = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {50000, 0, 0});
+        upright->setRotation({0.0, 3.141592653589793 / 2, 0.0});
+    });
+    const struct
+    {
+        QPointF point;
+        double flat;
+    } points[] = {{{0, 0}, 0.5}, {{5000, 3000}, 0.75}, {{-10000, 0}, 0.0}, {{-30000, -500}, 0.0}, {{25000, 0}, 1.0}};
+    for (const auto &c : points) {
+        EXPECT_NEAR(VRO::Scripting::projectOnMember(flat, c.point), c.flat, 1e-12) << c.point.x();
+        EXPECT_DOUBLE_EQ(VRO::Scripting::projectOnMember(upright, c.point), 0.5) << c.point.x();
+    }
+}
+
 // A library search answers at once from the panel's lists, so the script's
 // other threads wait for it; a placement may wait for a download and lets
 // them run meanwhile.
