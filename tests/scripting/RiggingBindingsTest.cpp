@@ -378,28 +378,39 @@ TEST(RiggingBindings, SideWordsMillimetreTextsAndProjection)
     }
 }
 
-// A library search answers at once from the panel's lists, so the script's
-// other threads wait for it; a placement may wait for a download and lets
-// them run meanwhile.
+// A library search, also the one that finds an item named by a script,
+// keeps the interpreter; only a placement, which may wait for a download,
+// lets the script's other threads run.
 TEST(RiggingBindings, OnlyLibraryPlacementLetsOtherPythonThreadsRun)
 {
-    OpsDrawing d;
-    std::optional<bool> searchHeld, placeHeld;
-    const auto search = host().searchLibrary;
-    host().searchLibrary = [&](const QString &text, const QString &type) {
-        searchHeld = PyGILState_Check() == 1;
-        return search(text, type);
+    const struct
+    {
+        const char *script;
+        size_t searches;
+        size_t placements;
+    } cases[] = {
+        {"assert vro.library.search('par')", 1, 0},
+        {"vro.ops.lighting.place_fixture('PAR 64', at=(0, 0))", 1, 1},
+        {"vro.ops.lighting.place_fixture(('user', 'par64'), at=(0, 0))", 0, 1},
     };
-    const auto place = host().placeLibraryItem;
-    host().placeLibraryItem = [&](const QString &source, const QString &id, const QPointF &point) {
-        placeHeld = PyGILState_Check() == 1;
-        return place(source, id, point);
-    };
-    d.expectRuns("library", QStringLiteral("assert vro.library.search('par')\n"
-                                           "vro.ops.lighting.place_fixture(('user', 'par64'), at=(0, 0))\n"));
-    ASSERT_TRUE(searchHeld.has_value() && placeHeld.has_value());
-    EXPECT_TRUE(*searchHeld) << "the search let go of the interpreter";
-    EXPECT_FALSE(*placeHeld) << "the placement kept the interpreter";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        OpsDrawing d;
+        std::vector<bool> searchHeld, placeHeld;
+        const auto search = host().searchLibrary;
+        host().searchLibrary = [&](const QString &text, const QString &type) {
+            searchHeld.push_back(PyGILState_Check() == 1);
+            return search(text, type);
+        };
+        const auto place = host().placeLibraryItem;
+        host().placeLibraryItem = [&](const QString &source, const QString &id, const QPointF &point) {
+            placeHeld.push_back(PyGILState_Check() == 1);
+            return place(source, id, point);
+        };
+        d.expectRuns("library", QString::fromUtf8(c.script));
+        EXPECT_EQ(searchHeld, std::vector<bool>(c.searches, true)) << "a search let go of the interpreter";
+        EXPECT_EQ(placeHeld, std::vector<bool>(c.placements, false)) << "a placement kept the interpreter";
+    }
 }
 
 // A run that places and then raises leaves nothing behind; even solids that
