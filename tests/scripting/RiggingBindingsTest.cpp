@@ -320,6 +320,9 @@ assert list(L.search()[0]) == ['id', 'source', 'name', 'type', 'folder', 'tags']
 raises(TypeError, None, lambda: L.search(5))
 raises(RuntimeError, None, lambda: L.search('', type=5))
 assert L.get(t) == t and L.get(t.id) == t
+gone = vro.ops.draw.line((0, 0), (1, 1))
+gone.delete()
+raises(vro.ObjectGone, None, lambda: L.get(gone))
 )PY"));
     host().searchLibrary = nullptr;
     const ScriptResult result = d.run(QStringLiteral(
