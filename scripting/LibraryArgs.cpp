@@ -17,12 +17,9 @@ std::pair<QString, QString> byName(const QString &name, const QString &typeHint)
 {
     if (!host().searchLibrary)
         throw std::runtime_error("the library is not available in this host");
-    QList<LibraryHit> hits;
-    {
-        // The search may read sources from disk; other Python threads run meanwhile.
-        py::gil_scoped_release released;
-        hits = host().searchLibrary(name, typeHint);
-    }
+    // The lock stays held: only the import, which may wait for a download,
+    // lets the script's other threads run.
+    const QList<LibraryHit> hits = host().searchLibrary(name, typeHint);
     const LibraryHit *exact = nullptr;
     int exactCount = 0;
     for (const LibraryHit &hit : hits)

@@ -528,7 +528,9 @@ void defineSnap(py::module_ snap)
         },
         py::arg("point"),
         "The free connection face place_truss would butt onto near point=(x, y) mm (a truss within 500 mm plus\n"
-        "half its width; pipes are skipped), or None. Example: vro.snap.truss_face((2500, 0))");
+        "half its width; pipes are skipped), or None. To choose the face the new piece joins, give that face's\n"
+        "point to place_truss: vro.ops.rigging.place_truss(face['point'][:2]).\n"
+        "Example: vro.snap.truss_face((2500, 0))");
 }
 
 void defineLibrary(py::module_ library)
@@ -539,11 +541,9 @@ void defineLibrary(py::module_ library)
             if (!host().searchLibrary)
                 throw std::runtime_error("vro.library: the library is not available in this host");
             const QString filter = type.is_none() ? QString() : py::cast<QString>(type);
-            QList<LibraryHit> hits;
-            {
-                py::gil_scoped_release released;
-                hits = host().searchLibrary(text, filter);
-            }
+            // The lock stays held, as in every binding: only a placement or
+            // an import, which may wait for a download, lets it go.
+            const QList<LibraryHit> hits = host().searchLibrary(text, filter);
             py::list out;
             for (const LibraryHit &hit : hits) {
                 py::dict entry;

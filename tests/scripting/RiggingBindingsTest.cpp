@@ -48,6 +48,15 @@ TEST(RiggingBindings, PlacementMakesTheToolsCommits)
                          const auto snap = chordSnapAt(t, 0.25, RigMemberObject::Top, order.front());
                          Ops::placeHoist(&d.doc, {snap->point.x, snap->point.y}, 90000, snap, 0);
                      });
+    // Laid across a truss with insert_connections: clamped to it as the tool does.
+    const auto across = [](OpsDrawing &d) {
+        makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 0}, 3.141592653589793 / 2);
+    };
+    expectSameCommit("place_truss clamped across", across,
+                     QStringLiteral("vro.ops.rigging.place_truss((0, 0), connect=False, insert_connections=True)"),
+                     [](OpsDrawing &d) {
+                         Ops::placeTruss(&d.doc, Ops::TrussProfile{}, 0, std::nullopt, {0, 0}, 0, true, 0);
+                     });
     const auto trussAndFixture = [](OpsDrawing &d) {
         makeTruss(&d.doc, QStringLiteral("Square"), 20000);
         makeFixture(&d.doc, {0, 0, 0});
@@ -295,6 +304,13 @@ face = S.truss_face((1200, 0))
 assert face['member'] == t and face['index'] == 1 and near(face['point'], (1000, 0, 5000), 1e-6)
 assert S.truss_face((0, 10000)) is None, 'pipes are never butted onto'
 assert S.truss_face((0, 3000)) is None
+# Feeding a face's point to place_truss, as truss_face's help says, joins
+# the new piece to that face, whichever end it is.
+assert "place_truss(face['point'][:2])" in S.truss_face.__doc__
+for face in S.connection_faces(t):
+    piece = R.place_truss(face['point'][:2])
+    assert R.member_info(piece)['connected'][0] == t, face
+    assert R.member_info(t)['connected'][face['index']] == piece, face
 
 L = vro.library
 assert [h['id'] for h in L.search()] == ['par64', 'tb1'] and L.search('   ') == L.search()
@@ -304,11 +320,100 @@ assert list(L.search()[0]) == ['id', 'source', 'name', 'type', 'folder', 'tags']
 raises(TypeError, None, lambda: L.search(5))
 raises(RuntimeError, None, lambda: L.search('', type=5))
 assert L.get(t) == t and L.get(t.id) == t
+gone = vro.ops.draw.line((0, 0), (1, 1))
+gone.delete()
+raises(vro.ObjectGone, None, lambda: L.get(gone))
 )PY"));
     host().searchLibrary = nullptr;
     const ScriptResult result = d.run(QStringLiteral(
         "raises(RuntimeError, 'vro.library: the library is not available in this host', lambda: vro.library.search())"));
     EXPECT_TRUE(result.ok) << result.error.toStdString();
+}
+
+// The small readers every rigging message and address goes through: whole
+// millimetres, the two side words, and where a plan point falls along a
+// member (the middle when the member stands upright in plan).
+TEST(RiggingBindings, SideWordsMillimetreTextsAndProjection)
+{
+    const struct
+    {
+        double su;
+        const char *text;
+    } lengths[] = {{12346, "1235"}, {20000, "2000"}, {-10, "-1"}, {0, "0"}, {1e7, "1000000"}};
+    for (const auto &c : lengths)
+        EXPECT_EQ(VRO::Scripting::mmText(c.su), c.text) << c.su;
+
+    const struct
+    {
+        const char *word;
+        std::optional<RigMemberObject::ChordSide> side;
+    } words[] = {{"bottom", RigMemberObject::Bottom}, {"top", RigMemberObject::Top}, {"Bottom", std::nullopt},
+                 {"TOP", std::nullopt}, {"", std::nullopt}, {"bottom ", std::nullopt}, {"under", std::nullopt}};
+    for (const auto &c : words) {
+        SCOPED_TRACE(c.word);
+        if (c.side) {
+            EXPECT_EQ(VRO::Scripting::chordSide(c.word), *c.side);
+            continue;
+        }
+        try {
+            VRO::Scripting::chordSide(c.word);
+            ADD_FAILURE() << "accepted";
+        } catch (const pybind11::value_error &error) {
+            EXPECT_EQ(std::string(error.what()), "side must be 'bottom' or 'top', got '" + std::string(c.word) + "'");
+        }
+    }
+
+    OpsDrawing d;
+    RigMemberObject *flat = nullptr, *upright = nullptr;
+    d.setUp([&] {
+        flat = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 0});
+        upright = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {50000, 0, 0});
+        upright->setRotation({0.0, 3.141592653589793 / 2, 0.0});
+    });
+    const struct
+    {
+        QPointF point;
+        double flat;
+    } points[] = {{{0, 0}, 0.5}, {{5000, 3000}, 0.75}, {{-10000, 0}, 0.0}, {{-30000, -500}, 0.0}, {{25000, 0}, 1.0}};
+    for (const auto &c : points) {
+        EXPECT_NEAR(VRO::Scripting::projectOnMember(flat, c.point), c.flat, 1e-12) << c.point.x();
+        EXPECT_DOUBLE_EQ(VRO::Scripting::projectOnMember(upright, c.point), 0.5) << c.point.x();
+    }
+}
+
+// A library search, also the one that finds an item named by a script,
+// keeps the interpreter; only a placement, which may wait for a download,
+// lets the script's other threads run.
+TEST(RiggingBindings, OnlyLibraryPlacementLetsOtherPythonThreadsRun)
+{
+    const struct
+    {
+        const char *script;
+        size_t searches;
+        size_t placements;
+    } cases[] = {
+        {"assert vro.library.search('par')", 1, 0},
+        {"vro.ops.lighting.place_fixture('PAR 64', at=(0, 0))", 1, 1},
+        {"vro.ops.lighting.place_fixture(('user', 'par64'), at=(0, 0))", 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        OpsDrawing d;
+        std::vector<bool> searchHeld, placeHeld;
+        const auto search = host().searchLibrary;
+        host().searchLibrary = [&](const QString &text, const QString &type) {
+            searchHeld.push_back(PyGILState_Check() == 1);
+            return search(text, type);
+        };
+        const auto place = host().placeLibraryItem;
+        host().placeLibraryItem = [&](const QString &source, const QString &id, const QPointF &point) {
+            placeHeld.push_back(PyGILState_Check() == 1);
+            return place(source, id, point);
+        };
+        d.expectRuns("library", QString::fromUtf8(c.script));
+        EXPECT_EQ(searchHeld, std::vector<bool>(c.searches, true)) << "a search let go of the interpreter";
+        EXPECT_EQ(placeHeld, std::vector<bool>(c.placements, false)) << "a placement kept the interpreter";
+    }
 }
 
 // A run that places and then raises leaves nothing behind; even solids that
@@ -345,6 +450,52 @@ raise RuntimeError('stop')
     EXPECT_TRUE(combined.error.contains(QLatin1String("stop"))) << combined.error.toStdString();
     EXPECT_EQ(d.doc.objects().size(), made);
     d.expectRuns("back", QStringLiteral("assert doc.objects(name='A')[0].exists and doc.objects(name='B')[0].exists"));
+}
+
+// Weights are texts of the drawing (typed in, imported): only a plain
+// decimal number counts; anything else leaves the weight unknown.
+TEST(RiggingBindings, RunWeightsReadOnlyPlainNumbers)
+{
+    const struct
+    {
+        const char *text;
+        const char *weight; // Python literal: what the run reports
+    } cases[] = {
+        {"12.5", "12.5"},   {" 20 ", "20.0"},    {"+5", "5.0"},     {"-3", "-3.0"},   {".5", "0.5"},
+        {"5.", "5.0"},      {"1e3", "1000.0"},   {"2E-1", "0.2"},   {"12,5", "None"}, {"7 kg", "None"},
+        {"1 000", "None"},  {"1,000.0", "None"}, {"0x10", "None"},  {"nan", "None"},  {"inf", "None"},
+        {"-inf", "None"},   {"1e999", "None"},   {"", "None"},      {"   ", "None"},  {"e5", "None"},
+        {"1e", "None"},     {"--1", "None"},     {"\xd9\xa3", "None"}, {"5\n6", "None"},
+    };
+    OpsDrawing d;
+    std::vector<RigMemberObject *> trusses;
+    d.setUp([&] {
+        double y = 0.0;
+        for (const auto &c : cases) {
+            RigMemberObject *truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, y, 50000});
+            y += 100000.0;
+            AttributeDefinition text;
+            text.key = QStringLiteral("weight");
+            auto *fixture = d.doc.addObject<LightingDevice>();
+            fixture->addDynamicAttribute(text);
+            static_cast<AttributeString *>(fixture->attributeByName(QStringLiteral("weight")))
+                ->setValue(QString::fromUtf8(c.text));
+            ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, *chordSnapAt(truss, 0.5, RigMemberObject::Bottom, -1)));
+            trusses.push_back(truss);
+        }
+    });
+    QString script = QStringLiteral("R = vro.ops.rigging\ncases = [\n");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += QStringLiteral("    ('%1', %2),\n").arg(trusses[i]->id().toString(), QLatin1String(cases[i].weight));
+    script += QStringLiteral(R"PY(]
+for i, (member, weight) in enumerate(cases):
+    run = R.runs(member)[0]
+    got = run['hung_objects'][0]['weight']
+    assert got == weight, (i, got, weight)
+    assert run['total_load'] == (weight or 0.0), (i, run['total_load'])
+    assert run['weight_complete'] == (weight is not None), (i, run['weight_complete'])
+)PY");
+    d.expectRuns("weights", script);
 }
 
 TEST(RiggingBindings, HostileValuesRaise)
