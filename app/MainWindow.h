@@ -273,7 +273,8 @@ public:
     // The session showing path (another session than `exceptIndex`), or -1.
     int sessionIndexForPath(const QString &path, int exceptIndex = -1) const;
     void activateSession(int index);
-    // False when the tab stayed open because its document could not be saved.
+    // False when the tab stayed open: its document could not be saved, or a
+    // script still works on it.
     bool closeSession(int index);
     void rebuildDocumentTabs();
     void styleDocumentTabCloseButtons();
@@ -645,6 +646,11 @@ private:
     void onDocumentObjectAboutToBeRemoved(DocumentObject *object);
     // Ends whatever is half-placed in the bound document so it is never saved.
     void settleTransientState();
+    // A script run (an automation request's too) that waits in a nested
+    // event loop still works on its document, in its one open step.
+    bool heldByRun(const Document *document) const;
+    // Says so on the overlay and answers true when the document is held.
+    bool refuseWhileRunHolds(const Document *document);
     void parkActiveSession();
     void giveUntitledName(DocumentSession &session) const;
     bool isPristine() const;

@@ -30,6 +30,14 @@ QString MainWindow::windowStateKey()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     lifecycle::Span span(QStringLiteral("shutdown closeEvent"));
+    // A script waiting in a nested event loop would find its drawing gone.
+    bool held = refuseWhileRunHolds(activeDocument.get());
+    for (const auto &session : sessions)
+        held = held || refuseWhileRunHolds(session->parkedDocument.get());
+    if (held) {
+        event->ignore();
+        return;
+    }
     // A just-opened file would otherwise be written with empty undo tables,
     // and a half-made gesture would be saved.
     flushPostOpenInit();

@@ -237,6 +237,10 @@ void MainWindow::settleTransientState()
         toolFollow->duplicateLinearTool->discardPayload();
     if (!boundDocument || !boundDocument->hasActiveTransaction())
         return;
+    // That step is the run's: it ends with the run, whole, however the
+    // window moves between tabs meanwhile.
+    if (heldByRun(boundDocument))
+        return;
     if (Canvas2DView *canvas = activeCanvas())
         canvas->cancelActiveToolGesture();
     if (boundDocument->hasActiveTransaction())
@@ -372,7 +376,7 @@ void MainWindow::updateUndoRedoActions()
 void MainWindow::onUndo()
 {
     Document *doc = boundDocument;
-    if (!doc)
+    if (!doc || refuseWhileRunHolds(doc))
         return;
     // A gesture in progress is cancelled first; then the last committed step goes.
     settleTransientState();
@@ -385,7 +389,7 @@ void MainWindow::onUndo()
 void MainWindow::onRedo()
 {
     Document *doc = boundDocument;
-    if (!doc)
+    if (!doc || refuseWhileRunHolds(doc))
         return;
     settleTransientState();
     if (doc->canRedo()) {

@@ -12,6 +12,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/SoftGoodsObject.h"
+#include "scripting/ScriptHost.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
 #include "ui/organisation/UndoRedoPanel.h"
@@ -91,7 +92,24 @@ bool MainWindow::isPristine() const
     if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
         return false;
     const DocumentSession &session = *sessions[activeSessionIndex];
-    return session.filePath.isEmpty() && activeDocument && !activeDocument->canUndo() && !activeDocument->canRedo();
+    // A run's changes sit in its open step, not yet on the undo stack.
+    return session.filePath.isEmpty() && activeDocument && !activeDocument->canUndo() && !activeDocument->canRedo()
+           && !heldByRun(activeDocument.get());
+}
+
+bool MainWindow::heldByRun(const Document *document) const
+{
+    return document && Scripting::isRunning() && Scripting::currentDocument() == document;
+}
+
+bool MainWindow::refuseWhileRunHolds(const Document *document)
+{
+    if (!heldByRun(document))
+        return false;
+    if (overlay)
+        overlay->showError(tr("A script is still working on this drawing. Wait for it to end, or press Esc to "
+                              "stop it."));
+    return true;
 }
 
 void MainWindow::updateWindowTitleForActiveSession()
@@ -318,6 +336,8 @@ bool MainWindow::closeSession(int index)
 {
     if (index < 0 || index >= int(sessions.size()))
         return true;
+    if (refuseWhileRunHolds(index == activeSessionIndex ? activeDocument.get() : sessions[index]->parkedDocument.get()))
+        return false;
     if (sessions.size() == 1) {
         DocumentSession &session = *sessions[0];
         flushPostOpenInit();

@@ -184,6 +184,8 @@ void requireEditable(Document *document)
     // During a run only the run's document takes edits: another open
     // document may be mid-drag in its own step, which a script must not join.
     const Document *runDoc = detail::runDocument();
+    if (detail::runDocumentClosed())
+        throw ObjectGoneError("the document is closed");
     if (!document || !document->hasActiveTransaction() || (isRunning() && runDoc && runDoc != document))
         throw std::runtime_error(kEditsNeedRun);
 }
@@ -682,6 +684,9 @@ Document *readDocument()
 {
     if (Document *document = detail::runDocument())
         return document;
+    // Never the window's other document in its place.
+    if (detail::runDocumentClosed())
+        throw ObjectGoneError("the document is closed");
     if (host().activeDocument)
         if (Document *document = host().activeDocument())
             return document;

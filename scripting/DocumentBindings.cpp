@@ -844,6 +844,8 @@ void bindDocument(py::module_ &m)
         []() -> DocRef {
             try {
                 return DocRef{bridge::readDocument()};
+            } catch (const ObjectGoneError &) {
+                throw; // the run's document was closed under it
             } catch (const std::runtime_error &) {
                 throw std::runtime_error("vro.doc(): no document is open");
             }

@@ -337,6 +337,7 @@ bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()>
     state.running = true;
     detail::runBegin();
     state.document = doc;
+    state.hadDocument = doc != nullptr;
     state.undoName = QStringLiteral("Tool: %1").arg(text());
     state.userTxnDepth = 1;
     state.afterRun.clear();
@@ -357,6 +358,7 @@ bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()>
     }
     state.userTxnDepth = 0;
     state.document = nullptr;
+    state.hadDocument = false;
     detail::runEnd();
     state.running = false;
     detail::finishDeferred(ok);

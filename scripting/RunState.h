@@ -4,6 +4,7 @@
 
 #include "scene/data/document/Transaction.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,7 +20,10 @@ namespace VRO::Scripting::detail {
 struct RunState
 {
     bool running = false;
-    Document *document = nullptr;
+    // Guarded: the window may close the document while the run waits in a
+    // nested event loop.
+    QPointer<Document> document;
+    bool hadDocument = false; // the run was given one, which may be gone now
     QString undoName; // the run's label, "Script" by default
     int userTxnDepth = 0;
     // A run whose own steps join its one step: while a step is open, the

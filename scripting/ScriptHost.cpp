@@ -57,7 +57,7 @@ bool isRunning()
 
 Document *currentDocument()
 {
-    return detail::runState().document;
+    return detail::runState().document.data();
 }
 
 namespace detail {
@@ -92,7 +92,13 @@ void runEnd()
 Document *runDocument()
 {
     const RunState &state = runState();
-    return state.running ? state.document : nullptr;
+    return state.running ? state.document.data() : nullptr;
+}
+
+bool runDocumentClosed()
+{
+    const RunState &state = runState();
+    return state.running && state.hadDocument && !state.document;
 }
 
 void beginUserTransaction(Document *document, const QString &label)

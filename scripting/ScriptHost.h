@@ -76,6 +76,9 @@ void runEnd();
 
 // The document a script may change: the run's, null outside runs.
 Document *runDocument();
+// Whether the run in progress was given a document that has since been
+// closed: its calls raise ObjectGone rather than reach another document.
+bool runDocumentClosed();
 
 // A script's own undo step inside a run. Opening one commits the run's work
 // so far under the run's label and opens the step (the run's label when

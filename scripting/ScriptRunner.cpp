@@ -134,6 +134,10 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
+    // Held past the run's nested event loops, in which the window may close
+    // the document.
+    const QPointer<Document> guarded(document);
+    state.hadDocument = document != nullptr;
     state.userTxnDepth = 0;
     state.joinUserSteps = options.joinUserSteps;
     state.heldRunTransaction.reset();
@@ -177,10 +181,15 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
         work(ns);
         watcher->markFinished();
         watcher->stop();
-        closeJoinedStep(document, true);
-        if (document && document->hasActiveTransaction() && !document->discardIfNoNetChange())
-            document->commitTransaction();
-        ok = true;
+        if (document && !guarded) {
+            // Its changes went with it: nothing the script did is kept.
+            result.error = QStringLiteral("The document was closed while the script ran.");
+        } else {
+            closeJoinedStep(guarded, true);
+            if (guarded && guarded->hasActiveTransaction() && !guarded->discardIfNoNetChange())
+                guarded->commitTransaction();
+            ok = true;
+        }
     } catch (py::error_already_set &error) {
         if (watcher)
             watcher->markFinished();
@@ -204,10 +213,10 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     if (!ok) {
         if (watcher)
             watcher->stop();
-        closeJoinedStep(document, false);
+        closeJoinedStep(guarded, false);
         // The whole open transaction: values, creations and deletions alike.
-        if (document && document->hasActiveTransaction())
-            document->rollbackTransaction();
+        if (guarded && guarded->hasActiveTransaction())
+            guarded->rollbackTransaction();
     }
     watcher.reset();
 
@@ -215,13 +224,14 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     state.joinUserSteps = false;
     state.heldRunTransaction.reset();
     result.ok = ok;
-    if (switchedContainer)
-        document->setActiveContainer(previousContainer.data());
+    if (switchedContainer && guarded)
+        guarded->setActiveContainer(previousContainer.data());
     if (capture)
         result.output = capture->finish();
     capture.reset();
 
     state.document = nullptr;
+    state.hadDocument = false;
     runEnd();
     state.running = false;
 

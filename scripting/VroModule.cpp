@@ -1,4 +1,5 @@
 // The built-in module "vro": registered before main, filled on first import.
+#include "scripting/Bridge.h"
 #include "scripting/Commands.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ModuleBindings.h"
@@ -156,6 +157,8 @@ def help(topic=None):
 VRO::Document *runDocumentOrThrow()
 {
     VRO::Document *document = VRO::Scripting::currentDocument();
+    if (!document && VRO::Scripting::detail::runDocumentClosed())
+        throw VRO::Scripting::ObjectGoneError("the document is closed");
     if (!document)
         throw std::runtime_error("vro: no active document (scripts must run through the script runner)");
     return document;

@@ -882,3 +882,126 @@ TEST_F(Bridge, TrussPickEndsHoweverThePopupGoes)
     EXPECT_TRUE(alive.isNull()) << "the window was never closed under the popup";
     EXPECT_FALSE(orphaned.has_value());
 }
+
+TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWindowDoes)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString elsewhere = files.filePath(QStringLiteral("elsewhere.VRO"));
+    {
+        MainWindow maker;
+        QString error;
+        ASSERT_TRUE(maker.saveDocumentAs(elsewhere, &error)) << error.toStdString();
+    }
+    const QString refusal =
+        QStringLiteral("A script is still working on this drawing. Wait for it to end, or press Esc to stop it.");
+    // The window holds the run's drawing in tab 0, which is active when the
+    // run starts, and another one in tab 1.
+    struct Case
+    {
+        const char *what;
+        bool automation;
+        std::function<void(MainWindow &)> act;
+        bool refused;
+        int tabs; // afterwards
+    };
+    const std::vector<Case> cases = {
+        {"switch to the other tab", false, [](MainWindow &w) { w.activateSession(1); }, false, 2},
+        {"switch away and back", false,
+         [](MainWindow &w) {
+             w.activateSession(1);
+             w.activateSession(0);
+         },
+         false, 2},
+        {"undo", false, [](MainWindow &w) { w.onUndo(); }, true, 2},
+        {"open a file over the untitled drawing", false,
+         [&elsewhere](MainWindow &w) { EXPECT_TRUE(w.openFile(elsewhere, false)); }, false, 3},
+        {"close its tab", false, [](MainWindow &w) { EXPECT_FALSE(w.closeSession(0)); }, true, 2},
+        {"close its tab from the other one", false,
+         [](MainWindow &w) {
+             w.activateSession(1);
+             EXPECT_FALSE(w.closeSession(0));
+         },
+         true, 2},
+        {"close the other tab, then its own, the last", false,
+         [](MainWindow &w) {
+             EXPECT_TRUE(w.closeSession(1));
+             EXPECT_FALSE(w.closeSession(0));
+         },
+         true, 1},
+        {"close the window", false, [](MainWindow &w) { EXPECT_FALSE(w.close()); }, true, 2},
+        {"automation request, switch to the other tab", true, [](MainWindow &w) { w.activateSession(1); }, false, 2},
+        {"automation request, close its tab", true, [](MainWindow &w) { EXPECT_FALSE(w.closeSession(0)); }, true, 2},
+    };
+    const QString code = QStringLiteral("vro.add_line(0, 0, 10, 0)\n"
+                                        "vro.ui.pick_library_item('Straight Truss')\n"
+                                        "vro.add_line(0, 0, 0, 10)\n");
+    for (const Case &c : cases) {
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.what;
+        Scripting::installScriptingUi(window.get());
+        window->onNewDocument();
+        window->activateSession(0);
+        ASSERT_EQ(window->documentSessions().size(), 2u) << c.what;
+        const QPointer<Document> running(window->document());
+        const QPointer<Document> other(window->documentSessions()[1]->parkedDocument.get());
+        ASSERT_TRUE(running && other) << c.what;
+        const std::size_t runningBefore = running->objects().size();
+        const std::size_t otherBefore = other->objects().size();
+        const QStringList stepsBefore = running->undoStackNames();
+
+        bool acted = false;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *popup = window->findChild<TrussPickerPopup *>();
+            if (!popup)
+                return;
+            if (!acted && popup->isVisible()) {
+                acted = true;
+                c.act(*window);
+            }
+            if (acted)
+                popup->reject();
+        });
+        driver.start();
+        bool ok = false;
+        QString error;
+        QString label;
+        if (c.automation) {
+            const mcp::McpPythonResult result = ui::runAutomationPython(QPointer<MainWindow>(window.get()), code, {});
+            ok = result.ok;
+            error = result.error;
+            label = QStringLiteral("AI: vro.add_line(0, 0, 10, 0)");
+        } else {
+            const Scripting::ScriptResult result = Scripting::ScriptManager::instance().runConsole(code);
+            ok = result.ok;
+            error = result.error;
+            label = QStringLiteral("Python console");
+        }
+        driver.stop();
+        EXPECT_TRUE(acted) << c.what;
+        EXPECT_TRUE(ok) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(int(window->documentSessions().size()), c.tabs) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(window->statusOverlay()->shownTextValue(), refusal) << c.what;
+        }
+        if (c.what == std::string("close the window")) {
+            EXPECT_TRUE(window->isVisible()) << c.what;
+        }
+        if (!running) {
+            ADD_FAILURE() << c.what << ": the run's drawing was closed under it";
+            continue;
+        }
+        EXPECT_FALSE(running->hasActiveTransaction()) << c.what;
+        EXPECT_EQ(running->objects().size(), runningBefore + 2) << c.what;
+        EXPECT_EQ(running->undoStackNames(), stepsBefore + QStringList{label}) << c.what;
+        if (other) {
+            EXPECT_EQ(other->objects().size(), otherBefore) << c.what;
+        }
+        // Both lines are in the run's one step.
+        running->undo();
+        EXPECT_EQ(running->objects().size(), runningBefore) << c.what;
+    }
+}

@@ -4,6 +4,7 @@
 #include "scripting/GuardedRun.h"
 #include "scripting/Interpreter.h"
 #include "scripting/InterpreterDetail.h"
+#include "scripting/LibraryArgs.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptRunner.h"
 
@@ -22,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace py = pybind11;
@@ -573,6 +576,76 @@ TEST(ScriptRun, ModelSpaceRunsComeBackToTheSheet)
         EXPECT_EQ(during, c.during) << c.what;
         EXPECT_EQ(d.doc.activeContainer(), sheet) << c.what;
     }
+}
+
+TEST(ScriptRun, ADocumentClosedWhileTheRunWaitsEndsTheRunWithoutTouchingAnother)
+{
+    registerDocumentTypes();
+    RunOptions ai; // as the automation server runs a request
+    ai.label = QStringLiteral("AI: closed");
+    ai.filename = QStringLiteral("<ai>");
+    ai.useModelSpace = true;
+    ai.joinUserSteps = true;
+    const QString gone = QStringLiteral("ObjectGone: the document is closed");
+    const QString closed = QStringLiteral("The document was closed while the script ran.");
+    struct Case
+    {
+        const char *what;
+        RunOptions options;
+        bool inStep; // the pick waits inside the script's own undo step
+        QString after; // what the script does once the pick returns
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"module call", RunOptions(), false, QStringLiteral("vro.add_line(0, 0, 0, 10)"), gone},
+        {"object handle", RunOptions(), false, QStringLiteral("line.move(1, 0)"), gone},
+        {"document handle", RunOptions(), false, QStringLiteral("doc.get(made)"), gone},
+        {"the active document asked again", RunOptions(), false, QStringLiteral("vro.doc()"), gone},
+        {"nothing more", RunOptions(), false, QStringLiteral("pass"), closed},
+        {"the error caught",
+         RunOptions(),
+         false,
+         QStringLiteral("try:\n    vro.add_line(0, 0, 1, 1)\nexcept vro.ObjectGone:\n    pass"),
+         closed},
+        {"automation run, in its own step", ai, true, QStringLiteral("pass"), gone},
+        {"automation run", ai, false, QStringLiteral("vro.add_line(0, 0, 0, 10)"), gone},
+    };
+    // The window's other tab: what the host offers as the active document
+    // once the run's tab has closed.
+    Document other;
+    std::unique_ptr<Document> running;
+    ScriptHost stub;
+    stub.activeDocument = [&other] { return &other; };
+    stub.pickLibraryItem = [&running](const QString &) {
+        running.reset();
+        return std::optional<LibraryPick>();
+    };
+    setHost(stub);
+    for (const Case &c : cases) {
+        running = std::make_unique<Document>();
+        const QString code = QStringLiteral("import contextlib\n"
+                                            "doc = vro.doc()\n"
+                                            "made = vro.add_line(0, 0, 10, 0)\n"
+                                            "line = doc.get(made)\n"
+                                            "with (doc.transaction('Step') if %1 else contextlib.nullcontext()):\n"
+                                            "    vro.ui.pick_library_item('Straight Truss')\n"
+                                            "%2\n")
+                                 .arg(c.inStep ? QStringLiteral("True") : QStringLiteral("False"), c.after);
+        const ScriptResult result = runScript(running.get(), code, c.options);
+        EXPECT_EQ(running, nullptr) << c.what << ": the pick never ran";
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_TRUE(result.error.contains(c.error)) << c.what << ": " << result.error.toStdString();
+        EXPECT_TRUE(other.objects().empty()) << c.what;
+        EXPECT_FALSE(other.hasActiveTransaction()) << c.what;
+        EXPECT_FALSE(isRunning()) << c.what;
+        EXPECT_EQ(detail::runDocument(), nullptr) << c.what;
+    }
+    EXPECT_TRUE(other.undoStackNames().isEmpty());
+    // The next run works on what is open.
+    const ScriptResult next = runScript(&other, QStringLiteral("vro.add_line(0, 0, 1, 1)"), QString());
+    EXPECT_TRUE(next.ok) << next.error.toStdString();
+    EXPECT_EQ(other.objects().size(), 1u);
+    setHost({});
 }
 
 TEST(ScriptRun, RunDocumentOnlyWhileRunning)
