@@ -180,11 +180,11 @@ PYBIND11_EMBEDDED_MODULE(vro, m)
     bindSolidOps(m);
     bindPaperwork(m);
     bindPaperworkOps(m);
+    bindTool(m);
     bindLightingOps(m);
     bindInspect(m);
     bindInspectViews(m);
     bindCheck(m);
-    bindTool(m);
     bindUi(m);
 
     m.def(
