@@ -365,7 +365,7 @@ quint32 colourFromPy(py::handle value)
         if (number <= 0xFFFFFF)
             return 0xFF000000u | quint32(number);
         return quint32(number);
-    } else if (PySequence_Check(value.ptr()) && !PyBytes_Check(value.ptr())) {
+    } else if (PySequence_Check(value.ptr())) {
         const py::sequence seq = py::reinterpret_borrow<py::sequence>(value);
         const size_t size = py::len(seq);
         if (size != 3 && size != 4)
@@ -408,7 +408,7 @@ DocumentObject *objectFrom(Document *document, py::handle value)
         return resolve(py::cast<const ObjRef &>(value));
     if (PyUnicode_Check(value.ptr())) {
         const QString text = py::cast<QString>(value);
-        DocumentObject *object = document ? document->objectById(UniqueId::fromString(text.trimmed())) : nullptr;
+        DocumentObject *object = document ? document->objectById(UniqueId::fromString(text)) : nullptr;
         if (!object)
             throw ObjectGoneError(("no object with id " + text).toStdString());
         return object;
@@ -534,8 +534,12 @@ py::object attributeToPy(Document *document, const Attribute *attribute, Unit un
             out.append(py::float_(unit == Unit::Bulges ? -v : v));
         return std::move(out);
     }
-    if (const auto *a = dynamic_cast<const AttributeIntList *>(attribute))
-        return py::cast(a->value());
+    if (const auto *a = dynamic_cast<const AttributeIntList *>(attribute)) {
+        py::list out;
+        for (const int v : a->value())
+            out.append(py::int_(v));
+        return std::move(out);
+    }
     if (const auto *a = dynamic_cast<const AttributeStringList *>(attribute)) {
         py::list out;
         for (const QString &v : a->value())
@@ -613,9 +617,15 @@ void attributeFromPy(Document *document, Attribute *attribute, Unit unit, py::ha
         return;
     }
     if (auto *a = dynamic_cast<AttributeIntList *>(attribute)) {
-        if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
-            throw py::type_error("expected a sequence of integers");
-        a->setValue(py::cast<std::vector<int>>(value));
+        // Converted as the binding library converts a list: text is no
+        // sequence of whole numbers, and every item must be one.
+        if (!PySequence_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())
+            || PyByteArray_Check(value.ptr()))
+            throw py::cast_error("expected a sequence of integers");
+        std::vector<int> list;
+        for (py::handle item : py::reinterpret_borrow<py::sequence>(value))
+            list.push_back(py::cast<int>(item));
+        a->setValue(list);
         return;
     }
     if (auto *a = dynamic_cast<AttributeStringList *>(attribute)) {

@@ -275,6 +275,31 @@ assert all(set(e) >= {'name', 'unit', 'storage'} for rows in kinds.values() for 
 
 // Every colour form a script may write, and every point form, against what
 // the document stores or the exception the script gets.
+// A whole-number list field takes a sequence of ints; text is no such sequence
+// and fails the list conversion itself.
+TEST(ObjectApi, IntegerListFieldsTakeSequencesOfInts)
+{
+    Drawing d;
+    AttributeDefinition channels;
+    channels.key = QStringLiteral("Channels");
+    channels.type = AttributeType::Int;
+    channels.shape = AttributeShape::List;
+    d.doc.openTransaction(QStringLiteral("schema"));
+    d.arc->applySchema({channels});
+    d.doc.commitTransaction();
+    expectRuns(d, "int list", QStringLiteral(R"PY(
+arc['Channels'] = [1, 2, 3]
+assert arc['Channels'] == [1, 2, 3], arc['Channels']
+arc['Channels'] = (4,)
+for bad in ('123', b'12', [1.5], 7):
+    raises(RuntimeError, None, lambda: arc.__setitem__('Channels', bad))
+assert arc['Channels'] == [4], arc['Channels']
+)PY"));
+    const auto *list = dynamic_cast<const AttributeIntList *>(d.arc->attributeByName(QStringLiteral("Channels")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->value(), std::vector<int>{4});
+}
+
 TEST(ObjectApi, ColourAndPointFormsStoreOrRaiseAsWritten)
 {
     Drawing d;
@@ -300,6 +325,8 @@ TEST(ObjectApi, ColourAndPointFormsStoreOrRaiseAsWritten)
         {"(255, 0, 0)", 0xFFFF0000u, "", ""},
         {"[0, 255, 0]", 0xFF00FF00u, "", ""},
         {"(255, 0, 0, 0)", 0x00FF0000u, "", ""},
+        {"b'\\xff\\x00\\x00'", 0xFFFF0000u, "", ""},
+        {"b'#FF0000'", 0, "ValueError", general},
         {"'transparent'", 0, "ValueError", byAccident},
         {"'#0000'", 0, "ValueError", general},
         {"'#FFFF00000000'", 0xFFFF0000u, "", ""},

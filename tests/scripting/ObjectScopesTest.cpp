@@ -282,6 +282,7 @@ raises(TypeError, 'expected a list or other iterable', lambda: sheet.__setitem__
 raises(TypeError, 'expected a vro.Object or an object id string', lambda: sheet.__setitem__('Objects', [5]))
 raises(TypeError, 'expected an object, an id string or a set/list of them, not a dict (a library-search dict is not an object — resolve it first)', lambda: sheet.__setitem__('Objects', {}))
 raises(vro.ObjectGone, 'no object with id abc', lambda: sheet.__setitem__('Objects', ['abc']))
+raises(vro.ObjectGone, 'no object with id  ' + b.id, lambda: sheet.__setitem__('Objects', [' ' + b.id]))
 assert sheet['Objects'].ids == [b.id], 'a refused write keeps the old list'
 s = sheet['Objects']
 assert len(s) == 1 and list(s) == [b] and s.get('Label') == ['Line']
