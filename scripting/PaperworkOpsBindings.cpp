@@ -51,11 +51,18 @@ DocumentObject *oneObject(Document *document, py::handle value, const char *what
     return objects.front();
 }
 
+// Text parameters are taken as std::string, which the binding layer fills
+// from a str, bytes or a bytearray, each as UTF-8.
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A text read in a call's body: whatever the binding layer takes as a
+// string (str, bytes, bytearray), whole, embedded NULs included.
 QString qstr(py::handle value)
 {
-    if (PyBytes_Check(value.ptr()))
-        return QString::fromUtf8(py::cast<std::string>(value).c_str());
-    return py::cast<QString>(value);
+    return fromUtf8(py::cast<std::string>(value));
 }
 
 // --- data tags
@@ -285,12 +292,13 @@ py::dict tagAll(py::object styleArg, py::object targets, py::object viewportArg_
     return result;
 }
 
-py::object dataTagStyle(const QString &name, py::object objects, py::object origin, py::object appliesTo,
+py::object dataTagStyle(const std::string &nameText, py::object objects, py::object origin, py::object appliesTo,
                         py::object tag, py::object attribute, py::object format, py::object font, py::object size,
                         py::object color, py::object bold, py::object italic, py::object align, py::object box,
                         py::object leader)
 {
     Document *document = bridge::opDocument();
+    const QString name = fromUtf8(nameText);
     const std::optional<QString> filter = appliesTo.is_none() ? std::nullopt : std::optional(qstr(appliesTo));
     Asset *style = nullptr;
     if (objects.is_none()) {
@@ -784,7 +792,7 @@ void applySource(Document *document, ScheduleObject *schedule, py::handle source
 }
 
 py::object scheduleTable(py::object columns, py::object at, py::object source, py::object type, bool subtypes,
-                         bool summarise, const QString &name, py::object filter, py::object sort, py::object group,
+                         bool summarise, const std::string &nameText, py::object filter, py::object sort, py::object group,
                          py::object preset)
 {
     Document *document = bridge::opDocument();
@@ -801,7 +809,7 @@ py::object scheduleTable(py::object columns, py::object at, py::object source, p
         else
             throw py::value_error("preset must be 'instrument_schedule' or 'equipment_summary'");
     }
-    if (!name.isEmpty())
+    if (const QString name = fromUtf8(nameText); !name.isEmpty())
         schedule->setLabel(name);
     if (!type.is_none()) {
         schedule->setSourceKind(0);
@@ -931,7 +939,8 @@ void bindScheduleTable(py::module_ &m)
             "side-by-side overflow columns.")
         .def(
             "to_csv",
-            [](const ScheduleTableRef &ref, const QString &path, bool raw) {
+            [](const ScheduleTableRef &ref, const std::string &pathText, bool raw) {
+                const QString path = fromUtf8(pathText);
                 const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
                 ScheduleCsv::Options options;
                 options.includeHeader = true;
@@ -1107,7 +1116,7 @@ py::dict slotTo(Document *document, const tbl::Slot &slot)
     return item;
 }
 
-py::object titleBlockPart(py::object objects, const QString &name, py::object origin, py::object stretch,
+py::object titleBlockPart(py::object objects, const std::string &name, py::object origin, py::object stretch,
                           py::object stretchLine, py::object stretchLineV, py::object minWidth, py::object minHeight,
                           bool place)
 {
@@ -1164,7 +1173,7 @@ py::object titleBlockPart(py::object objects, const QString &name, py::object or
     Asset *part = buildTitleBlockPartFromObjects(document, parts, nullptr, glm::dvec3(point.x(), point.y(), 0.0), place);
     if (!part)
         throw py::value_error("could not build the title block part");
-    part->setName(name);
+    part->setName(fromUtf8(name));
     if (axis) {
         part->setStretchEnabled(true);
         part->setStretchAxis(*axis);
@@ -1180,7 +1189,7 @@ py::object titleBlockPart(py::object objects, const QString &name, py::object or
     return bridge::wrapObject(document, part);
 }
 
-py::object titleBlockLayout(const QString &name, py::object slotList)
+py::object titleBlockLayout(const std::string &name, py::object slotList)
 {
     Document *document = bridge::opDocument();
     const QList<tbl::Slot> list = slotsFrom(document, slotList);
@@ -1188,7 +1197,7 @@ py::object titleBlockLayout(const QString &name, py::object slotList)
     document->setActiveContainer(nullptr);
     auto *layout = document->addObject<TitleBlockLayout>();
     document->setActiveContainer(active);
-    layout->setName(name);
+    layout->setName(fromUtf8(name));
     layout->setSlots(list);
     return bridge::wrapObject(document, layout);
 }
@@ -1394,7 +1403,7 @@ void bindPaperworkOps(py::module_ &m)
     bindScheduleTable(m);
     paperwork.def("schedule_table", &scheduleTable, py::arg("columns") = py::none(), py::arg("at") = py::none(),
                   py::kw_only(), py::arg("source") = py::none(), py::arg("type") = py::none(),
-                  py::arg("subtypes") = true, py::arg("summarise") = true, py::arg("name") = QString(),
+                  py::arg("subtypes") = true, py::arg("summarise") = true, py::arg("name") = std::string(),
                   py::arg("filter") = py::none(), py::arg("sort") = py::none(), py::arg("group") = py::none(),
                   py::arg("preset") = py::none(),
                   "Place a LIVE ScheduleTable — the SAME table the Schedule panel's Insert-to-sheet\n"
