@@ -1167,7 +1167,10 @@ py::object titleBlockPart(py::object objects, const std::string &name, py::objec
     const auto mmArg = [](py::handle value) {
         return value.is_none() ? std::nullopt : std::optional<double>(py::cast<double>(value) * bridge::suPerMm());
     };
-    const std::optional<double> line = mmArg(stretchLine), lineV = mmArg(stretchLineV);
+    // Stretch lines mean nothing to a part that does not stretch, so they are
+    // not read without `stretch`.
+    const std::optional<double> line = axis ? mmArg(stretchLine) : std::nullopt;
+    const std::optional<double> lineV = axis ? mmArg(stretchLineV) : std::nullopt;
     const std::optional<double> width = mmArg(minWidth), height = mmArg(minHeight);
 
     Asset *part = buildTitleBlockPartFromObjects(document, parts, nullptr, glm::dvec3(point.x(), point.y(), 0.0), place);
