@@ -648,12 +648,21 @@ py::dict rowDict(const ScheduleTableResult &result, const ScheduleTableRow &row,
     return item;
 }
 
+// The sign of a Python int of any size (bool included).
+int intSign(py::handle value)
+{
+    const py::int_ zero(0);
+    const int above = PyObject_RichCompareBool(value.ptr(), zero.ptr(), Py_GT);
+    const int below = above == 0 ? PyObject_RichCompareBool(value.ptr(), zero.ptr(), Py_LT) : 0;
+    if (above < 0 || below < 0)
+        throw py::error_already_set();
+    return above ? 1 : below ? -1 : 0;
+}
+
 int scheduleSortFrom(py::handle value)
 {
-    if (PyLong_Check(value.ptr())) {
-        const long long n = py::cast<long long>(value);
-        return n > 0 ? 1 : n < 0 ? -1 : 0;
-    }
+    if (PyLong_Check(value.ptr()))
+        return intSign(value);
     const QString word = qstr(value).toLower();
     if (word == QLatin1String("asc") || word == QLatin1String("ascending") || word == QLatin1String("up"))
         return 1;
@@ -664,9 +673,20 @@ int scheduleSortFrom(py::handle value)
     throw py::value_error("sort must be 'asc', 'desc', 'none' or 1 / -1 / 0");
 }
 
+// Iterable as Python counts it (also through __getitem__), and not a str.
 bool iterableNotText(py::handle value)
 {
-    return !PyUnicode_Check(value.ptr()) && py::hasattr(value, "__iter__");
+    if (PyUnicode_Check(value.ptr()))
+        return false;
+    PyObject *iterator = PyObject_GetIter(value.ptr());
+    if (!iterator) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError))
+            throw py::error_already_set();
+        PyErr_Clear();
+        return false;
+    }
+    Py_DECREF(iterator);
+    return true;
 }
 
 void applyScheduleSort(QList<ScheduleTableColumn> &columns, py::handle sort)
@@ -725,10 +745,15 @@ ScheduleTableColumn scheduleColumn(py::handle item)
     if (d.contains("align")) {
         const py::object align = d["align"];
         if (PyLong_Check(align.ptr())) {
-            const long long n = py::cast<long long>(align);
-            if (n < 0 || n > 3)
+            // Compared in Python, so an int too large for C++ is refused, not
+            // a conversion failure.
+            const py::int_ three(3);
+            const int above = PyObject_RichCompareBool(align.ptr(), three.ptr(), Py_GT);
+            if (above < 0)
+                throw py::error_already_set();
+            if (above || intSign(align) < 0)
                 throw py::value_error("align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)");
-            column.align = int(n);
+            column.align = py::cast<int>(align);
         } else {
             const QString word = qstr(align).toLower();
             if (word == QLatin1String("auto"))
