@@ -51,11 +51,18 @@ DocumentObject *oneObject(Document *document, py::handle value, const char *what
     return objects.front();
 }
 
+// Text parameters are taken as std::string, which the binding layer fills
+// from a str, bytes or a bytearray, each as UTF-8.
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A text read in a call's body: whatever the binding layer takes as a
+// string (str, bytes, bytearray), whole, embedded NULs included.
 QString qstr(py::handle value)
 {
-    if (PyBytes_Check(value.ptr()))
-        return QString::fromUtf8(py::cast<std::string>(value).c_str());
-    return py::cast<QString>(value);
+    return fromUtf8(py::cast<std::string>(value));
 }
 
 // --- data tags
@@ -285,12 +292,13 @@ py::dict tagAll(py::object styleArg, py::object targets, py::object viewportArg_
     return result;
 }
 
-py::object dataTagStyle(const QString &name, py::object objects, py::object origin, py::object appliesTo,
+py::object dataTagStyle(const std::string &nameText, py::object objects, py::object origin, py::object appliesTo,
                         py::object tag, py::object attribute, py::object format, py::object font, py::object size,
                         py::object color, py::object bold, py::object italic, py::object align, py::object box,
                         py::object leader)
 {
     Document *document = bridge::opDocument();
+    const QString name = fromUtf8(nameText);
     const std::optional<QString> filter = appliesTo.is_none() ? std::nullopt : std::optional(qstr(appliesTo));
     Asset *style = nullptr;
     if (objects.is_none()) {
@@ -640,12 +648,21 @@ py::dict rowDict(const ScheduleTableResult &result, const ScheduleTableRow &row,
     return item;
 }
 
+// The sign of a Python int of any size (bool included).
+int intSign(py::handle value)
+{
+    const py::int_ zero(0);
+    const int above = PyObject_RichCompareBool(value.ptr(), zero.ptr(), Py_GT);
+    const int below = above == 0 ? PyObject_RichCompareBool(value.ptr(), zero.ptr(), Py_LT) : 0;
+    if (above < 0 || below < 0)
+        throw py::error_already_set();
+    return above ? 1 : below ? -1 : 0;
+}
+
 int scheduleSortFrom(py::handle value)
 {
-    if (PyLong_Check(value.ptr())) {
-        const long long n = py::cast<long long>(value);
-        return n > 0 ? 1 : n < 0 ? -1 : 0;
-    }
+    if (PyLong_Check(value.ptr()))
+        return intSign(value);
     const QString word = qstr(value).toLower();
     if (word == QLatin1String("asc") || word == QLatin1String("ascending") || word == QLatin1String("up"))
         return 1;
@@ -656,9 +673,20 @@ int scheduleSortFrom(py::handle value)
     throw py::value_error("sort must be 'asc', 'desc', 'none' or 1 / -1 / 0");
 }
 
+// Iterable as Python counts it (also through __getitem__), and not a str.
 bool iterableNotText(py::handle value)
 {
-    return !PyUnicode_Check(value.ptr()) && py::hasattr(value, "__iter__");
+    if (PyUnicode_Check(value.ptr()))
+        return false;
+    PyObject *iterator = PyObject_GetIter(value.ptr());
+    if (!iterator) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError))
+            throw py::error_already_set();
+        PyErr_Clear();
+        return false;
+    }
+    Py_DECREF(iterator);
+    return true;
 }
 
 void applyScheduleSort(QList<ScheduleTableColumn> &columns, py::handle sort)
@@ -717,10 +745,15 @@ ScheduleTableColumn scheduleColumn(py::handle item)
     if (d.contains("align")) {
         const py::object align = d["align"];
         if (PyLong_Check(align.ptr())) {
-            const long long n = py::cast<long long>(align);
-            if (n < 0 || n > 3)
+            // Compared in Python, so an int too large for C++ is refused, not
+            // a conversion failure.
+            const py::int_ three(3);
+            const int above = PyObject_RichCompareBool(align.ptr(), three.ptr(), Py_GT);
+            if (above < 0)
+                throw py::error_already_set();
+            if (above || intSign(align) < 0)
                 throw py::value_error("align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)");
-            column.align = int(n);
+            column.align = py::cast<int>(align);
         } else {
             const QString word = qstr(align).toLower();
             if (word == QLatin1String("auto"))
@@ -784,7 +817,7 @@ void applySource(Document *document, ScheduleObject *schedule, py::handle source
 }
 
 py::object scheduleTable(py::object columns, py::object at, py::object source, py::object type, bool subtypes,
-                         bool summarise, const QString &name, py::object filter, py::object sort, py::object group,
+                         bool summarise, const std::string &nameText, py::object filter, py::object sort, py::object group,
                          py::object preset)
 {
     Document *document = bridge::opDocument();
@@ -801,7 +834,7 @@ py::object scheduleTable(py::object columns, py::object at, py::object source, p
         else
             throw py::value_error("preset must be 'instrument_schedule' or 'equipment_summary'");
     }
-    if (!name.isEmpty())
+    if (const QString name = fromUtf8(nameText); !name.isEmpty())
         schedule->setLabel(name);
     if (!type.is_none()) {
         schedule->setSourceKind(0);
@@ -931,7 +964,8 @@ void bindScheduleTable(py::module_ &m)
             "side-by-side overflow columns.")
         .def(
             "to_csv",
-            [](const ScheduleTableRef &ref, const QString &path, bool raw) {
+            [](const ScheduleTableRef &ref, const std::string &pathText, bool raw) {
+                const QString path = fromUtf8(pathText);
                 const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
                 ScheduleCsv::Options options;
                 options.includeHeader = true;
@@ -1107,7 +1141,7 @@ py::dict slotTo(Document *document, const tbl::Slot &slot)
     return item;
 }
 
-py::object titleBlockPart(py::object objects, const QString &name, py::object origin, py::object stretch,
+py::object titleBlockPart(py::object objects, const std::string &name, py::object origin, py::object stretch,
                           py::object stretchLine, py::object stretchLineV, py::object minWidth, py::object minHeight,
                           bool place)
 {
@@ -1158,13 +1192,16 @@ py::object titleBlockPart(py::object objects, const QString &name, py::object or
     const auto mmArg = [](py::handle value) {
         return value.is_none() ? std::nullopt : std::optional<double>(py::cast<double>(value) * bridge::suPerMm());
     };
-    const std::optional<double> line = mmArg(stretchLine), lineV = mmArg(stretchLineV);
+    // Stretch lines mean nothing to a part that does not stretch, so they are
+    // not read without `stretch`.
+    const std::optional<double> line = axis ? mmArg(stretchLine) : std::nullopt;
+    const std::optional<double> lineV = axis ? mmArg(stretchLineV) : std::nullopt;
     const std::optional<double> width = mmArg(minWidth), height = mmArg(minHeight);
 
     Asset *part = buildTitleBlockPartFromObjects(document, parts, nullptr, glm::dvec3(point.x(), point.y(), 0.0), place);
     if (!part)
         throw py::value_error("could not build the title block part");
-    part->setName(name);
+    part->setName(fromUtf8(name));
     if (axis) {
         part->setStretchEnabled(true);
         part->setStretchAxis(*axis);
@@ -1180,7 +1217,7 @@ py::object titleBlockPart(py::object objects, const QString &name, py::object or
     return bridge::wrapObject(document, part);
 }
 
-py::object titleBlockLayout(const QString &name, py::object slotList)
+py::object titleBlockLayout(const std::string &name, py::object slotList)
 {
     Document *document = bridge::opDocument();
     const QList<tbl::Slot> list = slotsFrom(document, slotList);
@@ -1188,7 +1225,7 @@ py::object titleBlockLayout(const QString &name, py::object slotList)
     document->setActiveContainer(nullptr);
     auto *layout = document->addObject<TitleBlockLayout>();
     document->setActiveContainer(active);
-    layout->setName(name);
+    layout->setName(fromUtf8(name));
     layout->setSlots(list);
     return bridge::wrapObject(document, layout);
 }
@@ -1394,7 +1431,7 @@ void bindPaperworkOps(py::module_ &m)
     bindScheduleTable(m);
     paperwork.def("schedule_table", &scheduleTable, py::arg("columns") = py::none(), py::arg("at") = py::none(),
                   py::kw_only(), py::arg("source") = py::none(), py::arg("type") = py::none(),
-                  py::arg("subtypes") = true, py::arg("summarise") = true, py::arg("name") = QString(),
+                  py::arg("subtypes") = true, py::arg("summarise") = true, py::arg("name") = std::string(),
                   py::arg("filter") = py::none(), py::arg("sort") = py::none(), py::arg("group") = py::none(),
                   py::arg("preset") = py::none(),
                   "Place a LIVE ScheduleTable — the SAME table the Schedule panel's Insert-to-sheet\n"

@@ -64,6 +64,10 @@ TEST(ScheduleTableBindings, RefusalsComeBeforeAnyChange)
          "P.schedule_table([{'header': 'H'}])"},
         {"ValueError", "align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)",
          "P.schedule_table([{'field': 'a', 'align': 4}])"},
+        {"ValueError", "align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)",
+         "P.schedule_table([{'field': 'a', 'align': 10 ** 30}])"},
+        {"ValueError", "align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)",
+         "P.schedule_table([{'field': 'a', 'align': -10 ** 30}])"},
         {"ValueError", "align must be 'auto', 'left', 'center' or 'right'",
          "P.schedule_table([{'field': 'a', 'align': 'middle'}])"},
         {"ValueError", "sort must be 'asc', 'desc', 'none' or 1 / -1 / 0", "P.schedule_table([{'field': 'a', 'sort': 'up-ish'}])"},
@@ -124,6 +128,47 @@ assert bad.rows == [] and isinstance(bad.error, str) and bad.error
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), ScheduleCsv::write(ScheduleQuery::evaluateTable(definition, &r.doc), {}));
+}
+
+// What a column list and a sort list leave in the definition's first column.
+TEST(ScheduleTableBindings, ColumnsAndSortsAreStoredAsRead)
+{
+    const struct
+    {
+        const char *columns;
+        const char *sort;
+        int direction;
+        int align;
+    } cases[] = {
+        {"[{'field': 'channel', 'sort': 10 ** 30}]", "None", 1, 0},
+        {"[{'field': 'channel', 'sort': -10 ** 30}]", "None", -1, 0},
+        {"[{'field': 'channel', 'sort': True, 'align': True}]", "None", 1, 1},
+        {"[{'field': 'channel', 'sort': 'DOWN', 'align': 3}]", "None", -1, 3},
+        {"[{'field': 'channel', 'align': 'CENTRE'}]", "[('Channel', 10 ** 40)]", 1, 2},
+        {"[{'field': 'channel', 'sort': 'asc'}]", "[{'field': 'CHANNEL', 'dir': -10 ** 40}]", -1, 0},
+        {"[{'field': 'channel', 'sort': 'asc'}]", "({'header': 'x', 'field': 'channel', 'dir': 0},)", 0, 0},
+        // Iterable through __getitem__ alone, as Python allows.
+        {"Indexed(['channel'])", "Indexed([('channel', 'desc')])", -1, 0},
+    };
+    for (const auto &c : cases) {
+        Rig r;
+        const ScriptResult result = r.run(r.names + QStringLiteral(R"PY(
+class Indexed:
+    def __init__(self, items): self.items = items
+    def __getitem__(self, i): return self.items[i]
+P.schedule_table(%1, source={'ids': FIXTURES}, sort=%2)
+)PY").arg(QLatin1String(c.columns), QLatin1String(c.sort)));
+        ASSERT_TRUE(result.ok) << c.columns << " " << c.sort << "\n" << result.error.toStdString();
+        ScheduleObject *definition = nullptr;
+        for (const auto &object : r.doc.objects())
+            if (auto *found = qobject_cast<ScheduleObject *>(object.get()))
+                definition = found;
+        ASSERT_TRUE(definition) << c.columns;
+        const QList<ScheduleTableColumn> columns = definition->tableColumnList();
+        ASSERT_EQ(columns.size(), 1) << c.columns;
+        EXPECT_EQ(columns[0].sort, c.direction) << c.columns << " " << c.sort;
+        EXPECT_EQ(columns[0].align, c.align) << c.columns << " " << c.sort;
+    }
 }
 
 TEST(ScheduleTableBindings, AHandleOutlivesItsTable)

@@ -116,11 +116,14 @@ TEST(TitleBlockBindings, PartsTakeTheirOriginAndStretch)
         const char *args;
         bool enabled;
         int axis;
-        double line;
+        double line, lineV;
     } cases[] = {
-        {"stretch='vertical', stretch_line=12", true, 1, -120.0},
-        {"stretch='Horizontal', stretch_line=12", true, 0, 120.0},
-        {"stretch_line=12", false, 0, 0.0},
+        {"stretch='vertical', stretch_line=12", true, 1, -120.0, 0.0},
+        {"stretch='Horizontal', stretch_line=12", true, 0, 120.0, 0.0},
+        {"stretch='BOTH', stretch_line=3, stretch_line_v=2", true, 2, 30.0, -20.0},
+        {"stretch_line=12", false, 0, 0.0, 0.0},
+        // Without stretch the lines are not read at all.
+        {"stretch_line='wide', stretch_line_v=object()", false, 0, 0.0, 0.0},
     };
     for (const auto &c : cases) {
         Parts p;
@@ -138,6 +141,7 @@ TEST(TitleBlockBindings, PartsTakeTheirOriginAndStretch)
         EXPECT_EQ(made->stretchEnabled(), c.enabled) << c.args;
         EXPECT_EQ(made->stretchAxis(), c.axis) << c.args;
         EXPECT_EQ(made->stretchLinePosition(), c.line) << c.args;
+        EXPECT_EQ(made->stretchLinePositionV(), c.lineV) << c.args;
         EXPECT_EQ(p.box->parentAssetLink().linkedObject(), made);
         // The top-left corner of the box (0, 40) mm is the part's origin.
         EXPECT_EQ(p.box->location(), glm::dvec3(500.0, 200.0, 0.0)) << c.args;

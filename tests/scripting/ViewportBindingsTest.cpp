@@ -66,6 +66,12 @@ TEST(ViewportBindings, RefusalsComeBeforeAnyChange)
         {"ValueError", "expected one layer", "C(shape, layers={None: 'hidden'})"},
         {"TypeError", nullptr, "C(shape, layers={42: 'hidden'})"},
         {"ValueError", "no class named 'Rigging'", "C(shape, classes={'Rigging': 'grey'})"},
+        // What is not two point pairs is read as crop shapes.
+        {"TypeError", nullptr, "C({'min': (0, 0)})"},
+        {"TypeError", "expected a vro.Object or an object id string", "C(((0, 0), (50, 50), (100, 100)))"},
+        {"TypeError", "expected a vro.Object or an object id string", "C(((0, 0, 1), (100, 100)))"},
+        {"TypeError", "expected a vro.Object or an object id string", "C((('a', 1), (100, 100)))"},
+        {"TypeError", "expected a vro.Object or an object id string", "C((((0, 0), (1, 1)), (100, 100)))"},
     };
     p.begin();
     const QString layer = QStringLiteral("LAYER = %1\nTRUSS = %2\n")
@@ -86,6 +92,8 @@ TEST(ViewportBindings, CropBoxScaleMarginAndPlacement)
         {"((12000, 8000), (0, 0)), scale=100", 1200, 800},
         {"{'min': (0, 0), 'max': (12000, 8000)}, scale=100, margin=500", 1300, 900},
         {"((5, 0), (5, 100)), scale=10, margin=5", 10, 110},
+        {"[[0.0, 0.0], [12000.0, 8000.0]], scale=100", 1200, 800},
+        {"([0, 8000], (12000, 0)), scale=100", 1200, 800},
     };
     for (const auto &c : cases) {
         Plan p;
