@@ -23,8 +23,8 @@ namespace {
 
 constexpr double kScenePerMm = 10.0;
 constexpr int kHandlerBudgetMs = 120000; // as for any script run
-const char *const kHooks[] = {"_vro_refresh", "_vro_typed_active", "_vro_typed_text",
-                              "_vro_option",  "_vro_mode",         "_vro_mode_name"};
+const char *const kReleasedHooks[] = {"_vro_refresh", "_vro_option",       "_vro_mode",
+                                      "_vro_mode_name", "_vro_typed_active", "_vro_typed_text"};
 
 py::tuple mmFromScene(const QPointF &point)
 {
@@ -245,7 +245,7 @@ void PythonTool::releasePython()
         return;
     }
     py::gil_scoped_acquire gil;
-    for (const char *hook : kHooks)
+    for (const char *hook : kReleasedHooks)
         if (PyObject_HasAttrString(pyObject, hook) && PyObject_DelAttrString(pyObject, hook) < 0)
             PyErr_Clear();
     PyObject *dropped = pyObject;

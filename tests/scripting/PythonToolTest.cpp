@@ -879,3 +879,30 @@ TEST_F(PyTools, AttributesThatFailToReadStopTheRegistration)
     EXPECT_EQ(filed->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
     EXPECT_EQ(filed->toolsetName(), QStringLiteral("Rigging"));
 }
+
+// Releasing the tool drops its hooks one by one; a hook the instance keeps
+// answers as on an instance never registered.
+TEST_F(PyTools, ReleaseDropsTheHooksInTurnAndAKeptHookStaysHarmless)
+{
+    run(QStringLiteral("class D(vro.Tool):\n"
+                       "    name = 'Dropping'\n"
+                       "    modes = [vro.InsertionMode('One'), vro.InsertionMode('Two')]\n"
+                       "    def __delattr__(self, name):\n"
+                       "        dropped.append(name)\n"
+                       "        if name == '_vro_mode_name':\n"
+                       "            raise AttributeError('kept on purpose')\n"
+                       "        object.__delattr__(self, name)\n"
+                       "dropped = []\n"
+                       "d = D()\n"
+                       "vro.register_tool(d)\n"));
+    PythonTool *tool = tools::find(QStringLiteral("session.Dropping"));
+    ASSERT_NE(tool, nullptr);
+    tool->setInsertionMode(1);
+    EXPECT_EQ(run(QStringLiteral("(d.mode, d.mode_name)")), QStringLiteral("(1, 'Two')"));
+    EXPECT_EQ(run(QStringLiteral("vro.unregister_tool('session.Dropping')")), QStringLiteral("True"));
+    EXPECT_EQ(run(QStringLiteral("dropped")),
+              QStringLiteral("['_vro_refresh', '_vro_option', '_vro_mode', '_vro_mode_name', '_vro_typed_active', "
+                             "'_vro_typed_text']"));
+    EXPECT_EQ(run(QStringLiteral("(hasattr(d, '_vro_mode'), hasattr(d, '_vro_mode_name'), d.mode, d.mode_name)")),
+              QStringLiteral("(False, True, 0, None)"));
+}
