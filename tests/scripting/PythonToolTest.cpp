@@ -906,3 +906,30 @@ TEST_F(PyTools, ReleaseDropsTheHooksInTurnAndAKeptHookStaysHarmless)
     EXPECT_EQ(run(QStringLiteral("(hasattr(d, '_vro_mode'), hasattr(d, '_vro_mode_name'), d.mode, d.mode_name)")),
               QStringLiteral("(False, True, 0, None)"));
 }
+
+TEST_F(PyTools, TheToolClassSaysWhatEachHandlerIsFor)
+{
+    EXPECT_EQ(run(QStringLiteral(
+                  "[n for n in ('on_activate', 'on_deactivate', 'on_press', 'on_move', 'on_release', "
+                  "'on_double_click', 'on_key', 'on_cancel', 'on_typed', 'preview', 'warning_for_view', "
+                  "'option(key)', 'mode_name') if n not in vro.Tool.__doc__]")),
+              QStringLiteral("[]"));
+    struct Case
+    {
+        const char *handler;
+        QStringList says;
+    };
+    const std::vector<Case> cases = {
+        {"on_typed", {"typed_fields order", "mm for lengths", "degrees for angles", "None", "place the resolved point"}},
+        {"preview", {"after refresh()", "Preview", "None"}},
+        {"warning_for_view", {"current zoom", "zoom in", "None"}},
+        {"on_press", {"Returning True consumes the event"}},
+        {"on_key", {"Returning True consumes the event"}},
+    };
+    for (const Case &c : cases) {
+        const QString doc = run(QStringLiteral("vro.Tool.%1.__doc__").arg(QLatin1String(c.handler)));
+        EXPECT_FALSE(doc.contains(QStringLiteral("\\n"))) << c.handler << ": one line"; // a repr
+        for (const QString &part : c.says)
+            EXPECT_TRUE(doc.contains(part)) << c.handler << ": " << part.toStdString() << " in " << doc.toStdString();
+    }
+}
