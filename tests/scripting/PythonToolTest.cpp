@@ -707,13 +707,23 @@ TEST_F(PyTools, UiCallsRaiseHeadlessAndConvertPicks)
          QStringLiteral("vro.ui.pick_library_item(None)"), QStringLiteral("{%1}").arg(row)},
         {"unreadable profile", LibraryPick{hit, QStringLiteral("{not json")},
          QStringLiteral("vro.ui.pick_library_item(b'Straight Truss')"), QStringLiteral("{%1}").arg(row)},
+        {"profile with gaps", LibraryPick{hit, QStringLiteral(R"({"kind":"truss-profile","name":5,"width":"wide"})")},
+         QStringLiteral("vro.ui.pick_library_item(bytearray(b'Straight Truss'))"),
+         QStringLiteral("{%1, 'profile': {'name': '', 'shape': '', 'width': 0.0, 'height': 0.0, "
+                        "'chord_diameter': 0.0, 'length': 0.0}}")
+             .arg(row)},
     };
     for (const Case &c : cases) {
         next = c.pick;
         EXPECT_EQ(run(c.call), c.repr) << c.what;
     }
     EXPECT_EQ(asked, (QStringList{QString(), QStringLiteral("straight truss"), QString(),
-                                  QStringLiteral("Straight Truss")}));
+                                  QStringLiteral("Straight Truss"), QStringLiteral("Straight Truss")}));
+    // A type that is no text never reaches the picker.
+    const ScriptResult notText = attempt(QStringLiteral("vro.ui.pick_library_item(12)"));
+    EXPECT_FALSE(notText.ok);
+    EXPECT_TRUE(notText.error.contains(QStringLiteral("RuntimeError"))) << notText.error.toStdString();
+    EXPECT_EQ(asked.size(), 5);
 
     const QString id = run(QStringLiteral("str(vro.add_line(0, 0, 10, 0))"));
     const QString bare = id.mid(1, id.size() - 2);
