@@ -23,8 +23,8 @@ namespace {
 
 constexpr double kScenePerMm = 10.0;
 constexpr int kHandlerBudgetMs = 120000; // as for any script run
-const char *const kHooks[] = {"_vro_refresh", "_vro_typed_active", "_vro_typed_text",
-                              "_vro_option",  "_vro_mode",         "_vro_mode_name"};
+const char *const kReleasedHooks[] = {"_vro_refresh", "_vro_option",       "_vro_mode",
+                                      "_vro_mode_name", "_vro_typed_active", "_vro_typed_text"};
 
 py::tuple mmFromScene(const QPointF &point)
 {
@@ -62,11 +62,27 @@ py::list modifierList(Qt::KeyboardModifiers modifiers)
     return names;
 }
 
+// The attribute, or nothing when the object has none; any other error of
+// reading it (a property that raises) is the caller's to handle.
+std::optional<py::object> attrIfAny(const py::object &object, const char *name)
+{
+    PyObject *value = PyObject_GetAttrString(object.ptr(), name);
+    if (value)
+        return py::reinterpret_steal<py::object>(value);
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError))
+        throw py::error_already_set();
+    PyErr_Clear();
+    return std::nullopt;
+}
+
+py::object attrOrNone(const py::object &object, const char *name)
+{
+    return attrIfAny(object, name).value_or(py::none());
+}
+
 bool attrBool(const py::object &object, const char *name, bool fallback)
 {
-    if (!py::hasattr(object, name))
-        return fallback;
-    const py::object value = object.attr(name);
+    const py::object value = attrOrNone(object, name);
     if (value.is_none())
         return fallback;
     const int truth = PyObject_IsTrue(value.ptr());
@@ -79,9 +95,7 @@ bool attrBool(const py::object &object, const char *name, bool fallback)
 
 QString attrStr(const py::object &object, const char *name)
 {
-    if (!py::hasattr(object, name))
-        return QString();
-    const py::object value = object.attr(name);
+    const py::object value = attrOrNone(object, name);
     if (value.is_none())
         return QString();
     return QString::fromStdString(py::str(value).cast<std::string>());
@@ -124,27 +138,28 @@ PythonTool::PythonTool(py::handle object, QObject *parent)
     chordSnapEnabled = attrBool(self, "chord_snap", false);
     chordSideTop = attrStr(self, "chord_side").toLower() == QLatin1String("top");
     mouseTracking = attrBool(self, "needs_mouse_tracking", true);
-    if (py::hasattr(self, "typed_fields")) {
-        const Py_ssize_t fields = PyObject_Length(self.attr("typed_fields").ptr());
-        if (fields < 0)
+    if (const py::object fields = attrOrNone(self, "typed_fields"); !fields.is_none()) {
+        const Py_ssize_t count = PyObject_Length(fields.ptr());
+        if (count < 0)
             PyErr_Clear();
         else
-            maxTypedFields = int(fields);
+            maxTypedFields = int(count);
     }
-    if (py::hasattr(self, "options") && !self.attr("options").is_none()) {
-        for (py::handle handle : self.attr("options")) {
+    if (const py::object options = attrOrNone(self, "options"); !options.is_none()) {
+        for (py::handle handle : options) {
             const py::object item = py::reinterpret_borrow<py::object>(handle);
+            const QString kind = attrStr(item, "kind");
             const QString key = attrStr(item, "key");
             const QString label = attrStr(item, "label");
             const QString tooltip = attrStr(item, "tooltip");
-            if (attrStr(item, "kind") == QLatin1String("bool")) {
+            if (kind == QLatin1String("bool")) {
                 boolOpts.append({key, label, attrBool(item, "default", false), tooltip});
                 continue;
             }
             const bool isLength = attrBool(item, "is_length", true);
             double value = 0.0;
-            if (py::hasattr(item, "default") && !item.attr("default").is_none()) {
-                value = PyFloat_AsDouble(item.attr("default").ptr());
+            if (const py::object given = attrOrNone(item, "default"); !given.is_none()) {
+                value = PyFloat_AsDouble(given.ptr());
                 if (PyErr_Occurred()) {
                     PyErr_Clear();
                     value = 0.0;
@@ -153,8 +168,8 @@ PythonTool::PythonTool(py::handle object, QObject *parent)
             numericOpts.append({key, label, isLength ? value * kScenePerMm : value, isLength, tooltip});
         }
     }
-    if (py::hasattr(self, "modes") && !self.attr("modes").is_none())
-        for (py::handle handle : self.attr("modes")) {
+    if (const py::object given = attrOrNone(self, "modes"); !given.is_none())
+        for (py::handle handle : given) {
             const py::object item = py::reinterpret_borrow<py::object>(handle);
             modes.append({attrStr(item, "name"), attrStr(item, "icon")});
         }
@@ -230,7 +245,7 @@ void PythonTool::releasePython()
         return;
     }
     py::gil_scoped_acquire gil;
-    for (const char *hook : kHooks)
+    for (const char *hook : kReleasedHooks)
         if (PyObject_HasAttrString(pyObject, hook) && PyObject_DelAttrString(pyObject, hook) < 0)
             PyErr_Clear();
     PyObject *dropped = pyObject;
@@ -542,9 +557,9 @@ void PythonTool::ensurePreview() const
         const py::object preview = instance().attr("preview")();
         if (preview.is_none())
             return;
-        if (py::hasattr(preview, "lines") && !preview.attr("lines").is_none()) {
+        if (const py::object lines = attrOrNone(preview, "lines"); !lines.is_none()) {
             bool first = true;
-            for (py::handle item : preview.attr("lines")) {
+            for (py::handle item : lines) {
                 const std::vector<QPointF> points = pointSeq(item);
                 if (points.size() < 2)
                     continue;
@@ -557,8 +572,8 @@ void PythonTool::ensurePreview() const
                 }
             }
         }
-        if (py::hasattr(preview, "paths") && !preview.attr("paths").is_none())
-            for (py::handle item : preview.attr("paths")) {
+        if (const py::object paths = attrOrNone(preview, "paths"); !paths.is_none())
+            for (py::handle item : paths) {
                 const std::vector<QPointF> points = pointSeq(item);
                 if (points.size() < 2)
                     continue;
@@ -567,8 +582,8 @@ void PythonTool::ensurePreview() const
                     cachedPath.lineTo(points[i]);
             }
         cachedText = attrStr(preview, "readout");
-        if (py::hasattr(preview, "readout_at") && !preview.attr("readout_at").is_none()) {
-            cachedTextPos = sceneFromMm(preview.attr("readout_at"));
+        if (const py::object at = attrOrNone(preview, "readout_at"); !at.is_none()) {
+            cachedTextPos = sceneFromMm(at);
             cachedTextPlaced = true;
         }
     } catch (py::error_already_set &error) {
@@ -612,10 +627,10 @@ QString PythonTool::warningForView(double viewScale, const QSize &viewSize) cons
         return QString();
     py::gil_scoped_acquire gil;
     try {
-        const py::object self = instance();
-        if (!py::hasattr(self, "warning_for_view"))
+        const std::optional<py::object> ask = attrIfAny(instance(), "warning_for_view");
+        if (!ask)
             return QString();
-        const py::object warning = self.attr("warning_for_view")(viewScale, viewSize.width(), viewSize.height());
+        const py::object warning = (*ask)(viewScale, viewSize.width(), viewSize.height());
         if (warning.is_none())
             return QString();
         return QString::fromStdString(py::str(warning).cast<std::string>());

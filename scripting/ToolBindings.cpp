@@ -100,6 +100,13 @@ class Tool:
     typed exact values; none: no typed entry), chord_snap, chord_side ("bottom" or
     "top") and needs_mouse_tracking.
 
+    Handlers, each doing nothing by default: on_activate and on_deactivate when the tool
+    comes and goes; on_press, on_move, on_release and on_double_click with a ToolEvent
+    (they consume the event unless they return a false value other than None); on_key
+    (consumes the key only when it returns True); on_cancel on Escape or right-click;
+    on_typed with the committed typed values; preview, returning a Preview or None; and
+    warning_for_view, returning a status-bar text for the current zoom or None.
+
     The host wraps the tool in a native tool that feeds it snapped points in mm, renders
     its options bar and preview and owns the typed-entry buffer, Tab and Enter. A handler
     reads option values with option(key) and the active mode through mode and mode_name.
@@ -151,14 +158,14 @@ class Tool:
         """The gesture was cancelled (Escape or right-click): discard pending state."""
 
     def on_typed(self, values):
-        """Typed exact values were committed, one per typed field (None when empty)."""
+        """Typed exact-value entry was committed: values holds one number per field in typed_fields order (mm for lengths, degrees for angles; None for an empty field); place the resolved point."""
 
     def preview(self):
-        """What to draw now: a Preview, or None."""
+        """The host redraws the tool's preview (after refresh()): return a Preview, or None."""
         return None
 
     def warning_for_view(self, view_scale, width_px, height_px):
-        """A status-bar warning for the current zoom, or None."""
+        """The host asks for a warning for the current zoom (such as a request to zoom in): return a status-bar text, or None."""
         return None
 
     def _hook(self, name):

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QDialog>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTimer>
@@ -102,6 +103,17 @@ QStringList entries(QMenu *menu)
 int objectCount(Document *document)
 {
     return int(document->objects().size());
+}
+
+// Shows the window and wires scripting to it; its Scripts menu, or null
+// when the window never came up.
+QMenu *shownWithScripting(MainWindow &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    Scripting::installScriptingUi(&window);
+    return scriptsMenu(&window);
 }
 
 } // namespace
@@ -659,10 +671,7 @@ TEST_F(Bridge, RunPythonDocsAndCheckOverLoopbackThroughTheRealRunner)
 TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
 {
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Scripting::installScriptingUi(&window);
-    QMenu *menu = scriptsMenu(&window);
+    QMenu *menu = shownWithScripting(window);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--",
                                           "No scripts in the scripts folder [off]", "--", "Re&load Scripts",
@@ -1003,5 +1012,75 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
         // Both lines are in the run's one step.
         running->undo();
         EXPECT_EQ(running->objects().size(), runningBefore) << c.what;
+    }
+}
+
+// "Run Script File…" asks for a Python file in the scripts folder and
+// reports the run under "Script"; a cancelled dialog runs nothing.
+TEST_F(Bridge, RunScriptFileAsksForAFileAndReportsItAsScript)
+{
+    MainWindow window;
+    QMenu *menu = shownWithScripting(window);
+    ASSERT_NE(menu, nullptr);
+    QObject *host = window.findChild<QObject *>(QStringLiteral("scripting-ui-host"));
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->metaObject()->className(), "VRO::Scripting::ScriptingUiHost");
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    writeFile(elsewhere.filePath(QStringLiteral("draw.py")), "vro.add_line(0, 0, 100, 0)\n");
+    writeFile(elsewhere.filePath(QStringLiteral("broken.py")), "raise ValueError('from a file')\n");
+    StatusOverlay *overlay = window.statusOverlay();
+    ASSERT_NE(overlay, nullptr);
+    Document *document = window.document();
+    struct Case
+    {
+        const char *what;
+        QString file; // empty: the dialog is cancelled
+        int added;
+        QString shown; // empty: the overlay keeps what it showed
+        bool console;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", QString(), 0, QString(), false},
+        {"a file that draws", elsewhere.filePath(QStringLiteral("draw.py")), 1, QStringLiteral("Script finished."), false},
+        {"a file that fails", elsewhere.filePath(QStringLiteral("broken.py")), 0,
+         QStringLiteral("Script failed \u2014 see the Python Console."), true},
+    };
+    for (const Case &c : cases) {
+        struct Seen
+        {
+            QString caption, folder;
+            QStringList filters;
+        } seen;
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
+            if (c.file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(c.file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        answer.start();
+        const int objects = objectCount(document);
+        const QString before = overlay->shownTextValue();
+        entries(menu);
+        menuEntry(menu, QStringLiteral("&Run Script File\u2026"))->trigger();
+        answer.stop();
+        ASSERT_TRUE(answered) << c.what;
+        EXPECT_EQ(seen.caption, QStringLiteral("Run Python Script")) << c.what;
+        EXPECT_EQ(seen.folder, QDir(scripts.path()).absolutePath()) << c.what;
+        EXPECT_EQ(seen.filters, QStringList{QStringLiteral("Python scripts (*.py)")}) << c.what;
+        EXPECT_EQ(objectCount(document), objects + c.added) << c.what;
+        EXPECT_EQ(overlay->shownTextValue(), c.shown.isEmpty() ? before : c.shown) << c.what;
+        EXPECT_EQ(window.findChildren<PythonConsolePanel *>().size(), c.console ? 1 : 0) << c.what;
     }
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -491,6 +492,15 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
         "        return shown['p']\n"
         "    def warning_for_view(self, scale, w, h):\n"
         "        return shown.get('w')\n"
+        "class Half:\n"
+        "    lines = [((0, 0), (100, 0))]\n"
+        "    readout = 'after the error'\n"
+        "    @property\n"
+        "    def paths(self):\n"
+        "        raise ValueError('no paths')\n"
+        "import sys\n"
+        "unraised = []\n"
+        "sys.unraisablehook = lambda u: unraised.append((u.object, type(u.exc_value).__name__))\n"
         "p = P()\n"), QStringLiteral("p"));
     ASSERT_NE(tool, nullptr);
     // A readout without a place of its own stands by the cursor, 18 pixels
@@ -523,6 +533,8 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
          QStringLiteral("0 mm"), QPointF()},
         {"bad point cuts it off", QStringLiteral("vro.Preview(lines=[((0, 0), (1, 0)), ((0, 0), ('x', 0))])"),
          QLineF(0, 0, 10, 0), {}, QString(), byCursor},
+        {"a part that fails to read cuts it off", QStringLiteral("Half()"), QLineF(0, 0, 1000, 0), {}, QString(),
+         byCursor},
     };
     for (const Case &c : cases) {
         run(QStringLiteral("shown['p'] = %1").arg(c.preview));
@@ -544,6 +556,10 @@ TEST_F(PyTools, PreviewsConvertOncePerChange)
     tool->previewText();
     EXPECT_EQ(run(QStringLiteral("calls[0]")), QString::number(calls.toInt() + 1));
     EXPECT_EQ(ScriptManager::instance().outputLines.size(), 0); // preview errors are never reported
+    // ...but Python's own hook hears of them.
+    EXPECT_EQ(run(QStringLiteral("sys.unraisablehook = sys.__unraisablehook__\n"
+                                 "sorted(set(unraised))")),
+              QStringLiteral("[('vro.Tool.preview', 'TypeError'), ('vro.Tool.preview', 'ValueError')]"));
 
     struct Warning
     {
@@ -691,13 +707,23 @@ TEST_F(PyTools, UiCallsRaiseHeadlessAndConvertPicks)
          QStringLiteral("vro.ui.pick_library_item(None)"), QStringLiteral("{%1}").arg(row)},
         {"unreadable profile", LibraryPick{hit, QStringLiteral("{not json")},
          QStringLiteral("vro.ui.pick_library_item(b'Straight Truss')"), QStringLiteral("{%1}").arg(row)},
+        {"profile with gaps", LibraryPick{hit, QStringLiteral(R"({"kind":"truss-profile","name":5,"width":"wide"})")},
+         QStringLiteral("vro.ui.pick_library_item(bytearray(b'Straight Truss'))"),
+         QStringLiteral("{%1, 'profile': {'name': '', 'shape': '', 'width': 0.0, 'height': 0.0, "
+                        "'chord_diameter': 0.0, 'length': 0.0}}")
+             .arg(row)},
     };
     for (const Case &c : cases) {
         next = c.pick;
         EXPECT_EQ(run(c.call), c.repr) << c.what;
     }
     EXPECT_EQ(asked, (QStringList{QString(), QStringLiteral("straight truss"), QString(),
-                                  QStringLiteral("Straight Truss")}));
+                                  QStringLiteral("Straight Truss"), QStringLiteral("Straight Truss")}));
+    // A type that is no text never reaches the picker.
+    const ScriptResult notText = attempt(QStringLiteral("vro.ui.pick_library_item(12)"));
+    EXPECT_FALSE(notText.ok);
+    EXPECT_TRUE(notText.error.contains(QStringLiteral("RuntimeError"))) << notText.error.toStdString();
+    EXPECT_EQ(asked.size(), 5);
 
     const QString id = run(QStringLiteral("str(vro.add_line(0, 0, 10, 0))"));
     const QString bare = id.mid(1, id.size() - 2);
@@ -787,4 +813,133 @@ TEST_F(PyTools, ActivationCancelAndDoubleClickReachTheirHandlers)
     EXPECT_FALSE(tool->mouseDoubleClickEvent(&twice, QPointF(), &doc));
     EXPECT_EQ(run(QStringLiteral("calls")), QStringLiteral("[]"));
     EXPECT_EQ(lines(), 1);
+}
+
+// Reading a class attribute may fail in two ways: as a missing attribute,
+// which gives the default, or with any other error, which stops the
+// registration with that error and leaves the registry as it was.
+TEST_F(PyTools, AttributesThatFailToReadStopTheRegistration)
+{
+    const QString helpers = QStringLiteral(
+        "class NoTruth:\n"
+        "    def __bool__(self):\n"
+        "        raise ValueError('no truth')\n"
+        "class OddLabel:\n"
+        "    kind = 'number'\n"
+        "    key = 'k'\n"
+        "    @property\n"
+        "    def label(self):\n"
+        "        raise KeyError('label broke')\n"
+        "class Good(vro.Tool):\n"
+        "    pass\n"
+        "vro.register_tool(Good)\n");
+    struct Case
+    {
+        const char *what;
+        QString body;
+        QString error; // empty: registers
+    };
+    auto raising = [](const char *attribute, const char *error) {
+        return QStringLiteral("@property\n    def %1(self):\n        raise %2")
+            .arg(QLatin1String(attribute), QLatin1String(error));
+    };
+    const std::vector<Case> cases = {
+        {"icon raises", raising("icon", "ValueError('icon broke')"), QStringLiteral("ValueError: icon broke")},
+        {"chord_snap raises", raising("chord_snap", "LookupError('no chords')"),
+         QStringLiteral("LookupError: no chords")},
+        {"typed_fields raises", raising("typed_fields", "RuntimeError('no fields')"),
+         QStringLiteral("RuntimeError: no fields")},
+        {"an option's label raises", QStringLiteral("options = [OddLabel()]"), QStringLiteral("label broke")},
+        {"modes no sequence", QStringLiteral("modes = 7"), QStringLiteral("TypeError")},
+        {"shortcut missing", raising("shortcut", "AttributeError('none here')"), QString()},
+        {"typed_fields without len", QStringLiteral("typed_fields = 5"), QString()},
+        {"chord_snap without truth", QStringLiteral("chord_snap = NoTruth()"), QString()},
+    };
+    for (const Case &c : cases) {
+        run(helpers);
+        PythonTool *before = tools::find(QStringLiteral("session.Script_Tool"));
+        ASSERT_NE(before, nullptr) << c.what;
+        const int count = tools::count();
+        const ScriptResult result =
+            attempt(QStringLiteral("class C(vro.Tool):\n    %1\nvro.register_tool(C)").arg(c.body));
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(result.ok) << c.what << ": " << result.error.toStdString();
+            PythonTool *tool = tools::find(QStringLiteral("session.Script_Tool"));
+            ASSERT_NE(tool, nullptr) << c.what;
+            EXPECT_NE(tool, before) << c.what;
+            EXPECT_EQ(tool->typedValueMaxFields(), 1) << c.what;
+            EXPECT_TRUE(tool->shortcut().isEmpty()) << c.what;
+        } else {
+            EXPECT_FALSE(result.ok) << c.what;
+            EXPECT_TRUE(result.error.contains(c.error)) << c.what << ": " << result.error.toStdString();
+            EXPECT_EQ(tools::find(QStringLiteral("session.Script_Tool")), before) << c.what;
+            EXPECT_EQ(tools::count(), count) << c.what;
+        }
+        tools::clearAll(false);
+    }
+
+    PythonTool *filed = registered(QStringLiteral("class F(vro.Tool):\n"
+                                                  "    name = 'Filed'\n"
+                                                  "    icon = ':/icons/tools/line.svg'\n"
+                                                  "    shortcut = 'Ctrl+Shift+L'\n"
+                                                  "    toolset = 'Rigging'\n"),
+                                   QStringLiteral("F"));
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ(filed->iconPath(), QStringLiteral(":/icons/tools/line.svg"));
+    EXPECT_EQ(filed->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    EXPECT_EQ(filed->toolsetName(), QStringLiteral("Rigging"));
+}
+
+// Releasing the tool drops its hooks one by one; a hook the instance keeps
+// answers as on an instance never registered.
+TEST_F(PyTools, ReleaseDropsTheHooksInTurnAndAKeptHookStaysHarmless)
+{
+    run(QStringLiteral("class D(vro.Tool):\n"
+                       "    name = 'Dropping'\n"
+                       "    modes = [vro.InsertionMode('One'), vro.InsertionMode('Two')]\n"
+                       "    def __delattr__(self, name):\n"
+                       "        dropped.append(name)\n"
+                       "        if name == '_vro_mode_name':\n"
+                       "            raise AttributeError('kept on purpose')\n"
+                       "        object.__delattr__(self, name)\n"
+                       "dropped = []\n"
+                       "d = D()\n"
+                       "vro.register_tool(d)\n"));
+    PythonTool *tool = tools::find(QStringLiteral("session.Dropping"));
+    ASSERT_NE(tool, nullptr);
+    tool->setInsertionMode(1);
+    EXPECT_EQ(run(QStringLiteral("(d.mode, d.mode_name)")), QStringLiteral("(1, 'Two')"));
+    EXPECT_EQ(run(QStringLiteral("vro.unregister_tool('session.Dropping')")), QStringLiteral("True"));
+    EXPECT_EQ(run(QStringLiteral("dropped")),
+              QStringLiteral("['_vro_refresh', '_vro_option', '_vro_mode', '_vro_mode_name', '_vro_typed_active', "
+                             "'_vro_typed_text']"));
+    EXPECT_EQ(run(QStringLiteral("(hasattr(d, '_vro_mode'), hasattr(d, '_vro_mode_name'), d.mode, d.mode_name)")),
+              QStringLiteral("(False, True, 0, None)"));
+}
+
+TEST_F(PyTools, TheToolClassSaysWhatEachHandlerIsFor)
+{
+    EXPECT_EQ(run(QStringLiteral(
+                  "[n for n in ('on_activate', 'on_deactivate', 'on_press', 'on_move', 'on_release', "
+                  "'on_double_click', 'on_key', 'on_cancel', 'on_typed', 'preview', 'warning_for_view', "
+                  "'option(key)', 'mode_name') if n not in vro.Tool.__doc__]")),
+              QStringLiteral("[]"));
+    struct Case
+    {
+        const char *handler;
+        QStringList says;
+    };
+    const std::vector<Case> cases = {
+        {"on_typed", {"typed_fields order", "mm for lengths", "degrees for angles", "None", "place the resolved point"}},
+        {"preview", {"after refresh()", "Preview", "None"}},
+        {"warning_for_view", {"current zoom", "zoom in", "None"}},
+        {"on_press", {"Returning True consumes the event"}},
+        {"on_key", {"Returning True consumes the event"}},
+    };
+    for (const Case &c : cases) {
+        const QString doc = run(QStringLiteral("vro.Tool.%1.__doc__").arg(QLatin1String(c.handler)));
+        EXPECT_FALSE(doc.contains(QStringLiteral("\\n"))) << c.handler << ": one line"; // a repr
+        for (const QString &part : c.says)
+            EXPECT_TRUE(doc.contains(part)) << c.handler << ": " << part.toStdString() << " in " << doc.toStdString();
+    }
 }
