@@ -17,12 +17,9 @@ std::pair<QString, QString> byName(const QString &name, const QString &typeHint)
 {
     if (!host().searchLibrary)
         throw std::runtime_error("the library is not available in this host");
-    QList<LibraryHit> hits;
-    {
-        // The search may read sources from disk; other Python threads run meanwhile.
-        py::gil_scoped_release released;
-        hits = host().searchLibrary(name, typeHint);
-    }
+    // Only the import may wait long enough (a download) to let other Python
+    // threads in; the search runs with the interpreter held.
+    const QList<LibraryHit> hits = host().searchLibrary(name, typeHint);
     const LibraryHit *exact = nullptr;
     int exactCount = 0;
     for (const LibraryHit &hit : hits)

@@ -5,7 +5,6 @@
 
 #include "scripting/LibraryArgs.h"
 
-#include <QScopeGuard>
 
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
@@ -340,15 +339,31 @@ QString outcome(const std::function<QString()> &call)
     }
 }
 
+// A run's namespace to evaluate arguments in; the library callbacks a test
+// installs are cleared again however it ends.
+struct LibraryCase
+{
+    LibraryCase(Drawing &d, const QString &key)
+    {
+        expectRuns(d, "start", QStringLiteral("pass\n"), key);
+        m_ns = VRO::Scripting::detail::namespaces()->value(key);
+    }
+    ~LibraryCase()
+    {
+        host().searchLibrary = nullptr;
+        host().importLibraryItem = nullptr;
+    }
+    py::dict ns() const { return py::reinterpret_borrow<py::dict>(m_ns); }
+
+private:
+    py::object m_ns; // empty until the interpreter has started
+};
+
 TEST(LibraryArguments, HitDictsPairsAndNamesResolve)
 {
     Drawing d;
-    const QString key = QStringLiteral("library");
-    expectRuns(d, "start", QStringLiteral("pass\n"), key);
-    const auto clear = qScopeGuard([] {
-        host().searchLibrary = nullptr;
-        host().importLibraryItem = nullptr;
-    });
+    LibraryCase library(d, QStringLiteral("library"));
+    py::dict ns = library.ns();
     QString searchedType;
     host().searchLibrary = [&searchedType](const QString &text, const QString &type) {
         searchedType = type;
@@ -366,7 +381,6 @@ TEST(LibraryArguments, HitDictsPairsAndNamesResolve)
             return QList<LibraryHit>{hit("a", "p1", "Par 64"), hit("b", "p2", "Par 56")};
         return QList<LibraryHit>{};
     };
-    py::dict ns = py::reinterpret_borrow<py::dict>(VRO::Scripting::detail::namespaces()->value(key));
     const auto row = [&ns](const char *expression, const char *hint = "") {
         return outcome([&] {
             const auto [source, id] = bridge::libraryRowArg(py::eval(expression, ns), QString::fromLatin1(hint));
@@ -422,6 +436,33 @@ TEST(LibraryArguments, HitDictsPairsAndNamesResolve)
               QStringLiteral("RuntimeError: could not import library item 'item7' (not found, unsupported content "
                              "type, or its cloud download failed)"));
     d.doc.commitTransaction();
+}
+
+// A name is looked up with the interpreter held; only the import, which may
+// wait for a download, lets other Python threads run.
+TEST(LibraryArguments, OnlyTheImportReleasesTheInterpreter)
+{
+    Drawing d;
+    LibraryCase library(d, QStringLiteral("library lock"));
+    QList<int> searchHeld, importHeld;
+    host().searchLibrary = [&searchHeld](const QString &, const QString &) {
+        searchHeld << PyGILState_Check();
+        return QList<LibraryHit>{{QStringLiteral("p1"), QStringLiteral("global"), QStringLiteral("Part"), QString(),
+                                  QString(), {}}};
+    };
+    const UniqueId imported = d.layer->id();
+    host().importLibraryItem = [&importHeld, imported](const QString &, const QString &) {
+        importHeld << PyGILState_Check();
+        return imported;
+    };
+    EXPECT_EQ(bridge::libraryRowArg(py::str("Part"), QString()),
+              std::make_pair(QStringLiteral("global"), QStringLiteral("p1")));
+    d.doc.openTransaction(QStringLiteral("import"));
+    EXPECT_EQ(bridge::libraryContentArg(&d.doc, py::str("Part"), QString()), d.layer);
+    EXPECT_EQ(bridge::libraryContentArg(&d.doc, py::eval("('global', 'p1')", library.ns()), QString()), d.layer);
+    d.doc.commitTransaction();
+    EXPECT_EQ(searchHeld, (QList<int>{1, 1})) << "both name look-ups search with the interpreter held";
+    EXPECT_EQ(importHeld, (QList<int>{0, 0})) << "both imports run with it released";
 }
 
 } // namespace
