@@ -173,8 +173,8 @@ void requireSelectionHost()
 void bindObjectSet(py::module_ &m)
 {
     py::class_<ObjSet> set(m, "ObjectSet",
-                           "An ordered set of objects of one document, held by id. Its bulk calls (set, move, "
-                           "delete) run natively: at 100k objects prefer them to a Python loop.");
+                           "An ordered set of objects. Its bulk calls (set, move, delete) run natively:\n"
+                           "at 100k objects prefer them to a Python loop.");
     set.def("__len__", [](const ObjSet &s) { return s.ids.size(); });
     set.def("__bool__", [](const ObjSet &s) { return !s.ids.empty(); });
     set.def("__iter__", [](const ObjSet &s) {
