@@ -47,14 +47,6 @@ struct TransactionContext
     QString name;
 };
 
-DocumentObject *modelSpace(Document *document)
-{
-    for (const auto &object : document->objects())
-        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && !space->isSheet())
-            return space;
-    return nullptr;
-}
-
 // The members a bulk move may touch: live scene objects no composite made.
 std::vector<SceneObject *> movable(Document *document, const ObjSet &s)
 {
@@ -649,7 +641,7 @@ void bindDocument(py::module_ &m)
         "model_space",
         [](const DocRef &d) {
             Document *document = requireDoc(d.document);
-            return bridge::wrapObject(document, modelSpace(document));
+            return bridge::wrapObject(document, bridge::modelSpaceContainer(document));
         },
         "The design canvas (model space) — the canvas new objects go on by default.");
     doc.def_property_readonly(

@@ -43,11 +43,11 @@ QString unitText(Unit unit)
     case Unit::Rotation:
     case Unit::PlanAngle:
     case Unit::Angle:
-    case Unit::AngleDegrees:
+    case Unit::Degrees:
         return QStringLiteral("deg");
     case Unit::Colour:
         return QStringLiteral("colour");
-    case Unit::Weight:
+    case Unit::Mass:
         return QStringLiteral("kg");
     default:
         return QString();

@@ -359,6 +359,27 @@ TEST(Scopes, RollbackCreationsBringsBackDeletionsAndRepairsLinks)
     EXPECT_EQ(d.doc.undoStackNames().size(), undoBefore) << "no undo entry, none dropped";
 }
 
+// The runner and the binding units find the model space through this one.
+TEST(Scopes, ModelSpaceIsTheFirstSpaceWithoutPaper)
+{
+    EXPECT_EQ(bridge::modelSpaceContainer(nullptr), nullptr);
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction(QStringLiteral("setup"));
+    EXPECT_EQ(bridge::modelSpaceContainer(&doc), nullptr) << "no space at all";
+    auto *paper = doc.addObject<PaperProperties>();
+    auto *sheet = doc.addObject<GeneralSceneDescription>();
+    sheet->paperSetupLink().setLink(paper);
+    auto *lost = doc.addObject<GeneralSceneDescription>();
+    lost->paperSetupLink().setLink(paper);
+    lost->paperSetupLink().unresolve(); // its paper failed to load
+    EXPECT_EQ(bridge::modelSpaceContainer(&doc), nullptr) << "sheets, one of them without its paper, are no model space";
+    auto *model = doc.addObject<GeneralSceneDescription>();
+    doc.addObject<GeneralSceneDescription>();
+    doc.commitTransaction();
+    EXPECT_EQ(bridge::modelSpaceContainer(&doc), model) << "the first space without paper";
+}
+
 TEST(Draw, TextSizesFollowTheCanvasAndObjectTypesDescribeDrawingKinds)
 {
     Drawing d;
