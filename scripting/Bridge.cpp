@@ -172,6 +172,20 @@ double finite(double value)
     return value;
 }
 
+std::optional<py::sequence> sequenceOfLength(py::handle value, size_t count)
+{
+    if (!value || PyUnicode_Check(value.ptr()) || !PySequence_Check(value.ptr()))
+        return std::nullopt;
+    const Py_ssize_t size = PySequence_Size(value.ptr());
+    if (size < 0) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    if (size_t(size) != count)
+        return std::nullopt;
+    return py::reinterpret_borrow<py::sequence>(value);
+}
+
 Document *requireDoc(const QPointer<Document> &document)
 {
     if (!document)

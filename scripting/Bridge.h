@@ -122,6 +122,10 @@ bool typeMatches(const DocumentObject *object, const QString &name);
 QString colourToString(quint32 argb);
 // Raises ValueError "value must be finite" for NaN and both infinities.
 double finite(double value);
+// `value` as a sequence of exactly `count` items; nothing for text, for a
+// value that is no sequence and for another length, so that the caller can
+// raise its own ValueError.
+std::optional<pybind11::sequence> sequenceOfLength(pybind11::handle value, size_t count);
 
 pybind11::object attributeToPy(Document *document, const Attribute *attribute, Unit unit);
 // The attribute `object` holds, as scripts read it: a field derived on read

@@ -237,7 +237,10 @@ o.rotate3d((0, 0, 2e-12), 10)
 assert abs(o.rotation - r0 - 10) < 1e-9, 'an axis just long enough turns'
 o.rotate3d((0, 0, 1e300), -10)
 assert abs(o.rotation - r0) < 1e-9, 'a huge axis is no overflow'
-raises(ValueError, 'about must be an (x, y, z) point in mm', lambda: o.rotate3d('z', 10, about=(0, 0)))
+for axis in (5, 1.5, {'x': 1, 'y': 0, 'z': 0}, object()):
+    raises(ValueError, "axis must be 'x', 'y', 'z' or an (x, y, z) vector", lambda: o.rotate3d(axis, 10))
+for about in ((0, 0), 5, 'abc', {0: 0, 1: 0, 2: 0}, object()):
+    raises(ValueError, 'about must be an (x, y, z) point in mm', lambda: o.rotate3d('z', 10, about=about))
 for member, phrase in ((vro.Object.bounds, 'not just its insertion point'),
                        (vro.Object.bounds3d, 'recorded at import'), (vro.Object.mesh_bounds, 'Same dict shape as bounds3d'),
                        (vro.Object.pivot, 'Zero for a freshly\nimported model'),
