@@ -293,6 +293,19 @@ void bindObjectSet(py::module_ &m)
 
 void bindScopes(py::module_ &m)
 {
+    py::class_<TransactionContext>(m, "Transaction", "Context manager returned by Document.transaction().")
+        .def("__enter__",
+             [](const TransactionContext &t) {
+                 Document *document = requireDoc(t.document);
+                 detail::beginUserTransaction(document, t.name);
+                 return TransactionContext{t.document, t.name};
+             })
+        .def("__exit__", [](const TransactionContext &t, py::object type, py::object, py::object) {
+            Document *document = requireDoc(t.document);
+            detail::endUserTransaction(document, type.is_none());
+            return false;
+        });
+
     py::class_<CanvasContext>(m, "CanvasContext", "Context manager returned by Document.on_canvas().")
         .def("__enter__",
              [](CanvasContext &c) {
@@ -308,19 +321,6 @@ void bindScopes(py::module_ &m)
         .def("__exit__", [](CanvasContext &c, py::object, py::object, py::object) {
             if (c.document)
                 c.document->setActiveContainer(c.previous.data());
-            return false;
-        });
-
-    py::class_<TransactionContext>(m, "Transaction", "Context manager returned by Document.transaction().")
-        .def("__enter__",
-             [](const TransactionContext &t) {
-                 Document *document = requireDoc(t.document);
-                 detail::beginUserTransaction(document, t.name);
-                 return TransactionContext{t.document, t.name};
-             })
-        .def("__exit__", [](const TransactionContext &t, py::object type, py::object, py::object) {
-            Document *document = requireDoc(t.document);
-            detail::endUserTransaction(document, type.is_none());
             return false;
         });
 }

@@ -437,6 +437,26 @@ assert t.text == 'A&B\n\nC', 'the empty line reads back'
 
 // Every registered function and property, called with hostile values, must
 // raise a Python exception, never crash and never report success.
+// Bases before subclasses and every class before what takes or returns it,
+// so that signatures name the Python classes; vars(vro) keeps this order.
+TEST(ObjectLayer, RegistersItsNamesInTheirOrder)
+{
+    Drawing d;
+    expectRuns(d, "registration order", QStringLiteral(R"PY(
+def order(module, wanted):
+    return [n for n in module.__dict__ if n in wanted]
+top = ['ObjectGone', 'ReadOnlyError', 'Object', 'Line', 'Circle', 'Text', 'Group', 'Layer', 'Class', 'Sheet',
+       'Viewport', 'TitleBlock', 'Layout', 'TitleBlockPart', 'ObjectSet', 'Transaction', 'CanvasContext',
+       'Document', 'app', 'doc', 'object_types', 'ops']
+assert order(vro, top) == top, order(vro, top)
+app = ['active_document', 'status', 'error', 'open', 'new', 'wait_idle']
+assert order(vro.app, app) == app, order(vro.app, app)
+draw = ['line', 'circle', 'rectangle', 'polyline', 'ellipse', 'text']
+assert order(vro.ops.draw, draw) == draw, order(vro.ops.draw, draw)
+assert issubclass(vro.TitleBlock, vro.Group) and issubclass(vro.Group, vro.Object)
+)PY"));
+}
+
 TEST(Hostile, EveryCallRaisesForHostileValues)
 {
     Drawing d;
