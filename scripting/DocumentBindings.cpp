@@ -562,7 +562,7 @@ void bindDocument(py::module_ &m)
     py::class_<DocRef> doc(m, "Document", "An open drawing.");
     doc.def(
         "transaction", [](const DocRef &d, const QString &name) { return TransactionContext{d.document, name}; },
-        py::arg("name") = QString(),
+        py::arg("name"),
         "with doc.transaction('Name'): ... — one named undo step. An exception inside\n"
         "the block undoes it (objects it created are removed) and propagates.");
     doc.def(

@@ -68,7 +68,7 @@ class Document:
     def sheet(self: vro.Document, name: str) -> object:
         'The paperwork sheet with this name (case-insensitive), or None.'
     sheets: Any
-    def transaction(self: vro.Document, name: str = '') -> vro.Transaction:
+    def transaction(self: vro.Document, name: str) -> vro.Transaction:
         "with doc.transaction('Name'): ... — one named undo step. An exception inside"
 
 class Group(Object):

@@ -334,6 +334,8 @@ except RuntimeError:
 assert not made.exists and keep.exists and keep.name == 'Line' and child.exists and child.parent == group
 with doc.transaction('Named'):
     vro.ops.draw.line((0, 0), (9, 0))
+raises(TypeError, None, lambda: doc.transaction())
+raises(TypeError, None, lambda: doc.transaction(None))
 )PY"));
     // The block that raised left no entry; the run split into its steps.
     const QStringList names = d.doc.undoStackNames().mid(undoBefore);
