@@ -100,10 +100,10 @@ const QHash<QString, Unit> &unitTable()
                            "CameraDistance"});
         add(Unit::PlanAngle, {"StartAngle", "EndAngle", "DimLineAngle"});
         add(Unit::Angle, {"Pan", "Tilt"});
-        add(Unit::AngleDegrees, {"CameraYaw", "CameraPitch"});
+        add(Unit::Degrees, {"CameraYaw", "CameraPitch"});
         add(Unit::Colour,
             {"StrokeColor", "FillColor", "TextColor", "StrokeColour", "FillColour", "LineColor"});
-        add(Unit::Bulges, {"Bulges"});
+        add(Unit::Bulge, {"Bulges"});
         return t;
     }();
     return table;
@@ -128,7 +128,7 @@ Unit unitOfDefinition(const AttributeDefinition &definition)
     if (definition.quantity == QuantityKind::Angle && definition.type == AttributeType::Float)
         return Unit::Angle;
     if (definition.quantity == QuantityKind::Weight && definition.type == AttributeType::Float)
-        return Unit::Weight;
+        return Unit::Mass;
     return Unit::None;
 }
 
@@ -170,6 +170,20 @@ double finite(double value)
     if (!(std::fabs(value) <= std::numeric_limits<double>::max()))
         throw py::value_error("value must be finite");
     return value;
+}
+
+std::optional<py::sequence> sequenceOfLength(py::handle value, size_t count)
+{
+    if (!value || PyUnicode_Check(value.ptr()) || !PySequence_Check(value.ptr()))
+        return std::nullopt;
+    const Py_ssize_t size = PySequence_Size(value.ptr());
+    if (size < 0) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    if (size_t(size) != count)
+        return std::nullopt;
+    return py::reinterpret_borrow<py::sequence>(value);
 }
 
 Document *requireDoc(const QPointer<Document> &document)
@@ -262,9 +276,14 @@ QHash<QString, AttributeDefinition> descriptions(DocumentObject *object)
     return table;
 }
 
+Unit unitFromTable(const QString &name)
+{
+    return unitTable().value(name, Unit::None);
+}
+
 Unit unitOf(DocumentObject *object, const Attribute *attribute)
 {
-    const Unit fixed = unitTable().value(attribute->name(), Unit::None);
+    const Unit fixed = unitFromTable(attribute->name());
     if (fixed != Unit::None)
         return fixed;
     return unitFor(descriptions(object), attribute);
@@ -272,7 +291,7 @@ Unit unitOf(DocumentObject *object, const Attribute *attribute)
 
 std::optional<Unit> ownUnitOf(const DocumentObject *object, const Attribute *attribute)
 {
-    if (const Unit fixed = unitTable().value(attribute->name(), Unit::None); fixed != Unit::None)
+    if (const Unit fixed = unitFromTable(attribute->name()); fixed != Unit::None)
         return fixed;
     if (const AttributeDefinition *leaf = schemaLeaf(object->schema(), attribute->name()))
         return unitOfDefinition(*leaf);
@@ -531,7 +550,7 @@ py::object attributeToPy(Document *document, const Attribute *attribute, Unit un
     if (const auto *a = dynamic_cast<const AttributeFloatList *>(attribute)) {
         py::list out;
         for (const double v : a->value())
-            out.append(py::float_(unit == Unit::Bulges ? -v : v));
+            out.append(py::float_(unit == Unit::Bulge ? -v : v));
         return std::move(out);
     }
     if (const auto *a = dynamic_cast<const AttributeIntList *>(attribute)) {
@@ -611,7 +630,7 @@ void attributeFromPy(Document *document, Attribute *attribute, Unit unit, py::ha
         for (py::handle item : iterableOf(value)) {
             // A NaN bulge would leave the outline without a shape or bounds.
             const double v = finite(toDouble(item));
-            list.push_back(unit == Unit::Bulges ? -v : v);
+            list.push_back(unit == Unit::Bulge ? -v : v);
         }
         a->setValue(list);
         return;
@@ -737,6 +756,28 @@ py::object wrapObject(Document *document, DocumentObject *object)
     if (qobject_cast<SceneGroup *>(object))
         return as(GroupRef{});
     return py::cast(ref);
+}
+
+py::object objectSet(Document *document, const QList<DocumentObject *> &objects)
+{
+    ObjSet set{document, {}};
+    set.ids.reserve(size_t(objects.size()));
+    for (const DocumentObject *object : objects)
+        if (object)
+            set.ids.push_back(object->id());
+    return py::cast(std::move(set));
+}
+
+DocumentObject *modelSpaceContainer(Document *document)
+{
+    if (!document)
+        return nullptr;
+    // A set link decides, resolved or not: a sheet whose paper failed to load
+    // is still no model space.
+    for (const auto &object : document->objects())
+        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && !space->isSheet())
+            return space;
+    return nullptr;
 }
 
 bool xyzArg(py::handle x, py::handle y, py::handle z, double out[3])

@@ -83,10 +83,10 @@ enum class Unit {
     Rotation = 4,
     PlanAngle = 5,
     Angle = 6,
-    AngleDegrees = 7,
+    Degrees = 7,
     Colour = 8,
-    Bulges = 9,
-    Weight = 10,
+    Bulge = 9,
+    Mass = 10,
 };
 
 extern const char *const kEditsNeedRun;
@@ -110,6 +110,8 @@ bool isHidden(const QString &name);
 Attribute *findAttribute(DocumentObject *object, const QString &name);
 // The object's attribute definitions by name, built afresh per call.
 QHash<QString, AttributeDefinition> descriptions(DocumentObject *object);
+// The kind the fixed table of attribute names gives (exact names), else none.
+Unit unitFromTable(const QString &name);
 Unit unitOf(DocumentObject *object, const Attribute *attribute);
 // The kind that the name table or the object's own instance schema gives;
 // none when only the rows of its kind could say (those hold for every object
@@ -120,6 +122,10 @@ bool typeMatches(const DocumentObject *object, const QString &name);
 QString colourToString(quint32 argb);
 // Raises ValueError "value must be finite" for NaN and both infinities.
 double finite(double value);
+// `value` as a sequence of exactly `count` items; nothing for text, for a
+// value that is no sequence and for another length, so that the caller can
+// raise its own ValueError.
+std::optional<pybind11::sequence> sequenceOfLength(pybind11::handle value, size_t count);
 
 pybind11::object attributeToPy(Document *document, const Attribute *attribute, Unit unit);
 // The attribute `object` holds, as scripts read it: a field derived on read
@@ -166,6 +172,10 @@ constexpr double suPerMm() { return 10.0; }
 Document *readDocument();
 Document *opDocument();
 pybind11::object wrapObject(Document *document, DocumentObject *object);
+// An ObjectSet of `document` holding the ids of the non-null entries, in order.
+pybind11::object objectSet(Document *document, const QList<DocumentObject *> &objects);
+// The first space without a page setup, in document order; null for none.
+DocumentObject *modelSpaceContainer(Document *document);
 // Reads x, y[, z] or one (x, y[, z]) sequence in x, raw; true when a z came.
 bool xyzArg(pybind11::handle x, pybind11::handle y, pybind11::handle z, double out[3]);
 QPointF scenePoint(pybind11::handle value);

@@ -47,14 +47,6 @@ struct TransactionContext
     QString name;
 };
 
-DocumentObject *modelSpace(Document *document)
-{
-    for (const auto &object : document->objects())
-        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && !space->isSheet())
-            return space;
-    return nullptr;
-}
-
 // The members a bulk move may touch: live scene objects no composite made.
 std::vector<SceneObject *> movable(Document *document, const ObjSet &s)
 {
@@ -301,6 +293,19 @@ void bindObjectSet(py::module_ &m)
 
 void bindScopes(py::module_ &m)
 {
+    py::class_<TransactionContext>(m, "Transaction", "Context manager returned by Document.transaction().")
+        .def("__enter__",
+             [](const TransactionContext &t) {
+                 Document *document = requireDoc(t.document);
+                 detail::beginUserTransaction(document, t.name);
+                 return TransactionContext{t.document, t.name};
+             })
+        .def("__exit__", [](const TransactionContext &t, py::object type, py::object, py::object) {
+            Document *document = requireDoc(t.document);
+            detail::endUserTransaction(document, type.is_none());
+            return false;
+        });
+
     py::class_<CanvasContext>(m, "CanvasContext", "Context manager returned by Document.on_canvas().")
         .def("__enter__",
              [](CanvasContext &c) {
@@ -316,19 +321,6 @@ void bindScopes(py::module_ &m)
         .def("__exit__", [](CanvasContext &c, py::object, py::object, py::object) {
             if (c.document)
                 c.document->setActiveContainer(c.previous.data());
-            return false;
-        });
-
-    py::class_<TransactionContext>(m, "Transaction", "Context manager returned by Document.transaction().")
-        .def("__enter__",
-             [](const TransactionContext &t) {
-                 Document *document = requireDoc(t.document);
-                 detail::beginUserTransaction(document, t.name);
-                 return TransactionContext{t.document, t.name};
-             })
-        .def("__exit__", [](const TransactionContext &t, py::object type, py::object, py::object) {
-            Document *document = requireDoc(t.document);
-            detail::endUserTransaction(document, type.is_none());
             return false;
         });
 }
@@ -570,7 +562,7 @@ void bindDocument(py::module_ &m)
     py::class_<DocRef> doc(m, "Document", "An open drawing.");
     doc.def(
         "transaction", [](const DocRef &d, const QString &name) { return TransactionContext{d.document, name}; },
-        py::arg("name") = QString(),
+        py::arg("name"),
         "with doc.transaction('Name'): ... — one named undo step. An exception inside\n"
         "the block undoes it (objects it created are removed) and propagates.");
     doc.def(
@@ -649,7 +641,7 @@ void bindDocument(py::module_ &m)
         "model_space",
         [](const DocRef &d) {
             Document *document = requireDoc(d.document);
-            return bridge::wrapObject(document, modelSpace(document));
+            return bridge::wrapObject(document, bridge::modelSpaceContainer(document));
         },
         "The design canvas (model space) — the canvas new objects go on by default.");
     doc.def_property_readonly(

@@ -239,11 +239,7 @@ py::dict topCounts(const Counts &counts, int n)
 
 py::object objectSet(Document *document, const std::vector<SceneObject *> &objects)
 {
-    ObjSet set{document, {}};
-    set.ids.reserve(objects.size());
-    for (const SceneObject *object : objects)
-        set.ids.push_back(object->id());
-    return py::cast(std::move(set));
+    return bridge::objectSet(document, QList<DocumentObject *>(objects.begin(), objects.end()));
 }
 
 // --- texts

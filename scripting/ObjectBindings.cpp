@@ -43,11 +43,11 @@ QString unitText(Unit unit)
     case Unit::Rotation:
     case Unit::PlanAngle:
     case Unit::Angle:
-    case Unit::AngleDegrees:
+    case Unit::Degrees:
         return QStringLiteral("deg");
     case Unit::Colour:
         return QStringLiteral("colour");
-    case Unit::Weight:
+    case Unit::Mass:
         return QStringLiteral("kg");
     default:
         return QString();
@@ -168,9 +168,10 @@ glm::dvec3 readAxis(py::handle axis)
             return {0, 0, 1};
         throw py::value_error(kAxis);
     }
-    if (py::len(axis) != 3)
+    const std::optional<py::sequence> items = sequenceOfLength(axis, 3);
+    if (!items)
         throw py::value_error(kAxis);
-    const py::sequence seq = py::reinterpret_borrow<py::sequence>(axis);
+    const py::sequence &seq = *items;
     const double az = readFloat(seq[2]), ay = readFloat(seq[1]), ax = readFloat(seq[0]);
     return {ax, ay, az};
 }
@@ -192,9 +193,10 @@ void rotate3d(const ObjRef &ref, py::handle axisValue, double degrees, py::handl
     const glm::dvec3 storedAxis(axis.x / length, -axis.y / length, axis.z / length);
     glm::dvec3 pivot = vectorOf(scene, "Location").value();
     if (!about.is_none()) {
-        if (py::len(about) != 3)
+        const std::optional<py::sequence> items = sequenceOfLength(about, 3);
+        if (!items)
             throw py::value_error("about must be an (x, y, z) point in mm");
-        const py::sequence seq = py::reinterpret_borrow<py::sequence>(about);
+        const py::sequence &seq = *items;
         const double pz = readFloat(seq[2]), py_ = readFloat(seq[1]), px = readFloat(seq[0]);
         pivot = {finite(10.0 * px), finite(-10.0 * py_), finite(10.0 * pz)};
     }

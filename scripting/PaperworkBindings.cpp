@@ -39,13 +39,6 @@ T &attr(DocumentObject *object, const char *name)
     return *attribute;
 }
 
-py::sequence sequenceArg(py::handle value)
-{
-    if (!PySequence_Check(value.ptr()) || PyUnicode_Check(value.ptr()))
-        throw py::type_error("object is not an instance of 'sequence'");
-    return py::reinterpret_borrow<py::sequence>(value);
-}
-
 void applyPaperSize(PaperProperties *paper, py::handle value)
 {
     if (PyUnicode_Check(value.ptr())) {
@@ -59,9 +52,10 @@ void applyPaperSize(PaperProperties *paper, py::handle value)
                                + "' (A4, A3, A2, A1, A0, Letter, Legal, Tabloid, Custom, or a (width, height) mm pair)")
                                   .toStdString());
     }
-    const py::sequence pair = sequenceArg(value);
-    if (py::len(pair) != 2)
+    const std::optional<py::sequence> items = sequenceOfLength(value, 2);
+    if (!items)
         throw py::value_error("a custom paper size is (width, height) in mm");
+    const py::sequence &pair = *items;
     const double width = finite(py::cast<double>(pair[0]));
     const double height = finite(py::cast<double>(pair[1]));
     if (width <= 0.0 || height <= 0.0)
@@ -91,9 +85,10 @@ void applyMargins(PaperProperties *paper, py::handle value)
     if (PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr())) {
         m[0] = m[1] = m[2] = m[3] = finite(py::cast<double>(value));
     } else {
-        const py::sequence four = sequenceArg(value);
-        if (py::len(four) != 4)
+        const std::optional<py::sequence> items = sequenceOfLength(value, 4);
+        if (!items)
             throw py::value_error("margins is one number or (left, top, right, bottom) in mm");
+        const py::sequence &four = *items;
         for (int i = 0; i < 4; ++i)
             m[i] = finite(py::cast<double>(four[i]));
     }
@@ -399,12 +394,10 @@ void bindViewport(py::module_ &m)
         [](const ViewportRef &ref, py::object value) {
             auto *v = resolveAs<Viewport>(ref);
             requireWritable(v);
-            const Py_ssize_t size = PyObject_Length(value.ptr());
-            if (size < 0)
-                throw py::error_already_set();
-            if (size != 2)
+            const std::optional<py::sequence> items = sequenceOfLength(value, 2);
+            if (!items)
                 throw py::value_error("frame_size = (width, height) in mm");
-            const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+            const py::sequence &pair = *items;
             const double width = 10.0 * py::cast<double>(pair[0]);
             const double height = 10.0 * py::cast<double>(pair[1]);
             if (!(width > 0.0) || !(height > 0.0))

@@ -1,5 +1,6 @@
 #include "scripting/ScriptRunner.h"
 
+#include "scripting/Bridge.h"
 #include "scripting/GuardedRun.h"
 #include "scripting/Interpreter.h"
 #include "scripting/InterpreterDetail.h"
@@ -8,7 +9,6 @@
 #include "scripting/ScriptHost.h"
 
 #include "scene/data/document/Document.h"
-#include "scene/data/document/GeneralSceneDescription.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -33,14 +33,6 @@ QString textOf(const py::handle &value)
     } catch (const std::exception &) {
         return QString();
     }
-}
-
-DocumentObject *modelSpaceContainer(Document *document)
-{
-    for (const auto &object : document->objects())
-        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && space->usesDesignOrganization())
-            return space;
-    return nullptr;
 }
 
 py::dict namespaceFor(const RunOptions &options)
@@ -150,7 +142,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
         document->openTransaction(state.undoName);
         state.document = document;
         if (options.useModelSpace) {
-            DocumentObject *space = modelSpaceContainer(document);
+            DocumentObject *space = bridge::modelSpaceContainer(document);
             if (space && space != document->activeContainer()) {
                 previousContainer = document->activeContainer();
                 document->setActiveContainer(space);

@@ -57,7 +57,7 @@ class Document:
     def objects(self: vro.Document, type: object = None, layer: object = None, cls: object = None, canvas: object = None, name: object = None) -> vro.ObjectSet:
         "Drawing objects, optionally filtered by type name ('Line', 'LightingDevice'),"
     def on_canvas(self: vro.Document, canvas: object) -> vro.CanvasContext:
-        'with doc.on_canvas(canvas): ... — every object created inside the block (draw,'
+        'with doc.on_canvas(sheet): ... — every object created inside the block (draw,'
     def save(self: vro.Document) -> None:
         'Save (File > Save). Runs after the script finishes.'
     def save_as(self: vro.Document, path: str) -> None:
@@ -68,7 +68,7 @@ class Document:
     def sheet(self: vro.Document, name: str) -> object:
         'The paperwork sheet with this name (case-insensitive), or None.'
     sheets: Any
-    def transaction(self: vro.Document, name: str = '') -> vro.Transaction:
+    def transaction(self: vro.Document, name: str) -> vro.Transaction:
         "with doc.transaction('Name'): ... — one named undo step. An exception inside"
 
 class Group(Object):
@@ -99,7 +99,7 @@ class NumberOption:
     kind: Any
 
 class Object:
-    'One document object, held by its id. Lengths in mm, plan Y up, degrees counter-clockwise. A deleted object raises vro.ObjectGone.'
+    'One object in a document, held by id. Attributes are read and written with'
     def attribute_names(self: vro.Object) -> list:
         'Every attribute name this object carries.'
     def attributes(self: vro.Object) -> dict:
@@ -110,13 +110,13 @@ class Object:
     def delete(self: vro.Object) -> None:
         "Delete the object (and a group's members)."
     def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
+        'One dict per attribute: name, unit, storage type, label/description/options when known.'
     def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
+        'Copy the object in place; returns the copy. canvas= (a sheet, sheet name or'
     emitted_color: Any
     exists: Any
     def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
+        'Read an attribute, or `default` when the object has none by that name.'
     id: Any
     layer: Any
     location: Any
@@ -125,9 +125,9 @@ class Object:
     mesh_bounds: Any
     mesh_center: Any
     def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
+        'Move BY a delta (dx, dy, dz) mm. Accepts move(dx, dy[, dz]) or'
     def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
+        "Move TO an absolute point: set the object's origin (its location) to"
     name: Any
     parent: Any
     pivot: Any
@@ -135,19 +135,19 @@ class Object:
     def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
         'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
     def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
+        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector, public"
     rotation: Any
     def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
+        'Set the class (a vro.Class). children=True also moves every child'
     def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
+        'Set the design layer (a vro.Layer). children=True also moves every'
     source_file: Any
     type: Any
     visible: Any
     world_location: Any
 
 class ObjectGone:
-    'Base class for lookup errors.'
+    "Raised when a vro.Object's object was deleted (by the script, the user or undo)."
 
 class ObjectSet:
     'An ordered set of objects of one document, held by id. Its bulk calls (set, move, delete) run natively: at 100k objects prefer them to a Python loop.'
@@ -175,7 +175,7 @@ class Preview:
     'What a tool draws mid-gesture: lines [((x, y), (x, y))], paths [[(x, y), ...]],'
 
 class ReadOnlyError:
-    'Attribute not found.'
+    'Raised when writing to a part generated by a composite, or an attribute Python cannot set.'
 
 class ScheduleTable:
     'A placed, LIVE schedule table (vro.ops.paperwork.schedule_table). Its values'
@@ -230,7 +230,8 @@ class Tool:
     'Base class of interactive canvas tools written in Python.'
     chord_side: Any
     chord_snap: Any
-    def fail(self, message): ...
+    def fail(self, message):
+        'Refuse the gesture: the message shows in the status bar and nothing is committed.'
     icon: Any
     mode: Any
     mode_name: Any
@@ -255,11 +256,13 @@ class Tool:
         'Left-button release at e.point: commit geometry through the vro operations.'
     def on_typed(self, values):
         'Typed exact values were committed, one per typed field (None when empty).'
-    def option(self, key): ...
+    def option(self, key):
+        'The current value of the tool option `key`, or None.'
     options: Any
     def preview(self):
         'What to draw now: a Preview, or None.'
-    def refresh(self): ...
+    def refresh(self):
+        'Redraw the preview now, outside any event.'
     shortcut: Any
     surface: Any
     toolset: Any
@@ -294,7 +297,7 @@ class app:  # submodule
     'The running application.'
     @staticmethod
     def active_document() -> object:
-        'The active document, or None when none is open.'
+        'The document scripts act on, or None.'
     @staticmethod
     def error(message: str) -> None:
         'Show an error in the status bar.'
@@ -309,7 +312,7 @@ class app:  # submodule
         'Show a message in the status bar.'
     @staticmethod
     def wait_idle() -> None:
-        'Block until pending viewport and sheet renders are done; returns at once'
+        'Finish any pending viewport / sheet renders and drain the event loop, so a'
 
 def check(checks: object = None, scope: object = None) -> list:
     'Lint the drawing and return a list of findings so an agent can verify its'
@@ -318,7 +321,7 @@ def count(type_name: str = '') -> int:
     'Number of objects in the document, optionally only those of one type name.'
 
 def doc() -> vro.Document:
-    'The active document; raises RuntimeError when none is open. Example: doc = vro.doc()'
+    'The active document (shortcut for vro.app.active_document(), raising if none).'
 
 def help(topic=None):
     'Print a compact, always-current reference for the vro API, built from the'
@@ -414,13 +417,13 @@ class ops:  # submodule
             'Line from start to end. Example: vro.ops.draw.line((0, 0), (1000, 0))'
         @staticmethod
         def polyline(points: object, closed: bool = False, *, canvas: object = None) -> object:
-            'Polyline through (x, y) mm points with straight segments; closed=True makes a closed, fillable shape (at least 3 points).'
+            'Polyline through (x, y) mm points with straight segments; `closed=True` makes a'
         @staticmethod
         def rectangle(corner1: object, corner2: object, *, canvas: object = None) -> object:
-            'Axis-aligned rectangle between two opposite corners (mm), what the Rectangle tool draws.'
+            'Axis-aligned rectangle between two opposite corners (mm) — what the Rectangle'
         @staticmethod
         def text(top_left: object, text: str, width: float = 0.0, height: float = 0.0, *, size_mm: float = 0.0, canvas: object = None) -> object:
-            'Text box at its top-left corner (mm); width/height 0 = auto-size. size_mm sets the drawn text height in mm directly (recommended on the model canvas, where FontSize is in drawing-scale points); omitting it keeps the default point size.'
+            'Text box at its top-left corner. width/height 0 = auto-size. size_mm sets the'
     @staticmethod
     def group(objects: object, name: str = '') -> object:
         'Group two or more objects under a new vro.Group at their centroid (the Group tool / Ctrl+G),'

@@ -262,6 +262,40 @@ TEST_F(Bridge, LibrarySearchFiltersEverySourceOfThePanel)
     EXPECT_EQ(spot.front().tags, (QStringList{"box", "warm"}));
 }
 
+TEST_F(Bridge, ScriptMessagesShowOnTheOverlayAndANewDocumentWaitsForTheRun)
+{
+    std::unique_ptr<MainWindow> window(new MainWindow);
+    Scripting::installScriptingUi(window.get());
+    ASSERT_NE(window->statusOverlay(), nullptr);
+    const auto run = [&window](const char *code) {
+        return Scripting::runScript(window->document(), QStringLiteral("import vro\n") + QLatin1String(code),
+                                     Scripting::RunOptions());
+    };
+    struct Case
+    {
+        const char *code;
+        QString shown;
+    };
+    const std::vector<Case> messages = {
+        {"vro.app.status('Plotting the rig')", QStringLiteral("Plotting the rig")},
+        {"vro.app.error('The truss is overloaded')", QStringLiteral("The truss is overloaded")},
+    };
+    for (const Case &c : messages) {
+        const Scripting::ScriptResult result = run(c.code);
+        ASSERT_TRUE(result.ok) << c.code << ": " << result.error.toStdString();
+        EXPECT_EQ(window->statusOverlay()->shownTextValue(), c.shown) << c.code;
+    }
+
+    Document *before = window->document();
+    const QPointer<Document> guard(before);
+    const Scripting::ScriptResult failed = run("vro.app.new()\nraise KeyError('stop')\n");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(window->document(), before) << "a failed run starts no document";
+    const Scripting::ScriptResult made = run("d = vro.doc()\nvro.app.new()\nassert vro.doc() == d, 'not during the run'\n");
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    EXPECT_TRUE(guard.isNull() || window->document() != before) << "the new document came after the run";
+}
+
 TEST_F(Bridge, ScriptedToolsGoThroughTheWindowsToolbox)
 {
     MainWindow window;

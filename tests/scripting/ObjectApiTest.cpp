@@ -115,6 +115,36 @@ for fn in (lambda: setattr(o, 'name', 'x'), lambda: o.move(1, 0), lambda: o.dele
                key);
 }
 
+// The fixed names decide before any schema does; a name is a key only as
+// written, and every other name is left to the definitions.
+TEST(ObjectApi, TheNameTableGivesEachFixedNameItsKind)
+{
+    const std::vector<std::pair<Unit, std::vector<const char *>>> table = {
+        {Unit::Point, {"Location", "StartPoint", "EndPoint", "Center", "ArcPoint", "LinePoint", "FromPoint",
+                       "ToPoint", "TopLeft", "LeaderTarget", "TextOffset", "PivotOffset", "ChainEnd", "CameraTarget",
+                       "SourceCenter", "SourceCoordinate", "Points", "FitPts", "MeshVertices"}},
+        {Unit::Rotation, {"Rotation"}},
+        {Unit::Direction, {"Direction", "BegTanVec", "EndTanVec"}},
+        {Unit::Length, {"Radius", "Width", "Height", "ExtrudeHeight", "BoxWidth", "BoxHeight", "TextHeight", "Drop",
+                        "GoodsWidth", "TotalLength", "LeaderLength", "MinimumWidth", "MinimumHeight", "BarHeight",
+                        "MajorInterval", "MinorInterval", "ArrowSize", "MarkerSize", "CameraDistance"}},
+        {Unit::PlanAngle, {"StartAngle", "EndAngle", "DimLineAngle"}},
+        {Unit::Angle, {"Pan", "Tilt"}},
+        {Unit::Degrees, {"CameraYaw", "CameraPitch"}},
+        {Unit::Colour, {"StrokeColor", "FillColor", "TextColor", "StrokeColour", "FillColour", "LineColor"}},
+        {Unit::Bulge, {"Bulges"}},
+    };
+    size_t names = 0;
+    for (const auto &[unit, keys] : table)
+        for (const char *key : keys) {
+            ++names;
+            EXPECT_EQ(unitFromTable(QString::fromLatin1(key)), unit) << key;
+        }
+    EXPECT_EQ(names, 56u);
+    for (const char *other : {"location", "start_point", "RADIUS", "Weight", "FontSize", "Scale", "", "Bulge"})
+        EXPECT_EQ(unitFromTable(QString::fromLatin1(other)), Unit::None) << other;
+}
+
 TEST(ObjectApi, UnitsRoundTripAndStoreSceneUnits)
 {
     Drawing d;

@@ -238,7 +238,10 @@ o.rotate3d((0, 0, 2e-12), 10)
 assert abs(o.rotation - r0 - 10) < 1e-9, 'an axis just long enough turns'
 o.rotate3d((0, 0, 1e300), -10)
 assert abs(o.rotation - r0) < 1e-9, 'a huge axis is no overflow'
-raises(ValueError, 'about must be an (x, y, z) point in mm', lambda: o.rotate3d('z', 10, about=(0, 0)))
+for axis in (5, 1.5, {'x': 1, 'y': 0, 'z': 0}, object()):
+    raises(ValueError, "axis must be 'x', 'y', 'z' or an (x, y, z) vector", lambda: o.rotate3d(axis, 10))
+for about in ((0, 0), 5, 'abc', {0: 0, 1: 0, 2: 0}, object()):
+    raises(ValueError, 'about must be an (x, y, z) point in mm', lambda: o.rotate3d('z', 10, about=about))
 for member, phrase in ((vro.Object.bounds, 'not just its insertion point'),
                        (vro.Object.bounds3d, 'recorded at import'), (vro.Object.mesh_bounds, 'Same dict shape as bounds3d'),
                        (vro.Object.pivot, 'Zero for a freshly\nimported model'),
@@ -333,6 +336,8 @@ except RuntimeError:
 assert not made.exists and keep.exists and keep.name == 'Line' and child.exists and child.parent == group
 with doc.transaction('Named'):
     vro.ops.draw.line((0, 0), (9, 0))
+raises(TypeError, None, lambda: doc.transaction())
+raises(TypeError, None, lambda: doc.transaction(None))
 )PY"));
     // The block that raised left no entry; the run split into its steps.
     const QStringList names = d.doc.undoStackNames().mid(undoBefore);
@@ -359,6 +364,27 @@ TEST(Scopes, RollbackCreationsBringsBackDeletionsAndRepairsLinks)
     EXPECT_TRUE(static_cast<SceneObject *>(child)->designLayerLink().linkedId().isNull())
         << "its layer link was put back as it was before the step";
     EXPECT_EQ(d.doc.undoStackNames().size(), undoBefore) << "no undo entry, none dropped";
+}
+
+// The runner and the binding units find the model space through this one.
+TEST(Scopes, ModelSpaceIsTheFirstSpaceWithoutPaper)
+{
+    EXPECT_EQ(bridge::modelSpaceContainer(nullptr), nullptr);
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction(QStringLiteral("setup"));
+    EXPECT_EQ(bridge::modelSpaceContainer(&doc), nullptr) << "no space at all";
+    auto *paper = doc.addObject<PaperProperties>();
+    auto *sheet = doc.addObject<GeneralSceneDescription>();
+    sheet->paperSetupLink().setLink(paper);
+    auto *lost = doc.addObject<GeneralSceneDescription>();
+    lost->paperSetupLink().setLink(paper);
+    lost->paperSetupLink().unresolve(); // its paper failed to load
+    EXPECT_EQ(bridge::modelSpaceContainer(&doc), nullptr) << "sheets, one of them without its paper, are no model space";
+    auto *model = doc.addObject<GeneralSceneDescription>();
+    doc.addObject<GeneralSceneDescription>();
+    doc.commitTransaction();
+    EXPECT_EQ(bridge::modelSpaceContainer(&doc), model) << "the first space without paper";
 }
 
 TEST(Draw, TextSizesFollowTheCanvasAndObjectTypesDescribeDrawingKinds)
@@ -415,6 +441,26 @@ assert t.text == 'A&B\n\nC', 'the empty line reads back'
 
 // Every registered function and property, called with hostile values, must
 // raise a Python exception, never crash and never report success.
+// Bases before subclasses and every class before what takes or returns it,
+// so that signatures name the Python classes; vars(vro) keeps this order.
+TEST(ObjectLayer, RegistersItsNamesInTheirOrder)
+{
+    Drawing d;
+    expectRuns(d, "registration order", QStringLiteral(R"PY(
+def order(module, wanted):
+    return [n for n in module.__dict__ if n in wanted]
+top = ['ObjectGone', 'ReadOnlyError', 'Object', 'Line', 'Circle', 'Text', 'Group', 'Layer', 'Class', 'Sheet',
+       'Viewport', 'TitleBlock', 'Layout', 'TitleBlockPart', 'ObjectSet', 'Transaction', 'CanvasContext',
+       'Document', 'app', 'doc', 'object_types', 'ops']
+assert order(vro, top) == top, order(vro, top)
+app = ['active_document', 'status', 'error', 'open', 'new', 'wait_idle']
+assert order(vro.app, app) == app, order(vro.app, app)
+draw = ['line', 'circle', 'rectangle', 'polyline', 'ellipse', 'text']
+assert order(vro.ops.draw, draw) == draw, order(vro.ops.draw, draw)
+assert issubclass(vro.TitleBlock, vro.Group) and issubclass(vro.Group, vro.Object)
+)PY"));
+}
+
 TEST(Hostile, EveryCallRaisesForHostileValues)
 {
     Drawing d;

@@ -136,14 +136,18 @@ bad = [
     ('size', (-5, 100), ValueError, 'paper width and height must be positive'),
     ('size', (float('nan'), 100), ValueError, 'value must be finite'),
     ('size', (100, float('inf')), ValueError, 'value must be finite'),
-    ('size', 5, TypeError, None),
+    ('size', 5, ValueError, 'a custom paper size is (width, height) in mm'),
+    ('size', None, ValueError, 'a custom paper size is (width, height) in mm'),
+    ('size', {600: 400}, ValueError, 'a custom paper size is (width, height) in mm'),
     ('orientation', 'sideways', ValueError, "orientation must be 'portrait' or 'landscape'"),
     ('margins', (10, 20, 30), ValueError, 'margins is one number or (left, top, right, bottom) in mm'),
     ('margins', (10, 20, 30, -1), ValueError, 'margins cannot be negative'),
     ('margins', float('nan'), ValueError, 'value must be finite'),
     ('margins', (1, 2, float('nan'), 4), ValueError, 'value must be finite'),
     ('margins', -float('inf'), ValueError, 'value must be finite'),
-    ('margins', 'wide', TypeError, None),
+    ('margins', 'wide', ValueError, 'margins is one number or (left, top, right, bottom) in mm'),
+    ('margins', None, ValueError, 'margins is one number or (left, top, right, bottom) in mm'),
+    ('margins', {1: 2, 3: 4, 5: 6, 7: 8}, ValueError, 'margins is one number or (left, top, right, bottom) in mm'),
     ('unit', 'px', ValueError, "unit must be 'mm', 'cm' or 'in'"),
     ('name', '   ', ValueError, 'a sheet name cannot be empty'),
 ]
@@ -224,7 +228,8 @@ for value, text in (((0, 10), 'frame_size width and height must be > 0'),
                     ((1, 2, 3), 'frame_size = (width, height) in mm')):
     raises(ValueError, text, lambda: setattr(vp, 'frame_size', value))
 raises(ValueError, 'value must be finite', lambda: setattr(vp, 'frame_size', (float('inf'), 100)))
-raises(TypeError, None, lambda: setattr(vp, 'frame_size', 5))
+for value in (5, None, 'ab', {180: 120}, object()):
+    raises(ValueError, 'frame_size = (width, height) in mm', lambda: setattr(vp, 'frame_size', value))
 assert vp.frame_size == (180.0, 120.0)
 
 dims = doc.add_layer('dimensions')
