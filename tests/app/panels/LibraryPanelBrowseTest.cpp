@@ -285,82 +285,89 @@ TEST(LibraryPanelBrowse, RemovingAMountForgetsItAndLeavesTheOtherSources)
     QSettings().remove(key);
 }
 
+namespace {
+
+// A panel over a document, its asset store and a user library, and the type
+// pills it offers.
+struct PillsRig
+{
+    PillsRig()
+    {
+        LibraryContentRegistry::instance().ensureBuiltins();
+        QSettings().remove(QStringLiteral("Library/typePillsHidden"));
+        opened = store.open(dir.filePath(QStringLiteral("lib.db")));
+        panel.setDocument(&doc);
+        panel.setAssetStore(&assets);
+        panel.setUserLibrary(&store);
+    }
+    bool hasPill(const char *text) const
+    {
+        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+            if (button->text() == QLatin1String(text))
+                return true;
+        return false;
+    }
+    bool addTagStyleRow()
+    {
+        return store.exportAsset(QStringLiteral("tag-row"), QStringLiteral("Channel Tag"), QStringLiteral("{}"), {},
+                                 QStringLiteral("data-tag-style"), QString(), {}, {});
+    }
+    bool addModel()
+    {
+        return !assets.importRawData(QByteArray("glTF"), QStringLiteral("model/gltf-binary"), QStringLiteral("Deck"))
+                    .isEmpty();
+    }
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    bool opened = false;
+    Document doc;
+    DocumentAssetStore assets;
+    LibraryPanel panel;
+};
+
+} // namespace
+
 // A refresh shows its listing at once, and the pills of types that came with
 // it: a data tag style saved to the user library, a model embedded in the
 // document.
 TEST(LibraryPanelBrowse, ARefreshOffersThePillsOfTheTypesItBrings)
 {
-    LibraryContentRegistry::instance().ensureBuiltins();
-    QSettings().remove(QStringLiteral("Library/typePillsHidden"));
-    QTemporaryDir dir;
-    UserLibraryStore store;
-    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
-    Document doc;
-    DocumentAssetStore assets;
-    LibraryPanel panel;
-    panel.setDocument(&doc);
-    panel.setAssetStore(&assets);
-    panel.setUserLibrary(&store);
-    panel.show();
-    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }, 2000));
-    const auto hasPill = [&panel](const char *text) {
-        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
-            if (button->text() == QLatin1String(text))
-                return true;
-        return false;
-    };
-    ASSERT_FALSE(hasPill("Data Tag Styles"));
-    ASSERT_FALSE(hasPill("3D Objects"));
+    PillsRig rig;
+    ASSERT_TRUE(rig.opened);
+    showPanel(rig.panel);
+    ASSERT_FALSE(rig.hasPill("Data Tag Styles"));
+    ASSERT_FALSE(rig.hasPill("3D Objects"));
 
-    ASSERT_TRUE(store.exportAsset(QStringLiteral("tag-row"), QStringLiteral("Channel Tag"), QStringLiteral("{}"), {},
-                                  QStringLiteral("data-tag-style"), QString(), {}, {}));
-    panel.refreshUserLibrary();
-    EXPECT_TRUE(hasPill("Data Tag Styles"));
+    ASSERT_TRUE(rig.addTagStyleRow());
+    rig.panel.refreshUserLibrary();
+    EXPECT_TRUE(rig.hasPill("Data Tag Styles"));
 
-    ASSERT_FALSE(assets.importRawData(QByteArray("glTF"), QStringLiteral("model/gltf-binary"), QStringLiteral("Deck"))
-                     .isEmpty());
-    panel.refreshAssets();
-    EXPECT_TRUE(hasPill("3D Objects"));
+    ASSERT_TRUE(rig.addModel());
+    rig.panel.refreshAssets();
+    EXPECT_TRUE(rig.hasPill("3D Objects"));
 }
 
 // Behind a hidden dock a refresh lists nothing until the panel is shown, and
 // a reveal, which must find what the sources now hold, brings the pills too.
 TEST(LibraryPanelBrowse, AHiddenPanelListsWhenShownOrWhenItRevealsAnItem)
 {
-    LibraryContentRegistry::instance().ensureBuiltins();
-    QSettings().remove(QStringLiteral("Library/typePillsHidden"));
-    QTemporaryDir dir;
-    UserLibraryStore store;
-    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
-    Document doc;
-    DocumentAssetStore assets;
-    LibraryPanel panel;
-    panel.setDocument(&doc);
-    panel.setAssetStore(&assets);
-    panel.setUserLibrary(&store);
-    const auto hasPill = [&panel](const char *text) {
-        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
-            if (button->text() == QLatin1String(text))
-                return true;
-        return false;
-    };
-    const int rebuilds = panel.rebuildCount();
+    PillsRig rig;
+    ASSERT_TRUE(rig.opened);
+    const int rebuilds = rig.panel.rebuildCount();
 
-    ASSERT_TRUE(store.exportAsset(QStringLiteral("tag-row"), QStringLiteral("Channel Tag"), QStringLiteral("{}"), {},
-                                  QStringLiteral("data-tag-style"), QString(), {}, {}));
-    panel.refreshUserLibrary();
-    EXPECT_FALSE(hasPill("Data Tag Styles"));
-    ASSERT_TRUE(panel.revealItem(QStringLiteral("global"), QStringLiteral("tag-row")));
-    EXPECT_TRUE(hasPill("Data Tag Styles"));
+    ASSERT_TRUE(rig.addTagStyleRow());
+    rig.panel.refreshUserLibrary();
+    EXPECT_FALSE(rig.hasPill("Data Tag Styles"));
+    ASSERT_TRUE(rig.panel.revealItem(QStringLiteral("global"), QStringLiteral("tag-row")));
+    EXPECT_TRUE(rig.hasPill("Data Tag Styles"));
 
-    ASSERT_FALSE(assets.importRawData(QByteArray("glTF"), QStringLiteral("model/gltf-binary"), QStringLiteral("Deck"))
-                     .isEmpty());
-    panel.refreshAssets();
-    EXPECT_FALSE(hasPill("3D Objects"));
-    EXPECT_EQ(panel.rebuildCount(), rebuilds);
-    panel.show();
-    emit panel.visibilityChanged(true);
-    EXPECT_TRUE(test::waitUntil([&] { return hasPill("3D Objects"); }, 2000));
+    ASSERT_TRUE(rig.addModel());
+    rig.panel.refreshAssets();
+    EXPECT_FALSE(rig.hasPill("3D Objects"));
+    EXPECT_EQ(rig.panel.rebuildCount(), rebuilds);
+    rig.panel.show();
+    emit rig.panel.visibilityChanged(true);
+    EXPECT_TRUE(test::waitUntil([&] { return rig.hasPill("3D Objects"); }, 2000));
 }
 
 // A stored mount is the folder as it was chosen: a name that ends in a space
