@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace py = pybind11;
@@ -138,18 +139,19 @@ TEST(Interpreter, AFailedStartLeavesNothingBehind)
         ASSERT_TRUE(child.finished) << c.what;
         EXPECT_EQ(child.exitCode, 1) << c.what << child.out.toStdString() << child.err.toStdString();
         const QString out = QString::fromUtf8(child.out);
-        const qsizetype at = out.indexOf(QStringLiteral("start failed: "));
-        ASSERT_GE(at, 0) << c.what << child.out.toStdString() << child.err.toStdString();
-        const QString error = out.mid(at + 14).section(QLatin1Char('\n'), 0, 0);
-        EXPECT_FALSE(error.isEmpty()) << c.what;
+        const QRegularExpressionMatch failed =
+            QRegularExpression(QStringLiteral("start failed: ([^\n]+)\n")).match(out);
+        ASSERT_TRUE(failed.hasMatch()) << c.what << ": the start reported no reason\n"
+                                       << child.out.toStdString() << child.err.toStdString();
+        const QString error = failed.captured(1);
         EXPECT_EQ(error.startsWith(QStringLiteral("Python host module failed: ")), c.hostModule)
             << c.what << ": " << error.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("left: interpreter=0 host=0 namespaces=0\n")))
             << c.what << ": " << out.toStdString();
         // A later start tries again and fails again, without a crash.
-        const qsizetype again = out.indexOf(QStringLiteral("again: 0 "));
-        ASSERT_GE(again, 0) << c.what << ": " << out.toStdString();
-        EXPECT_EQ(out.mid(again + 9).startsWith(QStringLiteral("Python host module failed: ")), c.hostModule) << c.what;
+        const QRegularExpressionMatch again = QRegularExpression(QStringLiteral("again: 0 ([^\n]*)")).match(out);
+        ASSERT_TRUE(again.hasMatch()) << c.what << ": the second start did not fail\n" << out.toStdString();
+        EXPECT_EQ(again.captured(1).startsWith(QStringLiteral("Python host module failed: ")), c.hostModule) << c.what;
     }
 }
 

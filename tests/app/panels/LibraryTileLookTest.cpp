@@ -7,6 +7,7 @@
 #include "widgets/theme/ThemeManager.h"
 
 #include <QPainter>
+#include <optional>
 
 using namespace VRO;
 
@@ -148,24 +149,24 @@ TEST(LibraryTileLook, AThumbnailFillsItsBoxExactly)
         QPainter painter(&image);
         delegate.paint(&painter, option, grid.model()->index(0, 0));
     }
+    // The caption band leaves the picture area room for the full 76-pixel box.
+    const int band = std::max(option.fontMetrics.height() + 6, 18);
+    const int areaBottom = 122 - 4 - band;
+    const int edge = std::min({76, 104 - 16, areaBottom - 3 + 1 - 12});
+    ASSERT_EQ(edge, 76) << "caption band " << band;
     // The box is 76 wide around the middle of the picture area (3 to 100):
     // from 51 - 38 = 13 to 88.
     const auto isRed = [&image](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::red); };
-    int top = -1;
-    for (int y = 0; y < image.height() && top < 0; ++y)
+    std::optional<int> top;
+    for (int y = 0; y < image.height() && !top; ++y)
         if (isRed(50, y))
             top = y;
-    ASSERT_GE(top, 0);
-    const int row = top + 30;
+    ASSERT_TRUE(top.has_value()) << "no thumbnail painted down the middle of the tile";
+    const int row = *top + 30;
     EXPECT_FALSE(isRed(12, row));
     EXPECT_TRUE(isRed(13, row));
     EXPECT_TRUE(isRed(88, row));
     EXPECT_FALSE(isRed(89, row));
     // Vertically too: the box's top is half its edge above the area's middle.
-    const int band = std::max(option.fontMetrics.height() + 6, 18);
-    const int areaBottom = 122 - 4 - band;
-    const int edge = std::min({76, 104 - 16, areaBottom - 3 + 1 - 12});
-    const int expectedTop = (3 + areaBottom) / 2 - edge / 2;
-    if (edge == 76)
-        EXPECT_EQ(top, expectedTop);
+    EXPECT_EQ(*top, (3 + areaBottom) / 2 - edge / 2);
 }
