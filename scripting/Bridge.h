@@ -16,6 +16,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <optional>
 
 #include <stdexcept>
@@ -155,14 +156,16 @@ DocumentObject *organizerByName(Document *document, const QString &typeName, con
 // The page setup of a sheet handle: TypeError for no canvas, ObjectGone when
 // the canvas has none.
 PaperProperties *sheetPaper(const ObjRef &ref);
-// Each value that is not None, in the order size, orientation, margins, unit;
-// a failing one leaves those before it applied.
 // A viewport's visibility overrides {organiser or its name or id: 'visible' |
 // 'grey' | 'hidden' | 0..1} as the compact JSON it stores; None is empty.
 QString viewportVisJson(Document *document, pybind11::handle visibility, const char *typeName, const char *kind);
-// One override value: 'visible' | 'grey' | 'hidden' (and their synonyms) or
-// a number 0..1.
-double visibilityValue(pybind11::handle value);
+// The frame every visibility reader shares: None is empty, anything but a
+// dict is refused, fully visible entries are left out. `organiser` gives the
+// object a key names, or raises as its caller words it.
+QString visibilityMapJson(pybind11::handle visibility, const QString &noun,
+                          const std::function<DocumentObject *(pybind11::handle key)> &organiser);
+// Each value that is not None, in the order size, orientation, margins, unit;
+// a failing one leaves those before it applied.
 void applyPageSetup(PaperProperties *paper, pybind11::handle size, pybind11::handle orientation,
                     pybind11::handle margins, pybind11::handle unit);
 

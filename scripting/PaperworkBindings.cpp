@@ -204,8 +204,8 @@ void waitForRenders()
     host().waitIdle();
 }
 
-} // namespace
-
+// One override value: 'visible' | 'grey' | 'hidden' (and their synonyms) or
+// a number 0..1.
 double visibilityValue(py::handle value)
 {
     static const char *const kBad = "visibility is 'visible', 'grey', 'hidden' or 0..1";
@@ -225,17 +225,31 @@ double visibilityValue(py::handle value)
     return number;
 }
 
-QString viewportVisJson(Document *document, py::handle visibility, const char *typeName, const char *kind)
+} // namespace
+
+QString visibilityMapJson(py::handle visibility, const QString &noun,
+                          const std::function<DocumentObject *(py::handle key)> &organiser)
 {
     if (visibility.is_none())
         return QString();
-    const QString noun = QString::fromLatin1(kind);
     if (!PyDict_Check(visibility.ptr()))
         throw py::type_error(("the " + noun + " visibility is a dict {" + noun + ": 'visible' | 'grey' | 'hidden'}")
                                  .toStdString());
-    const QString type = QString::fromLatin1(typeName);
     QJsonObject map;
     for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(visibility)) {
+        const DocumentObject *target = organiser(key);
+        const double number = visibilityValue(value);
+        if (std::fabs(number - 1.0) > 0.001)
+            map.insert(target->id().toString(), number);
+    }
+    return map.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+}
+
+QString viewportVisJson(Document *document, py::handle visibility, const char *typeName, const char *kind)
+{
+    const QString noun = QString::fromLatin1(kind);
+    const QString type = QString::fromLatin1(typeName);
+    return visibilityMapJson(visibility, noun, [&](py::handle key) {
         DocumentObject *target = nullptr;
         if (PyUnicode_Check(key.ptr())) {
             const QString text = py::cast<QString>(key).trimmed();
@@ -247,11 +261,8 @@ QString viewportVisJson(Document *document, py::handle visibility, const char *t
         }
         if (!target || target->typeName() != type)
             throw py::value_error(("no " + noun + " matches a visibility key").toStdString());
-        const double number = visibilityValue(value);
-        if (std::fabs(number - 1.0) > 0.001)
-            map.insert(target->id().toString(), number);
-    }
-    return map.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+        return target;
+    });
 }
 
 namespace {

@@ -456,31 +456,21 @@ DocumentObject *organiserNamed(Document *document, const QString &type, const QS
 // stores; fully visible entries are left out, none is the empty text.
 QString visibilityJson(Document *document, py::handle visibility, const char *typeName, const char *word)
 {
-    if (visibility.is_none())
-        return QString();
     const QString noun = QString::fromLatin1(word);
-    if (!PyDict_Check(visibility.ptr()))
-        throw py::type_error(("the " + noun + " visibility is a dict {" + noun + ": 'visible' | 'grey' | 'hidden'}")
-                                 .toStdString());
     const QString type = QString::fromLatin1(typeName);
-    QJsonObject map;
-    for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(visibility)) {
-        DocumentObject *target = nullptr;
+    return visibilityMapJson(visibility, noun, [&](py::handle key) {
         if (PyUnicode_Check(key.ptr())) {
             const QString text = qstr(key).trimmed();
-            target = organiserNamed(document, type, text);
+            DocumentObject *target = organiserNamed(document, type, text);
             if (!target)
                 throw py::value_error(("no " + noun + " named '" + text + "'").toStdString());
-        } else {
-            target = oneObject(document, key, word);
-            if (target->typeName() != type)
-                throw py::type_error(("expected a " + noun).toStdString());
+            return target;
         }
-        const double opacity = visibilityValue(value);
-        if (std::fabs(opacity - 1.0) > 0.001)
-            map.insert(target->id().toString(), opacity);
-    }
-    return map.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+        DocumentObject *target = oneObject(document, key, word);
+        if (target->typeName() != type)
+            throw py::type_error(("expected a " + noun).toStdString());
+        return target;
+    });
 }
 
 template <typename A, typename V>
