@@ -3,6 +3,7 @@
 // and the import of items with their name clash question and import scope.
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
+#include "ListingSource.h"
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "scene/data/document/Document.h"
@@ -45,24 +46,14 @@ QMap<QString, QByteArray> formatsOf(const QMimeData &mime)
 }
 
 // A source that lists items, files them and imports them as document assets.
-class ImportingSource : public LibrarySource
+class ImportingSource : public test::ListingSource
 {
 public:
     ImportingSource(QString id, QList<LibraryItem> listing)
-        : id(std::move(id)), listing(std::move(listing))
+        : ListingSource(std::move(id), std::move(listing), {QStringLiteral("Rig")})
     {
     }
-    QString sourceId() const override { return id; }
     QString displayName() const override { return id; }
-    QStringList folders() const override { return {QStringLiteral("Rig")}; }
-    QList<LibraryItem> items(const QString &folder) const override
-    {
-        QList<LibraryItem> in;
-        for (const LibraryItem &item : listing)
-            if (item.folder == folder)
-                in << item;
-        return in;
-    }
     bool canEditFolders() const override { return true; }
     bool moveItem(const QString &itemId, const QString &folder) override
     {
@@ -85,8 +76,6 @@ public:
         return true;
     }
 
-    QString id;
-    QList<LibraryItem> listing;
     QStringList moves;
     QStringList imported;
 };
