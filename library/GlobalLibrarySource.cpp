@@ -26,7 +26,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QObject>
 
 #include <algorithm>
@@ -444,10 +443,7 @@ bool GlobalLibrarySource::importFixture(const QString &itemId, Document *documen
     if (diag)
         logPlacementStage(itemId, "total", total.nsecsElapsed(), QString());
     DragDropLog::placement(QStringLiteral("panel"), QStringLiteral("gdtf-fixture"),
-                           QStringLiteral("item %1 @(%2,%3)")
-                               .arg(itemId)
-                               .arg(placeAt.x(), 0, 'g', QLocale::FloatingPointShortest)
-                               .arg(placeAt.y(), 0, 'g', QLocale::FloatingPointShortest));
+                           QStringLiteral("item %1 %2").arg(itemId, DragDropLog::pointText(placeAt)));
     DragDropLog::createdOne(QStringLiteral("gdtf-fixture"), device);
     imported = device;
     return true;

@@ -11,7 +11,6 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 
-#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -36,13 +35,8 @@ bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, co
 
 void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at)
 {
-    // The point exactly as dropped: six digits would round a drop far from
-    // the origin.
     DragDropLog::placement(QStringLiteral("panel"), QStringLiteral("import-and-place"),
-                           QStringLiteral("source=%1 item=%2 @(%3,%4)")
-                               .arg(sourceId, itemId)
-                               .arg(at.x(), 0, 'g', QLocale::FloatingPointShortest)
-                               .arg(at.y(), 0, 'g', QLocale::FloatingPointShortest));
+                           QStringLiteral("source=%1 item=%2 %3").arg(sourceId, itemId, DragDropLog::pointText(at)));
     if (!document()) {
         DragDropLog::note(QStringLiteral("placeItemAt: no active document \u2014 nothing placed"));
         return;

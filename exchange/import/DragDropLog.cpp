@@ -2,6 +2,7 @@
 
 #include "scene/data/document/DocumentObject.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
 
 #include <cstring>
@@ -91,6 +92,13 @@ void dropReject(const QString &surface, const QString &branch, const QString &re
 {
     if (enabled())
         emitLine("  REJECT  :", {surface, branch, QStringLiteral("-"), reason});
+}
+
+QString pointText(const QPointF &point)
+{
+    return QStringLiteral("@(%1,%2)")
+        .arg(point.x(), 0, 'g', QLocale::FloatingPointShortest)
+        .arg(point.y(), 0, 'g', QLocale::FloatingPointShortest);
 }
 
 void placement(const QString &surface, const QString &mode, const QString &detail)

@@ -20,6 +20,9 @@ bool enabled();
 void note(const QString &text);
 void dropReject(const QString &surface, const QString &branch, const QString &reason);
 void placement(const QString &surface, const QString &mode, const QString &detail);
+// A placement point as "@(x,y)", each coordinate exactly: six digits would
+// round a drop far from the origin.
+QString pointText(const QPointF &point);
 // `count` counts null entries too; they get no line of their own.
 void created(const QString &via, const DocumentObject *const *objects, int count);
 void createdOne(const QString &via, const DocumentObject *object);
