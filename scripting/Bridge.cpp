@@ -780,6 +780,15 @@ DocumentObject *modelSpaceContainer(Document *document)
     return nullptr;
 }
 
+QString textArg(py::handle value)
+{
+    if (PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr())) {
+        const std::string bytes = py::cast<std::string>(value);
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+    return py::cast<QString>(value);
+}
+
 bool xyzArg(py::handle x, py::handle y, py::handle z, double out[3])
 {
     out[0] = out[1] = out[2] = 0.0;

@@ -179,6 +179,9 @@ pybind11::object wrapObject(Document *document, DocumentObject *object);
 pybind11::object objectSet(Document *document, const QList<DocumentObject *> &objects);
 // The first space without a page setup, in document order; null for none.
 DocumentObject *modelSpaceContainer(Document *document);
+// A text a script gives as str, bytes or bytearray, the bytes read as UTF-8,
+// whole (embedded NULs kept); anything else fails the str conversion.
+QString textArg(pybind11::handle value);
 // Reads x, y[, z] or one (x, y[, z]) sequence in x, raw; true when a z came.
 bool xyzArg(pybind11::handle x, pybind11::handle y, pybind11::handle z, double out[3]);
 QPointF scenePoint(pybind11::handle value);

@@ -290,16 +290,6 @@ const std::vector<CheckDef> &registry()
     return table;
 }
 
-// bytes and bytearray names are UTF-8 text.
-QString nameOf(py::handle item)
-{
-    if (PyBytes_Check(item.ptr()) || PyByteArray_Check(item.ptr())) {
-        const std::string bytes = py::cast<std::string>(item);
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    }
-    return py::cast<QString>(item);
-}
-
 Objects canvasObjects(Document *document, py::handle scope)
 {
     inspect::CanvasFilter filter{nullptr, true};
@@ -334,7 +324,7 @@ py::list check(py::object checks, py::object scope)
     std::vector<QString> names;
     if (!checks.is_none())
         for (py::handle item : py::iter(checks)) {
-            const QString name = nameOf(item);
+            const QString name = bridge::textArg(item);
             if (std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
         }

@@ -532,9 +532,7 @@ void importFile(const DocRef &d, const QString &path, py::object options, bool i
     if (!options.is_none())
         for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(options)) {
             // A bytes key names the option as its UTF-8 text would.
-            const QString name = PyBytes_Check(key.ptr())
-                ? QString::fromUtf8(PyBytes_AS_STRING(key.ptr()), PyBytes_GET_SIZE(key.ptr()))
-                : py::cast<QString>(key);
+            const QString name = bridge::textArg(key);
             if (PyBool_Check(value.ptr()))
                 values.insert(name, py::cast<bool>(value));
             else if (PyLong_Check(value.ptr()))

@@ -58,13 +58,6 @@ QString fromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// A text read in a call's body: whatever the binding layer takes as a
-// string (str, bytes, bytearray), whole, embedded NULs included.
-QString qstr(py::handle value)
-{
-    return fromUtf8(py::cast<std::string>(value));
-}
-
 // --- data tags
 
 Asset *styleAssetArg(Document *document, py::handle value)
@@ -106,7 +99,7 @@ BoundTextStyle readStyle(py::handle font, py::handle size, py::handle color, py:
 {
     BoundTextStyle style;
     if (!font.is_none())
-        style.font = qstr(font);
+        style.font = bridge::textArg(font);
     if (!size.is_none())
         style.size = py::cast<double>(size);
     if (!color.is_none()) {
@@ -118,7 +111,7 @@ BoundTextStyle readStyle(py::handle font, py::handle size, py::handle color, py:
     if (!italic.is_none())
         style.italic = py::cast<bool>(italic);
     if (!align.is_none()) {
-        const QString word = qstr(align).toLower();
+        const QString word = bridge::textArg(align).toLower();
         if (word == QLatin1String("left"))
             style.align = 0;
         else if (word == QLatin1String("center") || word == QLatin1String("centre"))
@@ -224,8 +217,8 @@ py::object dataTag(py::object targetArg, py::object at, py::object styleArg, py:
     Viewport *viewport = viewportArg_.is_none() ? nullptr : viewportArg(document, viewportArg_);
     const std::optional<QPointF> point = at.is_none() ? std::nullopt : std::optional(bridge::scenePoint(at));
     const std::optional<bool> withLeader = leader.is_none() ? std::nullopt : std::optional(py::cast<bool>(leader));
-    const QString field = attribute.is_none() ? QString() : qstr(attribute);
-    const QString pattern = format.is_none() ? QString() : qstr(format);
+    const QString field = attribute.is_none() ? QString() : bridge::textArg(attribute);
+    const QString pattern = format.is_none() ? QString() : bridge::textArg(format);
     const BoundTextStyle shorthand =
         readStyle(py::none(), size, py::none(), py::none(), py::none(), py::none(), py::none(), leader);
 
@@ -299,7 +292,7 @@ py::object dataTagStyle(const std::string &nameText, py::object objects, py::obj
 {
     Document *document = bridge::opDocument();
     const QString name = fromUtf8(nameText);
-    const std::optional<QString> filter = appliesTo.is_none() ? std::nullopt : std::optional(qstr(appliesTo));
+    const std::optional<QString> filter = appliesTo.is_none() ? std::nullopt : std::optional(bridge::textArg(appliesTo));
     Asset *style = nullptr;
     if (objects.is_none()) {
         const DataTag *seed = nullptr;
@@ -308,8 +301,8 @@ py::object dataTagStyle(const std::string &nameText, py::object objects, py::obj
             if (!seed)
                 throw py::type_error("tag must be a data tag");
         }
-        const QString pattern = format.is_none() ? QString() : qstr(format);
-        const QString field = attribute.is_none() ? QString() : qstr(attribute);
+        const QString pattern = format.is_none() ? QString() : bridge::textArg(format);
+        const QString field = attribute.is_none() ? QString() : bridge::textArg(attribute);
         const BoundTextStyle styling = readStyle(font, size, color, bold, italic, align, box, leader);
         style = oneFieldGraphicStyle(document, name, seed, field, pattern, styling);
     } else {
@@ -407,7 +400,7 @@ std::optional<ViewPose> viewPose(py::handle view)
     if (view.is_none())
         return std::nullopt;
     if (PyUnicode_Check(view.ptr())) {
-        const QString name = qstr(view).trimmed().toLower();
+        const QString name = bridge::textArg(view).trimmed().toLower();
         if (name == QLatin1String("2d") || name == QLatin1String("plan") || name == QLatin1String("top-2d"))
             return std::nullopt;
         static const std::pair<const char *, ViewPose> presets[] = {
@@ -460,7 +453,7 @@ QString visibilityJson(Document *document, py::handle visibility, const char *ty
     const QString type = QString::fromLatin1(typeName);
     return visibilityMapJson(visibility, noun, [&](py::handle key) {
         if (PyUnicode_Check(key.ptr())) {
-            const QString text = qstr(key).trimmed();
+            const QString text = bridge::textArg(key).trimmed();
             DocumentObject *target = organiserNamed(document, type, text);
             if (!target)
                 throw py::value_error(("no " + noun + " named '" + text + "'").toStdString());
@@ -653,7 +646,7 @@ int scheduleSortFrom(py::handle value)
 {
     if (PyLong_Check(value.ptr()))
         return intSign(value);
-    const QString word = qstr(value).toLower();
+    const QString word = bridge::textArg(value).toLower();
     if (word == QLatin1String("asc") || word == QLatin1String("ascending") || word == QLatin1String("up"))
         return 1;
     if (word == QLatin1String("desc") || word == QLatin1String("descending") || word == QLatin1String("down"))
@@ -687,15 +680,15 @@ void applyScheduleSort(QList<ScheduleTableColumn> &columns, py::handle sort)
         QString name;
         int direction = 1;
         if (PyUnicode_Check(entry.ptr())) {
-            name = qstr(entry);
+            name = bridge::textArg(entry);
         } else if (PyDict_Check(entry.ptr())) {
             const py::dict d = py::reinterpret_borrow<py::dict>(entry);
-            name = d.contains("field") ? qstr(d["field"]) : d.contains("header") ? qstr(d["header"]) : QString();
+            name = d.contains("field") ? bridge::textArg(d["field"]) : d.contains("header") ? bridge::textArg(d["header"]) : QString();
             if (d.contains("dir"))
                 direction = scheduleSortFrom(d["dir"]);
         } else if (PyTuple_Check(entry.ptr())) {
             const py::tuple t = py::reinterpret_borrow<py::tuple>(entry);
-            name = qstr(t[0]);
+            name = bridge::textArg(t[0]);
             if (t.size() >= 2)
                 direction = scheduleSortFrom(t[1]);
         } else {
@@ -716,7 +709,7 @@ ScheduleTableColumn scheduleColumn(py::handle item)
 {
     ScheduleTableColumn column;
     if (PyUnicode_Check(item.ptr())) {
-        column.key = qstr(item);
+        column.key = bridge::textArg(item);
         if (column.key.isEmpty())
             throw py::value_error("a schedule column key cannot be empty");
         return column;
@@ -725,13 +718,13 @@ ScheduleTableColumn scheduleColumn(py::handle item)
         throw py::type_error("each schedule column is an attribute key or a dict {field, ...}");
     const py::dict d = py::reinterpret_borrow<py::dict>(item);
     if (d.contains("field"))
-        column.key = qstr(d["field"]);
+        column.key = bridge::textArg(d["field"]);
     else if (d.contains("key"))
-        column.key = qstr(d["key"]);
+        column.key = bridge::textArg(d["key"]);
     if (d.contains("format"))
-        column.format = qstr(d["format"]);
+        column.format = bridge::textArg(d["format"]);
     if (d.contains("header"))
-        column.header = qstr(d["header"]);
+        column.header = bridge::textArg(d["header"]);
     if (d.contains("align")) {
         const py::object align = d["align"];
         if (PyLong_Check(align.ptr())) {
@@ -745,7 +738,7 @@ ScheduleTableColumn scheduleColumn(py::handle item)
                 throw py::value_error("align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)");
             column.align = py::cast<int>(align);
         } else {
-            const QString word = qstr(align).toLower();
+            const QString word = bridge::textArg(align).toLower();
             if (word == QLatin1String("auto"))
                 column.align = 0;
             else if (word == QLatin1String("left"))
@@ -761,7 +754,7 @@ ScheduleTableColumn scheduleColumn(py::handle item)
     if (d.contains("width"))
         column.width = py::cast<double>(d["width"]);
     if (d.contains("widthMode")) {
-        const QString mode = qstr(d["widthMode"]).toLower();
+        const QString mode = bridge::textArg(d["widthMode"]).toLower();
         column.widthMode = mode == QLatin1String("fixed") || mode == QLatin1String("1") ? 1 : 0;
     }
     if (d.contains("sort"))
@@ -771,9 +764,9 @@ ScheduleTableColumn scheduleColumn(py::handle item)
     if (d.contains("sum") && py::cast<bool>(d["sum"]))
         column.agg = 2;
     if (d.contains("filter")) {
-        column.filterOp = qstr(d["filter"]);
+        column.filterOp = bridge::textArg(d["filter"]);
         if (d.contains("value"))
-            column.filterValue = qstr(d["value"]);
+            column.filterValue = bridge::textArg(d["value"]);
     }
     if (column.key.isEmpty() && column.format.isEmpty() && column.agg == 0)
         throw py::value_error("each schedule column dict needs a 'field', 'format', 'count' or 'sum'");
@@ -788,13 +781,13 @@ void applySource(Document *document, ScheduleObject *schedule, py::handle source
     if (d.size() != 1)
         throw py::value_error("source must name exactly one of 'type', 'layer', 'class', 'department' or 'ids'");
     const auto [key, value] = *d.begin();
-    const QString kind = PyUnicode_Check(key.ptr()) ? qstr(key) : QString();
+    const QString kind = PyUnicode_Check(key.ptr()) ? bridge::textArg(key) : QString();
     if (kind == QLatin1String("type")) {
         schedule->setSourceKind(0);
-        schedule->setScheduleObjectType(qstr(value));
+        schedule->setScheduleObjectType(bridge::textArg(value));
     } else if (kind == QLatin1String("layer") || kind == QLatin1String("class") || kind == QLatin1String("department")) {
         schedule->setSourceKind(kind == QLatin1String("layer") ? 1 : kind == QLatin1String("class") ? 2 : 3);
-        schedule->setSourceValue(qstr(value));
+        schedule->setSourceValue(bridge::textArg(value));
     } else if (kind == QLatin1String("ids")) {
         schedule->setSourceKind(4);
         QStringList ids;
@@ -816,7 +809,7 @@ py::object scheduleTable(py::object columns, py::object at, py::object source, p
     auto definition = std::make_unique<ScheduleObject>();
     ScheduleObject *schedule = definition.get();
     if (!preset.is_none()) {
-        const QString word = qstr(preset).toLower();
+        const QString word = bridge::textArg(preset).toLower();
         if (word == QLatin1String("instrument_schedule"))
             SchedulePresets::applyInstrumentSchedule(schedule);
         else if (word == QLatin1String("equipment_summary"))
@@ -828,15 +821,15 @@ py::object scheduleTable(py::object columns, py::object at, py::object source, p
         schedule->setLabel(name);
     if (!type.is_none()) {
         schedule->setSourceKind(0);
-        schedule->setScheduleObjectType(qstr(type));
+        schedule->setScheduleObjectType(bridge::textArg(type));
     }
     if (!source.is_none())
         applySource(document, schedule, source);
     schedule->setIncludeSubtypes(subtypes);
     if (!filter.is_none())
-        schedule->setFilterExpr(qstr(filter));
+        schedule->setFilterExpr(bridge::textArg(filter));
     if (!group.is_none())
-        schedule->setGroupKey(qstr(group));
+        schedule->setGroupKey(bridge::textArg(group));
     if (!columns.is_none()) {
         if (!iterableNotText(columns))
             throw py::type_error("columns must be a list of attribute keys or column dicts");
@@ -994,7 +987,7 @@ TitleBlockLayout *layoutArg(Document *document, py::handle value)
 
 tbl::Ref refFrom(py::handle value)
 {
-    const QString text = qstr(value);
+    const QString text = bridge::textArg(value);
     if (text.compare(QLatin1String("sheet"), Qt::CaseInsensitive) == 0)
         return {};
     return {1, text};
@@ -1007,7 +1000,7 @@ py::str refTo(const tbl::Ref &ref)
 
 int edgeFrom(py::handle value, const char *low, const char *high, const char *message)
 {
-    const QString word = qstr(value).toLower();
+    const QString word = bridge::textArg(value).toLower();
     if (word == QLatin1String(low))
         return 0;
     if (word == QLatin1String("center") || word == QLatin1String("centre"))
@@ -1042,14 +1035,14 @@ QList<tbl::Slot> slotsFrom(Document *document, py::handle slotList)
             throw py::type_error("each slot must be a dict");
         const py::dict d = py::reinterpret_borrow<py::dict>(item);
         for (const auto &[key, value] : d) {
-            const QString name = PyUnicode_Check(key.ptr()) ? qstr(key) : QString::fromStdString(py::str(key));
+            const QString name = PyUnicode_Check(key.ptr()) ? bridge::textArg(key) : QString::fromStdString(py::str(key));
             if (std::none_of(std::begin(kKeys), std::end(kKeys), [&name](const char *k) { return name == QLatin1String(k); }))
                 throw py::value_error(("unknown slot key '" + name + "'").toStdString());
         }
         if (!d.contains("id"))
             throw py::value_error("every slot needs an 'id'");
         tbl::Slot slot;
-        slot.id = qstr(d["id"]);
+        slot.id = bridge::textArg(d["id"]);
         const std::string label = "slot '" + slot.id.toStdString() + "': ";
         if (d.contains("part") && !py::object(d["part"]).is_none()) {
             auto *part = qobject_cast<Asset *>(
@@ -1064,7 +1057,7 @@ QList<tbl::Slot> slotsFrom(Document *document, py::handle slotList)
         rule.mode = rule.anchorRef.kind == 0 ? 0 : 1;
         const py::object anchor = d.contains("anchor") ? py::object(d["anchor"]) : py::object(py::str("bottom-right"));
         if (PyUnicode_Check(anchor.ptr())) {
-            const QString name = qstr(anchor).toLower().replace(QStringLiteral("centre"), QStringLiteral("center"));
+            const QString name = bridge::textArg(anchor).toLower().replace(QStringLiteral("centre"), QStringLiteral("center"));
             const auto found = std::find_if(std::begin(kAnchors), std::end(kAnchors),
                                             [&name](const AnchorPreset &a) { return name == QLatin1String(a.name); });
             if (found == std::end(kAnchors))
@@ -1150,7 +1143,7 @@ py::object titleBlockPart(py::object objects, const std::string &name, py::objec
     QPointF point;
     if (PyUnicode_Check(origin.ptr())) {
         // Scene Y runs down: the plan's bottom is the rectangle's larger y.
-        const QString word = qstr(origin).toLower();
+        const QString word = bridge::textArg(origin).toLower();
         if (word == QLatin1String("bottom-right"))
             point = united.bottomRight();
         else if (word == QLatin1String("bottom-left"))
@@ -1169,7 +1162,7 @@ py::object titleBlockPart(py::object objects, const std::string &name, py::objec
     }
     std::optional<int> axis;
     if (!stretch.is_none()) {
-        const QString word = qstr(stretch).toLower();
+        const QString word = bridge::textArg(stretch).toLower();
         if (word == QLatin1String("horizontal"))
             axis = 0;
         else if (word == QLatin1String("vertical"))

@@ -1,5 +1,6 @@
 #include "scripting/PythonTool.h"
 
+#include "scripting/Bridge.h"
 #include "scripting/GuardedRun.h"
 #include "scripting/Interpreter.h"
 #include "scripting/InterpreterDetail.h"
@@ -186,13 +187,9 @@ PythonTool::PythonTool(py::handle object, QObject *parent)
     self.attr("_vro_typed_text") = py::cpp_function([guard] { return guard ? guard->typedText : QString(); });
     self.attr("_vro_option") = py::cpp_function([guard](py::handle given) -> py::object {
         // Bytes name a key as well as text does, as elsewhere in vro.
-        QString key;
-        if (PyBytes_Check(given.ptr()) || PyByteArray_Check(given.ptr()))
-            key = QString::fromUtf8(py::cast<std::string>(given));
-        else if (PyUnicode_Check(given.ptr()))
-            key = py::cast<QString>(given);
-        else
+        if (!PyUnicode_Check(given.ptr()) && !PyBytes_Check(given.ptr()) && !PyByteArray_Check(given.ptr()))
             throw py::type_error("option(): the key must be a str");
+        const QString key = bridge::textArg(given);
         if (!guard)
             return py::none();
         for (const NumericOption &option : guard->numericOpts)

@@ -269,13 +269,6 @@ QString toolId(const QString &name)
     return (loading.isEmpty() ? QStringLiteral("session") : loading) + QLatin1Char('.') + part;
 }
 
-QString textArg(py::handle value)
-{
-    if (PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr()))
-        return QString::fromUtf8(py::cast<std::string>(value));
-    return py::cast<QString>(value);
-}
-
 QString registerTool(py::object tool)
 {
     const py::module_ vro = py::module_::import("vro");
@@ -384,7 +377,7 @@ void bindTool(py::module_ &m)
         [](py::object id) {
             if (!py::isinstance<py::str>(id) && !PyBytes_Check(id.ptr()) && !PyByteArray_Check(id.ptr()))
                 throw py::type_error("unregister_tool: tool_id must be a str");
-            const QString key = textArg(id);
+            const QString key = bridge::textArg(id);
             if (!g_tools)
                 return false;
             const auto it = g_tools->find(key);
@@ -439,7 +432,7 @@ void bindUi(py::module_ &m)
         [](py::object type) -> py::object {
             if (!host().pickLibraryItem)
                 throw std::runtime_error("vro.ui: the library picker is not available in this host (headless run)");
-            const QString filter = type.is_none() ? QString() : textArg(type);
+            const QString filter = type.is_none() ? QString() : bridge::textArg(type);
             std::optional<LibraryPick> pick;
             EscapeWatch escape;
             const std::uint64_t escapeFires = detail::RunWatcher::escapeFires();
