@@ -457,6 +457,7 @@ public:
     QTimer *viewportIdleFlushTimer = nullptr;
     QTimer *viewportSliceTimer = nullptr;
     bool viewportRetryPending = false;
+    bool viewportSliceRendering = false;
     int viewportRetryCount = 0;
     bool viewportInvalidatedInRebuild = false;
     std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;

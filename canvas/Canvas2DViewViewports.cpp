@@ -148,17 +148,23 @@ void Canvas2DView::armViewportIdleFlush()
 
 void Canvas2DView::renderNextViewportSlice()
 {
+    // renderNow() re-enters the event loop: a slice timer firing there must not
+    // end the cycle under the slice still rendering (the outer slice rearms it).
+    if (viewportSliceRendering)
+        return;
     if (viewportConsumers.isEmpty()) {
         viewportCycleRendered.clear();
         return;
     }
-    // renderNow() re-enters the event loop; consumers may come and go.
+    // Consumers may come and go while a slice renders.
     const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
     for (ViewportViewProvider *p : snapshot) {
         if (!viewportConsumers.contains(p) || !p->isSourceDirty() || viewportCycleRendered.contains(p))
             continue;
         viewportCycleRendered.insert(p);
+        viewportSliceRendering = true;
         p->renderNow();
+        viewportSliceRendering = false;
         viewportSliceTimer->start();
         return;
     }

@@ -189,6 +189,40 @@ TEST(CanvasViewportRender, SlicesRenderOneConsumerEachAndRetryAFailingOneTenTime
     }
 }
 
+// A capture lets the event loop run; the slice timer firing there must leave
+// the cycle of the slice still rendering alone, or every render of a failing
+// consumer would end its cycle and spend a retry at once.
+TEST(CanvasViewportRender, ASliceTimerFiringWhileASliceRendersLeavesTheCycleAlone)
+{
+    VRO::test::SheetCanvasDoc t;
+    struct NestedCapture : CountingCapture
+    {
+        QImage capture(const Viewport *viewport, const QSize &size) override
+        {
+            if (host && captures.value(viewport) == 0) {
+                host->viewportSliceTimer->start(0);
+                fired = test::waitUntil([&] { return !host->viewportSliceTimer->isActive(); });
+                retryPendingInside = host->viewportRetryPending;
+                cycleOpenInside = !host->viewportCycleRendered.isEmpty();
+            }
+            return CountingCapture::capture(viewport, size);
+        }
+        Canvas2DView *host = nullptr;
+        bool fired = false;
+        bool retryPendingInside = true;
+        bool cycleOpenInside = false;
+    } capture;
+    capture.succeeds = false;
+    capture.host = &t.host;
+    t.sheet->setViewportSource3D(&capture);
+    Viewport *a = add3DViewport(t);
+    ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRetryCount == 10 && schedulerAtRest(t.host); }));
+    ASSERT_TRUE(capture.fired);
+    EXPECT_FALSE(capture.retryPendingInside);
+    EXPECT_TRUE(capture.cycleOpenInside);
+    EXPECT_EQ(capture.captures.value(a), 11);
+}
+
 // A sheet canvas shown again finds its viewport's stored render: a render of
 // the viewport as it is now is adopted without rendering, a stale one is
 // dropped from the store and rendered afresh.
