@@ -72,6 +72,7 @@ class ObjectStackTreeWidget : public QTreeWidget
 {
 public:
     using QTreeWidget::QTreeWidget;
+    using QTreeWidget::itemFromIndex;
     ReorderCallback reorder;
 
 protected:
@@ -279,8 +280,8 @@ void ObjectStackPanel::setCanvas(Canvas2DView *canvas)
 void ObjectStackPanel::sortFrontFirst(QList<SceneObject *> &objects)
 {
     std::sort(objects.begin(), objects.end(), [](const SceneObject *a, const SceneObject *b) {
-        if (a->sortKey() != b->sortKey())
-            return a->sortKey() > b->sortKey();
+        if (const int order = a->sortKey().compare(b->sortKey()))
+            return order > 0;
         return a->id().toString() > b->id().toString();
     });
 }
@@ -316,10 +317,24 @@ void ObjectStackPanel::scheduleRebuild()
 
 void ObjectStackPanel::rebuild()
 {
+    // Read by walking the model: an item asked for its own state first looks
+    // for its row among its siblings, which made this loop quadratic.
     QSet<const SceneObject *> expanded;
-    for (auto it = rowIndex.cbegin(); it != rowIndex.cend(); ++it)
-        if (it.value()->isExpanded())
-            expanded.insert(it.key());
+    auto *tree = static_cast<ObjectStackTreeWidget *>(treeWidget);
+    const QAbstractItemModel *model = tree->model();
+    const std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (tree->isExpanded(index)) {
+                const QTreeWidgetItem *item = tree->itemFromIndex(index);
+                const auto *object = static_cast<const SceneObject *>(rowObject(item));
+                if (rowIndex.value(object) == item)
+                    expanded.insert(object);
+            }
+            collect(index);
+        }
+    };
+    collect(QModelIndex());
     syncing = true;
     rowIndex.clear();
     treeWidget->clear();
