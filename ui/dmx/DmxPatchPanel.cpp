@@ -27,9 +27,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace VRO {
 
@@ -135,15 +137,23 @@ bool sortsByValue(int column)
            && column < DmxPatchPanel::ColumnCount;
 }
 
-// The header's order of two rows in a column that sorts by value.
-bool lessByValue(const QTreeWidgetItem &a, const QTreeWidgetItem &b, int column)
+// A row's place in a column that sorts by value: the value, then the text.
+struct SortValue
 {
-    const double x = a.data(column, kSortRole).toDouble();
-    const double y = b.data(column, kSortRole).toDouble();
-    if (x != y)
-        return x < y;
-    return a.text(column).compare(b.text(column), Qt::CaseInsensitive) < 0;
-}
+    double value = 0.0;
+    QString text;
+
+    SortValue(const QTreeWidgetItem &item, int column)
+        : value(item.data(column, kSortRole).toDouble()), text(item.text(column))
+    {
+    }
+    bool operator<(const SortValue &other) const
+    {
+        if (value != other.value)
+            return value < other.value;
+        return text.compare(other.text, Qt::CaseInsensitive) < 0;
+    }
+};
 
 class PatchItem : public QTreeWidgetItem
 {
@@ -155,7 +165,7 @@ public:
         const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
         if (!data(c, kSortRole).isValid() || !other.data(c, kSortRole).isValid())
             return QTreeWidgetItem::operator<(other);
-        return lessByValue(*this, other, c);
+        return SortValue(*this, c) < SortValue(other, c);
     }
 };
 
@@ -583,12 +593,16 @@ void DmxPatchPanel::rebuild()
     // route would give them, and their previews filled, before they join the
     // table. Inserted rows would announce every cell and move one by one.
     const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-    std::stable_sort(batch.begin(), batch.end(), [column, ascending](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        return ascending ? lessByValue(*a, *b, column) : lessByValue(*b, *a, column);
+    std::vector<std::pair<SortValue, QTreeWidgetItem *>> keyed;
+    keyed.reserve(size_t(batch.size()));
+    for (QTreeWidgetItem *item : std::as_const(batch))
+        keyed.emplace_back(SortValue(*item, column), item);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto &a, const auto &b) {
+        return ascending ? a.first < b.first : b.first < a.first;
     });
     QList<DocumentObject *> devices;
     devices.reserve(batch.size());
-    for (const QTreeWidgetItem *item : std::as_const(batch))
+    for (const auto &[key, item] : keyed)
         devices << objectForItem(item);
     dmxSortFixtures(devices, currentSortKey(), reversed, quarterTurns, mirrored);
     batch.clear();
