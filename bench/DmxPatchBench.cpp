@@ -13,6 +13,8 @@
 #include "ui/dmx/DmxPatchPanel.h"
 #include "ui/schedule/SchedulePanel.h"
 
+#include "BenchApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -149,16 +151,12 @@ BENCHMARK(BM_DmxSortSerpentine)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 namespace {
 
+// The docks keep their fields in the settings file: the bench's goes to a
+// private folder.
 QApplication &widgetApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    ensureBenchApplication();
+    return *qApp;
 }
 
 // Lighting devices of the catalogue's type, patched as makeRig patches.
@@ -209,7 +207,6 @@ struct PanelRig
 {
     explicit PanelRig(int count)
     {
-        widgetApp();
         doc = makeDeviceRig(count, &devices);
         panel.setDocument(doc.get());
         panel.rebuild();
@@ -224,6 +221,8 @@ struct PanelRig
         setInt(moved, QStringLiteral("address"), home + flip);
     }
 
+    // First, so that the application stands before the panel is made.
+    QApplication &app = widgetApp();
     QList<DocumentObject *> devices;
     std::unique_ptr<Document> doc;
     DmxPatchPanel panel;

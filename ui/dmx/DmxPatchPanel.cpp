@@ -27,9 +27,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace VRO {
 
@@ -81,28 +83,30 @@ bool qualifies(bool patched, int universe, int address)
     return patched && universe >= 1 && address >= 1;
 }
 
-// What a cell that may carry a ghost shows of the device itself.
+// What the cells that may carry a ghost show of the device itself.
+QString realCellText(int column, const QString &unit, int channel, const DmxPatchInfo &info)
+{
+    switch (column) {
+    case DmxPatchPanel::ColUnit:
+        return unit;
+    case DmxPatchPanel::ColChannel:
+        return channel > 0 ? QString::number(channel) : QString();
+    case DmxPatchPanel::ColUniverse:
+    case DmxPatchPanel::ColAddress:
+        if (!qualifies(info.valid, info.universe, info.address))
+            return {};
+        return QString::number(column == DmxPatchPanel::ColUniverse ? info.universe : info.address);
+    default:
+        return {};
+    }
+}
+
 QString realCellText(const DocumentObject *o, int column)
 {
     if (!o)
         return {};
-    switch (column) {
-    case DmxPatchPanel::ColUnit:
-        return textOf(o, QStringLiteral("unitNumber"));
-    case DmxPatchPanel::ColChannel: {
-        const int channel = intOf(o, QStringLiteral("channel"));
-        return channel > 0 ? QString::number(channel) : QString();
-    }
-    case DmxPatchPanel::ColUniverse:
-    case DmxPatchPanel::ColAddress: {
-        const DmxPatchInfo info = dmxPatchInfo(o);
-        if (!qualifies(info.valid, info.universe, info.address))
-            return {};
-        return QString::number(column == DmxPatchPanel::ColUniverse ? info.universe : info.address);
-    }
-    default:
-        return {};
-    }
+    return realCellText(column, textOf(o, QStringLiteral("unitNumber")), intOf(o, QStringLiteral("channel")),
+                        dmxPatchInfo(o));
 }
 
 QString metres(double sceneUnits)
@@ -126,6 +130,31 @@ QToolButton *makeBarButton(QWidget *parent, const QString &text, const QString &
     return b;
 }
 
+// The columns whose cells carry a sort value; the others sort as text.
+bool sortsByValue(int column)
+{
+    return column != DmxPatchPanel::ColName && column != DmxPatchPanel::ColMode && column >= 0
+           && column < DmxPatchPanel::ColumnCount;
+}
+
+// A row's place in a column that sorts by value: the value, then the text.
+struct SortValue
+{
+    double value = 0.0;
+    QString text;
+
+    SortValue(const QTreeWidgetItem &item, int column)
+        : value(item.data(column, kSortRole).toDouble()), text(item.text(column))
+    {
+    }
+    bool operator<(const SortValue &other) const
+    {
+        if (value != other.value)
+            return value < other.value;
+        return text.compare(other.text, Qt::CaseInsensitive) < 0;
+    }
+};
+
 class PatchItem : public QTreeWidgetItem
 {
 public:
@@ -134,15 +163,9 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override
     {
         const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const QVariant a = data(c, kSortRole);
-        const QVariant b = other.data(c, kSortRole);
-        if (!a.isValid() || !b.isValid())
+        if (!data(c, kSortRole).isValid() || !other.data(c, kSortRole).isValid())
             return QTreeWidgetItem::operator<(other);
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        if (x != y)
-            return x < y;
-        return text(c).compare(other.text(c), Qt::CaseInsensitive) < 0;
+        return SortValue(*this, c) < SortValue(other, c);
     }
 };
 
@@ -261,8 +284,6 @@ DmxPatchPanel::~DmxPatchPanel()
 {
     for (const QMetaObject::Connection &c : std::as_const(documentConnections))
         disconnect(c);
-    for (Row &row : rows)
-        disconnect(row.connection);
 }
 
 void DmxPatchPanel::buildWidgets()
@@ -499,6 +520,8 @@ void DmxPatchPanel::setDocument(Document *document)
     documentConnections << connect(document, &Document::objectAdded, this, &DmxPatchPanel::onObjectAdded)
                         << connect(document, &Document::bulkObjectsAdded, this, &DmxPatchPanel::onBulkAdded)
                         << connect(document, &Document::objectRemoved, this, &DmxPatchPanel::removeRow)
+                        // Rows hear their devices through one connection, not one each.
+                        << connect(document, &Document::objectChangeAnnounced, this, &DmxPatchPanel::syncRow)
                         << connect(document, &Document::undone, this, &DmxPatchPanel::scheduleRefreshAll)
                         << connect(document, &Document::redone, this, &DmxPatchPanel::scheduleRefreshAll);
     scheduleRebuild();
@@ -551,23 +574,51 @@ void DmxPatchPanel::rebuild()
     for (const std::unique_ptr<DocumentObject> &o : doc->objects())
         if (qobject_cast<LightingDevice *>(o.get()))
             addRow(o.get(), &batch);
+    const int column = tree->header()->sortIndicatorSection();
+    if (!usingCustomSort() || !sortsByValue(column) || batch.isEmpty()) {
+        tree->addTopLevelItems(batch);
+        tree->setSortingEnabled(true);
+        applySort();
+        updateCountLabel();
+        updatePreview();
+        if (!rows.isEmpty()) {
+            patchPending = true;
+            numberPending = true;
+            updateApplyEnabled();
+        }
+        refreshGhosts();
+        return;
+    }
+    // A route: the rows are put in the order the header's sort and then the
+    // route would give them, and their previews filled, before they join the
+    // table. Inserted rows would announce every cell and move one by one.
+    const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+    std::vector<std::pair<SortValue, QTreeWidgetItem *>> keyed;
+    keyed.reserve(size_t(batch.size()));
+    for (QTreeWidgetItem *item : std::as_const(batch))
+        keyed.emplace_back(SortValue(*item, column), item);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto &a, const auto &b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    QList<DocumentObject *> devices;
+    devices.reserve(batch.size());
+    for (const auto &[key, item] : keyed)
+        devices << objectForItem(item);
+    dmxSortFixtures(devices, currentSortKey(), reversed, quarterTurns, mirrored);
+    batch.clear();
+    for (DocumentObject *device : std::as_const(devices))
+        batch << rows.value(device->id()).item;
+    patchPending = true;
+    numberPending = true;
+    refreshGhostsFor(devices);
     tree->addTopLevelItems(batch);
-    tree->setSortingEnabled(true);
-    applySort();
+    tree->header()->setSectionsClickable(false);
     updateCountLabel();
     updatePreview();
-    if (!rows.isEmpty()) {
-        patchPending = true;
-        numberPending = true;
-        updateApplyEnabled();
-    }
-    refreshGhosts();
 }
 
 void DmxPatchPanel::clearRows()
 {
-    for (Row &row : rows)
-        disconnect(row.connection);
     rows.clear();
     universeMembers.clear();
     dirtyUniverses.clear();
@@ -593,7 +644,6 @@ void DmxPatchPanel::addRow(DocumentObject *device, QList<QTreeWidgetItem *> *bat
     Row row;
     row.item = item;
     row.device = device;
-    row.connection = connect(device, &DocumentObject::objectChanged, this, [this, device] { syncRow(device); });
     rows.insert(device->id(), row);
     syncRow(device);
 }
@@ -617,7 +667,7 @@ void DmxPatchPanel::syncRow(DocumentObject *device)
     // A ghosted cell keeps its preview; the next ghost refresh decides.
     for (int c : {int(ColUnit), int(ColChannel), int(ColUniverse), int(ColAddress)})
         if (!ghostSet.contains({item, c}))
-            item->setText(c, realCellText(device, c));
+            item->setText(c, realCellText(c, unit, channel, info));
     item->setData(ColUnit, kSortRole, leadingNumber(unit));
     item->setData(ColChannel, kSortRole, channel);
     item->setText(ColName, name);
@@ -664,7 +714,6 @@ void DmxPatchPanel::removeRow(const UniqueId &id)
     const auto it = rows.find(id);
     if (it == rows.end())
         return;
-    disconnect(it->connection);
     if (qualifies(it->patched, it->universe, it->address)) {
         universeMembers[it->universe].remove(id);
         markUniverseDirty(it->universe);
@@ -937,11 +986,15 @@ void DmxPatchPanel::updateApplyEnabled()
 
 void DmxPatchPanel::refreshGhosts()
 {
+    refreshGhostsFor(tree && (patchPending || numberPending) ? opTargets() : QList<DocumentObject *>());
+}
+
+void DmxPatchPanel::refreshGhostsFor(const QList<DocumentObject *> &targets)
+{
     // The wanted ghosts are worked out first and only the cells that differ
     // are touched: a change to one row of thousands repaints a few cells.
     QHash<QPair<QTreeWidgetItem *, int>, QString> want;
     if (tree && (patchPending || numberPending)) {
-        const QList<DocumentObject *> targets = opTargets();
         if (patchPending && !targets.isEmpty()) {
             const QList<DmxSlot> slotList = dmxComputePatchSlots(targets, universeSpin->value(), addressSpin->value());
             for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -980,21 +1033,24 @@ void DmxPatchPanel::refreshGhosts()
         ghostSet.remove(cell);
     }
     ghostCells = kept;
+    const QBrush ink(ThemeManager::instance().palette().highlight);
+    QFont italic;
+    italic.setItalic(true);
     for (auto it = want.cbegin(); it != want.cend(); ++it) {
         if (!ghostSet.contains(it.key()))
-            setGhostCell(it.key().first, it.key().second, it.value());
+            setGhostCell(it.key().first, it.key().second, it.value(), ink, italic);
         else if (it.key().first->text(it.key().second) != it.value())
             it.key().first->setText(it.key().second, it.value());
     }
 }
 
-void DmxPatchPanel::setGhostCell(QTreeWidgetItem *item, int column, const QString &text)
+// A cell takes a font only as a ghost, so every ghost's is the same italic.
+void DmxPatchPanel::setGhostCell(QTreeWidgetItem *item, int column, const QString &text, const QBrush &ink,
+                                 const QFont &italic)
 {
     item->setText(column, text);
-    item->setForeground(column, QBrush(ThemeManager::instance().palette().highlight));
-    QFont font = item->font(column);
-    font.setItalic(true);
-    item->setFont(column, font);
+    item->setForeground(column, ink);
+    item->setFont(column, italic);
     ghostCells.append({item, column});
     ghostSet.insert({item, column});
 }

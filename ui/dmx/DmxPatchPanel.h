@@ -13,7 +13,9 @@
 
 #include <functional>
 
+class QBrush;
 class QCloseEvent;
+class QFont;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -45,7 +47,6 @@ public:
     {
         QTreeWidgetItem *item = nullptr;
         DocumentObject *device = nullptr;
-        QMetaObject::Connection connection;
         int universe = 0;
         int address = 0;
         int footprint = 1;
@@ -131,8 +132,9 @@ private:
     void onNumberFieldChanged();
     void updateApplyEnabled();
     void refreshGhosts();
+    void refreshGhostsFor(const QList<DocumentObject *> &targets);
     void clearGhosts();
-    void setGhostCell(QTreeWidgetItem *item, int column, const QString &text);
+    void setGhostCell(QTreeWidgetItem *item, int column, const QString &text, const QBrush &ink, const QFont &italic);
     void restoreCell(QTreeWidgetItem *item, int column);
     void updatePreview();
     void clearPreview();

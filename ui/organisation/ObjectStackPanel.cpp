@@ -72,6 +72,7 @@ class ObjectStackTreeWidget : public QTreeWidget
 {
 public:
     using QTreeWidget::QTreeWidget;
+    using QTreeWidget::itemFromIndex;
     ReorderCallback reorder;
 
 protected:
@@ -207,9 +208,7 @@ ObjectStackPanel::ObjectStackPanel(QWidget *parent)
 
 ObjectStackPanel::~ObjectStackPanel()
 {
-    // The rows' objects may already be gone; their connections go with them.
-    for (const QMetaObject::Connection &connection : rowConnections)
-        disconnect(connection);
+    disconnect(changeConnection);
 }
 
 GeneralSceneDescription *ObjectStackPanel::container() const
@@ -247,6 +246,7 @@ void ObjectStackPanel::setDocument(Document *document)
 void ObjectStackPanel::setContainer(GeneralSceneDescription *container)
 {
     disconnect(containerConnection);
+    disconnect(changeConnection);
     if (container != shownContainer.data()) {
         thumbnails.clear();
         pending.clear();
@@ -256,6 +256,10 @@ void ObjectStackPanel::setContainer(GeneralSceneDescription *container)
     if (container)
         containerConnection =
             connect(container, &DocumentObject::objectChanged, this, &ObjectStackPanel::scheduleRebuild);
+    // The rows hear their objects through the document, one connection for
+    // all rather than one made and dropped per row on every rebuild.
+    if (Document *owner = container ? container->document() : nullptr)
+        changeConnection = connect(owner, &Document::objectChangeAnnounced, this, &ObjectStackPanel::onObjectChanged);
     rebuild();
 }
 
@@ -276,8 +280,8 @@ void ObjectStackPanel::setCanvas(Canvas2DView *canvas)
 void ObjectStackPanel::sortFrontFirst(QList<SceneObject *> &objects)
 {
     std::sort(objects.begin(), objects.end(), [](const SceneObject *a, const SceneObject *b) {
-        if (a->sortKey() != b->sortKey())
-            return a->sortKey() > b->sortKey();
+        if (const int order = a->sortKey().compare(b->sortKey()))
+            return order > 0;
         return a->id().toString() > b->id().toString();
     });
 }
@@ -313,17 +317,29 @@ void ObjectStackPanel::scheduleRebuild()
 
 void ObjectStackPanel::rebuild()
 {
+    // Read by walking the model: an item asked for its own state first looks
+    // for its row among its siblings, which made this loop quadratic.
     QSet<const SceneObject *> expanded;
-    for (auto it = rowIndex.cbegin(); it != rowIndex.cend(); ++it)
-        if (it.value()->isExpanded())
-            expanded.insert(it.key());
+    auto *tree = static_cast<ObjectStackTreeWidget *>(treeWidget);
+    const QAbstractItemModel *model = tree->model();
+    const std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (tree->isExpanded(index)) {
+                const QTreeWidgetItem *item = tree->itemFromIndex(index);
+                const auto *object = static_cast<const SceneObject *>(rowObject(item));
+                if (rowIndex.value(object) == item)
+                    expanded.insert(object);
+            }
+            collect(index);
+        }
+    };
+    collect(QModelIndex());
     syncing = true;
-    for (const QMetaObject::Connection &connection : rowConnections)
-        disconnect(connection);
-    rowConnections.clear();
     rowIndex.clear();
     treeWidget->clear();
     if (GeneralSceneDescription *space = shownContainer.data()) {
+        refreshRowLook();
         QList<SceneObject *> top;
         for (SceneObject *object : sceneObjectsOf(space->objectsLink().linkedObjects()))
             if (!object->parentGroupLink().linkedObject() && !object->parentAssetLink().linkedObject())
@@ -385,33 +401,47 @@ QTreeWidgetItem *ObjectStackPanel::makeItem(SceneObject *object)
     item->setData(0, kObjectRole, QVariant::fromValue<void *>(object));
     applyRowVisuals(item, object);
     rowIndex.insert(object, item);
-    rowConnections << connect(object, &DocumentObject::objectChanged, this, [this, object] {
-        markThumbnailDirty(object);
-        syncRow(object);
-    });
     return item;
+}
+
+void ObjectStackPanel::onObjectChanged(DocumentObject *object)
+{
+    auto *scene = qobject_cast<SceneObject *>(object);
+    if (!scene || !rowIndex.contains(scene))
+        return;
+    markThumbnailDirty(scene);
+    syncRow(scene);
+}
+
+void ObjectStackPanel::refreshRowLook()
+{
+    const int s = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const UiTheme::Palette &p = ThemeManager::instance().palette();
+    if (look.side == s && look.text == p.text && look.secondary == p.textSecondary)
+        return;
+    look.side = s;
+    look.text = p.text;
+    look.secondary = p.textSecondary;
+    look.shown = cachedThemedIcon(QStringLiteral(":/icons/ui/EyeOpen.svg"), p.text, s + 4);
+    look.hidden = cachedThemedIcon(QStringLiteral(":/icons/ui/VisOff.svg"), p.textSecondary, s + 4);
+    look.locked = cachedThemedIcon(QStringLiteral(":/icons/ui/LockClosed.svg"), p.text, s + 4);
+    look.unlocked = cachedThemedIcon(QStringLiteral(":/icons/ui/LockOpen.svg"), p.textSecondary, s + 4);
+    look.shownName = p.textSecondary;
+    look.hiddenName = p.textSecondary;
+    look.hiddenName.setAlpha(110);
 }
 
 void ObjectStackPanel::applyRowVisuals(QTreeWidgetItem *item, const SceneObject *object)
 {
-    const int s = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    const UiTheme::Palette &p = ThemeManager::instance().palette();
     item->setText(0, displayNameFor(object));
     if (auto cached = thumbnails.constFind(object); cached != thumbnails.constEnd())
         item->setIcon(0, *cached);
     else
         markThumbnailDirty(const_cast<SceneObject *>(object));
     const bool visible = object->isVisible();
-    item->setIcon(1, cachedThemedIcon(visible ? QStringLiteral(":/icons/ui/EyeOpen.svg") : QStringLiteral(":/icons/ui/VisOff.svg"),
-                                visible ? p.text : p.textSecondary, s + 4));
-    const bool locked = object->isLocked();
-    item->setIcon(2, cachedThemedIcon(locked ? QStringLiteral(":/icons/ui/LockClosed.svg")
-                                       : QStringLiteral(":/icons/ui/LockOpen.svg"),
-                                locked ? p.text : p.textSecondary, s + 4));
-    QColor name = p.textSecondary;
-    if (!visible)
-        name.setAlpha(110);
-    item->setForeground(0, name);
+    item->setIcon(1, visible ? look.shown : look.hidden);
+    item->setIcon(2, object->isLocked() ? look.locked : look.unlocked);
+    item->setForeground(0, visible ? look.shownName : look.hiddenName);
     item->setData(0, kKeyRole, object->sortKey());
     item->setData(0, kParentRole, QVariant::fromValue<void *>(parentGroupOf(object)));
 }
@@ -426,6 +456,7 @@ void ObjectStackPanel::syncRow(SceneObject *object)
         && !object->parentAssetLink().linkedObject()) {
         const bool was = syncing;
         syncing = true;
+        refreshRowLook();
         applyRowVisuals(item, object);
         syncing = was;
         return;

@@ -2,6 +2,7 @@
 
 #include "widgets/panels/DocumentPanel.h"
 
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -67,6 +68,8 @@ private:
     QTreeWidgetItem *makeItem(SceneObject *object);
     void addChildRows(QTreeWidgetItem *item, SceneObject *object);
     void applyRowVisuals(QTreeWidgetItem *item, const SceneObject *object);
+    void refreshRowLook();
+    void onObjectChanged(VRO::DocumentObject *object);
     void syncRow(SceneObject *object);
     void runOnCanvas(void (Canvas2DView::*command)());
 
@@ -82,10 +85,19 @@ private:
     QList<const SceneObject *> pending;
     QSet<const SceneObject *> pendingSet;
     QTimer *thumbnailTimer = nullptr;
-    QList<QMetaObject::Connection> rowConnections;
+    // What every row draws with, worked out once per style and palette.
+    struct RowLook
+    {
+        int side = -1;
+        QColor text;
+        QColor secondary;
+        QIcon shown, hidden, locked, unlocked;
+        QColor shownName, hiddenName;
+    } look;
     QList<QMetaObject::Connection> documentConnections;
     QList<QMetaObject::Connection> canvasConnections;
     QMetaObject::Connection containerConnection;
+    QMetaObject::Connection changeConnection;
     bool syncing = false;
     bool rebuildPending = false;
 };

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace VRO;
 
@@ -751,3 +752,159 @@ TEST_F(DmxPatchPanelTest, ExitDiscardsThePreviewAndLeavesTheDocumentAlone)
 }
 
 } // namespace
+
+namespace {
+
+// One line per row of everything a cell shows or sorts by, in table order.
+QStringList tableShown(const QTreeWidget *table)
+{
+    QStringList out;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = table->topLevelItem(i);
+        QStringList cells{DmxPatchPanel::objectForItem(item)->label()};
+        for (int c = 0; c < Col::ColumnCount; ++c)
+            cells << QStringLiteral("%1{%2,%3,%4,%5,%6}")
+                         .arg(item->text(c), item->data(c, Qt::UserRole + 1).toString(),
+                              item->data(c, Qt::BackgroundRole).isValid() ? item->background(c).color().name(QColor::HexArgb)
+                                                                           : QString(),
+                              item->toolTip(c),
+                              item->data(c, Qt::ForegroundRole).isValid() ? item->foreground(c).color().name()
+                                                                           : QString(),
+                              item->data(c, Qt::FontRole).isValid() && item->font(c).italic() ? QStringLiteral("i")
+                                                                                               : QString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The same lines worked out from the document: rows ordered by the header's
+// universe sort, then stably along the route (when one is picked); the patch
+// and unit previews over every row; washes from the collision check.
+QStringList tableExpected(const Document &doc, const std::optional<DmxSortKey> &route, bool reversed, int turns)
+{
+    QList<DocumentObject *> rows;
+    for (const auto &o : doc.objects())
+        if (qobject_cast<LightingDevice *>(o.get()))
+            rows << o.get();
+    const auto shownPatch = [](const DocumentObject *d) {
+        const DmxPatchInfo info = dmxPatchInfo(d);
+        return info.valid && info.universe >= 1 && info.address >= 1;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const DocumentObject *a, const DocumentObject *b) {
+        const int ua = dmxPatchInfo(a).universe;
+        const int ub = dmxPatchInfo(b).universe;
+        if (ua != ub)
+            return ua < ub;
+        return !shownPatch(a) && shownPatch(b);
+    });
+    if (route)
+        dmxSortFixtures(rows, *route, reversed, turns, false);
+    const QList<DmxSlot> patch = dmxComputePatchSlots(rows, 1, 1);
+    const auto collisions = computeDmxCollisions(rows);
+    const UiTheme::Palette &pal = ThemeManager::instance().palette();
+    const QString ghost = pal.highlight.name();
+    QStringList out;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        DocumentObject *d = rows[i];
+        const DmxPatchInfo info = dmxPatchInfo(d);
+        const QList<double> xyz = dmxFixtureWorldXYZ(d);
+        const DmxCollision wash = collisions.value(d);
+        QString background;
+        if (wash.overlap || wash.overflow) {
+            QColor c = wash.overlap ? pal.error : pal.warning;
+            c.setAlpha(70);
+            background = c.name(QColor::HexArgb);
+        }
+        const QString unit = textOf(d, "unitNumber");
+        const int channel = intOf(d, "channel");
+        const bool patched = patch[i].universe >= 1;
+        const auto cell = [&](const QString &text, const QString &sortValue, bool ghosted) {
+            return QStringLiteral("%1{%2,%3,%4,%5,%6}")
+                .arg(text, sortValue, background, wash.message, ghosted ? ghost : QString(),
+                     ghosted ? QStringLiteral("i") : QString());
+        };
+        const auto metres = [](double v) { return QString::number(v * 0.0001, 'f', 2); };
+        QStringList cells{d->label()};
+        cells << cell(QString::number(i + 1), QString::number(DmxPatchPanel::leadingNumber(unit)), true)
+              << cell(channel > 0 ? QString::number(channel) : QString(), QString::number(channel), false)
+              << cell(d->label().isEmpty() ? textOf(d, "unitName") : d->label(), QString(), false)
+              << cell(textOf(d, "mode"), QString(), false)
+              << cell(patched ? QString::number(patch[i].universe) : QString(), QString::number(info.universe), patched)
+              << cell(patched ? QString::number(patch[i].address) : QString(), QString::number(info.address), patched)
+              << cell(QString::number(info.footprint), QString::number(info.footprint), false);
+        for (double v : xyz)
+            cells << cell(metres(v), QString::number(v), false);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(DmxPatchPanelTest, ARebuiltTableShowsEveryDeviceAsTheDocumentHoldsIt)
+{
+    // Shared columns and rows on the plan, unpatched devices, clashes, a
+    // device past channel 512, blank labels and unit numbers of every kind,
+    // in an order unlike any of the sorts.
+    for (int i = 0; i < 60; ++i) {
+        const int universe = (i * 7) % 5; // 0: unpatched
+        const int address = i % 11 == 3 ? 0 : 1 + (i * 37) % 520;
+        LightingDevice *d = device(i % 9 == 4 ? QString() : QStringLiteral("D%1").arg(i), universe, address,
+                                   1 + (i * 5) % 24, ((i * 13) % 6) * 1000.0, ((i * 5) % 4) * 1500.0);
+        setText(d, "unitName", QStringLiteral("Unit name %1").arg(i));
+        setText(d, "unitNumber", i % 4 == 0 ? QStringLiteral("%1A").arg(60 - i) : QString::number(i % 13));
+        setInt(d, "channel", i % 6 == 0 ? 0 : 100 - i);
+        setText(d, "mode", i % 2 ? QStringLiteral("Extended") : QStringLiteral("Basic"));
+    }
+    showAndSettle();
+    ASSERT_EQ(panel->rowCount(), 60);
+    EXPECT_EQ(tableShown(panel->table()), tableExpected(t.doc, DmxSortKey::Line, false, 0));
+    panel->rebuild();
+    panel->flushCollisions();
+    EXPECT_EQ(tableShown(panel->table()), tableExpected(t.doc, DmxSortKey::Line, false, 0));
+
+    struct Case
+    {
+        const char *what;
+        int routeRow; // -1: none picked, the header sorts
+        bool reversed;
+        int turns;
+        std::optional<DmxSortKey> route;
+    };
+    const Case cases[] = {
+        {"serpentine, reversed and turned", 1, true, 1, DmxSortKey::Serpentine},
+        {"circle", 3, false, 0, DmxSortKey::Circle},
+        {"no route", -1, false, 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->routeList()->clearSelection();
+        if (c.routeRow >= 0)
+            panel->routeList()->item(c.routeRow)->setSelected(true);
+        if (panel->reverseButton()->isChecked() != c.reversed)
+            panel->reverseButton()->click();
+        while (panel->rotateButton()->text() != QStringLiteral("⟳ Rotate %1°").arg(c.turns * 90))
+            panel->rotateButton()->click();
+        panel->rebuild();
+        panel->flushCollisions();
+        QStringList shown = tableShown(panel->table());
+        QStringList expected = tableExpected(t.doc, c.route, c.reversed, c.turns);
+        if (!c.route) {
+            // The header re-sorts rows as their previews land, so only the
+            // rows themselves are compared, not their order or previews.
+            const auto unordered = [](QStringList lines) {
+                for (QString &line : lines) {
+                    QStringList cells = line.split(QLatin1Char('|'));
+                    for (int column : {1 + Col::ColUnit, 1 + Col::ColUniverse, 1 + Col::ColAddress})
+                        cells[column] = cells[column].mid(cells[column].indexOf(QLatin1Char('{')));
+                    line = cells.join(QLatin1Char('|'));
+                }
+                lines.sort();
+                return lines;
+            };
+            shown = unordered(shown);
+            expected = unordered(expected);
+        }
+        EXPECT_EQ(shown, expected) << shown.join('\n').toStdString() << "\n\n" << expected.join('\n').toStdString();
+    }
+}

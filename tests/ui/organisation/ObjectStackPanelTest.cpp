@@ -5,10 +5,15 @@
 #include "scene/data/document/SortKey.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "ui/organisation/OrganisationDelegates.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -70,11 +75,135 @@ protected:
         panel.rebuild();
     }
 
+    // Every row, depth first, as one line of what it shows and carries.
+    QStringList rowsShown() const
+    {
+        QStringList out;
+        const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item, int depth) {
+            const QVariant parent = item->data(0, Qt::UserRole + 2);
+            out << QStringLiteral("%1%2|%3|%4|%5|%6|%7|%8|%9")
+                       .arg(QString(depth * 2, QLatin1Char(' ')), item->text(0),
+                            item->data(0, Qt::UserRole + 1).toString(),
+                            QString::number(quintptr(parent.value<void *>()), 16),
+                            QString::number(item->icon(1).cacheKey()), QString::number(item->icon(2).cacheKey()),
+                            item->foreground(0).color().name(QColor::HexArgb), QString::number(int(item->flags())))
+                       .arg(item->isExpanded());
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < panel.tree()->topLevelItemCount(); ++i)
+            walk(panel.tree()->topLevelItem(i), 0);
+        return out;
+    }
+
+    // The same lines worked out from the space itself: front first, ties by
+    // identifier, groups holding their members, asset parts left out.
+    QStringList rowsExpected(const QSet<const SceneObject *> &expanded) const
+    {
+        const int s = panel.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &panel);
+        const UiTheme::Palette &p = ThemeManager::instance().palette();
+        const auto frontFirst = [](QList<SceneObject *> list) {
+            std::sort(list.begin(), list.end(), [](const SceneObject *a, const SceneObject *b) {
+                return a->sortKey() != b->sortKey() ? a->sortKey() > b->sortKey()
+                                                    : a->id().toString() > b->id().toString();
+            });
+            return list;
+        };
+        const auto scene = [](const std::vector<DocumentObject *> &objects) {
+            QList<SceneObject *> out;
+            for (DocumentObject *o : objects)
+                if (auto *so = dynamic_cast<SceneObject *>(o))
+                    out << so;
+            return out;
+        };
+        QStringList out;
+        const std::function<void(SceneObject *, int)> walk = [&](SceneObject *o, int depth) {
+            const bool visible = o->isVisible();
+            const QString eye = visible ? QStringLiteral(":/icons/ui/EyeOpen.svg") : QStringLiteral(":/icons/ui/VisOff.svg");
+            const QString lock = o->isLocked() ? QStringLiteral(":/icons/ui/LockClosed.svg")
+                                               : QStringLiteral(":/icons/ui/LockOpen.svg");
+            QColor name = p.textSecondary;
+            if (!visible)
+                name.setAlpha(110);
+            const Qt::ItemFlags flags =
+                Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
+            out << QStringLiteral("%1%2|%3|%4|%5|%6|%7|%8|%9")
+                       .arg(QString(depth * 2, QLatin1Char(' ')), ObjectStackPanel::displayNameFor(o), o->sortKey(),
+                            QString::number(quintptr(static_cast<void *>(
+                                                dynamic_cast<SceneObject *>(o->parentGroupLink().linkedObject()))),
+                                            16),
+                            QString::number(cachedThemedIcon(eye, visible ? p.text : p.textSecondary, s + 4).cacheKey()),
+                            QString::number(
+                                cachedThemedIcon(lock, o->isLocked() ? p.text : p.textSecondary, s + 4).cacheKey()),
+                            name.name(QColor::HexArgb), QString::number(int(flags)))
+                       .arg(expanded.contains(o));
+            if (auto *group = dynamic_cast<SceneGroup *>(o))
+                for (SceneObject *member : frontFirst(scene(group->childrenLink().linkedObjects())))
+                    walk(member, depth + 1);
+        };
+        for (SceneObject *o : frontFirst(scene(t.space->objectsLink().linkedObjects())))
+            if (!o->parentGroupLink().linkedObject() && !o->parentAssetLink().linkedObject())
+                walk(o, 0);
+        return out;
+    }
+
     test::CanvasDoc t;
     ObjectStackPanel panel;
 };
 
 } // namespace
+
+TEST_F(ObjectStackPanelTest, EveryRowShowsItsObjectAsTheSpaceHoldsIt)
+{
+    // Ties, blanks, hidden and locked rows, nested groups and an asset part
+    // over enough rows that a shortcut taken for many would show.
+    QList<std::pair<const char *, const char *>> spec;
+    static const char *const keys[] = {"a1", "a3", "a3", "b0", "a10", "a2", "a3", "c", "a1", "b"};
+    static const char *const names[] = {"Truss", "", "Pipe", "truss", "Boom", "", "Ladder", "Drop", "Flat", "Riser"};
+    for (int i = 0; i < 40; ++i)
+        spec.append(std::pair<const char *, const char *>(names[i % 10], keys[(i * 7) % 10]));
+    QList<SceneObject *> made = objects(spec);
+    t.doc.openTransaction(QStringLiteral("Dress"));
+    for (int i = 0; i < made.size(); ++i) {
+        made[i]->setVisible(i % 3 != 0);
+        made[i]->setLocked(i % 4 == 1);
+    }
+    auto *outer = t.add(std::make_unique<SceneGroup>());
+    outer->setSortKey(QStringLiteral("a3"));
+    auto *inner = t.add(std::make_unique<SceneGroup>());
+    inner->setLabel(QStringLiteral("Inner"));
+    inner->setSortKey(QStringLiteral("a0"));
+    inner->setLocked(true);
+    const auto join = [](SceneGroup *group, SceneObject *member) {
+        group->childrenLink().addLink(member);
+        member->parentGroupLink().setLink(group);
+    };
+    for (int i : {2, 5, 11})
+        join(outer, made[i]);
+    join(outer, inner);
+    for (int i : {7, 8, 20})
+        join(inner, made[i]);
+    made[30]->parentAssetLink().setLink(made[31]);
+    t.doc.commitTransaction();
+    panel.rebuild();
+    EXPECT_EQ(rowsShown(), rowsExpected({}));
+
+    // Expanded groups stay expanded through a rebuild.
+    panel.itemFor(outer)->setExpanded(true);
+    panel.itemFor(inner)->setExpanded(true);
+    panel.rebuild();
+    EXPECT_EQ(rowsShown(), rowsExpected({outer, inner}));
+
+    // A change to one object re-reads its row alone; a new key moves it.
+    made[8]->setVisible(!made[8]->isVisible());
+    made[4]->setLocked(!made[4]->isLocked());
+    inner->setLabel(QString());
+    EXPECT_EQ(rowsShown(), rowsExpected({outer, inner}));
+    made[12]->setSortKey(QStringLiteral("z"));
+    ASSERT_TRUE(test::waitUntil([&] { return !panel.isRebuildPending(); }));
+    EXPECT_EQ(rowsShown().value(0).section(QLatin1Char('|'), 1, 1), QStringLiteral("z"));
+    EXPECT_EQ(rowsShown(), rowsExpected({outer, inner}));
+}
 
 TEST_F(ObjectStackPanelTest, RowsListTheSpaceFrontFirstAndGroupsHoldTheirMembers)
 {
