@@ -117,3 +117,7 @@ struct SvgParseResult
 };
 
 } // namespace VRO
+
+// Every member is relocatable, so the primitive list grows by moving bytes.
+Q_DECLARE_TYPEINFO(VRO::SvgPaint, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(VRO::SvgPrimitive, Q_RELOCATABLE_TYPE);

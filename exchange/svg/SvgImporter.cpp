@@ -13,6 +13,7 @@
 #include "scene/data/rig/Actor.h"
 
 #include <cmath>
+#include <span>
 
 namespace VRO {
 
@@ -314,9 +315,11 @@ SvgBuildResult SvgImporter::build(Document *doc, const SvgParseResult &parsed, c
         child->parentAssetLink().setLink(asset);
         if (container)
             container->removeMember(child);
-        asset->childObjects().addLink(child);
         result.created.append(child);
     }
+    // One batch: a link at a time records, signals and grows the graph once
+    // per child.
+    asset->childObjects().addLinks(std::span<DocumentObject *const>(result.created.data(), size_t(children.size())));
     result.asset = asset;
     result.objectCount = int(children.size());
     result.created.append(asset);

@@ -24,7 +24,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace VRO;
 
@@ -568,4 +570,42 @@ TEST(SvgImporter, GeometryThatIsNotFiniteNeverReachesTheDocument)
             }
         }
     }
+}
+
+// The symbol lists its children in the drawing's order, each one linked back
+// to it and counted once among its dependencies, and undo and redo of the
+// import bring the same list back.
+TEST(SvgImporter, SymbolListsItsChildrenInDrawingOrderThroughUndoAndRedo)
+{
+    Imported imported("<rect width='4' height='2'/><line x2='5' y2='1'/><polygon points='0,0 4,0 2,3'/>"
+                      "<circle cx='10' r='1'/><ellipse cx='3' rx='2' ry='1'/>"
+                      "<path d='M0 0 l5 0 0 5z M9 9 h3 v3'/><text x='1' y='2'>label</text>");
+    const SvgBuildResult &r = imported.result;
+    ASSERT_TRUE(r.asset);
+    ASSERT_EQ(r.objectCount, 8);
+    const QStringList kinds = {"RectangleObject", "LineObject",     "PolylineObject", "CircleObject",
+                               "EllipseObject",   "PolylineObject", "PolylineObject", "TextObject"};
+    std::vector<UniqueId> ids;
+    for (int i = 0; i < r.objectCount; ++i) {
+        auto *child = dynamic_cast<SceneObject *>(r.created[i]);
+        ASSERT_TRUE(child) << i;
+        EXPECT_EQ(child->typeName(), kinds[i]);
+        EXPECT_EQ(child->parentAssetLink().linkedId(), r.asset->id()) << i;
+        ids.push_back(child->id());
+    }
+    EXPECT_EQ(r.asset->childObjects().linkedIds(), ids);
+    auto sorted = [](std::vector<UniqueId> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const UniqueId assetId = r.asset->id();
+    EXPECT_EQ(sorted(imported.document.dependencyGraph().dependencies(assetId)), sorted(ids));
+
+    imported.document.undo();
+    EXPECT_FALSE(imported.document.objectById(assetId));
+    imported.document.redo();
+    auto *asset = dynamic_cast<Asset *>(imported.document.objectById(assetId));
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->childObjects().linkedIds(), ids);
+    EXPECT_EQ(sorted(imported.document.dependencyGraph().dependencies(assetId)), sorted(ids));
 }

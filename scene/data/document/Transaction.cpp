@@ -38,7 +38,7 @@ bool Transaction::recordSnapshot(Attribute *attribute)
         return false;
     const DocumentObject *owner = attribute->owningObject();
     const UniqueId ownerId = owner ? owner->id() : UniqueId();
-    if (!ownerId.isNull() && m_createdIds.count(ownerId))
+    if (!ownerId.isNull() && m_createdIds.find(ownerId))
         return false;
     m_snapshotted.insert(attribute);
     m_snapshots.push_back({attribute, attribute->toVariant(), ownerId, attribute->name(), attribute->modifiedTime()});
@@ -73,7 +73,7 @@ void Transaction::recordCreation(const UniqueId &id, const QString &typeName, co
     if (m_droppedIds.count(id))
         settleCreations();
     m_creations.push_back({id, typeName, fullState});
-    m_createdIds.insert(id);
+    m_createdIds.insert(id, true);
 }
 
 void Transaction::recordDeletion(const UniqueId &id, const QString &typeName, const QVariantMap &fullState,
@@ -91,7 +91,7 @@ void Transaction::absorb(const Transaction &later)
     for (const AttributeSnapshot &s : later.m_snapshots) {
         // The value this step kept first wins, and an object made here goes
         // away whole on undo.
-        if ((s.attribute && m_snapshotted.count(s.attribute)) || (!s.objectId.isNull() && m_createdIds.count(s.objectId)))
+        if ((s.attribute && m_snapshotted.count(s.attribute)) || (!s.objectId.isNull() && m_createdIds.find(s.objectId)))
             continue;
         if (s.attribute)
             m_snapshotted.insert(s.attribute);

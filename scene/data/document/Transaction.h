@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/data/document/FlatIdMap.h"
 #include "scene/data/document/UniqueId.h"
 
 #include <QString>
@@ -70,7 +71,10 @@ private:
     std::unordered_set<const Attribute *> m_snapshotted;
     mutable std::vector<ObjectCreation> m_creations;
     std::vector<ObjectDeletion> m_deletions;
-    std::unordered_set<UniqueId> m_createdIds;
+    // Asked once for every attribute an import sets on the objects it made:
+    // a flat table keeps that probe off the allocator and the cache misses
+    // of a node per id.
+    FlatIdMap<bool> m_createdIds;
     // Created here and deleted again: their creations leave m_creations when
     // it is next read, so a step that removes many of the objects it made
     // (an import folding its wipeouts) stays linear.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -66,6 +67,16 @@ double estimateWeldEps(const std::vector<glm::dvec3>& soup, std::size_t triangle
     return step > kMinWeldEps ? step : kMinWeldEps;
 }
 
+inline void sortThree(std::uint32_t (&v)[3])
+{
+    if (v[1] < v[0])
+        std::swap(v[0], v[1]);
+    if (v[2] < v[1])
+        std::swap(v[1], v[2]);
+    if (v[1] < v[0])
+        std::swap(v[0], v[1]);
+}
+
 inline double clampedAngleDeg(double dot)
 {
     return std::acos(std::clamp(dot, -1.0, 1.0)) * kRadToDeg;
@@ -84,34 +95,35 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
 
     const std::size_t triCount = topo.triangleCount;
 
-    bool haveBounds = false;
-    for (const glm::dvec3& p : soup) {
-        if (!finitePoint(p))
-            continue;
-        if (!haveBounds) {
-            topo.boundsMin = topo.boundsMax = p;
-            haveBounds = true;
-        } else {
-            topo.boundsMin = glm::min(topo.boundsMin, p);
-            topo.boundsMax = glm::max(topo.boundsMax, p);
-        }
-    }
-
     // Weld. The grid step follows the mesh's scale so that millimetre and
-    // metre models weld alike.
+    // metre models weld alike. The bounds and the faces with a non-finite
+    // corner are read in the same pass, so the soup is walked once.
     const double eps = estimateWeldEps(soup, triCount);
     topo.weldEps = eps;
     topo.indices.resize(soup.size());
     topo.faceNormals.assign(triCount, glm::dvec3(0.0));
     topo.faceValid.assign(triCount, 0);
     topo.vertices.reserve(soup.size());
+    std::vector<std::uint8_t> faceFinite(triCount, 1);
     {
+        bool haveBounds = false;
         weld::DenseIndex<weld::Key, weld::KeyHash> grid(soup.size());
         weld::weldPoints(soup, eps, grid, [&](std::size_t i, std::uint32_t index, bool inserted) {
             const glm::dvec3& p = soup[i];
+            const bool finite = finitePoint(p);
+            if (!finite) {
+                if (i / 3 < triCount)
+                    faceFinite[i / 3] = 0;
+            } else if (!haveBounds) {
+                topo.boundsMin = topo.boundsMax = p;
+                haveBounds = true;
+            } else {
+                topo.boundsMin = glm::min(topo.boundsMin, p);
+                topo.boundsMax = glm::max(topo.boundsMax, p);
+            }
             if (inserted)
                 topo.vertices.push_back(p);
-            else if (!finitePoint(topo.vertices[index]) && finitePoint(p))
+            else if (finite && !finitePoint(topo.vertices[index]))
                 topo.vertices[index] = p; // a stray NaN must not swallow a real vertex
             topo.indices[i] = index;
         });
@@ -128,7 +140,7 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
             continue;
         // Non-finite corners were welded as if at 0; the face they describe
         // does not exist.
-        if (!finitePoint(soup[3 * t]) || !finitePoint(soup[3 * t + 1]) || !finitePoint(soup[3 * t + 2]))
+        if (!faceFinite[t])
             continue;
         const glm::dvec3& p0 = topo.vertices[i0];
         const glm::dvec3 n = glm::cross(topo.vertices[i1] - p0, topo.vertices[i2] - p0);
@@ -167,7 +179,10 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
         std::uint32_t hi;
         std::uint32_t edge;
     };
-    std::vector<BucketEntry> buckets(bucketStart[weldedCount]);
+    // Each slot is written before it is read, and a bucket fills only as far
+    // as its vertex has distinct edges: left unfilled, the rest of the
+    // buckets' pages are never touched.
+    std::unique_ptr<BucketEntry[]> buckets(new BucketEntry[bucketStart[weldedCount]]);
     std::vector<std::uint32_t> bucketUsed(weldedCount, 0);
     std::vector<EdgeKey> edgeKeys;
     std::vector<EdgeFaces> edgeFaces;
@@ -197,7 +212,7 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
         if (!faceEdges.empty())
             faceEdges[3 * t + std::size_t(k)] = it->edge;
     });
-    std::vector<BucketEntry>().swap(buckets);
+    buckets.reset();
 
     if (options.smoothSilhouettes) {
         topo.vertexNormals.assign(topo.vertices.size(), glm::dvec3(0.0));
@@ -256,7 +271,7 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
                 const auto f = std::size_t(queue[head]);
                 // Neighbours in edge order: the walk order decides the bend values.
                 std::uint32_t edges[3] = {faceEdges[3 * f], faceEdges[3 * f + 1], faceEdges[3 * f + 2]};
-                std::sort(std::begin(edges), std::end(edges));
+                sortThree(edges);
                 for (const std::uint32_t e : edges) {
                     const EdgeFaces& ef = edgeFaces[e];
                     if (ef.count != 2)
@@ -272,40 +287,12 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
         }
     }
 
-    // Classify the mesh edges.
-    const double smoothAngle = options.smoothAngleRad;
-    const double cosLimit = smoothAngle < 0.0 ? 1.0
-                            : smoothAngle > std::numbers::pi ? -1.0
-                                                             : std::cos(smoothAngle);
-    const auto contourThreshold = float(options.contourThresholdDeg);
-    topo.edges.reserve(edgeFaces.size());
-    for (std::size_t i = 0; i < edgeFaces.size(); ++i) {
-        const EdgeFaces& ef = edgeFaces[i];
-        if (ef.first < 0 || !topo.faceValid[std::size_t(ef.first)])
-            continue;
-        Edge edge;
-        edge.vertexA = edgeKeys[i].lo;
-        edge.vertexB = edgeKeys[i].hi;
-        edge.faceA = ef.first;
-        edge.faceB = ef.second;
-        if (ef.count != 2) {
-            edge.kind = EdgeClass::Silhouette;
-        } else {
-            if (ef.second < 0 || !topo.faceValid[std::size_t(ef.second)])
-                continue;
-            const double d = glm::dot(topo.faceNormals[std::size_t(ef.first)],
-                                      topo.faceNormals[std::size_t(ef.second)]);
-            if (d >= cosLimit) {
-                edge.kind = EdgeClass::Silhouette;
-                edge.smooth = true;
-            } else {
-                edge.angleDeg = float(edgeBend.empty() ? clampedAngleDeg(d) : edgeBend[i]);
-                edge.kind = edge.angleDeg >= contourThreshold ? EdgeClass::Contour : EdgeClass::Crease;
-            }
-        }
-        topo.edges.push_back(edge);
-    }
-
+    // Bend lines are found before the mesh edges are classified, so that the
+    // edge list, by far the largest, is sized once for both.
+    std::vector<Edge> bendEdges;
+    // Room for one a face, freed on return: growing it would copy it over.
+    if (withBendLines)
+        bendEdges.reserve(triCount);
     if (withBendLines) {
         const std::size_t vertexCount = topo.vertices.size();
         std::vector<double> vertexValue(vertexCount, 0.0);
@@ -399,10 +386,46 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
                 edge.kind = EdgeClass::Crease;
                 edge.angleDeg = bendLineAngle;
                 edge.bendLine = true;
-                topo.edges.push_back(edge);
+                bendEdges.push_back(edge);
             }
         }
     }
+
+    // Classify the mesh edges.
+    const double smoothAngle = options.smoothAngleRad;
+    const double cosLimit = smoothAngle < 0.0 ? 1.0
+                            : smoothAngle > std::numbers::pi ? -1.0
+                                                             : std::cos(smoothAngle);
+    const auto contourThreshold = float(options.contourThresholdDeg);
+    topo.edges.reserve(edgeFaces.size() + bendEdges.size());
+    for (std::size_t i = 0; i < edgeFaces.size(); ++i) {
+        const EdgeFaces& ef = edgeFaces[i];
+        if (ef.first < 0 || !topo.faceValid[std::size_t(ef.first)])
+            continue;
+        Edge edge;
+        edge.vertexA = edgeKeys[i].lo;
+        edge.vertexB = edgeKeys[i].hi;
+        edge.faceA = ef.first;
+        edge.faceB = ef.second;
+        if (ef.count != 2) {
+            edge.kind = EdgeClass::Silhouette;
+        } else {
+            if (ef.second < 0 || !topo.faceValid[std::size_t(ef.second)])
+                continue;
+            const double d = glm::dot(topo.faceNormals[std::size_t(ef.first)],
+                                      topo.faceNormals[std::size_t(ef.second)]);
+            if (d >= cosLimit) {
+                edge.kind = EdgeClass::Silhouette;
+                edge.smooth = true;
+            } else {
+                edge.angleDeg = float(edgeBend.empty() ? clampedAngleDeg(d) : edgeBend[i]);
+                edge.kind = edge.angleDeg >= contourThreshold ? EdgeClass::Contour : EdgeClass::Crease;
+            }
+        }
+        topo.edges.push_back(edge);
+    }
+
+    topo.edges.insert(topo.edges.end(), bendEdges.begin(), bendEdges.end());
 
     if (!options.removeHidden && !options.smoothSilhouettes)
         std::vector<std::uint32_t>().swap(topo.indices);

@@ -53,9 +53,13 @@ inline std::int64_t quantise(double c, double step)
 {
     if (!std::isfinite(c))
         return 0;
-    // Clamped so that far-out coordinates stay within llround's range.
+    // Clamped so that far-out coordinates stay within the integer range.
     const double q = std::clamp(c / step, -9.0e18, 9.0e18);
-    return std::llround(q);
+    // Half away from zero, as llround rounds, without its library call:
+    // within the clamp the truncation and the remainder are both exact.
+    const auto whole = std::int64_t(q);
+    const double rest = q - double(whole);
+    return whole + std::int64_t(rest >= 0.5) - std::int64_t(rest <= -0.5);
 }
 
 inline Key keyOf(const glm::dvec3 &p, double step)
@@ -64,8 +68,11 @@ inline Key keyOf(const glm::dvec3 &p, double step)
 }
 
 // Open-addressing map from keys to dense indices 0, 1, 2, … in order of first
-// insertion. Sized once for the most keys it can receive, so it never rehashes
-// and iterating the dense keys gives a stable, insertion-ordered walk.
+// insertion; iterating the dense keys gives a stable, insertion-ordered walk.
+// The table starts at half load for a quarter of the most keys it can
+// receive, since the corners of a welded soup are mostly shared, and doubles
+// when fuller: sized for every point it would be mostly empty slots, each
+// probe a cache miss, and filling it would cost more than the weld.
 template <class K, class Hash>
 class DenseIndex
 {
@@ -73,7 +80,7 @@ public:
     explicit DenseIndex(std::size_t maxKeys)
     {
         std::size_t capacity = 16;
-        while (capacity < maxKeys * 2)
+        while (capacity < maxKeys / 2)
             capacity <<= 1;
         m_slots.assign(capacity, kEmptySlot);
         m_mask = capacity - 1;
@@ -95,6 +102,8 @@ public:
                 const auto index = std::uint32_t(m_keys.size());
                 m_slots[i] = index;
                 m_keys.push_back(key);
+                if (m_keys.size() * 2 > m_slots.size())
+                    grow();
                 return {index, true};
             }
             if (m_keys[slot] == key)
@@ -107,6 +116,20 @@ public:
 
 private:
     static constexpr std::uint32_t kEmptySlot = 0xffffffffu;
+
+    // The dense indices stay as they are; only the slots move.
+    void grow()
+    {
+        m_slots.assign(m_slots.size() * 2, kEmptySlot);
+        m_mask = m_slots.size() - 1;
+        for (std::size_t index = 0; index < m_keys.size(); ++index) {
+            std::size_t i = std::size_t(Hash{}(m_keys[index])) & m_mask;
+            while (m_slots[i] != kEmptySlot)
+                i = (i + 1) & m_mask;
+            m_slots[i] = std::uint32_t(index);
+        }
+    }
+
     std::vector<std::uint32_t> m_slots;
     std::vector<K> m_keys;
     std::size_t m_mask = 0;

@@ -6,12 +6,17 @@
 
 #include <QtConcurrent/QtConcurrent>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <tuple>
+#include <vector>
 
 using namespace VRO::MeshLineArt;
 using namespace VRO::testing;
@@ -537,5 +542,112 @@ TEST(MeshLineArtTopology, ConcurrentBuildsMatchSequential)
             EXPECT_EQ(a.edges[e].vertexB, b.edges[e].vertexB);
             EXPECT_EQ(a.edges[e].kind, b.edges[e].kind);
         }
+    }
+}
+
+// A bumpy grid with the faults real soups carry (a repeated triangle, a
+// non-finite corner, one that collapses in the weld, a detached piece, a
+// trailing point) agrees with a plain weld through an ordered map and a
+// plain edge map built face by face; its bend lines follow the mesh edges.
+TEST(MeshLineArtTopology, VariedSoupAgreesWithAPlainWeldAndEdgeMap)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr int kColumns = 90, kRows = 60;
+    auto at = [](int c, int r) {
+        return glm::dvec3(c * 10.0, r * 10.0, 3.0 * std::sin(c * 0.7) * std::cos(r * 0.45) + 0.25 * ((c * 7 + r * 13) % 5));
+    };
+    Soup soup;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            addQuad(soup, at(c, r), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1));
+    addTri(soup, at(3, 3), at(4, 3), at(4, 4));
+    addTri(soup, {nan, 0, 0}, at(5, 5), at(6, 5));
+    addTri(soup, at(7, 7), at(7, 7) + glm::dvec3(1e-9, 0, 0), at(8, 7));
+    addTri(soup, {2000, 2000, 5}, {2010, 2000, 5}, {2000, 2010, 5});
+    soup.push_back({-40, -40, -40});
+    Options options;
+    options.removeHidden = true; // keeps the welded indices
+    const Topology t = buildTopology(soup, options);
+    const std::size_t triangles = soup.size() / 3;
+    ASSERT_EQ(t.triangleCount, triangles);
+    ASSERT_EQ(t.indices.size(), soup.size());
+
+    auto cell = [&](double c) {
+        return std::isfinite(c) ? std::llround(std::clamp(c / t.weldEps, -9.0e18, 9.0e18)) : 0ll;
+    };
+    std::map<std::tuple<long long, long long, long long>, std::uint32_t> cells;
+    std::vector<glm::dvec3> vertices;
+    glm::dvec3 lo(std::numeric_limits<double>::max()), hi(std::numeric_limits<double>::lowest());
+    auto finite = [](const glm::dvec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    for (std::size_t i = 0; i < soup.size(); ++i) {
+        const glm::dvec3& p = soup[i];
+        const auto [it, inserted] = cells.emplace(std::make_tuple(cell(p.x), cell(p.y), cell(p.z)), vertices.size());
+        if (inserted)
+            vertices.push_back(p);
+        else if (!finite(vertices[it->second]) && finite(p))
+            vertices[it->second] = p;
+        EXPECT_EQ(t.indices[i], it->second) << i;
+        if (finite(p)) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    }
+    ASSERT_GT(t.vertices.size(), vertices.size());
+    EXPECT_TRUE(std::equal(vertices.begin(), vertices.end(), t.vertices.begin()));
+    EXPECT_EQ(t.boundsMin, lo);
+    EXPECT_EQ(t.boundsMax, hi);
+
+    struct Use
+    {
+        std::vector<std::int32_t> faces;
+        std::size_t order = 0;
+    };
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Use> uses;
+    for (std::size_t f = 0; f < triangles; ++f) {
+        const std::uint32_t* v = &t.indices[3 * f];
+        const glm::dvec3 n = glm::cross(vertices[v[1]] - vertices[v[0]], vertices[v[2]] - vertices[v[0]]);
+        const bool valid = v[0] != v[1] && v[1] != v[2] && v[0] != v[2] && finite(soup[3 * f])
+                           && finite(soup[3 * f + 1]) && finite(soup[3 * f + 2]) && glm::length(n) >= 1e-20;
+        ASSERT_EQ(t.faceValid[f], valid ? 1 : 0) << f;
+        EXPECT_EQ(t.faceNormals[f], valid ? n / glm::length(n) : glm::dvec3(0.0)) << f;
+        for (int k = 0; valid && k < 3; ++k) {
+            const auto key = std::minmax(v[k], v[(k + 1) % 3]);
+            Use& use = uses.try_emplace({key.first, key.second}, Use{{}, uses.size()}).first->second;
+            use.faces.push_back(std::int32_t(f));
+        }
+    }
+    std::vector<Edge> expected(uses.size());
+    for (const auto& [key, use] : uses) {
+        Edge& e = expected[use.order];
+        e.vertexA = key.first;
+        e.vertexB = key.second;
+        e.faceA = use.faces[0];
+        e.faceB = use.faces.size() > 1 ? use.faces[1] : -1;
+        if (use.faces.size() != 2)
+            continue;
+        const double d = glm::dot(t.faceNormals[std::size_t(e.faceA)], t.faceNormals[std::size_t(e.faceB)]);
+        if (d >= std::cos(options.smoothAngleRad)) {
+            e.smooth = true;
+        } else {
+            e.angleDeg = float(std::acos(std::clamp(d, -1.0, 1.0)) * (180.0 / kPi));
+            e.kind = e.angleDeg >= float(options.contourThresholdDeg) ? EdgeClass::Contour : EdgeClass::Crease;
+        }
+    }
+    ASSERT_GT(t.edges.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Edge& a = t.edges[i];
+        const Edge& b = expected[i];
+        EXPECT_EQ(std::tie(a.vertexA, a.vertexB, a.faceA, a.faceB), std::tie(b.vertexA, b.vertexB, b.faceA, b.faceB));
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.smooth, b.smooth);
+        EXPECT_EQ(a.angleDeg, b.angleDeg);
+        EXPECT_FALSE(a.bendLine);
+    }
+    for (std::size_t i = expected.size(); i < t.edges.size(); ++i) {
+        const Edge& e = t.edges[i];
+        EXPECT_TRUE(e.bendLine);
+        EXPECT_EQ(e.faceA, e.faceB);
+        EXPECT_GE(std::min(e.vertexA, e.vertexB), vertices.size());
     }
 }
