@@ -1339,9 +1339,10 @@ namespace {
 
 // Where the parts of a many-parts fixture sit: a wall of cells, all on one
 // spot, a cluster with one part far off (the card's grids grow coarse), a
-// wall standing upright (seen edge on), and cells that overlap at several
-// heights and turns.
-enum class Layout { Grid, Stacked, ClusterAndOneFar, Upright, Overlapping };
+// wall standing upright (seen edge on), cells that overlap at several
+// heights and turns, and one spot with each part turned and raised a little
+// from the one before.
+enum class Layout { Grid, Stacked, ClusterAndOneFar, Upright, Overlapping, Fanned };
 
 // One fixture type of `parts` geometries under one frame, every one placing
 // the same model, as LED walls and pixel arrays describe themselves.
@@ -1374,6 +1375,10 @@ QByteArray manyPartsFile(const QByteArray &id, Layout layout, int parts)
             z = 0.01 * ((i + 2 * j) % 5);
             turn = 0.3 * k;
             break;
+        case Layout::Fanned:
+            z = 0.00001 * k;
+            turn = 0.001 * k;
+            break;
         }
         const double c = std::cos(turn), s = std::sin(turn);
         geometries += "<Geometry Name=\"Cell " + QByteArray::number(k + 1) + "\" Model=\"Cell\" Position=\"{"
@@ -1399,22 +1404,29 @@ TEST_F(GdtfLibraryTest, ManyPartsOfOneModelKeepTheirCards)
     {
         const char *id;
         Layout layout;
+        int parts;
         const char *pixels;
     };
+    // The fan is large enough that the card's fill and its hidden-line pass
+    // both stop at their budgets.
     const Case cases[] = {
-        {"grid", Layout::Grid, "c5d50a0289628c6bd46b78b005ff190a"},
-        {"stacked", Layout::Stacked, "6283f84c8e02cd5668ba569eab1169fb"},
-        {"cluster", Layout::ClusterAndOneFar, "258c72b7e85423ff45d3bca5bc062972"},
-        {"upright", Layout::Upright, "f03ffc068df826c545954fefe9fd1d94"},
-        {"overlapping", Layout::Overlapping, "aae0c402937355ae025c9d511ffb0e6f"},
+        {"grid", Layout::Grid, 300, "c5d50a0289628c6bd46b78b005ff190a"},
+        {"stacked", Layout::Stacked, 300, "6283f84c8e02cd5668ba569eab1169fb"},
+        {"cluster", Layout::ClusterAndOneFar, 300, "258c72b7e85423ff45d3bca5bc062972"},
+        {"upright", Layout::Upright, 300, "f03ffc068df826c545954fefe9fd1d94"},
+        {"overlapping", Layout::Overlapping, 300, "aae0c402937355ae025c9d511ffb0e6f"},
+        {"fanned", Layout::Fanned, 6000, "a524a79d056ffd5b361266298b7da37e"},
     };
     const QString folder = dir.path() + QStringLiteral("/walls");
     QDir().mkpath(folder);
     for (const Case &c : cases)
-        writeFile(folder + QStringLiteral("/%1.gdtf").arg(QLatin1String(c.id)), manyPartsFile(c.id, c.layout, 300));
+        writeFile(folder + QStringLiteral("/%1.gdtf").arg(QLatin1String(c.id)), manyPartsFile(c.id, c.layout, c.parts));
     const QString db = dir.path() + QStringLiteral("/walls/lib.db");
     const Run run = batch(folder, db, 4);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QLatin1String("  NOTE ")), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String("  NOTE fanned: ") + GdtfLibraryImporter::coarserCardNote()))
+        << run.out.toStdString();
     UserLibraryStore lib;
     ASSERT_TRUE(lib.open(db));
     for (const Case &c : cases) {
