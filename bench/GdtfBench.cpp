@@ -504,4 +504,71 @@ void BM_GdtfBatchImport(benchmark::State &state)
 }
 BENCHMARK(BM_GdtfBatchImport)->Args({200, Tiny})->Args({36, Realistic})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where the parts sit: a wall of cells side by side, all on one spot (a file
+// that gives no positions), or a cluster with one part far off, which makes
+// the card's grids coarse around the cluster.
+enum PartsLayout { Wall = 0, OneSpot = 1, ClusterAndOneFar = 2 };
+
+// One fixture type of `parts` geometries under one frame, every one placing
+// the same small model, as LED walls and pixel arrays describe themselves.
+QByteArray manyPartsGdtf(int parts, int layout)
+{
+    const int side = int(std::ceil(std::sqrt(double(parts))));
+    QByteArray geometries = "<Geometry Name=\"Frame\" Position=\"{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}\">";
+    for (int k = 0; k < parts; ++k) {
+        double x = 0.05 * (k % side), y = 0.05 * (k / side);
+        if (layout == OneSpot)
+            x = y = 0;
+        else if (layout == ClusterAndOneFar)
+            x = y = k == parts - 1 ? 3.0 : 0;
+        geometries += "<Geometry Name=\"Cell " + QByteArray::number(k + 1) + "\" Model=\"Cell\" Position=\"{1,0,0,"
+                      + QByteArray::number(x, 'f', 3) + "}{0,1,0," + QByteArray::number(y, 'f', 3)
+                      + "}{0,0,1,0}{0,0,0,1}\"/>";
+    }
+    geometries += "</Geometry>";
+    const QByteArray desc = "<?xml version=\"1.0\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"Wall\" "
+                            "LongName=\"Pixel Wall\" Manufacturer=\"Bench\" FixtureTypeID=\"bench-wall\"><Models>"
+                            "<Model Name=\"Cell\" File=\"body\" Length=\"0.04\" Width=\"0.04\" Height=\"0.02\"/>"
+                            "</Models><Geometries>" + geometries + "</Geometries><DMXModes><DMXMode Name=\"M\" "
+                            "Geometry=\"Frame\"><DMXChannels><DMXChannel Offset=\"1\" Geometry=\"Frame\">"
+                            "<LogicalChannel Attribute=\"Dimmer\"><ChannelFunction Name=\"Dim\" Attribute=\"Dimmer\" "
+                            "DMXFrom=\"0/1\"/></LogicalChannel></DMXChannel></DMXChannels></DMXMode></DMXModes>"
+                            "</FixtureType></GDTF>";
+    return gdtfArchive(desc, glbBox(0.02f));
+}
+
+// One file of up to 19 999 parts sharing one model into the library: its
+// time must grow with the parts, not with their square, however they sit.
+void BM_GdtfManyPartsToLibrary(benchmark::State &state)
+{
+    ensureBenchApplication();
+    QTemporaryDir dir;
+    const QString src = dir.path() + QStringLiteral("/src");
+    QDir().mkpath(src);
+    QFile f(src + QStringLiteral("/wall.gdtf"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(manyPartsGdtf(int(state.range(0)), int(state.range(1)))) < 0) {
+        state.SkipWithError("the fixture file could not be written");
+        return;
+    }
+    f.close();
+    int run = 0;
+    for (auto _ : state) {
+        QString outText;
+        QString errText;
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        const int code = VRO::GdtfLibraryImporter::runBatch(
+            src, dir.path() + QStringLiteral("/db%1/lib.db").arg(run++), 16, &out, &err);
+        out.flush();
+        if (code != 0 || !outText.contains(QLatin1String("OK     : 1 ")))
+            state.SkipWithError("the file did not reach the library");
+    }
+    state.counters["parts"] = double(state.range(0));
+}
+BENCHMARK(BM_GdtfManyPartsToLibrary)
+    ->ArgsProduct({{1999, 19999}, {Wall, OneSpot, ClusterAndOneFar}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace

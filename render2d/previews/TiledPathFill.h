@@ -19,8 +19,9 @@ namespace VRO {
 // on; it is written from several threads at once.
 //
 // Subpaths stacked on one spot reach the same tiles over and over: once the
-// tiles hold maxPlacements subpaths between them the rest are left out, and
-// the fill says so by returning false.
+// 16-pixel tiles would hold maxPlacements subpaths between them the rest are
+// left out, and the fill says so by returning false. The tiles filled are as
+// large as Qt's work on the subpaths taken makes cheapest, up to the image.
 inline constexpr std::size_t kMaxTiledSubpaths = std::size_t(1) << 20;
 bool fillPathInTiles(QImage &image, const QTransform &transform, const QPainterPath &path, const QBrush &brush,
                      std::size_t maxPlacements = kMaxTiledSubpaths);

@@ -1334,3 +1334,108 @@ TEST_F(GdtfLibraryTest, ManyPlacementsOfOneModelGiveABoundedCardWithANote)
         ProjectedLineArtCache::instance().clear();
     }
 }
+
+namespace {
+
+// Where the parts of a many-parts fixture sit: a wall of cells, all on one
+// spot, a cluster with one part far off (the card's grids grow coarse), a
+// wall standing upright (seen edge on), cells that overlap at several
+// heights and turns, and one spot with each part turned and raised a little
+// from the one before.
+enum class Layout { Grid, Stacked, ClusterAndOneFar, Upright, Overlapping, Fanned };
+
+// One fixture type of `parts` geometries under one frame, every one placing
+// the same model, as LED walls and pixel arrays describe themselves.
+QByteArray manyPartsFile(const QByteArray &id, Layout layout, int parts)
+{
+    const int side = int(std::ceil(std::sqrt(double(parts))));
+    const auto number = [](double v) { return QByteArray::number(v, 'f', 4); };
+    QByteArray geometries = "<Geometry Name=\"Frame\">";
+    for (int k = 0; k < parts; ++k) {
+        const int i = k % side, j = k / side;
+        double x = 0, y = 0, z = 0, turn = 0;
+        switch (layout) {
+        case Layout::Grid:
+            x = 0.05 * i;
+            y = 0.05 * j;
+            break;
+        case Layout::Stacked:
+            break;
+        case Layout::ClusterAndOneFar:
+            x = k == parts - 1 ? 3.0 : 0.001 * (k % 7);
+            y = k == parts - 1 ? 2.0 : 0.001 * (k % 5);
+            break;
+        case Layout::Upright:
+            x = 0.05 * i;
+            z = 0.05 * j;
+            break;
+        case Layout::Overlapping:
+            x = 0.03 * i;
+            y = 0.03 * j;
+            z = 0.01 * ((i + 2 * j) % 5);
+            turn = 0.3 * k;
+            break;
+        case Layout::Fanned:
+            z = 0.00001 * k;
+            turn = 0.001 * k;
+            break;
+        }
+        const double c = std::cos(turn), s = std::sin(turn);
+        geometries += "<Geometry Name=\"Cell " + QByteArray::number(k + 1) + "\" Model=\"Cell\" Position=\"{"
+                      + number(c) + "," + number(s) + ",0," + number(x) + "}{" + number(-s) + "," + number(c)
+                      + ",0," + number(y) + "}{0,0,1," + number(z) + "}{0,0,0,1}\"/>";
+    }
+    geometries += "</Geometry>";
+    const QByteArray desc = "<GDTF><FixtureType Name=\"" + id + "\" LongName=\"" + id + "\" Manufacturer=\"M\" "
+                            "FixtureTypeID=\"" + id + "\"><Models><Model Name=\"Cell\" File=\"body\" "
+                            "Length=\"0.04\" Width=\"0.04\" Height=\"0.02\"/></Models><Geometries>" + geometries
+                            + "</Geometries></FixtureType></GDTF>";
+    return makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", gdtfFixture("box.glb"), false}});
+}
+
+} // namespace
+
+// Hundreds of parts sharing one model, laid out as walls, stacks and
+// clusters: the cards the library stores are pinned pixel for pixel, as the
+// import drew them before its hidden-line pass was made faster.
+TEST_F(GdtfLibraryTest, ManyPartsOfOneModelKeepTheirCards)
+{
+    struct Case
+    {
+        const char *id;
+        Layout layout;
+        int parts;
+        const char *pixels;
+    };
+    // The fan is large enough that the card's fill and its hidden-line pass
+    // both stop at their budgets.
+    const Case cases[] = {
+        {"grid", Layout::Grid, 300, "c5d50a0289628c6bd46b78b005ff190a"},
+        {"stacked", Layout::Stacked, 300, "6283f84c8e02cd5668ba569eab1169fb"},
+        {"cluster", Layout::ClusterAndOneFar, 300, "258c72b7e85423ff45d3bca5bc062972"},
+        {"upright", Layout::Upright, 300, "f03ffc068df826c545954fefe9fd1d94"},
+        {"overlapping", Layout::Overlapping, 300, "aae0c402937355ae025c9d511ffb0e6f"},
+        {"fanned", Layout::Fanned, 6000, "a524a79d056ffd5b361266298b7da37e"},
+    };
+    const QString folder = dir.path() + QStringLiteral("/walls");
+    QDir().mkpath(folder);
+    for (const Case &c : cases)
+        writeFile(folder + QStringLiteral("/%1.gdtf").arg(QLatin1String(c.id)), manyPartsFile(c.id, c.layout, c.parts));
+    const QString db = dir.path() + QStringLiteral("/walls/lib.db");
+    const Run run = batch(folder, db, 4);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QLatin1String("  NOTE ")), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String("  NOTE fanned: ") + GdtfLibraryImporter::coarserCardNote()))
+        << run.out.toStdString();
+    UserLibraryStore lib;
+    ASSERT_TRUE(lib.open(db));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QImage card = QImage::fromData(lib.thumbnail(QStringLiteral("gdtf-") + QLatin1String(c.id)), "PNG")
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(card.size(), QSize(256, 256));
+        EXPECT_GT(opaqueExtent(card).maxX, 0);
+        const QByteArray pixels(reinterpret_cast<const char *>(card.constBits()), card.sizeInBytes());
+        EXPECT_EQ(QCryptographicHash::hash(pixels, QCryptographicHash::Md5).toHex().toStdString(), c.pixels);
+    }
+}

@@ -26,6 +26,17 @@ inline bool finitePoint(const glm::dvec3& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// The greatest depth occluded() can find on the triangle, rounding and its
+// edge tolerance included: the corners' greatest, raised by far more than the
+// barycentric weights (each at least -1e-9, summing to 1) and the sums' own
+// rounding can add to it.
+inline double topBound(const glm::dvec3* p)
+{
+    const double top = std::max({p[0].z, p[1].z, p[2].z});
+    const double bottom = std::min({p[0].z, p[1].z, p[2].z});
+    return top + (1e-8 * (top - bottom) + 1e-14 * std::max(std::abs(top), std::abs(bottom)) + 1e-300);
+}
+
 } // namespace
 
 ProjectedOccluder::ProjectedOccluder(std::vector<glm::dvec3> soup, double tolerance)
@@ -95,13 +106,27 @@ ProjectedOccluder::ProjectedOccluder(std::vector<glm::dvec3> soup, double tolera
                 ++counts[std::size_t(row) * n + col];
     }
 
+    // Each cell lists its triangles highest first, so that a query stops at
+    // the first one that cannot reach above its point: where many triangles
+    // share a cell (parts stacked on one spot, or a grid made coarse by one
+    // far part) most queries then read a few of them instead of all.
+    tops.assign(triCount, 0.0);
+    std::vector<int> order;
+    order.reserve(usableCount);
+    for (std::size_t t = 0; t < triCount; ++t) {
+        if (!usable[t])
+            continue;
+        tops[t] = topBound(&triangles[3 * t]);
+        order.push_back(int(t));
+    }
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return tops[a] > tops[b] || (tops[a] == tops[b] && a < b); });
+
     // Counted first so every cell is allocated once at its final size.
     cells.resize(std::size_t(n) * n);
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i].reserve(counts[i]);
-    for (std::size_t t = 0; t < triCount; ++t) {
-        if (!usable[t])
-            continue;
+    for (const int t : order) {
         const Range& r = ranges[t];
         for (int row = r.r0; row <= r.r1; ++row)
             for (int col = r.c0; col <= r.c1; ++col)
@@ -109,40 +134,49 @@ ProjectedOccluder::ProjectedOccluder(std::vector<glm::dvec3> soup, double tolera
     }
 }
 
+const std::vector<int>* ProjectedOccluder::cellAt(double x, double y) const
+{
+    // Written so that NaN coordinates also count as outside.
+    if (cells.empty() || !(x >= boundsMin.x && x <= boundsMax.x && y >= boundsMin.y && y <= boundsMax.y))
+        return nullptr;
+    return &cells[std::size_t(cellOf(y - boundsMin.y, cellSize.y, rows)) * columns
+                  + cellOf(x - boundsMin.x, cellSize.x, columns)];
+}
+
 std::size_t ProjectedOccluder::candidates(double x, double y) const
 {
-    if (cells.empty() || !(x >= boundsMin.x && x <= boundsMax.x && y >= boundsMin.y && y <= boundsMax.y))
-        return 0;
-    return cells[std::size_t(cellOf(y - boundsMin.y, cellSize.y, rows)) * columns
-                 + cellOf(x - boundsMin.x, cellSize.x, columns)]
-        .size();
+    const std::vector<int>* cell = cellAt(x, y);
+    return cell ? cell->size() : 0;
+}
+
+bool ProjectedOccluder::occludes(int t, double x, double y, double above) const
+{
+    const glm::dvec3& p0 = triangles[3 * std::size_t(t)];
+    const glm::dvec3& p1 = triangles[3 * std::size_t(t) + 1];
+    const glm::dvec3& p2 = triangles[3 * std::size_t(t) + 2];
+    const double det = (p1.y - p2.y) * (p0.x - p2.x) + (p2.x - p1.x) * (p0.y - p2.y);
+    if (std::abs(det) < 1e-12)
+        return false;
+    const double l0 = ((p1.y - p2.y) * (x - p2.x) + (p2.x - p1.x) * (y - p2.y)) / det;
+    const double l1 = ((p2.y - p0.y) * (x - p2.x) + (p0.x - p2.x) * (y - p2.y)) / det;
+    const double l2 = 1.0 - l0 - l1;
+    // The small negative tolerance closes cracks along shared edges.
+    if (l0 < -1e-9 || l1 < -1e-9 || l2 < -1e-9)
+        return false;
+    return l0 * p0.z + l1 * p1.z + l2 * p2.z > above;
 }
 
 bool ProjectedOccluder::occluded(double x, double y, double depth) const
 {
-    if (cells.empty())
+    const std::vector<int>* cell = cellAt(x, y);
+    if (!cell)
         return false;
-    // Written so that NaN coordinates also count as outside.
-    if (!(x >= boundsMin.x && x <= boundsMax.x && y >= boundsMin.y && y <= boundsMax.y))
-        return false;
-
-    const int col = cellOf(x - boundsMin.x, cellSize.x, columns);
-    const int row = cellOf(y - boundsMin.y, cellSize.y, rows);
-    for (const int t : cells[std::size_t(row) * columns + col]) {
-        const glm::dvec3& p0 = triangles[3 * std::size_t(t)];
-        const glm::dvec3& p1 = triangles[3 * std::size_t(t) + 1];
-        const glm::dvec3& p2 = triangles[3 * std::size_t(t) + 2];
-        const double det = (p1.y - p2.y) * (p0.x - p2.x) + (p2.x - p1.x) * (p0.y - p2.y);
-        if (std::abs(det) < 1e-12)
-            continue;
-        const double l0 = ((p1.y - p2.y) * (x - p2.x) + (p2.x - p1.x) * (y - p2.y)) / det;
-        const double l1 = ((p2.y - p0.y) * (x - p2.x) + (p0.x - p2.x) * (y - p2.y)) / det;
-        const double l2 = 1.0 - l0 - l1;
-        // The small negative tolerance closes cracks along shared edges.
-        if (l0 < -1e-9 || l1 < -1e-9 || l2 < -1e-9)
-            continue;
-        const double z = l0 * p0.z + l1 * p1.z + l2 * p2.z;
-        if (z > depthEps + depth)
+    const double above = depthEps + depth;
+    for (const int t : *cell) {
+        // Neither this triangle nor any after it reaches above the point.
+        if (tops[std::size_t(t)] <= above)
+            return false;
+        if (occludes(t, x, y, above))
             return true;
     }
     return false;

@@ -22,11 +22,19 @@ public:
     ProjectedOccluder(std::vector<glm::dvec3> soup, double depthEps);
 
     bool occluded(double x, double y, double depth) const;
-    // The triangles occluded() tests for a point there: what a query costs.
+    // The triangles occluded() may test for a point there: what a query
+    // costs at most.
     std::size_t candidates(double x, double y) const;
+    // The cell's list for a point, or none outside the bounds.
+    const std::vector<int>* cellAt(double x, double y) const;
+    // Whether listed triangle t covers (x, y) higher than `above`.
+    bool occludes(int t, double x, double y, double above) const;
 
     std::vector<glm::dvec3> triangles;
     double depthEps = 0.0;
+    // Per triangle, the greatest depth a query can find on it; each cell
+    // lists its triangles by it, highest first.
+    std::vector<double> tops;
     std::vector<std::vector<int>> cells;
     int columns = 0;
     int rows = 0;

@@ -55,6 +55,35 @@ QPainterPath scatter(int count, QRectF area, const std::function<void(QPainterPa
     return path;
 }
 
+// Triangles across most of a card, each turned by `turn` from the one
+// before about the card's middle, winding.
+QPainterPath largeFaces(int count, double turn)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < count; ++i) {
+        QTransform about;
+        about.translate(128, 128);
+        about.rotateRadians(turn * i);
+        about.translate(-128, -128);
+        path.moveTo(about.map(QPointF(20.3, 25.1)));
+        path.lineTo(about.map(QPointF(240.7, 30.2)));
+        path.lineTo(about.map(QPointF(35.4, 236.9)));
+        path.closeSubpath();
+    }
+    return path;
+}
+
+QPainterPath largeFacesOverMesh()
+{
+    QPainterPath path = sphereTriangles(40, 55, QPointF(60, 55));
+    path.setFillRule(Qt::WindingFill);
+    QTransform toMesh;
+    toMesh.scale(0.45, 0.45);
+    path.addPath(toMesh.map(largeFaces(200, 0.03)));
+    return path;
+}
+
 QImage filled(QSize size, bool tiled, const QTransform &transform, const QPainterPath &path, const QBrush &brush)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -122,6 +151,13 @@ TEST(TiledPathFill, PaintsEveryPixelAsOneFillDoes)
         {"an image no multiple of the tile", {250, 131}, fit, sphereTriangles(40, 55, QPointF(60, 55)),
          QBrush(Qt::white)},
         {"a path too small for tiles", {256, 256}, fit, sphereTriangles(6, 55, QPointF(60, 55)), QBrush(Qt::white)},
+        // Faces large against the tiles are filled in larger ones.
+        {"copies of one large face on one spot", {256, 256}, QTransform(), largeFaces(900, 0.0), QBrush(Qt::white)},
+        {"large faces turned about one spot", {256, 256}, QTransform(), largeFaces(900, 0.01),
+         QBrush(QColor(250, 250, 250, 230))},
+        {"large faces over a mesh's small ones", {256, 256}, fit, largeFacesOverMesh(), QBrush(Qt::white)},
+        {"large faces on an image no multiple of the tile", {250, 131}, QTransform(), largeFaces(900, 0.02),
+         QBrush(Qt::white)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +201,48 @@ TEST(TiledPathFill, SubpathsStackedOnOneSpotStopAtTheBudget)
         EXPECT_EQ(image.pixel(60, 60), qRgba(255, 255, 255, 255));
         EXPECT_EQ(qAlpha(image.pixel(240, 240)), 0);
     }
+}
+
+// Tiles larger than the budget's own: the subpaths filled are still those
+// before the first one whose tiles of the budget's side pass it, so the
+// fill is one fill of the longest leading run the budget takes whole.
+TEST(TiledPathFill, LargeTilesLeaveOutWhatTheBudgetLeavesOut)
+{
+    // More faces than one fill is given, and a budget that takes more than
+    // that many: the leading runs tried are filled in tiles too.
+    const QPainterPath faces = largeFaces(1500, 0.002);
+    const auto leading = [&](int count) {
+        QPainterPath path;
+        path.setFillRule(faces.fillRule());
+        for (int i = 0; i < 4 * count; ++i) {
+            const QPainterPath::Element e = faces.elementAt(i);
+            if (e.isMoveTo())
+                path.moveTo(e);
+            else
+                path.lineTo(e);
+        }
+        return path;
+    };
+    const std::size_t budget = 120000;
+    const auto takenWhole = [&](int count) {
+        QImage scratch(256, 256, QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        return fillPathInTiles(scratch, QTransform(), leading(count), QBrush(Qt::white), budget);
+    };
+    int taken = 600;
+    int over = 1500;
+    ASSERT_TRUE(takenWhole(taken));
+    ASSERT_FALSE(takenWhole(over));
+    while (over - taken > 1) {
+        const int middle = (taken + over) / 2;
+        (takenWhole(middle) ? taken : over) = middle;
+    }
+    const QImage want = filled({256, 256}, false, QTransform(), leading(taken), QBrush(Qt::white));
+    QImage got(256, 256, QImage::Format_ARGB32_Premultiplied);
+    got.fill(QColor(30, 90, 160, 120));
+    EXPECT_FALSE(fillPathInTiles(got, QTransform(), faces, QBrush(Qt::white), budget));
+    EXPECT_EQ(got, want);
+    EXPECT_NE(got, filled({256, 256}, false, QTransform(), leading(taken + 1), QBrush(Qt::white)));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <random>
 
 using namespace VRO::MeshLineArt;
 using namespace VRO::testing;
@@ -552,4 +553,82 @@ TEST(HiddenLine, OccluderOfManyLargeOverlappingTrianglesStaysWithinItsCellEntrie
     EXPECT_TRUE(occluder.occluded(100, 100, 4998.5));
     EXPECT_FALSE(occluder.occluded(100, 100, 5000));
     EXPECT_FALSE(occluder.occluded(900, 900, -1)) << "beyond the hypotenuse";
+}
+
+// A cell lists its triangles highest first and a query stops at the first
+// that cannot reach above its point: it must answer as testing every
+// triangle of the cell does, on stacks, slopes, slivers and a far triangle
+// that makes the grid coarse, at corners, on edges and just past them, and
+// at depths on either side of the faces' own.
+TEST(HiddenLine, OccluderAnswersAsEveryTriangleOfTheCellWould)
+{
+    Soup soup;
+    for (int k = 0; k < 12; ++k)
+        addQuad(soup, {0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5});
+    for (int k = 0; k < 6; ++k)
+        addQuad(soup, {0.1 * k, 0, k}, {0.1 * k + 0.5, 0, k}, {0.1 * k + 0.5, 1, k}, {0.1 * k, 1, k});
+    addTri(soup, {0, 0, -3}, {1, 0, 7}, {0, 1, 2});
+    addTri(soup, {0.2, 0.2, 1e6}, {0.9, 0.3, -1e6}, {0.4, 0.8, 3});
+    addTri(soup, {0, 0, 4}, {1, 1, 6}, {0.5, 0.5 + 1e-11, 9});
+    addTri(soup, {0.3, 0.3, 1e-310}, {0.6, 0.3, 0}, {0.3, 0.6, 5e-324});
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 300; ++k) {
+        const glm::dvec3 a(unit(random), unit(random), 8 * unit(random) - 2);
+        addTri(soup, a, a + glm::dvec3(0.3 * unit(random), 0.05 * unit(random), unit(random) - 0.5),
+               a + glm::dvec3(0.05 * unit(random), 0.3 * unit(random), unit(random) - 0.5));
+    }
+    addTri(soup, {40, 40, 0}, {41, 40, 0}, {40, 41, 0});
+
+    struct Probe
+    {
+        double x, y, z;
+    };
+    std::vector<Probe> probes;
+    const auto around = [&](double x, double y, double z) {
+        for (const double dz : {0.0, -1e-12, 1e-12, -1e-6, 1e-6, -0.5, 0.5})
+            probes.push_back({x, y, z + dz});
+        probes.push_back({x, y, std::nextafter(z, -1e300)});
+        probes.push_back({x, y, std::nextafter(z, 1e300)});
+    };
+    for (std::size_t t = 0; t + 2 < soup.size(); t += 3) {
+        const glm::dvec3 &a = soup[t], &b = soup[t + 1], &c = soup[t + 2];
+        for (const glm::dvec3 &p : {a, b, c, (a + b) * 0.5, (b + c) * 0.5, (a + b + c) / 3.0})
+            around(p.x, p.y, p.z);
+        // Just past an edge from its middle, by less and more than the
+        // edge tolerance, and just past each corner, where a sloped face
+        // reaches a little above its highest corner.
+        const glm::dvec3 m = (a + b) * 0.5, out = m - (c - m);
+        for (const double f : {1e-10, 1e-9, 1e-8})
+            around(m.x + (out.x - m.x) * f, m.y + (out.y - m.y) * f, std::max({a.z, b.z, c.z}));
+        const glm::dvec3 centre = (a + b + c) / 3.0;
+        for (const glm::dvec3 &corner : {a, b, c})
+            for (const double f : {1e-10, 1e-9, 2e-9}) {
+                const glm::dvec3 past = corner + (corner - centre) * f;
+                around(past.x, past.y, corner.z);
+            }
+    }
+    for (int k = 0; k < 2000; ++k)
+        probes.push_back({unit(random), unit(random), 8 * unit(random) - 2});
+
+    for (const double tolerance : {0.0, 0.01}) {
+        SCOPED_TRACE(tolerance);
+        const ProjectedOccluder occluder(soup, tolerance);
+        ASSERT_GT(occluder.columns, 1);
+        int hidden = 0;
+        int stoppedEarly = 0;
+        for (const Probe &p : probes) {
+            const std::vector<int> *cell = occluder.cellAt(p.x, p.y);
+            bool anyInCell = false;
+            if (cell)
+                for (const int t : *cell)
+                    anyInCell = anyInCell || occluder.occludes(t, p.x, p.y, tolerance + p.z);
+            ASSERT_EQ(occluder.occluded(p.x, p.y, p.z), anyInCell) << p.x << " " << p.y << " " << p.z;
+            hidden += anyInCell;
+            stoppedEarly += cell && !cell->empty() && occluder.tops[std::size_t(cell->back())] <= tolerance + p.z;
+        }
+        EXPECT_GT(hidden, 1000);
+        EXPECT_GT(int(probes.size()) - hidden, 1000);
+        EXPECT_GT(stoppedEarly, 1000);
+    }
 }
