@@ -21,7 +21,7 @@ echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for i in $(seq "$pairs"); do
     "$floor" "$src" | awk '{ print "floor", $2 }'
     start=$(date +%s%N)
-    HOME=$work/home XDG_CONFIG_HOME=$work/home XDG_DATA_HOME=$work/home XDG_CACHE_HOME=$work/home \
+    QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/home XDG_DATA_HOME=$work/home XDG_CACHE_HOME=$work/home \
         "$build/app/Tarnwick" --gdtf-to-library "$src" --out-db "$work/lib$i/lib.db" >"$work/out$i" 2>&1 \
         || { echo "batch import failed:" >&2; tail "$work/out$i" >&2; exit 1; }
     end=$(date +%s%N)
