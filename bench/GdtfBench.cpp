@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -195,31 +196,45 @@ BENCHMARK(BM_ZlibPlusBareXml)->Unit(benchmark::kMillisecond);
 // A UV sphere of `rings` × 2·`rings` quads with normals, squashed to the
 // half-sizes given: thousands of triangles from a few dozen rings, as the
 // bodies, yokes and heads of real fixtures have.
-QByteArray glbSphere(int rings, float sx, float sy, float sz)
+struct Sphere
 {
-    const int segs = 2 * rings;
+    int rings = 0;
+    int segs = 0;
     std::vector<float> pos;
     std::vector<float> nrm;
     std::vector<std::uint32_t> idx;
+};
+
+Sphere sphere(int rings, float sx, float sy, float sz)
+{
+    Sphere m;
+    m.rings = rings;
+    m.segs = 2 * rings;
     for (int r = 0; r <= rings; ++r) {
         const double v = M_PI * r / rings;
-        for (int s = 0; s <= segs; ++s) {
-            const double u = 2 * M_PI * s / segs;
+        for (int s = 0; s <= m.segs; ++s) {
+            const double u = 2 * M_PI * s / m.segs;
             const float n[3] = {float(std::sin(v) * std::cos(u)), float(std::sin(v) * std::sin(u)), float(std::cos(v))};
-            pos.insert(pos.end(), {n[0] * sx, n[1] * sy, n[2] * sz});
-            nrm.insert(nrm.end(), n, n + 3);
+            m.pos.insert(m.pos.end(), {n[0] * sx, n[1] * sy, n[2] * sz});
+            m.nrm.insert(m.nrm.end(), n, n + 3);
         }
     }
     for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segs; ++s) {
-            const std::uint32_t a = std::uint32_t(r * (segs + 1) + s), b = a + std::uint32_t(segs + 1);
-            idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+        for (int s = 0; s < m.segs; ++s) {
+            const std::uint32_t a = std::uint32_t(r * (m.segs + 1) + s), b = a + std::uint32_t(m.segs + 1);
+            m.idx.insert(m.idx.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
-    const int verts = int(pos.size() / 3);
-    QByteArray bin(reinterpret_cast<const char *>(pos.data()), qsizetype(pos.size() * 4));
-    bin += QByteArray(reinterpret_cast<const char *>(nrm.data()), qsizetype(nrm.size() * 4));
-    bin += QByteArray(reinterpret_cast<const char *>(idx.data()), qsizetype(idx.size() * 4));
-    const qsizetype posBytes = qsizetype(pos.size() * 4);
+    return m;
+}
+
+QByteArray glbSphere(int rings, float sx, float sy, float sz)
+{
+    const Sphere m = sphere(rings, sx, sy, sz);
+    const int verts = int(m.pos.size() / 3);
+    QByteArray bin(reinterpret_cast<const char *>(m.pos.data()), qsizetype(m.pos.size() * 4));
+    bin += QByteArray(reinterpret_cast<const char *>(m.nrm.data()), qsizetype(m.nrm.size() * 4));
+    bin += QByteArray(reinterpret_cast<const char *>(m.idx.data()), qsizetype(m.idx.size() * 4));
+    const qsizetype posBytes = qsizetype(m.pos.size() * 4);
     const QByteArray json =
         QStringLiteral(
             "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
@@ -232,12 +247,51 @@ QByteArray glbSphere(int rings, float sx, float sy, float sz)
             .arg(bin.size())
             .arg(posBytes)
             .arg(2 * posBytes)
-            .arg(qsizetype(idx.size() * 4))
+            .arg(qsizetype(m.idx.size() * 4))
             .arg(verts)
             .arg(-sx).arg(-sy).arg(-sz).arg(sx).arg(sy).arg(sz)
-            .arg(qsizetype(idx.size()))
+            .arg(qsizetype(m.idx.size()))
             .toUtf8();
     return glbContainer(json, bin);
+}
+
+QByteArray chunk3ds(quint16 id, const QByteArray &body)
+{
+    QByteArray c(6, '\0');
+    qToLittleEndian<quint16>(id, c.data());
+    qToLittleEndian<quint32>(quint32(6 + body.size()), c.data() + 2);
+    return c + body;
+}
+
+// The same sphere as an older fixture file's 3DS model: one object per band
+// of rings, as the format counts vertices and faces in 16 bits.
+QByteArray tdsSphere(int rings, float sx, float sy, float sz)
+{
+    const Sphere m = sphere(rings, sx, sy, sz);
+    const int row = m.segs + 1;
+    const int bandRings = std::max(1, std::min(65535 / row - 1, 65535 / (2 * m.segs)));
+    QByteArray editor = chunk3ds(0x3D3E, QByteArray("\3\0\0\0", 4));
+    for (int r0 = 0, band = 0; r0 < rings; r0 += bandRings, ++band) {
+        const int r1 = std::min(rings, r0 + bandRings);
+        const int verts = (r1 - r0 + 1) * row;
+        QByteArray v(2 + 12 * verts, '\0');
+        qToLittleEndian<quint16>(quint16(verts), v.data());
+        std::memcpy(v.data() + 2, m.pos.data() + std::size_t(r0) * row * 3, std::size_t(12 * verts));
+        const int faces = 2 * (r1 - r0) * m.segs;
+        QByteArray f(2 + 8 * faces, '\0');
+        qToLittleEndian<quint16>(quint16(faces), f.data());
+        const std::uint32_t first = std::uint32_t(r0 * row);
+        const std::uint32_t *idx = m.idx.data() + std::size_t(r0) * m.segs * 6;
+        for (int t = 0; t < faces; ++t) {
+            char *at = f.data() + 2 + 8 * t;
+            for (int k = 0; k < 3; ++k)
+                qToLittleEndian<quint16>(quint16(idx[3 * t + k] - first), at + 2 * k);
+            qToLittleEndian<quint16>(7, at + 6);
+        }
+        const QByteArray name = "band" + QByteArray::number(band) + '\0';
+        editor += chunk3ds(0x4000, name + chunk3ds(0x4100, chunk3ds(0x4110, v) + chunk3ds(0x4120, f)));
+    }
+    return chunk3ds(0x4D4D, chunk3ds(0x0002, QByteArray("\3\0\0\0", 4)) + chunk3ds(0x3D3D, editor));
 }
 
 QByteArray pngOf(const QImage &image)
@@ -362,8 +416,9 @@ QByteArray topViewSvg(int i)
 }
 
 // A fixture file as real ones are: a description of tens to hundreds of KB,
-// thumbnails, gobo images and four models of some thousands of triangles
-// each, deflated; sizes vary from file to file over about 0.3 to 3 MB.
+// thumbnails, gobo images and four models of some thousands to some tens of
+// thousands of triangles each, deflated; every third file is an older one
+// whose models are 3DS. Sizes spread over the files from about 0.1 to 5 MB.
 QByteArray realisticGdtf(int i)
 {
     vro_zip::Writer writer;
@@ -373,23 +428,34 @@ QByteArray realisticGdtf(int i)
                    std::uint64_t(stored.size()), vro_zip::crc32(data.constData(), std::uint64_t(data.size())),
                    std::uint32_t(data.size()));
     };
-    const int wheels = 1 + i % 3;
-    const int slotCount = 6 + i % 5;
-    add("description.xml", fixtureDescription(i, 2 + i % 4, 20 + (i * 13) % 60, 12 + (i * 7) % 36, wheels, slotCount), true);
+    // From 0 (an LED par) to 1 (a large moving head), in no order of i.
+    const double size = double((i * 7) % 36) / 35.0;
+    const int wheels = size < 0.3 ? 1 : 1 + i % 3;
+    const int slotCount = 3 + int(size * 8);
+    add("description.xml",
+        fixtureDescription(i, 1 + int(size * 4), 12 + int(size * 60) + (i * 13) % 10, 4 + int(size * 40), wheels,
+                           slotCount),
+        true);
     add("thumbnail.png", goboPng(128, unsigned(i) * 977u), false);
     add("thumbnail.svg", topViewSvg(i), true);
     for (int w = 0; w < wheels; ++w)
         for (int s = 0; s < slotCount; ++s)
             add("wheels/gobo" + std::to_string(w) + "_" + std::to_string(s) + ".png",
-                goboPng(128 + 64 * ((i + s) % 3), unsigned(i * 131 + w * 17 + s)), false);
+                goboPng(96 + 64 * ((i + s) % 3) + int(size * 64), unsigned(i * 131 + w * 17 + s)), false);
     // Each file's models are its own: no conversion is shared across files.
     const float k = 1.f + 0.001f * float(i);
-    // Every fifth file is a large fixture with fine meshes.
-    const int rings = (i % 5 == 4 ? 90 : 16) + (i * 11) % 40;
-    add("models/gltf/base.glb", glbSphere(rings, 0.2f * k, 0.15f * k, 0.075f * k), true);
-    add("models/gltf/yoke.glb", glbSphere(rings / 2 + 8, 0.17f * k, 0.05f * k, 0.2f * k), true);
-    add("models/gltf/head.glb", glbSphere(rings + 8, 0.15f * k, 0.15f * k, 0.22f * k), true);
-    add("models/gltf/cell.glb", glbSphere(6, 0.015f * k, 0.015f * k, 0.005f * k), true);
+    const int rings = 10 + int(size * size * 225) + (i * 11) % 7;
+    const bool tds = i % 3 == 2;
+    const auto model = [&](const std::string &name, int modelRings, float sx, float sy, float sz) {
+        if (tds)
+            add("models/3ds/" + name + ".3ds", tdsSphere(modelRings, sx * k, sy * k, sz * k), true);
+        else
+            add("models/gltf/" + name + ".glb", glbSphere(modelRings, sx * k, sy * k, sz * k), true);
+    };
+    model("base", rings, 0.2f, 0.15f, 0.075f);
+    model("yoke", rings / 2 + 8, 0.17f, 0.05f, 0.2f);
+    model("head", rings + 8, 0.15f, 0.15f, 0.22f);
+    model("cell", 6, 0.015f, 0.015f, 0.005f);
     std::vector<std::uint8_t> out;
     writer.finish(out);
     return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
@@ -400,14 +466,18 @@ enum Corpus { Tiny = 0, Realistic = 1 };
 // A folder of `files` fixture files, written once per process and read by
 // both benches. The tiny corpus (one twelve-triangle box and a few lines of
 // description a file) shows fixed costs per file; the realistic one is what
-// users import (see realisticGdtf).
+// users import (see realisticGdtf). With VRO_BENCH_GDTF_DIR set the folders
+// are written there and kept, for programs outside the bench to read.
 const QString &batchFolder(int files, int corpus)
 {
     static QTemporaryDir dir;
+    static const QString root = qEnvironmentVariableIsEmpty("VRO_BENCH_GDTF_DIR")
+                                    ? dir.path()
+                                    : qEnvironmentVariable("VRO_BENCH_GDTF_DIR");
     static QHash<QPair<int, int>, QString> made;
     if (const auto it = made.constFind({files, corpus}); it != made.constEnd())
         return *it;
-    const QString src = dir.path() + QStringLiteral("/src%1-%2").arg(files).arg(corpus);
+    const QString src = root + QStringLiteral("/src%1-%2").arg(files).arg(corpus);
     QDir().mkpath(src);
     for (int i = 0; i < files; ++i) {
         QFile f(src + QStringLiteral("/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));

@@ -1,3 +1,4 @@
+#include "exchange/gdtf/ContentHash.h"
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfLibraryRows.h"
@@ -6,7 +7,6 @@
 #include "platform/files/PlainFile.h"
 #include "storage/UserLibraryStore.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -118,7 +118,7 @@ public:
             return;
         }
         const QByteArray key = job.contentKey.isEmpty()
-                                   ? QCryptographicHash::hash(job.bytes, QCryptographicHash::Sha256)
+                                   ? sha256(job.bytes)
                                    : job.contentKey;
         const Consumer consumer{job.assetId, job.meshKey};
         const auto done = m_done.constFind(key);

@@ -2,6 +2,7 @@
 
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GlbCheck.h"
+#include "mesh/model/MeshWorker.h"
 #include "exchange/gdtf/GdtfArchive.h"
 #include "exchange/gdtf/GdtfInternal.h"
 
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <vector>
 
 namespace VRO {
 
@@ -413,8 +416,7 @@ GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHas
     for (GeoPart &part : f.parts) {
         if (part.modelFile.isEmpty())
             continue;
-        auto it = loaded.constFind(part.modelFile);
-        if (it == loaded.constEnd()) {
+        if (!loaded.contains(part.modelFile)) {
             LoadedMesh m;
             refusal.clear();
             m.bytes = unpack("models/gltf/" + part.modelFile + ".glb");
@@ -435,7 +437,21 @@ GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHas
             }
             if (m.bytes.isEmpty() && !refusal.isEmpty())
                 f.modelRefusals.insert(part.modelFile, refusal);
-            if (convert3ds && m.format == QLatin1String("3ds")) {
+            loaded.insert(part.modelFile, m);
+        }
+    }
+    if (convert3ds) {
+        // Each 3DS model converts in a converter process of its own, which
+        // mostly waits: a fixture's models convert side by side, as many at
+        // once as converters may run, each as it would alone.
+        std::vector<LoadedMesh *> tds;
+        for (LoadedMesh &m : loaded)
+            if (m.format == QLatin1String("3ds"))
+                tds.push_back(&m);
+        std::atomic<std::size_t> next{0};
+        const auto convertRest = [&tds, &next] {
+            for (std::size_t k; (k = next.fetch_add(1)) < tds.size();) {
+                LoadedMesh &m = *tds[k];
                 const QByteArray glb = AssimpConverter::toGlb(m.bytes, QStringLiteral("3ds"), 1.0);
                 if (!glb.isEmpty()) {
                     m.bytes = glb;
@@ -443,11 +459,22 @@ GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHas
                     m.converted = true;
                 }
             }
-            it = loaded.insert(part.modelFile, m);
-        }
-        part.meshBytes = it->bytes;
-        part.meshFormat = it->format;
-        part.meshConverted = it->converted;
+        };
+        std::vector<std::future<void>> helpers;
+        for (std::size_t h = 1; h < std::min<std::size_t>(tds.size(), MeshWorker::kConvertersAtOnce); ++h)
+            helpers.push_back(std::async(std::launch::async, convertRest));
+        convertRest();
+        // What a helper threw is thrown here, once all have finished.
+        for (std::future<void> &helper : helpers)
+            helper.get();
+    }
+    for (GeoPart &part : f.parts) {
+        if (part.modelFile.isEmpty())
+            continue;
+        const LoadedMesh &m = *loaded.constFind(part.modelFile);
+        part.meshBytes = m.bytes;
+        part.meshFormat = m.format;
+        part.meshConverted = m.converted;
     }
 
     if (gdtfMeshDiagEnabled()) {

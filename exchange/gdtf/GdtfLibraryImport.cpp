@@ -1,3 +1,4 @@
+#include "exchange/gdtf/ContentHash.h"
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfLibraryRows.h"
@@ -98,7 +99,7 @@ QString GdtfLibraryImporter::libraryId(const GdtfImporter::GdtfFixture &f)
 
 QString GdtfLibraryImporter::sourceSignature(const QByteArray &bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(sha256(bytes).toHex());
 }
 
 QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QString &format)
@@ -234,7 +235,7 @@ QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixt
 {
     QHash<QString, QByteArray> keys;
     forEachMeshToConvert(fixture, [&](const GdtfImporter::GeoPart &p, const QString &) {
-        keys.insert(p.modelFile, QCryptographicHash::hash(p.meshBytes, QCryptographicHash::Sha256));
+        keys.insert(p.modelFile, sha256(p.meshBytes));
     });
     return keys;
 }

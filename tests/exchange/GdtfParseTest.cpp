@@ -3,6 +3,7 @@
 #include "exchange/gdtf/GdtfArchive.h"
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfInternal.h"
+#include "mesh/model/AssimpConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using namespace vro_test;
 using VRO::GdtfImporter;
+using VRO::AssimpConverter;
 
 namespace {
 
@@ -147,6 +149,51 @@ TEST(GdtfParseTest, MeshSources)
 }
 
 // Damaged and hostile archives and descriptions.
+// A fixture's 3DS models convert side by side: each part holds what
+// converting its own model alone gives, whether it converted or failed.
+TEST(GdtfParseTest, EachThreeDsModelConvertsAsItWouldAlone)
+{
+    const QByteArray gdtf = gdtfFixture("many_3ds.gdtf");
+    const auto raw = GdtfImporter::parse(gdtf, nullptr, false);
+    const auto converted = GdtfImporter::parse(gdtf, nullptr, true);
+    ASSERT_TRUE(raw.ok);
+    ASSERT_TRUE(converted.ok);
+    ASSERT_EQ(converted.parts.size(), raw.parts.size());
+    int glbs = 0, failures = 0;
+    QHash<QString, const char *> buffers;
+    for (qsizetype i = 0; i < raw.parts.size(); ++i) {
+        const GdtfImporter::GeoPart &in = raw.parts[i];
+        const GdtfImporter::GeoPart &out = converted.parts[i];
+        SCOPED_TRACE(out.name.toStdString());
+        ASSERT_FALSE(in.meshBytes.isEmpty());
+        if (in.meshFormat == QLatin1String("glb")) {
+            EXPECT_EQ(out.meshBytes, in.meshBytes);
+            EXPECT_FALSE(out.meshConverted);
+            continue;
+        }
+        ASSERT_EQ(in.meshFormat, "3ds");
+        const QByteArray alone = AssimpConverter::toGlb(in.meshBytes, QStringLiteral("3ds"), 1.0);
+        if (alone.isEmpty()) {
+            ++failures;
+            EXPECT_EQ(out.meshBytes, in.meshBytes);
+            EXPECT_EQ(out.meshFormat, "3ds");
+            EXPECT_FALSE(out.meshConverted);
+        } else {
+            ++glbs;
+            EXPECT_EQ(out.meshBytes, alone);
+            EXPECT_EQ(out.meshFormat, "glb");
+            EXPECT_TRUE(out.meshConverted);
+        }
+        // One model, one conversion: its parts share the buffer.
+        const char *buffer = buffers.value(out.modelFile, out.meshBytes.constData());
+        EXPECT_EQ(out.meshBytes.constData(), buffer);
+        buffers.insert(out.modelFile, buffer);
+    }
+    // Four models converted (one of them placed twice), one failed.
+    EXPECT_EQ(glbs, 5);
+    EXPECT_EQ(failures, 1);
+}
+
 TEST(GdtfParseTest, DamagedAndHostileInput)
 {
     const QString notZip = QStringLiteral("Not a valid GDTF (ZIP) archive.");

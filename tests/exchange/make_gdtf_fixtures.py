@@ -149,6 +149,19 @@ gdtf("head.gdtf", desc_head, {"thumbnail.svg": SVG, "thumbnail.png": PNG, "model
 desc_head2 = description(models=head_models, geometries=head_geo, modes=head_modes, revision="second")
 gdtf("head_rev2.gdtf", desc_head2, {"thumbnail.svg": SVG, "models/gltf/base.glb": glb_box(0.2, 0.1, 0.31)})
 gdtf("head_3ds.gdtf", desc_head, {"thumbnail.svg": SVG, "models/3ds/base.3ds": tds_box(0.2, 0.1, 0.3)})
+# Several 3DS models of their own sizes, one used twice, one glTF among them
+# and one whose chunks stop short of what they declare.
+many_models = "".join('<Model Name="M%d" Length="0.2" Width="0.2" Height="0.2" PrimitiveType="Undefined" File="m%d"/>'
+                      % (i, i) for i in range(6))
+many_geo = ('<Geometry Name="Body" Model="M0" Position="%s">' % IDENT
+            + "".join('<Geometry Name="G%d" Model="M%d" Position="%s"/>' % (i, i, pos(x=0.3 * i)) for i in range(1, 6))
+            + '<Geometry Name="Twin" Model="M0" Position="%s"/></Geometry>' % pos(y=0.5))
+desc_many = description(name="Many", long_name="Many", type_id="00000000-0000-0000-0000-000000000004",
+                        models=many_models, geometries=many_geo, modes=mode("M", "Body", [channel("1", "Body")]))
+many_files = {"models/3ds/m%d.3ds" % i: tds_box(0.1 + 0.05 * i, 0.1, 0.2 - 0.02 * i) for i in range(4)}
+many_files["models/3ds/m4.3ds"] = chunk(0x4D4D, chunk(0x3D3D, b""))[:-2] + struct.pack("<I", 9000)
+many_files["models/gltf/m5.glb"] = glb_box(0.05, 0.05, 0.05)
+gdtf("many_3ds.gdtf", desc_many, many_files)
 
 # No meshes at all, only a primitive; with an SVG symbol.
 prim_models = '<Model Name="Box" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined"/>'

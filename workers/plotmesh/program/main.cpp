@@ -91,10 +91,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     try {
+        // Writing a GLB reads no images and draws nothing: the platform the
+        // asset import needs is not started for it.
+        if (glb) {
+            QCoreApplication app(argc, argv);
+            return convertToGlb(QCoreApplication::arguments());
+        }
         QGuiApplication app(argc, argv);
         const QStringList args = QCoreApplication::arguments();
-        if (glb)
-            return convertToGlb(args);
         if (const QString why = VRO::InProcessConverter::importHere(args[2], args[3]); !why.isEmpty())
             return fail(why);
         return 0;
