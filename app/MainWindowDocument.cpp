@@ -18,6 +18,7 @@
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/organisation/ProceduralActor.h"
 #include "scene/data/document/Scene.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/paperwork/TextScale.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
@@ -45,14 +46,18 @@ bool isDesignContainer(const DocumentObject *object)
 GeneralSceneDescription *ensureDesignContainer(Document *document)
 {
     // One walk finds the model space or, should there be none, what the new
-    // one takes: each walk over a large drawing reads every object afresh.
+    // one takes: each walk over a large drawing reads every object afresh,
+    // so classes are told apart once per class met, not cast per object.
+    // Only scene objects can be members.
     auto created = std::make_unique<GeneralSceneDescription>();
+    ClassKinds<2> kinds({&GeneralSceneDescription::staticMetaObject, &SceneObject::staticMetaObject});
     std::vector<DocumentObject *> members;
     members.reserve(document->objects().size());
     for (const auto &object : document->objects()) {
-        if (isDesignContainer(object.get()))
+        const unsigned kind = kinds.of(object.get());
+        if ((kind & ClassKinds<2>::bit(0)) && isDesignContainer(object.get()))
             return static_cast<GeneralSceneDescription *>(object.get());
-        if (created->acceptsMember(object.get()))
+        if ((kind & ClassKinds<2>::bit(1)) && created->acceptsMember(object.get()))
             members.push_back(object.get());
     }
     created->setLabel(QStringLiteral("Model"));

@@ -1,5 +1,5 @@
-// Opening a large drawing into the main window, and switching tabs between
-// two large drawings.
+// Opening a large drawing into the main window, switching tabs between two
+// large drawings, and the program's start to its first painted frame.
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -10,8 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace VRO;
 
@@ -33,6 +39,24 @@ void ensureApplication()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
         registerDocumentTypes();
     }
+}
+
+// Shows the window and runs the event loop until it reports it is ready,
+// at most 10 s.
+void showUntilReady(MainWindow &window)
+{
+    bool ready = false;
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::ready, &loop, [&] {
+        ready = true;
+        loop.quit();
+    });
+    window.show();
+    if (!ready) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QApplication::processEvents();
 }
 
 // A drawing of `count` objects saved in a folder of its own, made once.
@@ -75,8 +99,9 @@ void BM_OpenFile100k(benchmark::State &state)
         state.PauseTiming();
         auto window = std::make_unique<MainWindow>();
         window->benchMode = true;
-        window->show();
-        QApplication::processEvents();
+        // A user opens into a window that is up: its first frames, the
+        // default layout and the 3D warm-up are not the open's.
+        showUntilReady(*window);
         state.ResumeTiming();
         if (!window->openFile(drawing.file, false)) {
             state.SkipWithError("open failed");
@@ -122,5 +147,80 @@ void BM_TabSwitch50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+#ifdef VRO_TARNWICK_PATH
+// Tarnwick started as a user starts it after the welcome note was put away
+// for good: a fresh home, so the example drawing opens, timed from the start
+// of the process to the design canvas's first painted frame, which the
+// lifecycle log reports as "startup: ready (painted)". Needs a display
+// (DISPLAY, an Xvfb of one's own). VRO_BENCH_TARNWICK names another build
+// of the program, to time two side by side.
+void BM_StartToFirstFrame(benchmark::State &state)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs DISPLAY");
+        return;
+    }
+    const QByteArray painted = "startup: ready (painted)";
+    double sinceMain = 0;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        const QString config = home.filePath(QStringLiteral("config"));
+        QDir().mkpath(config + QStringLiteral("/Tarnwick/Tarnwick"));
+        QFile ini(config + QStringLiteral("/Tarnwick/Tarnwick/config.ini"));
+        if (!ini.open(QIODevice::WriteOnly) || ini.write("[Disclaimer]\ndismissedVersion=1\n") < 0) {
+            state.SkipWithError("cannot write the configuration");
+            return;
+        }
+        ini.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        // What the other benches of this program set for themselves.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("VRO_NO_LEARNED_PROGRESS"));
+        env.remove(QStringLiteral("VRO_BENCH_TARNWICK"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setStandardErrorFile(QProcess::nullDevice());
+
+        QElapsedTimer clock;
+        clock.start();
+        program.start(qEnvironmentVariableIsEmpty("VRO_BENCH_TARNWICK") ? QStringLiteral(VRO_TARNWICK_PATH)
+                                                                       : qEnvironmentVariable("VRO_BENCH_TARNWICK"),
+                      QStringList());
+        QByteArray out;
+        qsizetype line = -1;
+        while ((line = out.indexOf(painted)) < 0 && program.state() != QProcess::NotRunning
+               && clock.elapsed() < 60000) {
+            program.waitForReadyRead(100);
+            out += program.readAllStandardOutput();
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (line >= 0) {
+            // "[lifecycle] T+<ms>ms  startup: ready (painted)": the clock of main().
+            const qsizetype from = out.lastIndexOf("T+", line);
+            if (from >= 0)
+                sinceMain += out.mid(from + 2, out.indexOf("ms", from) - from - 2).trimmed().toDouble();
+        }
+        program.terminate();
+        if (!program.waitForFinished(20000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        if (line < 0) {
+            state.SkipWithError("no first painted frame");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["main_ms"] = sinceMain / double(state.iterations());
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 } // namespace

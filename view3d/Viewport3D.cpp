@@ -7,6 +7,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/MeshPartClassification.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
@@ -1006,11 +1007,17 @@ bool Viewport3D::modelHeavyForWarmBake() const
 {
     if (!m_document)
         return false;
+    // Each document change walks the whole drawing: the class is looked up
+    // once per class met instead of two casts per object.
+    ClassKinds<2> carrierKinds({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
     int carriers = 0;
     for (const auto &owned : m_document->objects()) {
-        const DocumentObject *object = owned.get();
-        const auto *mesh = qobject_cast<const SceneObject3D *>(object);
-        const auto *equipment = qobject_cast<const EquipmentObject *>(object);
+        DocumentObject *object = owned.get();
+        const unsigned kinds = carrierKinds.of(object);
+        if (!kinds)
+            continue;
+        const auto *mesh = kinds & ClassKinds<2>::bit(0) ? ClassKinds<2>::as<const SceneObject3D>(object) : nullptr;
+        const auto *equipment = kinds & ClassKinds<2>::bit(1) ? ClassKinds<2>::as<const EquipmentObject>(object) : nullptr;
         if ((mesh && !mesh->meshAssetId().isEmpty()) || (equipment && !equipment->model3DAssetId().isEmpty()))
             if (++carriers > 24)
                 return true;

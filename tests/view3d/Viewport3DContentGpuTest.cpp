@@ -711,22 +711,36 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
         const char *what;
         int models;
         int meshModels;
+        int planObjects; // between the models, of classes that carry none
         bool neverShown;
         bool heavy;
         bool scheduled;
     } cases[] = {
-        {"no models", 0, 0, false, false, true},
-        {"24 models", 20, 4, false, false, true},
-        {"25 models", 20, 5, false, true, false},
-        {"never on screen", 0, 0, true, false, false},
+        {"no models", 0, 0, 0, false, false, true},
+        {"24 models", 20, 4, 0, false, false, true},
+        {"25 models", 20, 5, 0, false, true, false},
+        {"24 models among plan objects", 20, 4, 3, false, false, true},
+        {"25 models among plan objects", 20, 5, 3, false, true, false},
+        {"never on screen", 0, 0, 0, true, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ProviderHarness h;
-        for (int i = 0; i < c.models; ++i)
+        const auto addPlanObjects = [&] {
+            for (int i = 0; i < c.planObjects; ++i) {
+                h.add<RectangleObject>();
+                h.add<EquipmentObject>(); // equipment without a model
+                h.add<SceneObject3D>()->setMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+            }
+        };
+        for (int i = 0; i < c.models; ++i) {
             h.add<EquipmentObject>()->setModel3DAssetId(QStringLiteral("model"));
-        for (int i = 0; i < c.meshModels; ++i)
+            addPlanObjects();
+        }
+        for (int i = 0; i < c.meshModels; ++i) {
             h.add<SceneObject3D>()->setMeshAssetId(QStringLiteral("mesh"));
+            addPlanObjects();
+        }
         h.add<SceneObject3D>()->setMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}); // a mesh of its own: no model
         Viewport3D view;
         view.setAttribute(Qt::WA_DontShowOnScreen, c.neverShown);
