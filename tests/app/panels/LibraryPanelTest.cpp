@@ -70,6 +70,17 @@ LibraryItem item(const char *source, const char *name, const char *folder = "", 
     return made;
 }
 
+// The grid's orders as their plain definition: the mode's number first,
+// largest first, then the folded name; stable.
+void plainSort(QList<LibraryItem> &items, int mode)
+{
+    std::stable_sort(items.begin(), items.end(), [mode](const LibraryItem &a, const LibraryItem &b) {
+        const std::uint32_t x = mode == 1 ? a.modified : mode == 2 ? a.quantity : 0;
+        const std::uint32_t y = mode == 1 ? b.modified : mode == 2 ? b.quantity : 0;
+        return x != y ? x > y : a.name.toCaseFolded() < b.name.toCaseFolded();
+    });
+}
+
 QStringList captions(const QListWidget *grid)
 {
     QStringList names;
@@ -420,11 +431,7 @@ TEST(LibraryPanel, SortOrdersAreStableWithTheirTieBreaks)
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         QList<LibraryItem> expected = many;
-        std::stable_sort(expected.begin(), expected.end(), [mode](const LibraryItem &a, const LibraryItem &b) {
-            const std::uint32_t x = mode == 1 ? a.modified : mode == 2 ? a.quantity : 0;
-            const std::uint32_t y = mode == 1 ? b.modified : mode == 2 ? b.quantity : 0;
-            return x != y ? x > y : a.name.toCaseFolded() < b.name.toCaseFolded();
-        });
+        plainSort(expected, mode);
         QStringList want;
         for (const LibraryItem &i : expected)
             want << i.id;
@@ -527,11 +534,7 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
             if (panel.passesPills(item) && query.matches(item, type ? type->label : QString()))
                 kept << item;
         }
-        std::stable_sort(kept.begin(), kept.end(), [mode](const LibraryItem &a, const LibraryItem &b) {
-            const std::uint32_t x = mode == 1 ? a.modified : mode == 2 ? a.quantity : 0;
-            const std::uint32_t y = mode == 1 ? b.modified : mode == 2 ? b.quantity : 0;
-            return x != y ? x > y : a.name.toCaseFolded() < b.name.toCaseFolded();
-        });
+        plainSort(kept, mode);
         QStringList rows;
         for (const LibraryItem &item : kept)
             if (const LibrarySource *owner = panel.librarySource(item.sourceId))
