@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,8 @@ struct GridListing
     {
         const LibraryItem *item;
         const ContentTypeDescriptor *type;
+        const QList<LibraryItem> *listing;
+        qsizetype at;
     };
     std::vector<QList<LibraryItem>> held;
     std::vector<Kept> kept;
@@ -229,12 +232,13 @@ void LibraryPanel::listItems(GridListing &listing) const
     const bool onlyInUse = inUse && inUse->isChecked();
     const bool onlyUnused = unused && unused->isChecked();
     for (const QList<LibraryItem> &items : listing.held) {
-        for (const LibraryItem &item : items) {
+        for (qsizetype at = 0; at < items.size(); ++at) {
+            const LibraryItem &item = items.at(at);
             const TypeMemo::Seen &type = typesSeen.find(item);
             if (!type.passesTypes || (onlyInUse && item.quantity == 0) || (onlyUnused && item.quantity != 0))
                 continue;
             if (query.matches(item, type.descriptor ? type.descriptor->label : QString()))
-                listing.kept.push_back({&item, type.descriptor});
+                listing.kept.push_back({&item, type.descriptor, &items, at});
         }
     }
 }
@@ -252,25 +256,44 @@ void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 
 namespace {
 
+// What the tiles of one source and content type show alike, made once per
+// population instead of copied into every tile.
+struct TileLook
+{
+    TileLook(const ContentTypeDescriptor *type, QString sourceName)
+        : sourceName(std::move(sourceName)), typed(type != nullptr)
+    {
+        if (type) {
+            typeLabel = type->label;
+            typeColour = type->defaultColour;
+            glyph = type->glyph;
+        }
+    }
+    QString sourceName;
+    QString typeLabel;
+    QColor typeColour;
+    QIcon glyph;
+    bool typed;
+};
+
 // An asset tile answers its roles from the item it shows and writes its
 // tooltip when that is first asked for: storing a value per role, and
 // formatting local times, for thousands of tiles per keystroke would cost
-// more than the rest of the population.
+// more than the rest of the population. The item is read where its
+// source's list holds it, which the tile shares, rather than copied.
 class AssetTile : public QListWidgetItem
 {
 public:
     // Told apart from folder and request tiles without asking for roles.
     static constexpr int k_type = QListWidgetItem::UserType + 1;
 
-    AssetTile(LibraryItem shown, const ContentTypeDescriptor *type, QString sourceName)
-        : QListWidgetItem(nullptr, k_type), item(std::move(shown)), sourceName(std::move(sourceName))
+    AssetTile(QList<LibraryItem> listing, qsizetype at, std::shared_ptr<const TileLook> look)
+        : QListWidgetItem(nullptr, k_type), listing(std::move(listing)), at(at), look(std::move(look))
     {
-        typeLabel = type ? type->label : item.contentType;
-        colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
-        glyph = type ? type->glyph : QIcon();
     }
     QVariant data(int role) const override
     {
+        const LibraryItem &item = shown();
         switch (role) {
         case LibraryRoles::ItemId:
             return item.id;
@@ -281,9 +304,9 @@ public:
         case LibraryRoles::FolderPath:
             return item.folder;
         case LibraryRoles::TypeColour:
-            return colour;
+            return item.colour.isValid() ? item.colour : look->typeColour;
         case LibraryRoles::TypeGlyph:
-            return glyph;
+            return look->glyph;
         case LibraryRoles::Tags:
             return item.tags;
         case LibraryRoles::Quantity:
@@ -303,9 +326,13 @@ public:
     }
 
 private:
+    const LibraryItem &shown() const { return listing.at(at); }
     QString toolTipText() const
     {
-        QString tip = item.name + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
+        const LibraryItem &item = shown();
+        QString tip = item.name
+            + QStringLiteral("\nType: %1    Source: %2").arg(look->typed ? look->typeLabel : item.contentType,
+                                                               look->sourceName);
         if (!item.folder.isEmpty())
             tip += QStringLiteral("\nFolder: %1").arg(item.folder);
         if (!item.tags.isEmpty())
@@ -317,11 +344,9 @@ private:
         return tip;
     }
 
-    LibraryItem item;
-    QString sourceName;
-    QString typeLabel;
-    QColor colour;
-    QIcon glyph;
+    QList<LibraryItem> listing;
+    qsizetype at;
+    std::shared_ptr<const TileLook> look;
 };
 
 } // namespace
@@ -379,23 +404,24 @@ void LibraryPanel::populateGrid()
             QString id;
             const LibrarySource *source;
             QString name;
+            std::vector<std::pair<const ContentTypeDescriptor *, std::shared_ptr<const TileLook>>> looks;
         };
         constexpr std::size_t kOwnersKept = 16;
         std::vector<Owner> owners;
         owners.reserve(kOwnersKept);
         Owner spare;
-        const Owner *last = nullptr;
+        Owner *last = nullptr;
         for (qsizetype at : order) {
             const GridListing::Kept &kept = listing.kept[std::size_t(at)];
             const QString &ownerId = kept.item->sourceId;
             if (!last || !sameText(last->id, ownerId)) {
-                const auto known = std::find_if(owners.cbegin(), owners.cend(),
+                const auto known = std::find_if(owners.begin(), owners.end(),
                                                 [&ownerId](const Owner &o) { return sameText(o.id, ownerId); });
-                if (known != owners.cend()) {
+                if (known != owners.end()) {
                     last = &*known;
                 } else {
                     const LibrarySource *found = sameText(ownerId, currentId) ? source : sourceById(ownerId);
-                    Owner made{ownerId, found, found ? found->displayName() : QString()};
+                    Owner made{ownerId, found, found ? found->displayName() : QString(), {}};
                     if (owners.size() < kOwnersKept) {
                         owners.push_back(std::move(made));
                         last = &owners.back();
@@ -407,7 +433,11 @@ void LibraryPanel::populateGrid()
             }
             if (!last->source)
                 continue;
-            auto *tile = new AssetTile(*kept.item, kept.type, last->name);
+            auto look = std::find_if(last->looks.begin(), last->looks.end(),
+                                     [&kept](const auto &each) { return each.first == kept.type; });
+            if (look == last->looks.end())
+                look = last->looks.insert(look, {kept.type, std::make_shared<const TileLook>(kept.type, last->name)});
+            auto *tile = new AssetTile(*kept.listing, kept.at, look->second);
             pendingThumbs.emplace_back(tile, grid->count());
             grid->addItem(tile);
         }
@@ -454,7 +484,8 @@ QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const Libra
 QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source,
                                             const ContentTypeDescriptor *type)
 {
-    auto *tile = new AssetTile(item, type, source ? source->displayName() : QString());
+    auto *tile = new AssetTile(QList<LibraryItem>{item}, 0,
+                               std::make_shared<const TileLook>(type, source ? source->displayName() : QString()));
     pendingThumbs.emplace_back(tile, grid->count());
     grid->addItem(tile);
     return tile;

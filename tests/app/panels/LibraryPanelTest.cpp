@@ -462,9 +462,10 @@ TEST(LibraryPanel, TilesCarryTheirRolesAndTooltip)
 }
 
 // Several sources whose like names interleave in every order, items one
-// source lists for another or for none, names beyond ASCII: the grid shows
-// what a plain filter and a stable sort of the folded names show, and each
-// tile names the source its item belongs to.
+// source lists for another or for none, names beyond ASCII, types the
+// registry does not know: the grid shows what a plain filter and a stable
+// sort of the folded names show, and each tile names its item's type and
+// source and shows the item's colour, else its type's.
 TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
 {
     clearLibrarySettings();
@@ -473,7 +474,7 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
                                "a light",      "\u00e4 Light",   "Zed",            "\U0001F4A1 bulb", "Spot Q",
                                "spot q",       "Beam",           "beam"};
     const QStringList folders = {"", "F1", "F2", "F1/Deep"};
-    const QStringList types = {"2d-object", "3d-object", "texture", "gdtf"};
+    const QStringList types = {"2d-object", "3d-object", "texture", "gdtf", "no-such-kind", "other-kind"};
     LibraryPanel panel;
     for (const char *id : {"a", "b", "c"}) {
         QList<LibraryItem> listing;
@@ -493,6 +494,8 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
             made.modified = std::uint32_t(i % 5);
             made.quantity = std::uint32_t(i % 3);
             made.tags = {QStringLiteral("tag%1").arg(i % 4)};
+            if (i % 7 == 0)
+                made.colour = QColor(10 * (i % 20), 40, 90);
             listing << made;
         }
         panel.addLibrarySource(std::make_shared<test::ListingSource>(QString::fromLatin1(id), listing,
@@ -508,8 +511,10 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
             const QListWidgetItem *tile = grid->item(i);
             if (tile->data(LibraryRoles::IsFolder).toBool())
                 continue;
+            const QString tip = tile->toolTip();
             rows << tile->data(LibraryRoles::ItemId).toString() + QLatin1Char('|')
-                        + tile->toolTip().section(QStringLiteral("Source: "), 1).section(QLatin1Char('\n'), 0, 0);
+                        + tip.section(QStringLiteral("Type: "), 1).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('|')
+                        + tile->data(LibraryRoles::TypeColour).value<QColor>().name();
         }
         return rows;
     };
@@ -536,13 +541,17 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
         }
         plainSort(kept, mode);
         QStringList rows;
-        for (const LibraryItem &item : kept)
+        for (const LibraryItem &item : kept) {
+            const ContentTypeDescriptor *type = LibraryContentRegistry::instance().descriptor(item.contentType);
             if (const LibrarySource *owner = panel.librarySource(item.sourceId))
-                rows << item.id + QLatin1Char('|') + owner->displayName();
+                rows << item.id + QLatin1Char('|') + (type ? type->label : item.contentType)
+                            + QStringLiteral("    Source: ") + owner->displayName() + QLatin1Char('|')
+                            + (item.colour.isValid() ? item.colour : type ? type->defaultColour : QColor()).name();
+        }
         return rows;
     };
     int longest = 0;
-    for (const char *text : {"", "t", "TRUSS 2m", "light", "tag:tag1", "-beam", "type:gdtf", "\u00e4"})
+    for (const char *text : {"", "t", "TRUSS 2m", "light", "tag:tag1", "-beam", "type:gdtf", "type:kind", "\u00e4"})
         for (int scope : {0, 1, 2})
             for (int mode : {0, 1, 2}) {
                 const QString typed = QString::fromUtf8(text);
