@@ -1,6 +1,7 @@
 // Baking render records and meshes into a bake entry.
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DPick.h"
 
 #include "render2d/InkContrast.h"
 #include "render2d/Renderable2D.h"
@@ -114,13 +115,7 @@ std::vector<glm::dvec3> worldSoup(const SceneObject3D &mesh)
 
 SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const
 {
-    if (!m_document)
-        return nullptr;
-    if (auto *object = qobject_cast<SceneObject *>(m_document->objectById(id)))
-        return object;
-    if (record.hitOwnerId.isNull())
-        return nullptr;
-    return qobject_cast<SceneObject *>(m_document->objectById(record.hitOwnerId));
+    return m_document ? v3d_detail::recordSceneObject(*m_document, m_document->objectById(id), record) : nullptr;
 }
 
 void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)

@@ -75,6 +75,15 @@ void recordHeights(const SceneObject *object, double &zb, double &zt)
         zt = zb + shape->extrudeHeight();
 }
 
+SceneObject *recordSceneObject(const Document &document, DocumentObject *underId, const Renderable2D &record)
+{
+    if (auto *object = qobject_cast<SceneObject *>(underId))
+        return object;
+    if (record.hitOwnerId.isNull())
+        return nullptr;
+    return qobject_cast<SceneObject *>(document.objectById(record.hitOwnerId));
+}
+
 bool rayHitBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &lo, const glm::dvec3 &hi, double &t)
 {
     double t0 = 0.0, t1 = std::numeric_limits<double>::max();
@@ -213,6 +222,18 @@ void fillPickEntry(Viewport3D::PickIndexEntry &e, Renderable2D *rec)
     e.id = rec->id;
 }
 
+// A new entry with a null id: a default-made one draws a fresh random id,
+// a noticeable part of remaking the index, only for it to be overwritten.
+Viewport3D::PickIndexEntry &appendPickEntry(std::vector<Viewport3D::PickIndexEntry> &index)
+{
+    static const Viewport3D::PickIndexEntry blank = [] {
+        Viewport3D::PickIndexEntry e;
+        e.id = UniqueId::createNull();
+        return e;
+    }();
+    return index.emplace_back(blank);
+}
+
 } // namespace
 
 const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool heights) const
@@ -248,7 +269,7 @@ const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool height
             e = &m_pickIndex[size_t(*slot)];
         } else {
             m_pickSlots.insert(id, int(m_pickIndex.size()));
-            e = &m_pickIndex.emplace_back();
+            e = &appendPickEntry(m_pickIndex);
         }
         fillPickEntry(*e, rec);
         if (!m_pickHeightsDirty)
@@ -275,14 +296,27 @@ const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool height
         renderer.forEachRecord([](const Renderable2D *next) { Scene2DRenderer::prefetchRecord(next); },
                                [&](Renderable2D *rec) {
                                    m_pickSlots.insert(rec->id, int(m_pickIndex.size()));
-                                   fillPickEntry(m_pickIndex.emplace_back(), rec);
+                                   fillPickEntry(appendPickEntry(m_pickIndex), rec);
                                });
         m_pickIndexDirty = false;
         m_pickHeightsDirty = true;
     }
     if (heights && m_pickHeightsDirty) {
-        for (PickIndexEntry &e : m_pickIndex) {
-            v3d_detail::recordHeights(sceneObjectForRecord(e.id, *e.record), e.zb, e.zt);
+        // The objects lie scattered in memory. All are found first, the
+        // lookups independent of each other, and each is fetched some
+        // entries before its kind and placement are read.
+        constexpr size_t kAhead = 8;
+        const size_t count = m_pickIndex.size();
+        std::vector<DocumentObject *> found(count, nullptr);
+        if (m_document)
+            for (size_t i = 0; i < count; ++i)
+                found[i] = m_document->objectById(m_pickIndex[i].id);
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(found[i + kAhead]);
+            PickIndexEntry &e = m_pickIndex[i];
+            v3d_detail::recordHeights(
+                m_document ? v3d_detail::recordSceneObject(*m_document, found[i], *e.record) : nullptr, e.zb, e.zt);
         }
         m_pickHeightsDirty = false;
     }

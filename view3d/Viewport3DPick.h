@@ -12,7 +12,10 @@
 
 namespace VRO {
 
+class Document;
+class DocumentObject;
 class SceneObject;
+struct Renderable2D;
 struct SolidFillMesh;
 
 namespace v3d_detail {
@@ -20,6 +23,9 @@ namespace v3d_detail {
 // The base and top of a record's 3D box: its object's height, plus the
 // extrusion of a 2D object; 0 and 0 without an object.
 void recordHeights(const SceneObject *object, double &zb, double &zt);
+// The scene object a record stands for, given what the document holds under
+// the record's id: that object, else the owner the record hands hits to.
+SceneObject *recordSceneObject(const Document &document, DocumentObject *underId, const Renderable2D &record);
 
 // The ray against the box over `plan` between the heights z0 and z1 (in
 // either order); `t` is where it enters, 0 from inside.

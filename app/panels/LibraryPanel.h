@@ -39,6 +39,7 @@ class QUrl;
 namespace VRO {
 
 class Asset;
+struct GridListing;
 class CloudCatalogSource;
 struct ContentTypeDescriptor;
 class DocumentAssetCatalog;
@@ -124,7 +125,8 @@ public:
 
     // Grid (LibraryPanelGrid.cpp).
     void populateGrid();
-    QList<LibraryItem> filteredItems() const;
+    // The items the search, the scope and the pills let through, unsorted.
+    void listItems(GridListing &listing) const;
     QList<LibraryItem> allItemsOf(const LibrarySource *source) const;
     bool passesPills(const LibraryItem &item) const;
     void rebuildTypePills();

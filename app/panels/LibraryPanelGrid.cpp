@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmapCache>
@@ -24,6 +25,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace VRO {
 
@@ -73,16 +77,107 @@ QString searchText(const QLineEdit *search)
     return search ? search->text().trimmed() : QString();
 }
 
+// Every list of a source's items, its top level first and then its folders
+// in their order.
+template<typename Visit>
+void forEachListOf(const LibrarySource *source, Visit &&visit)
+{
+    visit(source->items(QString()));
+    for (const QString &folder : source->folders())
+        if (!folder.isEmpty())
+            visit(source->items(folder));
+}
+
+// The items of one grid ordered by a sort mode: case-folded names, the
+// first eight code units packed in order so that most comparisons need no
+// string compare; a shorter name pads with zeros and so still comes before
+// its extensions. All folded names share one buffer, and ASCII ones are
+// folded by hand: a folded string per item would dominate a sort of
+// thousands of names.
+template<typename ItemAt>
+std::vector<qsizetype> sortedOrder(qsizetype count, ItemAt &&itemAt, int mode)
+{
+    struct Keyed
+    {
+        quint64 head;
+        quint64 next;
+        size_t at;
+        qsizetype length;
+        qsizetype index;
+    };
+    std::u16string folded;
+    std::vector<Keyed> keys;
+    keys.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &name = itemAt(i).name;
+        Keyed key{0, 0, folded.size(), 0, i};
+        const auto *units = reinterpret_cast<const char16_t *>(name.constData());
+        if (std::all_of(units, units + name.size(), [](char16_t c) { return c < 0x80; })) {
+            for (qsizetype c = 0; c < name.size(); ++c)
+                folded.push_back(units[c] >= u'A' && units[c] <= u'Z' ? char16_t(units[c] + (u'a' - u'A')) : units[c]);
+        } else {
+            const QString wide = name.toCaseFolded();
+            folded.append(reinterpret_cast<const char16_t *>(wide.constData()), std::size_t(wide.size()));
+        }
+        key.length = qsizetype(folded.size() - key.at);
+        for (qsizetype c = 0; c < 8; ++c) {
+            const quint64 unit = c < key.length ? folded[key.at + std::size_t(c)] : 0;
+            quint64 &word = c < 4 ? key.head : key.next;
+            word = (word << 16) | unit;
+        }
+        keys.push_back(key);
+    }
+    const auto text = [&folded](const Keyed &k) { return QStringView(folded.data() + k.at, k.length); };
+    const auto byName = [&text](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return text(a).compare(text(b)) < 0;
+    };
+    const auto byNumber = [&](auto field) {
+        return [&itemAt, field, byName](const Keyed &a, const Keyed &b) {
+            const std::uint32_t x = itemAt(a.index).*field;
+            const std::uint32_t y = itemAt(b.index).*field;
+            return x != y ? x > y : byName(a, b);
+        };
+    };
+    if (mode == 1)
+        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::modified));
+    else if (mode == 2)
+        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::quantity));
+    else
+        std::stable_sort(keys.begin(), keys.end(), byName);
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const Keyed &key : keys)
+        order.push_back(key.index);
+    return order;
+}
+
 } // namespace
+
+// What one population lists: the sources' own lists, held so that the kept
+// items are read where they are instead of copied on every keystroke, and
+// each kept item's content type as the filter looked it up.
+struct GridListing
+{
+    struct Kept
+    {
+        const LibraryItem *item;
+        const ContentTypeDescriptor *type;
+        const QList<LibraryItem> *listing;
+        qsizetype at;
+    };
+    std::vector<QList<LibraryItem>> held;
+    std::vector<Kept> kept;
+};
 
 QList<LibraryItem> LibraryPanel::allItemsOf(const LibrarySource *source) const
 {
-    if (!source)
-        return {};
-    QList<LibraryItem> all = source->items(QString());
-    for (const QString &folder : source->folders())
-        if (!folder.isEmpty())
-            all += source->items(folder);
+    QList<LibraryItem> all;
+    if (source)
+        forEachListOf(source, [&all](QList<LibraryItem> items) { all += std::move(items); });
     return all;
 }
 
@@ -109,111 +204,96 @@ void LibraryPanel::rebuildTypePills()
     types->rebuild(present);
 }
 
-QList<LibraryItem> LibraryPanel::filteredItems() const
+void LibraryPanel::listItems(GridListing &listing) const
 {
     LibrarySource *source = currentSource();
     if (!source)
-        return {};
+        return;
     const QString text = searchText(search);
     const LibraryQuery query = LibraryQuery::parse(text);
-    QList<LibraryItem> candidates;
     const int where = scope ? scope->currentData().toInt() : 1;
+    const auto hold = [&listing](QList<LibraryItem> items) {
+        if (!items.isEmpty())
+            listing.held.push_back(std::move(items));
+    };
     if (text.isEmpty() || where == 0)
-        candidates = source->items(currentFolder());
+        hold(source->items(currentFolder()));
     else if (where == 1)
-        candidates = allItemsOf(source);
+        forEachListOf(source, hold);
     else if (where == 2)
         for (const std::shared_ptr<LibrarySource> &each : sources)
-            candidates += allItemsOf(each.get());
+            forEachListOf(each.get(), hold);
+    std::size_t total = 0;
+    for (const QList<LibraryItem> &items : listing.held)
+        total += std::size_t(items.size());
+    listing.kept.reserve(total);
     // The type pills judge an item by its content type alone.
     TypeMemo typesSeen(types);
     const bool onlyInUse = inUse && inUse->isChecked();
     const bool onlyUnused = unused && unused->isChecked();
-    QList<LibraryItem> kept;
-    kept.reserve(candidates.size());
-    for (LibraryItem &item : candidates) {
-        const TypeMemo::Seen &type = typesSeen.find(item);
-        if (!type.passesTypes || (onlyInUse && item.quantity == 0) || (onlyUnused && item.quantity != 0))
-            continue;
-        if (query.matches(item, type.descriptor ? type.descriptor->label : QString()))
-            kept.append(std::move(item));
+    for (const QList<LibraryItem> &items : listing.held) {
+        for (qsizetype at = 0; at < items.size(); ++at) {
+            const LibraryItem &item = items.at(at);
+            const TypeMemo::Seen &type = typesSeen.find(item);
+            if (!type.passesTypes || (onlyInUse && item.quantity == 0) || (onlyUnused && item.quantity != 0))
+                continue;
+            if (query.matches(item, type.descriptor ? type.descriptor->label : QString()))
+                listing.kept.push_back({&item, type.descriptor, &items, at});
+        }
     }
-    return kept;
 }
 
 void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 {
-    // Case-folded once per item: folding inside every comparison would
-    // dominate a sort of thousands of names. The first eight code units,
-    // packed in order, settle most comparisons without a string compare; a
-    // shorter name pads with zeros and so still comes before its extensions.
-    struct Keyed
-    {
-        quint64 head;
-        quint64 next;
-        QString folded;
-        qsizetype index;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(std::size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        Keyed key{0, 0, items.at(i).name.toCaseFolded(), i};
-        const qsizetype length = key.folded.size();
-        for (qsizetype c = 0; c < 8; ++c) {
-            const quint64 unit = c < length ? key.folded.at(c).unicode() : 0;
-            quint64 &word = c < 4 ? key.head : key.next;
-            word = (word << 16) | unit;
-        }
-        keys.push_back(std::move(key));
-    }
-    auto byName = [](const Keyed &a, const Keyed &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.next != b.next)
-            return a.next < b.next;
-        return a.folded < b.folded;
-    };
-    auto byNumber = [&](auto field) {
-        return [&items, field, byName](const Keyed &a, const Keyed &b) {
-            const std::uint32_t x = items.at(a.index).*field;
-            const std::uint32_t y = items.at(b.index).*field;
-            return x != y ? x > y : byName(a, b);
-        };
-    };
-    if (mode == 1)
-        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::modified));
-    else if (mode == 2)
-        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::quantity));
-    else
-        std::stable_sort(keys.begin(), keys.end(), byName);
+    const std::vector<qsizetype> order =
+        sortedOrder(items.size(), [&items](qsizetype i) -> const LibraryItem & { return items.at(i); }, mode);
     QList<LibraryItem> sorted;
     sorted.reserve(items.size());
-    for (const Keyed &key : keys)
-        sorted.append(std::move(items[key.index]));
+    for (qsizetype at : order)
+        sorted.append(std::move(items[at]));
     items = std::move(sorted);
 }
 
 namespace {
 
+// What the tiles of one source and content type show alike, made once per
+// population instead of copied into every tile.
+struct TileLook
+{
+    TileLook(const ContentTypeDescriptor *type, QString sourceName)
+        : sourceName(std::move(sourceName)), typed(type != nullptr)
+    {
+        if (type) {
+            typeLabel = type->label;
+            typeColour = type->defaultColour;
+            glyph = type->glyph;
+        }
+    }
+    QString sourceName;
+    QString typeLabel;
+    QColor typeColour;
+    QIcon glyph;
+    bool typed;
+};
+
 // An asset tile answers its roles from the item it shows and writes its
 // tooltip when that is first asked for: storing a value per role, and
 // formatting local times, for thousands of tiles per keystroke would cost
-// more than the rest of the population.
+// more than the rest of the population. The item is read where its
+// source's list holds it, which the tile shares, rather than copied.
 class AssetTile : public QListWidgetItem
 {
 public:
     // Told apart from folder and request tiles without asking for roles.
     static constexpr int k_type = QListWidgetItem::UserType + 1;
 
-    AssetTile(LibraryItem shown, const ContentTypeDescriptor *type, QString sourceName)
-        : QListWidgetItem(nullptr, k_type), item(std::move(shown)), sourceName(std::move(sourceName))
+    AssetTile(QList<LibraryItem> listing, qsizetype at, std::shared_ptr<const TileLook> look)
+        : QListWidgetItem(nullptr, k_type), listing(std::move(listing)), at(at), look(std::move(look))
     {
-        typeLabel = type ? type->label : item.contentType;
-        colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
-        glyph = type ? type->glyph : QIcon();
     }
     QVariant data(int role) const override
     {
+        const LibraryItem &item = shown();
         switch (role) {
         case LibraryRoles::ItemId:
             return item.id;
@@ -224,9 +304,9 @@ public:
         case LibraryRoles::FolderPath:
             return item.folder;
         case LibraryRoles::TypeColour:
-            return colour;
+            return item.colour.isValid() ? item.colour : look->typeColour;
         case LibraryRoles::TypeGlyph:
-            return glyph;
+            return look->glyph;
         case LibraryRoles::Tags:
             return item.tags;
         case LibraryRoles::Quantity:
@@ -246,9 +326,13 @@ public:
     }
 
 private:
+    const LibraryItem &shown() const { return listing.at(at); }
     QString toolTipText() const
     {
-        QString tip = item.name + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
+        const LibraryItem &item = shown();
+        QString tip = item.name
+            + QStringLiteral("\nType: %1    Source: %2").arg(look->typed ? look->typeLabel : item.contentType,
+                                                               look->sourceName);
         if (!item.folder.isEmpty())
             tip += QStringLiteral("\nFolder: %1").arg(item.folder);
         if (!item.tags.isEmpty())
@@ -260,11 +344,9 @@ private:
         return tip;
     }
 
-    LibraryItem item;
-    QString sourceName;
-    QString typeLabel;
-    QColor colour;
-    QIcon glyph;
+    QList<LibraryItem> listing;
+    qsizetype at;
+    std::shared_ptr<const TileLook> look;
 };
 
 } // namespace
@@ -296,15 +378,18 @@ void LibraryPanel::populateGrid()
     grid->setUpdatesEnabled(false);
     if (text.isEmpty())
         addFolderTiles(source, folder, thumb);
-    QList<LibraryItem> items = filteredItems();
-    sortItems(items, sortMode);
+    GridListing listing;
+    listItems(listing);
+    const std::vector<qsizetype> order = sortedOrder(
+        qsizetype(listing.kept.size()),
+        [&listing](qsizetype i) -> const LibraryItem & { return *listing.kept[std::size_t(i)].item; }, sortMode);
     const QString currentId = source->sourceId();
     const CloudCatalogSource *catalogue = text.isEmpty() ? nullptr : catalogueSource();
     bool offerRequest = catalogue && ((scope && scope->currentData().toInt() == 2) || source == catalogue);
     if (offerRequest) {
         const QString catalogueId = catalogue->sourceId();
-        offerRequest = std::count_if(items.cbegin(), items.cend(), [&catalogueId](const LibraryItem &item) {
-                           return item.sourceId == catalogueId;
+        offerRequest = std::count_if(listing.kept.cbegin(), listing.kept.cend(), [&catalogueId](const auto &kept) {
+                           return kept.item->sourceId == catalogueId;
                        }) <= 4;
     }
     {
@@ -312,22 +397,47 @@ void LibraryPanel::populateGrid()
         // emptied, so nothing selected or current is there to adjust, and
         // the view reads the model afresh below.
         const QSignalBlocker quiet(grid->model());
-        TypeMemo typesSeen;
-        const LibrarySource *owner = nullptr;
-        QString ownerId;
-        QString ownerName;
-        for (LibraryItem &item : items) {
-            // A source is looked up, and its name asked, once per run of
-            // its items.
-            if (!owner || !sameText(item.sourceId, ownerId)) {
-                owner = sameText(item.sourceId, currentId) ? source : sourceById(item.sourceId);
-                if (!owner)
-                    continue;
-                ownerId = item.sourceId;
-                ownerName = owner->displayName();
+        // A source is looked up, and its name asked, once per id (of the
+        // first few ids): a sort by name interleaves the sources' items.
+        struct Owner
+        {
+            QString id;
+            const LibrarySource *source;
+            QString name;
+            std::vector<std::pair<const ContentTypeDescriptor *, std::shared_ptr<const TileLook>>> looks;
+        };
+        constexpr std::size_t kOwnersKept = 16;
+        std::vector<Owner> owners;
+        owners.reserve(kOwnersKept);
+        Owner spare;
+        Owner *last = nullptr;
+        for (qsizetype at : order) {
+            const GridListing::Kept &kept = listing.kept[std::size_t(at)];
+            const QString &ownerId = kept.item->sourceId;
+            if (!last || !sameText(last->id, ownerId)) {
+                const auto known = std::find_if(owners.begin(), owners.end(),
+                                                [&ownerId](const Owner &o) { return sameText(o.id, ownerId); });
+                if (known != owners.end()) {
+                    last = &*known;
+                } else {
+                    const LibrarySource *found = sameText(ownerId, currentId) ? source : sourceById(ownerId);
+                    Owner made{ownerId, found, found ? found->displayName() : QString(), {}};
+                    if (owners.size() < kOwnersKept) {
+                        owners.push_back(std::move(made));
+                        last = &owners.back();
+                    } else {
+                        spare = std::move(made);
+                        last = &spare;
+                    }
+                }
             }
-            const ContentTypeDescriptor *type = typesSeen.find(item).descriptor;
-            auto *tile = new AssetTile(std::move(item), type, ownerName);
+            if (!last->source)
+                continue;
+            auto look = std::find_if(last->looks.begin(), last->looks.end(),
+                                     [&kept](const auto &each) { return each.first == kept.type; });
+            if (look == last->looks.end())
+                look = last->looks.insert(look, {kept.type, std::make_shared<const TileLook>(kept.type, last->name)});
+            auto *tile = new AssetTile(*kept.listing, kept.at, look->second);
             pendingThumbs.emplace_back(tile, grid->count());
             grid->addItem(tile);
         }
@@ -374,7 +484,8 @@ QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const Libra
 QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source,
                                             const ContentTypeDescriptor *type)
 {
-    auto *tile = new AssetTile(item, type, source ? source->displayName() : QString());
+    auto *tile = new AssetTile(QList<LibraryItem>{item}, 0,
+                               std::make_shared<const TileLook>(type, source ? source->displayName() : QString()));
     pendingThumbs.emplace_back(tile, grid->count());
     grid->addItem(tile);
     return tile;
@@ -386,12 +497,14 @@ void LibraryPanel::updateCountLabel()
         return;
     int items = 0;
     int selected = 0;
+    // Asking each tile is a lookup in the selection: a fresh grid has none.
+    const bool anySelected = grid->selectionModel() && grid->selectionModel()->hasSelection();
     for (int i = 0; i < grid->count(); ++i) {
         const QListWidgetItem *tile = grid->item(i);
         if (tile->type() != AssetTile::k_type && (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool()))
             continue;
         ++items;
-        selected += tile->isSelected() ? 1 : 0;
+        selected += anySelected && tile->isSelected() ? 1 : 0;
     }
     count->setText(selected > 0 ? tr("%1 items (%2 selected)").arg(items).arg(selected) : tr("%1 items").arg(items));
 }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 
@@ -616,6 +617,44 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
                 fresh.marqueeSelect(rays, crossing, 0);
                 EXPECT_EQ(kept, t.selected()) << "box " << r.x() << ", " << r.y() << (crossing ? " crossing" : "");
             }
+    }
+}
+
+// Every entry of an index made afresh stands as high as what its record
+// shows: a raised and extruded shape, a member placed by its group, an extra
+// record through the owner it hands hits to, an orphan record on the ground.
+TEST(Canvas3DSelection, AFreshIndexStandsEachRecordAtItsObjectsHeights)
+{
+    Scene3D t;
+    RectangleObject *raised = t.raised(QRectF(0, 0, 100, 100), 200, 150);
+    RectangleObject *flat = t.rect(QRectF(300, 0, 100, 100));
+    LineObject *line = t.line(QPointF(0, 500), QPointF(400, 500));
+    RectangleObject *member = t.raised(QRectF(600, 0, 100, 100), 50, 80);
+    SceneGroup *group = t.group({member});
+    group->setLocation({0, 0, 300});
+    const UniqueId extra, orphan;
+    for (const UniqueId &id : {extra, orphan}) {
+        Renderable2D *r = t.view->renderer.renderable(id, true);
+        QPainterPath p;
+        p.addRect(900, 0, 50, 50);
+        r->setWorldPath(p);
+        r->hitOwnerId = id == extra ? raised->id() : UniqueId::createNull();
+        t.view->renderer.touch(id);
+    }
+    test::processEvents();
+    const std::map<std::string, std::pair<double, double>> want = {
+        {raised->id().toString().toStdString(), {200, 350}}, {flat->id().toString().toStdString(), {0, 0}},
+        {line->id().toString().toStdString(), {0, 0}},       {member->id().toString().toStdString(), {350, 430}},
+        {extra.toString().toStdString(), {200, 350}},        {orphan.toString().toStdString(), {0, 0}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first index" : "made again");
+        t.view3d.invalidatePickIndex();
+        std::map<std::string, std::pair<double, double>> got;
+        for (const Viewport3D::PickIndexEntry &e : t.view3d.pickIndex(true))
+            if (want.count(e.id.toString().toStdString()))
+                got[e.id.toString().toStdString()] = {e.zb, e.zt};
+        EXPECT_EQ(got, want);
     }
 }
 

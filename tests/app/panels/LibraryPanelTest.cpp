@@ -7,6 +7,7 @@
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
+#include "library/LibraryQuery.h"
 #include "platform/docking/DockManager.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -67,6 +68,17 @@ LibraryItem item(const char *source, const char *name, const char *folder = "", 
     made.quantity = quantity;
     made.tags = std::move(tags);
     return made;
+}
+
+// The grid's orders as their plain definition: the mode's number first,
+// largest first, then the folded name; stable.
+void plainSort(QList<LibraryItem> &items, int mode)
+{
+    std::stable_sort(items.begin(), items.end(), [mode](const LibraryItem &a, const LibraryItem &b) {
+        const std::uint32_t x = mode == 1 ? a.modified : mode == 2 ? a.quantity : 0;
+        const std::uint32_t y = mode == 1 ? b.modified : mode == 2 ? b.quantity : 0;
+        return x != y ? x > y : a.name.toCaseFolded() < b.name.toCaseFolded();
+    });
 }
 
 QStringList captions(const QListWidget *grid)
@@ -419,11 +431,7 @@ TEST(LibraryPanel, SortOrdersAreStableWithTheirTieBreaks)
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         QList<LibraryItem> expected = many;
-        std::stable_sort(expected.begin(), expected.end(), [mode](const LibraryItem &a, const LibraryItem &b) {
-            const std::uint32_t x = mode == 1 ? a.modified : mode == 2 ? a.quantity : 0;
-            const std::uint32_t y = mode == 1 ? b.modified : mode == 2 ? b.quantity : 0;
-            return x != y ? x > y : a.name.toCaseFolded() < b.name.toCaseFolded();
-        });
+        plainSort(expected, mode);
         QStringList want;
         for (const LibraryItem &i : expected)
             want << i.id;
@@ -451,6 +459,111 @@ TEST(LibraryPanel, TilesCarryTheirRolesAndTooltip)
     EXPECT_TRUE(tip.contains(QStringLiteral("\nIn document: 1"))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("\nModified: "))) << tip.toStdString();
     EXPECT_FALSE(tip.contains(QStringLiteral("Folder:"))) << tip.toStdString();
+}
+
+// Several sources whose like names interleave in every order, items one
+// source lists for another or for none, names beyond ASCII, types the
+// registry does not know: the grid shows what a plain filter and a stable
+// sort of the folded names show, and each tile names its item's type and
+// source and shows the item's colour, else its type's.
+TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
+{
+    clearLibrarySettings();
+    LibraryContentRegistry::instance().ensureBuiltins();
+    const QStringList names = {"Truss 2m box", "truss 2m box B", "TRUSS 2M BOX a", "Truss 10m", "\u00c4 light",
+                               "a light",      "\u00e4 Light",   "Zed",            "\U0001F4A1 bulb", "Spot Q",
+                               "spot q",       "Beam",           "beam"};
+    const QStringList folders = {"", "F1", "F2", "F1/Deep"};
+    const QStringList types = {"2d-object", "3d-object", "texture", "gdtf", "no-such-kind", "other-kind"};
+    LibraryPanel panel;
+    for (const char *id : {"a", "b", "c"}) {
+        QList<LibraryItem> listing;
+        for (int i = 0; i < 90; ++i) {
+            LibraryItem made;
+            made.id = QStringLiteral("%1-%2").arg(QLatin1String(id)).arg(i);
+            made.sourceId = QString::fromLatin1(id);
+            // Items that b lists for a, and that c lists for sources it
+            // does not know, more of them than a handful.
+            if (made.sourceId == QLatin1String("b") && i % 11 == 0)
+                made.sourceId = QStringLiteral("a");
+            if (made.sourceId == QLatin1String("c") && i % 5 == 0)
+                made.sourceId = QStringLiteral("gone%1").arg(i);
+            made.name = names.at(i % names.size()) + (i % 3 == 0 ? QString() : QStringLiteral(" %1").arg(i % 7));
+            made.folder = folders.at(i % folders.size());
+            made.contentType = types.at((i / 2) % types.size());
+            made.modified = std::uint32_t(i % 5);
+            made.quantity = std::uint32_t(i % 3);
+            made.tags = {QStringLiteral("tag%1").arg(i % 4)};
+            if (i % 7 == 0)
+                made.colour = QColor(10 * (i % 20), 40, 90);
+            listing << made;
+        }
+        panel.addLibrarySource(std::make_shared<test::ListingSource>(QString::fromLatin1(id), listing,
+                                                                     QStringList{"F1", "F1/Deep", "F2"}));
+    }
+    panel.rebuildTree();
+    panel.navigateToFolder(QStringLiteral("b"), QStringLiteral("F1"));
+    QListWidget *grid = panel.itemList();
+
+    const auto shown = [grid] {
+        QStringList rows;
+        for (int i = 0; i < grid->count(); ++i) {
+            const QListWidgetItem *tile = grid->item(i);
+            if (tile->data(LibraryRoles::IsFolder).toBool())
+                continue;
+            const QString tip = tile->toolTip();
+            rows << tile->data(LibraryRoles::ItemId).toString() + QLatin1Char('|')
+                        + tip.section(QStringLiteral("Type: "), 1).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('|')
+                        + tile->data(LibraryRoles::TypeColour).value<QColor>().name();
+        }
+        return rows;
+    };
+    const auto expected = [&panel](const QString &text, int scope, int mode) {
+        const LibrarySource *current = panel.currentSource();
+        QList<LibraryItem> listed;
+        if (text.trimmed().isEmpty() || scope == 0) {
+            listed = current->items(panel.currentFolder());
+        } else {
+            for (const LibrarySource *source : panel.librarySources()) {
+                if (scope == 1 && source != current)
+                    continue;
+                listed += source->items(QString());
+                for (const QString &folder : source->folders())
+                    listed += source->items(folder);
+            }
+        }
+        const LibraryQuery query = LibraryQuery::parse(text);
+        QList<LibraryItem> kept;
+        for (const LibraryItem &item : listed) {
+            const ContentTypeDescriptor *type = LibraryContentRegistry::instance().descriptor(item.contentType);
+            if (panel.passesPills(item) && query.matches(item, type ? type->label : QString()))
+                kept << item;
+        }
+        plainSort(kept, mode);
+        QStringList rows;
+        for (const LibraryItem &item : kept) {
+            const ContentTypeDescriptor *type = LibraryContentRegistry::instance().descriptor(item.contentType);
+            if (const LibrarySource *owner = panel.librarySource(item.sourceId))
+                rows << item.id + QLatin1Char('|') + (type ? type->label : item.contentType)
+                            + QStringLiteral("    Source: ") + owner->displayName() + QLatin1Char('|')
+                            + (item.colour.isValid() ? item.colour : type ? type->defaultColour : QColor()).name();
+        }
+        return rows;
+    };
+    int longest = 0;
+    for (const char *text : {"", "t", "TRUSS 2m", "light", "tag:tag1", "-beam", "type:gdtf", "type:kind", "\u00e4"})
+        for (int scope : {0, 1, 2})
+            for (int mode : {0, 1, 2}) {
+                const QString typed = QString::fromUtf8(text);
+                SCOPED_TRACE(typed.toStdString() + " scope " + std::to_string(scope) + " sort " + std::to_string(mode));
+                panel.scopeBox()->setCurrentIndex(scope);
+                panel.sortBox()->setCurrentIndex(mode);
+                panel.searchField()->setText(typed);
+                const QStringList rows = shown();
+                EXPECT_EQ(rows, expected(typed, scope, mode));
+                longest = std::max(longest, int(rows.size()));
+            }
+    EXPECT_GT(longest, 200) << "the widest search lists most of the three sources";
 }
 
 TEST(LibraryPanel, RevealOpensTheItemsFolderAndSelectsItsTile)
