@@ -43,7 +43,13 @@ int main(int argc, char **argv)
             raw << QString::fromLocal8Bit(argv[i]);
         // A job's standard output is its report alone ("--python-run" prints
         // nothing on success); windowed benches keep the log.
-        VRO::lifecycle::setSilenced(VRO::namesWindowlessJob(raw));
+        const bool windowless = VRO::namesWindowlessJob(raw);
+        VRO::lifecycle::setSilenced(windowless);
+        // A job that shows no window also runs where there is no display (a
+        // build server, a shell over ssh) instead of aborting in Qt's start.
+        if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     VRO::lifecycle::mark(QStringLiteral("startup  begin"));
     VRO::platform::installDefaultSurfaceFormat();

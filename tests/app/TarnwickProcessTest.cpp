@@ -161,6 +161,42 @@ TEST(Tarnwick, ExportKeepsTheUsersRenderLoop)
     EXPECT_TRUE(r.out.contains("render-loop=threaded swap=1")) << r.out.toStdString();
 }
 
+// A job that shows no window runs where there is no display at all; one that
+// shows a window still needs one.
+TEST(Tarnwick, WindowlessJobsRunWithoutADisplay)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const struct
+    {
+        const char *name;
+        QStringList args;
+        int code;
+        QByteArray out;
+        QByteArray err;
+    } cases[] = {
+        {"self-test", {"--usage-selftest"}, 0, "PASS\n", {}},
+        {"library import of a missing folder", {"--gdtf-to-library", work.filePath("absent"), "--out-db",
+         work.filePath("lib.db")}, 66, {}, "No .gdtf files found at: "},
+    };
+    const QStringList noDisplay = {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"),
+                                   QStringLiteral("WAYLAND_DISPLAY")};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult r = runChild(kTarnwick, c.args, {}, 60000, noDisplay);
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.crashed) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+    const ChildResult windowed =
+        runChild(kTarnwick, {QStringLiteral("--perf-bench"), work.filePath("o.csv"), QStringLiteral("--doc"),
+                             work.filePath("absent.VRO")}, {}, 60000, noDisplay);
+    ASSERT_TRUE(windowed.finished);
+    EXPECT_TRUE(windowed.crashed || windowed.exitCode != 0);
+}
+
 // The GDTF library rows run the importer with the values dispatch read.
 TEST(Tarnwick, GdtfLibraryRows)
 {
