@@ -357,7 +357,7 @@ public:
     bool classify(SceneObject *object, Node &node, bool &drawingOnly) const;
     void classifyAll();
     unsigned countNode(SceneObject *object, unsigned flags, int depth, std::array<MvrExportCounts, 4> &counts,
-                       std::array<QSet<QString>, 4> &typeIds, QSet<const SceneObject *> &visited) const;
+                       QHash<const Asset *, unsigned> &typeCombos, QSet<const SceneObject *> &visited) const;
     void gather(const SceneObject *object, const glm::dmat4 &toTarget, std::vector<glm::dvec3> &triangles,
                 QList<BlobPart> &parts, int depth) const;
     void progress(const QString &text, double fraction, bool force);
@@ -432,10 +432,9 @@ std::vector<SceneObject *> Collector::roots() const
 
 const QString &Collector::archiveIdOf(const Asset *asset) const
 {
-    auto it = archiveIds.find(asset);
-    if (it == archiveIds.end())
-        it = archiveIds.insert(asset, attributeText(asset, "GdtfArchiveId"));
-    return *it;
+    if (const auto it = archiveIds.constFind(asset); it != archiveIds.constEnd())
+        return *it;
+    return *archiveIds.insert(asset, attributeText(asset, "GdtfArchiveId"));
 }
 
 bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) const
@@ -592,7 +591,7 @@ void Collector::classifyAll()
 }
 
 unsigned Collector::countNode(SceneObject *object, unsigned flags, int depth, std::array<MvrExportCounts, 4> &all,
-                              std::array<QSet<QString>, 4> &typeIds, QSet<const SceneObject *> &visited) const
+                              QHash<const Asset *, unsigned> &typeCombos, QSet<const SceneObject *> &visited) const
 {
     if (depth > kMaxDepth || !object || visited.contains(object) || object->parentAssetLink().linkedObject())
         return 0;
@@ -619,16 +618,15 @@ unsigned Collector::countNode(SceneObject *object, unsigned flags, int depth, st
     if (node.source == PlainGroup) {
         unsigned bits = 0;
         for (SceneObject *child : childrenOf(qobject_cast<SceneGroup *>(object)))
-            bits |= countNode(child, flags, depth + 1, all, typeIds, visited);
+            bits |= countNode(child, flags, depth + 1, all, typeCombos, visited);
         flags &= bits;
     }
     for (int j = 0; j < 4; ++j) {
-        if (!(flags & (1u << j)))
-            continue;
-        countInto(all[j], node.source, node.kind);
-        if (node.source == TypedFixture)
-            typeIds[j].insert(archiveIdOf(node.fixtureAsset));
+        if (flags & (1u << j))
+            countInto(all[j], node.source, node.kind);
     }
+    if (node.source == TypedFixture)
+        typeCombos[node.fixtureAsset] |= flags;
     return flags;
 }
 
@@ -1485,11 +1483,22 @@ std::array<MvrExportCounts, 4> MvrExportCollector::previewCombos(Document *doc, 
                                                                  const MvrExportOptions &options)
 {
     std::array<MvrExportCounts, 4> counts{};
-    std::array<QSet<QString>, 4> typeIds;
+    // The combinations each fixture asset is counted in, its fixture type
+    // read once per asset: thousands of fixtures share a few assets.
+    QHash<const Asset *, unsigned> typeCombos;
     QSet<const SceneObject *> visited;
     const Collector collector(doc, space, assets, &options);
-    for (SceneObject *root : collector.roots())
-        collector.countNode(root, 15u, 0, counts, typeIds, visited);
+    const std::vector<SceneObject *> roots = collector.roots();
+    visited.reserve(qsizetype(roots.size()));
+    for (SceneObject *root : roots)
+        collector.countNode(root, 15u, 0, counts, typeCombos, visited);
+    std::array<QSet<QString>, 4> typeIds;
+    for (auto it = typeCombos.cbegin(); it != typeCombos.cend(); ++it) {
+        for (size_t j = 0; j < 4; ++j) {
+            if (it.value() & (1u << j))
+                typeIds[j].insert(collector.archiveIdOf(it.key()));
+        }
+    }
     for (size_t j = 0; j < 4; ++j)
         counts[j].fixtureTypes = int(typeIds[j].size());
     return counts;
