@@ -11,6 +11,7 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -292,6 +293,15 @@ void countInto(MvrExportCounts &c, int source, MvrObject::Kind kind)
     }
 }
 
+// ClassKinds' bits for the collector's rig classes, in its order.
+using RigKinds = ClassKinds<4>;
+enum RigKind : unsigned {
+    kDeviceKind = 1u << 0,
+    kPartKind = 1u << 1,
+    kHoistKind = 1u << 2,
+    kRigMemberKind = 1u << 3,
+};
+
 void appendTransformed(std::vector<glm::dvec3> &soup, const std::vector<glm::dvec3> &points, const glm::dmat4 &m)
 {
     const size_t n = points.size() - points.size() % 3;
@@ -349,6 +359,9 @@ public:
     // The GdtfArchiveId of each fixture asset, read once: thousands of
     // fixtures share a few fixture types.
     mutable QHash<const Asset *, QString> archiveIds;
+    // What classify asks first of every object and of a device's parts.
+    mutable RigKinds rigKinds{{&LightingDevice::staticMetaObject, &AssetInstance::staticMetaObject,
+                               &HoistObject::staticMetaObject, &RigMemberObject::staticMetaObject}};
 
     const QString &archiveIdOf(const Asset *asset) const;
 
@@ -388,9 +401,13 @@ std::vector<SceneObject *> Collector::roots() const
     if (!space)
         return out;
     const auto &members = space->objectsLink().linkedObjects();
+    ClassKinds<1> sceneKind({&SceneObject::staticMetaObject});
+    const auto sceneObject = [&](DocumentObject *o) {
+        return sceneKind.of(o) ? ClassKinds<1>::as<SceneObject>(o) : nullptr;
+    };
     if (!options->selectionOnly) {
         for (DocumentObject *o : members) {
-            auto *object = qobject_cast<SceneObject *>(o);
+            auto *object = sceneObject(o);
             if (object && !object->parentGroupLink().linkedObject())
                 out.push_back(object);
         }
@@ -423,7 +440,7 @@ std::vector<SceneObject *> Collector::roots() const
         }
     }
     for (DocumentObject *o : members) {
-        auto *object = qobject_cast<SceneObject *>(o);
+        auto *object = sceneObject(o);
         if (object && kept.contains(object))
             out.push_back(object);
     }
@@ -440,11 +457,13 @@ const QString &Collector::archiveIdOf(const Asset *asset) const
 bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) const
 {
     drawingOnly = false;
-    if (auto *device = qobject_cast<LightingDevice *>(object)) {
+    const unsigned kind = rigKinds.of(object);
+    if (kind & kDeviceKind) {
+        auto *device = RigKinds::as<LightingDevice>(object);
         node.kind = MvrObject::SceneObject;
         node.source = UntypedFixture;
         for (DocumentObject *child : device->childrenLink().linkedObjects()) {
-            auto *instance = qobject_cast<AssetInstance *>(child);
+            auto *instance = rigKinds.of(child) & kPartKind ? RigKinds::as<AssetInstance>(child) : nullptr;
             Asset *asset = instance ? linked<Asset>(instance->symbolAsset()) : nullptr;
             const QString id = asset ? archiveIdOf(asset) : QString();
             if (id.isEmpty())
@@ -459,12 +478,12 @@ bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) con
         }
         return true;
     }
-    if (qobject_cast<HoistObject *>(object)) {
+    if (kind & kHoistKind) {
         node.kind = MvrObject::Support;
         node.source = Hoist;
         return true;
     }
-    if (qobject_cast<RigMemberObject *>(object)) {
+    if (kind & kRigMemberKind) {
         node.kind = MvrObject::Truss;
         node.source = RigMember;
         return true;

@@ -1,6 +1,7 @@
 #include "paperwork/autosheets/AutoSheetLayout.h"
 
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -22,8 +23,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 namespace VRO::AutoSheetLayout {
@@ -53,48 +52,11 @@ QRectF grow(const QRectF &into, const QRectF &r)
     return hasNoArea(into) ? r : into.united(r);
 }
 
-// What the summary needs of an object's class, as qobject_cast tells it.
-// Asked once per C++ class: a design of thousands of objects has a handful
-// of classes, every cast walks the class chain, and the meta object sits in
-// each object's private data, one more cache miss per object.
-struct ClassFacts
-{
-    bool scene = false;
-    bool shape = false;
-    bool equipment = false;
-};
-
-ClassFacts classFacts(const DocumentObject *object)
-{
-    ClassFacts facts;
-    facts.scene = qobject_cast<const SceneObject *>(object);
-    facts.shape = qobject_cast<const SceneObject2D *>(object);
-    facts.equipment = qobject_cast<const EquipmentObject *>(object) || qobject_cast<const LightingDevice *>(object)
-                      || qobject_cast<const RigMemberObject *>(object) || qobject_cast<const HoistObject *>(object)
-                      || qobject_cast<const StageObject *>(object);
-    return facts;
-}
-
-class ClassFactsCache
-{
-public:
-    const ClassFacts &of(const DocumentObject *object)
-    {
-        const std::type_info &type = typeid(*object);
-        if (&type == m_lastType)
-            return *m_last;
-        auto found = m_facts.find(std::type_index(type));
-        if (found == m_facts.end())
-            found = m_facts.emplace(std::type_index(type), classFacts(object)).first;
-        m_lastType = &type;
-        m_last = &found->second;
-        return *m_last;
-    }
-
-private:
-    std::unordered_map<std::type_index, ClassFacts> m_facts;
-    const std::type_info *m_lastType = nullptr;
-    const ClassFacts *m_last = nullptr;
+// What the summary asks of each member, in ClassKinds' bit order.
+enum MemberKind : unsigned {
+    kSceneKind = 1u << 0,
+    kShapeKind = 1u << 1,
+    kEquipmentKinds = 31u << 2, // equipment, lighting device, rig member, hoist, stage object
 };
 
 // Tallies in first-seen order, so equal counts come out the same each time.
@@ -319,14 +281,15 @@ SceneSummary analyse(Document *document, GeneralSceneDescription *container)
     Tally departments;
     Tally objectTypes;
     summary.objectRects.reserve(container->objectsLink().size());
-    ClassFactsCache classes;
+    ClassKinds<7> classes({&SceneObject::staticMetaObject, &SceneObject2D::staticMetaObject,
+                           &EquipmentObject::staticMetaObject, &LightingDevice::staticMetaObject,
+                           &RigMemberObject::staticMetaObject, &HoistObject::staticMetaObject,
+                           &StageObject::staticMetaObject});
     for (DocumentObject *member : container->objectsLink().linkedObjects()) {
-        if (!member)
+        const unsigned kinds = classes.of(member);
+        if (!(kinds & kSceneKind))
             continue;
-        const ClassFacts facts = classes.of(member);
-        if (!facts.scene)
-            continue;
-        auto *object = static_cast<SceneObject *>(member);
+        auto *object = ClassKinds<7>::as<SceneObject>(member);
         if (!object->parentGroupLink().linkedId().isNull() || !object->parentAssetLink().linkedId().isNull())
             continue;
         const QRectF r = object->worldBounds();
@@ -337,8 +300,8 @@ SceneSummary analyse(Document *document, GeneralSceneDescription *container)
         summary.objectRects << r;
         const double z = object->worldTransform().location.z;
         double extent = 0.0;
-        const bool equipment = facts.equipment;
-        auto *shape = facts.shape ? static_cast<SceneObject2D *>(object) : nullptr;
+        const bool equipment = kinds & kEquipmentKinds;
+        auto *shape = kinds & kShapeKind ? ClassKinds<7>::as<SceneObject2D>(object) : nullptr;
         if (shape && shape->extrudeHeight() > 0.0)
             extent = shape->extrudeHeight();
         else if (equipment)
