@@ -11,6 +11,7 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -292,6 +293,15 @@ void countInto(MvrExportCounts &c, int source, MvrObject::Kind kind)
     }
 }
 
+// ClassKinds' bits for the collector's rig classes, in its order.
+using RigKinds = ClassKinds<4>;
+enum RigKind : unsigned {
+    kDeviceKind = 1u << 0,
+    kPartKind = 1u << 1,
+    kHoistKind = 1u << 2,
+    kRigMemberKind = 1u << 3,
+};
+
 void appendTransformed(std::vector<glm::dvec3> &soup, const std::vector<glm::dvec3> &points, const glm::dmat4 &m)
 {
     const size_t n = points.size() - points.size() % 3;
@@ -349,6 +359,9 @@ public:
     // The GdtfArchiveId of each fixture asset, read once: thousands of
     // fixtures share a few fixture types.
     mutable QHash<const Asset *, QString> archiveIds;
+    // What classify asks first of every object and of a device's parts.
+    mutable RigKinds rigKinds{{&LightingDevice::staticMetaObject, &AssetInstance::staticMetaObject,
+                               &HoistObject::staticMetaObject, &RigMemberObject::staticMetaObject}};
 
     const QString &archiveIdOf(const Asset *asset) const;
 
@@ -357,7 +370,7 @@ public:
     bool classify(SceneObject *object, Node &node, bool &drawingOnly) const;
     void classifyAll();
     unsigned countNode(SceneObject *object, unsigned flags, int depth, std::array<MvrExportCounts, 4> &counts,
-                       std::array<QSet<QString>, 4> &typeIds, QSet<const SceneObject *> &visited) const;
+                       QHash<const Asset *, unsigned> &typeCombos, QSet<const SceneObject *> &visited) const;
     void gather(const SceneObject *object, const glm::dmat4 &toTarget, std::vector<glm::dvec3> &triangles,
                 QList<BlobPart> &parts, int depth) const;
     void progress(const QString &text, double fraction, bool force);
@@ -388,9 +401,13 @@ std::vector<SceneObject *> Collector::roots() const
     if (!space)
         return out;
     const auto &members = space->objectsLink().linkedObjects();
+    ClassKinds<1> sceneKind({&SceneObject::staticMetaObject});
+    const auto sceneObject = [&](DocumentObject *o) {
+        return sceneKind.of(o) ? ClassKinds<1>::as<SceneObject>(o) : nullptr;
+    };
     if (!options->selectionOnly) {
         for (DocumentObject *o : members) {
-            auto *object = qobject_cast<SceneObject *>(o);
+            auto *object = sceneObject(o);
             if (object && !object->parentGroupLink().linkedObject())
                 out.push_back(object);
         }
@@ -423,7 +440,7 @@ std::vector<SceneObject *> Collector::roots() const
         }
     }
     for (DocumentObject *o : members) {
-        auto *object = qobject_cast<SceneObject *>(o);
+        auto *object = sceneObject(o);
         if (object && kept.contains(object))
             out.push_back(object);
     }
@@ -432,20 +449,21 @@ std::vector<SceneObject *> Collector::roots() const
 
 const QString &Collector::archiveIdOf(const Asset *asset) const
 {
-    auto it = archiveIds.find(asset);
-    if (it == archiveIds.end())
-        it = archiveIds.insert(asset, attributeText(asset, "GdtfArchiveId"));
-    return *it;
+    if (const auto it = archiveIds.constFind(asset); it != archiveIds.constEnd())
+        return *it;
+    return *archiveIds.insert(asset, attributeText(asset, "GdtfArchiveId"));
 }
 
 bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) const
 {
     drawingOnly = false;
-    if (auto *device = qobject_cast<LightingDevice *>(object)) {
+    const unsigned kind = rigKinds.of(object);
+    if (kind & kDeviceKind) {
+        auto *device = RigKinds::as<LightingDevice>(object);
         node.kind = MvrObject::SceneObject;
         node.source = UntypedFixture;
         for (DocumentObject *child : device->childrenLink().linkedObjects()) {
-            auto *instance = qobject_cast<AssetInstance *>(child);
+            auto *instance = rigKinds.of(child) & kPartKind ? RigKinds::as<AssetInstance>(child) : nullptr;
             Asset *asset = instance ? linked<Asset>(instance->symbolAsset()) : nullptr;
             const QString id = asset ? archiveIdOf(asset) : QString();
             if (id.isEmpty())
@@ -460,12 +478,12 @@ bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) con
         }
         return true;
     }
-    if (qobject_cast<HoistObject *>(object)) {
+    if (kind & kHoistKind) {
         node.kind = MvrObject::Support;
         node.source = Hoist;
         return true;
     }
-    if (qobject_cast<RigMemberObject *>(object)) {
+    if (kind & kRigMemberKind) {
         node.kind = MvrObject::Truss;
         node.source = RigMember;
         return true;
@@ -592,7 +610,7 @@ void Collector::classifyAll()
 }
 
 unsigned Collector::countNode(SceneObject *object, unsigned flags, int depth, std::array<MvrExportCounts, 4> &all,
-                              std::array<QSet<QString>, 4> &typeIds, QSet<const SceneObject *> &visited) const
+                              QHash<const Asset *, unsigned> &typeCombos, QSet<const SceneObject *> &visited) const
 {
     if (depth > kMaxDepth || !object || visited.contains(object) || object->parentAssetLink().linkedObject())
         return 0;
@@ -619,16 +637,15 @@ unsigned Collector::countNode(SceneObject *object, unsigned flags, int depth, st
     if (node.source == PlainGroup) {
         unsigned bits = 0;
         for (SceneObject *child : childrenOf(qobject_cast<SceneGroup *>(object)))
-            bits |= countNode(child, flags, depth + 1, all, typeIds, visited);
+            bits |= countNode(child, flags, depth + 1, all, typeCombos, visited);
         flags &= bits;
     }
     for (int j = 0; j < 4; ++j) {
-        if (!(flags & (1u << j)))
-            continue;
-        countInto(all[j], node.source, node.kind);
-        if (node.source == TypedFixture)
-            typeIds[j].insert(archiveIdOf(node.fixtureAsset));
+        if (flags & (1u << j))
+            countInto(all[j], node.source, node.kind);
     }
+    if (node.source == TypedFixture)
+        typeCombos[node.fixtureAsset] |= flags;
     return flags;
 }
 
@@ -1485,11 +1502,22 @@ std::array<MvrExportCounts, 4> MvrExportCollector::previewCombos(Document *doc, 
                                                                  const MvrExportOptions &options)
 {
     std::array<MvrExportCounts, 4> counts{};
-    std::array<QSet<QString>, 4> typeIds;
+    // The combinations each fixture asset is counted in, its fixture type
+    // read once per asset: thousands of fixtures share a few assets.
+    QHash<const Asset *, unsigned> typeCombos;
     QSet<const SceneObject *> visited;
     const Collector collector(doc, space, assets, &options);
-    for (SceneObject *root : collector.roots())
-        collector.countNode(root, 15u, 0, counts, typeIds, visited);
+    const std::vector<SceneObject *> roots = collector.roots();
+    visited.reserve(qsizetype(roots.size()));
+    for (SceneObject *root : roots)
+        collector.countNode(root, 15u, 0, counts, typeCombos, visited);
+    std::array<QSet<QString>, 4> typeIds;
+    for (auto it = typeCombos.cbegin(); it != typeCombos.cend(); ++it) {
+        for (size_t j = 0; j < 4; ++j) {
+            if (it.value() & (1u << j))
+                typeIds[j].insert(collector.archiveIdOf(it.key()));
+        }
+    }
     for (size_t j = 0; j < 4; ++j)
         counts[j].fixtureTypes = int(typeIds[j].size());
     return counts;

@@ -1,6 +1,7 @@
 #include "paperwork/autosheets/AutoSheetLayout.h"
 
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -22,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace VRO::AutoSheetLayout {
 
@@ -50,12 +52,12 @@ QRectF grow(const QRectF &into, const QRectF &r)
     return hasNoArea(into) ? r : into.united(r);
 }
 
-bool isEquipment(const DocumentObject *object)
-{
-    return qobject_cast<const EquipmentObject *>(object) || qobject_cast<const LightingDevice *>(object)
-           || qobject_cast<const RigMemberObject *>(object) || qobject_cast<const HoistObject *>(object)
-           || qobject_cast<const StageObject *>(object);
-}
+// What the summary asks of each member, in ClassKinds' bit order.
+enum MemberKind : unsigned {
+    kSceneKind = 1u << 0,
+    kShapeKind = 1u << 1,
+    kEquipmentKinds = 31u << 2, // equipment, lighting device, rig member, hoist, stage object
+};
 
 // Tallies in first-seen order, so equal counts come out the same each time.
 struct Tally
@@ -279,10 +281,16 @@ SceneSummary analyse(Document *document, GeneralSceneDescription *container)
     Tally departments;
     Tally objectTypes;
     summary.objectRects.reserve(container->objectsLink().size());
+    ClassKinds<7> classes({&SceneObject::staticMetaObject, &SceneObject2D::staticMetaObject,
+                           &EquipmentObject::staticMetaObject, &LightingDevice::staticMetaObject,
+                           &RigMemberObject::staticMetaObject, &HoistObject::staticMetaObject,
+                           &StageObject::staticMetaObject});
     for (DocumentObject *member : container->objectsLink().linkedObjects()) {
-        auto *object = qobject_cast<SceneObject *>(member);
-        if (!object || !object->parentGroupLink().linkedId().isNull()
-            || !object->parentAssetLink().linkedId().isNull())
+        const unsigned kinds = classes.of(member);
+        if (!(kinds & kSceneKind))
+            continue;
+        auto *object = ClassKinds<7>::as<SceneObject>(member);
+        if (!object->parentGroupLink().linkedId().isNull() || !object->parentAssetLink().linkedId().isNull())
             continue;
         const QRectF r = object->worldBounds();
         if (hasNoArea(r) || !std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width())
@@ -292,8 +300,8 @@ SceneSummary analyse(Document *document, GeneralSceneDescription *container)
         summary.objectRects << r;
         const double z = object->worldTransform().location.z;
         double extent = 0.0;
-        const bool equipment = isEquipment(object);
-        auto *shape = qobject_cast<SceneObject2D *>(object);
+        const bool equipment = kinds & kEquipmentKinds;
+        auto *shape = kinds & kShapeKind ? ClassKinds<7>::as<SceneObject2D>(object) : nullptr;
         if (shape && shape->extrudeHeight() > 0.0)
             extent = shape->extrudeHeight();
         else if (equipment)
@@ -342,25 +350,38 @@ QList<DetailArea> detailAreas(const SceneSummary &summary, int size)
     const double cell = std::max(b.width(), b.height()) / n + 1e-9;
     const int columns = std::max(1, int(std::ceil(b.width() / cell)));
     const int rows = std::max(1, int(std::ceil(b.height() / cell)));
-    QList<QList<int>> cells(columns * rows);
-    for (int i = 0; i < summary.objectRects.size(); ++i) {
+    // The objects of each cell in one array, cell after cell, each cell's in
+    // design order: one list per cell cost an allocation per few objects.
+    const int cellCount = columns * rows;
+    const qsizetype objects = summary.objectRects.size();
+    std::vector<int> cellOf(static_cast<size_t>(objects));
+    std::vector<int> first(size_t(cellCount) + 1, 0);
+    for (qsizetype i = 0; i < objects; ++i) {
         const QPointF c = summary.objectRects.at(i).center();
         const int column = std::clamp(int((c.x() - b.x()) / cell), 0, columns - 1);
         const int row = std::clamp(int((c.y() - b.y()) / cell), 0, rows - 1);
-        cells[column + row * columns] << i;
+        cellOf[size_t(i)] = column + row * columns;
+        ++first[size_t(cellOf[size_t(i)]) + 1];
     }
-    QList<bool> visited(cells.size(), false);
+    for (int i = 0; i < cellCount; ++i)
+        first[size_t(i) + 1] += first[size_t(i)];
+    std::vector<int> members(static_cast<size_t>(objects));
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (qsizetype i = 0; i < objects; ++i)
+        members[size_t(next[size_t(cellOf[size_t(i)])]++)] = int(i);
+    const auto isEmptyCell = [&](int index) { return first[size_t(index)] == first[size_t(index) + 1]; };
+    std::vector<bool> visited(size_t(cellCount), false);
     QList<DetailArea> clusters;
-    for (int start = 0; start < cells.size(); ++start) {
-        if (cells.at(start).isEmpty() || visited.at(start))
+    for (int start = 0; start < cellCount; ++start) {
+        if (isEmptyCell(start) || visited[size_t(start)])
             continue;
         DetailArea area;
         QList<int> stack{start};
-        visited[start] = true;
+        visited[size_t(start)] = true;
         while (!stack.isEmpty()) {
             const int index = stack.takeLast();
-            for (int object : cells.at(index)) {
-                area.rect = grow(area.rect, summary.objectRects.at(object));
+            for (int k = first[size_t(index)]; k < first[size_t(index) + 1]; ++k) {
+                area.rect = grow(area.rect, summary.objectRects.at(members[size_t(k)]));
                 ++area.count;
             }
             const int column = index % columns;
@@ -371,11 +392,11 @@ QList<DetailArea> detailAreas(const SceneSummary &summary, int size)
                     const int y = row + dy;
                     if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= columns || y >= rows)
                         continue;
-                    const int next = x + y * columns;
-                    if (cells.at(next).isEmpty() || visited.at(next))
+                    const int neighbour = x + y * columns;
+                    if (isEmptyCell(neighbour) || visited[size_t(neighbour)])
                         continue;
-                    visited[next] = true;
-                    stack << next;
+                    visited[size_t(neighbour)] = true;
+                    stack << neighbour;
                 }
         }
         clusters << area;

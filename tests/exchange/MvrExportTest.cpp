@@ -441,6 +441,48 @@ TEST_F(MvrExportTest, PreviewCountsEveryCombinationInOneWalk)
     }
 }
 
+TEST_F(MvrExportTest, PreviewFixtureTypesAreDistinctArchivesPerCombination)
+{
+    const QString otherId = assets.importRawData(QByteArray("another fixture type"), QStringLiteral("application/zip"),
+                                                 QStringLiteral("Wash.gdtf"));
+    ASSERT_FALSE(otherId.isEmpty());
+    // Two assets naming one fixture type count once; a type only a hidden
+    // fixture has counts only where hidden objects go too.
+    fixture({0, 0, 0}, gdtfId, 1, 1);
+    fixture({1000, 0, 0}, gdtfId, 1, 50);
+    fixture({2000, 0, 0}, otherId, 1, 100)->setVisible(false);
+    LightingDevice *visibleOther = fixture({3000, 0, 0}, otherId, 2, 1);
+    fixture({4000, 0, 0}, QString(), 2, 50);
+    auto *group = doc.addObject<SceneGroup>();
+    group->setVisible(false);
+    space->addMember(group);
+    LightingDevice *grouped = fixture({5000, 0, 0}, gdtfId, 2, 100);
+    group->childrenLink().addLink(grouped);
+    grouped->parentGroupLink().setLink(group);
+
+    const std::array<MvrExportCounts, 4> c = MvrExporter::previewCombos(&doc, space, {});
+    const int fixtures[4] = {5, 5, 3, 3};
+    const int types[4] = {2, 2, 2, 2};
+    for (int j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(c[size_t(j)].fixtures, fixtures[j]);
+        EXPECT_EQ(c[size_t(j)].fixtureTypes, types[j]);
+        EXPECT_EQ(c[size_t(j)].withoutGdtf, 1);
+        MvrExportOptions options;
+        options.visibleOnly = j >= 2;
+        options.scenery = j % 2 == 1;
+        const MvrExportResult r = exportTo(dir.filePath(QStringLiteral("types%1.mvr").arg(j)), options);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.counts, c[size_t(j)]);
+    }
+
+    // With the only visible fixture of the other type gone, hiding leaves one type.
+    doc.removeObject(visibleOther->id());
+    const std::array<MvrExportCounts, 4> after = MvrExporter::previewCombos(&doc, space, {});
+    EXPECT_EQ(after[0].fixtureTypes, 2);
+    EXPECT_EQ(after[2].fixtureTypes, 1);
+}
+
 TEST_F(MvrExportTest, SelectionExportsTheSelectedObjectsOnly)
 {
     LightingDevice *a = fixture({0, 0, 0}, gdtfId, 1, 1);

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -247,6 +248,37 @@ const QString &hideLineMarker()
     return marker;
 }
 
+// The marker starts with a control character no markup has: only where
+// that character is can the marker begin.
+bool hasMarker(QStringView text)
+{
+    const QString &marker = hideLineMarker();
+    for (qsizetype at = 0; at + marker.size() <= text.size(); ++at) {
+        if (text[at] == marker.front() && text.sliced(at, marker.size()) == marker)
+            return true;
+    }
+    return false;
+}
+
+// The first `tag` (ASCII, lower case) at or after `from`, letters in any
+// case. No other character folds to an ASCII letter or to "<", "/" or ">",
+// so this finds what a case-blind search finds, without folding the text.
+qsizetype findTag(QStringView text, QLatin1String tag, qsizetype from)
+{
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + tag.size() <= text.size(); ++at) {
+        qsizetype k = 0;
+        for (; k < tag.size(); ++k) {
+            const char16_t c = text[at + k].unicode();
+            const char t = tag[k].toLatin1();
+            if (c != char16_t(t) && !(t >= 'a' && t <= 'z' && c == char16_t(t - 'a' + 'A')))
+                break;
+        }
+        if (k == tag.size())
+            return at;
+    }
+    return -1;
+}
+
 QString dropMarkedParagraphs(const QString &text)
 {
     const QString &marker = hideLineMarker();
@@ -254,8 +286,8 @@ QString dropMarkedParagraphs(const QString &text)
     out.reserve(text.size());
     qsizetype g = 0;
     while (g < text.size()) {
-        const qsizetype start = text.indexOf(QLatin1String("<p"), g, Qt::CaseInsensitive);
-        const qsizetype end = start < 0 ? -1 : text.indexOf(QLatin1String("</p>"), start, Qt::CaseInsensitive);
+        const qsizetype start = findTag(text, QLatin1String("<p"), g);
+        const qsizetype end = start < 0 ? -1 : findTag(text, QLatin1String("</p>"), start);
         if (end < 0) {
             out += QStringView(text).mid(g);
             break;
@@ -263,11 +295,12 @@ QString dropMarkedParagraphs(const QString &text)
         const qsizetype stop = end + 4;
         out += QStringView(text).mid(g, start - g);
         const QStringView paragraph = QStringView(text).mid(start, stop - start);
-        if (!paragraph.contains(marker))
+        if (!hasMarker(paragraph))
             out += paragraph;
         g = stop;
     }
-    out.remove(marker);
+    if (hasMarker(out))
+        out.remove(marker);
     return out;
 }
 
@@ -284,6 +317,9 @@ struct TemplatePiece
     bool isToken = false;
     QString content;
     ParsedToken token;
+    // The key an override, a hidden field or the object reads it by.
+    bool objectToken = false;
+    QString fieldKey;
 };
 
 // Shared, so a resolve that reaches another text while this one is read
@@ -298,12 +334,33 @@ std::shared_ptr<const std::vector<TemplatePiece>> templateOf(const QString &html
         templates.clear();
     auto pieces = std::make_shared<std::vector<TemplatePiece>>();
     forEachFieldToken(
-        html, [&](QStringView run) { pieces->push_back({run.toString(), false, {}, {}}); },
+        html, [&](QStringView run) { pieces->push_back({run.toString(), false, {}, {}, false, {}}); },
         [&](QStringView content) {
-            pieces->push_back({{}, true, content.toString(), FieldResolver::parseToken(content)});
+            ParsedToken token = FieldResolver::parseToken(content);
+            const bool objectToken = token.key.startsWith(QLatin1String("object."));
+            QString fieldKey = objectToken ? token.key.mid(7) : token.key;
+            pieces->push_back({{}, true, content.toString(), std::move(token), objectToken, std::move(fieldKey)});
         });
     templates.insert(html, pieces);
     return pieces;
+}
+
+// What QString::toHtmlEscaped gives, written straight into the text: most
+// values have nothing to escape, and a copy per value was a large part of
+// a tag text's cost.
+void appendHtmlEscaped(QString &out, QStringView value)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        const char *entity = c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'&' ? "&amp;" : c == u'"' ? "&quot;" : nullptr;
+        if (!entity)
+            continue;
+        out += value.sliced(run, i - run);
+        out += QLatin1String(entity);
+        run = i + 1;
+    }
+    out += value.sliced(run);
 }
 
 } // namespace
@@ -317,12 +374,14 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
     }
     QString out;
     out.reserve(html.size());
+    bool marked = false;
     const auto emptyRule = [&](int whenEmpty) {
-        if (whenEmpty == 1)
+        if (whenEmpty == 1) {
             out += QChar(0x2014);
-        else if (whenEmpty == 2)
+        } else if (whenEmpty == 2) {
             out += hideLineMarker();
-        else if (whenEmpty == 3)
+            marked = true;
+        } else if (whenEmpty == 3)
             result.emptyShape = true;
     };
     const auto resolveToken = [&](const TemplatePiece &piece) {
@@ -335,15 +394,15 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
             const ParsedToken &token = piece.token;
             if (token.key.isEmpty())
                 return;
-            const bool objectToken = token.key.startsWith(QLatin1String("object."));
-            const QString fieldKey = objectToken ? token.key.mid(7) : token.key;
+            const bool objectToken = piece.objectToken;
+            const QString &fieldKey = piece.fieldKey;
             if (inputs.overrides) {
                 const auto found = inputs.overrides->constFind(fieldKey);
                 if (found != inputs.overrides->constEnd()) {
                     if (found.value().isEmpty())
                         emptyRule(token.options.whenEmpty);
                     else
-                        out += found.value().toHtmlEscaped();
+                        appendHtmlEscaped(out, found.value());
                     return;
                 }
             }
@@ -356,9 +415,9 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
                                             : FieldResolver::resolveToken(token.key, inputs.context, FieldMode::Blank);
             const QString value = FieldResolver::applyOptions(raw, token.options, kind);
             if (!value.isEmpty()) {
-                out += value.toHtmlEscaped();
+                appendHtmlEscaped(out, value);
             } else if (objectToken && !inputs.context.object && inputs.mode == FieldMode::Placeholder) {
-                out += FieldResolver::displayNameForKey(token.key, inputs.context.document).toHtmlEscaped();
+                appendHtmlEscaped(out, FieldResolver::displayNameForKey(token.key, inputs.context.document));
             } else {
                 emptyRule(token.options.whenEmpty);
             }
@@ -370,7 +429,7 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
         else
             out += piece.plain;
     }
-    result.html = out.contains(hideLineMarker()) ? dropMarkedParagraphs(out) : out;
+    result.html = marked || hasMarker(out) ? dropMarkedParagraphs(out) : out;
     return result;
 }
 

@@ -199,6 +199,22 @@ QString title(const QString &value)
     return out;
 }
 
+// Unicode's case tables cost more than the rest of a tag text; ASCII text,
+// nearly every field value, maps the same by hand.
+QString mappedCase(QString text, bool upper)
+{
+    const auto ascii = [](QChar c) { return c.unicode() < 0x80; };
+    if (!std::all_of(text.cbegin(), text.cend(), ascii))
+        return upper ? text.toUpper() : text.toLower();
+    const char16_t from = upper ? u'a' : u'A';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= from && c <= from + 25)
+            text[i] = QChar(char16_t(c ^ 0x20));
+    }
+    return text;
+}
+
 bool readInt(const QString &text, qint32 &out)
 {
     bool ok = false;
@@ -325,9 +341,9 @@ QString FieldResolver::applyOptions(const QString &value, const FieldOptions &gi
     }
     switch (options.letterCase) {
     case 1:
-        return out.toUpper();
+        return mappedCase(std::move(out), true);
     case 2:
-        return out.toLower();
+        return mappedCase(std::move(out), false);
     case 3:
         return title(out);
     default:

@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "tests/scene/data/RigTestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,56 @@ TEST(AutoSheetAnalyse, BoundsAndHeights)
     EXPECT_DOUBLE_EQ(summary.maxZ, 340.0);
 }
 
+TEST(AutoSheetAnalyse, EquipmentStandsUpAndGivesObjectTypeTrades)
+{
+    // Classes interleaved, so each object's kind is read afresh from the last.
+    AutoSheetsDesign design;
+    QList<SceneObject *> counted;
+    counted << design.rect(QRectF(0, 0, 100, 50));
+    RigMemberObject *truss = VRO::testing::makeTruss(&design.doc, QStringLiteral("Square"), 6000, {1000, 0, 2000});
+    design.space->addMember(truss);
+    counted << truss;
+    counted << design.rect(QRectF(-400, 700, 30, 20));
+    auto *point = design.doc.addObject<PointObject>();
+    design.space->addMember(point);
+    counted << point;
+    RigMemberObject *pipe = VRO::testing::makePipe(&design.doc, 3000, 50, {0, 3000, 4000});
+    design.space->addMember(pipe);
+    counted << pipe;
+    RigMemberObject *second = VRO::testing::makeTruss(&design.doc, QStringLiteral("Square"), 2000, {0, -900, 100});
+    design.space->addMember(second);
+    counted << second;
+    auto *group = static_cast<SceneGroup *>(design.doc.addObject(std::make_unique<SceneGroup>()));
+    design.rect(QRectF(9000, 9000, 10, 10))->parentGroupLink().setLink(group);
+    RectangleObject *tall = design.rect(QRectF(50, 50, 10, 10));
+    tall->setExtrudeHeight(50.0);
+    counted << tall;
+
+    const SceneSummary summary = analyse(&design.doc, design.space);
+    ASSERT_FALSE(summary.empty);
+    QList<QRectF> rects;
+    QRectF bounds;
+    double highest = 0.0;
+    for (SceneObject *object : counted) {
+        const QRectF r = object->worldBounds();
+        rects << r;
+        bounds = bounds.isNull() ? r : bounds.united(r);
+        const bool equipment = qobject_cast<RigMemberObject *>(object);
+        const double extent = object == tall ? 50.0 : equipment ? std::max(1.0, std::min(r.width(), r.height())) : 0.0;
+        highest = std::max(highest, object->worldTransform().location.z + extent);
+    }
+    EXPECT_EQ(summary.objectRects, rects);
+    EXPECT_EQ(summary.bounds, bounds);
+    EXPECT_DOUBLE_EQ(summary.minZ, 0.0);
+    EXPECT_DOUBLE_EQ(summary.maxZ, highest);
+    EXPECT_GT(summary.maxZ, 4000.0) << "the pipe's height counts";
+    EXPECT_FALSE(summary.tradesAreDepartments);
+    QStringList trades;
+    for (const Trade &trade : summary.trades)
+        trades << QStringLiteral("%1 %2").arg(trade.name).arg(trade.count);
+    EXPECT_EQ(trades, (QStringList{"Box Truss 2", "Scaffold Pipe 1"}));
+}
+
 TEST(AutoSheetAnalyse, TradesFromDepartments)
 {
     struct Case
@@ -193,6 +244,35 @@ TEST(AutoSheetDetails, ClusterRules)
     dense.objectRects = {QRectF(0, 0, 4, 4), QRectF(5, 5, 5, 5), QRectF(2, 2, 3, 3)};
     EXPECT_TRUE(detailAreas(dense, 2).isEmpty());
     EXPECT_TRUE(detailAreas(SceneSummary(), 12).isEmpty());
+}
+
+TEST(AutoSheetDetails, AreasOutlineTheirClustersLargestFirst)
+{
+    SceneSummary summary = summaryOf(QRectF(0, 0, 3000, 1000));
+    summary.objectRects.clear();
+    const auto grid = [&](const QList<double> &xs, const QList<double> &ys) {
+        QRectF outline;
+        for (double y : ys)
+            for (double x : xs) {
+                const QRectF r(x - 2, y - 2, 4, 4);
+                summary.objectRects << r;
+                outline = outline.isNull() ? r : outline.united(r);
+            }
+        return outline;
+    };
+    // At size 12 the cells are 250 wide: the second cluster spans four cells
+    // that join through their corners; lone objects are too few for an area.
+    const QRectF first = grid({100, 110, 120}, {100, 110});
+    summary.objectRects << QRectF(1498, 898, 4, 4);
+    const QRectF crossing = grid({980, 995, 1010}, {230, 245, 260});
+    const QRectF last = grid({2100, 2110, 2120}, {600, 610});
+    summary.objectRects << QRectF(2898, 98, 4, 4) << QRectF(498, 798, 4, 4);
+
+    QList<std::pair<QRectF, int>> areas;
+    for (const DetailArea &area : detailAreas(summary, 12))
+        areas.append({area.rect, area.count});
+    // Equal counts keep the order their first cells come in.
+    EXPECT_EQ(areas, (QList<std::pair<QRectF, int>>{{crossing, 9}, {first, 6}, {last, 6}}));
 }
 
 TEST(AutoSheetDetails, SizeIsClamped)

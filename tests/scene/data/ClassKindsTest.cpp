@@ -12,6 +12,15 @@
 
 using namespace VRO;
 
+namespace {
+
+// A C++ class of its own that shares its base's meta object.
+class PlainLine : public LineObject
+{
+};
+
+} // namespace
+
 // The kinds agree with qobject_cast for each class, met first or again.
 TEST(ClassKinds, AgreeWithTheCastsForEveryClassMetAndAgain)
 {
@@ -24,6 +33,7 @@ TEST(ClassKinds, AgreeWithTheCastsForEveryClassMetAndAgain)
     objects.push_back(std::make_unique<GeneralSceneDescription>());
     objects.push_back(std::make_unique<QObject>());
     objects.push_back(std::make_unique<LineObject>());
+    objects.push_back(std::make_unique<PlainLine>());
     for (int round = 0; round < 2; ++round) {
         for (const auto &object : objects) {
             SCOPED_TRACE(std::string(object->metaObject()->className()) + (round ? " again" : ""));

@@ -22,7 +22,7 @@ struct Tagged
         registerDocumentTypes();
         object = doc.addObject<TextObject>();
         std::vector<AttributeDefinition> schema;
-        for (const char *key : {"channel", "gobo", "purpose", "unitNumber", "name"}) {
+        for (const char *key : {"channel", "gobo", "purpose", "unitNumber", "name", "maker"}) {
             AttributeDefinition d;
             d.key = QString::fromLatin1(key);
             d.type = AttributeType::Text;
@@ -31,7 +31,10 @@ struct Tagged
         object->applySchema(schema);
         dynamic_cast<AttributeString *>(object->attributeByName("channel"))->setValue("101");
         dynamic_cast<AttributeString *>(object->attributeByName("name"))->setValue("A&B <1>");
+        dynamic_cast<AttributeString *>(object->attributeByName("maker"))->setValue(kMaker);
     }
+
+    static inline const QString kMaker = QString::fromUtf8("Straße \"Öl\" & Co");
 };
 
 } // namespace
@@ -41,6 +44,10 @@ TEST(DataTagFieldsTest, TagHtmlResolvesWithOverridesHiddenFieldsAndEmptyRules)
     Tagged t;
     const QHash<QString, QString> overrides{{"channel", "X7"}};
     const QHash<QString, QString> emptyOverride{{"channel", ""}};
+    const QString marker = QChar(0x0001) + QStringLiteral("HIDELINE") + QChar(0x0001);
+    const QHash<QString, QString> markupOverride{{"channel", "a\"b'<&>"}};
+    const QHash<QString, QString> markerOverride{{"channel", marker}};
+    const QHash<QString, QString> controlOverride{{"channel", QString(QChar(0x0001)) + "HIDE"}};
     const QSet<QString> hidden{"channel"};
     struct Case
     {
@@ -92,6 +99,24 @@ TEST(DataTagFieldsTest, TagHtmlResolvesWithOverridesHiddenFieldsAndEmptyRules)
          "<p>{object.channel|dp=1}{}{x</p>", false},
         {"no braces", "<p>plain</p>", t.object, FieldMode::Placeholder, &overrides, &hidden, false, "<p>plain</p>",
          false},
+        // Escaping and letter case as Qt's own functions give them.
+        {"escaped override", "<p>{object.channel}</p>", t.object, FieldMode::Placeholder, &markupOverride, nullptr,
+         false, "<p>" + QString("a\"b'<&>").toHtmlEscaped() + "</p>", false},
+        {"upper", "{object.name|case=upper}|{object.maker|case=upper}", t.object, FieldMode::Placeholder, nullptr,
+         nullptr, false, QString("A&B <1>").toUpper().toHtmlEscaped() + "|" + Tagged::kMaker.toUpper().toHtmlEscaped(),
+         false},
+        {"lower", "{object.name|case=lower}|{object.maker|case=lower}", t.object, FieldMode::Placeholder, nullptr,
+         nullptr, false, QString("A&B <1>").toLower().toHtmlEscaped() + "|" + Tagged::kMaker.toLower().toHtmlEscaped(),
+         false},
+        // Paragraph ends in any letter case, "<p" starting any element name.
+        {"paragraph cases", "<P>a</P><pre>{object.gobo|empty=line}</PRE></p><p>b{object.gobo|empty=line}</P >c</p>",
+         t.object, FieldMode::Placeholder, nullptr, nullptr, false, "<P>a</P>", false},
+        {"lines in a row", "<p>{object.gobo|empty=line}</p>{object.gobo|empty=line}<p>x</p><p>{object.gobo|empty=line}",
+         t.object, FieldMode::Placeholder, nullptr, nullptr, false, "<p>x</p><p>", false},
+        {"value that is the marker", "<p>{object.channel}</p><p>X</p>", t.object, FieldMode::Placeholder,
+         &markerOverride, nullptr, false, "<p>X</p>", false},
+        {"value with the marker's first character", "<p>{object.channel}</p>", t.object, FieldMode::Placeholder,
+         &controlOverride, nullptr, false, "<p>" + QString(QChar(0x0001)) + "HIDE</p>", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
