@@ -36,6 +36,46 @@ QString displayNumber(double value)
     return QString::number(value, 'g', 6);
 }
 
+bool mayReadAsNumber(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        return !letter || u == u'i' || u == u'I' || u == u'n' || u == u'N';
+    }
+    return false;
+}
+
+double textNumber(QStringView text, bool *ok)
+{
+    // An optional sign and up to 15 ASCII digits read exactly as a double.
+    qsizetype i = !text.isEmpty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+    const qsizetype digits = text.size() - i;
+    if (digits >= 1 && digits <= 15) {
+        qint64 whole = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < u'0' || u > u'9')
+                break;
+            whole = whole * 10 + (u - u'0');
+        }
+        if (i == text.size()) {
+            if (ok)
+                *ok = true;
+            const double value = double(whole);
+            return text[0] == u'-' ? -value : value;
+        }
+    }
+    if (!mayReadAsNumber(text)) {
+        if (ok)
+            *ok = false;
+        return 0.0;
+    }
+    return text.toDouble(ok);
+}
+
 QString objectTypeDisplayPath(const DocumentObject *object)
 {
     const auto *scene = qobject_cast<const SceneObject *>(object);

@@ -87,8 +87,12 @@ int ObjectType::depth() const
 
 QString ObjectType::displayPath() const
 {
-    QStringList segments{name()};
     const ObjectType *ancestor = parentType();
+    // A root type is its name (as the join gives it: null when empty),
+    // without building a list for it.
+    if (!ancestor)
+        return name().isEmpty() ? QString() : name();
+    QStringList segments{name()};
     for (int i = 0; ancestor && i < maxAncestors; ++i, ancestor = ancestor->parentType())
         segments.prepend(ancestor->name());
     return segments.join(QLatin1Char('-'));

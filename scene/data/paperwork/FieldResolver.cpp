@@ -1,5 +1,6 @@
 #include "scene/data/paperwork/FieldResolver.h"
 
+#include "scene/data/document/AttributeDisplay.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -301,7 +302,7 @@ QString FieldResolver::applyOptions(const QString &value, const FieldOptions &gi
     // and a precision ever reformat it.
     const bool reformats = kind == QuantityKind::Length || kind == QuantityKind::Angle || options.decimals >= 0;
     bool number = false;
-    const double v = reformats ? value.toDouble(&number) : 0.0;
+    const double v = reformats ? textNumber(value, &number) : 0.0;
     if (number) {
         if (kind == QuantityKind::Length) {
             const SceneUnits *units = SceneUnits::instance();

@@ -53,7 +53,7 @@ double numberOf(const Attribute *attribute, bool &ok)
         return flag->value() ? 1.0 : 0.0;
     }
     if (const auto *text = dynamic_cast<const AttributeString *>(attribute)) {
-        const double value = text->value().trimmed().toDouble(&ok);
+        const double value = textNumber(text->value().trimmed(), &ok);
         return ok ? value : 0.0;
     }
     return 0.0;
@@ -178,21 +178,6 @@ const AttributeDefinition *schemaDefinition(const std::vector<AttributeDefinitio
     return nullptr;
 }
 
-// Only text that may read as a number is changed by a quantity or by
-// decimals, so other text needs neither the schema look-up nor a parse.
-// Conservative: anything but a letter that cannot start "inf" or "nan".
-bool mayBeNumber(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        return !letter || u == u'i' || u == u'I' || u == u'n' || u == u'N';
-    }
-    return false;
-}
-
 // The attribute a normalised key reads straight on the field host; null
 // where the key is built in, loose, derived or not there.
 const Attribute *directAttribute(const DocumentObject *host, const QString &normal)
@@ -210,7 +195,9 @@ QString optionDisplay(const DocumentObject *object, Document *document, const QS
     const DocumentObject *host = DataTagFields::fieldHost(object);
     if (const Attribute *attribute = directAttribute(host, normal)) {
         QString text = attributeDisplayText(attribute);
-        if (!mayBeNumber(text)) {
+        // Only text that may read as a number is changed by a quantity or by
+        // decimals, so other text needs neither the schema look-up nor a parse.
+        if (!mayReadAsNumber(text)) {
             if (raw)
                 *raw = text;
             return options.leadingZeros > 0 || options.letterCase != 0
@@ -518,7 +505,9 @@ QString ScheduleQuery::normalizeKey(const QString &key)
 {
     const QString trimmed = key.trimmed();
     for (const QString *builtIn : {&kType, &kLayer, &kName, &kHost}) {
-        if (trimmed.compare(QStringView(*builtIn).mid(1), Qt::CaseInsensitive) == 0)
+        // Case folding keeps the length of these ASCII names.
+        if (trimmed.size() == builtIn->size() - 1
+            && trimmed.compare(QStringView(*builtIn).mid(1), Qt::CaseInsensitive) == 0)
             return *builtIn;
     }
     return trimmed;
@@ -554,7 +543,7 @@ double ScheduleQuery::fieldNumber(const DocumentObject *object, Document *docume
     ok = false;
     const QString normal = normalizeKey(key);
     if (isBuiltInKey(normal)) {
-        const double value = fieldDisplay(object, document, normal).trimmed().toDouble(&ok);
+        const double value = textNumber(fieldDisplay(object, document, normal).trimmed(), &ok);
         return ok ? value : 0.0;
     }
     const DocumentObject *host = DataTagFields::fieldHost(object);
