@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <iterator>
 #include <typeinfo>
 
 namespace VRO {
@@ -23,12 +24,28 @@ QString linkedLabel(const DocumentObject *target)
     return target->label();
 }
 
+// QString::number(value) without the locale machinery behind it: schedules
+// and tags write thousands of these.
+QString wholeNumberText(qint64 value)
+{
+    char16_t digits[24];
+    qsizetype at = std::size(digits);
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(digits + at), qsizetype(std::size(digits)) - at);
+}
+
 } // namespace
 
 QString displayNumber(double value)
 {
     if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
+        return wholeNumberText(qint64(value));
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
@@ -113,11 +130,11 @@ QString attributeDisplayText(const Attribute *attribute)
     if (type == typeid(AttributeString))
         return static_cast<const AttributeString *>(attribute)->value();
     if (type == typeid(AttributeInt))
-        return QString::number(static_cast<const AttributeInt *>(attribute)->value());
+        return wholeNumberText(static_cast<const AttributeInt *>(attribute)->value());
     if (const auto *text = dynamic_cast<const AttributeString *>(attribute))
         return text->value();
     if (const auto *number = dynamic_cast<const AttributeInt *>(attribute))
-        return QString::number(number->value());
+        return wholeNumberText(number->value());
     if (const auto *number = dynamic_cast<const AttributeFloat *>(attribute))
         return displayNumber(number->value());
     if (const auto *flag = dynamic_cast<const AttributeBool *>(attribute))
