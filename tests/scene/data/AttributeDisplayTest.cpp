@@ -1,9 +1,12 @@
 #include "scene/data/document/AttributeDisplay.h"
 
+#include "scene/data/document/AttributeKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace VRO;
@@ -75,6 +78,26 @@ TEST(AttributeDisplay, OnlyTextStartingWithOtherLettersCannotBeANumber)
     };
     for (const auto &c : cases)
         EXPECT_EQ(mayReadAsNumber(QString::fromUtf8(c.text)), c.may) << c.text;
+}
+
+// Whole numbers are written by hand; they must read as QString::number.
+TEST(AttributeDisplay, WholeNumbersReadAsQStringNumber)
+{
+    std::vector<qint64> values{0, 1, -1, 9, 10, -10, 99, 100, 2147483647, -2147483647 - 1, 999999999999999,
+                               -999999999999999};
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(qint64(int(random())) >> (random() % 31));
+    AttributeInt attribute;
+    for (const qint64 value : values) {
+        EXPECT_EQ(displayNumber(double(value)), QString::number(value)) << value;
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+            attribute.setValue(int(value));
+            EXPECT_EQ(attributeDisplayText(&attribute), QString::number(value)) << value;
+        }
+    }
+    EXPECT_EQ(displayNumber(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(displayNumber(1e15), QStringLiteral("1e+15"));
 }
 
 } // namespace
