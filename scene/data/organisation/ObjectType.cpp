@@ -114,11 +114,17 @@ std::vector<ObjectType *> ObjectType::childTypes() const
 
 const std::vector<AttributeDefinition> &ObjectType::attributeDefinitions() const
 {
+    sharedAttributeDefinitions();
+    return *m_parsedDefinitions;
+}
+
+std::shared_ptr<const std::vector<AttributeDefinition>> ObjectType::sharedAttributeDefinitions() const
+{
     // Compared by text, so a write through undo or a load that bypasses
     // setAttributeDefinitions is seen as well.
     const QString &schema = m_attributeSchema.value();
     if (!m_parsed || (!schema.isSharedWith(m_parsedSchema) && schema != m_parsedSchema)) {
-        m_parsedDefinitions = AttributeDefinition::fromJson(schema);
+        m_parsedDefinitions = std::make_shared<const std::vector<AttributeDefinition>>(AttributeDefinition::fromJson(schema));
         m_parsedSchema = schema;
         m_parsed = true;
     }

@@ -597,12 +597,12 @@ ScheduleCell emptyCell()
 // The objects of the schedule's source that pass its filters, its expression
 // and its viewport bound, in document order, or in the order of `candidates`
 // when given.
-QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Document *document,
-                                           const QList<DocumentObject *> *candidates)
+template <typename Visit>
+void forEachMatch(const ScheduleObject *schedule, Document *document, const QList<DocumentObject *> *candidates,
+                  Visit visit)
 {
-    QList<DocumentObject *> out;
     if (!schedule || !document)
-        return out;
+        return;
     const QSet<QString> selection = selectionIds(schedule);
     const QList<ScheduleFilterSpec> filters = filtersOf(schedule);
     const ScheduleExpr expression = ScheduleExpr::parse(schedule->filterExpr());
@@ -627,7 +627,7 @@ QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Docum
             return;
         if (viewport && (!boundReady || !visible.contains(object->id())))
             return;
-        out.append(object);
+        visit(object);
     };
     if (candidates) {
         for (DocumentObject *object : *candidates) {
@@ -638,6 +638,13 @@ QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Docum
         for (const auto &object : document->objects())
             test(object.get());
     }
+}
+
+QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Document *document,
+                                           const QList<DocumentObject *> *candidates)
+{
+    QList<DocumentObject *> out;
+    forEachMatch(schedule, document, candidates, [&out](DocumentObject *object) { out.append(object); });
     return out;
 }
 
@@ -943,16 +950,14 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
         out.agg = column.agg;
         result.columns.append(out);
     }
-    const QList<DocumentObject *> objects = collectMatchesImpl(schedule, document, candidates);
-    result.objectCount = qint32(objects.size());
-
+    // Sums take the quantity of the first object's values.
     QList<QuantityKind> kinds(k, QuantityKind::None);
-    if (!objects.isEmpty()) {
+    auto readKinds = [&](const DocumentObject *first) {
         for (qsizetype c = 0; c < k; ++c) {
             if (!columns[c].key.isEmpty())
-                fieldDisplay(objects.first(), document, columns[c].key, &kinds[c]);
+                fieldDisplay(first, document, columns[c].key, &kinds[c]);
         }
-    }
+    };
     const bool hasAggregates =
         std::any_of(columns.cbegin(), columns.cend(), [](const ScheduleTableColumn &c) { return c.agg == 1 || c.agg == 2; });
 
@@ -977,8 +982,11 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
             QList<ScheduleCell> cells;
         };
         std::vector<RowData> rows;
-        rows.reserve(std::size_t(objects.size()));
-        for (const DocumentObject *object : objects) {
+        // Each row is read as its object passes the filters, while the
+        // object is still at hand.
+        forEachMatch(schedule, document, candidates, [&](const DocumentObject *object) {
+            if (rows.empty())
+                readKinds(object);
             reader.on(object);
             RowData row{object, result.grouped ? groupDisplay(object) : QString(), {}};
             // Count columns stay empty on data rows.
@@ -990,7 +998,8 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
                 cell.text = reader.display(prepared[c], &cell.value);
             }
             rows.push_back(std::move(row));
-        }
+        });
+        result.objectCount = qint32(rows.size());
         // Natural comparison is costly and sort texts repeat, so each
         // distinct text is ranked once and the rows compare ranks.
         std::vector<std::vector<int>> ranks;
@@ -1118,6 +1127,10 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
     }
 
     // Summarised: one row per distinct combination of the key columns.
+    const QList<DocumentObject *> objects = collectMatchesImpl(schedule, document, candidates);
+    result.objectCount = qint32(objects.size());
+    if (!objects.isEmpty())
+        readKinds(objects.first());
     struct Acc
     {
         QStringList parts;
