@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <iterator>
 #include <typeinfo>
 
 namespace VRO {
@@ -23,17 +24,73 @@ QString linkedLabel(const DocumentObject *target)
     return target->label();
 }
 
+// QString::number(value) without the locale machinery behind it: schedules
+// and tags write thousands of these.
+QString wholeNumberText(qint64 value)
+{
+    char16_t digits[24];
+    qsizetype at = std::size(digits);
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(digits + at), qsizetype(std::size(digits)) - at);
+}
+
 } // namespace
 
 QString displayNumber(double value)
 {
     if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
+        return wholeNumberText(qint64(value));
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
     return QString::number(value, 'g', 6);
+}
+
+bool mayReadAsNumber(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        return !letter || u == u'i' || u == u'I' || u == u'n' || u == u'N';
+    }
+    return false;
+}
+
+double textNumber(QStringView text, bool *ok)
+{
+    // An optional sign and up to 15 ASCII digits read exactly as a double.
+    qsizetype i = !text.isEmpty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+    const qsizetype digits = text.size() - i;
+    if (digits >= 1 && digits <= 15) {
+        qint64 whole = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < u'0' || u > u'9')
+                break;
+            whole = whole * 10 + (u - u'0');
+        }
+        if (i == text.size()) {
+            if (ok)
+                *ok = true;
+            const double value = double(whole);
+            return text[0] == u'-' ? -value : value;
+        }
+    }
+    if (!mayReadAsNumber(text)) {
+        if (ok)
+            *ok = false;
+        return 0.0;
+    }
+    return text.toDouble(ok);
 }
 
 QString objectTypeDisplayPath(const DocumentObject *object)
@@ -73,11 +130,11 @@ QString attributeDisplayText(const Attribute *attribute)
     if (type == typeid(AttributeString))
         return static_cast<const AttributeString *>(attribute)->value();
     if (type == typeid(AttributeInt))
-        return QString::number(static_cast<const AttributeInt *>(attribute)->value());
+        return wholeNumberText(static_cast<const AttributeInt *>(attribute)->value());
     if (const auto *text = dynamic_cast<const AttributeString *>(attribute))
         return text->value();
     if (const auto *number = dynamic_cast<const AttributeInt *>(attribute))
-        return QString::number(number->value());
+        return wholeNumberText(number->value());
     if (const auto *number = dynamic_cast<const AttributeFloat *>(attribute))
         return displayNumber(number->value());
     if (const auto *flag = dynamic_cast<const AttributeBool *>(attribute))

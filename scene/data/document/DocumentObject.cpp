@@ -157,6 +157,8 @@ QMap<QString, QVariant> DocumentObject::attributesToPersistentMap() const
     return attributesToVariantMap();
 }
 
+const std::vector<AttributeDefinition> DocumentObject::kNoSchema;
+
 QList<EditableAttribute> DocumentObject::editableAttributes() const
 {
     return {};
@@ -166,10 +168,10 @@ std::vector<AttributeDefinition> DocumentObject::attributeDescriptions() const
 {
     std::vector<AttributeDefinition> result;
     const QList<EditableAttribute> rows = editableAttributes();
-    result.reserve(size_t(rows.size()) + m_schema.size());
+    result.reserve(size_t(rows.size()) + schema().size());
     for (const EditableAttribute &row : rows)
         result.push_back(attributeFromEditable(row));
-    for (const AttributeDefinition &d : m_schema) {
+    for (const AttributeDefinition &d : schema()) {
         result.push_back(d);
         result.back().hint = hintForDefinition(d);
     }
@@ -191,19 +193,26 @@ void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> 
     std::vector<AttributeDefinition> definitions = AttributeDefinition::fromJson(json);
     forEachLeaf(definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
-    m_schema = std::move(definitions);
+    m_schema = std::make_shared<const std::vector<AttributeDefinition>>(std::move(definitions));
 }
 
 void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definitions)
 {
+    applySharedSchema(std::make_shared<const std::vector<AttributeDefinition>>(definitions));
+}
+
+void DocumentObject::applySharedSchema(std::shared_ptr<const std::vector<AttributeDefinition>> definitions)
+{
+    if (!definitions)
+        definitions = std::make_shared<const std::vector<AttributeDefinition>>();
     registerInstanceSchema();
-    forEachLeaf(definitions, [this](const AttributeDefinition &d) {
+    forEachLeaf(*definitions, [this](const AttributeDefinition &d) {
         if (Attribute *attribute = addDynamicAttribute(d))
             applyAttributeDefault(attribute, d);
     });
     shareNameIndex(*this);
-    m_schema = definitions;
-    m_instanceSchema.setValue(schemaJson(definitions));
+    m_schema = std::move(definitions);
+    m_instanceSchema.setValue(schemaJson(*m_schema));
 }
 
 void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
@@ -213,7 +222,7 @@ void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
     if (&source == this || source.m_instanceSchema.value().isEmpty())
         return;
     registerInstanceSchema();
-    forEachLeaf(source.m_schema, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    forEachLeaf(source.schema(), [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
     m_schema = source.m_schema;
 }
@@ -263,7 +272,7 @@ void DocumentObject::stampModified()
 QList<EditableAttribute> DocumentObject::dynamicEditableAttributes() const
 {
     QList<EditableAttribute> rows;
-    for (const AttributeDefinition &d : m_schema) {
+    for (const AttributeDefinition &d : schema()) {
         Attribute *attribute = attributeByName(d.key);
         if (d.key.isEmpty() || !attribute)
             continue;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 namespace VRO {
@@ -69,11 +70,14 @@ public:
 
     Attribute *addDynamicAttribute(const AttributeDefinition &definition);
     void applySchema(const std::vector<AttributeDefinition> &definitions);
+    // The same with definitions others may hold too (a type's); they are
+    // never changed, so objects of one type share them.
+    void applySharedSchema(std::shared_ptr<const std::vector<AttributeDefinition>> definitions);
     // The run-time attributes `source` has, without their values: what
     // materializeDynamicAttributes() makes of its stored schema.
     void copyDynamicAttributesFrom(const DocumentObject &source);
     const std::vector<Attribute *> &dynamicAttributes() const { return m_dynamicAttributes; }
-    const std::vector<AttributeDefinition> &schema() const { return m_schema; }
+    const std::vector<AttributeDefinition> &schema() const { return m_schema ? *m_schema : kNoSchema; }
 
     QList<EditableAttribute> dynamicEditableAttributes() const;
     QList<EditableAttribute> panelAttributes() const;
@@ -99,7 +103,8 @@ private:
     void announceToDocument();
 
     std::vector<Attribute *> m_dynamicAttributes;
-    std::vector<AttributeDefinition> m_schema;
+    static const std::vector<AttributeDefinition> kNoSchema;
+    std::shared_ptr<const std::vector<AttributeDefinition>> m_schema;
     AttributeString m_instanceSchema;
     UniqueId m_id;
     bool m_touched = false;

@@ -87,8 +87,12 @@ int ObjectType::depth() const
 
 QString ObjectType::displayPath() const
 {
-    QStringList segments{name()};
     const ObjectType *ancestor = parentType();
+    // A root type is its name (as the join gives it: null when empty),
+    // without building a list for it.
+    if (!ancestor)
+        return name().isEmpty() ? QString() : name();
+    QStringList segments{name()};
     for (int i = 0; ancestor && i < maxAncestors; ++i, ancestor = ancestor->parentType())
         segments.prepend(ancestor->name());
     return segments.join(QLatin1Char('-'));
@@ -110,11 +114,17 @@ std::vector<ObjectType *> ObjectType::childTypes() const
 
 const std::vector<AttributeDefinition> &ObjectType::attributeDefinitions() const
 {
+    sharedAttributeDefinitions();
+    return *m_parsedDefinitions;
+}
+
+std::shared_ptr<const std::vector<AttributeDefinition>> ObjectType::sharedAttributeDefinitions() const
+{
     // Compared by text, so a write through undo or a load that bypasses
     // setAttributeDefinitions is seen as well.
     const QString &schema = m_attributeSchema.value();
     if (!m_parsed || (!schema.isSharedWith(m_parsedSchema) && schema != m_parsedSchema)) {
-        m_parsedDefinitions = AttributeDefinition::fromJson(schema);
+        m_parsedDefinitions = std::make_shared<const std::vector<AttributeDefinition>>(AttributeDefinition::fromJson(schema));
         m_parsedSchema = schema;
         m_parsed = true;
     }

@@ -4,6 +4,7 @@
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/drawing/Appearance2D.h"
 
+#include <memory>
 #include <vector>
 
 namespace VRO {
@@ -42,6 +43,9 @@ public:
     // parse the same JSON a thousand times. The reference holds until the
     // schema changes; like the whole object, for its document's thread only.
     const std::vector<AttributeDefinition> &attributeDefinitions() const;
+    // The same definitions, shared: objects that take their schema from the
+    // type hold them rather than a copy each. Never changed once parsed.
+    std::shared_ptr<const std::vector<AttributeDefinition>> sharedAttributeDefinitions() const;
     // Recorded and signalled like any attribute write.
     void setAttributeDefinitions(const std::vector<AttributeDefinition> &definitions);
 
@@ -82,7 +86,7 @@ protected:
 
 private:
     mutable QString m_parsedSchema;
-    mutable std::vector<AttributeDefinition> m_parsedDefinitions;
+    mutable std::shared_ptr<const std::vector<AttributeDefinition>> m_parsedDefinitions;
     mutable bool m_parsed = false;
 };
 

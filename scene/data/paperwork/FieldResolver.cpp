@@ -1,5 +1,6 @@
 #include "scene/data/paperwork/FieldResolver.h"
 
+#include "scene/data/document/AttributeDisplay.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -302,6 +303,25 @@ QString FieldResolver::tokenText(const ParsedToken &token)
     return text;
 }
 
+namespace {
+
+// Up to 15 digits, no leading zero, and a minus sign only before a number
+// other than zero: the digits QString::number(v, 'f', 0) gives for v.
+bool plainWholeNumber(QStringView text)
+{
+    const qsizetype start = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype digits = text.size() - start;
+    if (digits < 1 || digits > 15 || (text[start] == u'0' && (digits > 1 || start == 1)))
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString FieldResolver::applyOptions(const QString &value, const FieldOptions &given, QuantityKind kind)
 {
     if (value.isEmpty())
@@ -317,7 +337,7 @@ QString FieldResolver::applyOptions(const QString &value, const FieldOptions &gi
     // and a precision ever reformat it.
     const bool reformats = kind == QuantityKind::Length || kind == QuantityKind::Angle || options.decimals >= 0;
     bool number = false;
-    const double v = reformats ? value.toDouble(&number) : 0.0;
+    const double v = reformats ? textNumber(value, &number) : 0.0;
     if (number) {
         if (kind == QuantityKind::Length) {
             const SceneUnits *units = SceneUnits::instance();
@@ -328,7 +348,12 @@ QString FieldResolver::applyOptions(const QString &value, const FieldOptions &gi
             if (options.showUnits)
                 out += QChar(0x00B0);
         } else if (options.decimals >= 0) {
-            out = QString::number(v, 'f', options.decimals);
+            // A whole number already written as the fixed format writes it
+            // only gains the zeros after the point.
+            if (!plainWholeNumber(value))
+                out = QString::number(v, 'f', options.decimals);
+            else if (options.decimals > 0)
+                out += QLatin1Char('.') + QString(options.decimals, QLatin1Char('0'));
         }
     }
     if (options.leadingZeros > 0 && !out.isEmpty()) {

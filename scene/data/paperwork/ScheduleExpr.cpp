@@ -288,32 +288,69 @@ private:
     int m_depth = 0;
 };
 
-struct Operand
+// One side of a comparison, read from the resolver only as far as the
+// comparison needs: a key's text is not asked for where its number decides,
+// nor its number where the other side has none.
+class Operand
 {
-    QString text;
-    double number = 0.0;
-    bool hasNumber = false;
-};
-
-Operand operandOf(const QString &name, bool isKey, const Node::Literal &literal, const ScheduleExprResolver &resolver)
-{
-    Operand out;
-    if (isKey) {
-        if (resolver.text)
-            out.text = resolver.text(name);
-        if (resolver.number) {
-            bool ok = false;
-            const double value = resolver.number(name, ok);
-            out.hasNumber = ok;
-            out.number = ok ? value : 0.0;
-        }
-        return out;
+public:
+    Operand(const QString &name, bool isKey, Node::Literal literal, const ScheduleExprResolver &resolver)
+        : m_name(name)
+        , m_isKey(isKey)
+        , m_literal(literal)
+        , m_resolver(resolver)
+    {
     }
-    out.text = name;
-    out.hasNumber = literal.isNumber;
-    out.number = literal.number;
-    return out;
-}
+
+    const QString &text()
+    {
+        if (!m_isKey)
+            return m_name;
+        if (!m_textRead) {
+            m_textRead = true;
+            if (m_resolver.text)
+                m_text = m_resolver.text(m_name);
+        }
+        return m_text;
+    }
+    bool hasNumber()
+    {
+        readNumber();
+        return m_hasNumber;
+    }
+    double number()
+    {
+        readNumber();
+        return m_number;
+    }
+
+private:
+    void readNumber()
+    {
+        if (m_numberRead)
+            return;
+        m_numberRead = true;
+        if (!m_isKey) {
+            m_hasNumber = m_literal.isNumber;
+            m_number = m_literal.number;
+        } else if (m_resolver.number) {
+            bool ok = false;
+            const double value = m_resolver.number(m_name, ok);
+            m_hasNumber = ok;
+            m_number = ok ? value : 0.0;
+        }
+    }
+
+    const QString &m_name;
+    bool m_isKey;
+    Node::Literal m_literal;
+    const ScheduleExprResolver &m_resolver;
+    bool m_textRead = false;
+    bool m_numberRead = false;
+    QString m_text;
+    double m_number = 0.0;
+    bool m_hasNumber = false;
+};
 
 bool evalNode(const Node *node, const ScheduleExprResolver &resolver)
 {
@@ -327,13 +364,13 @@ bool evalNode(const Node *node, const ScheduleExprResolver &resolver)
     case NodeKind::Not:
         return !evalNode(node->left.get(), resolver);
     case NodeKind::Compare: {
-        const Operand a = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
-        const Operand b = operandOf(node->rhs, node->rhsIsKey, node->rhsNumber, resolver);
+        Operand a(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
+        Operand b(node->rhs, node->rhsIsKey, node->rhsNumber, resolver);
         int order = 0;
-        if (a.hasNumber && b.hasNumber)
-            order = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        if (a.hasNumber() && b.hasNumber())
+            order = a.number() < b.number() ? -1 : (a.number() > b.number() ? 1 : 0);
         else
-            order = ScheduleExpr::naturalCompare(a.text, b.text);
+            order = ScheduleExpr::naturalCompare(a.text(), b.text());
         switch (node->op) {
         case CompareOp::Eq: return order == 0;
         case CompareOp::Ne: return order != 0;
@@ -345,22 +382,23 @@ bool evalNode(const Node *node, const ScheduleExprResolver &resolver)
         return false;
     }
     case NodeKind::In: {
-        const Operand a = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
+        Operand a(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
         for (qsizetype i = 0; i < node->items.size(); ++i) {
-            const Operand item = operandOf(node->items[i], node->itemIsKey.value(i), node->itemNumbers.value(i), resolver);
-            if (a.hasNumber && item.hasNumber ? a.number == item.number
-                                              : QString::compare(a.text, item.text, Qt::CaseInsensitive) == 0)
+            Operand item(node->items[i], node->itemIsKey.value(i), node->itemNumbers.value(i), resolver);
+            if (item.hasNumber() && a.hasNumber() ? a.number() == item.number()
+                                                  : QString::compare(a.text(), item.text(), Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
     }
     case NodeKind::Contains: {
-        const Operand a = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
-        const Operand b = operandOf(node->rhs, node->rhsIsKey, node->rhsNumber, resolver);
-        return a.text.contains(b.text, Qt::CaseInsensitive);
+        Operand a(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
+        Operand b(node->rhs, node->rhsIsKey, node->rhsNumber, resolver);
+        return a.text().contains(b.text(), Qt::CaseInsensitive);
     }
     case NodeKind::Value: {
-        const QString text = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver).text;
+        Operand operand(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
+        const QString &text = operand.text();
         if (text.isEmpty())
             return false;
         const QString lower = text.toLower();

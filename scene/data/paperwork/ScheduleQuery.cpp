@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace VRO {
 
@@ -40,6 +41,18 @@ bool isBuiltInKey(const QString &key)
 double numberOf(const Attribute *attribute, bool &ok)
 {
     ok = false;
+    if (!attribute)
+        return 0.0;
+    // The common exact kinds skip the chain of casts, as attributeDisplayText does.
+    const std::type_info &type = typeid(*attribute);
+    if (type == typeid(AttributeInt)) {
+        ok = true;
+        return static_cast<const AttributeInt *>(attribute)->value();
+    }
+    if (type == typeid(AttributeString)) {
+        const double value = textNumber(static_cast<const AttributeString *>(attribute)->value().trimmed(), &ok);
+        return ok ? value : 0.0;
+    }
     if (const auto *number = dynamic_cast<const AttributeInt *>(attribute)) {
         ok = true;
         return number->value();
@@ -53,7 +66,7 @@ double numberOf(const Attribute *attribute, bool &ok)
         return flag->value() ? 1.0 : 0.0;
     }
     if (const auto *text = dynamic_cast<const AttributeString *>(attribute)) {
-        const double value = text->value().trimmed().toDouble(&ok);
+        const double value = textNumber(text->value().trimmed(), &ok);
         return ok ? value : 0.0;
     }
     return 0.0;
@@ -167,30 +180,60 @@ void collectKeys(const std::vector<AttributeDefinition> &definitions, QList<QPai
     }
 }
 
-const AttributeDefinition *schemaDefinition(const std::vector<AttributeDefinition> &definitions, const QString &name)
+// The first leaf of the key, depth first; `path` gets the index taken at
+// each level to reach it.
+const AttributeDefinition *schemaDefinition(const std::vector<AttributeDefinition> &definitions, const QString &name,
+                                            QList<qsizetype> *path = nullptr)
 {
-    for (const AttributeDefinition &definition : definitions) {
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const AttributeDefinition &definition = definitions[i];
+        if (path)
+            path->append(qsizetype(i));
         if (definition.children.empty() ? definition.key == name : false)
             return &definition;
-        if (const AttributeDefinition *found = schemaDefinition(definition.children, name))
+        if (const AttributeDefinition *found = schemaDefinition(definition.children, name, path))
             return found;
+        if (path)
+            path->removeLast();
     }
     return nullptr;
 }
 
-// Only text that may read as a number is changed by a quantity or by
-// decimals, so other text needs neither the schema look-up nor a parse.
-// Conservative: anything but a letter that cannot start "inf" or "nan".
-bool mayBeNumber(const QString &text)
+bool sameKey(const AttributeDefinition &a, const AttributeDefinition &b)
 {
-    for (const QChar c : text) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        return !letter || u == u'i' || u == u'I' || u == u'n' || u == u'N';
+    // Schemas copied from one type share their key texts.
+    const QString &x = a.key, &y = b.key;
+    return x.size() == y.size() && (x.constData() == y.constData() || x == y)
+           && a.children.size() == b.children.size();
+}
+
+// Whether two schemas have the same tree of the same keys.
+bool sameKeyTree(const std::vector<AttributeDefinition> &a, const std::vector<AttributeDefinition> &b)
+{
+    if (&a == &b)
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!sameKey(a[i], b[i]) || !sameKeyTree(a[i].children, b[i].children))
+            return false;
     }
-    return false;
+    return true;
+}
+
+// The same for the nodes up to the one at `path`, depth first: where they
+// agree, a key's first leaf at `path` in one is its first leaf in the other.
+bool sameKeysUpTo(const std::vector<AttributeDefinition> &a, const std::vector<AttributeDefinition> &b,
+                  const QList<qsizetype> &path, qsizetype depth = 0)
+{
+    const std::size_t last = std::size_t(path[depth]);
+    if (a.size() <= last || b.size() <= last)
+        return false;
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (!sameKey(a[i], b[i]) || (i < last && !sameKeyTree(a[i].children, b[i].children)))
+            return false;
+    }
+    return depth + 1 == path.size() || sameKeysUpTo(a[last].children, b[last].children, path, depth + 1);
 }
 
 // The attribute a normalised key reads straight on the field host; null
@@ -200,39 +243,6 @@ const Attribute *directAttribute(const DocumentObject *host, const QString &norm
     if (!host || normal.isEmpty() || normal.startsWith(QLatin1Char('@')) || loadFieldMember(host, normal))
         return nullptr;
     return host->attributeByName(normal);
-}
-
-// fieldDisplay() of a normalised key with `options` applied, finding the
-// attribute once per cell.
-QString optionDisplay(const DocumentObject *object, Document *document, const QString &normal,
-                      const FieldOptions &options, QString *raw)
-{
-    const DocumentObject *host = DataTagFields::fieldHost(object);
-    if (const Attribute *attribute = directAttribute(host, normal)) {
-        QString text = attributeDisplayText(attribute);
-        if (!mayBeNumber(text)) {
-            if (raw)
-                *raw = text;
-            return options.leadingZeros > 0 || options.letterCase != 0
-                       ? FieldResolver::applyOptions(text, options, QuantityKind::None)
-                       : text;
-        }
-        if (const AttributeDefinition *definition = schemaDefinition(host->schema(), normal)) {
-            if (raw)
-                *raw = text;
-            // Only lengths, angles and set decimals change a number.
-            const QuantityKind kind = definition->quantity;
-            if (kind != QuantityKind::Length && kind != QuantityKind::Angle && options.decimals < 0
-                && options.leadingZeros <= 0 && options.letterCase == 0)
-                return text;
-            return FieldResolver::applyOptions(text, options, kind);
-        }
-    }
-    QuantityKind kind = QuantityKind::None;
-    const QString text = ScheduleQuery::fieldDisplay(object, document, normal, &kind);
-    if (raw)
-        *raw = text;
-    return FieldResolver::applyOptions(text, options, kind);
 }
 
 // The column's decimals and unit suffix where it inherits the schedule's.
@@ -245,7 +255,8 @@ FieldOptions columnDefaults(const ScheduleTableColumn &column, const ScheduleObj
 }
 
 // A column read once per evaluation: its defaults, and its format split
-// into plain runs and parsed tokens.
+// into plain runs and parsed tokens. Each key read knows its place among
+// the evaluation's keys (`keys` of prepareColumn).
 struct PreparedColumn
 {
     struct Segment
@@ -253,19 +264,31 @@ struct PreparedColumn
         QString plain;
         bool isToken = false;
         ParsedToken token;
+        qsizetype keyIndex = -1;
     };
 
     FieldOptions defaults;
     QString key;
+    qsizetype keyIndex = -1;
     bool formatted = false;
     QList<Segment> segments;
 };
 
-PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleObject *schedule)
+qsizetype keyIndexOf(const QString &normal, QStringList &keys)
+{
+    const qsizetype found = keys.indexOf(normal);
+    if (found >= 0)
+        return found;
+    keys.append(normal);
+    return keys.size() - 1;
+}
+
+PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleObject *schedule, QStringList &keys)
 {
     PreparedColumn out;
     out.defaults = columnDefaults(column, schedule);
     out.key = ScheduleQuery::normalizeKey(column.key);
+    out.keyIndex = keyIndexOf(out.key, keys);
     out.formatted = !column.format.isEmpty();
     forEachFieldToken(
         column.format, [&](QStringView plain) { out.segments.append({plain.toString(), false, {}}); },
@@ -278,33 +301,212 @@ PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleOb
             if (token.options.decimals < 0 && out.defaults.decimals >= 0)
                 token.options.decimals = out.defaults.decimals;
             token.options.showUnits = token.options.showUnits || out.defaults.showUnits;
-            out.segments.append({QString(), true, token});
+            const qsizetype index = keyIndexOf(token.key, keys);
+            out.segments.append({QString(), true, token, index});
         },
         false);
     return out;
 }
 
-QString columnDisplay(const DocumentObject *object, Document *document, const PreparedColumn &column, QVariant *raw)
+// Reads the cells of one object after another. The field host is found
+// once per object, and its schema, where a cell needs a quantity, walked
+// once for the definitions of every key the columns read.
+class CellReader
 {
-    QString display, rawText;
-    if (!column.formatted) {
-        display = optionDisplay(object, document, column.key, column.defaults, raw ? &rawText : nullptr);
-    } else {
-        for (const PreparedColumn::Segment &segment : column.segments) {
-            if (!segment.isToken) {
-                display += segment.plain;
-                rawText += segment.plain;
-                continue;
-            }
-            QString value;
-            display += optionDisplay(object, document, segment.token.key, segment.token.options, &value);
-            rawText += value;
+public:
+    CellReader(Document *document, const QStringList &keys)
+        : m_document(document)
+        , m_keys(keys)
+        , m_positions(std::size_t(keys.size()), kUnknown)
+        , m_places(std::size_t(keys.size()))
+    {
+    }
+
+    void on(const DocumentObject *object)
+    {
+        m_object = object;
+        m_host = DataTagFields::fieldHost(object);
+        m_checked = false;
+        // Hosts of one layout find a name at the same position.
+        const void *layout = m_host ? m_host->sharedLayout() : nullptr;
+        if (layout != m_layout) {
+            m_layout = layout;
+            std::fill(m_positions.begin(), m_positions.end(), kUnknown);
         }
     }
-    if (raw)
-        *raw = rawText;
-    return display;
-}
+    const DocumentObject *host() const { return m_host; }
+
+    QString display(const PreparedColumn &column, QVariant *raw)
+    {
+        QString display, rawText;
+        if (column.formatted) {
+            // One allocation each for the short texts tokens make.
+            display.reserve(32);
+            if (raw)
+                rawText.reserve(32);
+        }
+        if (!column.formatted) {
+            display = optionDisplay(column.key, column.keyIndex, column.defaults, raw ? &rawText : nullptr);
+        } else {
+            for (const PreparedColumn::Segment &segment : column.segments) {
+                if (!segment.isToken) {
+                    display += segment.plain;
+                    rawText += segment.plain;
+                    continue;
+                }
+                QString value;
+                display += optionDisplay(segment.token.key, segment.keyIndex, segment.token.options, &value);
+                rawText += value;
+            }
+        }
+        if (raw)
+            *raw = rawText;
+        return display;
+    }
+
+private:
+    // fieldDisplay() of a normalised key with `options` applied, finding the
+    // attribute once per cell.
+    QString optionDisplay(const QString &normal, qsizetype keyIndex, const FieldOptions &options, QString *raw)
+    {
+        if (const Attribute *attribute = attributeOf(normal, keyIndex)) {
+            QString text = attributeDisplayText(attribute);
+            // Only text that may read as a number is changed by a quantity or
+            // by decimals, so other text needs neither the schema nor a parse.
+            if (!mayReadAsNumber(text)) {
+                if (raw)
+                    *raw = text;
+                return options.leadingZeros > 0 || options.letterCase != 0
+                           ? FieldResolver::applyOptions(text, options, QuantityKind::None)
+                           : text;
+            }
+            if (const AttributeDefinition *definition = definitionOf(keyIndex)) {
+                if (raw)
+                    *raw = text;
+                // Only lengths, angles and set decimals change a number.
+                const QuantityKind kind = definition->quantity;
+                if (kind != QuantityKind::Length && kind != QuantityKind::Angle && options.decimals < 0
+                    && options.leadingZeros <= 0 && options.letterCase == 0)
+                    return text;
+                return FieldResolver::applyOptions(text, options, kind);
+            }
+        }
+        QuantityKind kind = QuantityKind::None;
+        const QString text = ScheduleQuery::fieldDisplay(m_object, m_document, normal, &kind);
+        if (raw)
+            *raw = text;
+        return FieldResolver::applyOptions(text, options, kind);
+    }
+
+    // directAttribute() of the key on the host.
+    const Attribute *attributeOf(const QString &normal, qsizetype keyIndex)
+    {
+        if (!m_layout)
+            return directAttribute(m_host, normal);
+        if (normal.isEmpty() || normal.startsWith(QLatin1Char('@')) || loadFieldMember(m_host, normal))
+            return nullptr;
+        const std::vector<Attribute *> &attributes = m_host->attributes();
+        int &position = m_positions[std::size_t(keyIndex)];
+        if (position == kUnknown) {
+            const auto found = std::find(attributes.cbegin(), attributes.cend(), m_host->attributeByName(normal));
+            position = found == attributes.cend() ? -1 : int(found - attributes.cbegin());
+        }
+        return position >= 0 ? attributes[std::size_t(position)] : nullptr;
+    }
+
+    // The host's schema definition of the key, as schemaDefinition() finds
+    // it. Objects of one type have schemas of the same keys, where a key's
+    // first leaf is at the same place: once found on one object (the
+    // reference), it is taken from that place on the others, after checking
+    // that their schemas agree with the reference's up to there.
+    const AttributeDefinition *definitionOf(qsizetype keyIndex)
+    {
+        const std::vector<AttributeDefinition> &schema = m_host->schema();
+        if (!m_checked) {
+            m_checked = true;
+            m_agreedPath.clear();
+            m_agreesWhole = m_reference == &schema;
+            if (!m_agreesWhole && m_reference) {
+                bool agrees = true;
+                if (m_anyMissing)
+                    agrees = m_agreesWhole = sameKeyTree(*m_reference, schema);
+                else if (!m_furthest.isEmpty() && (agrees = sameKeysUpTo(*m_reference, schema, m_furthest)))
+                    m_agreedPath = m_furthest;
+                if (!agrees)
+                    m_reference = nullptr;
+            }
+            if (!m_reference)
+                useAsReference(schema);
+        }
+        Place &place = m_places[std::size_t(keyIndex)];
+        if (!place.searched) {
+            place.searched = true;
+            place.found = schemaDefinition(*m_reference, m_keys[keyIndex], &place.path) != nullptr;
+            if (!place.found) {
+                place.path.clear();
+                m_anyMissing = true;
+            } else if (m_furthest < place.path) {
+                m_furthest = place.path;
+            }
+            if (!m_agreesWhole) {
+                const bool agrees = place.found ? !(m_agreedPath < place.path)
+                                                      || sameKeysUpTo(*m_reference, schema, place.path)
+                                                : sameKeyTree(*m_reference, schema);
+                if (!agrees) {
+                    useAsReference(schema);
+                    return definitionOf(keyIndex);
+                }
+                if (!place.found)
+                    m_agreesWhole = true;
+                else if (m_agreedPath < place.path)
+                    m_agreedPath = place.path;
+            }
+        }
+        if (!place.found)
+            return nullptr;
+        const AttributeDefinition *definition = nullptr;
+        for (const std::vector<AttributeDefinition> *level = &schema; const qsizetype i : place.path) {
+            definition = &(*level)[std::size_t(i)];
+            level = &definition->children;
+        }
+        return definition;
+    }
+
+    void useAsReference(const std::vector<AttributeDefinition> &schema)
+    {
+        m_reference = &schema;
+        m_agreesWhole = true;
+        m_anyMissing = false;
+        m_furthest.clear();
+        for (Place &place : m_places)
+            place = {};
+    }
+
+    // Where a key's first leaf is in the reference schema.
+    struct Place
+    {
+        bool searched = false;
+        bool found = false;
+        QList<qsizetype> path;
+    };
+
+    Document *m_document;
+    const QStringList &m_keys;
+    static constexpr int kUnknown = -2;
+    const void *m_layout = nullptr;
+    std::vector<int> m_positions;
+    const std::vector<AttributeDefinition> *m_reference = nullptr;
+    std::vector<Place> m_places;
+    // The furthest place found, whether some key has none, and how far this
+    // object's schema is known to agree with the reference.
+    QList<qsizetype> m_furthest;
+    bool m_anyMissing = false;
+    QList<qsizetype> m_agreedPath;
+    bool m_agreesWhole = false;
+    bool m_checked = false;
+    const DocumentObject *m_object = nullptr;
+    const DocumentObject *m_host = nullptr;
+};
 
 // Reads a filter expression's keys on one object after another. A key's
 // text and number are asked in turn, so its last look-up is kept.
@@ -395,12 +597,12 @@ ScheduleCell emptyCell()
 // The objects of the schedule's source that pass its filters, its expression
 // and its viewport bound, in document order, or in the order of `candidates`
 // when given.
-QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Document *document,
-                                           const QList<DocumentObject *> *candidates)
+template <typename Visit>
+void forEachMatch(const ScheduleObject *schedule, Document *document, const QList<DocumentObject *> *candidates,
+                  Visit visit)
 {
-    QList<DocumentObject *> out;
     if (!schedule || !document)
-        return out;
+        return;
     const QSet<QString> selection = selectionIds(schedule);
     const QList<ScheduleFilterSpec> filters = filtersOf(schedule);
     const ScheduleExpr expression = ScheduleExpr::parse(schedule->filterExpr());
@@ -425,7 +627,7 @@ QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Docum
             return;
         if (viewport && (!boundReady || !visible.contains(object->id())))
             return;
-        out.append(object);
+        visit(object);
     };
     if (candidates) {
         for (DocumentObject *object : *candidates) {
@@ -436,6 +638,13 @@ QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Docum
         for (const auto &object : document->objects())
             test(object.get());
     }
+}
+
+QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Document *document,
+                                           const QList<DocumentObject *> *candidates)
+{
+    QList<DocumentObject *> out;
+    forEachMatch(schedule, document, candidates, [&out](DocumentObject *object) { out.append(object); });
     return out;
 }
 
@@ -516,9 +725,13 @@ QString ScheduleQuery::hostName(const DocumentObject *object, Document *document
 
 QString ScheduleQuery::normalizeKey(const QString &key)
 {
+    if (isBuiltInKey(key))
+        return key;
     const QString trimmed = key.trimmed();
     for (const QString *builtIn : {&kType, &kLayer, &kName, &kHost}) {
-        if (trimmed.compare(QStringView(*builtIn).mid(1), Qt::CaseInsensitive) == 0)
+        // Case folding keeps the length of these ASCII names.
+        if (trimmed.size() == builtIn->size() - 1
+            && trimmed.compare(QStringView(*builtIn).mid(1), Qt::CaseInsensitive) == 0)
             return *builtIn;
     }
     return trimmed;
@@ -554,7 +767,7 @@ double ScheduleQuery::fieldNumber(const DocumentObject *object, Document *docume
     ok = false;
     const QString normal = normalizeKey(key);
     if (isBuiltInKey(normal)) {
-        const double value = fieldDisplay(object, document, normal).trimmed().toDouble(&ok);
+        const double value = textNumber(fieldDisplay(object, document, normal).trimmed(), &ok);
         return ok ? value : 0.0;
     }
     const DocumentObject *host = DataTagFields::fieldHost(object);
@@ -723,8 +936,9 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
     const qsizetype k = columns.size();
     QList<PreparedColumn> prepared;
     prepared.reserve(k);
+    QStringList keys;
     for (const ScheduleTableColumn &column : std::as_const(columns)) {
-        prepared.append(prepareColumn(column, schedule));
+        prepared.append(prepareColumn(column, schedule, keys));
         ScheduleTableColumnOut out;
         out.key = column.key;
         out.header = !column.header.isEmpty()                 ? column.header
@@ -736,16 +950,14 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
         out.agg = column.agg;
         result.columns.append(out);
     }
-    const QList<DocumentObject *> objects = collectMatchesImpl(schedule, document, candidates);
-    result.objectCount = qint32(objects.size());
-
+    // Sums take the quantity of the first object's values.
     QList<QuantityKind> kinds(k, QuantityKind::None);
-    if (!objects.isEmpty()) {
+    auto readKinds = [&](const DocumentObject *first) {
         for (qsizetype c = 0; c < k; ++c) {
             if (!columns[c].key.isEmpty())
-                fieldDisplay(objects.first(), document, columns[c].key, &kinds[c]);
+                fieldDisplay(first, document, columns[c].key, &kinds[c]);
         }
-    }
+    };
     const bool hasAggregates =
         std::any_of(columns.cbegin(), columns.cend(), [](const ScheduleTableColumn &c) { return c.agg == 1 || c.agg == 2; });
 
@@ -758,8 +970,9 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
                 sortColumns.append(c);
         }
         const QString groupNormal = normalizeKey(groupKey);
+        CellReader reader(document, keys);
         auto groupDisplay = [&](const DocumentObject *object) {
-            const Attribute *attribute = directAttribute(DataTagFields::fieldHost(object), groupNormal);
+            const Attribute *attribute = directAttribute(reader.host(), groupNormal);
             return attribute ? attributeDisplayText(attribute) : fieldDisplay(object, document, groupNormal);
         };
         struct RowData
@@ -769,21 +982,24 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
             QList<ScheduleCell> cells;
         };
         std::vector<RowData> rows;
-        rows.reserve(std::size_t(objects.size()));
-        for (const DocumentObject *object : objects) {
+        // Each row is read as its object passes the filters, while the
+        // object is still at hand.
+        forEachMatch(schedule, document, candidates, [&](const DocumentObject *object) {
+            if (rows.empty())
+                readKinds(object);
+            reader.on(object);
             RowData row{object, result.grouped ? groupDisplay(object) : QString(), {}};
-            row.cells.reserve(k);
+            // Count columns stay empty on data rows.
+            row.cells.resize(k);
             for (qsizetype c = 0; c < k; ++c) {
-                if (columns[c].agg == 1) {
-                    row.cells.append(emptyCell());
+                if (columns[c].agg == 1)
                     continue;
-                }
-                ScheduleCell cell;
-                cell.text = columnDisplay(object, document, prepared[c], &cell.value);
-                row.cells.append(cell);
+                ScheduleCell &cell = row.cells[c];
+                cell.text = reader.display(prepared[c], &cell.value);
             }
             rows.push_back(std::move(row));
-        }
+        });
+        result.objectCount = qint32(rows.size());
         // Natural comparison is costly and sort texts repeat, so each
         // distinct text is ranked once and the rows compare ranks.
         std::vector<std::vector<int>> ranks;
@@ -806,7 +1022,7 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
             rankBy([](const RowData &row) -> const QString & { return row.groupValue; });
         for (const qsizetype c : std::as_const(sortColumns)) {
             if (ranked)
-                rankBy([c](const RowData &row) { return row.cells.value(c).text; });
+                rankBy([c](const RowData &row) -> const QString & { return row.cells.at(c).text; });
         }
         std::vector<std::size_t> order(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -911,6 +1127,10 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
     }
 
     // Summarised: one row per distinct combination of the key columns.
+    const QList<DocumentObject *> objects = collectMatchesImpl(schedule, document, candidates);
+    result.objectCount = qint32(objects.size());
+    if (!objects.isEmpty())
+        readKinds(objects.first());
     struct Acc
     {
         QStringList parts;
@@ -921,11 +1141,13 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
     QStringList order;
     QList<double> grand(k, 0.0);
     int counter = 0;
+    CellReader reader(document, keys);
     for (const DocumentObject *object : objects) {
+        reader.on(object);
         QStringList parts;
         for (qsizetype c = 0; c < k; ++c) {
             if (columns[c].agg != 1 && columns[c].agg != 2)
-                parts.append(columnDisplay(object, document, prepared[c], nullptr));
+                parts.append(reader.display(prepared[c], nullptr));
         }
         const QString identity = parts.join(kUnitSeparator);
         auto it = groups.find(identity);

@@ -158,7 +158,7 @@ QString EquipmentObject::equipmentTypeName() const
 void EquipmentObject::applySchemaFromType(const ObjectType *type)
 {
     if (type)
-        applySchema(type->attributeDefinitions());
+        applySharedSchema(type->sharedAttributeDefinitions());
 }
 
 void EquipmentObject::setFootprintPolygonLocal(const QList<QPointF> &points)

@@ -241,7 +241,7 @@ void LightingDevice::applyModeFootprint()
 void LightingDevice::applySchemaFromType(const ObjectType *type)
 {
     if (type)
-        applySchema(type->attributeDefinitions());
+        applySharedSchema(type->sharedAttributeDefinitions());
 }
 
 void LightingDevice::setPanLimits(double minimum, double maximum)

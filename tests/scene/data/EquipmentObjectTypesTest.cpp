@@ -4,6 +4,7 @@
 
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -325,4 +326,34 @@ TEST_F(EquipmentObjectTypesTest, DrapeTypeIsTheFirstTopLevelDrapeInDocumentOrder
     EXPECT_NE(made, curtain);
     EXPECT_EQ(made->name(), "Drape");
     EXPECT_EQ(typeCount(), before + 1);
+}
+
+// Objects hold the definitions their type had when they took them, though
+// the type shares them rather than copying; a later schema of the type is
+// the next objects' alone.
+TEST_F(EquipmentObjectTypesTest, ObjectsKeepTheSchemaTheyTookWhenTheTypeChanges)
+{
+    ObjectType *type = ensureEquipmentObjectType(doc.get(), QStringLiteral("Lighting Device"));
+    ASSERT_NE(type, nullptr);
+    const QString before = AttributeDefinition::toJson(type->attributeDefinitions());
+    auto *first = doc->addObject<LightingDevice>(nullptr, type);
+    auto *second = doc->addObject<LightingDevice>(nullptr, type);
+    first->applySchemaFromType(type);
+    second->applySchemaFromType(type);
+    EXPECT_EQ(AttributeDefinition::toJson(first->schema()), before);
+    EXPECT_EQ(&first->schema(), &second->schema()) << "one type, one set of definitions";
+
+    AttributeDefinition only;
+    only.key = QStringLiteral("only");
+    only.label = QStringLiteral("Only");
+    type->setAttributeDefinitions({only});
+    const QString after = AttributeDefinition::toJson(type->attributeDefinitions());
+    ASSERT_NE(after, before);
+    auto *third = doc->addObject<LightingDevice>(nullptr, type);
+    third->applySchemaFromType(type);
+    EXPECT_EQ(AttributeDefinition::toJson(first->schema()), before);
+    EXPECT_EQ(AttributeDefinition::toJson(second->schema()), before);
+    EXPECT_EQ(AttributeDefinition::toJson(third->schema()), after);
+    EXPECT_NE(third->attributeByName(QStringLiteral("only")), nullptr);
+    EXPECT_EQ(first->attributeByName(QStringLiteral("only")), nullptr);
 }

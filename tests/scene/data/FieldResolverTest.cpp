@@ -319,6 +319,28 @@ TEST(FieldResolver, PrecisionAndPaddingAreBounded)
     EXPECT_FALSE(FieldResolver::applyOptions(QStringLiteral("1000"), huge, QuantityKind::Length).isEmpty());
 }
 
+// Whole numbers keep their digits and gain zeros without the number
+// formatter; every text must come out as the formatter writes it.
+TEST(FieldResolver, DecimalsOfWholeNumbersReadAsTheFixedFormat)
+{
+    const char *const texts[] = {"0",    "-0",  "7",    "-7",   "007",  "+5",   "10",  "-10",
+                                 "999999999999999", "-999999999999999", "1000000000000000", "12345678901234567",
+                                 " 5",   "5 ",  "1.5",  "1e3",  "inf",  "nan",  "",    "x"};
+    for (const char *text : texts) {
+        for (const int decimals : {0, 1, 2, 3, 17, 99}) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(decimals));
+            FieldOptions options;
+            options.decimals = decimals;
+            const QString value = QString::fromLatin1(text);
+            bool number = false;
+            const double v = value.toDouble(&number);
+            const QString expected = !number ? value : QString::number(v, 'f', decimals);
+            EXPECT_EQ(FieldResolver::applyOptions(value, options, QuantityKind::None), expected);
+            EXPECT_EQ(FieldResolver::applyOptions(value, options, QuantityKind::Count), expected);
+        }
+    }
+}
+
 TEST(FieldResolver, StyleBlocksOfRichTextAreNoTokens)
 {
     registerDocumentTypes();

@@ -6,6 +6,7 @@
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/FieldResolver.h"
 #include "scene/data/paperwork/ScheduleExpr.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/SchedulePresets.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -460,6 +463,122 @@ TEST_F(ScheduleEvaluationTest, IncrementalCandidatesResolveLikeAFreshSelection)
 }
 
 } // namespace
+
+namespace {
+
+// The definition of `key` in a copy of a schema, to change it.
+AttributeDefinition *definitionIn(std::vector<AttributeDefinition> &definitions, const QString &key)
+{
+    for (AttributeDefinition &definition : definitions) {
+        if (definition.children.empty() && definition.key == key)
+            return &definition;
+        if (AttributeDefinition *found = definitionIn(definition.children, key))
+            return found;
+    }
+    return nullptr;
+}
+
+bool removeDefinition(std::vector<AttributeDefinition> &definitions, const QString &key)
+{
+    for (auto it = definitions.begin(); it != definitions.end(); ++it) {
+        if (it->children.empty() && it->key == key) {
+            definitions.erase(it);
+            return true;
+        }
+        if (removeDefinition(it->children, key))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Every cell of an evaluated table reads as the value layer shows the key:
+// fieldDisplay() with its quantity, then the column's options. The rig mixes
+// objects of the type's schema with objects whose schema gives a key another
+// quantity or leaves it out, in runs and one by one, and texts that only
+// look like numbers.
+TEST_F(ScheduleEvaluationTest, CellsReadAsTheValueLayerShowsThem)
+{
+    std::vector<AttributeDefinition> lengths = type->attributeDefinitions();
+    ASSERT_NE(definitionIn(lengths, "channel"), nullptr);
+    definitionIn(lengths, "channel")->quantity = QuantityKind::Length;
+    ASSERT_NE(definitionIn(lengths, "address"), nullptr);
+    definitionIn(lengths, "address")->quantity = QuantityKind::Angle;
+    std::vector<AttributeDefinition> withoutUnit = type->attributeDefinitions();
+    ASSERT_TRUE(removeDefinition(withoutUnit, "unitNumber"));
+    // A second "channel" ahead of the first: the first leaf of a key counts,
+    // though the type's place still holds one of that key.
+    std::vector<AttributeDefinition> earlierChannel = type->attributeDefinitions();
+    AttributeDefinition channelLength = *definitionIn(earlierChannel, "channel");
+    channelLength.quantity = QuantityKind::Length;
+    earlierChannel.insert(earlierChannel.begin(), channelLength);
+
+    const char *const units[] = {"7", "007", "-0", "+5", " 12", "1e3", "inf", "Spot", "", "12345678901234567890", "-3", "2.50"};
+    const int channels[] = {0, 42, -5, 2147483647, 10, 1000000};
+    const char *const layouts = "AABACBBACAAADAABBBCCCABCDDABCAAAADB";
+    for (int i = 0; layouts[i]; ++i) {
+        auto *device = doc.addObject<LightingDevice>(nullptr, type);
+        device->applySchemaFromType(type);
+        if (layouts[i] == 'B')
+            device->applySchema(lengths);
+        else if (layouts[i] == 'C')
+            device->applySchema(withoutUnit);
+        else if (layouts[i] == 'D')
+            device->applySchema(earlierChannel);
+        device->setLabel(QStringLiteral("F%1").arg(i));
+        set(device, "unitNumber", QString::fromUtf8(units[i % std::size(units)]));
+        set(device, "purpose", i % 3 ? QStringLiteral("Spot") : QStringLiteral("Wash"));
+        set(device, "channel", channels[i % std::size(channels)]);
+        set(device, "universe", 1 + i % 4);
+        set(device, "address", (i * 37) % 513);
+        set(device, "wattage", i % 5 == 0 ? 0.1 * i : 575.0 + i);
+    }
+
+    const char *const keys[] = {"unitNumber", "channel", "address", "wattage", "purpose", "@name", "@type", "Unit Number", "type"};
+    for (const int precision : {-1, 0, 2}) {
+        for (const bool units : {false, true}) {
+            SCOPED_TRACE(std::to_string(precision) + (units ? " with units" : ""));
+            QList<ScheduleTableColumn> columns;
+            for (const char *key : keys)
+                columns.append(col(key));
+            ScheduleTableColumn patch;
+            patch.format = QStringLiteral("{universe}.{address|pad=3}/{object.channel}");
+            columns.append(patch);
+            ScheduleObject *s = schedule(1, columns);
+            s->setUnitPrecision(precision);
+            s->setShowUnits(units);
+            FieldOptions defaults;
+            defaults.decimals = precision;
+            defaults.showUnits = units;
+            auto plain = [&](const DocumentObject *object, const char *key, FieldOptions options) {
+                QuantityKind kind = QuantityKind::None;
+                const QString text = ScheduleQuery::fieldDisplay(object, &doc, QString::fromUtf8(key), &kind);
+                return FieldResolver::applyOptions(text, options, kind);
+            };
+            FieldOptions padded = defaults;
+            padded.leadingZeros = 3;
+
+            const ScheduleTableResult result = ScheduleQuery::evaluateTable(s, &doc);
+            ASSERT_EQ(result.rows.size(), qsizetype(std::strlen(layouts)));
+            for (const ScheduleTableRow &row : result.rows) {
+                const DocumentObject *object = doc.objectById(row.objectId);
+                ASSERT_NE(object, nullptr);
+                SCOPED_TRACE(object->label().toStdString());
+                ASSERT_EQ(row.cells.size(), qsizetype(std::size(keys)) + 1);
+                for (std::size_t c = 0; c < std::size(keys); ++c) {
+                    EXPECT_EQ(row.cells[qsizetype(c)].text, plain(object, keys[c], defaults)) << keys[c];
+                    EXPECT_EQ(row.cells[qsizetype(c)].value,
+                              QVariant(ScheduleQuery::fieldDisplay(object, &doc, QString::fromUtf8(keys[c]))))
+                        << keys[c];
+                }
+                EXPECT_EQ(row.cells.last().text, plain(object, "universe", defaults) + '.'
+                                                     + plain(object, "address", padded) + '/'
+                                                     + plain(object, "channel", defaults));
+            }
+        }
+    }
+}
 
 // Sorting ranks each distinct text once; the rows must come out exactly as
 // a stable sort comparing every pair naturally would place them, including
