@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -346,14 +347,37 @@ bool MainWindow::event(QEvent *e)
     return handled;
 }
 
-void MainWindow::showEvent(QShowEvent *event)
+void MainWindow::setVisible(bool visible)
 {
-    QMainWindow::showEvent(event);
-    // The default layout needs the real window size, known only once shown.
-    if (defaultLayoutPending) {
+    // The default layout is fitted to the size the window shows at, before
+    // it shows: laid out afterwards, the panels are reparented (and their
+    // style re-applied) and the first frames are painted at a size that is
+    // thrown away.
+    if (visible && defaultLayoutPending && !isVisible()) {
         defaultLayoutPending = false;
-        QTimer::singleShot(0, this, &MainWindow::applyDefaultLayout);
+        settleHiddenGeometry();
+        applyDefaultLayout();
     }
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::settleHiddenGeometry()
+{
+    if (!dockManager)
+        return;
+    // A hidden widget's layouts run when it shows; run those above the
+    // dock manager now, from the top, so its size is the one it shows at.
+    QList<QWidget *> chain;
+    for (QWidget *w = dockManager->parentWidget(); w; w = w->parentWidget()) {
+        chain.prepend(w);
+        if (w == this)
+            break;
+    }
+    for (QWidget *w : chain)
+        if (QLayout *layout = w->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
 }
 
 } // namespace VRO
