@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -347,37 +346,14 @@ bool MainWindow::event(QEvent *e)
     return handled;
 }
 
-void MainWindow::setVisible(bool visible)
+void MainWindow::showEvent(QShowEvent *event)
 {
-    // The default layout is fitted to the size the window shows at, before
-    // it shows: laid out afterwards, the panels are reparented (and their
-    // style re-applied) and the first frames are painted at a size that is
-    // thrown away.
-    if (visible && defaultLayoutPending && !isVisible()) {
+    QMainWindow::showEvent(event);
+    // The default layout needs the real window size, known only once shown.
+    if (defaultLayoutPending) {
         defaultLayoutPending = false;
-        settleHiddenGeometry();
-        applyDefaultLayout();
+        QTimer::singleShot(0, this, &MainWindow::applyDefaultLayout);
     }
-    QMainWindow::setVisible(visible);
-}
-
-void MainWindow::settleHiddenGeometry()
-{
-    if (!dockManager)
-        return;
-    // A hidden widget's layouts run when it shows; run those above the
-    // dock manager now, from the top, so its size is the one it shows at.
-    QList<QWidget *> chain;
-    for (QWidget *w = dockManager->parentWidget(); w; w = w->parentWidget()) {
-        chain.prepend(w);
-        if (w == this)
-            break;
-    }
-    for (QWidget *w : chain)
-        if (QLayout *layout = w->layout()) {
-            layout->invalidate();
-            layout->activate();
-        }
 }
 
 } // namespace VRO

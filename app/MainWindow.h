@@ -252,7 +252,6 @@ public:
     // The default layout again, with a note in the status overlay.
     void restoreDefaultPanels();
     bool isDefaultLayoutPending() const { return defaultLayoutPending; }
-    void setVisible(bool visible) override;
     int defaultLayoutApplications() const { return defaultLayoutRuns; }
 
     // A load-progress report reaches the loading bar only while a job runs.
@@ -614,6 +613,7 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -753,7 +753,6 @@ private:
     // Counts setDocument calls: deferred work checks it still applies.
     quint64 documentBindings = 0;
     QByteArray defaultDockState;
-    void settleHiddenGeometry();
     bool defaultLayoutPending = false;
     int defaultLayoutRuns = 0;
 

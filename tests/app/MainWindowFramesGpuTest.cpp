@@ -18,7 +18,6 @@
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "ui/palette/RulerWidget.h"
-#include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 
 #include "RegisteredTypes.h"
@@ -29,7 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,38 +289,6 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     EXPECT_NE(log.indexOf(QStringLiteral("file-save: ready (idle)")), -1);
     EXPECT_EQ(log.indexOf(QStringLiteral("file-save: ready (painted)")), -1);
     EXPECT_EQ(readyCount, 1);
-}
-
-TEST(MainWindowFrames, AFirstStartLaysTheDocksOutBeforeTheCanvasPaints)
-{
-    // Without a saved layout the default one is fitted to the window before
-    // it shows: the design canvas paints first at the size it keeps, and the
-    // docks are as the default layout fitted to the shown window puts them.
-    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
-    MainWindow window;
-    ASSERT_TRUE(window.isDefaultLayoutPending());
-    Canvas2DView *canvas = window.designCanvasPanel()->canvasView();
-    ASSERT_NE(canvas, nullptr);
-    QList<QSize> paintedAt;
-    QObject::connect(window.designCanvasPanel(), &Canvas2DPanel::framePainted,
-                     [&](qint64) { paintedAt << canvas->size(); });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return !paintedAt.isEmpty(); }));
-    QApplication::processEvents();
-    EXPECT_EQ(window.defaultLayoutApplications(), 1);
-    EXPECT_EQ(paintedAt.first(), canvas->size());
-    EXPECT_GT(canvas->width(), 200);
-    const QByteArray shown = window.docks()->saveState(0);
-    const QSize shownSize = canvas->size();
-
-    // The same layout applied to the window that is up, as "restore the
-    // default panels" does.
-    window.applyDefaultLayout();
-    QApplication::processEvents();
-    EXPECT_EQ(window.docks()->saveState(0), shown);
-    EXPECT_EQ(canvas->size(), shownSize);
-    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
 }
 
 TEST(MainWindowFrames, ReadyComesAfterTheFirstDesignFrameHasBeenReported)
