@@ -248,16 +248,9 @@ const QString &hideLineMarker()
     return marker;
 }
 
-// The marker starts with a control character no markup has: only where
-// that character is can the marker begin.
 bool hasMarker(QStringView text)
 {
-    const QString &marker = hideLineMarker();
-    for (qsizetype at = 0; at + marker.size() <= text.size(); ++at) {
-        if (text[at] == marker.front() && text.sliced(at, marker.size()) == marker)
-            return true;
-    }
-    return false;
+    return text.contains(hideLineMarker());
 }
 
 // The first `tag` (ASCII, lower case) at or after `from`, letters in any
