@@ -178,7 +178,7 @@ QString buildGradientJson(const SvgGradientDef &def, const QRectF &box)
 }
 
 void applyFillStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
-                    SvgBuildResult &counts, qsizetype &stopsLeft)
+                    SvgBuildResult &counts, qsizetype &stopsLeft, QHash<QString, QString> &madeOnce)
 {
     const QString &ref = primitive.paint.fillRef;
     if (ref.isEmpty())
@@ -189,7 +189,14 @@ void applyFillStage(SceneObject2D &object, const SvgPrimitive &primitive, const 
     }
     const SvgGradientDef def = resolveGradientDef(ref, parsed.gradients, 0);
     const bool fits = !def.stops.isEmpty() && def.stops.size() <= stopsLeft;
-    const QString json = fits ? buildGradientJson(def, ownBox(primitive)) : QString();
+    QString json;
+    if (fits && def.userSpaceOnUse) {
+        json = buildGradientJson(def, ownBox(primitive));
+    } else if (fits) {
+        // Many shapes share one definition: its text is made once and shared.
+        const auto made = madeOnce.constFind(ref);
+        json = made != madeOnce.constEnd() ? *made : *madeOnce.insert(ref, buildGradientJson(def, QRectF()));
+    }
     if (json.isEmpty()) {
         ++counts.flattenedFills;
         return;

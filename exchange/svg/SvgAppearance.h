@@ -25,8 +25,10 @@ QString buildGradientJson(const SvgGradientDef &def, const QRectF &box);
 
 // stopsLeft and pointsLeft: what the build may still copy into its shapes;
 // a definition that does not fit is left out and counted like an unknown one.
+// madeOnce: the text of definitions that do not depend on the shape's box,
+// by id, kept across the build's shapes.
 void applyFillStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
-                    SvgBuildResult &counts, qsizetype &stopsLeft);
+                    SvgBuildResult &counts, qsizetype &stopsLeft, QHash<QString, QString> &madeOnce);
 void applyFilterStage(SceneObject2D &object, const SvgPrimitive &primitive, const SvgParseResult &parsed,
                       SvgBuildResult &counts);
 // factor: unit scale times scale, as the importer maps points.

@@ -83,6 +83,7 @@ private:
     double baseScale;
     qsizetype stopsLeft = kCopiedStopBudget;
     qsizetype clipPointsLeft = kCopiedClipPointBudget;
+    QHash<QString, QString> gradientText;
 };
 
 SceneObject2D *Builder::polyline(const QList<QPointF> &mapped, bool markClosed)
@@ -262,7 +263,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         return nullptr;
     }
     if (p.kind != SvgPrimitive::Line && p.kind != SvgPrimitive::Text) {
-        svg::applyFillStage(*object, p, parsed, result, stopsLeft);
+        svg::applyFillStage(*object, p, parsed, result, stopsLeft, gradientText);
         svg::applyFilterStage(*object, p, parsed, result);
         svg::applyClipStage(*object, p, parsed, factor, result, clipPointsLeft);
     }
