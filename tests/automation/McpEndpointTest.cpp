@@ -687,7 +687,7 @@ TEST(McpEndpoint, StrangersDoNotHoldTheSlotsOfClientsWithTheToken)
     // A stranger that stays silent goes well before a token holder that
     // does: a quarter of the request time-out against the whole of it.
     ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 1; }, 15000));
-    run.server.setRequestTimeout(20000);
+    run.server.setRequestTimeout(8000);
     holder.send(postBytes(rpc("ping", "{}", "2"), run.token));
     replies = holder.read(2, 10000);
     ASSERT_EQ(replies.size(), 2);
