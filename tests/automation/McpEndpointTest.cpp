@@ -722,10 +722,17 @@ TEST(McpEndpoint, RepeatedOriginAndHostHeadersAreAllChecked)
         {"empty host twice", "Host:\r\nHost:\r\n", 400},
         {"host listing two names", "Host: 127.0.0.1, rebound.example\r\n", 403},
     };
+    // Each on a connection of its own, side by side: the refused ones close
+    // after the server's linger, which they then sit out together.
+    std::vector<std::unique_ptr<RawClient>> clients;
     for (const HeaderCase &c : cases) {
-        RawClient client(run.port);
-        ASSERT_TRUE(client.connected()) << c.name;
-        client.send("POST /mcp HTTP/1.1\r\n" + token + c.headers + length + "\r\n" + ping);
+        clients.push_back(std::make_unique<RawClient>(run.port));
+        ASSERT_TRUE(clients.back()->connected()) << c.name;
+        clients.back()->send("POST /mcp HTTP/1.1\r\n" + token + c.headers + length + "\r\n" + ping);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const HeaderCase &c = cases[i];
+        RawClient &client = *clients[i];
         const QList<HttpReply> replies = client.read(1);
         ASSERT_EQ(replies.size(), 1) << c.name;
         EXPECT_EQ(replies[0].status, c.status) << c.name;
