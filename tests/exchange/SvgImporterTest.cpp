@@ -416,6 +416,21 @@ TEST(SvgImporter, GradientsFollowTheirReferences)
     Imported coloured("<defs><linearGradient id='g'><stop stop-color='#FF8000' stop-opacity='0.5'/></linearGradient></defs>"
                       "<rect width='1' height='1' fill='url(#g)'/>");
     EXPECT_TRUE(coloured.look(0).fillGradient.value().contains("#ff800080")) << coloured.look(0).fillGradient.value().toStdString();
+    // Shapes sharing a definition: in user space each is placed over its
+    // own box, in box units they all read the same.
+    Imported shared("<defs><linearGradient id='u' gradientUnits='userSpaceOnUse' x1='10' x2='110'><stop/></linearGradient>"
+                    "<linearGradient id='b' x1='0.25'><stop/></linearGradient></defs>"
+                    "<rect x='10' width='100' height='5' fill='url(#u)'/><rect x='60' width='50' height='5' fill='url(#u)'/>"
+                    "<rect width='1' height='1' fill='url(#b)'/><rect x='7' width='3' height='9' fill='url(#b)'/>",
+                    false);
+    ASSERT_EQ(shared.result.objectCount, 4);
+    ASSERT_EQ(shared.result.gradientFills, 4);
+    const GradientSpec whole = GradientSpec::fromJson(shared.look(0).fillGradient.value());
+    const GradientSpec half = GradientSpec::fromJson(shared.look(1).fillGradient.value());
+    EXPECT_EQ(std::pair(whole.startX, whole.endX), std::pair(0.0, 1.0));
+    EXPECT_EQ(std::pair(half.startX, half.endX), std::pair(-1.0, 1.0));
+    EXPECT_EQ(GradientSpec::fromJson(shared.look(2).fillGradient.value()).startX, 0.25);
+    EXPECT_EQ(shared.look(3).fillGradient.value(), shared.look(2).fillGradient.value());
 }
 
 TEST(SvgImporter, FiltersAndClipsBecomeFillAttributes)
