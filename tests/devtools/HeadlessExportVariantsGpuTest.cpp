@@ -276,13 +276,12 @@ TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
         {{"--export-png-2d", nothing, path("gone.png"), "--rhi"}, 2,
          "export-png-2d: scene is empty (no renderable content)\n"},
     };
-    for (const Case &c : cases) {
+    checkEachRun(cases, [](const Case &c, const RunResult &run) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const RunResult run = tarnwick(c.args);
         EXPECT_EQ(run.code, c.code) << run.err.toStdString();
         EXPECT_TRUE(run.out.startsWith(c.line)) << run.out.toStdString();
         EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << "one line per failure";
-    }
+    });
     EXPECT_FALSE(QFileInfo::exists(path("no")));
     EXPECT_FALSE(QFileInfo::exists(path("gone.png")));
 }

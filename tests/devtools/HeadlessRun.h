@@ -16,6 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace headlesstest {
 
 struct RunResult
@@ -46,6 +50,36 @@ inline RunResult tarnwick(const QStringList &args, const QMap<QString, QString> 
             run.out += line + QLatin1Char('\n');
     run.err = QString::fromUtf8(r.err);
     return run;
+}
+
+// Runs that share nothing, a few at a time: what each one waits on (its
+// window's first frames, the queue it lets drain) overlaps. In the order given.
+inline std::vector<RunResult> tarnwickEach(const std::vector<QStringList> &runs, const QMap<QString, QString> &env = {})
+{
+    std::vector<RunResult> results(runs.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < runs.size(); i = next++)
+                results[i] = tarnwick(runs[i], env);
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    return results;
+}
+
+// Each case's `args` run as above; then `check(c, run)` for each in turn.
+template <class Cases, class Check>
+void checkEachRun(const Cases &cases, Check check)
+{
+    std::vector<QStringList> runs;
+    for (const auto &c : cases)
+        runs.push_back(c.args);
+    const std::vector<RunResult> results = tarnwickEach(runs);
+    size_t i = 0;
+    for (const auto &c : cases)
+        check(c, results[i++]);
 }
 
 // Model space content of the drawings, in ezdxf calls on `msp` (INSUNITS 4,

@@ -176,12 +176,11 @@ TEST_F(PerfCommands, BenchFailuresEndWithTheirOwnCodes)
          73, "perf-transform: cannot open CSV "},
         {"frame bench without a document", {"--perf-bench", path("x.csv")}, 64, "Usage: Tarnwick --perf-bench"},
     };
-    for (const Case &c : cases) {
+    checkEachRun(cases, [](const Case &c, const RunResult &run) {
         SCOPED_TRACE(c.name);
-        const RunResult run = tarnwick(c.args);
         EXPECT_EQ(run.code, c.code) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
-    }
+    });
 }
 
 TEST_F(PerfCommands, TransformBenchMovesTheSelectionAndVerifiesAgainstARebake)

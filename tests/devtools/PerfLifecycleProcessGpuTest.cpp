@@ -224,12 +224,11 @@ TEST_F(PerfLifecycle, FailuresEndWithTheirOwnCodesAndSayWhat)
         {"scratch store cannot be made", {"--perf-lifecycle", path("blocked/c.csv"), "--doc", doc}, 70,
          QStringLiteral("perf-lifecycle: save-open failed for %1\n").arg(doc)},
     };
-    for (const Case &c : cases) {
+    checkEachRun(cases, [](const Case &c, const RunResult &run) {
         SCOPED_TRACE(c.name);
-        const RunResult run = tarnwick(c.args);
         EXPECT_EQ(run.code, c.code) << run.err.toStdString();
         EXPECT_TRUE(c.code == 64 ? run.err.startsWith(c.err) : run.err.endsWith(c.err)) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(QLatin1String("perf-lifecycle [")));
-    }
+    });
     EXPECT_FALSE(QFile::exists(path("a.csv")));
 }
