@@ -180,11 +180,18 @@ TEST_F(PerfLifecycle, OptionValuesOutsideTheirRulesTakeTheDefaults)
         {"config followed by an option", {"--config", "--repeats", "1"}, 1, "baseline"},
         {"named config", {"--repeats", "1", "--warmup", "0", "--config", "fast"}, 1, "fast"},
     };
-    int n = 0;
+    // A folder each: the scratch save goes beside the results, and the runs
+    // go side by side.
+    const auto csvOf = [this](size_t n) { return dir.filePath(QStringLiteral("defaults%1/results.txt").arg(n)); };
+    std::vector<QStringList> runs;
+    for (const Case &c : cases)
+        runs.push_back(QStringList{"--perf-lifecycle", csvOf(runs.size()), "--doc", doc} + c.extra);
+    const std::vector<RunResult> results = tarnwickEach(runs);
+    size_t n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString csv = dir.filePath(QStringLiteral("defaults%1.txt").arg(n++));
-        const RunResult run = bench(csv, c.extra);
+        const QString csv = csvOf(n);
+        const RunResult &run = results[n++];
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.count(QStringLiteral("--- lifecycle tree [stage.plan] %1 repeat ").arg(QLatin1String(c.config))),
                   c.trees);
