@@ -8,7 +8,8 @@
 # Needs DISPLAY (an Xvfb on llvmpipe), python3, balsam and Qt's pkg-config files.
 # Usage: bench/view3d_vs_bare.sh <build>/app/Tarnwick [pairs] [seconds] [fixtures...]
 # (VRO_BENCH_WORK keeps the rigs and the bare scenes between runs;
-#  VRO_BENCH_HIDDEN_LINE=1 benches the hidden-line mode.)
+#  VRO_BENCH_HIDDEN_LINE=1 benches the hidden-line mode; VRO_BENCH_BEFORE=<another Tarnwick>
+#  runs it too in every round, for a before and after in one run.)
 set -eu
 tarnwick=$(readlink -f "${1:?usage: $0 path/to/Tarnwick [pairs] [seconds] [fixtures...]}")
 pairs=${2:-3}
@@ -25,6 +26,8 @@ mkdir -p "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+before=""
+[ -z "${VRO_BENCH_BEFORE:-}" ] || before=$(readlink -f "$VRO_BENCH_BEFORE")
 hl=""
 [ "${VRO_BENCH_HIDDEN_LINE:-0}" = 1 ] && hl="--hidden-line"
 
@@ -32,11 +35,17 @@ driver="$work/bare3d_driver"
 [ -x "$driver" ] || c++ -O2 -fPIC "$floors/bare3d_driver.cpp" -o "$driver" \
     $(pkg-config --cflags --libs Qt6Quick Qt6Qml Qt6Gui)
 
-# One run of the project's 3D bench; prints "<median ms> <W>x<H>".
+# One run of a Tarnwick's 3D bench on a rig; prints "<median ms> <W>x<H>".
 project() {
     rm -f "$work/frames.csv"
-    "$tarnwick" --perf-bench "$work/frames.csv" --doc "$1" --view3d $hl --seconds "$2" 2>/dev/null \
+    "$1" --perf-bench "$work/frames.csv" --doc "$2" --view3d $hl --seconds "$3" 2>/dev/null \
         | sed -n 's/.*(3D viewport): median \([0-9.]*\) ms.* view \([0-9]*x[0-9]*\)).*/\1 \2/p' | tail -n 1
+}
+
+# The median count of the frames that drew the rig: the first frames come
+# before it is baked, and now and then a sample is far off.
+median_frame() {
+    awk '$1 >= 1000' "$1" | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }'
 }
 
 for n in "$@"; do
@@ -46,8 +55,8 @@ for n in "$@"; do
     # What the 3D view draws a frame, counted by Mesa while the camera orbits.
     rm -rf "$work/hud" && mkdir -p "$work/hud"
     size=$(GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
-        project "$rig" 2 | cut -d' ' -f2)
-    prims=$(sort -n "$work/hud/primitives_generated" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+        project "$tarnwick" "$rig" 4 | cut -d' ' -f2)
+    prims=$(median_frame "$work/hud/primitives_generated")
     per=$(( prims / n ))
     w=${size%x*} h=${size#*x}
     bare="$work/bare/bare_${n}_${per}_${w}x${h}.qml"
@@ -62,12 +71,16 @@ for n in "$@"; do
     rm -rf "$work/hud" && mkdir -p "$work/hud"
     GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
         "$driver" "$bare" 1 >/dev/null 2>&1
-    bareprims=$(sort -n "$work/hud/primitives_generated" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    bareprims=$(median_frame "$work/hud/primitives_generated")
     echo "fixtures $n: 3D view $size, $prims primitives a frame ($per a fixture); bare $bareprims;" \
         "load: $(cut -d' ' -f1-3 /proc/loadavg)"
     for i in $(seq "$pairs"); do
-        echo "view3d $(project "$rig" "$seconds" | cut -d' ' -f1)"
+        [ -z "$before" ] || echo "before $(project "$before" "$rig" "$seconds" | cut -d' ' -f1)"
+        echo "view3d $(project "$tarnwick" "$rig" "$seconds" | cut -d' ' -f1)"
         echo "bare $("$driver" "$bare" "$seconds" 2>/dev/null | sed -n 's/.*: median \([0-9.]*\) ms.*/\1/p')"
-    done | python3 "$here/pair_medians.py" view3d "3D view" bare bare
+    done > "$work/runs.txt"
+    grep -v '^before' "$work/runs.txt" | python3 "$here/pair_medians.py" view3d "3D view" bare bare
+    [ -z "$before" ] || grep -v '^view3d' "$work/runs.txt" | python3 "$here/pair_medians.py" before before bare bare \
+        | tail -n 1
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
