@@ -39,7 +39,8 @@ driver="$work/bare3d_driver"
 project() {
     rm -f "$work/frames.csv"
     "$1" --perf-bench "$work/frames.csv" --doc "$2" --view3d $hl --seconds "$3" 2>/dev/null \
-        | sed -n 's/.*(3D viewport): median \([0-9.]*\) ms.* view \([0-9]*x[0-9]*\)).*/\1 \2/p' | tail -n 1
+        | sed -n -e 's/.*(3D viewport): median \([0-9.]*\) ms.*/\1/p' -e 's/^perf-bench: 3D view \([0-9]*x[0-9]*\)$/\1/p' \
+        | paste -s -d ' '
 }
 
 # The median count of the frames that drew the rig: the first frames come
