@@ -93,13 +93,6 @@ void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &or
     }
 }
 
-void stampWidthAlpha(Accum &acc, double widthPx)
-{
-    const float alpha = float(1.0 - std::clamp(widthPx, 0.5, 15.0) / 64.0);
-    for (size_t f = 9; f < acc.v.size(); f += Accum::kFloats)
-        acc.v[f] = alpha;
-}
-
 std::vector<glm::dvec3> worldSoup(const SceneObject3D &mesh)
 {
     const glm::dmat4 w = mesh.worldMatrix();
@@ -390,8 +383,6 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         QColor edgeColor = strokeInked ? rec.strokeColor : hidden && !fillable ? QColor(Qt::black) : fillColor.darker(140);
         bakeSceneMesh3D(meshObject, fillColor, edgeColor, rec.strokeWidthPx, recordOpacity, entry, rigRecord ? 35.0 : 0.0);
     }
-    if (hidden && m_effectsEnabled)
-        stampWidthAlpha(entry.fillsOpaque, rec.strokeWidthPx);
 }
 
 void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
@@ -485,8 +476,6 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
         if (open)
             mirrorSince(target, mark);
     }
-    if (m_effectsEnabled)
-        stampWidthAlpha(entry.fillsOpaque, widthPx);
     const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
     if (edge.alphaF() * e <= 0)
         return;

@@ -26,7 +26,7 @@ namespace {
 
 // The files of a scene kept in a working folder that a reload picks up.
 const char *const kWatchedSceneFiles[] = {"Viewport3DScene.qml", "TransformGizmo.qml", "outline_effect.frag",
-                                          "ssao_effect.frag",    "hl_silhouette.frag", "selmask_depth.frag"};
+                                          "ssao_effect.frag", "selmask_depth.frag"};
 
 } // namespace
 
@@ -124,7 +124,7 @@ void Viewport3D::setEffectsEnabled(bool on)
     if (on == m_effectsEnabled)
         return;
     m_effectsEnabled = on;
-    // The bake stamps widths and drops smooth edges only with effects on.
+    // The bake drops smooth edges only with effects on.
     invalidateHiddenLineBake();
     Q_EMIT effectsEnabledChanged();
 }

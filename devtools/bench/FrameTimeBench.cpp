@@ -454,6 +454,9 @@ private:
                     "(doc load %lld ms; 3D bake %lld ms; first_frame %lld ms; %d renderables)\n",
                     qPrintable(test), qPrintable(config), t.median, t.p95, t.max, (long long)m_pace.frames.size(),
                     (long long)m_timings.loadMs, (long long)m_bakeMs, (long long)m_firstFrameMs, m_records);
+        // A floor scene is sized to the view, not to the window round it.
+        if (m_viewport)
+            std::printf("perf-bench: 3D view %dx%d\n", m_viewport->width(), m_viewport->height());
         endWithCsvResult(written, m_pace.options.csvPath);
     }
 

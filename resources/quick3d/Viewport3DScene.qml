@@ -146,13 +146,6 @@ Item {
             aoSoftness: 50
             aoDither: true
             aoSampleRate: 2
-            effects: root.hiddenLine && root.effectsOn ? [hlSilhouette] : []
-        }
-        Effect {
-            id: hlSilhouette
-            passes: Pass {
-                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/hl_silhouette.frag" }
-            }
         }
 
         Node {

@@ -3,6 +3,7 @@
 // and off, a converted model in the pixels once its conversion ends, and
 // the grid following the camera.
 #include "tests/exchange/ExchangeTestSupport.h"
+#include "tests/render2d/ReferenceScene.h"
 #include "tests/render2d/providers/ProviderTestSupport.h"
 #include "tests/scene/data/RigTestFixtures.h"
 
@@ -1199,4 +1200,95 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeThePlansLook)
     w.h.doc.commitTransaction();
     EXPECT_GT(pixelsNear(topDown(*view, {0, 0, 0}, 3000), QColor(200, 30, 30), 12), 200) << "its material colour wins";
     EXPECT_GT(pixelsNear(topDown(*view, {20000, 0, 0}, 3000), QColor(200, 30, 30), 12), 200);
+}
+
+// A small rig, the shipped sample fixture three times under a truss, seen
+// in perspective in both modes: it keeps the look of its reference images
+// (a software GPU; a few edge pixels may move between Qt builds).
+TEST(Viewport3DContentGpu, ASmallRigLooksAsItsReferenceImagesInBothModes)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Dark");
+    QFile gdtf(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/fixtures/generic-moving-wash.gdtf"));
+    ASSERT_TRUE(gdtf.open(QIODevice::ReadOnly));
+    BalsamCache::instance().clear();
+    MeshSoupCache::instance()->clear();
+    World w;
+    Asset *resource =
+        GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, gdtf.readAll(), QStringLiteral("wash"), &w.store, nullptr);
+    ASSERT_NE(resource, nullptr);
+    makeTruss(&w.h.doc, QStringLiteral("Square"), 12000, {-1000, 0, 6000});
+    w.h.doc.openTransaction(QStringLiteral("Place Fixtures"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {i * 4000.0 + 1000, 0, 5400},
+                                                                &w.store, nullptr, nullptr, -1),
+                  nullptr);
+    w.h.doc.commitTransaction();
+    std::vector<v3d_detail::ModelSource> parts;
+    for (const auto &o : w.h.doc.objects())
+        if (auto *part = dynamic_cast<SceneObject3D *>(o.get()); part && !part->meshAssetId().isEmpty())
+            parts.push_back(v3d_detail::modelSourceOf(part));
+    ASSERT_FALSE(parts.empty()) << "the fixtures carry model parts";
+
+    auto view = w.show();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            if (BalsamCache::instance().hasPending())
+                return false;
+            for (const v3d_detail::ModelSource &s : parts)
+                if (MeshSoupCache::instance()->isPending(s.assetId, s.partKey)
+                    || !view->cachedModelSoup(s.assetId, s.format, s.partKey))
+                    return false;
+            return true;
+        },
+        60000));
+    struct Case
+    {
+        const char *name;
+        int mode;
+    };
+    for (const Case &c : {Case{"small_rig_hidden_line", 1}, Case{"small_rig_shaded", 0}}) {
+        SCOPED_TRACE(c.name);
+        view->setRenderMode3D(c.mode);
+        ProviderHarness::processEvents();
+        view->forceRebuildNow();
+        if (c.mode == 0)
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    ProviderHarness::processEvents();
+                    return view->meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0;
+                },
+                10000));
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 30;
+        pose.pitch = -20;
+        pose.dist = 2.2 * double(view->sceneRadius());
+        pose.target = view->sceneCenter();
+        // The shaded parts load in the capture scene as it renders: the
+        // picture is taken once two grabs agree.
+        QImage image, last;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                last = image;
+                image = view->grabHeadless(QSize(360, 240), &pose).convertToFormat(QImage::Format_ARGB32);
+                return !image.isNull() && image == last;
+            },
+            20000));
+        const QString path = QStringLiteral(VRO_TEST_DATA_DIR "/view3d/") + QLatin1String(c.name) + QStringLiteral(".png");
+        const QImage reference(path);
+        const int differing = VRO::test::pixelsDifferingBy(image, reference, 24);
+        const int allowed = image.width() * image.height() / 200;
+        if (differing < 0 || differing > allowed) {
+            const QString actual = QDir::temp().filePath(QLatin1String(c.name) + QStringLiteral("_actual.png"));
+            image.save(actual);
+            ADD_FAILURE() << differing << " pixels differ from " << path.toStdString() << "; this run's image is "
+                          << actual.toStdString();
+        }
+        Viewport3D::HeadlessPose away = pose;
+        away.target += QVector3D(50 * float(pose.dist), 0, 0);
+        const QImage empty = view->grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(differingPixels(image, empty, 20), 2000) << "the rig is in the picture";
+    }
+    BalsamCache::instance().clear();
 }

@@ -1,0 +1,87 @@
+#!/bin/sh
+# The 3D view at the size of a rig against a bare Qt Quick 3D scene of as
+# many instanced boxes, alternated in one run on the same X server: for each
+# fixture count it generates the rig, counts what the 3D view draws a frame
+# with Mesa's primitive counter, sizes the bare boxes to the primitives per
+# fixture and the bare window to the 3D view, then prints each pair, the
+# medians, their ratio and the load.
+# Needs DISPLAY (an Xvfb on llvmpipe), python3, balsam and Qt's pkg-config files.
+# Usage: bench/view3d_vs_bare.sh <build>/app/Tarnwick [pairs] [seconds] [fixtures...]
+# (VRO_BENCH_WORK keeps the rigs and the bare scenes between runs;
+#  VRO_BENCH_HIDDEN_LINE=1 benches the hidden-line mode; VRO_BENCH_BEFORE=<another Tarnwick>
+#  runs it too in every round, for a before and after in one run.)
+set -eu
+tarnwick=$(readlink -f "${1:?usage: $0 path/to/Tarnwick [pairs] [seconds] [fixtures...]}")
+pairs=${2:-3}
+seconds=${3:-6}
+shift $(( $# < 3 ? $# : 3 ))
+[ $# -gt 0 ] || set -- 1000 5000
+: "${DISPLAY:?set DISPLAY to the X server to bench on}"
+here=$(cd "$(dirname "$0")" && pwd)
+floors=${VRO_PERF_FLOORS:-/work/shared/perf}
+balsam=${BALSAM:-/usr/lib/qt6/bin/balsam}
+work=${VRO_BENCH_WORK:-$(mktemp -d)}
+mkdir -p "$work/home"
+# The benches never touch the user's own settings or files.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/home/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+before=""
+[ -z "${VRO_BENCH_BEFORE:-}" ] || before=$(readlink -f "$VRO_BENCH_BEFORE")
+hl=""
+[ "${VRO_BENCH_HIDDEN_LINE:-0}" = 1 ] && hl="--hidden-line"
+
+driver="$work/bare3d_driver"
+[ -x "$driver" ] || c++ -O2 -fPIC "$floors/bare3d_driver.cpp" -o "$driver" \
+    $(pkg-config --cflags --libs Qt6Quick Qt6Qml Qt6Gui)
+
+# One run of a Tarnwick's 3D bench on a rig; prints "<median ms> <W>x<H>".
+project() {
+    rm -f "$work/frames.csv"
+    "$1" --perf-bench "$work/frames.csv" --doc "$2" --view3d $hl --seconds "$3" 2>/dev/null \
+        | sed -n -e 's/.*(3D viewport): median \([0-9.]*\) ms.*/\1/p' -e 's/^perf-bench: 3D view \([0-9]*x[0-9]*\)$/\1/p' \
+        | paste -s -d ' '
+}
+
+# The median count of the frames that drew the rig: the first frames come
+# before it is baked, and now and then a sample is far off.
+median_frame() {
+    awk '$1 >= 1000' "$1" | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }'
+}
+
+for n in "$@"; do
+    rig="$work/rig_$n.VRO"
+    [ -f "$rig" ] || "$tarnwick" --perf-gen-rig "$rig" --gdtf-dir "$here/../resources/fixtures" --fixtures "$n" \
+        >/dev/null 2>&1
+    # What the 3D view draws a frame, counted by Mesa while the camera orbits.
+    rm -rf "$work/hud" && mkdir -p "$work/hud"
+    size=$(GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
+        project "$tarnwick" "$rig" 4 | cut -d' ' -f2)
+    prims=$(median_frame "$work/hud/primitives_generated")
+    per=$(( prims / n ))
+    w=${size%x*} h=${size#*x}
+    bare="$work/bare/bare_${n}_${per}_${w}x${h}.qml"
+    if [ ! -f "$bare" ]; then
+        python3 "$floors/make_bare3d.py" "$work/bare" "$n" "$per" "$w" "$h" "$seconds" >/dev/null
+        if [ ! -f "$work/bare/meshes/box_$per.mesh" ]; then
+            (cd "$work/bare" && QT_QPA_PLATFORM=offscreen "$balsam" "box_$per.obj" >/dev/null 2>&1 \
+                && mv meshes/defaultobject.mesh "meshes/box_$per.mesh")
+        fi
+    fi
+    # The bare scene's own count, so that both sides draw alike.
+    rm -rf "$work/hud" && mkdir -p "$work/hud"
+    GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
+        "$driver" "$bare" 1 >/dev/null 2>&1
+    bareprims=$(median_frame "$work/hud/primitives_generated")
+    echo "fixtures $n: 3D view $size, $prims primitives a frame ($per a fixture); bare $bareprims;" \
+        "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+    for i in $(seq "$pairs"); do
+        [ -z "$before" ] || echo "before $(project "$before" "$rig" "$seconds" | cut -d' ' -f1)"
+        echo "view3d $(project "$tarnwick" "$rig" "$seconds" | cut -d' ' -f1)"
+        echo "bare $("$driver" "$bare" "$seconds" 2>/dev/null | sed -n 's/.*: median \([0-9.]*\) ms.*/\1/p')"
+    done > "$work/runs.txt"
+    grep -v '^before' "$work/runs.txt" | python3 "$here/pair_medians.py" view3d "3D view" bare bare
+    [ -z "$before" ] || grep -v '^view3d' "$work/runs.txt" | python3 "$here/pair_medians.py" before before bare bare \
+        | tail -n 1
+done
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
