@@ -963,6 +963,11 @@ void Viewport3D::scheduleStructuralRebuild()
     QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
 }
 
+bool Viewport3D::refreshWaiting() const
+{
+    return m_rebuildPending || m_rebuildTimer.isActive() || m_textDrainTimer.isActive() || m_boundsRebuildPending;
+}
+
 void Viewport3D::forceRebuildNow()
 {
     for (int step = 0; step < 10000 && buildPendingTextRecords(30); ++step) {

@@ -846,6 +846,8 @@ public:
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_textQuads; }
     bool rebuildPending() const { return m_rebuildPending; }
+    // Some rebuild, text picture or model row still waits its turn.
+    bool refreshWaiting() const;
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     // Paints waiting texts for about `budgetMs`; true while some still wait.
