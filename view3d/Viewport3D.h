@@ -955,6 +955,7 @@ public:
     MeshModelList *meshModelList() const { return m_meshModels; }
     void rebuildMeshModels();
     int meshModelRebuildCount() const { return m_meshModelRebuilds; }
+    bool boundsRebuildPending() const { return m_boundsRebuildPending; }
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
@@ -1397,6 +1398,9 @@ private:
     QHash<QString, QString> m_partMeshUrls;
     QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
     bool m_boundsRebuildPending = false;
+    // Objects whose rows take their boxes from their files: what the scene
+    // measures of them changes nothing.
+    QSet<QString> m_fileBoxedObjectIds;
     QHash<QString, ModelAabbBox> m_partBounds;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
