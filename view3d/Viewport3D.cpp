@@ -41,6 +41,7 @@
 #include <QQuickView>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -244,6 +245,11 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
     , m_meshModels(new MeshModelList(this))
 {
+    // A mask node per row would double the nodes a large rig makes.
+    m_selectedMeshModels = new QSortFilterProxyModel(this);
+    m_selectedMeshModels->setSourceModel(m_meshModels);
+    m_selectedMeshModels->setFilterRole(MeshModelList::SelectedRole);
+    m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     buildInputMap();
     setupSceneSource();

@@ -41,6 +41,7 @@ class QMouseEvent;
 class QTextEdit;
 class QQuickView;
 class QQuickItem;
+class QSortFilterProxyModel;
 
 namespace VRO {
 
@@ -119,6 +120,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool gizmoDuplicate READ gizmoDuplicate NOTIFY gizmoChanged)
     Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
     Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *selectedMeshModels READ selectedMeshModels CONSTANT)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
@@ -952,10 +954,17 @@ public:
         glm::dvec3 center{0.0};
     };
     QAbstractItemModel *meshModels() const;
+    // The selected rows alone: only they draw into the selection mask.
+    QAbstractItemModel *selectedMeshModels() const;
     MeshModelList *meshModelList() const { return m_meshModels; }
     void rebuildMeshModels();
     int meshModelRebuildCount() const { return m_meshModelRebuilds; }
     bool boundsRebuildPending() const { return m_boundsRebuildPending; }
+    // False for a row whose file gives its box: the scene need not measure it.
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const
+    {
+        return !m_fileBoxedObjectIds.contains(objectId);
+    }
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
@@ -1389,6 +1398,7 @@ private:
 
     // Models.
     MeshModelList *m_meshModels = nullptr;
+    QSortFilterProxyModel *m_selectedMeshModels = nullptr;
     std::vector<MeshPickBox> m_meshPickBoxes;
     std::vector<std::array<float, 6>> m_modelBakedBoxes;
     QSet<UniqueId> m_meshModelObjectIds;

@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QMatrix3x3>
 #include <QQuickItem>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QUrl>
 
@@ -396,6 +397,11 @@ void Viewport3D::rebuildRigBraceInstances()
 QAbstractItemModel *Viewport3D::meshModels() const
 {
     return m_meshModels;
+}
+
+QAbstractItemModel *Viewport3D::selectedMeshModels() const
+{
+    return m_selectedMeshModels;
 }
 
 QQuaternion Viewport3D::bakedRotationQuat(const glm::dvec3 &rotation)

@@ -517,6 +517,8 @@ TEST_F(Viewport3DModels, OnlyARowItsFileCannotBoxRebuildsForItsMeasuredBounds)
     view->rebuildMeshModels();
     ASSERT_EQ(view->meshModelList()->rowCount(), 2);
     ASSERT_EQ(view->meshPickBoxes().size(), 1u) << "only the file gives a box";
+    EXPECT_FALSE(view->measuresModelBounds(boxed->id().toString()));
+    EXPECT_TRUE(view->measuresModelBounds(unboxed->id().toString()));
 
     view->reportModelBounds(boxed->id().toString(), {-2, -2, -2}, {2, 2, 2});
     EXPECT_FALSE(view->boundsRebuildPending()) << "the file's box stands";
@@ -677,12 +679,24 @@ TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDra
                 ids << row.objectId;
         return ids;
     };
+    // The selection mask makes nodes for these rows alone.
+    const auto maskRows = [&] {
+        QStringList ids;
+        const QAbstractItemModel *mask = view->selectedMeshModels();
+        for (int r = 0; r < mask->rowCount(); ++r)
+            ids << mask->index(r, 0).data(MeshModelList::ObjectIdRole).toString();
+        return ids;
+    };
+    EXPECT_TRUE(maskRows().isEmpty());
     view->onSourceSelectionChanged({a});
     EXPECT_EQ(selectedRows(), QStringList{a->id().toString()});
+    EXPECT_EQ(maskRows(), selectedRows());
     view->onSourceSelectionChanged({a, b});
     EXPECT_EQ(selectedRows().size(), 2);
+    EXPECT_EQ(maskRows(), selectedRows());
     view->onSourceSelectionChanged({});
     EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_TRUE(maskRows().isEmpty());
 
     MoveNudgeTool move;
     move.setSelection({b});
@@ -699,6 +713,7 @@ TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDra
     view->rebuildMeshModels();
     ASSERT_EQ(view->meshModelList()->rowCount(), 3);
     EXPECT_EQ(selectedRows(), QStringList{b->id().toString()}) << "the moving original, not its copy";
+    EXPECT_EQ(maskRows(), selectedRows());
     view->gizmoCancel();
     view->setActiveTool(nullptr);
 }
