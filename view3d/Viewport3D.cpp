@@ -41,6 +41,7 @@
 #include <QQuickView>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -244,6 +245,11 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
     , m_meshModels(new MeshModelList(this))
 {
+    // A mask node per row would double the nodes a large rig makes.
+    m_selectedMeshModels = new QSortFilterProxyModel(this);
+    m_selectedMeshModels->setSourceModel(m_meshModels);
+    m_selectedMeshModels->setFilterRole(MeshModelList::SelectedRole);
+    m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     buildInputMap();
     setupSceneSource();
@@ -961,6 +967,11 @@ void Viewport3D::scheduleStructuralRebuild()
         return;
     m_rebuildPending = true;
     QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+}
+
+bool Viewport3D::refreshWaiting() const
+{
+    return m_rebuildPending || m_rebuildTimer.isActive() || m_textDrainTimer.isActive() || m_boundsRebuildPending;
 }
 
 void Viewport3D::forceRebuildNow()

@@ -41,6 +41,7 @@ class QMouseEvent;
 class QTextEdit;
 class QQuickView;
 class QQuickItem;
+class QSortFilterProxyModel;
 
 namespace VRO {
 
@@ -119,6 +120,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool gizmoDuplicate READ gizmoDuplicate NOTIFY gizmoChanged)
     Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
     Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *selectedMeshModels READ selectedMeshModels CONSTANT)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
@@ -846,6 +848,8 @@ public:
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_textQuads; }
     bool rebuildPending() const { return m_rebuildPending; }
+    // Some rebuild, text picture or model row still waits its turn.
+    bool refreshWaiting() const;
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     // Paints waiting texts for about `budgetMs`; true while some still wait.
@@ -950,9 +954,17 @@ public:
         glm::dvec3 center{0.0};
     };
     QAbstractItemModel *meshModels() const;
+    // The selected rows alone: only they draw into the selection mask.
+    QAbstractItemModel *selectedMeshModels() const;
     MeshModelList *meshModelList() const { return m_meshModels; }
     void rebuildMeshModels();
     int meshModelRebuildCount() const { return m_meshModelRebuilds; }
+    bool boundsRebuildPending() const { return m_boundsRebuildPending; }
+    // False for a row whose file gives its box: the scene need not measure it.
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const
+    {
+        return !m_fileBoxedObjectIds.contains(objectId);
+    }
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
@@ -1386,6 +1398,7 @@ private:
 
     // Models.
     MeshModelList *m_meshModels = nullptr;
+    QSortFilterProxyModel *m_selectedMeshModels = nullptr;
     std::vector<MeshPickBox> m_meshPickBoxes;
     std::vector<std::array<float, 6>> m_modelBakedBoxes;
     QSet<UniqueId> m_meshModelObjectIds;
@@ -1395,6 +1408,9 @@ private:
     QHash<QString, QString> m_partMeshUrls;
     QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
     bool m_boundsRebuildPending = false;
+    // Objects whose rows take their boxes from their files: what the scene
+    // measures of them changes nothing.
+    QSet<QString> m_fileBoxedObjectIds;
     QHash<QString, ModelAabbBox> m_partBounds;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;

@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QMatrix3x3>
 #include <QQuickItem>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QUrl>
 
@@ -398,6 +399,11 @@ QAbstractItemModel *Viewport3D::meshModels() const
     return m_meshModels;
 }
 
+QAbstractItemModel *Viewport3D::selectedMeshModels() const
+{
+    return m_selectedMeshModels;
+}
+
 QQuaternion Viewport3D::bakedRotationQuat(const glm::dvec3 &rotation)
 {
     glm::dmat4 r(1.0);
@@ -474,6 +480,9 @@ void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &loc
     if (it != m_reportedModelBounds.constEnd() && it->first == localMin && it->second == localMax)
         return;
     m_reportedModelBounds.insert(objectId, {localMin, localMax});
+    // Kept for a rebuild that finds the file's box gone, but asks none.
+    if (m_fileBoxedObjectIds.contains(objectId))
+        return;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG")) {
         static int reports = 0;
         qInfo().nospace() << "[3d-diag] reportModelBounds #" << ++reports << " obj=" << objectId;
@@ -555,6 +564,7 @@ void Viewport3D::rebuildMeshModels()
     m_modelBakedBoxes.clear();
     m_meshPickBoxes.clear();
     m_meshModelObjectIds.clear();
+    m_fileBoxedObjectIds.clear();
     if (!m_document) {
         std::vector<MeshModelList::Row> none;
         // Rows drawn through instance tables go with the others.
@@ -629,7 +639,9 @@ void Viewport3D::rebuildMeshModels()
         // A part shows only its own mesh: its box is its mesh file's (or
         // what the scene measured for it), never the whole model's.
         ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
-        if (!box.valid) {
+        if (box.valid) {
+            m_fileBoxedObjectIds.insert(objectId);
+        } else {
             const auto rep = m_reportedModelBounds.constFind(objectId);
             if (rep != m_reportedModelBounds.constEnd() && rep->first != rep->second) {
                 box.valid = true;

@@ -2,7 +2,9 @@
 
 #include "canvas/Canvas2DView.h"
 #include "devtools/bench/BenchSupport.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
+#include "view3d/MeshModelList.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -11,9 +13,14 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace VRO {
 
@@ -475,6 +482,87 @@ private:
     QVector3D m_target;
 };
 
+// The longest the event loop went without turning: a fine timer that
+// should fire every few milliseconds measures the gaps between its ticks.
+// Beside it, when the 3D view last changed what it shows and when it drew.
+class OpenSettleProbe : public QObject
+{
+public:
+    explicit OpenSettleProbe(Viewport3D *viewport)
+        : m_viewport(viewport)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 gap = m_since.restart();
+            m_longest = std::max(m_longest, gap);
+            if (gap > 50)
+                ++m_over;
+        });
+        const auto changed = [this] { m_changedAt = lifecycle::sinceStartMs(); };
+        // A rebuild that uploads nothing leaves the picture as it was.
+        connect(viewport, &Viewport3D::rebuilt, this, [this, changed] {
+            if (m_viewport->lastUploadedChunks() > 0)
+                changed();
+        });
+        connect(viewport, &Viewport3D::meshInstanceGroupsChanged, this, changed);
+        connect(viewport, &Viewport3D::assetInstanceGroupsChanged, this, changed);
+        if (MeshModelList *rows = viewport->meshModelList()) {
+            connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
+            connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
+        }
+        // The render thread may report the frame.
+        if (QQuickWindow *window = viewport->quickWindow())
+            connect(window, &QQuickWindow::afterRendering, this, [this] {
+                const std::lock_guard<std::mutex> lock(m_framesLock);
+                m_frames.push_back(lifecycle::sinceStartMs());
+            }, Qt::DirectConnection);
+        m_since.start();
+        m_timer.start();
+    }
+
+    // The open itself is one step, timed on its own.
+    void restartSteps()
+    {
+        m_since.restart();
+        m_longest = 0;
+        m_over = 0;
+    }
+
+    // Waits (bounded) until the view has nothing left to do and has drawn
+    // what it last changed; prints when that frame came and the longest step.
+    void report(qint64 openedAt)
+    {
+        bench::processEventsWhile(
+            [this] { return m_viewport->refreshWaiting() || BalsamCache::instance().hasPending(); }, 179999, 5);
+        qint64 framedAt = -1;
+        bench::processEventsWhile([&] {
+            const std::lock_guard<std::mutex> lock(m_framesLock);
+            for (qint64 at : m_frames)
+                if (at >= m_changedAt) {
+                    framedAt = at;
+                    return false;
+                }
+            return true;
+        }, 10000, 5);
+        const qint64 longest = std::max(m_longest, m_since.elapsed());
+        std::printf("perf-bench: open settle: full 3D frame %lld ms after the open returned (T+%lld ms), longest GUI "
+                    "step %lld ms, %d step(s) over 50 ms\n",
+                    (long long)(framedAt < 0 ? -1 : framedAt - openedAt), (long long)framedAt, (long long)longest,
+                    m_over);
+    }
+
+private:
+    Viewport3D *m_viewport;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    int m_over = 0;
+    qint64 m_changedAt = 0;
+    std::mutex m_framesLock;
+    std::vector<qint64> m_frames;
+};
+
 void settleConversions()
 {
     QElapsedTimer settle;
@@ -489,12 +577,19 @@ void settleConversions()
 
 void runBench(const BenchWindow &window, const PerfBenchOptions &options)
 {
+    // Frames drawn while the open runs count.
+    std::unique_ptr<OpenSettleProbe> probe;
+    if (Viewport3D *shown = options.view3d ? window.viewport3D() : nullptr; shown && shown->quickWindow())
+        probe = std::make_unique<OpenSettleProbe>(shown);
     QElapsedTimer load;
     load.start();
     if (!window.openFile(options.docPath)) {
         std::fprintf(stderr, "perf-bench: failed to open test document %s\n", qPrintable(options.docPath));
         endBenchProcess(66);
     }
+    const qint64 openedAt = lifecycle::sinceStartMs();
+    if (probe)
+        probe->restartSteps();
     Timings timings;
     timings.loadMs = load.elapsed();
     timings.storeMs = window.lastOpenStoreMs();
@@ -514,6 +609,13 @@ void runBench(const BenchWindow &window, const PerfBenchOptions &options)
         std::fprintf(stderr, "perf-bench: no 3D viewport available\n");
         endBenchProcess(70);
     }
+    // The drawing settles in the shown 3D view (the open shows its plan).
+    window.raise3DDock();
+    if (!probe && viewport->quickWindow())
+        probe = std::make_unique<OpenSettleProbe>(viewport);
+    if (probe)
+        probe->report(openedAt);
+    probe.reset();
     settleConversions();
     window.raise3DDock();
     if (window.widget) {

@@ -512,6 +512,10 @@ Item {
                 property string loadedUrl: ""
                 property string objectId: model.objectId
                 readonly property bool plainMesh: loadedUrl.endsWith(".mesh")
+                // Rows whose files give their boxes are not measured (their
+                // parts are only made pickable): thousands of measurements
+                // would hold the open up.
+                function measure() { return !viewport || viewport.measuresModelBounds(objectId) }
                 property int boundsTicks: 0
                 Component.onCompleted: loadedUrl = model.url
 
@@ -520,8 +524,8 @@ Item {
                         return
                     if (node.bounds !== undefined && node.geometry !== undefined) {
                         node.pickable = true
-                        var lo = node.bounds.minimum, hi = node.bounds.maximum
-                        if (lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) {
+                        var lo = box ? node.bounds.minimum : null, hi = box ? node.bounds.maximum : null
+                        if (box && lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) {
                             for (var i = 0; i < 8; ++i) {
                                 var c = Qt.vector3d(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z)
                                 var p = modelNode.mapPositionFromScene(node.mapPositionToScene(c))
@@ -561,13 +565,20 @@ Item {
                     source: modelNode.plainMesh ? modelNode.loadedUrl : ""
                     pickable: true
                     materials: [modelGrey]
-                    onSourceChanged: if (source != "") { modelNode.reportBounds(); boundsTimer.start() }
+                    onSourceChanged: if (source != "" && modelNode.measure()) { modelNode.reportBounds(); boundsTimer.start() }
                 }
                 Loader3D {
                     id: loader
                     active: !modelNode.plainMesh && modelNode.loadedUrl !== ""
                     source: active ? modelNode.loadedUrl : ""
-                    onLoaded: { modelNode.reportBounds(); boundsTimer.start() }
+                    onLoaded: {
+                        if (modelNode.measure()) {
+                            modelNode.reportBounds()
+                            boundsTimer.start()
+                        } else {
+                            modelNode.collect(item, null)
+                        }
+                    }
                 }
             }
         }
@@ -703,7 +714,7 @@ Item {
         // A selected model highlights itself: its row's file again, every
         // part in the mask material.
         Repeater3D {
-            model: viewport ? viewport.meshModels : null
+            model: viewport ? viewport.selectedMeshModels : null
             delegate: Node {
                 id: maskRow
                 visible: model.selected && !root.hiddenLine

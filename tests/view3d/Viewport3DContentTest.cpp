@@ -503,6 +503,35 @@ TEST_F(Viewport3DModels, BoundReportsAreCoalescedIntoOneRebuild)
     EXPECT_EQ(view->meshModelRebuildCount(), before + 1) << "the same bounds again do nothing";
 }
 
+// Thousands of rows report their sizes as their files load: a row its file
+// already boxes asks no rebuild, one without a box takes the measured one.
+TEST_F(Viewport3DModels, OnlyARowItsFileCannotBoxRebuildsForItsMeasuredBounds)
+{
+    const QString boxedModel = model(), unboxedModel = model("CONV other");
+    SceneObject3D *boxed = meshObject(boxedModel);
+    SceneObject3D *unboxed = meshObject(unboxedModel);
+    unboxed->setLocation({5000, 0, 0});
+    auto view = s.makeView();
+    convert(*view);
+    BalsamCache::instance().setBounds(boxedModel, ModelAabb{true, {-1, -1, -1}, {1, 1, 1}});
+    view->rebuildMeshModels();
+    ASSERT_EQ(view->meshModelList()->rowCount(), 2);
+    ASSERT_EQ(view->meshPickBoxes().size(), 1u) << "only the file gives a box";
+    EXPECT_FALSE(view->measuresModelBounds(boxed->id().toString()));
+    EXPECT_TRUE(view->measuresModelBounds(unboxed->id().toString()));
+
+    view->reportModelBounds(boxed->id().toString(), {-2, -2, -2}, {2, 2, 2});
+    EXPECT_FALSE(view->boundsRebuildPending()) << "the file's box stands";
+    view->reportModelBounds(unboxed->id().toString(), {0, 0, 0}, {1, 1, 1});
+    EXPECT_TRUE(view->boundsRebuildPending());
+    ASSERT_TRUE(test::waitUntil([&] { return !view->boundsRebuildPending(); }, 2000));
+    ASSERT_EQ(view->meshPickBoxes().size(), 2u);
+    EXPECT_EQ(view->meshPickBoxes()[0].id, boxed->id());
+    EXPECT_NEAR(view->meshPickBoxes()[0].max.x, 10000, 1e-3) << "still the file's box, not the report";
+    EXPECT_EQ(view->meshPickBoxes()[1].id, unboxed->id());
+    EXPECT_NEAR(view->meshPickBoxes()[1].max.x, 15000, 1e-3);
+}
+
 TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
 {
     const QString id = model();
@@ -650,12 +679,24 @@ TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDra
                 ids << row.objectId;
         return ids;
     };
+    // The selection mask makes nodes for these rows alone.
+    const auto maskRows = [&] {
+        QStringList ids;
+        const QAbstractItemModel *mask = view->selectedMeshModels();
+        for (int r = 0; r < mask->rowCount(); ++r)
+            ids << mask->index(r, 0).data(MeshModelList::ObjectIdRole).toString();
+        return ids;
+    };
+    EXPECT_TRUE(maskRows().isEmpty());
     view->onSourceSelectionChanged({a});
     EXPECT_EQ(selectedRows(), QStringList{a->id().toString()});
+    EXPECT_EQ(maskRows(), selectedRows());
     view->onSourceSelectionChanged({a, b});
     EXPECT_EQ(selectedRows().size(), 2);
+    EXPECT_EQ(maskRows(), selectedRows());
     view->onSourceSelectionChanged({});
     EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_TRUE(maskRows().isEmpty());
 
     MoveNudgeTool move;
     move.setSelection({b});
@@ -672,6 +713,7 @@ TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDra
     view->rebuildMeshModels();
     ASSERT_EQ(view->meshModelList()->rowCount(), 3);
     EXPECT_EQ(selectedRows(), QStringList{b->id().toString()}) << "the moving original, not its copy";
+    EXPECT_EQ(maskRows(), selectedRows());
     view->gizmoCancel();
     view->setActiveTool(nullptr);
 }
