@@ -136,7 +136,8 @@ std::vector<OptionRun> runs(const Work &w)
               "\n"},
           {w.starts("rig.VRO", "SQLite format 3")}}},
         {G::Benches,
-         {"--perf-interact", "--doc", w.doc(), "--scenario", "no-such-scenario"},
+         // The shortest hold the option takes: the run waits it out before the line.
+         {"--perf-interact", "--doc", w.doc(), "--scenario", "no-such-scenario", "--hold-seconds", "5"},
          {0, {"status=NOTREADY scenario=no-such-scenario reason=unknown-scenario\n",
               "perf-interact: hold expired, exiting\n"},
           {}}},
