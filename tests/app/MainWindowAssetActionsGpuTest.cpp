@@ -171,10 +171,11 @@ TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStil
         bool pickAnotherToolFirst;
     };
     const Row rows[] = {{"closed by Done", false}, {"closed by picking another tool", true}};
+    // One window serves both rows, each with a part of its own.
+    ShownWindow shown;
+    MainWindow &window = shown.window;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
-        MainWindow &window = shown.window;
         const Part part = makePart(window.document(), QStringLiteral("Part"));
         window.openPartOriginWindow(window.designCanvasView(), part.asset, part.actor);
         QPointer<PartOriginWindow> origin = window.partOriginWindowItem();

@@ -361,8 +361,9 @@ TEST(MainWindowSessions, FailedOpensLeaveTabsAlone)
         {text.fileName(), false}, {text.fileName(), true}, {empty.fileName(), true},
         {missing, true},          {missingHere, false},    {dir.path(), true},
     };
+    // One window takes every failed open: each must leave it as it was.
+    MainWindow window;
     for (const Case &c : cases) {
-        MainWindow window;
         window.appConfig.recentFiles.clear();
         Document *before = window.document();
         std::unique_ptr<ModalCatcher> catcher;
@@ -381,7 +382,6 @@ TEST(MainWindowSessions, FailedOpensLeaveTabsAlone)
     // Nothing was made where the files were missing.
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(missingHere));
-    MainWindow window;
     EXPECT_FALSE(window.openFile(QString(), true));
 }
 
