@@ -705,19 +705,23 @@ TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)
          },
          false},
     };
+    // The history each case must keep, as a window reads it from the same
+    // file left alone: every case writes that file alike.
+    QString undoText;
+    {
+        QTemporaryDir dir;
+        const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
+        MainWindow probe;
+        ASSERT_TRUE(probe.openFile(path, false));
+        QApplication::processEvents();
+        ASSERT_TRUE(probe.document()->canUndo());
+        undoText = probe.document()->undoText();
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
         const QString other = dir.filePath(QStringLiteral("copy.VRO"));
-        QString undoText;
-        {
-            MainWindow probe;
-            ASSERT_TRUE(probe.openFile(path, false));
-            QApplication::processEvents();
-            ASSERT_TRUE(probe.document()->canUndo());
-            undoText = probe.document()->undoText();
-        }
         {
             MainWindow window;
             ASSERT_TRUE(window.openFile(path, false));
