@@ -16,6 +16,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
 
 using VRO::hang::Watchdog;
 
@@ -30,6 +33,16 @@ __attribute__((noinline)) void stallGuiThread(int ms)
     volatile unsigned long long spin = 0;
     while (timer.elapsed() < ms)
         spin = spin + 1;
+}
+
+// Blocks the GUI thread as a stall does, without burning a core: for the
+// cases that read only whether and when a stall was reported, not its stack.
+void sleepGuiThread(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QThread::msleep(std::min<qint64>(50, ms - timer.elapsed()) + 1);
 }
 
 const QString kReportHeader = QStringLiteral("[hang] main thread unresponsive for ");
@@ -53,10 +66,10 @@ protected:
 
     // A stall the once-a-second monitor cannot miss, then the event loop runs
     // until the monitor has said that the GUI thread answers again.
-    static void stallAndRecover(const LogCapture &log, int stallMs = 2500)
+    static void stallAndRecover(const LogCapture &log, int stallMs = 2500, void (*stall)(int) = stallGuiThread)
     {
         const qsizetype recoveries = log.linesStartingWith(kRecovered).size();
-        stallGuiThread(stallMs);
+        stall(stallMs);
         ASSERT_TRUE(VRO::test::waitUntil([&] { return log.linesStartingWith(kRecovered).size() > recoveries; }, 15000))
             << log.lines().join(QLatin1Char('\n')).toStdString();
     }
@@ -64,7 +77,7 @@ protected:
     // A stall that must not be reported. The monitor takes its turns in
     // order, so once a later stall has been reported and recovered from,
     // a report of this one would stand before `marker` in the log.
-    static void stallUnreported(int stallMs = 2500) { stallGuiThread(stallMs); }
+    static void stallUnreported(int stallMs = 2500) { sleepGuiThread(stallMs); }
     // Runs the event loop until a monitor turn that began after this call has
     // ended, so the monitor has judged whatever came before.
     static void monitorTurnPasses(const Watchdog &watchdog)
@@ -78,7 +91,7 @@ protected:
         // came before is made before the marker.
         monitorTurnPasses(watchdog);
         qWarning("%s", qPrintable(marker));
-        stallAndRecover(log);
+        stallAndRecover(log, 2500, sleepGuiThread);
         const QStringList lines = log.lines();
         const QStringList reports = log.linesStartingWith(kReportHeader);
         ASSERT_EQ(reports.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
@@ -204,7 +217,7 @@ TEST_F(HangWatchdogTest, SixthStallOnlyLogsTheCap)
     {
         Watchdog watchdog;
         for (int i = 0; i < 6; ++i)
-            stallAndRecover(log, 2300);
+            stallAndRecover(log, 2300, sleepGuiThread);
     }
     const QStringList lines = log.linesStartingWith(QStringLiteral("[hang]"));
     EXPECT_EQ(log.linesStartingWith(kReportHeader).size(), 5) << lines.join(QLatin1Char('\n')).toStdString();

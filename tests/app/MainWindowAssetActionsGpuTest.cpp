@@ -171,10 +171,11 @@ TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStil
         bool pickAnotherToolFirst;
     };
     const Row rows[] = {{"closed by Done", false}, {"closed by picking another tool", true}};
+    // One window serves both rows, each with a part of its own.
+    ShownWindow shown;
+    MainWindow &window = shown.window;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
-        MainWindow &window = shown.window;
         const Part part = makePart(window.document(), QStringLiteral("Part"));
         window.openPartOriginWindow(window.designCanvasView(), part.asset, part.actor);
         QPointer<PartOriginWindow> origin = window.partOriginWindowItem();
@@ -249,10 +250,12 @@ TEST(MainWindowPartOrigin, BenchHookArmsTheFixtureToolOnlyWithBothIds)
         {"named", "user", "wash-1", "Wash", true, "Wash"},
         {"unnamed shows the item", "user", "wash-1", "", true, "wash-1"},
     };
+    // One window serves every row: the refused rows come first, and each
+    // armed row names a fixture of its own.
+    ShownWindow shown;
+    MainWindow &window = shown.window;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
-        MainWindow &window = shown.window;
         Tool *before = window.activeDesignTool();
         const bool armed = window.perfInteractArmLightingPlacement(
             QString::fromLatin1(row.source), QString::fromLatin1(row.item), QString::fromLatin1(row.display));
@@ -316,19 +319,16 @@ Selection makeSelectables(Document *document)
 
 using Pick = std::function<QList<DocumentObject *>(const Selection &)>;
 
-// A shown window whose design canvas holds the picked objects selected.
-struct SelectedWindow
+// Objects of their own in the shown window, the picked ones selected on its
+// design canvas and the overlay back at rest. The rows of a table share the
+// window: those that open or find nothing come first.
+Selection selectFresh(MainWindow &window, const Pick &pick)
 {
-    ShownWindow shown;
-    MainWindow &window = shown.window;
     Selection s = makeSelectables(window.document());
-
-    explicit SelectedWindow(const Pick &pick)
-    {
-        window.designCanvasView()->setSelectedObjects(pick(s));
-        window.statusOverlay()->showReady();
-    }
-};
+    window.designCanvasView()->setSelectedObjects(pick(s));
+    window.statusOverlay()->showReady();
+    return s;
+}
 
 } // namespace
 
@@ -351,11 +351,11 @@ TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
         {"an actor placing nothing and one placing the asset",
          [](const Selection &s) { return QList<DocumentObject *>{s.brokenActor, s.actor}; }, true},
     };
+    ShownWindow shown;
+    MainWindow &window = shown.window;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SelectedWindow selected(row.select);
-        MainWindow &window = selected.window;
-        const Selection &s = selected.s;
+        const Selection s = selectFresh(window, row.select);
         window.onPopOutAssetEditor();
         if (row.opens) {
             ASSERT_TRUE(window.assetEditorWindow());
@@ -387,10 +387,11 @@ TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
          Row::Texture},
         {"an actor", [](const Selection &s) { return QList<DocumentObject *>{s.plain, s.actor}; }, Row::Asset},
     };
+    ShownWindow shown;
+    MainWindow &window = shown.window;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SelectedWindow selected(row.select);
-        MainWindow &window = selected.window;
+        selectFresh(window, row.select);
         window.onFindInLibraryShortcut();
         const QString shown_ = window.statusOverlay()->shownTextValue();
         switch (row.finds) {

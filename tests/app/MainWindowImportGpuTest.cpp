@@ -60,9 +60,11 @@ TEST(MainWindowImportCanvas, CreatedObjectsAreFramedByTheirRectOrTheSelection)
         {"no height frames the selection", true, QRectF(40000, 20000, 1000, 0), false, true},
         {"not framed", false, QRectF(40000, 20000, 2000, 1000), false, false},
     };
+    // One window serves every row: each imports objects of its own and
+    // reads the selection and the camera that import left.
+    ShownWindow shown;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
         Canvas2DView *canvas = shown.window.activeCanvas();
         ASSERT_TRUE(canvas);
         // Far from the stand-in's objects, so framing them moves the camera.

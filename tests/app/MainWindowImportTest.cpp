@@ -415,11 +415,15 @@ TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
         {"failed apply without text", std::nullopt, true, noText, {"Import", "Import Failed"},
          {"", "stand-in failure"}, {"", ""}, StatusOverlay::Ready, {}, {}, 1},
     };
+    // One window serves every row: each starts with the overlay at rest and
+    // the status bar clear, and reads only what its own import left.
+    ShownWindow shown;
+    StatusOverlay *overlay = shown.window.statusOverlay();
+    ASSERT_TRUE(overlay);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
-        StatusOverlay *overlay = shown.window.statusOverlay();
-        ASSERT_TRUE(overlay);
+        overlay->showReady();
+        shown.window.statusBar()->clearMessage();
         const StatusOverlay::State overlayBefore = overlay->shownStateValue();
         StandInState state;
         state.guiScan = true;
@@ -479,9 +483,11 @@ TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
          },
          "Import Notes", marked + QStringLiteral("\n\n\u2022 ") + marked},
     };
+    // One window serves every row and the odd suffix after them: each reads
+    // only the boxes of its own import.
+    ShownWindow shown;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
         StandInState state;
         state.guiScan = true;
         state.scanAnswer = row.scan;
@@ -499,7 +505,6 @@ TEST(MainWindowImport, BoxesShowTheFilesWordsAsTheyStand)
 
     // The suffix of a file nothing imports is named as it stands too.
     const QString odd = writeFile(dir, "plan." + QStringLiteral("<br>").repeated(16) + "x", "x");
-    ShownWindow shown;
     DialogScript script({odd});
     shown.window.onImportFile();
     ASSERT_EQ(script.boxTextHeights.size(), 1) << script.titles.join('|').toStdString();

@@ -138,9 +138,10 @@ TEST(ViewportFromCrop, DegenerateOutlinesOrNoSheetOpenNoDialog)
         {"no height", flat, true},
         {"no sheet", box, false},
     };
+    // One window serves every case: each refusal leaves it as it was.
+    MainWindow window;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow window;
         Document *doc = window.document();
         if (c.withSheet) {
             doc->addObject<PaperProperties>();

@@ -361,8 +361,9 @@ TEST(MainWindowSessions, FailedOpensLeaveTabsAlone)
         {text.fileName(), false}, {text.fileName(), true}, {empty.fileName(), true},
         {missing, true},          {missingHere, false},    {dir.path(), true},
     };
+    // One window takes every failed open: each must leave it as it was.
+    MainWindow window;
     for (const Case &c : cases) {
-        MainWindow window;
         window.appConfig.recentFiles.clear();
         Document *before = window.document();
         std::unique_ptr<ModalCatcher> catcher;
@@ -381,7 +382,6 @@ TEST(MainWindowSessions, FailedOpensLeaveTabsAlone)
     // Nothing was made where the files were missing.
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(missingHere));
-    MainWindow window;
     EXPECT_FALSE(window.openFile(QString(), true));
 }
 
@@ -705,19 +705,23 @@ TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)
          },
          false},
     };
+    // The history each case must keep, as a window reads it from the same
+    // file left alone: every case writes that file alike.
+    QString undoText;
+    {
+        QTemporaryDir dir;
+        const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
+        MainWindow probe;
+        ASSERT_TRUE(probe.openFile(path, false));
+        QApplication::processEvents();
+        ASSERT_TRUE(probe.document()->canUndo());
+        undoText = probe.document()->undoText();
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
         const QString other = dir.filePath(QStringLiteral("copy.VRO"));
-        QString undoText;
-        {
-            MainWindow probe;
-            ASSERT_TRUE(probe.openFile(path, false));
-            QApplication::processEvents();
-            ASSERT_TRUE(probe.document()->canUndo());
-            undoText = probe.document()->undoText();
-        }
         {
             MainWindow window;
             ASSERT_TRUE(window.openFile(path, false));

@@ -185,16 +185,25 @@ TEST(ToolFollow, FixturePickerOpensOnceOnTheNextTurnOnlyWhenStillWanted)
         bool switchAway;
         int expected;
     };
+    // The chosen fixture stays with the tool: that case comes last.
     const Case cases[] = {
         {"no fixture", false, false, false, 1},
-        {"fixture chosen", true, false, false, 0},
         {"placing a duplicate", false, true, false, 0},
         {"switched away before the turn", false, false, true, 0},
+        {"fixture chosen", true, false, false, 0},
     };
+    // One window serves every case: each starts from the Select tool with
+    // no picker shown and no request pending.
+    Window w;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
+        w.choose<SelectTool>();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (FixturePickerPopup *shown : w.window.findChildren<FixturePickerPopup *>())
+            shown->hide();
         auto [set, tool] = w.find<LightingDeviceTool>();
+        ASSERT_FALSE(tool->hasFixture());
         if (c.chooseFixture)
             tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
         tool->payloadMode = c.payload;
@@ -212,9 +221,15 @@ TEST(ToolFollow, FixturePickerOpensOnceOnTheNextTurnOnlyWhenStillWanted)
 
 TEST(ToolFollow, TrussPickerOpensOnlyInTheFirstModeWithoutAProfile)
 {
+    // One window serves both modes, each from the Select tool with no
+    // request pending; the first mode is the one left from the start.
+    Window w;
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        Window w;
+        w.choose<SelectTool>();
+        QCoreApplication::processEvents();
+        for (TrussPickerPopup *shown : w.window.findChildren<TrussPickerPopup *>())
+            shown->hide();
         auto [set, truss] = w.find<TrussTool>();
         w.window.onSearchedToolChosen(set, truss);
         ASSERT_EQ(truss->insertionMode(), 0);
@@ -381,9 +396,11 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
         {"select tool, 1001 lines", Case::Select, 1001, true, 1},
         {"select tool, 1000 lines", Case::Select, 1000, true, 1001},
     };
+    // One window serves every case: each selects lines of its own, and
+    // those with the Select tool leave it for a drawing tool at the end.
+    Window w;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
         if (c.pick == Case::Select)
             w.choose<SelectTool>();
         else if (c.pick == Case::Rectangle)
@@ -605,9 +622,10 @@ TEST(PlacementDuplicate, RefusalsLeaveEverythingAsItWas)
         {"fixture on a locked layer", false, true, false},
         {"another edit holds a transaction", false, false, true},
     };
+    // One window serves every case: each refuses objects of its own.
+    Window w;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
         LightingDevice *fixture = makeFixture(w.doc, {0, 0, 0});
         QList<DocumentObject *> selected{fixture};
         if (c.twoSelected)
@@ -754,9 +772,11 @@ TEST(PlacementDuplicate, AToolPickedDuringTheGestureStays)
 
 TEST(PlacementDuplicate, TrussAndPipeGoToTheirToolsAndCancellingLeavesTheDocumentAsBefore)
 {
+    // One window serves both: a cancelled copy leaves the Select tool and
+    // the document as they were.
+    Window w;
     for (bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "pipe" : "truss");
-        Window w;
         RigMemberObject *member = pipe ? makePipe(w.doc, 4000, 483, {0, 0, 4000})
                                        : makeTruss(w.doc, QStringLiteral("Square"), 4000, {0, 0, 4000});
         w.doc->clearUndos();

@@ -345,11 +345,12 @@ TEST(MainWindowToolsMenu, TransformTakesTheSelectionAsItStandsWhenAccepted)
         Fixture::Change change;
         bool aMoves, cMoves;
     };
+    // One window serves every case: each selects rectangles of its own.
+    MainWindow window;
     for (const Case &k : {Case{"selection replaced", Fixture::Replace, false, true},
                           Case{"a selected object removed", Fixture::RemoveOne, true, false},
                           Case{"selection cleared", Fixture::Clear, false, false}}) {
         SCOPED_TRACE(k.name);
-        MainWindow window;
         Fixture f(window);
         const glm::dvec3 aStart = f.a->location();
         const glm::dvec3 bStart = f.b->location();
@@ -449,9 +450,10 @@ TEST(MainWindowToolsMenu, RescaleTakesTheSelectionAsItStandsWhenAccepted)
         const char *name;
         bool removeSelected; // else the selection is replaced
     };
+    // One window serves both cases: each selects rectangles of its own.
+    MainWindow window;
     for (const Case &k : {Case{"selection replaced", false}, Case{"a selected object removed", true}}) {
         SCOPED_TRACE(k.name);
-        MainWindow window;
         Fixture f(window);
         ModalWatcher watcher([&](QDialog *dialog) {
             f.apply(k.removeSelected ? Fixture::RemoveOne : Fixture::Replace);
@@ -524,9 +526,10 @@ TEST(MainWindowToolsMenu, AnObjectRemovedDuringTheAlignPreviewIsUndoneToItsOwnPl
         const char *name;
         bool canvasDelete;
     };
+    // One window serves both cases: each arranges rectangles of its own.
+    MainWindow window;
     for (const Case &k : {Case{"a removing step", false}, Case{"the canvas's Delete", true}}) {
         SCOPED_TRACE(k.name);
-        MainWindow window;
         VRO::Document *doc = window.document();
         QList<VRO::DocumentObject *> objects{addRect(doc, 1000, 500), addRect(doc, 3000, 900),
                                              addRect(doc, -5000, 0)};

@@ -947,6 +947,9 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
         std::function<void(MainWindow &)> act;
         bool refused;
         int tabs; // afterwards
+        // The act changes the tabs or the window itself: a window of its own
+        // (these come last, after the shared one is gone).
+        bool ownWindow = false;
     };
     const std::vector<Case> cases = {
         {"switch to the other tab", false, [](MainWindow &w) { w.activateSession(1); }, false, 2},
@@ -957,8 +960,6 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
          },
          false, 2},
         {"undo", false, [](MainWindow &w) { w.onUndo(); }, true, 2},
-        {"open a file over the untitled drawing", false,
-         [&elsewhere](MainWindow &w) { EXPECT_TRUE(w.openFile(elsewhere, false)); }, false, 3},
         {"close its tab", false, [](MainWindow &w) { EXPECT_FALSE(w.closeSession(0)); }, true, 2},
         {"close its tab from the other one", false,
          [](MainWindow &w) {
@@ -966,26 +967,45 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
              EXPECT_FALSE(w.closeSession(0));
          },
          true, 2},
+        {"automation request, switch to the other tab", true, [](MainWindow &w) { w.activateSession(1); }, false, 2},
+        {"automation request, close its tab", true, [](MainWindow &w) { EXPECT_FALSE(w.closeSession(0)); }, true, 2},
+        {"open a file over the untitled drawing", false,
+         [&elsewhere](MainWindow &w) { EXPECT_TRUE(w.openFile(elsewhere, false)); }, false, 3, true},
         {"close the other tab, then its own, the last", false,
          [](MainWindow &w) {
              EXPECT_TRUE(w.closeSession(1));
              EXPECT_FALSE(w.closeSession(0));
          },
-         true, 1},
-        {"close the window", false, [](MainWindow &w) { EXPECT_FALSE(w.close()); }, true, 2},
-        {"automation request, switch to the other tab", true, [](MainWindow &w) { w.activateSession(1); }, false, 2},
-        {"automation request, close its tab", true, [](MainWindow &w) { EXPECT_FALSE(w.closeSession(0)); }, true, 2},
+         true, 1, true},
+        {"close the window", false, [](MainWindow &w) { EXPECT_FALSE(w.close()); }, true, 2, true},
     };
     const QString code = QStringLiteral("vro.add_line(0, 0, 10, 0)\n"
                                         "vro.ui.pick_library_item('Straight Truss')\n"
                                         "vro.add_line(0, 0, 0, 10)\n");
+    // The cases that leave both tabs and the window as they were share one
+    // window; each starts on tab 0 with the overlay at rest, and its undo
+    // below takes the run's step back.
+    auto makeWindow = [] {
+        auto made = std::make_unique<MainWindow>();
+        made->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
+        Scripting::installScriptingUi(made.get());
+        made->onNewDocument();
+        return made;
+    };
+    std::unique_ptr<MainWindow> shared;
     for (const Case &c : cases) {
-        auto window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.what;
-        Scripting::installScriptingUi(window.get());
-        window->onNewDocument();
+        std::unique_ptr<MainWindow> own;
+        if (c.ownWindow) {
+            shared.reset();
+            own = makeWindow();
+        } else if (!shared) {
+            shared = makeWindow();
+        }
+        MainWindow *const window = c.ownWindow ? own.get() : shared.get();
+        ASSERT_TRUE(window->isVisible()) << c.what;
         window->activateSession(0);
+        window->statusOverlay()->showReady();
         ASSERT_EQ(window->documentSessions().size(), 2u) << c.what;
         const QPointer<Document> running(window->document());
         const QPointer<Document> other(window->documentSessions()[1]->parkedDocument.get());
@@ -1013,7 +1033,7 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
         QString error;
         QString label;
         if (c.automation) {
-            const mcp::McpPythonResult result = ui::runAutomationPython(QPointer<MainWindow>(window.get()), code, {});
+            const mcp::McpPythonResult result = ui::runAutomationPython(QPointer<MainWindow>(window), code, {});
             ok = result.ok;
             error = result.error;
             label = QStringLiteral("AI: vro.add_line(0, 0, 10, 0)");

@@ -14,11 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <map>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace VRO;
 
@@ -65,6 +68,7 @@ public:
         EXPECT_TRUE(QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO"), doc()));
     }
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    bool inside(const QString &arg) const { return arg.startsWith(m_dir.path() + QLatin1Char('/')); }
     // Below a plain file: nothing can be created there.
     QString blocked(const char *name) const { return m_dir.filePath(QStringLiteral("file/")) + QLatin1String(name); }
     QString doc() const { return m_dir.filePath(QStringLiteral("bench.VRO")); }
@@ -136,7 +140,8 @@ std::vector<OptionRun> runs(const Work &w)
               "\n"},
           {w.starts("rig.VRO", "SQLite format 3")}}},
         {G::Benches,
-         {"--perf-interact", "--doc", w.doc(), "--scenario", "no-such-scenario"},
+         // The shortest hold the option takes: the run waits it out before the line.
+         {"--perf-interact", "--doc", w.doc(), "--scenario", "no-such-scenario", "--hold-seconds", "5"},
          {0, {"status=NOTREADY scenario=no-such-scenario reason=unknown-scenario\n",
               "perf-interact: hold expired, exiting\n"},
           {}}},
@@ -158,15 +163,46 @@ std::vector<OptionRun> runs(const Work &w)
 void runGroup(Group group)
 {
     const Work work;
-    for (const OptionRun &run : runs(work)) {
-        if (run.group != group)
-            continue;
+    std::vector<OptionRun> chosen;
+    for (const OptionRun &run : runs(work))
+        if (run.group == group)
+            chosen.push_back(run);
+    // Runs that name a file of the work folder another run names too go one
+    // after another; the rest run beside them, on a thread of their own.
+    auto filesOf = [&work](const OptionRun &run) {
+        QSet<QString> files;
+        for (const QString &arg : run.args)
+            if (work.inside(arg))
+                files.insert(arg);
+        return files;
+    };
+    QHash<QString, int> namings;
+    for (const OptionRun &run : chosen)
+        for (const QString &file : filesOf(run))
+            ++namings[file];
+    auto sharesAFile = [&](size_t i) {
+        for (const QString &file : filesOf(chosen[i]))
+            if (namings.value(file) > 1)
+                return true;
+        return false;
+    };
+    // The z-order run renders 50 frames and more: on a loaded machine it
+    // needs most of its suite's bound.
+    const int bound = group == Group::ZOrder ? 540000 : 110000;
+    std::vector<ChildResult> results(chosen.size());
+    auto runStream = [&](bool sharing) {
+        for (size_t i = 0; i < chosen.size(); ++i)
+            if (sharesAFile(i) == sharing)
+                results[i] = runChild(QStringLiteral(VRO_TARNWICK), chosen[i].args, {}, bound);
+    };
+    std::thread beside(runStream, false);
+    runStream(true);
+    beside.join();
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const OptionRun &run = chosen[i];
         const QString option = run.args.first();
         SCOPED_TRACE(option.toStdString());
-        // The z-order run renders 50 frames and more: on a loaded machine it
-        // needs most of its suite's bound.
-        const int bound = group == Group::ZOrder ? 540000 : 110000;
-        const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), run.args, {}, bound);
+        const ChildResult &r = results[i];
         ASSERT_TRUE(r.finished);
         EXPECT_FALSE(r.crashed) << r.err.toStdString();
         const bool unavailable = r.out.contains(kUnavailable) || r.err.contains(kUnavailable);
