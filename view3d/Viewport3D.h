@@ -863,6 +863,10 @@ public:
     int lastUploadedChunks() const { return m_lastUploadedChunks; }
     int lastBakedEntries() const { return m_lastBakedEntries; }
     int rebuildCount() const { return m_rebuildCount; }
+    // Times any of the view's instance tables was marked for upload, and
+    // records baked as instancing prototypes, since the view was made.
+    qint64 instanceTableUploads() const;
+    qint64 prototypeBakes() const { return m_prototypeBakes; }
     QQuickView *quickWindow() const { return m_quickView; }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
@@ -1359,6 +1363,7 @@ private:
     int m_lastUploadedChunks = 0;
     int m_lastBakedEntries = 0;
     int m_rebuildCount = 0;
+    qint64 m_prototypeBakes = 0;
 
     // Instancing.
     struct InstanceGroupSlot

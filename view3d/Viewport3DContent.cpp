@@ -281,6 +281,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
             }
             Viewport3DBakeEntry entry;
             bakeRecord3D(rec->id, *rec, entry);
+            ++m_prototypeBakes;
             if (entry.hasTexQuad || !entry.edgeSources.empty() || !entry.edgeQuads.empty()) {
                 usable = false;
                 break;
@@ -331,6 +332,16 @@ void Viewport3D::rebuildAssetInstanceGroups()
         qWarning().nospace() << "[instancing-diag] actors=" << actorCount << " candidateGroups=" << groups.size()
                              << " instancedGroups=" << count << " suppressedActors=" << m_suppressedActorIds.size()
                              << " maxGroups=" << m_maxGroups << " minPlacements=" << m_minPlacements;
+}
+
+qint64 Viewport3D::instanceTableUploads() const
+{
+    qint64 marks = m_rigBraceTable ? m_rigBraceTable->dirtyCount() : 0;
+    for (const InstanceGroupSlot &slot : m_instanceGroupPool)
+        marks += slot.table->dirtyCount();
+    for (const AssetInstanceTable *table : m_meshInstancePool)
+        marks += table->dirtyCount();
+    return marks;
 }
 
 void Viewport3D::rebuildRigBraceInstances()

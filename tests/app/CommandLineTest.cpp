@@ -159,7 +159,7 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
         {"bench output that is an option", {"--perf-bench", "--doc", "@doc"}, 64, nullptr, {}},
         {"bench output led by one hyphen", {"--perf-bench", "-o.csv", "--doc", "@doc"}, 64, nullptr, {},
          "Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] [--warmup N] "
-         "[--max-frames N] [--view3d] [--hidden-line]\n"},
+         "[--max-frames N] [--view3d] [--hidden-line] [--move-one]\n"},
         {"bench label led by a hyphen, numbers past 32 bits", {"--perf-bench", "o.csv", "--doc", "@doc", "--config",
                                                               "-x", "--warmup", "0", "--seconds", "4294967297",
                                                               "--max-frames", "1", "--hidden-line"}, 73,
