@@ -317,6 +317,7 @@ public:
     Q_SLOT void rebuildNumberingPreview();
     std::vector<glm::dvec3> numberingRoutePoints() const;
     // The overlay geometry of that name in the loaded scene, else null.
+    // Remembered per scene: a search walks every model node of the scene.
     SceneGeometry3D *overlayGeometry(const QString &name) const;
 
 private:
@@ -1182,6 +1183,8 @@ private:
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;
     QPointer<QObject> m_sourceObject;
+    mutable QPointer<QQuickItem> m_overlayRoot;
+    mutable QHash<QString, QPointer<SceneGeometry3D>> m_overlayGeometries;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
     QList<QMetaObject::Connection> m_documentConnections;
