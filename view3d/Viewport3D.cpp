@@ -942,6 +942,17 @@ void Viewport3D::scheduleRebuild()
         scheduleStructuralRebuild();
         return;
     }
+    // A rebuild already queued shows this change too.
+    if (m_rebuildPending)
+        return;
+    // A lone change (an edit after a quiet spell) shows on the next turn of
+    // the event loop, after the plan's own queued reaction to it; changes
+    // that follow closely still gather behind the debounce.
+    if (nextChangeShowsAtOnce()) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+        return;
+    }
     if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
         if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
             m_rebuildThrottle.restart();
@@ -1260,6 +1271,7 @@ void Viewport3D::rebuildNow()
     const auto done = qScopeGuard([&] {
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
+        m_sinceRebuild.start();
         rebuildSelection();
         mark("selection");
         updateGizmo();

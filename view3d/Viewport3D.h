@@ -847,6 +847,14 @@ public:
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_textQuads; }
     bool rebuildPending() const { return m_rebuildPending; }
+    // A rebuild queued or waiting on the debounce.
+    bool rebuildScheduled() const { return m_rebuildPending || m_rebuildTimer.isActive(); }
+    // The next document change is rebuilt on the next turn of the event
+    // loop rather than after the debounce.
+    bool nextChangeShowsAtOnce() const
+    {
+        return !rebuildScheduled() && (!m_sinceRebuild.isValid() || m_sinceRebuild.elapsed() > m_rebuildTimer.interval());
+    }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     // Paints waiting texts for about `budgetMs`; true while some still wait.
@@ -1349,6 +1357,9 @@ private:
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
     QTimer m_rebuildTimer;
     QElapsedTimer m_rebuildThrottle;
+    // Since the last rebuild ended: a change after a quiet spell is not
+    // held back by the debounce.
+    QElapsedTimer m_sinceRebuild;
     qint64 m_lastRebuildMs = 0;
     bool m_rebuildPending = false;
     bool m_rebuildInProgress = false;

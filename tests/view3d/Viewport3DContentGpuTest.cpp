@@ -12,6 +12,7 @@
 #include "mesh/model/InProcessConverter.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "ops/TransformOps.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
@@ -1075,6 +1076,102 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_LE(differingPixels(moved, shown, 40), shown.width() * shown.height() / 100)
         << "the model moved along with its fixture";
     EXPECT_EQ(differingPixels(topDown(*view, centre, dist, size), empty, 20), 0) << "nothing is left at the old place";
+}
+
+// One fixture of several moved through the move operation: the view rebuilds
+// once, on the next turn of the event loop, and touches only that fixture's
+// rows and instance entries.
+TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntries)
+{
+    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
+    ASSERT_FALSE(head.isEmpty());
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+    ASSERT_NE(resource, nullptr);
+    // More than the instancing threshold: part meshes may share tables.
+    std::vector<LightingDevice *> devices;
+    w.h.doc.openTransaction(QStringLiteral("Place Fixtures"));
+    for (int i = 0; i < 6; ++i)
+        devices.push_back(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {i * 2000.0, 0, 0},
+                                                                        &w.store, nullptr, nullptr, -1));
+    w.h.doc.commitTransaction();
+    for (LightingDevice *device : devices)
+        ASSERT_NE(device, nullptr);
+
+    auto view = w.show();
+    view->setRenderMode3D(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return (view->meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
+                && !view->rebuildScheduled();
+        },
+        10000));
+
+    LightingDevice *moved = devices[2];
+    QSet<QString> movedParts;
+    qsizetype movedMeshParts = 0;
+    for (const SceneObject *part : moved->descendantSceneObjects()) {
+        movedParts.insert(part->id().toString());
+        if (auto *mesh = qobject_cast<const SceneObject3D *>(part); mesh && !mesh->meshAssetId().isEmpty())
+            ++movedMeshParts;
+    }
+    ASSERT_GT(movedMeshParts, 0);
+    const std::vector<MeshModelList::Row> rowsBefore = view->meshModelList()->rows();
+    std::vector<std::pair<AssetInstanceTable *, QByteArray>> tablesBefore;
+    for (const QVariant &group : view->meshInstanceGroups()) {
+        auto *table = qobject_cast<AssetInstanceTable *>(group.toMap().value("table").value<QObject *>());
+        ASSERT_NE(table, nullptr);
+        tablesBefore.emplace_back(table, table->tableBytes());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return view->nextChangeShowsAtOnce(); }, 5000));
+    const int rebuilds = view->rebuildCount();
+    const qint64 changedRows = view->meshModelList()->changedRows();
+    const qint64 uploads = view->instanceTableUploads();
+    const qint64 prototypes = view->prototypeBakes();
+
+    ASSERT_TRUE(Ops::translate(&w.h.doc, {moved}, glm::dvec3(500, 700, 0), Ops::TransformSpace::World));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "a lone move does not wait for the debounce";
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return !view->rebuildScheduled();
+        },
+        5000));
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "one move, one rebuild";
+    EXPECT_EQ(view->prototypeBakes(), prototypes);
+
+    // Rows: the same list, only the moved fixture's transforms changed.
+    const std::vector<MeshModelList::Row> &rowsAfter = view->meshModelList()->rows();
+    ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
+    qint64 movedRows = 0;
+    for (size_t i = 0; i < rowsAfter.size(); ++i) {
+        ASSERT_EQ(rowsAfter[i].objectId, rowsBefore[i].objectId);
+        const bool same = rowsAfter[i].position == rowsBefore[i].position;
+        EXPECT_EQ(same, !movedParts.contains(rowsAfter[i].objectId)) << rowsAfter[i].objectId.toStdString();
+        movedRows += same ? 0 : 1;
+    }
+    EXPECT_EQ(view->meshModelList()->changedRows() - changedRows, movedRows);
+
+    // Instance tables: the moved parts' entries change and no other, and
+    // only a changed table is uploaded.
+    ASSERT_EQ(view->meshInstanceGroups().size(), qsizetype(tablesBefore.size()));
+    qint64 changedTables = 0, changedEntries = 0;
+    for (const auto &[table, bytes] : tablesBefore) {
+        ASSERT_EQ(table->tableBytes().size(), bytes.size());
+        const qsizetype stride = bytes.size() / std::max(table->count(), 1);
+        int changed = 0;
+        for (qsizetype at = 0; at < bytes.size(); at += stride)
+            changed += table->tableBytes().mid(at, stride) != bytes.mid(at, stride) ? 1 : 0;
+        changedEntries += changed;
+        changedTables += changed > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(movedRows + changedEntries, movedMeshParts) << "every moved part and nothing else";
+    EXPECT_EQ(view->instanceTableUploads() - uploads, changedTables);
+    BalsamCache::instance().clear();
 }
 
 // A library's stored conversion of a model, its component given a script
