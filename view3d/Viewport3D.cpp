@@ -1080,8 +1080,9 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     if (!m_document)
         return;
     auto &items = m_bakeCache->meshItems;
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
+        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
         if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             continue;
         if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))

@@ -9,6 +9,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -213,10 +214,11 @@ void Viewport3D::rebuildAssetInstanceGroups()
     QHash<GroupKey, size_t> groupOf;
     std::vector<GroupBuild> groups;
     int actorCount = 0;
+    ClassKinds<1> actors({&Actor::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *actor = qobject_cast<Actor *>(owned.get());
-        if (!actor)
+        if (!actors.of(owned.get()))
             continue;
+        auto *actor = ClassKinds<1>::as<Actor>(owned.get());
         ++actorCount;
         auto *asset = qobject_cast<Asset *>(actor->assetDef().linkedObject());
         if (!asset || actor->parentGroupLink().linkedObject() || actor->blockColorInherited() || !shownInBake(actor))
@@ -353,8 +355,9 @@ void Viewport3D::rebuildRigBraceInstances()
         return;
     }
     std::vector<InstancePose> poses;
+    ClassKinds<1> members({&RigMemberObject::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *member = qobject_cast<RigMemberObject *>(owned.get());
+        auto *member = members.of(owned.get()) ? ClassKinds<1>::as<RigMemberObject>(owned.get()) : nullptr;
         if (!member || member->kind() != RigMemberObject::Truss)
             continue;
         const std::vector<RigMesh::BraceInstance> braces = member->braceInstancesWorld();
@@ -547,10 +550,13 @@ std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shown
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> out;
     if (!m_document)
         return out;
+    // Only meshes and equipment carry a model: the rest of the drawing is
+    // passed over by class, told once per class.
+    ClassKinds<2> carriers({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *object = qobject_cast<SceneObject *>(owned.get());
-        if (!object)
+        if (!carriers.of(owned.get()))
             continue;
+        auto *object = ClassKinds<2>::as<SceneObject>(owned.get());
         v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
         if (!source.assetId.isEmpty() && shownInBake(object))
             out.emplace_back(object, std::move(source));
@@ -746,8 +752,9 @@ void Viewport3D::appendProceduralPickBoxes()
 {
     QHash<UniqueId, ProcPickAabb> fresh;
     fresh.reserve(m_procPickCache.size());
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
+        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
         if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             continue;
         // A generated mesh picks as its pair; a part of any other group (a
