@@ -1344,8 +1344,17 @@ void Viewport3D::rebuildNow()
     }
     if (renderer->bake3dAllDirty)
         entries.clear();
-    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds))
-        entries.erase(id);
+    // A changed record that baked to nothing and bakes to nothing again
+    // keeps its generation, and so its chunk stays as it was.
+    std::unordered_map<UniqueId, quint32, Viewport3DBakeCache::IdHash> emptyBefore;
+    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
+        const auto it = entries.find(id);
+        if (it == entries.end())
+            continue;
+        if (it->second.empty())
+            emptyBefore.emplace(id, it->second.generation);
+        entries.erase(it);
+    }
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
@@ -1387,7 +1396,8 @@ void Viewport3D::rebuildNow()
         if (it == entries.end()) {
             it = entries.emplace(rec->id, Viewport3DBakeEntry()).first;
             bakeRecord3D(rec->id, *rec, it->second);
-            it->second.generation = m_bakeCache->nextGeneration();
+            const auto was = it->second.empty() ? emptyBefore.find(rec->id) : emptyBefore.end();
+            it->second.generation = was != emptyBefore.end() ? was->second : m_bakeCache->nextGeneration();
             ++m_lastBakedEntries;
         } else if (it->second.empty()) {
             bakeRecord3D(rec->id, *rec, it->second);
