@@ -154,6 +154,8 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
         {"max frames below the minimum", {"--perf-bench", "o.csv", "--doc", "@doc", "--max-frames", "0",
                                           "--warmup", "-1", "--seconds", "4", "--view3d"}, 73,
          "--perf-bench", {{"maxFrames", 3000}, {"warmup", 100}, {"seconds", 4.0}, {"view3d", true}}},
+        {"bench of one fixture's move", {"--perf-bench", "o.csv", "--doc", "@doc", "--view3d", "--move-one"}, 73,
+         "--perf-bench", {{"view3d", true}, {"moveOne", true}, {"hiddenLine", false}}},
         {"bench without a document", {"--perf-bench", "o.csv", "--doc", "missing.VRO"}, 64, nullptr, {},
          "(the test document must exist -- create one with --perf-gen)\n"},
         {"bench output that is an option", {"--perf-bench", "--doc", "@doc"}, 64, nullptr, {}},

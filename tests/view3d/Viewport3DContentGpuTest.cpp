@@ -996,16 +996,24 @@ QHash<QString, QObject *> modelNodes(Viewport3D &view)
     return nodes;
 }
 
+// The test fixture's resource in the world's drawing; null when the fixture
+// file or its resource is missing.
+Asset *headResource(World &w)
+{
+    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
+    if (head.isEmpty())
+        return nullptr;
+    return GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+}
+
 // A fixture placed from a GDTF resource converts its model parts in the
 // background: no row until then, then the model in the picture; a move only
 // carries the loaded nodes along.
 TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutReloading)
 {
-    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
-    ASSERT_FALSE(head.isEmpty());
     BalsamCache::instance().clear();
     World w;
-    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+    Asset *resource = headResource(w);
     ASSERT_NE(resource, nullptr);
     w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
     LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store,
@@ -1083,11 +1091,9 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
 // rows and instance entries.
 TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntries)
 {
-    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
-    ASSERT_FALSE(head.isEmpty());
     BalsamCache::instance().clear();
     World w;
-    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+    Asset *resource = headResource(w);
     ASSERT_NE(resource, nullptr);
     // More than the instancing threshold: part meshes may share tables.
     std::vector<LightingDevice *> devices;
