@@ -26,6 +26,7 @@
 #include "view3d/Environment3D.h"
 #include "view3d/Grid3D.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/MeshRowMemo.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
@@ -239,6 +240,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
+    , m_meshRowMemo(std::make_unique<MeshRowMemo>())
     , m_instancingEnabled(instancingSetting())
     , m_minPlacements(positiveSetting("VRO_3D_INSTANCE_MIN", 4))
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
@@ -281,7 +283,11 @@ Viewport3D::Viewport3D(QWidget *parent)
         scheduleStructuralRebuild();
     });
     // A finished conversion adds its model's row: a full rebuild.
-    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
+    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, [this] {
+        // A conversion can bring a model's file and bounds: no row is kept.
+        m_meshRowMemo->rows.clear();
+        scheduleStructuralRebuild();
+    });
     // The hidden-line bake waits on the models' triangles.
     connect(MeshSoupCache::instance(), &MeshSoupCache::soupReady, this, [this] {
         if (m_renderMode == 1)
@@ -339,6 +345,7 @@ void Viewport3D::setDocument(Document *document)
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
     m_soupClass.clear();
+    m_meshRowMemo->rows.clear();
     m_bakeOriginValid = false;
     m_cameraRestorePending = false;
     if (document) {
@@ -383,6 +390,7 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     m_partMeshUrls.clear();
     m_reportedModelBounds.clear();
     m_partBounds.clear();
+    m_meshRowMemo->rows.clear();
     scheduleRebuild();
 }
 
@@ -1137,7 +1145,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     if (!m_assetStore)
         return;
     auto &items = m_bakeCache->meshItems;
-    for (const auto &shown : shownModelObjects()) {
+    for (const auto &shown : shownModelsOfRebuild()) {
         SceneObject *object = shown.first;
         const v3d_detail::ModelSource &source = shown.second;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
@@ -1270,6 +1278,8 @@ void Viewport3D::rebuildNow()
     m_lastBakedEntries = 0;
     ++m_rebuildCount;
     const auto done = qScopeGuard([&] {
+        m_meshRowMemo->shownValid = false;
+        m_meshRowMemo->shown.clear();
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         m_sinceRebuild.start();

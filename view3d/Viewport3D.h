@@ -47,6 +47,7 @@ namespace VRO {
 class AssetInstanceTable;
 class MeshModelList;
 struct MeshModelListRow;
+struct MeshRowMemo;
 struct GlbMeshData;
 struct ModelAabb;
 class Canvas2DView;
@@ -966,6 +967,8 @@ public:
     MeshModelList *meshModelList() const { return m_meshModels; }
     void rebuildMeshModels();
     int meshModelRebuildCount() const { return m_meshModelRebuilds; }
+    // Model rows made anew rather than kept, since the view was made.
+    qint64 composedMeshRows() const;
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
@@ -1141,6 +1144,8 @@ private:
     bool shownInBake(const SceneObject *object) const;
     // The document's objects that show a model and are shown, with the model.
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> shownModelObjects() const;
+    // The same, walked once for a whole rebuild.
+    const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &shownModelsOfRebuild();
     void appendProceduralPickBoxes();
     ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
@@ -1415,6 +1420,7 @@ private:
     QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
     bool m_boundsRebuildPending = false;
     QHash<QString, ModelAabbBox> m_partBounds;
+    std::unique_ptr<MeshRowMemo> m_meshRowMemo;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
     QVariantList m_meshInstanceGroups;

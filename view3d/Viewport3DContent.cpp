@@ -26,6 +26,7 @@
 #include "widgets/theme/ThemeManager.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/MeshRowMemo.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -564,6 +565,21 @@ std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shown
     return out;
 }
 
+const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3D::shownModelsOfRebuild()
+{
+    MeshRowMemo &memo = *m_meshRowMemo;
+    if (!m_rebuildInProgress || !memo.shownValid) {
+        memo.shown = shownModelObjects();
+        memo.shownValid = m_rebuildInProgress;
+    }
+    return memo.shown;
+}
+
+qint64 Viewport3D::composedMeshRows() const
+{
+    return m_meshRowMemo->composed;
+}
+
 void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
@@ -572,7 +588,9 @@ void Viewport3D::rebuildMeshModels()
     m_modelBakedBoxes.clear();
     m_meshPickBoxes.clear();
     m_meshModelObjectIds.clear();
+    MeshRowMemo &memo = *m_meshRowMemo;
     if (!m_document) {
+        memo.rows.clear();
         std::vector<MeshModelList::Row> none;
         // Rows drawn through instance tables go with the others.
         instanceRepeatedMeshRows(none);
@@ -586,11 +604,12 @@ void Viewport3D::rebuildMeshModels()
     // Many objects show one model: ask the cache (which looks at the files)
     // once per model and rebuild.
     QHash<QString, QString> readyUrls;
-    for (const auto &shown : shownModelObjects()) {
+    const auto &shownModels = shownModelsOfRebuild();
+    rows.reserve(shownModels.size());
+    for (const auto &shown : shownModels) {
         SceneObject *object = shown.first;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
         const QString &assetId = shown.second.assetId, &format = shown.second.format, &partKey = shown.second.partKey;
-        const QString objectId = object->id().toString();
 
         QString url = readyUrls.value(assetId);
         if (url.isEmpty()) {
@@ -598,6 +617,38 @@ void Viewport3D::rebuildMeshModels()
             if (!url.isEmpty())
                 readyUrls.insert(assetId, url);
         }
+        // A row whose object sits where it sat, showing the same file, is
+        // the row it was: its bounds came from that file alone.
+        const bool placedInParent = object->placementParent() != nullptr;
+        const glm::dmat4 world = placedInParent ? object->worldMatrix() : glm::dmat4(1.0);
+        const Transform3D local = placedInParent ? Transform3D() : object->localTransform();
+        const glm::dvec3 pivot = mesh ? mesh->pivotOffset() : glm::dvec3(0.0);
+        MeshRowMemo::Entry *kept = nullptr;
+        if (!url.isEmpty()) {
+            const auto at = memo.rows.find(object->id());
+            if (at != memo.rows.end()) {
+                const MeshRowMemo::Entry &e = *at;
+                const bool samePlace = e.placedInParent == placedInParent
+                    && (placedInParent ? e.world == world
+                                       : e.local.location == local.location && e.local.rotation == local.rotation
+                               && e.local.scale == local.scale);
+                if (samePlace && e.pivot == pivot && e.mesh == (mesh != nullptr) && e.origin == bakeOrigin
+                    && e.assetUrl == url && e.assetId == assetId && e.format == format && e.partKey == partKey)
+                    kept = &*at;
+            }
+        }
+        if (kept) {
+            kept->seen = true;
+            if (mesh)
+                m_meshModelObjectIds.insert(object->id());
+            m_modelBakedBoxes.push_back(kept->bakedBox);
+            if (kept->hasPick)
+                m_meshPickBoxes.push_back({object->id(), kept->pickMin, kept->pickMax, kept->pickCenter});
+            rows.push_back(kept->row);
+            continue;
+        }
+        const QString assetUrl = url;
+        const QString objectId = object->id().toString();
         if (url.isEmpty()) {
             if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
                 m_warnedModelKeys.insert(assetId);
@@ -627,10 +678,10 @@ void Viewport3D::rebuildMeshModels()
             url = *it;
         }
 
-        Transform3D xf = object->worldTransform();
-        if (mesh && mesh->pivotOffset() != glm::dvec3(0.0)) {
-            const glm::dmat4 w = object->worldMatrix();
-            xf.location -= glm::dvec3(w * glm::dvec4(mesh->pivotOffset(), 1.0) - w * glm::dvec4(0, 0, 0, 1));
+        Transform3D xf = placedInParent ? Transform3D::fromMatrix(world) : local;
+        if (mesh && pivot != glm::dvec3(0.0)) {
+            const glm::dmat4 w = placedInParent ? world : object->worldMatrix();
+            xf.location -= glm::dvec3(w * glm::dvec4(pivot, 1.0) - w * glm::dvec4(0, 0, 0, 1));
         }
         MeshModelList::Row row;
         row.url = url;
@@ -646,6 +697,7 @@ void Viewport3D::rebuildMeshModels()
         // A part shows only its own mesh: its box is its mesh file's (or
         // what the scene measured for it), never the whole model's.
         ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
+        const bool boxReported = !box.valid;
         if (!box.valid) {
             const auto rep = m_reportedModelBounds.constFind(objectId);
             if (rep != m_reportedModelBounds.constEnd() && rep->first != rep->second) {
@@ -678,7 +730,39 @@ void Viewport3D::rebuildMeshModels()
                 m_meshPickBoxes.push_back(pick);
             }
         }
+        ++memo.composed;
+        // Only a row with bounds from its own file is kept: bounds the scene
+        // reports arrive later and may differ.
+        if (box.valid && !boxReported) {
+            MeshRowMemo::Entry &e = memo.rows[object->id()];
+            e.placedInParent = placedInParent;
+            e.local = local;
+            e.world = world;
+            e.pivot = pivot;
+            e.mesh = mesh != nullptr;
+            e.assetId = assetId, e.format = format, e.partKey = partKey, e.assetUrl = assetUrl;
+            e.origin = bakeOrigin;
+            e.row = row;
+            e.bakedBox = m_modelBakedBoxes.back();
+            e.hasPick = mesh != nullptr;
+            if (e.hasPick) {
+                const MeshPickBox &pick = m_meshPickBoxes.back();
+                e.pickMin = pick.min, e.pickMax = pick.max, e.pickCenter = pick.center;
+            }
+            e.seen = true;
+        } else {
+            memo.rows.remove(object->id());
+        }
         rows.push_back(std::move(row));
+    }
+    // Rows of objects no longer shown go, so a return makes them anew.
+    for (auto it = memo.rows.begin(); it != memo.rows.end();) {
+        if (!it->seen) {
+            it = memo.rows.erase(it);
+        } else {
+            it->seen = false;
+            ++it;
+        }
     }
     appendProceduralPickBoxes();
     instanceRepeatedMeshRows(rows);

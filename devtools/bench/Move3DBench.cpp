@@ -23,18 +23,18 @@ namespace {
 // What the view did between two points, from its own counters.
 struct Work
 {
-    qint64 rebuilds = 0, meshRebuilds = 0, rows = 0, tables = 0, prototypes = 0, baked = 0, chunks = 0;
+    qint64 rebuilds = 0, meshRebuilds = 0, rows = 0, tables = 0, prototypes = 0, baked = 0, chunks = 0, composed = 0;
 
     static Work of(const Viewport3D &v, qint64 baked, qint64 chunks)
     {
         return {v.rebuildCount(), v.meshModelRebuildCount(),
                 v.meshModelList() ? v.meshModelList()->changedRows() : 0,
-                v.instanceTableUploads(), v.prototypeBakes(), baked, chunks};
+                v.instanceTableUploads(), v.prototypeBakes(), baked, chunks, v.composedMeshRows()};
     }
     Work operator-(const Work &o) const
     {
         return {rebuilds - o.rebuilds, meshRebuilds - o.meshRebuilds, rows - o.rows, tables - o.tables,
-                prototypes - o.prototypes, baked - o.baked, chunks - o.chunks};
+                prototypes - o.prototypes, baked - o.baked, chunks - o.chunks, composed - o.composed};
     }
 };
 
@@ -98,9 +98,9 @@ public:
             still << a, moved << b, ratios << b / a;
             std::printf("perf-bench move-one pair %d: unchanged %.2f ms, moved %.2f ms (x%.2f); rebuilds=%lld "
                         "meshModelRebuilds=%lld rowsChanged=%lld tableUploads=%lld prototypeBakes=%lld "
-                        "bakedEntries=%lld chunksUploaded=%lld\n",
+                        "bakedEntries=%lld chunksUploaded=%lld rowsComposed=%lld\n",
                         pair, a, b, b / a, w.rebuilds, w.meshRebuilds, w.rows, w.tables, w.prototypes, w.baked,
-                        w.chunks);
+                        w.chunks, w.composed);
             std::fflush(stdout);
         }
         const double ms = bench::percentile(still, 0.5), mv = bench::percentile(moved, 0.5);
