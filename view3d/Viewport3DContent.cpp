@@ -605,6 +605,7 @@ void Viewport3D::rebuildMeshModels()
     // once per model and rebuild.
     QHash<QString, QString> readyUrls;
     const auto &shownModels = shownModelsOfRebuild();
+    const qint64 walkMs = took.elapsed();
     rows.reserve(shownModels.size());
     for (const auto &shown : shownModels) {
         SceneObject *object = shown.first;
@@ -764,7 +765,9 @@ void Viewport3D::rebuildMeshModels()
             ++it;
         }
     }
+    const qint64 loopMs = took.elapsed();
     appendProceduralPickBoxes();
+    const qint64 procMs = took.elapsed();
     instanceRepeatedMeshRows(rows);
 
     const qint64 beforeRows = took.elapsed();
@@ -774,7 +777,8 @@ void Viewport3D::rebuildMeshModels()
     if (total >= 20) {
         auto line = qInfo().nospace();
         line << "[3d] rebuildMeshModels " << (m_meshModels ? m_meshModels->rowCount() : 0) << " row(s) in " << total
-             << "ms (rows " << beforeRows << "ms, setRows " << (total - beforeRows) << "ms)";
+             << "ms (walk " << walkMs << "ms, rows " << (loopMs - walkMs) << "ms, pick boxes " << (procMs - loopMs)
+             << "ms, instancing " << (beforeRows - procMs) << "ms, setRows " << (total - beforeRows) << "ms)";
         if (cache.hasPending())
             line << " (conversions still pending)";
     }
