@@ -216,6 +216,7 @@ void registerBenches()
         options.maxFrames = v.value(QStringLiteral("maxFrames")).toInt();
         options.view3d = v.value(QStringLiteral("view3d")).toBool();
         options.hiddenLine = v.value(QStringLiteral("hiddenLine")).toBool();
+        options.moveOne = v.value(QStringLiteral("moveOne")).toBool();
         startPerfBench(bench, options);
     });
     registerWindowBench(QStringLiteral("--perf-transform"),

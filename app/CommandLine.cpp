@@ -650,7 +650,7 @@ Refusal readPerfBench(const Args &args, qsizetype, QVariantMap &values)
     const QString doc = args.text("--doc");
     if (output.isEmpty() || !existingFile(doc))
         return usage(stderr, {"Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] "
-                              "[--warmup N] [--max-frames N] [--view3d] [--hidden-line]",
+                              "[--warmup N] [--max-frames N] [--view3d] [--hidden-line] [--move-one]",
                               "(the test document must exist -- create one with --perf-gen)"});
     values[QStringLiteral("output")] = output;
     values[QStringLiteral("doc")] = doc;
@@ -660,6 +660,7 @@ Refusal readPerfBench(const Args &args, qsizetype, QVariantMap &values)
     values[QStringLiteral("config")] = args.text("--config");
     values[QStringLiteral("view3d")] = args.flag("--view3d");
     values[QStringLiteral("hiddenLine")] = args.flag("--hidden-line");
+    values[QStringLiteral("moveOne")] = args.flag("--move-one");
     return std::nullopt;
 }
 

@@ -51,6 +51,7 @@ bool MeshModelList::takeTransform(int at, const Row &from)
     row.position = from.position;
     row.rotation = from.rotation;
     row.scale = from.scale;
+    ++m_changedRows;
     const QModelIndex i = index(at);
     Q_EMIT dataChanged(i, i, {PositionRole, RotationRole, ScaleRole});
     return true;
@@ -88,6 +89,7 @@ void MeshModelList::setRows(std::vector<Row> rows)
         while (end < m_rows.size() && !newKeys.contains(keyOf(m_rows[end])))
             ++end;
         beginRemoveRows(QModelIndex(), int(p), int(end - 1));
+        m_changedRows += qint64(end - p);
         m_rows.erase(m_rows.begin() + qsizetype(p), m_rows.begin() + qsizetype(end));
         endRemoveRows();
     }
@@ -111,6 +113,7 @@ void MeshModelList::setRows(std::vector<Row> rows)
                 }
         }
         beginInsertRows(QModelIndex(), int(p), int(p + g - k - 1));
+        m_changedRows += qint64(g - k);
         for (size_t i = k; i < g; ++i) {
             Row row = std::move(rows[i]);
             row.selected = selected.contains(row.objectId);
@@ -122,6 +125,7 @@ void MeshModelList::setRows(std::vector<Row> rows)
     }
     if (p < m_rows.size()) {
         beginRemoveRows(QModelIndex(), int(p), int(m_rows.size() - 1));
+        m_changedRows += qint64(m_rows.size() - p);
         m_rows.erase(m_rows.begin() + qsizetype(p), m_rows.end());
         endRemoveRows();
     }

@@ -26,6 +26,7 @@
 #include "view3d/Environment3D.h"
 #include "view3d/Grid3D.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/MeshRowMemo.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
@@ -240,6 +241,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
+    , m_meshRowMemo(std::make_unique<MeshRowMemo>())
     , m_instancingEnabled(instancingSetting())
     , m_minPlacements(positiveSetting("VRO_3D_INSTANCE_MIN", 4))
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
@@ -287,7 +289,11 @@ Viewport3D::Viewport3D(QWidget *parent)
         scheduleStructuralRebuild();
     });
     // A finished conversion adds its model's row: a full rebuild.
-    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
+    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, [this] {
+        // A conversion can bring a model's file and bounds: no row is kept.
+        m_meshRowMemo->rows.clear();
+        scheduleStructuralRebuild();
+    });
     // The hidden-line bake waits on the models' triangles.
     connect(MeshSoupCache::instance(), &MeshSoupCache::soupReady, this, [this] {
         if (m_renderMode == 1)
@@ -345,6 +351,7 @@ void Viewport3D::setDocument(Document *document)
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
     m_soupClass.clear();
+    m_meshRowMemo->rows.clear();
     m_bakeOriginValid = false;
     m_cameraRestorePending = false;
     if (document) {
@@ -389,6 +396,7 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     m_partMeshUrls.clear();
     m_reportedModelBounds.clear();
     m_partBounds.clear();
+    m_meshRowMemo->rows.clear();
     scheduleRebuild();
 }
 
@@ -948,6 +956,17 @@ void Viewport3D::scheduleRebuild()
         scheduleStructuralRebuild();
         return;
     }
+    // A rebuild already queued shows this change too.
+    if (m_rebuildPending)
+        return;
+    // A lone change (an edit after a quiet spell) shows on the next turn of
+    // the event loop, after the plan's own queued reaction to it; changes
+    // that follow closely still gather behind the debounce.
+    if (nextChangeShowsAtOnce()) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+        return;
+    }
     if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
         if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
             m_rebuildThrottle.restart();
@@ -1080,8 +1099,9 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     if (!m_document)
         return;
     auto &items = m_bakeCache->meshItems;
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
+        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
         if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             continue;
         if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
@@ -1136,7 +1156,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     if (!m_assetStore)
         return;
     auto &items = m_bakeCache->meshItems;
-    for (const auto &shown : shownModelObjects()) {
+    for (const auto &shown : shownModelsOfRebuild()) {
         SceneObject *object = shown.first;
         const v3d_detail::ModelSource &source = shown.second;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
@@ -1269,8 +1289,11 @@ void Viewport3D::rebuildNow()
     m_lastBakedEntries = 0;
     ++m_rebuildCount;
     const auto done = qScopeGuard([&] {
+        m_meshRowMemo->shownValid = false;
+        m_meshRowMemo->shown.clear();
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
+        m_sinceRebuild.start();
         rebuildSelection();
         mark("selection");
         updateGizmo();
@@ -1342,8 +1365,17 @@ void Viewport3D::rebuildNow()
     }
     if (renderer->bake3dAllDirty)
         entries.clear();
-    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds))
-        entries.erase(id);
+    // A changed record that baked to nothing and bakes to nothing again
+    // keeps its generation, and so its chunk stays as it was.
+    std::unordered_map<UniqueId, quint32, Viewport3DBakeCache::IdHash> emptyBefore;
+    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
+        const auto it = entries.find(id);
+        if (it == entries.end())
+            continue;
+        if (it->second.empty())
+            emptyBefore.emplace(id, it->second.generation);
+        entries.erase(it);
+    }
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
@@ -1385,7 +1417,8 @@ void Viewport3D::rebuildNow()
         if (it == entries.end()) {
             it = entries.emplace(rec->id, Viewport3DBakeEntry()).first;
             bakeRecord3D(rec->id, *rec, it->second);
-            it->second.generation = m_bakeCache->nextGeneration();
+            const auto was = it->second.empty() ? emptyBefore.find(rec->id) : emptyBefore.end();
+            it->second.generation = was != emptyBefore.end() ? was->second : m_bakeCache->nextGeneration();
             ++m_lastBakedEntries;
         } else if (it->second.empty()) {
             bakeRecord3D(rec->id, *rec, it->second);

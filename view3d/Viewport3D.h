@@ -48,6 +48,7 @@ namespace VRO {
 class AssetInstanceTable;
 class MeshModelList;
 struct MeshModelListRow;
+struct MeshRowMemo;
 struct GlbMeshData;
 struct ModelAabb;
 class Canvas2DView;
@@ -319,6 +320,7 @@ public:
     Q_SLOT void rebuildNumberingPreview();
     std::vector<glm::dvec3> numberingRoutePoints() const;
     // The overlay geometry of that name in the loaded scene, else null.
+    // Remembered per scene: a search walks every model node of the scene.
     SceneGeometry3D *overlayGeometry(const QString &name) const;
 
 private:
@@ -850,6 +852,14 @@ public:
     bool rebuildPending() const { return m_rebuildPending; }
     // Some rebuild, text picture or model row still waits its turn.
     bool refreshWaiting() const;
+    // A rebuild queued or waiting on the debounce.
+    bool rebuildScheduled() const { return m_rebuildPending || m_rebuildTimer.isActive(); }
+    // The next document change is rebuilt on the next turn of the event
+    // loop rather than after the debounce.
+    bool nextChangeShowsAtOnce() const
+    {
+        return !rebuildScheduled() && (!m_sinceRebuild.isValid() || m_sinceRebuild.elapsed() > m_rebuildTimer.interval());
+    }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     // Paints waiting texts for about `budgetMs`; true while some still wait.
@@ -867,6 +877,10 @@ public:
     int lastUploadedChunks() const { return m_lastUploadedChunks; }
     int lastBakedEntries() const { return m_lastBakedEntries; }
     int rebuildCount() const { return m_rebuildCount; }
+    // Times any of the view's instance tables was marked for upload, and
+    // records baked as instancing prototypes, since the view was made.
+    qint64 instanceTableUploads() const;
+    qint64 prototypeBakes() const { return m_prototypeBakes; }
     QQuickView *quickWindow() const { return m_quickView; }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
@@ -965,6 +979,8 @@ public:
     {
         return !m_fileBoxedObjectIds.contains(objectId);
     }
+    // Model rows made anew rather than kept, since the view was made.
+    qint64 composedMeshRows() const;
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
@@ -1140,6 +1156,8 @@ private:
     bool shownInBake(const SceneObject *object) const;
     // The document's objects that show a model and are shown, with the model.
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> shownModelObjects() const;
+    // The same, walked once for a whole rebuild.
+    const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &shownModelsOfRebuild();
     void appendProceduralPickBoxes();
     ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
@@ -1190,6 +1208,8 @@ private:
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;
     QPointer<QObject> m_sourceObject;
+    mutable QPointer<QQuickItem> m_overlayRoot;
+    mutable QHash<QString, QPointer<SceneGeometry3D>> m_overlayGeometries;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
     QList<QMetaObject::Connection> m_documentConnections;
@@ -1354,6 +1374,9 @@ private:
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
     QTimer m_rebuildTimer;
     QElapsedTimer m_rebuildThrottle;
+    // Since the last rebuild ended: a change after a quiet spell is not
+    // held back by the debounce.
+    QElapsedTimer m_sinceRebuild;
     qint64 m_lastRebuildMs = 0;
     bool m_rebuildPending = false;
     bool m_rebuildInProgress = false;
@@ -1371,6 +1394,7 @@ private:
     int m_lastUploadedChunks = 0;
     int m_lastBakedEntries = 0;
     int m_rebuildCount = 0;
+    qint64 m_prototypeBakes = 0;
 
     // Instancing.
     struct InstanceGroupSlot
@@ -1412,6 +1436,7 @@ private:
     // measures of them changes nothing.
     QSet<QString> m_fileBoxedObjectIds;
     QHash<QString, ModelAabbBox> m_partBounds;
+    std::unique_ptr<MeshRowMemo> m_meshRowMemo;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
     QVariantList m_meshInstanceGroups;

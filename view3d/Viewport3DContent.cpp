@@ -9,6 +9,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -25,6 +26,7 @@
 #include "widgets/theme/ThemeManager.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/MeshRowMemo.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -214,10 +216,11 @@ void Viewport3D::rebuildAssetInstanceGroups()
     QHash<GroupKey, size_t> groupOf;
     std::vector<GroupBuild> groups;
     int actorCount = 0;
+    ClassKinds<1> actors({&Actor::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *actor = qobject_cast<Actor *>(owned.get());
-        if (!actor)
+        if (!actors.of(owned.get()))
             continue;
+        auto *actor = ClassKinds<1>::as<Actor>(owned.get());
         ++actorCount;
         auto *asset = qobject_cast<Asset *>(actor->assetDef().linkedObject());
         if (!asset || actor->parentGroupLink().linkedObject() || actor->blockColorInherited() || !shownInBake(actor))
@@ -282,6 +285,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
             }
             Viewport3DBakeEntry entry;
             bakeRecord3D(rec->id, *rec, entry);
+            ++m_prototypeBakes;
             if (entry.hasTexQuad || !entry.edgeSources.empty() || !entry.edgeQuads.empty()) {
                 usable = false;
                 break;
@@ -334,6 +338,16 @@ void Viewport3D::rebuildAssetInstanceGroups()
                              << " maxGroups=" << m_maxGroups << " minPlacements=" << m_minPlacements;
 }
 
+qint64 Viewport3D::instanceTableUploads() const
+{
+    qint64 marks = m_rigBraceTable ? m_rigBraceTable->dirtyCount() : 0;
+    for (const InstanceGroupSlot &slot : m_instanceGroupPool)
+        marks += slot.table->dirtyCount();
+    for (const AssetInstanceTable *table : m_meshInstancePool)
+        marks += table->dirtyCount();
+    return marks;
+}
+
 void Viewport3D::rebuildRigBraceInstances()
 {
     if (!m_rigBraceTable)
@@ -343,8 +357,9 @@ void Viewport3D::rebuildRigBraceInstances()
         return;
     }
     std::vector<InstancePose> poses;
+    ClassKinds<1> members({&RigMemberObject::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *member = qobject_cast<RigMemberObject *>(owned.get());
+        auto *member = members.of(owned.get()) ? ClassKinds<1>::as<RigMemberObject>(owned.get()) : nullptr;
         if (!member || member->kind() != RigMemberObject::Truss)
             continue;
         const std::vector<RigMesh::BraceInstance> braces = member->braceInstancesWorld();
@@ -545,15 +560,33 @@ std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shown
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> out;
     if (!m_document)
         return out;
+    // Only meshes and equipment carry a model: the rest of the drawing is
+    // passed over by class, told once per class.
+    ClassKinds<2> carriers({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *object = qobject_cast<SceneObject *>(owned.get());
-        if (!object)
+        if (!carriers.of(owned.get()))
             continue;
+        auto *object = ClassKinds<2>::as<SceneObject>(owned.get());
         v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
         if (!source.assetId.isEmpty() && shownInBake(object))
             out.emplace_back(object, std::move(source));
     }
     return out;
+}
+
+const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3D::shownModelsOfRebuild()
+{
+    MeshRowMemo &memo = *m_meshRowMemo;
+    if (!m_rebuildInProgress || !memo.shownValid) {
+        memo.shown = shownModelObjects();
+        memo.shownValid = m_rebuildInProgress;
+    }
+    return memo.shown;
+}
+
+qint64 Viewport3D::composedMeshRows() const
+{
+    return m_meshRowMemo->composed;
 }
 
 void Viewport3D::rebuildMeshModels()
@@ -565,7 +598,9 @@ void Viewport3D::rebuildMeshModels()
     m_meshPickBoxes.clear();
     m_meshModelObjectIds.clear();
     m_fileBoxedObjectIds.clear();
+    MeshRowMemo &memo = *m_meshRowMemo;
     if (!m_document) {
+        memo.rows.clear();
         std::vector<MeshModelList::Row> none;
         // Rows drawn through instance tables go with the others.
         instanceRepeatedMeshRows(none);
@@ -579,11 +614,13 @@ void Viewport3D::rebuildMeshModels()
     // Many objects show one model: ask the cache (which looks at the files)
     // once per model and rebuild.
     QHash<QString, QString> readyUrls;
-    for (const auto &shown : shownModelObjects()) {
+    const auto &shownModels = shownModelsOfRebuild();
+    const qint64 walkMs = took.elapsed();
+    rows.reserve(shownModels.size());
+    for (const auto &shown : shownModels) {
         SceneObject *object = shown.first;
         auto *mesh = qobject_cast<SceneObject3D *>(object);
         const QString &assetId = shown.second.assetId, &format = shown.second.format, &partKey = shown.second.partKey;
-        const QString objectId = object->id().toString();
 
         QString url = readyUrls.value(assetId);
         if (url.isEmpty()) {
@@ -591,6 +628,40 @@ void Viewport3D::rebuildMeshModels()
             if (!url.isEmpty())
                 readyUrls.insert(assetId, url);
         }
+        // A row whose object sits where it sat, showing the same file, is
+        // the row it was: its bounds came from that file alone.
+        const bool placedInParent = object->placementParent() != nullptr;
+        const glm::dmat4 world = placedInParent ? object->worldMatrix() : glm::dmat4(1.0);
+        const Transform3D local = placedInParent ? Transform3D() : object->localTransform();
+        const glm::dvec3 pivot = mesh ? mesh->pivotOffset() : glm::dvec3(0.0);
+        MeshRowMemo::Entry *kept = nullptr;
+        if (!url.isEmpty()) {
+            const auto at = memo.rows.find(object->id());
+            if (at != memo.rows.end()) {
+                const MeshRowMemo::Entry &e = *at;
+                const bool samePlace = e.placedInParent == placedInParent
+                    && (placedInParent ? e.world == world
+                                       : e.local.location == local.location && e.local.rotation == local.rotation
+                               && e.local.scale == local.scale);
+                if (samePlace && e.pivot == pivot && e.mesh == (mesh != nullptr) && e.origin == bakeOrigin
+                    && e.assetUrl == url && e.assetId == assetId && e.format == format && e.partKey == partKey)
+                    kept = &*at;
+            }
+        }
+        if (kept) {
+            kept->seen = true;
+            // Only rows boxed by their own files are kept.
+            m_fileBoxedObjectIds.insert(kept->row.objectId);
+            if (mesh)
+                m_meshModelObjectIds.insert(object->id());
+            m_modelBakedBoxes.push_back(kept->bakedBox);
+            if (kept->hasPick)
+                m_meshPickBoxes.push_back({object->id(), kept->pickMin, kept->pickMax, kept->pickCenter});
+            rows.push_back(kept->row);
+            continue;
+        }
+        const QString assetUrl = url;
+        const QString objectId = object->id().toString();
         if (url.isEmpty()) {
             if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
                 m_warnedModelKeys.insert(assetId);
@@ -620,10 +691,10 @@ void Viewport3D::rebuildMeshModels()
             url = *it;
         }
 
-        Transform3D xf = object->worldTransform();
-        if (mesh && mesh->pivotOffset() != glm::dvec3(0.0)) {
-            const glm::dmat4 w = object->worldMatrix();
-            xf.location -= glm::dvec3(w * glm::dvec4(mesh->pivotOffset(), 1.0) - w * glm::dvec4(0, 0, 0, 1));
+        Transform3D xf = placedInParent ? Transform3D::fromMatrix(world) : local;
+        if (mesh && pivot != glm::dvec3(0.0)) {
+            const glm::dmat4 w = placedInParent ? world : object->worldMatrix();
+            xf.location -= glm::dvec3(w * glm::dvec4(pivot, 1.0) - w * glm::dvec4(0, 0, 0, 1));
         }
         MeshModelList::Row row;
         row.url = url;
@@ -639,6 +710,7 @@ void Viewport3D::rebuildMeshModels()
         // A part shows only its own mesh: its box is its mesh file's (or
         // what the scene measured for it), never the whole model's.
         ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
+        const bool boxReported = !box.valid;
         if (box.valid) {
             m_fileBoxedObjectIds.insert(objectId);
         } else {
@@ -673,9 +745,43 @@ void Viewport3D::rebuildMeshModels()
                 m_meshPickBoxes.push_back(pick);
             }
         }
+        ++memo.composed;
+        // Only a row with bounds from its own file is kept: bounds the scene
+        // reports arrive later and may differ.
+        if (box.valid && !boxReported) {
+            MeshRowMemo::Entry &e = memo.rows[object->id()];
+            e.placedInParent = placedInParent;
+            e.local = local;
+            e.world = world;
+            e.pivot = pivot;
+            e.mesh = mesh != nullptr;
+            e.assetId = assetId, e.format = format, e.partKey = partKey, e.assetUrl = assetUrl;
+            e.origin = bakeOrigin;
+            e.row = row;
+            e.bakedBox = m_modelBakedBoxes.back();
+            e.hasPick = mesh != nullptr;
+            if (e.hasPick) {
+                const MeshPickBox &pick = m_meshPickBoxes.back();
+                e.pickMin = pick.min, e.pickMax = pick.max, e.pickCenter = pick.center;
+            }
+            e.seen = true;
+        } else {
+            memo.rows.remove(object->id());
+        }
         rows.push_back(std::move(row));
     }
+    // Rows of objects no longer shown go, so a return makes them anew.
+    for (auto it = memo.rows.begin(); it != memo.rows.end();) {
+        if (!it->seen) {
+            it = memo.rows.erase(it);
+        } else {
+            it->seen = false;
+            ++it;
+        }
+    }
+    const qint64 loopMs = took.elapsed();
     appendProceduralPickBoxes();
+    const qint64 procMs = took.elapsed();
     instanceRepeatedMeshRows(rows);
 
     const qint64 beforeRows = took.elapsed();
@@ -685,7 +791,8 @@ void Viewport3D::rebuildMeshModels()
     if (total >= 20) {
         auto line = qInfo().nospace();
         line << "[3d] rebuildMeshModels " << (m_meshModels ? m_meshModels->rowCount() : 0) << " row(s) in " << total
-             << "ms (rows " << beforeRows << "ms, setRows " << (total - beforeRows) << "ms)";
+             << "ms (walk " << walkMs << "ms, rows " << (loopMs - walkMs) << "ms, pick boxes " << (procMs - loopMs)
+             << "ms, instancing " << (beforeRows - procMs) << "ms, setRows " << (total - beforeRows) << "ms)";
         if (cache.hasPending())
             line << " (conversions still pending)";
     }
@@ -747,8 +854,9 @@ void Viewport3D::appendProceduralPickBoxes()
 {
     QHash<UniqueId, ProcPickAabb> fresh;
     fresh.reserve(m_procPickCache.size());
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
-        auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
+        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
         if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             continue;
         // A generated mesh picks as its pair; a part of any other group (a

@@ -1,6 +1,7 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "tools/PushPullTool.h"
+#include "view3d/MeshRowMemo.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
@@ -149,6 +150,7 @@ QStringList Viewport3D::debugChunkDigests() const
 
 void Viewport3D::debugDropBakeCache()
 {
+    m_meshRowMemo->rows.clear();
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
 }

@@ -76,7 +76,16 @@ void Viewport3D::connectGhostPreviews()
 SceneGeometry3D *Viewport3D::overlayGeometry(const QString &name) const
 {
     QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
-    return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
+    if (!root)
+        return nullptr;
+    if (m_overlayRoot != root) {
+        m_overlayRoot = root;
+        m_overlayGeometries.clear();
+    }
+    QPointer<SceneGeometry3D> &known = m_overlayGeometries[name];
+    if (!known)
+        known = root->findChild<SceneGeometry3D *>(name);
+    return known;
 }
 
 void Viewport3D::updateGhostPreviews()

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "devtools/bench/BenchSupport.h"
+#include "devtools/bench/Move3DBench.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
 #include "view3d/MeshModelList.h"
@@ -626,6 +627,10 @@ void runBench(const BenchWindow &window, const PerfBenchOptions &options)
     if (!viewport->quickWindow()) {
         std::fprintf(stderr, "perf-bench: Viewport3D has no QQuickWindow; cannot bench the 3D viewport\n");
         endBenchProcess(70);
+    }
+    if (options.moveOne) {
+        startMove3DBench(window, viewport, options);
+        return;
     }
     auto *driver = new Viewport3DBenchDriver(window.widget, viewport, records, options, timings);
     driver->start(viewport->quickWindow());

@@ -18,6 +18,9 @@ struct PerfBenchOptions
     int maxFrames = 3000;
     bool view3d = false;
     bool hiddenLine = false;
+    // With view3d: times the frame after one fixture moves instead of orbiting;
+    // maxFrames is then the number of pairs.
+    bool moveOne = false;
 };
 
 // Opens the test document in the shown window 100 ms from now, times its

@@ -13,6 +13,8 @@
 #include "mesh/model/InProcessConverter.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "ops/DeletionOps.h"
+#include "ops/TransformOps.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
@@ -56,6 +58,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <cmath>
 #include <memory>
 
@@ -996,16 +1000,24 @@ QHash<QString, QObject *> modelNodes(Viewport3D &view)
     return nodes;
 }
 
+// The test fixture's resource in the world's drawing; null when the fixture
+// file or its resource is missing.
+Asset *headResource(World &w)
+{
+    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
+    if (head.isEmpty())
+        return nullptr;
+    return GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+}
+
 // A fixture placed from a GDTF resource converts its model parts in the
 // background: no row until then, then the model in the picture; a move only
 // carries the loaded nodes along.
 TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutReloading)
 {
-    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
-    ASSERT_FALSE(head.isEmpty());
     BalsamCache::instance().clear();
     World w;
-    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+    Asset *resource = headResource(w);
     ASSERT_NE(resource, nullptr);
     w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
     LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store,
@@ -1076,6 +1088,225 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_LE(differingPixels(moved, shown, 40), shown.width() * shown.height() / 100)
         << "the model moved along with its fixture";
     EXPECT_EQ(differingPixels(topDown(*view, centre, dist, size), empty, 20), 0) << "nothing is left at the old place";
+}
+
+// One fixture of several moved through the move operation: the view rebuilds
+// once, on the next turn of the event loop, and touches only that fixture's
+// rows and instance entries.
+TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntries)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    // More than the instancing threshold: part meshes may share tables.
+    std::vector<LightingDevice *> devices;
+    w.h.doc.openTransaction(QStringLiteral("Place Fixtures"));
+    for (int i = 0; i < 6; ++i)
+        devices.push_back(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {i * 2000.0, 0, 0},
+                                                                        &w.store, nullptr, nullptr, -1));
+    w.h.doc.commitTransaction();
+    for (LightingDevice *device : devices)
+        ASSERT_NE(device, nullptr);
+
+    auto view = w.show();
+    view->setRenderMode3D(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return (view->meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
+                && !view->rebuildScheduled();
+        },
+        10000));
+
+    LightingDevice *moved = devices[2];
+    QSet<QString> movedParts;
+    qsizetype movedMeshParts = 0;
+    for (const SceneObject *part : moved->descendantSceneObjects()) {
+        movedParts.insert(part->id().toString());
+        if (auto *mesh = qobject_cast<const SceneObject3D *>(part); mesh && !mesh->meshAssetId().isEmpty())
+            ++movedMeshParts;
+    }
+    ASSERT_GT(movedMeshParts, 0);
+    const std::vector<MeshModelList::Row> rowsBefore = view->meshModelList()->rows();
+    std::vector<std::pair<AssetInstanceTable *, QByteArray>> tablesBefore;
+    for (const QVariant &group : view->meshInstanceGroups()) {
+        auto *table = qobject_cast<AssetInstanceTable *>(group.toMap().value("table").value<QObject *>());
+        ASSERT_NE(table, nullptr);
+        tablesBefore.emplace_back(table, table->tableBytes());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return view->nextChangeShowsAtOnce(); }, 5000));
+    const int rebuilds = view->rebuildCount();
+    const qint64 changedRows = view->meshModelList()->changedRows();
+    const qint64 uploads = view->instanceTableUploads();
+    const qint64 prototypes = view->prototypeBakes();
+    const qint64 composed = view->composedMeshRows();
+
+    ASSERT_TRUE(Ops::translate(&w.h.doc, {moved}, glm::dvec3(500, 700, 0), Ops::TransformSpace::World));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "a lone move does not wait for the debounce";
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return !view->rebuildScheduled();
+        },
+        5000));
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "one move, one rebuild";
+    EXPECT_EQ(view->prototypeBakes(), prototypes);
+
+    // Rows: the same list, only the moved fixture's transforms changed.
+    const std::vector<MeshModelList::Row> &rowsAfter = view->meshModelList()->rows();
+    ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
+    qint64 movedRows = 0;
+    for (size_t i = 0; i < rowsAfter.size(); ++i) {
+        ASSERT_EQ(rowsAfter[i].objectId, rowsBefore[i].objectId);
+        const bool same = rowsAfter[i].position == rowsBefore[i].position;
+        EXPECT_EQ(same, !movedParts.contains(rowsAfter[i].objectId)) << rowsAfter[i].objectId.toStdString();
+        movedRows += same ? 0 : 1;
+    }
+    EXPECT_EQ(view->meshModelList()->changedRows() - changedRows, movedRows);
+
+    // Instance tables: the moved parts' entries change and no other, and
+    // only a changed table is uploaded.
+    ASSERT_EQ(view->meshInstanceGroups().size(), qsizetype(tablesBefore.size()));
+    qint64 changedTables = 0, changedEntries = 0;
+    for (const auto &[table, bytes] : tablesBefore) {
+        ASSERT_EQ(table->tableBytes().size(), bytes.size());
+        const qsizetype stride = bytes.size() / std::max(table->count(), 1);
+        int changed = 0;
+        for (qsizetype at = 0; at < bytes.size(); at += stride)
+            changed += table->tableBytes().mid(at, stride) != bytes.mid(at, stride) ? 1 : 0;
+        changedEntries += changed;
+        changedTables += changed > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(movedRows + changedEntries, movedMeshParts) << "every moved part and nothing else";
+    // The other fixtures' rows are kept as they were made, not made again.
+    EXPECT_EQ(view->composedMeshRows() - composed, movedMeshParts);
+    EXPECT_EQ(view->instanceTableUploads() - uploads, changedTables);
+    BalsamCache::instance().clear();
+}
+
+// What the view shows of its models: rows, pick and framing boxes, and the
+// instance tables' bytes.
+struct ModelState
+{
+    std::vector<std::tuple<QString, QString, QVector3D, QQuaternion, QVector3D>> rows;
+    std::vector<std::tuple<QString, glm::dvec3, glm::dvec3, glm::dvec3>> picks;
+    std::vector<std::array<float, 6>> boxes;
+    std::vector<std::pair<QString, QByteArray>> tables;
+
+    static ModelState of(const Viewport3D &view)
+    {
+        ModelState s;
+        for (const MeshModelList::Row &r : view.meshModelList()->rows())
+            s.rows.emplace_back(r.objectId, r.url, r.position, r.rotation, r.scale);
+        for (const auto &p : view.meshPickBoxes())
+            s.picks.emplace_back(p.id.toString(), p.min, p.max, p.center);
+        s.boxes = view.modelBakedBoxes();
+        for (const QVariant &group : view.meshInstanceGroups()) {
+            const QVariantMap m = group.toMap();
+            auto *table = qobject_cast<AssetInstanceTable *>(m.value("table").value<QObject *>());
+            s.tables.emplace_back(m.value("url").toString(), table ? table->tableBytes() : QByteArray());
+        }
+        return s;
+    }
+    bool operator==(const ModelState &) const = default;
+};
+
+// Rows kept from one rebuild to the next equal rows made afresh, whatever
+// changed between: a leaf fixture moved, a truss moved with a fixture hung
+// on it, a fixture added, one deleted, an undo.
+TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    const auto place = [&](const glm::dvec3 &at) {
+        w.h.doc.openTransaction(QStringLiteral("Place"));
+        auto *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, at, &w.store, nullptr,
+                                                                     nullptr, -1);
+        w.h.doc.commitTransaction();
+        return device;
+    };
+    RigMemberObject *truss = makeTruss(&w.h.doc, QStringLiteral("Square"), 10000, {0, 6000, 3000});
+    std::vector<LightingDevice *> devices;
+    for (int i = 0; i < 4; ++i)
+        devices.push_back(place({i * 2000.0, 0, 0}));
+    for (LightingDevice *device : devices)
+        ASSERT_NE(device, nullptr);
+    ASSERT_NE(truss, nullptr);
+    w.h.doc.openTransaction(QStringLiteral("Hang"));
+    devices[3]->attachParentLink().setLink(truss);
+    w.h.doc.commitTransaction();
+
+    auto view = w.show();
+    view->setRenderMode3D(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    const auto settled = [&] {
+        return test::waitUntil(
+            [&] {
+                ProviderHarness::processEvents();
+                return !view->rebuildScheduled();
+            },
+            10000);
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return view->meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0
+                && !view->rebuildScheduled();
+        },
+        10000));
+
+    const auto pickOf = [&](const UniqueId &id) {
+        for (const auto &p : view->meshPickBoxes())
+            if (p.id == id)
+                return p.center;
+        return glm::dvec3(0.0);
+    };
+    UniqueId hungPart;
+    for (const SceneObject *part : devices[3]->descendantSceneObjects())
+        if (auto *mesh = qobject_cast<const SceneObject3D *>(part); mesh && !mesh->meshAssetId().isEmpty())
+            hungPart = mesh->id();
+    ASSERT_FALSE(hungPart.isNull());
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps = {
+        {"leaf fixture moved",
+         [&] { Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(300, 400, 0), Ops::TransformSpace::World); }},
+        {"truss moved with a fixture hung on it",
+         [&] {
+             const glm::dvec3 before = pickOf(hungPart);
+             Ops::translate(&w.h.doc, {truss}, glm::dvec3(0, 1500, 500), Ops::TransformSpace::World);
+             ASSERT_TRUE(settled());
+             EXPECT_NE(pickOf(hungPart), before) << "the hung fixture moves with its truss";
+         }},
+        {"fixture added", [&] { devices.push_back(place({0, -3000, 0})); }},
+        {"fixture deleted", [&] { Ops::deleteObjects(&w.h.doc, {devices[0]->id()}); }},
+        {"undo", [&] { w.h.doc.undo(); }},
+        {"undo of the add and of the truss move", [&] { w.h.doc.undo(), w.h.doc.undo(); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const qint64 composed = view->composedMeshRows();
+        step.apply();
+        ASSERT_TRUE(settled());
+        const ModelState kept = ModelState::of(*view);
+        ASSERT_FALSE(kept.picks.empty());
+        EXPECT_LT(view->composedMeshRows() - composed, qint64(kept.picks.size()))
+            << "rows the change did not touch are kept";
+        view->debugDropBakeCache();
+        view->forceRebuildNow();
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(kept == ModelState::of(*view));
+    }
+    BalsamCache::instance().clear();
 }
 
 // A library's stored conversion of a model, its component given a script
