@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -52,14 +53,15 @@ inline RunResult tarnwick(const QStringList &args, const QMap<QString, QString> 
     return run;
 }
 
-// Runs that share nothing, a few at a time: what each one waits on (its
+// Runs that share nothing, `atOnce` at a time: what each one waits on (its
 // window's first frames, the queue it lets drain) overlaps. In the order given.
-inline std::vector<RunResult> tarnwickEach(const std::vector<QStringList> &runs, const QMap<QString, QString> &env = {})
+inline std::vector<RunResult> tarnwickEach(const std::vector<QStringList> &runs, const QMap<QString, QString> &env = {},
+                                           size_t atOnce = 3)
 {
     std::vector<RunResult> results(runs.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    for (int w = 0; w < 3; ++w)
+    for (size_t w = 0; w < std::min(atOnce, runs.size()); ++w)
         workers.emplace_back([&] {
             for (size_t i = next++; i < runs.size(); i = next++)
                 results[i] = tarnwick(runs[i], env);

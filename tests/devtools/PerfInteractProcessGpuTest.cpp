@@ -191,19 +191,18 @@ TEST_F(PerfInteract, AScenarioThatCannotBePreparedSaysWhyAndStillEndsWithZero)
         // The open failure holds 8 seconds, whatever the hold option says.
         {broken, "move-leaf", {QStringLiteral("--hold-seconds"), QStringLiteral("600")}, "open-failed"},
     };
-    // Each run sits out its hold with no input to send: they hold side by side.
-    std::vector<std::future<RunResult>> runs;
+    // Each run sits out its hold with no input to send: they all hold side by side.
+    std::vector<QStringList> args;
     for (const Case &c : cases)
-        runs.push_back(std::async(std::launch::async, [&c] {
-            return tarnwick(QStringList{QStringLiteral("--perf-interact"), QStringLiteral("--doc"), c.docPath,
-                                        QStringLiteral("--scenario"), QString::fromLatin1(c.scenario),
-                                        QStringLiteral("--hold-seconds"), QStringLiteral("5")}
-                            + c.extra);
-        }));
+        args.push_back(QStringList{QStringLiteral("--perf-interact"), QStringLiteral("--doc"), c.docPath,
+                                   QStringLiteral("--scenario"), QString::fromLatin1(c.scenario),
+                                   QStringLiteral("--hold-seconds"), QStringLiteral("5")}
+                       + c.extra);
+    const std::vector<RunResult> runs = tarnwickEach(args, {}, args.size());
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.reason);
-        const RunResult run = runs[i].get();
+        const RunResult &run = runs[i];
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
         const QStringList lines = statusLines(run.out);
         ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
