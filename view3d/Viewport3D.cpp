@@ -70,12 +70,6 @@ QByteArray bytesOf(const std::vector<uint32_t> &v)
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
 }
 
-ObjBound modelBoxBound(const std::array<float, 6> &box)
-{
-    return {QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
-            QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)};
-}
-
 void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
 {
     if (!geom)
@@ -203,13 +197,84 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
     chunk.fillsBlend.v.reserve(sizes[2]), chunk.fillsBlend.idx.reserve(sizes[3]);
     chunk.edges.v.reserve(sizes[4]), chunk.edges.idx.reserve(sizes[5]);
     chunk.edgeQuads.v.reserve(sizes[6]), chunk.edgeQuads.idx.reserve(sizes[7]);
-    for (const Viewport3DBakeEntry *e : list) {
+    chunk.offsets.resize(list.size() + 1);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Viewport3DBakeEntry *e = list[i];
+        chunk.offsets[i] = {chunk.fillsOpaque.v.size(), chunk.fillsOpaque.idx.size(), chunk.fillsBlend.v.size(),
+                            chunk.fillsBlend.idx.size(),  chunk.edges.v.size(),         chunk.edges.idx.size(),
+                            chunk.edgeQuads.v.size(),     chunk.edgeQuads.idx.size()};
         appendAccum(chunk.fillsOpaque, e->fillsOpaque);
         appendAccum(chunk.fillsBlend, e->fillsBlend);
         appendAccum(chunk.edges, e->edges);
         if (!e->edgeQuads.v.empty())
             appendAccum(chunk.edgeQuads, e->edgeQuads);
     }
+    chunk.offsets[list.size()] = {chunk.fillsOpaque.v.size(), chunk.fillsOpaque.idx.size(), chunk.fillsBlend.v.size(),
+                                  chunk.fillsBlend.idx.size(),  chunk.edges.v.size(),         chunk.edges.idx.size(),
+                                  chunk.edgeQuads.v.size(),     chunk.edgeQuads.idx.size()};
+}
+
+namespace {
+
+// An array's share of a merge: nothing of an entry without vertices.
+template<typename Acc>
+std::pair<size_t, size_t> mergedSize(const Acc &a)
+{
+    return a.v.empty() ? std::pair<size_t, size_t>(0, 0) : std::pair<size_t, size_t>(a.v.size(), a.idx.size());
+}
+
+template<typename Acc>
+void writeAt(Acc &dst, const Acc &src, size_t floats, size_t indices)
+{
+    if (src.v.empty())
+        return;
+    std::copy(src.v.begin(), src.v.end(), dst.v.begin() + qsizetype(floats));
+    const auto base = uint32_t(floats / Acc::kFloats);
+    for (size_t i = 0; i < src.idx.size(); ++i)
+        dst.idx[indices + i] = src.idx[i] + base;
+}
+
+} // namespace
+
+bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list,
+                                     const std::vector<size_t> &changed)
+{
+    Chunk &chunk = chunks[size_t(k)];
+    if (chunk.offsets.size() != list.size() + 1)
+        return false;
+    for (size_t slot : changed) {
+        if (slot >= list.size())
+            return false;
+        const Viewport3DBakeEntry *e = list[slot];
+        const std::array<size_t, 8> &at = chunk.offsets[slot], &next = chunk.offsets[slot + 1];
+        const std::pair<size_t, size_t> sizes[4] = {mergedSize(e->fillsOpaque), mergedSize(e->fillsBlend),
+                                                    mergedSize(e->edges), mergedSize(e->edgeQuads)};
+        for (int a = 0; a < 4; ++a)
+            if (sizes[a].first != next[2 * a] - at[2 * a] || sizes[a].second != next[2 * a + 1] - at[2 * a + 1])
+                return false;
+    }
+    for (size_t slot : changed) {
+        const Viewport3DBakeEntry *e = list[slot];
+        const std::array<size_t, 8> &at = chunk.offsets[slot];
+        writeAt(chunk.fillsOpaque, e->fillsOpaque, at[0], at[1]);
+        writeAt(chunk.fillsBlend, e->fillsBlend, at[2], at[3]);
+        writeAt(chunk.edges, e->edges, at[4], at[5]);
+        writeAt(chunk.edgeQuads, e->edgeQuads, at[6], at[7]);
+    }
+    // The union of every entry's bounds, as the merge grows it.
+    chunk.fillsOpaque.bounds = chunk.fillsBlend.bounds = chunk.edges.bounds = {};
+    chunk.edgeQuads.bounds = {};
+    for (const Viewport3DBakeEntry *e : list) {
+        if (!e->fillsOpaque.v.empty())
+            chunk.fillsOpaque.bounds.grow(e->fillsOpaque.bounds);
+        if (!e->fillsBlend.v.empty())
+            chunk.fillsBlend.bounds.grow(e->fillsBlend.bounds);
+        if (!e->edges.v.empty())
+            chunk.edges.bounds.grow(e->edges.bounds);
+        if (!e->edgeQuads.v.empty())
+            chunk.edgeQuads.bounds.grow(e->edgeQuads.bounds);
+    }
+    return true;
 }
 
 namespace {
@@ -258,16 +323,18 @@ Viewport3D::Viewport3D(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
-    connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuildNow);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuild);
     // Each tick paints texts for a while and yields to the event loop; once
     // none wait, one debounced rebuild shows them all.
     m_textDrainTimer.setSingleShot(true);
     m_textDrainTimer.setInterval(0);
     connect(&m_textDrainTimer, &QTimer::timeout, this, [this] {
-        if (buildPendingTextRecords(150))
+        if (buildPendingTextRecords(150)) {
             m_textDrainTimer.start();
-        else
+        } else {
+            m_editsOnly = false;
             m_rebuildTimer.start();
+        }
     });
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
@@ -357,7 +424,15 @@ void Viewport3D::setDocument(Document *document)
     if (document) {
         m_documentConnections << connect(document, &Document::objectAdded, this, &Viewport3D::scheduleStructuralRebuild)
                               << connect(document, &Document::objectRemoved, this, &Viewport3D::scheduleStructuralRebuild)
-                              << connect(document, &Document::transactionCommitted, this, &Viewport3D::scheduleRebuild)
+                              << connect(document, &Document::transactionCommitted, this,
+                                         &Viewport3D::scheduleEditRebuild)
+                              << connect(document, &Document::objectChangeAnnounced, this,
+                                         [this](DocumentObject *object) {
+                                             if (m_announced.size() >= kMaxEditedOnly)
+                                                 m_announceOverflow = true;
+                                             else
+                                                 m_announced.insert(object->id());
+                                         })
                               << connect(document, &Document::undone, this, &Viewport3D::scheduleRebuild)
                               << connect(document, &Document::redone, this, &Viewport3D::scheduleRebuild)
                               << connect(document, &QObject::destroyed, this, [this] {
@@ -412,7 +487,7 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
     m_bakeCache->invalidateChunks();
     if (object) {
         if (object->metaObject()->indexOfSignal("contentChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(contentChanged()), this, SLOT(scheduleRebuild()));
+            m_sourceConnections << connect(object, SIGNAL(contentChanged()), this, SLOT(scheduleEditRebuild()));
         if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
             m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
                                            SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
@@ -937,8 +1012,10 @@ void Viewport3D::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ensureScene();
-    if (m_rebuildPending)
+    if (m_rebuildPending) {
+        m_editsOnly = false;
         m_rebuildTimer.start();
+    }
 }
 
 void Viewport3D::resizeEvent(QResizeEvent *event)
@@ -947,6 +1024,17 @@ void Viewport3D::resizeEvent(QResizeEvent *event)
 }
 
 void Viewport3D::scheduleRebuild()
+{
+    m_editsOnly = false;
+    queueRebuild();
+}
+
+void Viewport3D::scheduleEditRebuild()
+{
+    queueRebuild();
+}
+
+void Viewport3D::queueRebuild()
 {
     if (!isVisible()) {
         m_rebuildPending = true;
@@ -964,13 +1052,13 @@ void Viewport3D::scheduleRebuild()
     // that follow closely still gather behind the debounce.
     if (nextChangeShowsAtOnce()) {
         m_rebuildPending = true;
-        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuild, Qt::QueuedConnection);
         return;
     }
     if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
         if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
             m_rebuildThrottle.restart();
-            rebuildNow();
+            rebuild();
         }
     }
     m_rebuildTimer.start();
@@ -978,6 +1066,7 @@ void Viewport3D::scheduleRebuild()
 
 void Viewport3D::scheduleStructuralRebuild()
 {
+    m_editsOnly = false;
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -1092,6 +1181,42 @@ void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *,
     }
 }
 
+double Viewport3D::standaloneOpacity(const SceneObject3D *mesh) const
+{
+    if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
+        return 0.0;
+    if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
+        return 0.0;
+    const double opacity = composedCategoryOpacity(mesh);
+    if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
+        return 0.0;
+    return opacity;
+}
+
+Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
+{
+    const double opacity = standaloneOpacity(mesh);
+    if (!(opacity > 0))
+        return nullptr;
+    const ProjectionAppearance look = modelLook(mesh);
+    const QColor &fill = look.fillColor, &stroke = look.strokeColor;
+    const double width = look.strokeWidthPx;
+    Viewport3DMeshKey key;
+    key.world = mesh->worldMatrix();
+    key.contentHash = mesh->meshContentHash();
+    key.vertexCount = mesh->meshVertices().size();
+    key.opacity = opacity;
+    key.fill = fill.rgba();
+    key.stroke = stroke.rgba();
+    key.lineWidth = float(width);
+    key.renderMode = m_renderMode;
+    Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
+    refreshMeshItem(item, key, nullptr, [&](Viewport3DBakeEntry &entry) {
+        bakeSceneMesh3D(mesh, fill, stroke, width, opacity, entry, 0.0);
+    });
+    return &item;
+}
+
 void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                                       std::vector<Viewport3DBakeEntry *> &all)
@@ -1099,32 +1224,16 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     if (!m_document)
         return;
     auto &items = m_bakeCache->meshItems;
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    base.standalone.clear();
+    base.lineArt.clear();
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
         auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
-        if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
-            continue;
-        if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
-            continue;
-        const double opacity = composedCategoryOpacity(mesh);
-        if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
-            continue;
-        const ProjectionAppearance look = modelLook(mesh);
-        const QColor &fill = look.fillColor, &stroke = look.strokeColor;
-        const double width = look.strokeWidthPx;
-        Viewport3DMeshKey key;
-        key.world = mesh->worldMatrix();
-        key.contentHash = mesh->meshContentHash();
-        key.vertexCount = mesh->meshVertices().size();
-        key.opacity = opacity;
-        key.fill = fill.rgba();
-        key.stroke = stroke.rgba();
-        key.lineWidth = float(width);
-        key.renderMode = m_renderMode;
-        keepMeshItem(
-            items[mesh->id()], key, nullptr, mesh->id(),
-            [&](Viewport3DBakeEntry &entry) { bakeSceneMesh3D(mesh, fill, stroke, width, opacity, entry, 0.0); }, sigs,
-            lists, all);
+        if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
+            base.standalone.insert(mesh->id());
+            listMeshItem(*item, mesh->id(), sigs, lists, all);
+        }
     }
     if (m_rebuildDiag)
         m_rebuildDiag->mark("standalone");
@@ -1147,6 +1256,78 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         m_rebuildDiag->mark("hlrMesh");
 }
 
+Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source)
+{
+    const QString &assetId = source.assetId, &partKey = source.partKey;
+    const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
+    if (!soup) {
+        const QString warned = assetId + partKey + QStringLiteral("|soup");
+        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
+            m_warnedModelKeys.insert(warned);
+            qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
+                                 << "' \u2014 object " << object->id().toString()
+                                 << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
+                                    "render shaded).";
+        }
+        return nullptr;
+    }
+    const ProjectionAppearance look = modelLook(object);
+    const QColor &fill = look.fillColor, &stroke = look.strokeColor;
+    const double width = look.strokeWidthPx;
+    const double opacity = composedCategoryOpacity(object);
+    Viewport3DMeshKey key;
+    key.world = object->worldMatrix();
+    key.vertexCount = soup->size();
+    key.opacity = opacity;
+    key.fill = fill.rgba();
+    key.stroke = stroke.rgba();
+    key.lineWidth = float(width);
+    key.renderMode = m_renderMode;
+    Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
+    if (!item.entry.empty() && onlyMoved(item.key, key)) {
+        moveBakedEntry(item.entry, item.key.world, key.world);
+        item.entry.generation = m_bakeCache->nextGeneration();
+        item.key.world = key.world;
+        ++m_hlPatches;
+    }
+    refreshMeshItem(item, key, soup.get(), [&](Viewport3DBakeEntry &entry) {
+        // In document space, its triangles facing out.
+        const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
+        Viewport3DHlEdgeSource shared;
+        double scale = 1.0, handedness = 1.0;
+        if (uniformRigidLinear(key.world, scale, handedness)) {
+            // The cache keeps a soup at one address while it lives.
+            item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16), 60.0, 0.0);
+            shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
+                return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(1.0)),
+                                       hlLineArtOptions(60.0, -1.0));
+            });
+            shared.world = key.world * glm::translate(glm::dmat4(1.0), -source.pivot);
+            shared.diagonalScale = scale;
+            shared.normalScale = handedness;
+            if (!shared.art)
+                item.hlArtKey.clear();
+        }
+        bakeHiddenLineMesh(placed, 60.0, fill, stroke, width, opacity, entry, true, -1.0,
+                           shared.art ? &shared : nullptr, true);
+        item.soupRef = soup;
+        if (m_rebuildDiag)
+            ++m_rebuildDiag->hiddenLineBakes;
+        ++m_hlBakes;
+        const QString warned = assetId + partKey + QStringLiteral("|bake");
+        if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
+            m_warnedModelKeys.insert(warned);
+            qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << soup->size() / 3
+                                 << " triangles for asset " << assetId << " part '" << partKey
+                                 << "' \u2014 check face winding.";
+        }
+    });
+    if (!item.hlArtKey.isEmpty())
+        if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
+            art->second->used = true;
+    return &item;
+}
+
 void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                                       std::vector<Viewport3DBakeEntry *> &all)
@@ -1155,89 +1336,17 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     // model shows as the line art of its triangles.
     if (!m_assetStore)
         return;
-    auto &items = m_bakeCache->meshItems;
+    QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
     for (const auto &shown : shownModelsOfRebuild()) {
-        SceneObject *object = shown.first;
-        const v3d_detail::ModelSource &source = shown.second;
-        auto *mesh = qobject_cast<SceneObject3D *>(object);
-        const QString &assetId = source.assetId, &partKey = source.partKey;
-        const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
-        if (!soup) {
-            const QString warned = assetId + partKey + QStringLiteral("|soup");
-            if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
-                m_warnedModelKeys.insert(warned);
-                qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
-                                     << "' \u2014 object " << object->id().toString()
-                                     << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
-                                        "render shaded).";
-            }
-            continue;
+        if (Viewport3DMeshItem *item = bakeHiddenLineModel(shown.first, shown.second)) {
+            lineArt.insert(shown.first->id());
+            listMeshItem(*item, shown.first->id(), sigs, lists, all);
         }
-        const ProjectionAppearance look = modelLook(object);
-        const QColor &fill = look.fillColor, &stroke = look.strokeColor;
-        const double width = look.strokeWidthPx;
-        const double opacity = composedCategoryOpacity(object);
-        Viewport3DMeshKey key;
-        key.world = object->worldMatrix();
-        key.vertexCount = soup->size();
-        key.opacity = opacity;
-        key.fill = fill.rgba();
-        key.stroke = stroke.rgba();
-        key.lineWidth = float(width);
-        key.renderMode = m_renderMode;
-        Viewport3DMeshItem &item = items[object->id()];
-        if (!item.entry.empty() && onlyMoved(item.key, key)) {
-            moveBakedEntry(item.entry, item.key.world, key.world);
-            item.entry.generation = m_bakeCache->nextGeneration();
-            item.key.world = key.world;
-            ++m_hlPatches;
-        }
-        keepMeshItem(
-            item, key, soup.get(), object->id(),
-            [&](Viewport3DBakeEntry &entry) {
-                // In document space, its triangles facing out.
-                const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
-                Viewport3DHlEdgeSource shared;
-                double scale = 1.0, handedness = 1.0;
-                if (uniformRigidLinear(key.world, scale, handedness)) {
-                    // The cache keeps a soup at one address while it lives.
-                    item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16), 60.0, 0.0);
-                    shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
-                        return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(1.0)),
-                                               hlLineArtOptions(60.0, -1.0));
-                    });
-                    shared.world = key.world * glm::translate(glm::dmat4(1.0), -source.pivot);
-                    shared.diagonalScale = scale;
-                    shared.normalScale = handedness;
-                    if (!shared.art)
-                        item.hlArtKey.clear();
-                }
-                bakeHiddenLineMesh(placed, 60.0, fill, stroke, width, opacity, entry, true, -1.0,
-                                   shared.art ? &shared : nullptr, true);
-                item.soupRef = soup;
-                if (m_rebuildDiag)
-                    ++m_rebuildDiag->hiddenLineBakes;
-                ++m_hlBakes;
-                const QString warned = assetId + partKey + QStringLiteral("|bake");
-                if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
-                    m_warnedModelKeys.insert(warned);
-                    qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << soup->size() / 3
-                                         << " triangles for asset " << assetId << " part '" << partKey
-                                         << "' \u2014 check face winding.";
-                }
-            },
-            sigs, lists, all);
-        if (!item.hlArtKey.isEmpty())
-            if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
-                art->second->used = true;
     }
 }
 
-void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
-                              const UniqueId &id, const std::function<void(Viewport3DBakeEntry &)> &bake,
-                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all)
+void Viewport3D::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
+                                 const std::function<void(Viewport3DBakeEntry &)> &bake)
 {
     if (item.entry.empty() || !(item.key == key) || item.soup != soup) {
         const quint32 generation = item.entry.generation;
@@ -1253,13 +1362,32 @@ void Viewport3D::keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey 
         ++m_lastBakedEntries;
     }
     item.entry.seen = true;
+}
+
+void Viewport3D::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
+                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                              std::vector<Viewport3DBakeEntry *> &all)
+{
     const int k = Viewport3DBakeCache::chunkOf(id);
     sigs[size_t(k)].emplace_back(id, item.entry.generation);
     lists[size_t(k)].push_back(&item.entry);
     all.push_back(&item.entry);
 }
 
+void Viewport3D::markRebuildStep(const char *name)
+{
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark(name);
+}
+
 void Viewport3D::rebuildNow()
+{
+    m_editsOnly = false;
+    rebuild();
+}
+
+void Viewport3D::rebuild()
 {
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
@@ -1291,6 +1419,11 @@ void Viewport3D::rebuildNow()
     const auto done = qScopeGuard([&] {
         m_meshRowMemo->shownValid = false;
         m_meshRowMemo->shown.clear();
+        // What was announced is in the scene now; the next edit alone may be
+        // redone in place.
+        m_announced.clear();
+        m_announceOverflow = false;
+        m_editsOnly = true;
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         m_sinceRebuild.start();
@@ -1302,8 +1435,11 @@ void Viewport3D::rebuildNow()
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
     // Face gestures: a live push/pull re-bakes only what it touched.
-    if (!forcePush && rebuildChangedOnly())
+    if (!forcePush && rebuildChangedOnly()) {
+        // Its model rows and items were not redone.
+        m_meshRowMemo->base.valid = false;
         return;
+    }
     if (forcePush) {
         // The lost scene graph took every uploaded buffer with it.
         rebuildGrid();
@@ -1321,6 +1457,13 @@ void Viewport3D::rebuildNow()
     if (buildPendingTextRecords(30))
         m_textDrainTimer.start();
     mark("textDrain");
+    if (!forcePush && rebuildEditedOnly()) {
+        mark("edited");
+        return;
+    }
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    base.valid = false;
+    base.linksValid = false;
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
@@ -1363,8 +1506,17 @@ void Viewport3D::rebuildNow()
         m_bakeOriginValid = true;
         m_bakeCache->dropAll();
     }
-    if (renderer->bake3dAllDirty)
+    if (renderer->bake3dAllDirty) {
         entries.clear();
+    } else if (!m_announceOverflow && !m_announced.isEmpty()) {
+        // A record's 3D shape also follows its object's height and what it
+        // is placed in: the records of edited objects, and of the objects
+        // placed in them, are baked again even where the plan kept them.
+        std::vector<SceneObject *> edited;
+        QSet<UniqueId> editedIds;
+        if (editedObjects(edited, editedIds, false))
+            addRecordsOf(editedIds, renderer->bake3dDirtyIds);
+    }
     // A changed record that baked to nothing and bakes to nothing again
     // keeps its generation, and so its chunk stays as it was.
     std::unordered_map<UniqueId, quint32, Viewport3DBakeCache::IdHash> emptyBefore;
@@ -1436,6 +1588,7 @@ void Viewport3D::rebuildNow()
         if (entry.hasTexQuad)
             textQuads.append(entry.texQuad);
     }
+    base.recordBounds = bounds.size();
     if (all.size() == entries.size()) {
         // Every entry was seen: nothing to erase, and the walk's own list
         // reaches the flags faster than the table's node chain.
@@ -1507,6 +1660,10 @@ void Viewport3D::rebuildNow()
     // The ghosts are baked about the origin, which this rebuild may move.
     updateGhostPreviews();
     mark("ghost");
+    base.renderMode = m_renderMode;
+    base.categoryFade = m_categoryFadeActive;
+    base.filters = categoryFilterKey();
+    base.valid = true;
 }
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)

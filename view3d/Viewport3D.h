@@ -49,6 +49,7 @@ class AssetInstanceTable;
 class MeshModelList;
 struct MeshModelListRow;
 struct MeshRowMemo;
+struct MeshRowMade;
 struct GlbMeshData;
 struct ModelAabb;
 class Canvas2DView;
@@ -459,10 +460,33 @@ public:
     bool rebuildChangedOnly();
     int changedOnlyRebuilds() const { return m_changedOnlyRebuilds; }
     int m_changedOnlyRebuilds = 0;
+    // After an edit of a few objects: redoes in place only the shares of
+    // the last full rebuild that those objects, and the objects placed in
+    // them, make; false when the full rebuild is needed.
+    bool rebuildEditedOnly();
+    int editedOnlyRebuilds() const { return m_editedOnlyRebuilds; }
+    int m_editedOnlyRebuilds = 0;
+    std::array<quintptr, 7> categoryFilterKey() const;
+    // The objects announced since the last rebuild and every object placed
+    // in or grouped under one; `strict` gives up (false) on an announced
+    // object that is gone or on more than kMaxEditedOnly objects.
+    bool editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict);
+    // Adds the ids of the records the objects draw.
+    void addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const;
+    // Objects the document announced as changed since the last rebuild, and
+    // whether every request since then came from edits and the plan's
+    // answer to them; past this many the full rebuild is as quick.
+    static constexpr qsizetype kMaxEditedOnly = 256;
+    QSet<UniqueId> m_announced;
+    bool m_announceOverflow = false;
+    bool m_editsOnly = false;
     // A digest of each merged chunk's arrays, to compare two rebuilds.
     QStringList debugChunkDigests() const;
     // Forgets every baked entry and chunk: the next rebuild bakes all anew.
     void debugDropBakeCache();
+    // Forgets the merged chunks alone: the next rebuild merges every chunk
+    // again from the entries it keeps.
+    void debugDropMergedChunks();
     // A pair the push/pull made joins the canvas as one group.
     std::function<void(const QList<SceneGroup *> &)> m_faceAdoptGroups;
     template<typename View>
@@ -1069,6 +1093,8 @@ private:
 
 public Q_SLOTS:
     void scheduleRebuild();
+    // A rebuild for an edit of the document, or for the plan's answer to one.
+    void scheduleEditRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
     void forceRebuildNow();
@@ -1126,6 +1152,8 @@ private:
     bool matchesCancelEvent(const QEvent *event) const;
     InputMap m_inputMap;
     bool ensureScene();
+    void queueRebuild();
+    void rebuild();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
@@ -1137,11 +1165,18 @@ private:
     void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
-    // Bakes the item anew when its key changed, then lists it in its chunk.
-    // `soup` is the identity of the model triangles baked (null for a mesh
-    // of the document's own).
-    void keepMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup, const UniqueId &id,
-                      const std::function<void(Viewport3DBakeEntry &)> &bake,
+    // One mesh of the document's own, or one model's hidden-line art, baked
+    // into its item when its key changed; null when it is not drawn.
+    Viewport3DMeshItem *bakeStandaloneMesh(SceneObject3D *mesh);
+    // The opacity a mesh of the document's own is baked at; 0 when it is not.
+    double standaloneOpacity(const SceneObject3D *mesh) const;
+    Viewport3DMeshItem *bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source);
+    // Bakes the item anew when its key changed. `soup` is the identity of
+    // the model triangles baked (null for a mesh of the document's own).
+    void refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
+                         const std::function<void(Viewport3DBakeEntry &)> &bake);
+    // Lists the item in its chunk.
+    void listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
                       std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                       std::vector<Viewport3DBakeEntry *> &all);
@@ -1159,6 +1194,12 @@ private:
     // The same, walked once for a whole rebuild.
     const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &shownModelsOfRebuild();
     void appendProceduralPickBoxes();
+    // A generated mesh's pick box; false when the mesh is not picked.
+    bool proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const;
+    // An object's model row, kept from the last rebuild when its inputs read
+    // the same; `readyUrls` holds the converted files already asked for.
+    void makeMeshRow(SceneObject *object, const v3d_detail::ModelSource &source, QHash<QString, QString> &readyUrls,
+                     MeshRowMade &out);
     ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
@@ -1383,6 +1424,8 @@ private:
     bool m_sceneGraphInvalidated = false;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
     class RebuildDiag;
+    // Notes the time a step of a rebuild took, when the rebuild is traced.
+    void markRebuildStep(const char *name);
     RebuildDiag *m_rebuildDiag = nullptr;
     // Paints the texts still waiting for their picture, a slice at a time.
     QTimer m_textDrainTimer;

@@ -141,6 +141,9 @@ struct Viewport3DBakeCache
         v3d_detail::Accum fillsBlend;
         v3d_detail::Accum edges;
         v3d_detail::EdgeQuadAccum edgeQuads;
+        // Where each listed entry's arrays begin in the merged ones (floats
+        // and indices of the four arrays), and one past the last.
+        std::vector<std::array<size_t, 8>> offsets;
         void clear() { *this = Chunk(); }
         // Empties the chunk but keeps its room for the next merge.
         void empty()
@@ -229,6 +232,10 @@ struct Viewport3DBakeCache
     }
     // Merges the entries into chunk k in order.
     void mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list);
+    // Writes the entries at `changed` slots of the list last merged into chunk k
+    // over their old arrays, as a merge would place them; false (nothing
+    // written) when one of them changed its size.
+    bool patchChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list, const std::vector<size_t> &changed);
 };
 
 } // namespace VRO

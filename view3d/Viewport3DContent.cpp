@@ -357,6 +357,8 @@ void Viewport3D::rebuildRigBraceInstances()
         return;
     }
     std::vector<InstancePose> poses;
+    QSet<UniqueId> &equipmentIds = m_meshRowMemo->base.braceEquipment;
+    equipmentIds.clear();
     ClassKinds<1> members({&RigMemberObject::staticMetaObject});
     for (const auto &owned : m_document->objects()) {
         auto *member = members.of(owned.get()) ? ClassKinds<1>::as<RigMemberObject>(owned.get()) : nullptr;
@@ -367,6 +369,7 @@ void Viewport3D::rebuildRigBraceInstances()
             continue;
         QColor colour(150, 150, 150, 255);
         if (EquipmentObject *equipment = member->equipment()) {
+            equipmentIds.insert(equipment->id());
             if (const Renderable2D *rec = m_sourceRenderer->renderable(equipment->id(), false)) {
                 const double e = rec->alpha();
                 if (!rec->visible || !(e > 0))
@@ -589,6 +592,156 @@ qint64 Viewport3D::composedMeshRows() const
     return m_meshRowMemo->composed;
 }
 
+void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource &source,
+                             QHash<QString, QString> &readyUrls, MeshRowMade &out)
+{
+    out = MeshRowMade();
+    MeshRowMemo &memo = *m_meshRowMemo;
+    BalsamCache &cache = BalsamCache::instance();
+    auto *mesh = qobject_cast<SceneObject3D *>(object);
+    const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
+
+    QString url = readyUrls.value(assetId);
+    if (url.isEmpty()) {
+        url = ensureBalsamModel(assetId, format);
+        if (!url.isEmpty())
+            readyUrls.insert(assetId, url);
+    }
+    // A row whose object sits where it sat, showing the same file, is
+    // the row it was: its bounds came from that file alone.
+    const bool placedInParent = object->placementParent() != nullptr;
+    const glm::dmat4 world = placedInParent ? object->worldMatrix() : glm::dmat4(1.0);
+    const Transform3D local = placedInParent ? Transform3D() : object->localTransform();
+    const glm::dvec3 pivot = mesh ? mesh->pivotOffset() : glm::dvec3(0.0);
+    out.mesh = mesh != nullptr;
+    if (!url.isEmpty()) {
+        const auto at = memo.rows.find(object->id());
+        if (at != memo.rows.end()) {
+            MeshRowMemo::Entry &e = *at;
+            const bool samePlace = e.placedInParent == placedInParent
+                && (placedInParent ? e.world == world
+                                   : e.local.location == local.location && e.local.rotation == local.rotation
+                           && e.local.scale == local.scale);
+            if (samePlace && e.pivot == pivot && e.mesh == (mesh != nullptr) && e.origin == bakeOrigin
+                && e.assetUrl == url && e.assetId == assetId && e.format == format && e.partKey == partKey) {
+                e.seen = true;
+                // Only rows boxed by their own files are kept.
+                out.made = true;
+                out.row = e.row;
+                out.fileBoxed = true;
+                out.hasBox = true;
+                out.box = e.bakedBox;
+                out.hasPick = e.hasPick;
+                out.pickMin = e.pickMin, out.pickMax = e.pickMax, out.pickCenter = e.pickCenter;
+                return;
+            }
+        }
+    }
+    const QString assetUrl = url;
+    const QString objectId = object->id().toString();
+    if (url.isEmpty()) {
+        if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
+            m_warnedModelKeys.insert(assetId);
+            qWarning().nospace() << "[3d] no converted model for asset " << assetId << " (ext " << format
+                                 << ") \u2014 object " << objectId
+                                 << " will be INVISIBLE and UNPICKABLE in 2D and 3D. The conversion failed or "
+                                    "the asset blob is missing.";
+        }
+        return;
+    }
+    if (!partKey.isEmpty()) {
+        const QString partText = assetId + QChar(0x1f) + partKey;
+        auto it = m_partMeshUrls.constFind(partText);
+        if (it == m_partMeshUrls.constEnd()) {
+            // Only a mesh file of the model's meshes folder is a part:
+            // the folder also holds the source bytes and QML.
+            const QString path = cache.partMeshPath(assetId, partKey);
+            it = m_partMeshUrls.insert(partText, path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString());
+            if (path.isEmpty() && !m_warnedModelKeys.contains(assetId + partKey)) {
+                m_warnedModelKeys.insert(assetId + partKey);
+                qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
+                                     << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
+            }
+        }
+        if (it->isEmpty())
+            return;
+        url = *it;
+    }
+
+    Transform3D xf = placedInParent ? Transform3D::fromMatrix(world) : local;
+    if (mesh && pivot != glm::dvec3(0.0)) {
+        const glm::dmat4 w = placedInParent ? world : object->worldMatrix();
+        xf.location -= glm::dvec3(w * glm::dvec4(pivot, 1.0) - w * glm::dvec4(0, 0, 0, 1));
+    }
+    MeshModelList::Row &row = out.row;
+    out.made = true;
+    row.url = url;
+    row.position = QVector3D(float(xf.location.x - bakeOrigin.x()), float(xf.location.z),
+                             float(xf.location.y - bakeOrigin.y()));
+    row.rotation = bakedRotationQuat(xf.rotation);
+    row.scale = QVector3D(float(xf.scale.x * kModelScale), float(xf.scale.z * kModelScale),
+                          float(xf.scale.y * kModelScale));
+    row.objectId = objectId;
+
+    // A part shows only its own mesh: its box is its mesh file's (or
+    // what the scene measured for it), never the whole model's.
+    ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
+    const bool boxReported = !box.valid;
+    if (box.valid) {
+        out.fileBoxed = true;
+    } else {
+        const auto rep = m_reportedModelBounds.constFind(objectId);
+        if (rep != m_reportedModelBounds.constEnd() && rep->first != rep->second) {
+            box.valid = true;
+            box.min = {rep->first.x(), rep->first.y(), rep->first.z()};
+            box.max = {rep->second.x(), rep->second.y(), rep->second.z()};
+        }
+    }
+    if (box.valid) {
+        QVector3D lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (int i = 0; i < 8; ++i) {
+            const QVector3D corner(i & 1 ? box.max[0] : box.min[0], i & 2 ? box.max[1] : box.min[1],
+                                   i & 4 ? box.max[2] : box.min[2]);
+            const QVector3D p = row.rotation.rotatedVector(corner * row.scale) + row.position;
+            for (int a = 0; a < 3; ++a)
+                lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        }
+        out.hasBox = true;
+        out.box = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
+        if (mesh) {
+            const glm::dvec3 centreLocal = (toDvec(box.min) + toDvec(box.max)) * 0.5;
+            const QVector3D c = row.rotation.rotatedVector(
+                                    QVector3D(float(centreLocal.x), float(centreLocal.y), float(centreLocal.z))
+                                    * row.scale)
+                + row.position;
+            out.hasPick = true;
+            out.pickMin = docFromBakedPoint(lo);
+            out.pickMax = docFromBakedPoint(hi);
+            out.pickCenter = docFromBakedPoint(c);
+        }
+    }
+    ++memo.composed;
+    // Only a row with bounds from its own file is kept: bounds the scene
+    // reports arrive later and may differ.
+    if (box.valid && !boxReported) {
+        MeshRowMemo::Entry &e = memo.rows[object->id()];
+        e.placedInParent = placedInParent;
+        e.local = local;
+        e.world = world;
+        e.pivot = pivot;
+        e.mesh = mesh != nullptr;
+        e.assetId = assetId, e.format = format, e.partKey = partKey, e.assetUrl = assetUrl;
+        e.origin = bakeOrigin;
+        e.row = row;
+        e.bakedBox = out.box;
+        e.hasPick = out.hasPick;
+        e.pickMin = out.pickMin, e.pickMax = out.pickMax, e.pickCenter = out.pickCenter;
+        e.seen = true;
+    } else {
+        memo.rows.remove(object->id());
+    }
+}
+
 void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
@@ -599,6 +752,10 @@ void Viewport3D::rebuildMeshModels()
     m_meshModelObjectIds.clear();
     m_fileBoxedObjectIds.clear();
     MeshRowMemo &memo = *m_meshRowMemo;
+    MeshRowMemo::Base &base = memo.base;
+    base.rows.clear();
+    base.rowAt.clear(), base.boxAt.clear(), base.pickAt.clear(), base.procPickAt.clear();
+    base.shownModels.clear();
     if (!m_document) {
         memo.rows.clear();
         std::vector<MeshModelList::Row> none;
@@ -610,165 +767,36 @@ void Viewport3D::rebuildMeshModels()
         return;
     }
     BalsamCache &cache = BalsamCache::instance();
-    std::vector<MeshModelList::Row> rows;
+    std::vector<MeshModelList::Row> &rows = base.rows;
     // Many objects show one model: ask the cache (which looks at the files)
     // once per model and rebuild.
     QHash<QString, QString> readyUrls;
     const auto &shownModels = shownModelsOfRebuild();
     const qint64 walkMs = took.elapsed();
     rows.reserve(shownModels.size());
+    base.shownModels.reserve(qsizetype(shownModels.size()));
+    MeshRowMade made;
     for (const auto &shown : shownModels) {
         SceneObject *object = shown.first;
-        auto *mesh = qobject_cast<SceneObject3D *>(object);
-        const QString &assetId = shown.second.assetId, &format = shown.second.format, &partKey = shown.second.partKey;
-
-        QString url = readyUrls.value(assetId);
-        if (url.isEmpty()) {
-            url = ensureBalsamModel(assetId, format);
-            if (!url.isEmpty())
-                readyUrls.insert(assetId, url);
-        }
-        // A row whose object sits where it sat, showing the same file, is
-        // the row it was: its bounds came from that file alone.
-        const bool placedInParent = object->placementParent() != nullptr;
-        const glm::dmat4 world = placedInParent ? object->worldMatrix() : glm::dmat4(1.0);
-        const Transform3D local = placedInParent ? Transform3D() : object->localTransform();
-        const glm::dvec3 pivot = mesh ? mesh->pivotOffset() : glm::dvec3(0.0);
-        MeshRowMemo::Entry *kept = nullptr;
-        if (!url.isEmpty()) {
-            const auto at = memo.rows.find(object->id());
-            if (at != memo.rows.end()) {
-                const MeshRowMemo::Entry &e = *at;
-                const bool samePlace = e.placedInParent == placedInParent
-                    && (placedInParent ? e.world == world
-                                       : e.local.location == local.location && e.local.rotation == local.rotation
-                               && e.local.scale == local.scale);
-                if (samePlace && e.pivot == pivot && e.mesh == (mesh != nullptr) && e.origin == bakeOrigin
-                    && e.assetUrl == url && e.assetId == assetId && e.format == format && e.partKey == partKey)
-                    kept = &*at;
-            }
-        }
-        if (kept) {
-            kept->seen = true;
-            // Only rows boxed by their own files are kept.
-            m_fileBoxedObjectIds.insert(kept->row.objectId);
-            if (mesh)
-                m_meshModelObjectIds.insert(object->id());
-            m_modelBakedBoxes.push_back(kept->bakedBox);
-            if (kept->hasPick)
-                m_meshPickBoxes.push_back({object->id(), kept->pickMin, kept->pickMax, kept->pickCenter});
-            rows.push_back(kept->row);
+        const UniqueId &id = object->id();
+        base.shownModels.insert(id, shown.second);
+        makeMeshRow(object, shown.second, readyUrls, made);
+        if (!made.made)
             continue;
+        if (made.mesh)
+            m_meshModelObjectIds.insert(id);
+        if (made.fileBoxed)
+            m_fileBoxedObjectIds.insert(made.row.objectId);
+        if (made.hasBox) {
+            base.boxAt.insert(id, int(m_modelBakedBoxes.size()));
+            m_modelBakedBoxes.push_back(made.box);
         }
-        const QString assetUrl = url;
-        const QString objectId = object->id().toString();
-        if (url.isEmpty()) {
-            if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
-                m_warnedModelKeys.insert(assetId);
-                qWarning().nospace() << "[3d] no converted model for asset " << assetId << " (ext " << format
-                                     << ") \u2014 object " << objectId
-                                     << " will be INVISIBLE and UNPICKABLE in 2D and 3D. The conversion failed or "
-                                        "the asset blob is missing.";
-            }
-            continue;
+        if (made.hasPick) {
+            base.pickAt.insert(id, int(m_meshPickBoxes.size()));
+            m_meshPickBoxes.push_back({id, made.pickMin, made.pickMax, made.pickCenter});
         }
-        if (!partKey.isEmpty()) {
-            const QString partText = assetId + QChar(0x1f) + partKey;
-            auto it = m_partMeshUrls.constFind(partText);
-            if (it == m_partMeshUrls.constEnd()) {
-                // Only a mesh file of the model's meshes folder is a part:
-                // the folder also holds the source bytes and QML.
-                const QString path = cache.partMeshPath(assetId, partKey);
-                it = m_partMeshUrls.insert(partText, path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString());
-                if (path.isEmpty() && !m_warnedModelKeys.contains(assetId + partKey)) {
-                    m_warnedModelKeys.insert(assetId + partKey);
-                    qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
-                                         << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
-                }
-            }
-            if (it->isEmpty())
-                continue;
-            url = *it;
-        }
-
-        Transform3D xf = placedInParent ? Transform3D::fromMatrix(world) : local;
-        if (mesh && pivot != glm::dvec3(0.0)) {
-            const glm::dmat4 w = placedInParent ? world : object->worldMatrix();
-            xf.location -= glm::dvec3(w * glm::dvec4(pivot, 1.0) - w * glm::dvec4(0, 0, 0, 1));
-        }
-        MeshModelList::Row row;
-        row.url = url;
-        row.position = QVector3D(float(xf.location.x - bakeOrigin.x()), float(xf.location.z),
-                                 float(xf.location.y - bakeOrigin.y()));
-        row.rotation = bakedRotationQuat(xf.rotation);
-        row.scale = QVector3D(float(xf.scale.x * kModelScale), float(xf.scale.z * kModelScale),
-                              float(xf.scale.y * kModelScale));
-        row.objectId = objectId;
-        if (mesh)
-            m_meshModelObjectIds.insert(object->id());
-
-        // A part shows only its own mesh: its box is its mesh file's (or
-        // what the scene measured for it), never the whole model's.
-        ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
-        const bool boxReported = !box.valid;
-        if (box.valid) {
-            m_fileBoxedObjectIds.insert(objectId);
-        } else {
-            const auto rep = m_reportedModelBounds.constFind(objectId);
-            if (rep != m_reportedModelBounds.constEnd() && rep->first != rep->second) {
-                box.valid = true;
-                box.min = {rep->first.x(), rep->first.y(), rep->first.z()};
-                box.max = {rep->second.x(), rep->second.y(), rep->second.z()};
-            }
-        }
-        if (box.valid) {
-            QVector3D lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-            for (int i = 0; i < 8; ++i) {
-                const QVector3D corner(i & 1 ? box.max[0] : box.min[0], i & 2 ? box.max[1] : box.min[1],
-                                       i & 4 ? box.max[2] : box.min[2]);
-                const QVector3D p = row.rotation.rotatedVector(corner * row.scale) + row.position;
-                for (int a = 0; a < 3; ++a)
-                    lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-            }
-            m_modelBakedBoxes.push_back({lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()});
-            if (mesh) {
-                const glm::dvec3 centreLocal = (toDvec(box.min) + toDvec(box.max)) * 0.5;
-                const QVector3D c = row.rotation.rotatedVector(
-                                        QVector3D(float(centreLocal.x), float(centreLocal.y), float(centreLocal.z))
-                                        * row.scale)
-                    + row.position;
-                MeshPickBox pick;
-                pick.id = object->id();
-                pick.min = docFromBakedPoint(lo);
-                pick.max = docFromBakedPoint(hi);
-                pick.center = docFromBakedPoint(c);
-                m_meshPickBoxes.push_back(pick);
-            }
-        }
-        ++memo.composed;
-        // Only a row with bounds from its own file is kept: bounds the scene
-        // reports arrive later and may differ.
-        if (box.valid && !boxReported) {
-            MeshRowMemo::Entry &e = memo.rows[object->id()];
-            e.placedInParent = placedInParent;
-            e.local = local;
-            e.world = world;
-            e.pivot = pivot;
-            e.mesh = mesh != nullptr;
-            e.assetId = assetId, e.format = format, e.partKey = partKey, e.assetUrl = assetUrl;
-            e.origin = bakeOrigin;
-            e.row = row;
-            e.bakedBox = m_modelBakedBoxes.back();
-            e.hasPick = mesh != nullptr;
-            if (e.hasPick) {
-                const MeshPickBox &pick = m_meshPickBoxes.back();
-                e.pickMin = pick.min, e.pickMax = pick.max, e.pickCenter = pick.center;
-            }
-            e.seen = true;
-        } else {
-            memo.rows.remove(object->id());
-        }
-        rows.push_back(std::move(row));
+        base.rowAt.insert(id, int(rows.size()));
+        rows.push_back(std::move(made.row));
     }
     // Rows of objects no longer shown go, so a return makes them anew.
     for (auto it = memo.rows.begin(); it != memo.rows.end();) {
@@ -782,11 +810,12 @@ void Viewport3D::rebuildMeshModels()
     const qint64 loopMs = took.elapsed();
     appendProceduralPickBoxes();
     const qint64 procMs = took.elapsed();
-    instanceRepeatedMeshRows(rows);
+    std::vector<MeshModelList::Row> shownRows = rows;
+    instanceRepeatedMeshRows(shownRows);
 
     const qint64 beforeRows = took.elapsed();
     if (m_meshModels)
-        m_meshModels->setRows(std::move(rows));
+        m_meshModels->setRows(std::move(shownRows));
     const qint64 total = took.elapsed();
     if (total >= 20) {
         auto line = qInfo().nospace();
@@ -850,49 +879,59 @@ void Viewport3D::instanceRepeatedMeshRows(std::vector<MeshModelList::Row> &rows)
     }
 }
 
+bool Viewport3D::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
+{
+    if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
+        return false;
+    // A generated mesh picks as its pair; a part of any other group (a
+    // fixture's body, a deck's legs) as itself, lifted to the group by the
+    // selection rule: its plan symbol may be a projection that the record
+    // pass never tests, and the part is drawn all the same.
+    UniqueId pickId = mesh->id();
+    if (DocumentObject *parent = mesh->parentGroupLink().linkedObject();
+        parent && qobject_cast<ComputedGeometryObject *>(parent))
+        pickId = parent->id();
+    // What is not drawn is not picked: a hidden mesh would catch clicks
+    // on empty space and pull the orbit pivot to itself.
+    if (!shownInBake(mesh))
+        return false;
+    const glm::dmat4 m = glm::translate(mesh->worldMatrix(), -mesh->pivotOffset());
+    const std::vector<glm::dvec3> &vertices = mesh->meshVertices();
+    box = ProcPickAabb();
+    box.contentHash = mesh->meshContentHash();
+    box.vertexCount = qint64(vertices.size());
+    box.matrix = m;
+    box.pickId = pickId;
+    const auto old = m_procPickCache.constFind(mesh->id());
+    if (old != m_procPickCache.constEnd() && old->contentHash == box.contentHash
+        && old->vertexCount == box.vertexCount && old->pickId == pickId && old->matrix == m) {
+        box = *old;
+    } else {
+        box.min = glm::dvec3(1e18), box.max = glm::dvec3(-1e18);
+        for (const glm::dvec3 &v : vertices) {
+            const glm::dvec3 p(m * glm::dvec4(v, 1.0));
+            box.min = glm::min(box.min, p), box.max = glm::max(box.max, p);
+        }
+        box.center = (box.min + box.max) * 0.5;
+    }
+    return true;
+}
+
 void Viewport3D::appendProceduralPickBoxes()
 {
     QHash<UniqueId, ProcPickAabb> fresh;
     fresh.reserve(m_procPickCache.size());
+    QHash<UniqueId, int> &at = m_meshRowMemo->base.procPickAt;
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+    ProcPickAabb box;
     for (const auto &owned : m_document->objects()) {
         auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
-        if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
+        if (!proceduralPickBox(mesh, box))
             continue;
-        // A generated mesh picks as its pair; a part of any other group (a
-        // fixture's body, a deck's legs) as itself, lifted to the group by the
-        // selection rule: its plan symbol may be a projection that the record
-        // pass never tests, and the part is drawn all the same.
-        UniqueId pickId = mesh->id();
-        if (DocumentObject *parent = mesh->parentGroupLink().linkedObject();
-            parent && qobject_cast<ComputedGeometryObject *>(parent))
-            pickId = parent->id();
-        // What is not drawn is not picked: a hidden mesh would catch clicks
-        // on empty space and pull the orbit pivot to itself.
-        if (!shownInBake(mesh))
-            continue;
-        const glm::dmat4 m = glm::translate(mesh->worldMatrix(), -mesh->pivotOffset());
-        const std::vector<glm::dvec3> &vertices = mesh->meshVertices();
-        ProcPickAabb box;
-        box.contentHash = mesh->meshContentHash();
-        box.vertexCount = qint64(vertices.size());
-        box.matrix = m;
-        box.pickId = pickId;
-        const auto old = m_procPickCache.constFind(mesh->id());
-        if (old != m_procPickCache.constEnd() && old->contentHash == box.contentHash
-            && old->vertexCount == box.vertexCount && old->pickId == pickId && old->matrix == m) {
-            box = *old;
-        } else {
-            box.min = glm::dvec3(1e18), box.max = glm::dvec3(-1e18);
-            for (const glm::dvec3 &v : vertices) {
-                const glm::dvec3 p(m * glm::dvec4(v, 1.0));
-                box.min = glm::min(box.min, p), box.max = glm::max(box.max, p);
-            }
-            box.center = (box.min + box.max) * 0.5;
-        }
         if (!fresh.contains(mesh->id()))
             fresh.insert(mesh->id(), box);
-        m_meshPickBoxes.push_back({pickId, box.min, box.max, box.center});
+        at.insert(mesh->id(), int(m_meshPickBoxes.size()));
+        m_meshPickBoxes.push_back({box.pickId, box.min, box.max, box.center});
     }
     m_procPickCache = std::move(fresh);
 }

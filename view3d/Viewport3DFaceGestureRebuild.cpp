@@ -148,6 +148,11 @@ QStringList Viewport3D::debugChunkDigests() const
     return out;
 }
 
+void Viewport3D::debugDropMergedChunks()
+{
+    m_bakeCache->invalidateChunks();
+}
+
 void Viewport3D::debugDropBakeCache()
 {
     m_meshRowMemo->rows.clear();

@@ -553,6 +553,12 @@ void unionSceneMetrics(const std::vector<ObjBound> &bounds, QVector3D &center, f
     unionMetrics(bounds, nullptr, center, radius);
 }
 
+ObjBound modelBoxBound(const std::array<float, 6> &box)
+{
+    return {QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
+            QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)};
+}
+
 void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius)
 {
     const size_t n = bounds.size();

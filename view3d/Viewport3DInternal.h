@@ -13,6 +13,8 @@
 #include <QVector3D>
 
 #include <glm/mat4x4.hpp>
+
+#include <array>
 #include <glm/vec3.hpp>
 
 #include <cstddef>
@@ -183,6 +185,8 @@ struct ObjBound
     QVector3D half;
 };
 
+// The centre and half extent of a model's baked box (low corner, high corner).
+ObjBound modelBoxBound(const std::array<float, 6> &box);
 // Centre and framing radius of the bounds, ignoring objects far beyond the
 // bulk of the scene (more than 4 times the 90th-percentile reach).
 void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius);

@@ -131,7 +131,9 @@ private:
     }
 
     // An orbit step as the frame bench takes: the scene is drawn again as it
-    // stands, as a frame that a window update alone would skip.
+    // stands, as a frame that a window update alone would skip. What the
+    // step sets off after its frame (the grid following the camera) runs
+    // out before the next step, so that a move does not wait on it.
     double unchangedFrame()
     {
         QElapsedTimer t;
@@ -141,7 +143,9 @@ private:
         m_viewport->setOrbitCamera(m_yaw, -35.264, m_distance, m_target);
         m_viewport->quickWindow()->update();
         waitFrame(before);
-        return double(t.nsecsElapsed()) / 1e6;
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        settle();
+        return ms;
     }
 
     // The time from the move to the first frame after the view rebuilt for

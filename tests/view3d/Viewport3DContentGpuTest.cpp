@@ -1195,10 +1195,16 @@ struct ModelState
     std::vector<std::tuple<QString, glm::dvec3, glm::dvec3, glm::dvec3>> picks;
     std::vector<std::array<float, 6>> boxes;
     std::vector<std::pair<QString, QByteArray>> tables;
+    QStringList chunks;
+    QVector3D centre;
+    float radius = 0;
 
     static ModelState of(const Viewport3D &view)
     {
         ModelState s;
+        s.chunks = view.debugChunkDigests();
+        s.centre = view.sceneCenter();
+        s.radius = view.sceneRadius();
         for (const MeshModelList::Row &r : view.meshModelList()->rows())
             s.rows.emplace_back(r.objectId, r.url, r.position, r.rotation, r.scale);
         for (const auto &p : view.meshPickBoxes())
@@ -1214,9 +1220,11 @@ struct ModelState
     bool operator==(const ModelState &) const = default;
 };
 
-// Rows kept from one rebuild to the next equal rows made afresh, whatever
+// Rows and chunks kept from one rebuild to the next, or redone in place for
+// an edit of a few objects, equal rows and chunks made afresh, whatever
 // changed between: a leaf fixture moved, a truss moved with a fixture hung
-// on it, a fixture added, one deleted, an undo.
+// on it, a fixture hidden and shown again, a fixture added, one deleted, an
+// undo. Only moves are redone in place; the rest take the full rebuild.
 TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
 {
     BalsamCache::instance().clear();
@@ -1272,31 +1280,51 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
             hungPart = mesh->id();
     ASSERT_FALSE(hungPart.isNull());
 
+    const auto setShown = [&](LightingDevice *device, bool shown) {
+        w.h.doc.openTransaction(QStringLiteral("Show"));
+        device->setVisible(shown);
+        w.h.doc.commitTransaction();
+    };
     struct Step
     {
         const char *name;
         std::function<void()> apply;
+        bool inPlace;
     };
     const std::vector<Step> steps = {
         {"leaf fixture moved",
-         [&] { Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(300, 400, 0), Ops::TransformSpace::World); }},
+         [&] { Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(300, 400, 0), Ops::TransformSpace::World); }, true},
         {"truss moved with a fixture hung on it",
          [&] {
              const glm::dvec3 before = pickOf(hungPart);
              Ops::translate(&w.h.doc, {truss}, glm::dvec3(0, 1500, 500), Ops::TransformSpace::World);
              ASSERT_TRUE(settled());
              EXPECT_NE(pickOf(hungPart), before) << "the hung fixture moves with its truss";
-         }},
-        {"fixture added", [&] { devices.push_back(place({0, -3000, 0})); }},
-        {"fixture deleted", [&] { Ops::deleteObjects(&w.h.doc, {devices[0]->id()}); }},
-        {"undo", [&] { w.h.doc.undo(); }},
-        {"undo of the add and of the truss move", [&] { w.h.doc.undo(), w.h.doc.undo(); }},
+         },
+         true},
+        {"truss moved back while a full rebuild is asked for",
+         [&] {
+             Ops::translate(&w.h.doc, {truss}, glm::dvec3(0, -1500, -500), Ops::TransformSpace::World);
+             view->scheduleRebuild();
+         },
+         false},
+        {"fixture hung on the truss moved", [&] {
+             Ops::translate(&w.h.doc, {devices[3]}, glm::dvec3(-250, 0, 0), Ops::TransformSpace::World);
+         }, true},
+        {"fixture hidden", [&] { setShown(devices[2], false); }, false},
+        {"fixture shown again", [&] { setShown(devices[2], true); }, false},
+        {"fixture added", [&] { devices.push_back(place({0, -3000, 0})); }, false},
+        {"fixture deleted", [&] { Ops::deleteObjects(&w.h.doc, {devices[0]->id()}); }, false},
+        {"undo", [&] { w.h.doc.undo(); }, false},
+        {"undo of the add and of the truss move", [&] { w.h.doc.undo(), w.h.doc.undo(); }, false},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         const qint64 composed = view->composedMeshRows();
+        const int inPlace = view->editedOnlyRebuilds();
         step.apply();
         ASSERT_TRUE(settled());
+        EXPECT_EQ(view->editedOnlyRebuilds() > inPlace, step.inPlace);
         const ModelState kept = ModelState::of(*view);
         ASSERT_FALSE(kept.picks.empty());
         EXPECT_LT(view->composedMeshRows() - composed, qint64(kept.picks.size()))
@@ -1304,7 +1332,63 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
         view->debugDropBakeCache();
         view->forceRebuildNow();
         ASSERT_TRUE(settled());
-        EXPECT_TRUE(kept == ModelState::of(*view));
+        const ModelState fresh = ModelState::of(*view);
+        EXPECT_TRUE(kept.rows == fresh.rows);
+        EXPECT_TRUE(kept.picks == fresh.picks);
+        EXPECT_TRUE(kept.boxes == fresh.boxes);
+        EXPECT_TRUE(kept.tables == fresh.tables);
+        EXPECT_EQ(kept.chunks, fresh.chunks);
+        EXPECT_EQ(kept.centre, fresh.centre);
+        EXPECT_EQ(kept.radius, fresh.radius);
+    }
+    BalsamCache::instance().clear();
+}
+
+// In hidden-line mode a moved fixture's line art is moved in place and
+// written over its old place in the merged chunks: the chunks then equal
+// chunks merged again from the same entries, move after move.
+TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    std::vector<LightingDevice *> devices;
+    for (int i = 0; i < 3; ++i) {
+        w.h.doc.openTransaction(QStringLiteral("Place"));
+        devices.push_back(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {i * 2500.0, 0, 0},
+                                                                        &w.store, nullptr, nullptr, -1));
+        w.h.doc.commitTransaction();
+        ASSERT_NE(devices.back(), nullptr);
+    }
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    const auto settled = [&] {
+        return test::waitUntil(
+            [&] {
+                ProviderHarness::processEvents();
+                return !view->rebuildScheduled();
+            },
+            10000);
+    };
+    ASSERT_TRUE(settled());
+    view->forceRebuildNow();
+    ASSERT_TRUE(settled());
+    QStringList before = view->debugChunkDigests();
+    for (const double step : {700.0, -700.0, 300.0}) {
+        SCOPED_TRACE(step);
+        const int inPlace = view->editedOnlyRebuilds();
+        Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(step, 0, 0), Ops::TransformSpace::World);
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(view->editedOnlyRebuilds(), inPlace + 1);
+        const QStringList patched = view->debugChunkDigests();
+        EXPECT_NE(patched, before) << "the move reached the chunks";
+        view->debugDropMergedChunks();
+        view->forceRebuildNow();
+        ASSERT_TRUE(settled());
+        before = view->debugChunkDigests();
+        EXPECT_EQ(patched, before);
     }
     BalsamCache::instance().clear();
 }

@@ -1,0 +1,386 @@
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/document/ClassKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "view3d/MeshModelList.h"
+#include "view3d/MeshRowMemo.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DInternal.h"
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace VRO {
+
+using namespace v3d_detail;
+
+std::array<quintptr, 7> Viewport3D::categoryFilterKey() const
+{
+    const CategoryFilterSettings *filters = CategoryFilterSettings::instance();
+    std::array<quintptr, 7> key{};
+    for (int c = 0; c < 3; ++c)
+        key[size_t(c)] = quintptr(filters->mode(CategoryFilterSettings::Category(c)));
+    if (m_document) {
+        key[3] = quintptr(m_document->activeDesignLayer());
+        key[4] = quintptr(m_document->activeObjectType());
+        key[5] = quintptr(m_document->activeDepartment());
+        key[6] = quintptr(m_document->activeContainer());
+    }
+    return key;
+}
+
+void Viewport3D::addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const
+{
+    if (objects.isEmpty() || !m_sourceRenderer)
+        return;
+    for (const Renderable2D *rec : std::as_const(m_sourceRenderer->records))
+        if (objects.contains(rec->id) || (!rec->hitOwnerId.isNull() && objects.contains(rec->hitOwnerId)))
+            records.insert(rec->id);
+}
+
+bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict)
+{
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    // The announced objects, and every object placed in one of them or
+    // grouped under one (a group's layer and visibility reach its members).
+    const auto parentsOf = [](const SceneObject *object) {
+        const auto idOf = [](const DocumentObject *o) { return o ? o->id() : UniqueId::createNull(); };
+        return std::array<UniqueId, 2>{idOf(object->attachParentLink().linkedObject()),
+                                       idOf(object->parentGroupLink().linkedObject())};
+    };
+    const auto link = [&base](const UniqueId &child, const std::array<UniqueId, 2> &parents) {
+        if (!parents[0].isNull())
+            base.childrenOf.insert(parents[0], child);
+        if (!parents[1].isNull() && parents[1] != parents[0])
+            base.childrenOf.insert(parents[1], child);
+        base.parentsOf.insert(child, parents);
+    };
+    if (!base.linksValid) {
+        base.childrenOf.clear();
+        base.parentsOf.clear();
+        ClassKinds<1> sceneObjects({&SceneObject::staticMetaObject});
+        for (const auto &owned : m_document->objects())
+            if (sceneObjects.of(owned.get()))
+                link(owned->id(), parentsOf(ClassKinds<1>::as<SceneObject>(owned.get())));
+        base.linksValid = true;
+    }
+    std::vector<UniqueId> pending;
+    for (const UniqueId &id : std::as_const(m_announced)) {
+        auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
+        if (!object) {
+            if (strict)
+                return false;
+            continue;
+        }
+        const std::array<UniqueId, 2> parents = parentsOf(object);
+        if (const auto was = base.parentsOf.constFind(id); was == base.parentsOf.constEnd() || *was != parents) {
+            if (was != base.parentsOf.constEnd()) {
+                const std::array<UniqueId, 2> before = *was;
+                for (const UniqueId &parent : before)
+                    base.childrenOf.remove(parent, id);
+            }
+            link(id, parents);
+        }
+        pending.push_back(id);
+    }
+    while (!pending.empty()) {
+        const UniqueId id = pending.back();
+        pending.pop_back();
+        if (affectedIds.contains(id))
+            continue;
+        auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
+        if (!object)
+            continue;
+        affectedIds.insert(id);
+        affected.push_back(object);
+        if (strict && qsizetype(affected.size()) > kMaxEditedOnly)
+            return false;
+        for (auto it = base.childrenOf.constFind(id); it != base.childrenOf.cend() && it.key() == id; ++it)
+            pending.push_back(it.value());
+    }
+    return true;
+}
+
+bool Viewport3D::rebuildEditedOnly()
+{
+    // The last full rebuild left every object's share where it put it: its
+    // model row, boxes and pick boxes by index, its baked items and records
+    // by slot in their chunk's list. An edit of a few objects that changes
+    // none of what is drawn at all, only how, redoes those shares in place.
+    // Anything else (an object drawn or no longer drawn, another model, a
+    // label, a symbol instance, a record of an object not announced, a
+    // change of the view's own settings) takes the full rebuild.
+    MeshRowMemo &memo = *m_meshRowMemo;
+    MeshRowMemo::Base &base = memo.base;
+    Scene2DRenderer *renderer = m_sourceRenderer;
+    if (!m_editsOnly || !base.valid || m_announceOverflow || m_announced.isEmpty() || !m_document || !renderer)
+        return false;
+    Viewport3DBakeCache &cache = *m_bakeCache;
+    Viewport3DBakeCache::Scratch &scratch = cache.scratch;
+    if (renderer->bake3dNeedsFullRebuild || renderer->bake3dAllDirty || !cache.chunksBuilt || !m_bakeOriginValid
+        || m_cameraRestorePending || base.renderMode != m_renderMode || base.categoryFade != m_categoryFadeActive
+        || base.filters != categoryFilterKey())
+        return false;
+    if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()
+        || base.recordBounds + m_modelBakedBoxes.size() != scratch.bounds.size())
+        return false;
+    const QRectF content = renderer->contentBounds();
+    if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty())
+        return false;
+    const QPointF c = content.center();
+    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
+    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
+    if (std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) > limit)
+        return false;
+
+    std::vector<SceneObject *> affected;
+    QSet<UniqueId> affectedIds;
+    if (!editedObjects(affected, affectedIds, true))
+        return false;
+    const auto mark = [this](const char *name) { markRebuildStep(name); };
+    mark("editWalk");
+    bool braces = false;
+    for (SceneObject *object : affected) {
+        // Symbol instances are drawn in groups of one prototype.
+        if (qobject_cast<Actor *>(object))
+            return false;
+        braces = braces || qobject_cast<RigMemberObject *>(object) || base.braceEquipment.contains(object->id());
+    }
+
+    const auto slotOf = [&](const Viewport3DBakeEntry *entry, const UniqueId &id, int &k, size_t &slot) {
+        k = Viewport3DBakeCache::chunkOf(id);
+        const auto &list = scratch.lists[size_t(k)];
+        if (list.size() != cache.signatures[size_t(k)].size())
+            return false;
+        const auto at = std::find(list.begin(), list.end(), entry);
+        if (at == list.end())
+            return false;
+        slot = size_t(at - list.begin());
+        return cache.signatures[size_t(k)][slot].first == id;
+    };
+
+    // First every check, so that a fall back to the full rebuild finds the
+    // last one's shares untouched.
+    struct Record
+    {
+        Renderable2D *record;
+        Viewport3DBakeEntry *entry;
+        int chunk;
+        size_t slot;
+        size_t bound;
+    };
+    std::vector<Record> records;
+    // Every record of an edited object is baked again, not only those the
+    // plan redrew: a record's 3D shape also follows its object's height
+    // and what it is placed in, which the plan does not show.
+    QSet<UniqueId> recordIds = renderer->bake3dDirtyIds;
+    addRecordsOf(affectedIds, recordIds);
+    for (const UniqueId &id : std::as_const(recordIds)) {
+        Renderable2D *rec = renderer->records.value(id);
+        if (!rec || !(affectedIds.contains(id) || (!rec->hitOwnerId.isNull() && affectedIds.contains(rec->hitOwnerId))))
+            return false;
+        if (!rec->isShown() || isSuppressedRecord(*rec))
+            return false;
+        if (SceneObject *object = sceneObjectForRecord(id, *rec); object && isHiddenForCapture(object))
+            return false;
+        const auto it = cache.entries.find(id);
+        if (it == cache.entries.end() || it->second.hasTexQuad)
+            return false;
+        Record r{rec, &it->second, 0, 0, 0};
+        if (!slotOf(r.entry, id, r.chunk, r.slot))
+            return false;
+        const auto pos = std::find(scratch.all.begin(), scratch.all.begin() + qsizetype(base.recordBounds), r.entry);
+        if (pos == scratch.all.begin() + qsizetype(base.recordBounds))
+            return false;
+        r.bound = size_t(pos - scratch.all.begin());
+        records.push_back(r);
+    }
+
+    struct Item
+    {
+        SceneObject *object;
+        v3d_detail::ModelSource source;
+        bool lineArt;
+        int chunk;
+        size_t slot;
+    };
+    std::vector<Item> items;
+    std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
+    std::vector<SceneObject3D *> picked;
+    const bool lineArtMode = m_renderMode == 1 && m_assetStore;
+    for (SceneObject *object : affected) {
+        const UniqueId &id = object->id();
+        auto *mesh = qobject_cast<SceneObject3D *>(object);
+        if (mesh || qobject_cast<EquipmentObject *>(object)) {
+            v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+            const bool shown = !source.assetId.isEmpty() && shownInBake(object);
+            const auto was = base.shownModels.constFind(id);
+            if (shown != (was != base.shownModels.constEnd()))
+                return false;
+            if (shown) {
+                if (was->assetId != source.assetId || was->format != source.format || was->partKey != source.partKey
+                    || was->pivot != source.pivot)
+                    return false;
+                if (lineArtMode) {
+                    const bool soup = cachedModelSoup(source.assetId, source.format, source.partKey) != nullptr;
+                    if (soup != base.lineArt.contains(id))
+                        return false;
+                    if (soup) {
+                        const auto it = cache.meshItems.find(id);
+                        Item item{object, source, true, 0, 0};
+                        if (it == cache.meshItems.end() || !slotOf(&it->second.entry, id, item.chunk, item.slot))
+                            return false;
+                        items.push_back(std::move(item));
+                    }
+                }
+                models.emplace_back(object, std::move(source));
+            }
+        }
+        if (mesh) {
+            const bool standalone = standaloneOpacity(mesh) > 0;
+            if (standalone != base.standalone.contains(id))
+                return false;
+            if (standalone) {
+                const auto it = cache.meshItems.find(id);
+                Item item{object, {}, false, 0, 0};
+                if (it == cache.meshItems.end() || !slotOf(&it->second.entry, id, item.chunk, item.slot))
+                    return false;
+                items.push_back(std::move(item));
+            }
+            ProcPickAabb box;
+            if (proceduralPickBox(mesh, box) != base.procPickAt.contains(id))
+                return false;
+            if (base.procPickAt.contains(id))
+                picked.push_back(mesh);
+        }
+    }
+    // The rows, made as the full rebuild makes them (a row that reads the
+    // same is kept), must still be the rows they were, only placed anew.
+    QHash<QString, QString> readyUrls;
+    std::vector<std::pair<const SceneObject *, MeshRowMade>> rows;
+    rows.reserve(models.size());
+    bool rowsFit = true;
+    for (const auto &model : models) {
+        const UniqueId &id = model.first->id();
+        MeshRowMade made;
+        makeMeshRow(model.first, model.second, readyUrls, made);
+        if (const auto e = memo.rows.find(id); e != memo.rows.end())
+            e->seen = false;
+        const auto rowAt = base.rowAt.constFind(id);
+        if (made.made != (rowAt != base.rowAt.constEnd()) || made.hasBox != base.boxAt.contains(id)
+            || made.hasPick != base.pickAt.contains(id)
+            || (made.made && (made.mesh != m_meshModelObjectIds.contains(id) || made.fileBoxed != m_fileBoxedObjectIds.contains(made.row.objectId)
+                              || base.rows[size_t(*rowAt)].url != made.row.url
+                              || base.rows[size_t(*rowAt)].objectId != made.row.objectId)))
+            rowsFit = false;
+        rows.emplace_back(model.first, std::move(made));
+    }
+    if (!rowsFit)
+        return false;
+    mark("editChecks");
+
+    // Then the shares themselves.
+    ++m_editedOnlyRebuilds;
+    renderer->bake3dDirtyIds.clear();
+    std::array<std::vector<size_t>, kChunks> dirtySlots;
+    bool textChanged = false;
+    for (const Record &r : records) {
+        Viewport3DBakeEntry &entry = *r.entry;
+        entry = Viewport3DBakeEntry();
+        bakeRecord3D(r.record->id, *r.record, entry);
+        entry.generation = cache.nextGeneration();
+        ++m_lastBakedEntries;
+        for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
+            emitHiddenLineEdgeQuads(source, entry.edgeQuads);
+        entry.edgeQuads.v.shrink_to_fit();
+        entry.edgeQuads.idx.shrink_to_fit();
+        cache.signatures[size_t(r.chunk)][r.slot].second = entry.generation;
+        dirtySlots[size_t(r.chunk)].push_back(r.slot);
+        scratch.bounds[r.bound] = {entry.boundsCenter, entry.boundsHalf};
+        if (entry.hasTexQuad) {
+            // A label appeared: the full rebuild gathers the labels.
+            renderer->bake3dDirtyIds.insert(r.record->id);
+            textChanged = true;
+        }
+    }
+    for (const Item &item : items) {
+        Viewport3DMeshItem *baked = item.lineArt ? bakeHiddenLineModel(item.object, item.source)
+                                                 : bakeStandaloneMesh(qobject_cast<SceneObject3D *>(item.object));
+        if (!baked)
+            continue;
+        baked->entry.seen = false;
+        if (!baked->entry.edgeSources.empty() && baked->entry.edgeQuads.v.empty()) {
+            for (const Viewport3DHlEdgeSource &source : baked->entry.edgeSources)
+                emitHiddenLineEdgeQuads(source, baked->entry.edgeQuads);
+            baked->entry.edgeQuads.v.shrink_to_fit();
+            baked->entry.edgeQuads.idx.shrink_to_fit();
+        }
+        auto &signature = cache.signatures[size_t(item.chunk)][item.slot];
+        if (signature.second != baked->entry.generation) {
+            signature.second = baked->entry.generation;
+            dirtySlots[size_t(item.chunk)].push_back(item.slot);
+        }
+    }
+    mark("editBake");
+    for (int k = 0; k < kChunks; ++k) {
+        if (dirtySlots[size_t(k)].empty())
+            continue;
+        // A moved entry keeps its size: written over its old arrays.
+        if (!cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
+            cache.mergeChunk(k, scratch.lists[size_t(k)]);
+        pushChunk(k, m_chunkGeoms);
+        ++m_lastUploadedChunks;
+    }
+    mark("editPush");
+    for (SceneObject3D *mesh : picked) {
+        ProcPickAabb box;
+        if (!proceduralPickBox(mesh, box))
+            continue;
+        m_procPickCache.insert(mesh->id(), box);
+        m_meshPickBoxes[size_t(base.procPickAt.value(mesh->id()))] = {box.pickId, box.min, box.max, box.center};
+    }
+    bool rowsChanged = false;
+    for (auto &[object, made] : rows) {
+        if (!made.made)
+            continue;
+        const UniqueId &id = object->id();
+        MeshModelList::Row &row = base.rows[size_t(base.rowAt.value(id))];
+        rowsChanged = rowsChanged || row.position != made.row.position || row.rotation != made.row.rotation
+            || row.scale != made.row.scale;
+        row = std::move(made.row);
+        if (made.hasBox) {
+            const int at = base.boxAt.value(id);
+            m_modelBakedBoxes[size_t(at)] = made.box;
+            scratch.bounds[base.recordBounds + size_t(at)] = modelBoxBound(made.box);
+        }
+        if (made.hasPick)
+            m_meshPickBoxes[size_t(base.pickAt.value(id))] = {id, made.pickMin, made.pickMax, made.pickCenter};
+    }
+    if (rowsChanged) {
+        std::vector<MeshModelList::Row> shownRows = base.rows;
+        instanceRepeatedMeshRows(shownRows);
+        if (m_meshModels)
+            m_meshModels->setRows(std::move(shownRows));
+    }
+    mark("editRows");
+    if (braces)
+        rebuildRigBraceInstances();
+    if (textChanged) {
+        base.valid = false;
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+    }
+    robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
+    Q_EMIT sceneMetricsChanged();
+    mark("editMetrics");
+    updateGhostPreviews();
+    return true;
+}
+
+} // namespace VRO
