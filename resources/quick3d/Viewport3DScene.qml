@@ -517,7 +517,13 @@ Item {
                 // would hold the open up.
                 function measure() { return !viewport || viewport.measuresModelBounds(objectId) }
                 property int boundsTicks: 0
-                Component.onCompleted: loadedUrl = model.url
+                // In hidden-line mode the node draws nothing (the line art
+                // is baked): its file loads when it is first shown shaded,
+                // or at once when only the loaded model can give its box.
+                readonly property bool wanted: !root.hiddenLine || measure()
+                property bool wantedOnce: false
+                onWantedChanged: if (wanted) wantedOnce = true
+                Component.onCompleted: { loadedUrl = model.url; wantedOnce = wanted }
 
                 function collect(node, box) {
                     if (!node)
@@ -541,45 +547,67 @@ Item {
                 }
                 function reportBounds() {
                     var box = { any: false, lo: Qt.vector3d(0, 0, 0), hi: Qt.vector3d(0, 0, 0) }
-                    collect(plainMesh ? meshModel : loader.item, box)
+                    collect(plainMesh ? meshItem : loader.item, box)
                     if (box.any && viewport) {
                         // The node's own scale holds the metre factor: report
                         // in the model's units.
                         viewport.reportModelBounds(objectId, box.lo, box.hi)
-                        boundsTimer.stop()
+                        if (boundsTimer)
+                            boundsTimer.stop()
                     }
                     return box.any
                 }
-                Timer {
-                    id: boundsTimer
-                    interval: 150
-                    repeat: true
-                    onTriggered: {
-                        if (modelNode.reportBounds() || ++modelNode.boundsTicks >= 6)
-                            stop()
-                    }
+                // Made only for a node that measures its model, and only
+                // when its model has loaded: a rig of thousands makes none.
+                property var boundsTimer: null
+                function startMeasuring() {
+                    reportBounds()
+                    if (!boundsTimer)
+                        boundsTimer = boundsTimerComponent.createObject(modelNode, { node: modelNode })
+                    boundsTimer.start()
                 }
-                Model {
-                    id: meshModel
-                    visible: modelNode.plainMesh
-                    source: modelNode.plainMesh ? modelNode.loadedUrl : ""
-                    pickable: true
-                    materials: [modelGrey]
-                    onSourceChanged: if (source != "" && modelNode.measure()) { modelNode.reportBounds(); boundsTimer.start() }
+                // A plain mesh file is drawn by a model of its own, made
+                // once the node is to draw it.
+                property var meshItem: null
+                onWantedOnceChanged: makeMeshItem()
+                onPlainMeshChanged: makeMeshItem()
+                function makeMeshItem() {
+                    if (meshItem || !plainMesh || !wantedOnce)
+                        return
+                    meshItem = plainMeshComponent.createObject(modelNode, { source: loadedUrl })
+                    if (modelNode.measure())
+                        startMeasuring()
                 }
                 Loader3D {
                     id: loader
-                    active: !modelNode.plainMesh && modelNode.loadedUrl !== ""
+                    active: !modelNode.plainMesh && modelNode.loadedUrl !== "" && modelNode.wantedOnce
                     source: active ? modelNode.loadedUrl : ""
                     onLoaded: {
-                        if (modelNode.measure()) {
-                            modelNode.reportBounds()
-                            boundsTimer.start()
-                        } else {
+                        if (modelNode.measure())
+                            modelNode.startMeasuring()
+                        else
                             modelNode.collect(item, null)
-                        }
                     }
                 }
+            }
+        }
+        Component {
+            id: boundsTimerComponent
+            Timer {
+                property var node: null
+                interval: 150
+                repeat: true
+                onTriggered: {
+                    if (!node || node.reportBounds() || ++node.boundsTicks >= 6)
+                        stop()
+                }
+            }
+        }
+        Component {
+            id: plainMeshComponent
+            Model {
+                pickable: true
+                materials: [modelGrey]
             }
         }
 
