@@ -28,6 +28,10 @@
 #include <memory>
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace VRO {
 
 namespace {
@@ -514,6 +518,13 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     out.flush();
     err.flush();
 
+#ifdef __GLIBC__
+    // Every thread of the batch allocates in an arena of its own, which the
+    // C library grows a page at a time, each step a change of the process's
+    // mappings that stalls every other thread's page faults: arenas made
+    // with room to spare grow rarely, and are not given back between files.
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
     MeshScheduler meshes(store, jobs);
     QElapsedTimer clock;
     clock.start();

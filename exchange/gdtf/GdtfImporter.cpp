@@ -461,7 +461,7 @@ GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHas
             }
         };
         std::vector<std::future<void>> helpers;
-        for (std::size_t h = 1; h < std::min<std::size_t>(tds.size(), MeshWorker::kConvertersAtOnce); ++h)
+        for (std::size_t h = 1; h < std::min<std::size_t>(tds.size(), std::size_t(MeshWorker::convertersAtOnce())); ++h)
             helpers.push_back(std::async(std::launch::async, convertRest));
         convertRest();
         // What a helper threw is thrown here, once all have finished.

@@ -12,6 +12,8 @@
 #include <QProcessEnvironment>
 #include <QSemaphore>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 namespace VRO {
@@ -94,9 +96,13 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
     QElapsedTimer timer;
     timer.start();
 
+    // It may take more than a model converter: the slots of as many.
     const QSemaphoreReleaser slot = [] {
-        MeshWorker::converterSlots().acquire();
-        return QSemaphoreReleaser(MeshWorker::converterSlots());
+        const int held = int(std::min<qint64>((qint64(kConverterAddressSpace) + MeshWorker::kAddressSpaceBytes - 1)
+                                                   / MeshWorker::kAddressSpaceBytes,
+                                               MeshWorker::convertersAtOnce()));
+        MeshWorker::converterSlots().acquire(held);
+        return QSemaphoreReleaser(MeshWorker::converterSlots(), held);
     }();
     QProcess process;
     process.setChildProcessModifier([] {

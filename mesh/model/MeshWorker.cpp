@@ -2,12 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSemaphore>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VRO_MESH_WORKER_ASAN 1
@@ -35,11 +40,55 @@ QString workerMessage(const QByteArray &output)
     return QString::fromUtf8(line.left(kMessageBytes)).trimmed();
 }
 
+// A field of /proc/meminfo in bytes, or -1 where it cannot be read.
+qint64 memInfoBytes(const char *field)
+{
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith(name))
+            continue;
+        const QList<QByteArray> parts = line.mid(name.size()).simplified().split(' ');
+        bool ok = false;
+        const qint64 kib = parts.value(0).toLongLong(&ok);
+        return ok && kib >= 0 && parts.value(1) == "kB" ? kib * 1024 : -1;
+    }
+    return -1;
+}
+
 } // namespace
+
+int MeshWorker::convertersFor(qint64 totalBytes, qint64 freeBytes, int processors)
+{
+    if (totalBytes <= 0 || freeBytes < 0)
+        return kFewestConverters;
+    const qint64 fits = std::min(totalBytes / 2, freeBytes) / kAddressSpaceBytes;
+    const qint64 most = std::max(kFewestConverters, processors / 2);
+    return int(std::clamp<qint64>(fits, kFewestConverters, most));
+}
+
+int MeshWorker::convertersAtOnce()
+{
+    static const int count = [] {
+        qint64 total = memInfoBytes("MemTotal");
+        qint64 free = memInfoBytes("MemAvailable");
+        if (total <= 0 || free < 0) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            const long pages = ::sysconf(_SC_PHYS_PAGES);
+            const long freePages = ::sysconf(_SC_AVPHYS_PAGES);
+            total = page > 0 && pages > 0 ? qint64(page) * pages : -1;
+            free = page > 0 && freePages >= 0 ? qint64(page) * freePages : -1;
+        }
+        return convertersFor(total, free, QThread::idealThreadCount());
+    }();
+    return count;
+}
 
 QSemaphore &MeshWorker::converterSlots()
 {
-    static QSemaphore free(kConvertersAtOnce);
+    static QSemaphore free(convertersAtOnce());
     return free;
 }
 

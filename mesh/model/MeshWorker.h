@@ -25,9 +25,16 @@ public:
     static inline int kTimeoutMs = 90000;
     static constexpr int kStartTimeoutMs = 10000;
     static constexpr qint64 kAddressSpaceBytes = qint64(2) << 30;
-    // Model converters (this one and the external one) running at once
-    // across the program.
-    static constexpr int kConvertersAtOnce = 3;
+    // Model converters running at once across the program, in converters
+    // of kAddressSpaceBytes (one that may take more holds as many slots as
+    // it may take such sizes): all of them at their limit fit in half the
+    // machine's memory and in what was free when the first was counted.
+    // Never fewer than kFewestConverters, which a machine of any size has
+    // always run, nor more than half its processors.
+    static constexpr int kFewestConverters = 3;
+    static int convertersAtOnce();
+    // The same count for a machine of the given memory and processors.
+    static int convertersFor(qint64 totalBytes, qint64 freeBytes, int processors);
 
     // plotmesh beside the running program, or where this build puts it;
     // empty when neither exists.

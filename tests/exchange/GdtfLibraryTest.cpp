@@ -1439,3 +1439,105 @@ TEST_F(GdtfLibraryTest, ManyPartsOfOneModelKeepTheirCards)
         EXPECT_EQ(QCryptographicHash::hash(pixels, QCryptographicHash::Md5).toHex().toStdString(), c.pixels);
     }
 }
+
+namespace {
+
+// Every row, record and converted file a library holds, one line each in
+// key order: values as stored, blobs as MD5, object ids and times of the
+// geometry numbered as met, and source records and archives by the file of
+// `folder` they stand for (those differ from run to run; the rest must not).
+QStringList storedRows(const QString &db, const QString &folder)
+{
+    Sqlite sql;
+    if (!sql.open(db, Sqlite::OpenMode::ReadOnly))
+        return {QStringLiteral("unopenable")};
+    const auto md5 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    };
+    const auto stable = [](QString json) {
+        static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+        static const QRegularExpression time(QStringLiteral("\"ModifiedAt\":\\d+"));
+        json.replace(time, QStringLiteral("\"ModifiedAt\":0"));
+        QStringList seen;
+        QString out;
+        qsizetype from = 0;
+        for (auto it = uuid.globalMatch(json); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!seen.contains(m.captured()))
+                seen << m.captured();
+            out += json.mid(from, m.capturedStart() - from) + QStringLiteral("id%1").arg(seen.indexOf(m.captured()));
+            from = m.capturedEnd();
+        }
+        return out + json.mid(from);
+    };
+    QHash<QString, QString> fileOf;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        fileOf.insert(GdtfLibraryImporter::sourceSignature(readFile(folder + QLatin1Char('/') + name)), name);
+    const auto archive = [&](const QByteArray &bytes) {
+        const QString name = fileOf.value(GdtfLibraryImporter::sourceSignature(bytes));
+        return name.isEmpty() ? md5(bytes) : QLatin1Char('=') + name;
+    };
+    QStringList lines;
+    Stmt assets(sql, QStringLiteral("SELECT id, name, thumbnail, geometry_json, type, folder_path, colour, tags, "
+                                    "model_blob, model_format FROM assets ORDER BY id"));
+    while (assets.step() == Stmt::Row)
+        lines << QStringList{QStringLiteral("A"), assets.columnText(0), assets.columnText(1), md5(assets.columnBlob(2)),
+                             md5(stable(assets.columnText(3)).toUtf8()), assets.columnText(4), assets.columnText(5),
+                             QString::number(assets.columnInt64(6)), assets.columnText(7), archive(assets.columnBlob(8)),
+                             assets.columnText(9)}
+                     .join(QLatin1Char('|'));
+    Stmt folders(sql, QStringLiteral("SELECT path, colour FROM folders ORDER BY path"));
+    while (folders.step() == Stmt::Row)
+        lines << QStringLiteral("F|%1|%2").arg(folders.columnText(0)).arg(folders.columnInt64(1));
+    QStringList records;
+    Stmt sources(sql, QStringLiteral("SELECT source_sig, asset_id, import_ver, thumb_ver FROM source_index"));
+    while (sources.step() == Stmt::Row)
+        records << QStringLiteral("S|%1|%2|%3|%4")
+                       .arg(fileOf.value(sources.columnText(0), QStringLiteral("?") + sources.columnText(0)),
+                            sources.columnText(1))
+                       .arg(sources.columnInt64(2))
+                       .arg(sources.columnInt64(3));
+    records.sort();
+    lines << records;
+    Stmt meshes(sql, QStringLiteral("SELECT asset_id, mesh_key, file_path, file_data FROM balsam_cache "
+                                    "ORDER BY asset_id, mesh_key, file_path"));
+    while (meshes.step() == Stmt::Row) {
+        const QByteArray data = meshes.columnBlob(3);
+        lines << QStringLiteral("B|%1|%2|%3|%4|%5")
+                     .arg(meshes.columnText(0), meshes.columnText(1), meshes.columnText(2), md5(data))
+                     .arg(data.size());
+    }
+    return lines;
+}
+
+} // namespace
+
+// The library a batch leaves is the one recorded before conversions ran as
+// many at once as the machine's memory allows and its threads' allocations
+// were padded: the same rows, cards, sources and converted meshes, byte for
+// byte, of fixtures with glTF and 3DS models, a duplicate, a skip and a
+// failure, whatever the jobs.
+TEST_F(GdtfLibraryTest, ABatchStoresTheRecordedLibrary)
+{
+    const QString folder = dir.path() + QStringLiteral("/recorded");
+    QDir().mkpath(folder);
+    for (const char *name : {"blankid", "fanout", "head", "head_3ds", "head_other", "infolder", "many_3ds", "sharedparts"})
+        writeFile(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".gdtf"),
+                  gdtfFixture((QByteArray(name) + ".gdtf").constData()));
+    QStringList recorded =
+        QString::fromUtf8(readFile(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/gdtf_batch/library_rows.txt")))
+            .split(QLatin1Char('\n'));
+    while (!recorded.isEmpty() && recorded.last().isEmpty())
+        recorded.removeLast();
+    ASSERT_GT(recorded.size(), 20);
+    for (const int jobs : {1, 16}) {
+        const QString db = dir.path() + QStringLiteral("/recorded%1/lib.db").arg(jobs);
+        const Run r = batch(folder, db, jobs);
+        EXPECT_EQ(r.code, 1) << jobs << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String("MESHES : converted 8, reused(dedup) 2, skipped(already-in-db) 0, "
+                                                 "failed 1\n")))
+            << jobs << r.out.toStdString();
+        expectSameLines(storedRows(db, folder).join(QLatin1Char('\n')).toStdString(),
+                        recorded.join(QLatin1Char('\n')).toStdString(), "recorded library, jobs " + std::to_string(jobs));
+    }
+}

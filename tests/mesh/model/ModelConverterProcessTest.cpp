@@ -12,7 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace VRO;
 using namespace vro_test;
@@ -98,3 +102,39 @@ TEST(ModelConverterProcess, AModelNeedingMoreMemoryThanAConversionMayUseFails)
 }
 
 } // namespace
+
+// Converters run at once as far as all of them at their memory limit fit in
+// half the machine's memory and in what is free, never fewer than a machine
+// of any size has always run, nor more than half its processors.
+TEST(ModelConverterProcess, ConvertersAtOnceFitTheMachinesMemory)
+{
+    constexpr qint64 GiB = qint64(1) << 30;
+    const int fewest = MeshWorker::kFewestConverters;
+    ASSERT_EQ(MeshWorker::kAddressSpaceBytes, 2 * GiB);
+    const struct
+    {
+        const char *what;
+        qint64 total;
+        qint64 free;
+        int processors;
+        int expected;
+    } rows[] = {
+        {"this kind of machine", 24 * GiB, 18 * GiB, 16, 6},
+        {"half the memory bounds it", 24 * GiB, 24 * GiB, 16, 6},
+        {"what is free bounds it", 24 * GiB, 9 * GiB, 16, 4},
+        {"half the processors bound it", 256 * GiB, 200 * GiB, 16, 8},
+        {"a small machine runs the fewest", 8 * GiB, 6 * GiB, 8, fewest},
+        {"little free memory runs the fewest", 64 * GiB, 1 * GiB, 32, fewest},
+        {"two processors run the fewest", 64 * GiB, 60 * GiB, 2, fewest},
+        {"memory unknown", 0, 0, 16, fewest},
+        {"free memory unknown", 24 * GiB, -1, 16, fewest},
+        {"processors unknown", 24 * GiB, 18 * GiB, 0, fewest},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(MeshWorker::convertersFor(row.total, row.free, row.processors), row.expected) << row.what;
+
+    const int here = MeshWorker::convertersAtOnce();
+    EXPECT_GE(here, fewest);
+    EXPECT_LE(here, std::max(fewest, QThread::idealThreadCount() / 2));
+    EXPECT_EQ(MeshWorker::converterSlots().available(), here);
+}
