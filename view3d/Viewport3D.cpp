@@ -1375,6 +1375,16 @@ void Viewport3D::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
     all.push_back(&item.entry);
 }
 
+bool Viewport3D::bakeOriginFits(const QRectF &content) const
+{
+    // Baked in floats about the origin: a drawing that wandered far from
+    // it is baked again about its new centre.
+    const QPointF c = content.center();
+    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
+    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
+    return m_bakeOriginValid && std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) <= limit;
+}
+
 void Viewport3D::markRebuildStep(const char *name)
 {
     if (m_rebuildDiag)
@@ -1498,11 +1508,8 @@ void Viewport3D::rebuild()
         return;
     }
 
-    const QPointF c = content.center();
-    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
-    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
-    if (!m_bakeOriginValid || std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) > limit) {
-        bakeOrigin = c;
+    if (!bakeOriginFits(content)) {
+        bakeOrigin = content.center();
         m_bakeOriginValid = true;
         m_bakeCache->dropAll();
     }

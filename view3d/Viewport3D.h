@@ -458,6 +458,11 @@ public:
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
+    // The kept entry of a shown record that can be baked again in place
+    // (no label); null otherwise.
+    Viewport3DBakeEntry *entryToRebake(const Renderable2D &record);
+    // Bakes a record anew into its kept entry, edge quads and all.
+    void rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry);
     int changedOnlyRebuilds() const { return m_changedOnlyRebuilds; }
     int m_changedOnlyRebuilds = 0;
     // After an edit of a few objects: redoes in place only the shares of
@@ -1424,6 +1429,8 @@ private:
     bool m_sceneGraphInvalidated = false;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
     class RebuildDiag;
+    // Whether the scene's content still lies near enough the bake origin.
+    bool bakeOriginFits(const QRectF &content) const;
     // Notes the time a step of a rebuild took, when the rebuild is traced.
     void markRebuildStep(const char *name);
     RebuildDiag *m_rebuildDiag = nullptr;

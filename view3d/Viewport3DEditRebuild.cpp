@@ -133,10 +133,7 @@ bool Viewport3D::rebuildEditedOnly()
     const QRectF content = renderer->contentBounds();
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty())
         return false;
-    const QPointF c = content.center();
-    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
-    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
-    if (std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) > limit)
+    if (!bakeOriginFits(content))
         return false;
 
     std::vector<SceneObject *> affected;
@@ -185,14 +182,10 @@ bool Viewport3D::rebuildEditedOnly()
         Renderable2D *rec = renderer->records.value(id);
         if (!rec || !(affectedIds.contains(id) || (!rec->hitOwnerId.isNull() && affectedIds.contains(rec->hitOwnerId))))
             return false;
-        if (!rec->isShown() || isSuppressedRecord(*rec))
+        Viewport3DBakeEntry *entry = entryToRebake(*rec);
+        if (!entry)
             return false;
-        if (SceneObject *object = sceneObjectForRecord(id, *rec); object && isHiddenForCapture(object))
-            return false;
-        const auto it = cache.entries.find(id);
-        if (it == cache.entries.end() || it->second.hasTexQuad)
-            return false;
-        Record r{rec, &it->second, 0, 0, 0};
+        Record r{rec, entry, 0, 0, 0};
         if (!slotOf(r.entry, id, r.chunk, r.slot))
             return false;
         const auto pos = std::find(scratch.all.begin(), scratch.all.begin() + qsizetype(base.recordBounds), r.entry);
@@ -292,14 +285,7 @@ bool Viewport3D::rebuildEditedOnly()
     bool textChanged = false;
     for (const Record &r : records) {
         Viewport3DBakeEntry &entry = *r.entry;
-        entry = Viewport3DBakeEntry();
-        bakeRecord3D(r.record->id, *r.record, entry);
-        entry.generation = cache.nextGeneration();
-        ++m_lastBakedEntries;
-        for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
-            emitHiddenLineEdgeQuads(source, entry.edgeQuads);
-        entry.edgeQuads.v.shrink_to_fit();
-        entry.edgeQuads.idx.shrink_to_fit();
+        rebakeRecordInPlace(*r.record, entry);
         cache.signatures[size_t(r.chunk)][r.slot].second = entry.generation;
         dirtySlots[size_t(r.chunk)].push_back(r.slot);
         scratch.bounds[r.bound] = {entry.boundsCenter, entry.boundsHalf};

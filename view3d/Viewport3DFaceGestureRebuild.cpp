@@ -13,6 +13,30 @@ namespace VRO {
 
 using namespace v3d_detail;
 
+Viewport3DBakeEntry *Viewport3D::entryToRebake(const Renderable2D &record)
+{
+    if (!record.isShown() || isSuppressedRecord(record))
+        return nullptr;
+    if (SceneObject *object = sceneObjectForRecord(record.id, record); object && isHiddenForCapture(object))
+        return nullptr;
+    const auto it = m_bakeCache->entries.find(record.id);
+    if (it == m_bakeCache->entries.end() || it->second.hasTexQuad)
+        return nullptr;
+    return &it->second;
+}
+
+void Viewport3D::rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry)
+{
+    entry = Viewport3DBakeEntry();
+    bakeRecord3D(record.id, record, entry);
+    entry.generation = m_bakeCache->nextGeneration();
+    ++m_lastBakedEntries;
+    for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
+        emitHiddenLineEdgeQuads(source, entry.edgeQuads);
+    entry.edgeQuads.v.shrink_to_fit();
+    entry.edgeQuads.idx.shrink_to_fit();
+}
+
 bool Viewport3D::rebuildChangedOnly()
 {
     // A live push/pull changes one or two records many times a second; the
@@ -50,12 +74,8 @@ bool Viewport3D::rebuildChangedOnly()
     touched.reserve(size_t(renderer->bake3dDirtyIds.size()));
     for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
         Renderable2D *rec = renderer->records.value(id);
-        if (!rec || !rec->isShown() || isSuppressedRecord(*rec))
-            return false;
-        if (SceneObject *object = sceneObjectForRecord(id, *rec); object && isHiddenForCapture(object))
-            return false;
-        const auto it = cache.entries.find(id);
-        if (it == cache.entries.end() || it->second.hasTexQuad)
+        Viewport3DBakeEntry *entry = rec ? entryToRebake(*rec) : nullptr;
+        if (!entry)
             return false;
         const int k = Viewport3DBakeCache::chunkOf(id);
         const Viewport3DBakeCache::Signature &sig = cache.signatures[size_t(k)];
@@ -68,19 +88,16 @@ bool Viewport3D::rebuildChangedOnly()
         const size_t slot = size_t(at - sig.begin());
         // The list must still point at this very entry, not at one a drop
         // of the cache since left behind.
-        if (list[slot] != &it->second)
+        if (list[slot] != entry)
             return false;
-        touched.push_back({rec, &it->second, k, slot});
+        touched.push_back({rec, entry, k, slot});
     }
 
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
     const QRectF content = renderer->contentBounds();
     if (content.width() == 0 && content.height() == 0)
         return false;
-    const QPointF c = content.center();
-    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
-    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
-    if (std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) > limit)
+    if (!bakeOriginFits(content))
         return false;
 
     ++m_changedOnlyRebuilds;
@@ -90,14 +107,7 @@ bool Viewport3D::rebuildChangedOnly()
     bool textChanged = false;
     for (const Touched &t : touched) {
         Viewport3DBakeEntry &entry = *t.entry;
-        entry = Viewport3DBakeEntry();
-        bakeRecord3D(t.record->id, *t.record, entry);
-        entry.generation = cache.nextGeneration();
-        ++m_lastBakedEntries;
-        for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
-            emitHiddenLineEdgeQuads(source, entry.edgeQuads);
-        entry.edgeQuads.v.shrink_to_fit();
-        entry.edgeQuads.idx.shrink_to_fit();
+        rebakeRecordInPlace(*t.record, entry);
         cache.signatures[size_t(t.chunk)][t.slot].second = entry.generation;
         dirtyChunk[size_t(t.chunk)] = true;
         if (entry.hasTexQuad) {

@@ -1189,6 +1189,17 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
 
 // What the view shows of its models: rows, pick and framing boxes, and the
 // instance tables' bytes.
+// Until the view has no rebuild left to run.
+static bool rebuildsDone(Viewport3D &view)
+{
+    return test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return !view.rebuildScheduled();
+        },
+        10000);
+}
+
 struct ModelState
 {
     std::vector<std::tuple<QString, QString, QVector3D, QQuaternion, QVector3D>> rows;
@@ -1252,14 +1263,7 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     auto view = w.show();
     view->setRenderMode3D(0);
     ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
-    const auto settled = [&] {
-        return test::waitUntil(
-            [&] {
-                ProviderHarness::processEvents();
-                return !view->rebuildScheduled();
-            },
-            10000);
-    };
+    const auto settled = [&] { return rebuildsDone(*view); };
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
@@ -1364,14 +1368,7 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     auto view = w.show();
     view->setRenderMode3D(1);
     ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
-    const auto settled = [&] {
-        return test::waitUntil(
-            [&] {
-                ProviderHarness::processEvents();
-                return !view->rebuildScheduled();
-            },
-            10000);
-    };
+    const auto settled = [&] { return rebuildsDone(*view); };
     ASSERT_TRUE(settled());
     view->forceRebuildNow();
     ASSERT_TRUE(settled());
