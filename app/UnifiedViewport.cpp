@@ -260,10 +260,10 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         QPointer<Viewport3D> view(view3D);
         QTimer::singleShot(0, view3D, [view] {
             if (view)
-                view->forceRebuildNow();
+                view->rebuildUnlessCurrent();
         });
     } else {
-        view3D->forceRebuildNow();
+        view3D->rebuildUnlessCurrent();
     }
     applyTopDownTo3D();
     to3DButton->hide();
@@ -409,7 +409,7 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     QQuickView *window = view3D->quickWindow();
     if (window)
         *swapped = connect(window, &QQuickWindow::frameSwapped, this, complete, Qt::QueuedConnection);
-    view3D->forceRebuildNow();
+    view3D->rebuildUnlessCurrent();
     // A scene with nothing new to draw would otherwise never present a frame.
     if (window)
         window->update();

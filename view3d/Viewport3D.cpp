@@ -428,6 +428,7 @@ void Viewport3D::setDocument(Document *document)
                                          &Viewport3D::scheduleEditRebuild)
                               << connect(document, &Document::objectChangeAnnounced, this,
                                          [this](DocumentObject *object) {
+                                             m_sceneCurrent = false;
                                              if (m_announced.size() >= kMaxEditedOnly)
                                                  m_announceOverflow = true;
                                              else
@@ -1036,6 +1037,7 @@ void Viewport3D::scheduleEditRebuild()
 
 void Viewport3D::queueRebuild()
 {
+    m_sceneCurrent = false;
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -1067,6 +1069,7 @@ void Viewport3D::queueRebuild()
 void Viewport3D::scheduleStructuralRebuild()
 {
     m_editsOnly = false;
+    m_sceneCurrent = false;
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -1080,6 +1083,24 @@ void Viewport3D::scheduleStructuralRebuild()
 bool Viewport3D::refreshWaiting() const
 {
     return m_rebuildPending || m_rebuildTimer.isActive() || m_textDrainTimer.isActive() || m_boundsRebuildPending;
+}
+
+void Viewport3D::rebuildUnlessCurrent()
+{
+    // Nothing asked for a rebuild since the last one, nothing was announced
+    // and the plan has no record waiting: the scene shows the drawing as it
+    // stands, and a rebuild would bake and upload nothing.
+    const Scene2DRenderer *renderer = m_sourceRenderer;
+    const Viewport3DBakeCache &cache = *m_bakeCache;
+    const bool current = m_sceneCurrent && !refreshWaiting() && !m_sceneGraphInvalidated && !m_cameraRestorePending
+        && renderer && renderer->bake3dDirtyIds.isEmpty() && !renderer->bake3dAllDirty
+        && !renderer->bake3dNeedsFullRebuild && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
+        && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
+    if (current) {
+        ++m_currentSkips;
+        return;
+    }
+    forceRebuildNow();
 }
 
 void Viewport3D::forceRebuildNow()
@@ -1434,6 +1455,7 @@ void Viewport3D::rebuild()
         m_announced.clear();
         m_announceOverflow = false;
         m_editsOnly = true;
+        m_sceneCurrent = true;
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         m_sinceRebuild.start();

@@ -485,6 +485,10 @@ public:
     QSet<UniqueId> m_announced;
     bool m_announceOverflow = false;
     bool m_editsOnly = false;
+    // No rebuild was asked for and nothing announced since the last one.
+    bool m_sceneCurrent = false;
+    int m_currentSkips = 0;
+    int currentSkips() const { return m_currentSkips; }
     // A digest of each merged chunk's arrays, to compare two rebuilds.
     QStringList debugChunkDigests() const;
     // Forgets every baked entry and chunk: the next rebuild bakes all anew.
@@ -1103,6 +1107,8 @@ public Q_SLOTS:
     void scheduleStructuralRebuild();
     void rebuildNow();
     void forceRebuildNow();
+    // The same, unless the scene already shows the drawing as it stands.
+    void rebuildUnlessCurrent();
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
     Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
     Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
