@@ -192,6 +192,7 @@ TEST(DockManager, RestoreMovesDocksInsideTheWindowAndKeepsEveryDock)
         std::function<void(DockLayout &)> saved;   // the arrangement the state holds
         std::function<void(DockLayout &)> current; // what the window shows before the restore
         QStringList leftOut;                       // docks the state does not mention
+        bool twice = false;                        // restored again before the event loop runs
     };
     const auto floatAttributes = [](DockLayout &l) {
         buildDefault(l);
@@ -205,8 +206,12 @@ TEST(DockManager, RestoreMovesDocksInsideTheWindowAndKeepsEveryDock)
         buildDefault(l);
         l.manager->addDockWidgetFloating(l.dock("extra"));
     };
+    const auto viewOnly = [](DockLayout &l) { l.manager->addDockWidget(CenterDockWidgetArea, l.dock("view")); };
     const Case cases[] = {
         {"same arrangement", buildDefault, buildDefault, {}},
+        {"same arrangement twice", buildDefault, buildDefault, {}, true},
+        {"one dock of five kept", viewOnly, buildDefault,
+         {QStringLiteral("paper"), QStringLiteral("tools"), QStringLiteral("undo"), QStringLiteral("attributes")}},
         {"docked dock floats", floatAttributes, buildDefault, {}},
         {"floating dock docks", buildDefault, floatAttributes, {}},
         {"docked dock left out", buildDefault, withExtra, {QStringLiteral("extra")}},
@@ -241,6 +246,9 @@ TEST(DockManager, RestoreMovesDocksInsideTheWindowAndKeepsEveryDock)
         }
 
         ASSERT_TRUE(l.manager->restoreState(state)) << l.manager->lastRestoreError().toStdString();
+        if (c.twice) {
+            ASSERT_TRUE(l.manager->restoreState(state)) << l.manager->lastRestoreError().toStdString();
+        }
         EXPECT_EQ(orphaned, c.leftOut);
         DockLayout::flush();
 
