@@ -94,6 +94,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
     ads::CDockManager::setConfigFlag(ads::CDockManager::DockAreaHasCloseButton, true);
     ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
     dockManager = new ads::CDockManager(host);
+    // Set before the docks go in: each dock is re-polished as it is added
+    // anyway, and a sheet set afterwards would re-polish them all once more.
+    dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
 
     // A floating window made mid-drag can leave the splitter cursor behind.
     connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this,
@@ -243,7 +246,6 @@ void MainWindow::setupDockWidgets(QWidget *host)
                 view->refreshSnapPreviewAfterSettingChange();
     });
     defaultDockState = dockManager->saveState(0);
-    dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
         dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
     });

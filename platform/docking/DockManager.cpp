@@ -7,6 +7,7 @@
 #include "platform/docking/FloatingDockContainer.h"
 
 #include <QMainWindow>
+#include <QLayout>
 #include <QSet>
 
 #include <functional>
@@ -274,28 +275,42 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
     Q_EMIT restoringState();
     const auto byName = dockWidgetsMap();
 
-    // Take every dock out of the old tree, then drop the old tree whole.
+    // The docks go from the old tree to the new one without leaving this
+    // window: each move re-polishes a dock's whole subtree under the style
+    // sheet, and a way out of the window and back cost two more of them.
+    QList<CDockWidget *> detached;
     for (CDockWidget *dock : std::as_const(m_docks)) {
         if (CDockAreaWidget *area = dock->dockAreaWidget()) {
             area->detachDockWidget(dock);
             dock->hide();
-            dock->setParent(nullptr);
+            detached.append(dock);
         }
     }
     const auto oldFloating = floatingWidgets();
     m_floating.clear();
-    for (CFloatingDockContainer *floating : oldFloating) {
+    for (CFloatingDockContainer *floating : oldFloating)
         floating->hide();
-        floating->deleteLater();
-    }
     CDockSplitter *oldRoot = m_root;
-    replaceRootSplitter(new CDockSplitter(Qt::Horizontal, this));
     oldRoot->hide();
-    oldRoot->deleteLater();
+    layout()->removeWidget(oldRoot);
+    // What the areas see as the root while the new tree is built.
+    m_root = new CDockSplitter(Qt::Horizontal, this);
+    layout()->addWidget(m_root);
+    m_root->show();
 
     QSet<CDockWidget *> placed;
-    std::function<QWidget *(const state::Item &, CDockContainerWidget *)> build;
-    build = [&](const state::Item &item, CDockContainerWidget *container) -> QWidget * {
+    // Splitters are made in their place in the tree, which is in the
+    // container but not shown until it is complete.
+    std::function<QWidget *(const state::Item &, CDockContainerWidget *, CDockSplitter *)> build;
+    const auto fill = [&](CDockSplitter *splitter, const state::Item &item, CDockContainerWidget *container) {
+        splitter->setOpaqueResize(testConfigFlag(OpaqueSplitterResize));
+        QList<int> sizes;
+        for (size_t i = 0; i < item.children.size(); ++i)
+            if (build(item.children[i], container, splitter))
+                sizes.append(item.sizes.value(qsizetype(i)));
+        splitter->setPendingSizes(sizes);
+    };
+    build = [&](const state::Item &item, CDockContainerWidget *container, CDockSplitter *into) -> QWidget * {
         if (item.kind == state::Item::Area) {
             auto *area = new CDockAreaWidget(this, container);
             area->setAllowedAreas(item.allowedAreas);
@@ -317,35 +332,36 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
             }
             if (current)
                 area->setCurrentDockWidget(current);
+            // Shown here, in the container, it takes its style and so its
+            // smallest size before the splitters lay it out.
             area->updateOpenState();
+            into->addWidget(area);
             Q_EMIT dockAreaCreated(area);
             return area;
         }
         auto *splitter = new CDockSplitter(item.orientation);
-        splitter->setOpaqueResize(testConfigFlag(OpaqueSplitterResize));
-        QList<int> sizes;
-        for (size_t i = 0; i < item.children.size(); ++i) {
-            if (QWidget *child = build(item.children[i], container)) {
-                splitter->addWidget(child);
-                sizes.append(item.sizes.value(qsizetype(i)));
-            }
-        }
-        splitter->setPendingSizes(sizes);
+        into->addWidget(splitter);
+        fill(splitter, item, container);
         return splitter;
     };
 
     auto install = [&](const state::Item &root, CDockContainerWidget *container) {
-        QWidget *built = build(root, container);
-        auto *splitter = qobject_cast<CDockSplitter *>(built);
-        if (!splitter) {
-            splitter = new CDockSplitter(Qt::Horizontal);
-            if (built) {
-                splitter->addWidget(built);
+        CDockSplitter *splitter = nullptr;
+        if (root.kind == state::Item::Area) {
+            splitter = new CDockSplitter(Qt::Horizontal, container);
+            if (build(root, container, splitter))
                 splitter->setPendingSizes({100});
-            }
+        } else {
+            splitter = new CDockSplitter(root.orientation, container);
+            fill(splitter, root, container);
         }
-        QSplitter *previous = container->rootSplitter();
-        container->replaceRootSplitter(splitter);
+        // Not replaceRootSplitter: the tree is in this container already,
+        // and taking it out would re-polish every dock in it.
+        QSplitter *previous = container->m_root;
+        container->layout()->removeWidget(previous);
+        container->m_root = splitter;
+        container->layout()->addWidget(splitter);
+        splitter->show();
         delete previous;
         container->updateSplitterVisibility();
     };
@@ -365,6 +381,16 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
             floating->restoreGeometry(c.savedGeometry);
         floating->updateWindowState();
     }
+
+    // The old tree goes once every dock is out of it; docks the state does
+    // not place leave it as before, without a parent.
+    for (CDockWidget *dock : std::as_const(detached))
+        if (!placed.contains(dock))
+            dock->setParent(nullptr);
+    oldRoot->setParent(nullptr);
+    oldRoot->deleteLater();
+    for (CFloatingDockContainer *floating : oldFloating)
+        floating->deleteLater();
 
     // Docks the state does not mention stay closed until shown again.
     for (CDockWidget *dock : std::as_const(m_docks)) {

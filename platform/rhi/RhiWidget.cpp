@@ -303,6 +303,11 @@ void RhiWidget::resizeEvent(QResizeEvent *e)
 {
     Q_D(RhiWidget);
     d->noSize = e->size().isEmpty();
+    // A frame skipped here (updates are off while a stack switches pages)
+    // leaves the texture at the old size, which the compositor would show
+    // stretched: none is shown until the next frame.
+    if (!updatesEnabled())
+        d->textureInvalid = true;
     if (!d->noSize)
         d->sendPaintEvent(rect());
 }

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,6 +32,27 @@ void buildDefault(DockLayout &l)
     m->addDockWidget(RightDockWidgetArea, l.dock("attributes"));
     centre->setCurrentDockWidget(l.dock("view"));
 }
+
+// Reports each parent change of the objects it watches.
+class ParentWatch : public QObject
+{
+public:
+    explicit ParentWatch(std::function<void(QObject *)> onChange)
+        : m_onChange(std::move(onChange))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange)
+            m_onChange(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_onChange;
+};
 
 QMouseEvent mouse(QEvent::Type type, QWidget *w, QPoint global, Qt::MouseButtons buttons)
 {
@@ -158,6 +180,97 @@ TEST(DockManager, DocksMissingFromStateAreClosedAndComeBackWhenShown)
     extra->toggleView(true);
     EXPECT_FALSE(extra->isClosed());
     EXPECT_NE(extra->dockAreaWidget(), nullptr);
+}
+
+// A restore moves each dock from its old place to its new one without
+// taking it out of the window on the way, and deletes nothing but the old
+// tree: docks the state leaves out keep living, closed, as before.
+TEST(DockManager, RestoreMovesDocksInsideTheWindowAndKeepsEveryDock)
+{
+    struct Case {
+        const char *name;
+        std::function<void(DockLayout &)> saved;   // the arrangement the state holds
+        std::function<void(DockLayout &)> current; // what the window shows before the restore
+        QStringList leftOut;                       // docks the state does not mention
+        bool twice = false;                        // restored again before the event loop runs
+    };
+    const auto floatAttributes = [](DockLayout &l) {
+        buildDefault(l);
+        l.manager->addDockWidgetFloating(l.dock("attributes"));
+    };
+    const auto withExtra = [](DockLayout &l) {
+        buildDefault(l);
+        l.manager->addDockWidget(TopDockWidgetArea, l.dock("extra"));
+    };
+    const auto withFloatingExtra = [](DockLayout &l) {
+        buildDefault(l);
+        l.manager->addDockWidgetFloating(l.dock("extra"));
+    };
+    const auto viewOnly = [](DockLayout &l) { l.manager->addDockWidget(CenterDockWidgetArea, l.dock("view")); };
+    const Case cases[] = {
+        {"same arrangement", buildDefault, buildDefault, {}},
+        {"same arrangement twice", buildDefault, buildDefault, {}, true},
+        {"one dock of five kept", viewOnly, buildDefault,
+         {QStringLiteral("paper"), QStringLiteral("tools"), QStringLiteral("undo"), QStringLiteral("attributes")}},
+        {"docked dock floats", floatAttributes, buildDefault, {}},
+        {"floating dock docks", buildDefault, floatAttributes, {}},
+        {"docked dock left out", buildDefault, withExtra, {QStringLiteral("extra")}},
+        {"floating dock left out", buildDefault, withFloatingExtra, {QStringLiteral("extra")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DockLayout source;
+        c.saved(source);
+        DockLayout::flush();
+        const QByteArray state = source.manager->saveState();
+
+        DockLayout l;
+        c.current(l);
+        l.window->resize(1000, 700);
+        l.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+        DockLayout::flush();
+
+        QList<QPointer<CDockWidget>> docks;
+        QList<QPointer<QWidget>> contents;
+        QStringList orphaned;
+        ParentWatch watch([&](QObject *o) {
+            auto *dock = qobject_cast<CDockWidget *>(o);
+            if (dock && !dock->parentWidget())
+                orphaned << dock->objectName();
+        });
+        for (CDockWidget *dock : l.manager->dockWidgetsMap()) {
+            docks << dock;
+            contents << dock->widget();
+            dock->installEventFilter(&watch);
+        }
+
+        ASSERT_TRUE(l.manager->restoreState(state)) << l.manager->lastRestoreError().toStdString();
+        if (c.twice) {
+            ASSERT_TRUE(l.manager->restoreState(state)) << l.manager->lastRestoreError().toStdString();
+        }
+        EXPECT_EQ(orphaned, c.leftOut);
+        DockLayout::flush();
+
+        for (qsizetype i = 0; i < docks.size(); ++i) {
+            ASSERT_TRUE(docks[i]) << "dock " << i << " was deleted";
+            ASSERT_TRUE(contents[i]) << docks[i]->objectName().toStdString() << " lost its content";
+            EXPECT_TRUE(docks[i]->isAncestorOf(contents[i]));
+            const bool leftOut = c.leftOut.contains(docks[i]->objectName());
+            EXPECT_EQ(docks[i]->isClosed(), leftOut) << docks[i]->objectName().toStdString();
+            if (!leftOut && !docks[i]->isFloating()) {
+                EXPECT_EQ(docks[i]->window(), l.window.get());
+            }
+        }
+        EXPECT_EQ(l.describe(), source.describe());
+        for (const QString &name : c.leftOut) {
+            CDockWidget *dock = l.manager->findDockWidget(name);
+            ASSERT_NE(dock, nullptr);
+            dock->toggleView(true);
+            EXPECT_FALSE(dock->isClosed());
+            EXPECT_NE(dock->dockAreaWidget(), nullptr);
+        }
+    }
 }
 
 TEST(DockManager, DamagedStateReturnsFalseAndLeavesLayout)
