@@ -1390,6 +1390,49 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     BalsamCache::instance().clear();
 }
 
+// Showing the view asks for a rebuild only when one is owed: with nothing
+// changed the scene stays as it was baked; an edit, made while the view is
+// shown or while it is hidden, is baked by the next one.
+TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    w.h.doc.openTransaction(QStringLiteral("Place"));
+    LightingDevice *device =
+        GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store, nullptr, nullptr, -1);
+    w.h.doc.commitTransaction();
+    ASSERT_NE(device, nullptr);
+    auto view = w.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(rebuildsDone(*view));
+    view->forceRebuildNow();
+    ASSERT_TRUE(rebuildsDone(*view));
+
+    const int rebuilds = view->rebuildCount(), skips = view->currentSkips();
+    view->rebuildUnlessCurrent();
+    EXPECT_EQ(view->rebuildCount(), rebuilds) << "nothing changed: nothing is baked";
+    EXPECT_EQ(view->currentSkips(), skips + 1);
+
+    const QStringList before = view->debugChunkDigests();
+    Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);
+    view->rebuildUnlessCurrent();
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "the move is baked at once";
+    EXPECT_NE(view->debugChunkDigests(), before);
+    ASSERT_TRUE(rebuildsDone(*view));
+
+    view->hide();
+    const QStringList shown = view->debugChunkDigests();
+    Ops::translate(&w.h.doc, {device}, glm::dvec3(-900, 0, 0), Ops::TransformSpace::World);
+    view->show();
+    const int hidden = view->rebuildCount();
+    view->rebuildUnlessCurrent();
+    EXPECT_EQ(view->rebuildCount(), hidden + 1) << "a move made while hidden is baked on show";
+    EXPECT_NE(view->debugChunkDigests(), shown);
+    BalsamCache::instance().clear();
+}
+
 // A library's stored conversion of a model, its component given a script
 // that runs when it loads: the view shows the model from its own conversion
 // and the script never runs.
