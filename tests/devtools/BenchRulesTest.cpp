@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <ctime>
@@ -70,14 +71,22 @@ TEST(BenchRules, WaitingWhileBusySleepsUntilEventsComeAndEndsAtItsCap)
         bool busy = true;
         bool ticked = false;
         QObject context;
+        // Timed from before the timers are armed: the wait's own clock starts
+        // a little after them, so it may read a few milliseconds short.
+        QElapsedTimer sinceArmed;
+        sinceArmed.start();
         if (c.busyMs >= 0)
             QTimer::singleShot(c.busyMs, &context, [&busy] { busy = false; });
         QTimer::singleShot(100, &context, [&ticked] { ticked = true; });
         const double cpuBefore = threadCpuMs();
         const qint64 took = bench::processEventsWhile([&busy] { return busy; }, c.capMs);
+        const qint64 waited = sinceArmed.elapsed();
         const double cpu = threadCpuMs() - cpuBefore;
         EXPECT_TRUE(ticked) << "events are taken while waiting";
-        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_GE(waited, c.atLeastMs);
+        EXPECT_LE(took, waited);
+        if (c.busyMs < 0)
+            EXPECT_GT(took, c.capMs) << "the wait ends at its cap";
         EXPECT_LT(took, c.atLeastMs + 5000);
         EXPECT_LT(cpu, double(took) / 4) << "spent " << cpu << " ms of processor time in " << took << " ms";
     }
