@@ -1202,6 +1202,25 @@ void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *,
     }
 }
 
+namespace {
+
+// What a baked mesh item was made from, but for its content's own hash.
+Viewport3DMeshKey meshKeyOf(const glm::dmat4 &world, size_t vertexCount, double opacity,
+                            const ProjectionAppearance &look, int renderMode)
+{
+    Viewport3DMeshKey key;
+    key.world = world;
+    key.vertexCount = vertexCount;
+    key.opacity = opacity;
+    key.fill = look.fillColor.rgba();
+    key.stroke = look.strokeColor.rgba();
+    key.lineWidth = float(look.strokeWidthPx);
+    key.renderMode = renderMode;
+    return key;
+}
+
+} // namespace
+
 double Viewport3D::standaloneOpacity(const SceneObject3D *mesh) const
 {
     if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
@@ -1222,15 +1241,8 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
     const ProjectionAppearance look = modelLook(mesh);
     const QColor &fill = look.fillColor, &stroke = look.strokeColor;
     const double width = look.strokeWidthPx;
-    Viewport3DMeshKey key;
-    key.world = mesh->worldMatrix();
+    Viewport3DMeshKey key = meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_renderMode);
     key.contentHash = mesh->meshContentHash();
-    key.vertexCount = mesh->meshVertices().size();
-    key.opacity = opacity;
-    key.fill = fill.rgba();
-    key.stroke = stroke.rgba();
-    key.lineWidth = float(width);
-    key.renderMode = m_renderMode;
     Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
     refreshMeshItem(item, key, nullptr, [&](Viewport3DBakeEntry &entry) {
         bakeSceneMesh3D(mesh, fill, stroke, width, opacity, entry, 0.0);
@@ -1296,14 +1308,7 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
     const QColor &fill = look.fillColor, &stroke = look.strokeColor;
     const double width = look.strokeWidthPx;
     const double opacity = composedCategoryOpacity(object);
-    Viewport3DMeshKey key;
-    key.world = object->worldMatrix();
-    key.vertexCount = soup->size();
-    key.opacity = opacity;
-    key.fill = fill.rgba();
-    key.stroke = stroke.rgba();
-    key.lineWidth = float(width);
-    key.renderMode = m_renderMode;
+    const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_renderMode);
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
     if (!item.entry.empty() && onlyMoved(item.key, key)) {
         moveBakedEntry(item.entry, item.key.world, key.world);

@@ -812,28 +812,33 @@ QStringList writeMixedFolder(const QString &folder, int cards = 10)
 // What a library holds, for comparing two of them: each row with its card's
 // pixels, archive and converted meshes (unless left out), and the source
 // records of `files`.
+// Object ids and times differ from run to run; the rest of a stored JSON
+// text must not: ids become their order of first appearance.
+QString stableJson(QString json)
+{
+    static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+    static const QRegularExpression time(QStringLiteral("\"ModifiedAt\":\\d+"));
+    json.replace(time, QStringLiteral("\"ModifiedAt\":0"));
+    QStringList seen;
+    QString out;
+    qsizetype from = 0;
+    for (auto it = uuid.globalMatch(json); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!seen.contains(m.captured()))
+            seen << m.captured();
+        out += json.mid(from, m.capturedStart() - from) + QStringLiteral("id%1").arg(seen.indexOf(m.captured()));
+        from = m.capturedEnd();
+    }
+    return out + json.mid(from);
+}
+
 std::string libraryContents(const QString &db, const QString &folder, const QStringList &files, bool meshes = true)
 {
     UserLibraryStore lib;
     if (!lib.open(db))
         return "unopenable";
     // Object ids and times differ from run to run; the rest must not.
-    const auto stable = [](QString json) {
-        static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
-        static const QRegularExpression time(QStringLiteral("\"ModifiedAt\":\\d+"));
-        json.replace(time, QStringLiteral("\"ModifiedAt\":0"));
-        QStringList seen;
-        QString out;
-        qsizetype from = 0;
-        for (auto it = uuid.globalMatch(json); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            if (!seen.contains(m.captured()))
-                seen << m.captured();
-            out += json.mid(from, m.capturedStart() - from) + QStringLiteral("id%1").arg(seen.indexOf(m.captured()));
-            from = m.capturedEnd();
-        }
-        return out + json.mid(from);
-    };
+    const auto stable = [](const QString &json) { return stableJson(json); };
     QStringList lines;
     for (const UserLibraryEntry &e : lib.entries()) {
         const QImage card = QImage::fromData(lib.thumbnail(e.id), "PNG").convertToFormat(QImage::Format_ARGB32);
@@ -1454,22 +1459,7 @@ QStringList storedRows(const QString &db, const QString &folder)
     const auto md5 = [](const QByteArray &bytes) {
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     };
-    const auto stable = [](QString json) {
-        static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
-        static const QRegularExpression time(QStringLiteral("\"ModifiedAt\":\\d+"));
-        json.replace(time, QStringLiteral("\"ModifiedAt\":0"));
-        QStringList seen;
-        QString out;
-        qsizetype from = 0;
-        for (auto it = uuid.globalMatch(json); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            if (!seen.contains(m.captured()))
-                seen << m.captured();
-            out += json.mid(from, m.capturedStart() - from) + QStringLiteral("id%1").arg(seen.indexOf(m.captured()));
-            from = m.capturedEnd();
-        }
-        return out + json.mid(from);
-    };
+    const auto stable = [](const QString &json) { return stableJson(json); };
     QHash<QString, QString> fileOf;
     for (const QString &name : QDir(folder).entryList(QDir::Files))
         fileOf.insert(GdtfLibraryImporter::sourceSignature(readFile(folder + QLatin1Char('/') + name)), name);

@@ -1189,6 +1189,16 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
 
 // What the view shows of its models: rows, pick and framing boxes, and the
 // instance tables' bytes.
+// One fixture of the resource placed at `at`, in its own undo step.
+static LightingDevice *placeOne(World &w, Asset *resource, const glm::dvec3 &at)
+{
+    w.h.doc.openTransaction(QStringLiteral("Place"));
+    LightingDevice *device =
+        GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, at, &w.store, nullptr, nullptr, -1);
+    w.h.doc.commitTransaction();
+    return device;
+}
+
 // Until the view has no rebuild left to run.
 static bool rebuildsDone(Viewport3D &view)
 {
@@ -1242,13 +1252,7 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     World w;
     Asset *resource = headResource(w);
     ASSERT_NE(resource, nullptr);
-    const auto place = [&](const glm::dvec3 &at) {
-        w.h.doc.openTransaction(QStringLiteral("Place"));
-        auto *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, at, &w.store, nullptr,
-                                                                     nullptr, -1);
-        w.h.doc.commitTransaction();
-        return device;
-    };
+    const auto place = [&](const glm::dvec3 &at) { return placeOne(w, resource, at); };
     RigMemberObject *truss = makeTruss(&w.h.doc, QStringLiteral("Square"), 10000, {0, 6000, 3000});
     std::vector<LightingDevice *> devices;
     for (int i = 0; i < 4; ++i)
@@ -1359,10 +1363,7 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     ASSERT_NE(resource, nullptr);
     std::vector<LightingDevice *> devices;
     for (int i = 0; i < 3; ++i) {
-        w.h.doc.openTransaction(QStringLiteral("Place"));
-        devices.push_back(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {i * 2500.0, 0, 0},
-                                                                        &w.store, nullptr, nullptr, -1));
-        w.h.doc.commitTransaction();
+        devices.push_back(placeOne(w, resource, {i * 2500.0, 0, 0}));
         ASSERT_NE(devices.back(), nullptr);
     }
     auto view = w.show();
@@ -1399,10 +1400,7 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     World w;
     Asset *resource = headResource(w);
     ASSERT_NE(resource, nullptr);
-    w.h.doc.openTransaction(QStringLiteral("Place"));
-    LightingDevice *device =
-        GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store, nullptr, nullptr, -1);
-    w.h.doc.commitTransaction();
+    LightingDevice *device = placeOne(w, resource, {0, 0, 0});
     ASSERT_NE(device, nullptr);
     auto view = w.show();
     ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
