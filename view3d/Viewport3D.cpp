@@ -434,8 +434,16 @@ void Viewport3D::setDocument(Document *document)
                                              else
                                                  m_announced.insert(object->id());
                                          })
-                              << connect(document, &Document::undone, this, &Viewport3D::scheduleRebuild)
-                              << connect(document, &Document::redone, this, &Viewport3D::scheduleRebuild)
+                              << connect(document, &Document::undone, this,
+                                         [this] {
+                                             m_linksStale = true;
+                                             scheduleRebuild();
+                                         })
+                              << connect(document, &Document::redone, this,
+                                         [this] {
+                                             m_linksStale = true;
+                                             scheduleRebuild();
+                                         })
                               << connect(document, &QObject::destroyed, this, [this] {
                                      m_document = nullptr;
                                      m_bakeCache->dropAll();
@@ -1069,6 +1077,7 @@ void Viewport3D::queueRebuild()
 void Viewport3D::scheduleStructuralRebuild()
 {
     m_editsOnly = false;
+    m_linksStale = true;
     m_sceneCurrent = false;
     if (!isVisible()) {
         m_rebuildPending = true;
@@ -1457,6 +1466,9 @@ void Viewport3D::rebuild()
         m_meshRowMemo->shown.clear();
         // What was announced is in the scene now; the next edit alone may be
         // redone in place.
+        if (m_announceOverflow || (!m_announced.isEmpty() && !m_announcedLinked))
+            m_linksStale = true;
+        m_announcedLinked = false;
         m_announced.clear();
         m_announceOverflow = false;
         m_editsOnly = true;
@@ -1500,7 +1512,6 @@ void Viewport3D::rebuild()
     }
     MeshRowMemo::Base &base = m_meshRowMemo->base;
     base.valid = false;
-    base.linksValid = false;
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;

@@ -485,6 +485,10 @@ public:
     QSet<UniqueId> m_announced;
     bool m_announceOverflow = false;
     bool m_editsOnly = false;
+    // The map of placement links needs making anew: objects came or went,
+    // or announced objects passed a rebuild without their links being read.
+    bool m_linksStale = true;
+    bool m_announcedLinked = false;
     // No rebuild was asked for and nothing announced since the last one.
     bool m_sceneCurrent = false;
     int m_currentSkips = 0;

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VRO {
 
@@ -61,6 +62,8 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
             base.childrenOf.insert(parents[1], child);
         base.parentsOf.insert(child, parents);
     };
+    if (std::exchange(m_linksStale, false))
+        base.linksValid = false;
     if (!base.linksValid) {
         base.childrenOf.clear();
         base.parentsOf.clear();
@@ -89,6 +92,7 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
         }
         pending.push_back(id);
     }
+    m_announcedLinked = true;
     while (!pending.empty()) {
         const UniqueId id = pending.back();
         pending.pop_back();

@@ -234,20 +234,29 @@ TEST(MainWindowFaceGesture3D, TheWorkingPlaneRisesWithADragAndADoubleClickEndsIt
 
 TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
 {
-    // The pointer moves over the top with no button down, as a user aims.
-    const auto hoverTop = [](PushPullScene &s) {
+    // The pointer moves over the top with no button down, as a user aims:
+    // it keeps moving there until the chrome shows, so a first move that a
+    // busy machine hands over before the view is ready is not the only one.
+    const auto hoverTopUntil = [](PushPullScene &s, const std::function<bool()> &shown) {
         s.settle();
         const QPoint at = s.pixelOf({500, 200, 500});
-        QTest::mouseMove(s.view->quickWindow(), at + QPoint(4, 0));
-        QTest::mouseMove(s.view->quickWindow(), at);
+        int moves = 0;
+        return test::waitUntil(
+            [&] {
+                if (moves++ % 50 == 0) {
+                    QTest::mouseMove(s.view->quickWindow(), at + QPoint(4, 0));
+                    QTest::mouseMove(s.view->quickWindow(), at);
+                }
+                return shown();
+            },
+            15000);
     };
     {
         SCOPED_TRACE("push/pull");
         PushPullScene s;
         ASSERT_NO_FATAL_FAILURE(s.open(-35, false));
         ASSERT_FALSE(s.view->faceHighlight->hasData());
-        hoverTop(s);
-        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceHighlight->hasData(); }, 15000))
+        EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->faceHighlight->hasData(); }))
             << "the hovered top is highlighted";
         QTest::mouseMove(s.view->quickWindow(), QPoint(5, 5));
         EXPECT_TRUE(test::waitUntil([&] { return !s.view->faceHighlight->hasData(); }, 15000))
@@ -259,8 +268,7 @@ TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
         ASSERT_NO_FATAL_FAILURE(s.open<MirrorTool>(-35, false));
         s.window.designCanvasView()->setSelectedObjects({s.rect});
         ASSERT_FALSE(s.view->faceOutline->hasData());
-        hoverTop(s);
-        EXPECT_TRUE(test::waitUntil([&] { return s.view->faceOutline->hasData(); }, 15000))
+        EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->faceOutline->hasData(); }))
             << "the mirrored selection previews across the hovered face";
     }
 }

@@ -1244,8 +1244,9 @@ struct ModelState
 // Rows and chunks kept from one rebuild to the next, or redone in place for
 // an edit of a few objects, equal rows and chunks made afresh, whatever
 // changed between: a leaf fixture moved, a truss moved with a fixture hung
-// on it, a fixture hidden and shown again, a fixture added, one deleted, an
-// undo. Only moves are redone in place; the rest take the full rebuild.
+// on it, a second fixture hung and the truss moved again, a fixture hidden
+// and shown again, a fixture added, one deleted, an undo. Moves and the new
+// hang are redone in place; the rest take the full rebuild.
 TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
 {
     BalsamCache::instance().clear();
@@ -1319,6 +1320,15 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
         {"fixture hung on the truss moved", [&] {
              Ops::translate(&w.h.doc, {devices[3]}, glm::dvec3(-250, 0, 0), Ops::TransformSpace::World);
          }, true},
+        {"a second fixture hung on the truss",
+         [&] {
+             w.h.doc.openTransaction(QStringLiteral("Hang"));
+             devices[2]->attachParentLink().setLink(truss);
+             w.h.doc.commitTransaction();
+         },
+         true},
+        {"truss moved with both fixtures hung on it",
+         [&] { Ops::translate(&w.h.doc, {truss}, glm::dvec3(0, 0, 250), Ops::TransformSpace::World); }, true},
         {"fixture hidden", [&] { setShown(devices[2], false); }, false},
         {"fixture shown again", [&] { setShown(devices[2], true); }, false},
         {"fixture added", [&] { devices.push_back(place({0, -3000, 0})); }, false},
