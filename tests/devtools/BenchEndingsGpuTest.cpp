@@ -129,7 +129,10 @@ constexpr int kHiddenMs = 1500;
     options.docPath = QStringLiteral("held.VRO");
     options.view3d = true;
     options.warmupFrames = 0;
-    options.maxFrames = 3;
+    // Frames to spare after the second: the hide is queued from the render
+    // thread, and a busy machine may draw the third before it lands; the
+    // fourth is held then.
+    options.maxFrames = 5;
     options.seconds = 60;
     startPerfBench(window.record, options);
     awaitBenchEnd(60000);
@@ -183,7 +186,7 @@ TEST(BenchEndings, TheWatchdogLeavesA3DFrameInFlightAlone)
     ASSERT_EQ(row.size(), 55);
     EXPECT_EQ(row.at(0), "held");
     EXPECT_EQ(row.at(1), "view3d");
-    EXPECT_EQ(row.at(5), "3");
+    EXPECT_EQ(row.at(5), "5");
     // A lower bound only: the held frame spans the time the view was hidden
     // less what passed before its request; a watchdog acting under it would
     // have cut it to about 250 ms.
