@@ -1659,12 +1659,7 @@ void Viewport3D::rebuild()
         if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
             needQuads.push_back(e);
     if (!needQuads.empty()) {
-        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) {
-            for (const Viewport3DHlEdgeSource &source : e->edgeSources)
-                emitHiddenLineEdgeQuads(source, e->edgeQuads);
-            e->edgeQuads.v.shrink_to_fit();
-            e->edgeQuads.idx.shrink_to_fit();
-        });
+        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
     }
     mark("hlQuads");
 

@@ -461,6 +461,9 @@ public:
     // The kept entry of a shown record that can be baked again in place
     // (no label); null otherwise.
     Viewport3DBakeEntry *entryToRebake(const Renderable2D &record);
+    // Makes the entry's edge quads from its edge sources (each task of the
+    // rebuild's parallel pass writes only its own entry).
+    void emitEdgeQuads(Viewport3DBakeEntry &entry) const;
     // Bakes a record anew into its kept entry, edge quads and all.
     void rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry);
     int changedOnlyRebuilds() const { return m_changedOnlyRebuilds; }

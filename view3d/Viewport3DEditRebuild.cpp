@@ -209,7 +209,7 @@ bool Viewport3D::rebuildEditedOnly()
     };
     std::vector<Item> items;
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
-    std::vector<SceneObject3D *> picked;
+    std::vector<std::pair<SceneObject3D *, ProcPickAabb>> picked;
     const bool lineArtMode = m_renderMode == 1 && m_assetStore;
     for (SceneObject *object : affected) {
         const UniqueId &id = object->id();
@@ -254,7 +254,7 @@ bool Viewport3D::rebuildEditedOnly()
             if (proceduralPickBox(mesh, box) != base.procPickAt.contains(id))
                 return false;
             if (base.procPickAt.contains(id))
-                picked.push_back(mesh);
+                picked.emplace_back(mesh, box);
         }
     }
     // The rows, made as the full rebuild makes them (a row that reads the
@@ -305,12 +305,8 @@ bool Viewport3D::rebuildEditedOnly()
         if (!baked)
             continue;
         baked->entry.seen = false;
-        if (!baked->entry.edgeSources.empty() && baked->entry.edgeQuads.v.empty()) {
-            for (const Viewport3DHlEdgeSource &source : baked->entry.edgeSources)
-                emitHiddenLineEdgeQuads(source, baked->entry.edgeQuads);
-            baked->entry.edgeQuads.v.shrink_to_fit();
-            baked->entry.edgeQuads.idx.shrink_to_fit();
-        }
+        if (baked->entry.edgeQuads.v.empty())
+            emitEdgeQuads(baked->entry);
         auto &signature = cache.signatures[size_t(item.chunk)][item.slot];
         if (signature.second != baked->entry.generation) {
             signature.second = baked->entry.generation;
@@ -328,10 +324,7 @@ bool Viewport3D::rebuildEditedOnly()
         ++m_lastUploadedChunks;
     }
     mark("editPush");
-    for (SceneObject3D *mesh : picked) {
-        ProcPickAabb box;
-        if (!proceduralPickBox(mesh, box))
-            continue;
+    for (const auto &[mesh, box] : picked) {
         m_procPickCache.insert(mesh->id(), box);
         m_meshPickBoxes[size_t(base.procPickAt.value(mesh->id()))] = {box.pickId, box.min, box.max, box.center};
     }

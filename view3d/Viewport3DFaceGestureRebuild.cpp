@@ -31,6 +31,11 @@ void Viewport3D::rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeE
     bakeRecord3D(record.id, record, entry);
     entry.generation = m_bakeCache->nextGeneration();
     ++m_lastBakedEntries;
+    emitEdgeQuads(entry);
+}
+
+void Viewport3D::emitEdgeQuads(Viewport3DBakeEntry &entry) const
+{
     for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
         emitHiddenLineEdgeQuads(source, entry.edgeQuads);
     entry.edgeQuads.v.shrink_to_fit();
