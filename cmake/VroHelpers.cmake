@@ -58,6 +58,18 @@ function(vro_add_test name)
     set(labels unit)
     target_link_libraries(${name} PRIVATE vro_test_main ${ARG_LIBS})
   endif()
+  # Each test's process forked from the program's server (tests/CMakeLists).
+  # A suite on an X server of its own starts its server first.
+  if(VRO_TEST_LAUNCHER)
+    get_target_property(emulator ${name} CROSSCOMPILING_EMULATOR)
+    if(emulator)
+      list(APPEND emulator ${VRO_TEST_LAUNCHER})
+    else()
+      set(emulator ${VRO_TEST_LAUNCHER})
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+    add_dependencies(${name} vro_test_launch)
+  endif()
   target_compile_definitions(${name} PRIVATE VRO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # Model conversions run in the converter program the build puts beside
   # the main program.

@@ -8,17 +8,22 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+
 class PrivateHome : public testing::Environment
 {
 public:
+    // Made when the tests start, not when the program loads: a test forked
+    // from a loaded program (the test launcher's servers) gets its own.
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
+        m_home = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(m_home->isValid());
+        qputenv("HOME", m_home->path().toLocal8Bit());
     }
 
 private:
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home;
 };
 
 [[maybe_unused]] inline testing::Environment *const g_privateHome = testing::AddGlobalTestEnvironment(new PrivateHome);

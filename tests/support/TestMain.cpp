@@ -1,6 +1,7 @@
 // Main of every test executable: isolates the user's folders, picks the Qt
 // platform and creates the application object the suites need.
 #include "platform/rhi/SurfaceFormat.h"
+#include "support/zygote/ZygoteServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
+
 // Qt keeps some allocations for the life of the process; leak reports on
 // them would drown real findings. Eight frames of every allocation's and
 // release's stack still name the code at fault, and recording thirty was a
 // sixth of a window suite's time in each of the thousands of test programs.
 extern "C" const char *__asan_default_options() { return "detect_leaks=0:malloc_context_size=8"; }
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+bool exiting = false;
+}
+// At exit every instrumented library hands its globals back, which clears
+// their shadow: a write to every shadow page once more, for memory nobody
+// reads after, and a twentieth of a small test's time. A library unloaded
+// while the tests run still hands its globals back.
+extern "C" void __asan_unregister_globals(void *globals, size_t count)
+{
+    if (exiting)
+        return;
+    using Unregister = void (*)(void *, size_t);
+    static const auto next = reinterpret_cast<Unregister>(dlsym(RTLD_NEXT, "__asan_unregister_globals"));
+    if (next)
+        next(globals, count);
+}
+#endif
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // Under ThreadSanitizer, what Qt and the GPU drivers do inside themselves is
 // left out (see the file); our own code is checked.
@@ -28,6 +49,15 @@ extern "C" const char *__tsan_default_options()
 
 int main(int argc, char **argv)
 {
+    // Started as the program's test server, this returns in each test's own
+    // child, with that test's arguments.
+    VRO::test::serveTestsIfAsked(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    // Runs after every later exit handler and before the libraries' own
+    // destructors, which give their globals back.
+    std::atexit([] { exiting = true; });
+#endif
+
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
