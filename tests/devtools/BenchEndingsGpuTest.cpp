@@ -97,7 +97,7 @@ struct RecordSource : QObject
 
 constexpr int kHiddenMs = 1500;
 
-// After the bench's second frame (its first measured one) the 3D view is
+// After the bench's second frame (or its third) the 3D view is
 // hidden for kHiddenMs, so the frame the bench requests next stays in flight over several watchdog periods: the
 // watchdog must leave it alone, or it would restart the interval under it
 // and record a shorter frame than the one that was waited for.
@@ -113,11 +113,19 @@ constexpr int kHiddenMs = 1500;
         std::_Exit(98);
     // The frames of showing the view come first; the count starts with the bench.
     test::waitPast(1000);
-    int frames = 0;
+    // The bench turns the camera after each of its frames, so its frames are
+    // told from those the open's settling draws (any number of them) by the
+    // camera: the second turn seen comes with the bench's second frame at
+    // the latest.
+    int turns = 0;
+    double lastYaw = viewport.yaw();
     QObject::connect(
         viewport.quickWindow(), &QQuickWindow::afterRendering, &viewport,
         [&] {
-            if (++frames != 2)
+            if (viewport.yaw() == lastYaw || turns >= 2)
+                return;
+            lastYaw = viewport.yaw();
+            if (++turns != 2)
                 return;
             viewport.hide();
             QTimer::singleShot(kHiddenMs, &viewport, [&viewport] { viewport.show(); });
@@ -134,6 +142,16 @@ constexpr int kHiddenMs = 1500;
     // fourth is held then.
     options.maxFrames = 5;
     options.seconds = 60;
+    // The bench's open changes nothing in this view, and its settling waits
+    // for a frame nobody asks for: the test asks until the bench has begun.
+    QTimer nudge;
+    QObject::connect(&nudge, &QTimer::timeout, &viewport, [&] {
+        if (turns == 0)
+            viewport.quickWindow()->update();
+        else
+            nudge.stop();
+    });
+    nudge.start(250);
     startPerfBench(window.record, options);
     awaitBenchEnd(60000);
 }
