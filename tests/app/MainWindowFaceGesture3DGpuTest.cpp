@@ -239,11 +239,12 @@ TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
     // busy machine hands over before the view is ready is not the only one.
     const auto hoverTopUntil = [](PushPullScene &s, const std::function<bool()> &shown) {
         s.settle();
-        const QPoint at = s.pixelOf({500, 200, 500});
         int moves = 0;
         return test::waitUntil(
             [&] {
                 if (moves++ % 50 == 0) {
+                    // Aimed anew each time, by the camera as it is now.
+                    const QPoint at = s.pixelOf({500, 200, 500});
                     QTest::mouseMove(s.view->quickWindow(), at + QPoint(4, 0));
                     QTest::mouseMove(s.view->quickWindow(), at);
                 }
