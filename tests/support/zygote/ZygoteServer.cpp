@@ -32,10 +32,7 @@ struct Job {
     pid_t pid = 0;
 };
 
-struct Request {
-    std::string cwd;
-    std::vector<std::string> args;
-    std::vector<std::string> env;
+struct Request : TestRequest {
     int fds[3] = {-1, -1, -1};
 };
 
@@ -103,26 +100,9 @@ bool receive(int conn, Request &r)
                     r.fds[i] = fds[i];
         }
     const bool streams = r.fds[0] >= 0 && r.fds[1] >= 0 && r.fds[2] >= 0;
-    const size_t head = VRO_ZYGOTE_MAGIC_SIZE + 2 * sizeof(uint32_t);
-    if (n < ssize_t(head) || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || !streams
-        || std::memcmp(buf.data(), VRO_ZYGOTE_MAGIC, VRO_ZYGOTE_MAGIC_SIZE) != 0)
+    if (n < 0 || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || !streams)
         return false;
-    uint32_t argc = 0, envc = 0;
-    std::memcpy(&argc, buf.data() + VRO_ZYGOTE_MAGIC_SIZE, sizeof argc);
-    std::memcpy(&envc, buf.data() + VRO_ZYGOTE_MAGIC_SIZE + sizeof argc, sizeof envc);
-    const char *p = buf.data() + head;
-    const char *end = buf.data() + n;
-    if (argc == 0 || argc > uint32_t(n) || envc > uint32_t(n) || !readString(p, end, r.cwd))
-        return false;
-    r.args.resize(argc);
-    for (auto &a : r.args)
-        if (!readString(p, end, a))
-            return false;
-    r.env.resize(envc);
-    for (auto &e : r.env)
-        if (!readString(p, end, e))
-            return false;
-    return p == end;
+    return parseTestRequest(buf.data(), size_t(n), r);
 }
 
 void answer(int conn, char kind, int32_t value)
@@ -293,6 +273,30 @@ void serve(const char *name, int &argc, char **&argv)
 }
 
 } // namespace
+
+bool parseTestRequest(const char *data, size_t size, TestRequest &r)
+{
+    const size_t head = VRO_ZYGOTE_MAGIC_SIZE + 2 * sizeof(uint32_t);
+    if (size < head || std::memcmp(data, VRO_ZYGOTE_MAGIC, VRO_ZYGOTE_MAGIC_SIZE) != 0)
+        return false;
+    uint32_t argc = 0, envc = 0;
+    std::memcpy(&argc, data + VRO_ZYGOTE_MAGIC_SIZE, sizeof argc);
+    std::memcpy(&envc, data + VRO_ZYGOTE_MAGIC_SIZE + sizeof argc, sizeof envc);
+    const char *p = data + head;
+    const char *end = data + size;
+    // Each string takes a byte at least: larger counts cannot be whole.
+    if (argc == 0 || argc > size || envc > size || !readString(p, end, r.cwd))
+        return false;
+    r.args.assign(argc, std::string());
+    for (auto &a : r.args)
+        if (!readString(p, end, a))
+            return false;
+    r.env.assign(envc, std::string());
+    for (auto &e : r.env)
+        if (!readString(p, end, e))
+            return false;
+    return p == end;
+}
 
 void serveTestsIfAsked(int &argc, char **&argv)
 {
