@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -252,13 +253,18 @@ int main(int argc, char **argv)
             run_directly(target);
     }
 
-    /* Until the test runs, anything going wrong leaves the direct run. */
+    /* Until the test runs, anything going wrong leaves the direct run; a
+     * server that does not answer within a while counts as wrong. */
+    struct timeval limit = {30, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     struct vro_zygote_answer answer;
     if (send_request(s, target, argc - 1) != 0 || read_answer(s, &answer) != 0 || answer.kind != 'P') {
         close(s);
         run_directly(target);
     }
     test_pid = answer.value;
+    struct timeval forever = {0, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &forever, sizeof forever);
 
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
