@@ -59,15 +59,11 @@ function(vro_add_test name)
     target_link_libraries(${name} PRIVATE vro_test_main ${ARG_LIBS})
   endif()
   # Each test's process forked from the program's server (tests/CMakeLists).
-  # A suite on an X server of its own starts its server first.
-  if(VRO_TEST_LAUNCHER)
-    get_target_property(emulator ${name} CROSSCOMPILING_EMULATOR)
-    if(emulator)
-      list(APPEND emulator ${VRO_TEST_LAUNCHER})
-    else()
-      set(emulator ${VRO_TEST_LAUNCHER})
-    endif()
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+  # Not the GPU suites: measured side by side, their forked tests ran no
+  # faster (a window test's own work on its many threads outweighs the
+  # start), so they start as they did.
+  if(VRO_TEST_LAUNCHER AND NOT ARG_GPU)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${VRO_TEST_LAUNCHER})
     add_dependencies(${name} vro_test_launch)
   endif()
   target_compile_definitions(${name} PRIVATE VRO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
