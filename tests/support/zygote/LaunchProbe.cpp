@@ -39,7 +39,12 @@ TEST(Probe, Act)
     if (action == "sleep") {
         std::printf("sleeping\n");
         std::fflush(nullptr);
-        for (int i = 0; i < 600; ++i)
-            usleep(100000);
+        // Stays until it is killed, or a minute at most.
+        sigset_t none;
+        sigemptyset(&none);
+        sigaddset(&none, SIGUSR1);
+        sigprocmask(SIG_BLOCK, &none, nullptr);
+        const timespec bound{60, 0};
+        sigtimedwait(&none, nullptr, &bound);
     }
 }

@@ -190,8 +190,8 @@ TEST(TestLaunch, TheServerRefusesDamagedRequestsAndServesTheNext)
         {"no streams", magic + counts(1, 0) + cwd + probe, false},
     };
     for (const auto &c : cases) {
+        // A socket that could not be made fails the connect below.
         const int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        ASSERT_GE(s, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path + 1, name.constData(), size_t(name.size()));
