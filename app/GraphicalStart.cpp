@@ -10,7 +10,9 @@
 #include "app/ScriptingUi.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
+#include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "render2d/CanvasShaderWarmup.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
@@ -124,6 +126,16 @@ int runGraphicalStart(QApplication &app)
             qWarning("Direct3D 12 is unavailable in this Qt build; using Direct3D 11.");
             setActiveRhiBackend(AppConfig::RhiBackend::Direct3D11);
         }
+    }
+
+    // Made first: its threads compile the canvas's shaders while the window
+    // is being built. OpenGL only, which the default setting draws with.
+    std::unique_ptr<CanvasShaderWarmup> shaderWarmup;
+    if (activeRhiBackend() == AppConfig::RhiBackend::Direct3D11) {
+        QList<int> samples{1};
+        if (Canvas2DView::antialiasSamples() > 1)
+            samples << Canvas2DView::antialiasSamples();
+        shaderWarmup = std::make_unique<CanvasShaderWarmup>(samples);
     }
 
     auto crashSession = std::make_unique<crash::Session>();

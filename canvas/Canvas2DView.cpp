@@ -74,13 +74,18 @@ unsigned addedKinds(const DocumentObject *object)
 
 } // namespace
 
+int Canvas2DView::antialiasSamples()
+{
+    return qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4;
+}
+
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
     // what a frame changed; the widget's own target then needs no samples.
-    const int antialias = qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4;
+    const int antialias = antialiasSamples();
     renderer.ensureKnobs();
     renderer.selfResolveSamples = antialias;
     const bool openGL = api() != Api::Direct3D12 && api() != Api::Vulkan && api() != Api::Null;

@@ -119,6 +119,9 @@ public:
     };
 
     explicit Canvas2DView(QWidget *parent = nullptr);
+    // The samples the canvas draws its picture with (on OpenGL in a kept
+    // image of its own; the widget's target then has one).
+    static int antialiasSamples();
     ~Canvas2DView() override;
 
     // Binding.

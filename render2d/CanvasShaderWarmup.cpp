@@ -1,0 +1,154 @@
+#include "render2d/CanvasShaderWarmup.h"
+
+#include "platform/rhi/Rhi.h"
+#include "render2d/CanvasPipelines.h"
+
+#include <QImage>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
+#include <QOffscreenSurface>
+
+#include <algorithm>
+
+namespace VRO {
+
+namespace {
+
+// Small, and not a power of two in either direction: the driver compiles
+// apart for textures whose sides are powers of two, and the canvas's kept
+// image and text pictures seldom are.
+constexpr QSize kTargetSize(61, 37);
+constexpr QSize kPictureSize(37, 19);
+constexpr int kVertexBytes = 4096;
+
+template <typename T>
+struct Owned
+{
+    T *p = nullptr;
+    ~Owned() { delete p; }
+};
+
+} // namespace
+
+CanvasShaderWarmup::CanvasShaderWarmup(const QList<int> &sampleCounts)
+{
+    // Contexts on threads of their own need a platform that allows them.
+    QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    if (!platform || !platform->hasCapability(QPlatformIntegration::ThreadedOpenGL))
+        return;
+    for (int samples : sampleCounts) {
+        // An offscreen surface must be made on the windows' thread.
+        std::unique_ptr<QOffscreenSurface> surface(QRhiGles2InitParams::newFallbackSurface());
+        if (!surface)
+            continue;
+        QOffscreenSurface *raw = surface.get();
+        m_surfaces.push_back(std::move(surface));
+        ++m_running;
+        m_threads.emplace_back([this, raw, samples] {
+            run(raw, std::max(1, samples));
+            --m_running;
+        });
+    }
+}
+
+CanvasShaderWarmup::~CanvasShaderWarmup()
+{
+    m_stop = true;
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
+{
+    QRhiGles2InitParams params;
+    params.fallbackSurface = surface;
+    const std::unique_ptr<QRhi> rhi(QRhi::create(QRhi::OpenGLES2, &params));
+    if (!rhi || m_stop)
+        return;
+
+    // The canvas's targets: RGBA8 colour, multisampled in a render buffer,
+    // and a depth-stencil buffer of the same samples.
+    Owned<QRhiRenderBuffer> colourSamples;
+    Owned<QRhiTexture> colourTexture;
+    QRhiColorAttachment colour;
+    if (samples > 1) {
+        colourSamples.p = rhi->newRenderBuffer(QRhiRenderBuffer::Color, kTargetSize, samples, {}, QRhiTexture::RGBA8);
+        if (!colourSamples.p->create())
+            return;
+        colour.setRenderBuffer(colourSamples.p);
+    } else {
+        colourTexture.p = rhi->newTexture(QRhiTexture::RGBA8, kTargetSize, 1, QRhiTexture::RenderTarget);
+        if (!colourTexture.p->create())
+            return;
+        colour.setTexture(colourTexture.p);
+    }
+    Owned<QRhiRenderBuffer> depthStencil{rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, kTargetSize, samples)};
+    if (!depthStencil.p->create())
+        return;
+    QRhiTextureRenderTargetDescription description(colour);
+    description.setDepthStencilBuffer(depthStencil.p);
+    Owned<QRhiTextureRenderTarget> target{rhi->newTextureRenderTarget(description)};
+    Owned<QRhiRenderPassDescriptor> pass{target.p->newCompatibleRenderPassDescriptor()};
+    target.p->setRenderPassDescriptor(pass.p);
+    if (!target.p->create())
+        return;
+
+    CanvasPipelines pipelines;
+    if (m_stop || !pipelines.build(rhi.get(), pass.p, samples))
+        return;
+    Owned<QRhiTexture> picture{rhi->newTexture(QRhiTexture::RGBA8, kPictureSize, 1, {})};
+    if (!picture.p->create())
+        return;
+    QImage clear(kPictureSize, QImage::Format_RGBA8888_Premultiplied);
+    clear.fill(Qt::transparent);
+    Owned<QRhiShaderResourceBindings> linear{pipelines.newTextureSrb(picture.p)};
+    Owned<QRhiShaderResourceBindings> nearest{pipelines.newTextureSrb(picture.p, pipelines.nearestSampler)};
+    Owned<QRhiBuffer> vertices{rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, kVertexBytes)};
+    if (!linear.p || !nearest.p || !vertices.p->create())
+        return;
+
+    struct Draw
+    {
+        QRhiGraphicsPipeline *pipeline;
+        QRhiShaderResourceBindings *bindings;
+    };
+    const Draw draws[kPipelines] = {
+        {pipelines.fillStencil, pipelines.sharedBindings}, {pipelines.cover, pipelines.sharedBindings},
+        {pipelines.stroke, pipelines.sharedBindings},      {pipelines.fillOpaque, pipelines.depthBindings},
+        {pipelines.strokeOpaque, pipelines.depthBindings}, {pipelines.fillBlended, pipelines.depthBindings},
+        {pipelines.strokeBlended, pipelines.depthBindings}, {pipelines.fillDepthPrepass, pipelines.depthBindings},
+        {pipelines.texQuad, linear.p},                      {pipelines.composite, nearest.p},
+        {pipelines.compositeReset, nearest.p},
+    };
+
+    QRhiCommandBuffer *cb = nullptr;
+    if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
+        return;
+    QRhiResourceUpdateBatch *batch = rhi->nextResourceUpdateBatch();
+    const QByteArray zeros(kVertexBytes, '\0');
+    batch->uploadStaticBuffer(vertices.p, zeros.constData());
+    batch->uploadTexture(picture.p, clear);
+    cb->beginPass(target.p, Qt::transparent, {1.0f, 0}, batch);
+    cb->setViewport({0, 0, float(kTargetSize.width()), float(kTargetSize.height())});
+    const QRhiCommandBuffer::DynamicOffset offset(0, 0);
+    const QRhiCommandBuffer::VertexInput input(vertices.p, 0);
+    for (const Draw &draw : draws) {
+        // The OpenGL backend runs the pass's commands when the frame ends:
+        // a stop asked for here leaves the rest undrawn.
+        if (m_stop)
+            break;
+        if (!draw.pipeline || !draw.bindings)
+            continue;
+        cb->setGraphicsPipeline(draw.pipeline);
+        cb->setScissor({0, 0, kTargetSize.width(), kTargetSize.height()});
+        cb->setShaderResources(draw.bindings, 1, &offset);
+        cb->setVertexInput(0, 1, &input);
+        cb->draw(3);
+        ++m_draws;
+    }
+    cb->endPass();
+    rhi->endOffscreenFrame();
+    rhi->finish();
+}
+
+} // namespace VRO
