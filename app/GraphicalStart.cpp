@@ -128,16 +128,6 @@ int runGraphicalStart(QApplication &app)
         }
     }
 
-    // Made first: its threads compile the canvas's shaders while the window
-    // is being built. OpenGL only, which the default setting draws with.
-    std::unique_ptr<CanvasShaderWarmup> shaderWarmup;
-    if (activeRhiBackend() == AppConfig::RhiBackend::Direct3D11) {
-        QList<int> samples{1};
-        if (Canvas2DView::antialiasSamples() > 1)
-            samples << Canvas2DView::antialiasSamples();
-        shaderWarmup = std::make_unique<CanvasShaderWarmup>(samples);
-    }
-
     auto crashSession = std::make_unique<crash::Session>();
     auto watchdog = std::make_unique<hang::Watchdog>();
 
@@ -147,6 +137,19 @@ int runGraphicalStart(QApplication &app)
     splash->setReducedMotion(qEnvironmentVariableIntValue("VRO_SPLASH_NO_ANIM") != 0);
     splash->show();
     splash->begin();
+
+    // Its threads compile the canvas's shaders while the window is being
+    // built; OpenGL only, which the default setting draws with. Started
+    // once the first window is up: showing it connects to the session bus,
+    // which may fork a helper, and a fork while these threads allocate can
+    // leave the child stuck on an allocator lock (seen in sanitized builds).
+    std::unique_ptr<CanvasShaderWarmup> shaderWarmup;
+    if (activeRhiBackend() == AppConfig::RhiBackend::Direct3D11) {
+        QList<int> samples{1};
+        if (Canvas2DView::antialiasSamples() > 1)
+            samples << Canvas2DView::antialiasSamples();
+        shaderWarmup = std::make_unique<CanvasShaderWarmup>(samples);
+    }
 
     auto settings = std::make_unique<QSettings>();
     const bool previousOpenCrashed = settings->value(kLoadingKey, false).toBool();
