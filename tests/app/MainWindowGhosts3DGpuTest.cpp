@@ -73,9 +73,9 @@ struct Scene3D
     {
         // A rebuild still to come (after a pick, an undo or an edit) would
         // replace the models the press picks from while it is handled.
+        const auto quiet = [&] { return !view->refreshWaiting(); };
         ASSERT_TRUE(test::waitUntil(
-            [&] { return !view->refreshWaiting() && test::waitForFrames(view->quickWindow(), 2, 20000) && !view->refreshWaiting(); },
-            30000));
+            [&] { return quiet() && test::waitForFrames(view->quickWindow(), 2, 20000) && quiet(); }, 30000));
         const QPoint at = pixelOf(x, y);
         QTest::mouseMove(view->quickWindow(), at);
         QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, at);

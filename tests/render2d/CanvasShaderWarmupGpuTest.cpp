@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QImage>
 
 #include <memory>
@@ -64,12 +64,20 @@ TEST(CanvasShaderWarmupGpu, ACanvasDrawsTheSamePictureAfterAWarmUp)
 TEST(CanvasShaderWarmupGpu, DestroyedAtOnceItStopsAndWaitsForItsThreads)
 {
     // A window closed during the start: the destructor returns with every
-    // thread ended, drawing at most what it had begun.
+    // thread it started, and every thread of its contexts, ended.
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    // The driver's own lasting threads are there before counting.
+    ASSERT_FALSE(drawScene().isNull());
+    const qsizetype before = threads();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         auto warmup = std::make_unique<CanvasShaderWarmup>(QList<int>{1, 4});
+        EXPECT_GT(threads(), before) << "it works on threads of its own";
         warmup.reset();
+        EXPECT_EQ(threads(), before);
     }
-    // And the driver is still usable from this thread afterwards.
+    // And the driver still draws from this thread afterwards.
     EXPECT_FALSE(drawScene().isNull());
 }
