@@ -24,8 +24,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace VRO {
 
@@ -70,10 +73,36 @@ bool triangleNormal(const QVector3D &a, const QVector3D &b, QVector3D &n)
 
 // Emits the soup's triangles counter-clockwise about their normals in baked
 // space; `outward` says the soup runs counter-clockwise seen from outside in
-// document space.
+// document space. Triangles of one face that meet at a corner share its
+// vertex (same point, normal and so colour): a software GPU shades every
+// vertex it is given, and a soup's faces come as separate triangles.
 void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &origin, bool outward,
               const QColor &color, float alpha, bool shaded)
 {
+    struct Corner
+    {
+        std::array<uint32_t, 6> bits;
+        bool operator==(const Corner &) const = default;
+    };
+    struct CornerHash
+    {
+        size_t operator()(const Corner &c) const noexcept
+        {
+            uint64_t h = 0xcbf29ce484222325ULL;
+            for (uint32_t b : c.bits)
+                h = (h ^ b) * 0x100000001b3ULL;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    const auto cornerOf = [](const QVector3D &p, const QVector3D &n) {
+        Corner c;
+        const float f[6] = {p.x(), p.y(), p.z(), n.x(), n.y(), n.z()};
+        for (int i = 0; i < 6; ++i)
+            c.bits[size_t(i)] = std::bit_cast<uint32_t>(f[i] == 0.0f ? 0.0f : f[i]);
+        return c;
+    };
+    std::unordered_map<Corner, uint32_t, CornerHash> shared;
+    shared.reserve(soup.size());
     for (size_t t = 0; t + 2 < soup.size(); t += 3) {
         const QVector3D t0 = bakedPoint(soup[t], origin);
         QVector3D t1 = bakedPoint(soup[t + 1], origin);
@@ -86,9 +115,13 @@ void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &or
         const double shade = shaded ? 0.55 + 0.45 * std::abs(0.37 * n.x() + 0.76 * n.y() + 0.53 * n.z()) : 1.0;
         const float r = float(color.redF() * shade), g = float(color.greenF() * shade),
                     b = float(color.blueF() * shade);
-        const uint32_t i0 = acc.addV(t0.x(), t0.y(), t0.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
-        const uint32_t i1 = acc.addV(t1.x(), t1.y(), t1.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
-        const uint32_t i2 = acc.addV(t2.x(), t2.y(), t2.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
+        const auto vertex = [&](const QVector3D &p) {
+            const auto [it, added] = shared.try_emplace(cornerOf(p, n), 0u);
+            if (added)
+                it->second = acc.addV(p.x(), p.y(), p.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
+            return it->second;
+        };
+        const uint32_t i0 = vertex(t0), i1 = vertex(t1), i2 = vertex(t2);
         acc.idx.insert(acc.idx.end(), {i0, i1, i2});
     }
 }

@@ -19,6 +19,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -536,6 +538,46 @@ TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWo
     EXPECT_NE(entry.edgeSources.front().art.get(), first);
     ASSERT_EQ(view.bakeCache().hlAssetArt.size(), 1u) << "a changed setting drops the old art";
     EXPECT_EQ(view.bakeCache().hlAssetArt.begin()->second.get(), entry.edgeSources.front().art.get());
+}
+
+TEST(Viewport3DBake, ASoupsTrianglesShareTheCornersOfTheirFaceAndKeepTheirShape)
+{
+    // Shaded and hidden-line fills both come from a soup: a face's two
+    // triangles share two corners; faces meeting at a corner do not, their
+    // normals differ.
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "render mode " << mode);
+        Viewport3D view;
+        view.setRenderMode3D(mode);
+        view.bakeOrigin = QPointF(20, -30);
+        SceneObject3D mesh;
+        const std::vector<glm::dvec3> soup = cube(100);
+        mesh.setMesh(soup, {});
+        Viewport3DBakeEntry entry;
+        view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
+        const Accum &fills = entry.fillsOpaque;
+        ASSERT_EQ(fills.idx.size(), 36u);
+        EXPECT_EQ(fills.vertexCount(), 24u) << "four corners a face";
+        expectWindingFollowsNormals(fills);
+        QVector3D centre;
+        for (uint32_t i = 0; i < fills.vertexCount(); ++i)
+            centre += pos(fills, i) / float(fills.vertexCount());
+        expectFacingOut(fills, centre);
+        // Each triangle keeps its soup triangle's corners, in the soup's order.
+        const glm::dmat4 w = mesh.worldMatrix();
+        const auto key = [](const QVector3D &p) { return std::array<float, 3>{p.x(), p.y(), p.z()}; };
+        for (size_t t = 0; t < 12; ++t) {
+            std::vector<std::array<float, 3>> got, want;
+            for (size_t k = 0; k < 3; ++k) {
+                got.push_back(key(pos(fills, fills.idx[3 * t + k])));
+                const glm::dvec3 d(w * glm::dvec4(soup[3 * t + k] - mesh.pivotOffset(), 1.0));
+                want.push_back(key(bakedPoint(d, view.bakeOrigin)));
+            }
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << "triangle " << t;
+        }
+    }
 }
 
 struct RecordCase
