@@ -27,12 +27,16 @@ void MAIN()
     vec3 pos = P;
     if (alpha > 0.003) {
         float h = min(UV0.y, 10.0) * wpp * 0.5;
+        // The band runs across the edge and the view: cross(d, v) scaled to
+        // unit length, with the tests on squared lengths. It is the same
+        // direction as from the unit edge, and each vertex is shaded on the
+        // CPU here, so square roots and divisions count.
         vec3 d = Q - P;
-        if (length(d) > 1e-6) {
-            vec3 p = cross(d / length(d), v);
-            if (length(p) > 1e-4)
-                pos += p * UV0.x * h / length(p);
-        }
+        vec3 p = cross(d, v);
+        float dd = dot(d, d);
+        float pp = dot(p, p);
+        if (dd > 1e-12 && pp > 1e-8 * dd)
+            pos += p * (UV0.x * h * inversesqrt(pp));
         pos -= v * edgeBias;
     }
     vColor = vec4(COLOR.rgb, alpha);
