@@ -11,6 +11,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/MeshLineArt.h"
+#include "scene/data/geometry/WeldGrid.h"
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -28,7 +29,6 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 namespace VRO {
 
@@ -86,12 +86,12 @@ void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &or
     };
     struct CornerHash
     {
-        size_t operator()(const Corner &c) const noexcept
+        uint64_t operator()(const Corner &c) const
         {
-            uint64_t h = 0xcbf29ce484222325ULL;
+            uint64_t h = 0;
             for (uint32_t b : c.bits)
-                h = (h ^ b) * 0x100000001b3ULL;
-            return size_t(h ^ (h >> 29));
+                h = weld::mix64(h ^ b);
+            return h;
         }
     };
     const auto cornerOf = [](const QVector3D &p, const QVector3D &n) {
@@ -101,8 +101,9 @@ void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &or
             c.bits[size_t(i)] = std::bit_cast<uint32_t>(f[i] == 0.0f ? 0.0f : f[i]);
         return c;
     };
-    std::unordered_map<Corner, uint32_t, CornerHash> shared;
-    shared.reserve(soup.size());
+    // Dense indices follow first use, as the vertices are added.
+    weld::DenseIndex<Corner, CornerHash> shared(soup.size());
+    const uint32_t base = acc.vertexCount();
     for (size_t t = 0; t + 2 < soup.size(); t += 3) {
         const QVector3D t0 = bakedPoint(soup[t], origin);
         QVector3D t1 = bakedPoint(soup[t + 1], origin);
@@ -116,10 +117,10 @@ void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &or
         const float r = float(color.redF() * shade), g = float(color.greenF() * shade),
                     b = float(color.blueF() * shade);
         const auto vertex = [&](const QVector3D &p) {
-            const auto [it, added] = shared.try_emplace(cornerOf(p, n), 0u);
+            const auto [index, added] = shared.findOrInsert(cornerOf(p, n));
             if (added)
-                it->second = acc.addV(p.x(), p.y(), p.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
-            return it->second;
+                acc.addV(p.x(), p.y(), p.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
+            return base + index;
         };
         const uint32_t i0 = vertex(t0), i1 = vertex(t1), i2 = vertex(t2);
         acc.idx.insert(acc.idx.end(), {i0, i1, i2});

@@ -29,8 +29,8 @@ void MAIN()
         float h = min(UV0.y, 10.0) * wpp * 0.5;
         // The band runs across the edge and the view: cross(d, v) scaled to
         // unit length, with the tests on squared lengths. It is the same
-        // direction as from the unit edge, and each vertex is shaded on the
-        // CPU here, so square roots and divisions count.
+        // direction as from the unit edge; a software GPU shades every
+        // vertex on one thread, so square roots and divisions count.
         vec3 d = Q - P;
         vec3 p = cross(d, v);
         float dd = dot(d, d);
