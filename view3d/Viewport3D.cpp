@@ -345,6 +345,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
+    connect(this, &Viewport3D::renderModeChanged, this, &Viewport3D::updateMeshModelNodesWanted);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
         Q_EMIT backgroundColorChanged();
         if (m_quickView && !m_captureMode)

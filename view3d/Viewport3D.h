@@ -123,6 +123,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
     Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
     Q_PROPERTY(QAbstractItemModel *selectedMeshModels READ selectedMeshModels CONSTANT)
+    Q_PROPERTY(bool meshModelNodesWanted READ meshModelNodesWanted NOTIFY meshModelNodesWantedChanged)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
@@ -1019,6 +1020,11 @@ public:
     {
         return !m_fileBoxedObjectIds.contains(objectId);
     }
+    // Whether the scene makes a node for each model row. In hidden-line mode
+    // such a node draws nothing and, with its box known from its file, does
+    // nothing at all; thousands of them held an open up. Once wanted (shaded,
+    // or a row to measure), the nodes stay, so a switch back keeps them.
+    bool meshModelNodesWanted() const { return m_meshModelNodesWanted; }
     // Model rows made anew rather than kept, since the view was made.
     qint64 composedMeshRows() const;
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
@@ -1151,6 +1157,7 @@ Q_SIGNALS:
     void drawPreviewChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
+    void meshModelNodesWantedChanged();
     void gizmoChanged();
     void selectionMaskChanged();
     void containerEditChanged();
@@ -1498,6 +1505,10 @@ private:
     // Objects whose rows take their boxes from their files: what the scene
     // measures of them changes nothing.
     QSet<QString> m_fileBoxedObjectIds;
+    bool m_meshRowsMeasure = false;
+    bool m_meshModelNodesWanted = false;
+    void noteMeshRowsShown(const std::vector<MeshModelListRow> &rows);
+    void updateMeshModelNodesWanted();
     QHash<QString, ModelAabbBox> m_partBounds;
     std::unique_ptr<MeshRowMemo> m_meshRowMemo;
     std::vector<AssetInstanceTable *> m_meshInstancePool;

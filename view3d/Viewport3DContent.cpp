@@ -814,6 +814,7 @@ void Viewport3D::rebuildMeshModels()
     instanceRepeatedMeshRows(shownRows);
 
     const qint64 beforeRows = took.elapsed();
+    noteMeshRowsShown(shownRows);
     if (m_meshModels)
         m_meshModels->setRows(std::move(shownRows));
     const qint64 total = took.elapsed();
@@ -825,6 +826,23 @@ void Viewport3D::rebuildMeshModels()
         if (cache.hasPending())
             line << " (conversions still pending)";
     }
+}
+
+void Viewport3D::noteMeshRowsShown(const std::vector<MeshModelList::Row> &rows)
+{
+    m_meshRowsMeasure = std::any_of(rows.begin(), rows.end(),
+                                    [this](const MeshModelList::Row &row) { return measuresModelBounds(row.objectId); });
+    // Made before the rows arrive, the nodes come with them in one insert.
+    if (!rows.empty())
+        updateMeshModelNodesWanted();
+}
+
+void Viewport3D::updateMeshModelNodesWanted()
+{
+    if (m_meshModelNodesWanted || (hiddenLineMode() && !m_meshRowsMeasure))
+        return;
+    m_meshModelNodesWanted = true;
+    Q_EMIT meshModelNodesWantedChanged();
 }
 
 void Viewport3D::instanceRepeatedMeshRows(std::vector<MeshModelList::Row> &rows)

@@ -500,9 +500,10 @@ Item {
         }
 
         // Converted models, one node each; the file is loaded once, moves
-        // only change the node's transform.
+        // only change the node's transform. No node is made while none
+        // would draw or measure anything (hidden-line mode).
         Repeater3D {
-            model: viewport ? viewport.meshModels : null
+            model: viewport && viewport.meshModelNodesWanted ? viewport.meshModels : null
             delegate: Node {
                 id: modelNode
                 position: model.position

@@ -1090,6 +1090,51 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_EQ(differingPixels(topDown(*view, centre, dist, size), empty, 20), 0) << "nothing is left at the old place";
 }
 
+// In hidden-line mode the fixture's converted model draws nothing and its
+// file gives its box: the scene makes no node for its rows until the view is
+// shaded, then loads them and keeps them when the view goes back.
+TEST(Viewport3DContentGpu, HiddenLineModeMakesModelNodesOnlyOnceTheViewIsShaded)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
+    ASSERT_NE(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store, nullptr, nullptr,
+                                                            -1),
+              nullptr);
+    w.h.doc.commitTransaction();
+
+    auto view = w.show();
+    ASSERT_TRUE(view->hiddenLineMode());
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return view->meshModelList()->rowCount() > 0 && !view->rebuildScheduled();
+        },
+        10000));
+    const int rows = view->meshModelList()->rowCount();
+    for (const MeshModelList::Row &row : view->meshModelList()->rows())
+        ASSERT_FALSE(view->measuresModelBounds(row.objectId)) << "the converted files give the boxes";
+    EXPECT_FALSE(view->meshModelNodesWanted());
+    EXPECT_TRUE(modelNodes(*view).isEmpty()) << "no node while none would draw";
+    EXPECT_GE(view->meshPickBoxes().size(), size_t(rows)) << "picking has its boxes without the nodes";
+
+    view->setRenderMode3D(0);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return modelNodes(*view).size() == rows;
+        },
+        10000));
+    const QHash<QString, QObject *> shaded = modelNodes(*view);
+    view->setRenderMode3D(1);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(modelNodes(*view), shaded) << "back in hidden-line mode the loaded nodes stay";
+    BalsamCache::instance().clear();
+}
+
 // One fixture of several moved through the move operation: the view rebuilds
 // once, on the next turn of the event loop, and touches only that fixture's
 // rows and instance entries.

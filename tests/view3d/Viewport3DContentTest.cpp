@@ -359,6 +359,14 @@ protected:
         ASSERT_TRUE(test::waitUntil([] { return !BalsamCache::instance().hasPending(); }, 5000));
         view.rebuildMeshModels();
     }
+    // As convert, with the model's box known before its rows are made.
+    void convertBoxed(Viewport3D &view, const QString &assetId)
+    {
+        view.rebuildMeshModels();
+        ASSERT_TRUE(test::waitUntil([] { return !BalsamCache::instance().hasPending(); }, 5000));
+        BalsamCache::instance().setBounds(assetId, ModelAabb{true, {-1, -1, -1}, {1, 1, 1}});
+        view.rebuildMeshModels();
+    }
     int warningsWith(const char *text) const
     {
         return int(std::count_if(g_warnings.begin(), g_warnings.end(),
@@ -530,6 +538,41 @@ TEST_F(Viewport3DModels, OnlyARowItsFileCannotBoxRebuildsForItsMeasuredBounds)
     EXPECT_NEAR(view->meshPickBoxes()[0].max.x, 10000, 1e-3) << "still the file's box, not the report";
     EXPECT_EQ(view->meshPickBoxes()[1].id, unboxed->id());
     EXPECT_NEAR(view->meshPickBoxes()[1].max.x, 15000, 1e-3);
+}
+
+// In hidden-line mode a row's node draws nothing: the scene makes the nodes
+// only once one would draw (shaded) or measure (no box from its file), and
+// keeps them from then on.
+TEST_F(Viewport3DModels, ModelNodesAreMadeOnlyOnceARowDrawsOrMeasures)
+{
+    const QString boxedModel = model(), unboxedModel = model("CONV other");
+    SceneObject3D *boxed = meshObject(boxedModel);
+    auto view = s.makeView();
+    ASSERT_TRUE(view->hiddenLineMode());
+    QSignalSpy wanted(view.get(), &Viewport3D::meshModelNodesWantedChanged);
+    convertBoxed(*view, boxedModel);
+    ASSERT_EQ(view->meshModelList()->rowCount(), 1);
+    EXPECT_FALSE(view->meshModelNodesWanted()) << "a boxed row in hidden-line mode needs no node";
+
+    SceneObject3D *unboxed = meshObject(unboxedModel);
+    unboxed->setLocation({5000, 0, 0});
+    convert(*view);
+    ASSERT_EQ(view->meshModelList()->rowCount(), 2);
+    EXPECT_TRUE(view->meshModelNodesWanted()) << "a row to measure needs its node even in hidden-line mode";
+    EXPECT_EQ(wanted.count(), 1);
+
+    // Shaded mode wants them too; a fresh view of boxed rows gets them at
+    // the switch and keeps them when it switches back.
+    s.h.doc.removeObject(unboxed->id());
+    auto fresh = s.makeView();
+    convertBoxed(*fresh, boxedModel);
+    ASSERT_EQ(fresh->meshModelList()->rowCount(), 1);
+    ASSERT_FALSE(fresh->meshModelNodesWanted());
+    fresh->setRenderMode3D(0);
+    EXPECT_TRUE(fresh->meshModelNodesWanted());
+    fresh->setRenderMode3D(1);
+    EXPECT_TRUE(fresh->meshModelNodesWanted()) << "made once, the nodes stay";
+    EXPECT_FALSE(fresh->measuresModelBounds(boxed->id().toString()));
 }
 
 TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
