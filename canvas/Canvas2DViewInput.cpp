@@ -8,6 +8,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
@@ -909,6 +910,8 @@ QRectF Canvas2DView::visibleContentWorldRect() const
 {
     QRectF rect(0.0, 0.0, 0.0, 0.0);
     bool any = false;
+    // A part is measured once, not again for each group above it.
+    const WorldBoundsMemo memo;
     for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
         auto *scene = qobject_cast<SceneObject *>(it.value()->object());
         if (!scene || !(composedCategoryOpacity(scene) > 0.0))

@@ -1,6 +1,7 @@
 #include "scene/data/document/SceneGroup.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/WorldBoundsMemo.h"
 
 #include <QVarLengthArray>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace VRO {
 
@@ -24,6 +26,11 @@ struct BoundsWalk
 {
     std::unordered_set<const SceneGroup *> seen;
     int depth = 0;
+    // Groups the guards left out so far: a group whose walk left one out
+    // measured less than it would alone, and is not kept in a memo.
+    int leftOut = 0;
+    // The deepest level a group of the walk was met at.
+    int deepest = 0;
 };
 thread_local BoundsWalk *t_boundsWalk = nullptr;
 
@@ -83,12 +90,24 @@ QRectF SceneGroup::worldBounds() const
     if (outermost)
         t_boundsWalk = &own;
     BoundsWalk &walk = *t_boundsWalk;
-    if (walk.depth >= kMaxGroupDepth || !walk.seen.insert(this).second) {
+    const int depth = walk.depth;
+    // A kept measure stands where its own walk would not have met the
+    // depth limit from here.
+    if (const WorldBoundsMemo::Kept *kept = WorldBoundsMemo::find(this); kept && depth + kept->depth < kMaxGroupDepth) {
+        walk.deepest = std::max(walk.deepest, depth + kept->depth);
+        if (outermost)
+            t_boundsWalk = nullptr;
+        return kept->bounds;
+    }
+    if (depth >= kMaxGroupDepth || !walk.seen.insert(this).second) {
+        ++walk.leftOut;
         if (outermost)
             t_boundsWalk = nullptr;
         return QRectF(0.0, 0.0, 0.0, 0.0);
     }
     ++walk.depth;
+    const int leftOutBefore = walk.leftOut;
+    const int deepestBefore = std::exchange(walk.deepest, depth);
 
     double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
     bool merged = false;
@@ -107,11 +126,15 @@ QRectF SceneGroup::worldBounds() const
     }
 
     --walk.depth;
+    const bool whole = walk.leftOut == leftOutBefore;
+    const int below = walk.deepest - depth;
+    walk.deepest = std::max(deepestBefore, walk.deepest);
     if (outermost)
         t_boundsWalk = nullptr;
-    if (!merged)
-        return QRectF(0.0, 0.0, 0.0, 0.0);
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
+    const QRectF bounds = merged ? QRectF(minX, minY, maxX - minX, maxY - minY) : QRectF(0.0, 0.0, 0.0, 0.0);
+    if (whole)
+        WorldBoundsMemo::keep(this, bounds, below);
+    return bounds;
 }
 
 QList<QPointF> SceneGroup::keyVertices() const

@@ -1,5 +1,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 
+#include "scene/data/document/WorldBoundsMemo.h"
+
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/geometry/MeshHash.h"
 #include "scene/data/rig/StageObject.h"
@@ -56,6 +58,8 @@ QRectF SceneObject3D::worldBounds() const
     const std::vector<glm::dvec3> &vertices = m_meshVertices.value();
     if (vertices.empty())
         return QRectF(0.0, 0.0, 0.0, 0.0);
+    if (const WorldBoundsMemo::Kept *kept = WorldBoundsMemo::find(this))
+        return kept->bounds;
     const glm::dmat4 world = worldMatrix();
     const glm::dvec3 &pivot = m_pivotOffset.value();
     double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
@@ -73,7 +77,9 @@ QRectF SceneObject3D::worldBounds() const
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
+    const QRectF bounds(minX, minY, maxX - minX, maxY - minY);
+    WorldBoundsMemo::keep(this, bounds);
+    return bounds;
 }
 
 QList<QPointF> SceneObject3D::keyVertices() const

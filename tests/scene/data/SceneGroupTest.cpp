@@ -1,6 +1,8 @@
 #include "SceneObjectFixtures.h"
 
 #include "scene/data/document/Transaction.h"
+#include "scene/data/document/WorldBoundsMemo.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <cmath>
 
@@ -174,4 +176,59 @@ TEST_F(SceneGroupTest, AGroupInsideItselfDoesNotHangTheWalks)
     SceneObject *copy = group->duplicate(doc.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(qobject_cast<SceneGroup *>(copy)->childrenLink().size(), 1); // the inner self is left out
+}
+
+// Under a memo every object measures as it does alone, whatever order the
+// walks take: shared children, a group listed twice, a group inside itself
+// and nesting past the walk's depth limit included. Once the memo is gone a
+// change shows again.
+TEST_F(SceneGroupTest, AMemoKeepsEveryObjectsBoundsAsMeasuredAlone)
+{
+    std::vector<SceneObject *> all;
+    const auto keep = [&all](auto *object) {
+        all.push_back(object);
+        return object;
+    };
+    auto *a = keep(boxAt(add<TestBox>(), QRectF(0, 0, 4, 4)));
+    auto *b = keep(boxAt(add<TestBox>(), QRectF(10, -3, 2, 2)));
+    auto *part = keep(add<SceneObject3D>());
+    part->setMesh({{0, 0, 0}, {30, 0, 0}, {0, 12, 0}}, {});
+    part->setLocation({5, 5, 0});
+    // b sits in two groups; the outer one lists its inner group after b, so
+    // the walk meets b a second time inside it.
+    auto *inner = keep(groupOf({b, part}));
+    auto *outer = keep(groupOf({a, inner}));
+    outer->childrenLink().addLink(b);
+    auto *twice = keep(groupOf({a}));
+    twice->childrenLink().addLink(inner);
+    twice->childrenLink().addLink(inner);
+    auto *selfish = keep(groupOf({a}));
+    selfish->childrenLink().addLink(selfish);
+    // Deeper than the walk goes: the outermost groups leave the box out.
+    SceneObject *chain = keep(boxAt(add<TestBox>(), QRectF(-50, -50, 1, 1)));
+    for (int i = 0; i < 1030; ++i)
+        chain = keep(groupOf({chain}));
+
+    std::vector<QRectF> alone;
+    for (SceneObject *object : all)
+        alone.push_back(object->worldBounds());
+    ASSERT_EQ(outer->worldBounds(), QRectF(0, -3, 35, 20));
+    ASSERT_EQ(alone.back(), QRectF(0, 0, 0, 0)) << "past the depth limit the walk stops";
+
+    for (const bool reversed : {false, true}) {
+        const WorldBoundsMemo memo;
+        for (size_t n = 0; n < all.size(); ++n) {
+            const size_t i = reversed ? all.size() - 1 - n : n;
+            EXPECT_EQ(all[i]->worldBounds(), alone[i]) << "object " << i << (reversed ? " (reversed)" : "");
+        }
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i]->worldBounds(), alone[i]) << "object " << i << " again";
+    }
+
+    a->setLocation({-20, 0, 0});
+    EXPECT_EQ(outer->worldBounds(), QRectF(-20, -3, 55, 20)) << "without a memo a move shows";
+    {
+        const WorldBoundsMemo memo;
+        EXPECT_EQ(outer->worldBounds(), QRectF(-20, -3, 55, 20));
+    }
 }
