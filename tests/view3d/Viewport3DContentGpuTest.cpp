@@ -1010,6 +1010,20 @@ Asset *headResource(World &w)
     return GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
 }
 
+// The test fixture placed at the origin in one step; null when the fixture
+// file is missing.
+LightingDevice *placeHead(World &w)
+{
+    Asset *resource = headResource(w);
+    if (!resource)
+        return nullptr;
+    w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
+    LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store,
+                                                                           nullptr, nullptr, -1);
+    w.h.doc.commitTransaction();
+    return device;
+}
+
 // A fixture placed from a GDTF resource converts its model parts in the
 // background: no row until then, then the model in the picture; a move only
 // carries the loaded nodes along.
@@ -1017,12 +1031,7 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
 {
     BalsamCache::instance().clear();
     World w;
-    Asset *resource = headResource(w);
-    ASSERT_NE(resource, nullptr);
-    w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
-    LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store,
-                                                                           nullptr, nullptr, -1);
-    w.h.doc.commitTransaction();
+    LightingDevice *device = placeHead(w);
     ASSERT_NE(device, nullptr);
     QSet<QString> meshAssets;
     for (const auto &o : w.h.doc.objects())
@@ -1097,13 +1106,7 @@ TEST(Viewport3DContentGpu, HiddenLineModeMakesModelNodesOnlyOnceTheViewIsShaded)
 {
     BalsamCache::instance().clear();
     World w;
-    Asset *resource = headResource(w);
-    ASSERT_NE(resource, nullptr);
-    w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
-    ASSERT_NE(GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store, nullptr, nullptr,
-                                                            -1),
-              nullptr);
-    w.h.doc.commitTransaction();
+    ASSERT_NE(placeHead(w), nullptr);
 
     auto view = w.show();
     ASSERT_TRUE(view->hiddenLineMode());
