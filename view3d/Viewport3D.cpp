@@ -70,14 +70,55 @@ QByteArray bytesOf(const std::vector<uint32_t> &v)
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
 }
 
-void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
+// A merged chunk's arrays as the geometries take them: made on any thread,
+// handed over on the GUI thread. Empty where the array is.
+struct ChunkBytes
+{
+    QByteArray vertices[4];
+    QByteArray indices[4];
+};
+
+ChunkBytes chunkBytes(const Viewport3DBakeCache::Chunk &chunk)
+{
+    ChunkBytes bytes;
+    const Accum *meshes[3] = {&chunk.fillsOpaque, &chunk.fillsBlend, &chunk.edges};
+    for (int i = 0; i < 3; ++i)
+        if (!meshes[i]->idx.empty()) {
+            bytes.vertices[i] = bytesOf<Accum>(meshes[i]->v);
+            bytes.indices[i] = bytesOf(meshes[i]->idx);
+        }
+    if (!chunk.edgeQuads.idx.empty()) {
+        bytes.vertices[3] = bytesOf<EdgeQuadAccum>(chunk.edgeQuads.v);
+        bytes.indices[3] = bytesOf(chunk.edgeQuads.idx);
+    }
+    return bytes;
+}
+
+void pushMesh(SceneGeometry3D *geom, const Accum &acc, QByteArray vertices, QByteArray indices, bool lines)
 {
     if (!geom)
         return;
     if (acc.idx.empty())
         geom->clearMeshData();
     else
-        geom->setMeshData(bytesOf<Accum>(acc.v), bytesOf(acc.idx), lines, acc.bounds.minimum(), acc.bounds.maximum());
+        geom->setMeshData(std::move(vertices), std::move(indices), lines, acc.bounds.minimum(), acc.bounds.maximum());
+}
+
+// The four geometries of slot k take the chunk's arrays.
+void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
+                    const std::array<std::array<SceneGeometry3D *, Viewport3D::kChunks>, 4> &geoms, int k)
+{
+    const size_t at = size_t(k);
+    pushMesh(geoms[0][at], chunk.fillsOpaque, std::move(bytes.vertices[0]), std::move(bytes.indices[0]), false);
+    pushMesh(geoms[1][at], chunk.fillsBlend, std::move(bytes.vertices[1]), std::move(bytes.indices[1]), false);
+    pushMesh(geoms[2][at], chunk.edges, std::move(bytes.vertices[2]), std::move(bytes.indices[2]), true);
+    if (SceneGeometry3D *quads = geoms[3][at]) {
+        if (chunk.edgeQuads.idx.empty())
+            quads->clearMeshData();
+        else
+            quads->setEdgeQuadData(std::move(bytes.vertices[3]), std::move(bytes.indices[3]),
+                                   chunk.edgeQuads.bounds.minimum(), chunk.edgeQuads.bounds.maximum());
+    }
 }
 
 // A mesh or a model-backed object drawn in 3D looks as the plan draws it:
@@ -1200,16 +1241,7 @@ void Viewport3D::clearAllGeometry()
 void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const
 {
     const Viewport3DBakeCache::Chunk &chunk = m_bakeCache->chunks[size_t(k)];
-    pushMesh(geoms[0][size_t(k)], chunk.fillsOpaque, false);
-    pushMesh(geoms[1][size_t(k)], chunk.fillsBlend, false);
-    pushMesh(geoms[2][size_t(k)], chunk.edges, true);
-    if (SceneGeometry3D *quads = geoms[3][size_t(k)]) {
-        if (chunk.edgeQuads.idx.empty())
-            quads->clearMeshData();
-        else
-            quads->setEdgeQuadData(bytesOf<EdgeQuadAccum>(chunk.edgeQuads.v), bytesOf(chunk.edgeQuads.idx),
-                                   chunk.edgeQuads.bounds.minimum(), chunk.edgeQuads.bounds.maximum());
-    }
+    pushChunkBytes(chunk, chunkBytes(chunk), geoms, k);
 }
 
 namespace {
@@ -1664,17 +1696,29 @@ void Viewport3D::rebuild()
     }
     mark("hlQuads");
 
-    int changedChunks = 0;
+    // Chunks are merged and copied out side by side: each task writes only
+    // its own chunk, and a large rig's arrays are hundreds of megabytes.
+    std::array<int, kChunks> due{};
+    std::array<bool, kChunks> changed{};
+    std::array<ChunkBytes, kChunks> bytes;
+    int changedChunks = 0, pushes = 0;
     for (int k = 0; k < kChunks; ++k) {
-        const bool changed = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
-        if (changed) {
+        changed[size_t(k)] = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
+        changedChunks += changed[size_t(k)] ? 1 : 0;
+        if (changed[size_t(k)] || forcePush)
+            due[size_t(pushes++)] = k;
+    }
+    QtConcurrent::blockingMap(due.begin(), due.begin() + pushes, [&](int k) {
+        if (changed[size_t(k)])
             m_bakeCache->mergeChunk(k, lists[size_t(k)]);
+        bytes[size_t(k)] = chunkBytes(m_bakeCache->chunks[size_t(k)]);
+    });
+    for (int k = 0; k < kChunks; ++k) {
+        if (changed[size_t(k)])
             // Swapped, not moved: the old list's room serves the next rebuild.
             std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
-            ++changedChunks;
-        }
-        if (changed || forcePush) {
-            pushChunk(k, m_chunkGeoms);
+        if (changed[size_t(k)] || forcePush) {
+            pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), m_chunkGeoms, k);
             ++m_lastUploadedChunks;
         }
     }
