@@ -1244,6 +1244,27 @@ void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *,
     pushChunkBytes(chunk, chunkBytes(chunk), geoms, k);
 }
 
+void Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge)
+{
+    // A large rig's chunks are hundreds of megabytes: one thread copying
+    // them and touching every new page held the GUI thread.
+    std::array<int, kChunks> order{};
+    int count = 0;
+    for (int k = 0; k < kChunks; ++k)
+        if (due[size_t(k)])
+            order[size_t(count++)] = k;
+    std::array<ChunkBytes, kChunks> bytes;
+    QtConcurrent::blockingMap(order.begin(), order.begin() + count, [&](int k) {
+        merge(k);
+        bytes[size_t(k)] = chunkBytes(m_bakeCache->chunks[size_t(k)]);
+    });
+    for (int i = 0; i < count; ++i) {
+        const int k = order[size_t(i)];
+        pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), m_chunkGeoms, k);
+        ++m_lastUploadedChunks;
+    }
+}
+
 namespace {
 
 // What a baked mesh item was made from, but for its content's own hash.
@@ -1696,32 +1717,21 @@ void Viewport3D::rebuild()
     }
     mark("hlQuads");
 
-    // Chunks are merged and copied out side by side: each task writes only
-    // its own chunk, and a large rig's arrays are hundreds of megabytes.
-    std::array<int, kChunks> due{};
-    std::array<bool, kChunks> changed{};
-    std::array<ChunkBytes, kChunks> bytes;
-    int changedChunks = 0, pushes = 0;
+    std::array<bool, kChunks> changed{}, due{};
+    int changedChunks = 0;
     for (int k = 0; k < kChunks; ++k) {
         changed[size_t(k)] = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
         changedChunks += changed[size_t(k)] ? 1 : 0;
-        if (changed[size_t(k)] || forcePush)
-            due[size_t(pushes++)] = k;
+        due[size_t(k)] = changed[size_t(k)] || forcePush;
     }
-    QtConcurrent::blockingMap(due.begin(), due.begin() + pushes, [&](int k) {
+    mergeAndPushChunks(due, [&](int k) {
         if (changed[size_t(k)])
             m_bakeCache->mergeChunk(k, lists[size_t(k)]);
-        bytes[size_t(k)] = chunkBytes(m_bakeCache->chunks[size_t(k)]);
     });
-    for (int k = 0; k < kChunks; ++k) {
+    // Swapped, not moved: the old lists' room serves the next rebuild.
+    for (int k = 0; k < kChunks; ++k)
         if (changed[size_t(k)])
-            // Swapped, not moved: the old list's room serves the next rebuild.
             std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
-        if (changed[size_t(k)] || forcePush) {
-            pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), m_chunkGeoms, k);
-            ++m_lastUploadedChunks;
-        }
-    }
     m_bakeCache->chunksBuilt = true;
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(changedChunks).arg(kChunks));

@@ -1183,6 +1183,10 @@ private:
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
     void pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const;
+    // Runs merge(k) for every due chunk and copies its arrays out, chunks
+    // side by side (merge must touch only chunk k); then hands them to the
+    // scene's geometries in order on this thread.
+    void mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge);
     void clearAllGeometry();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,

@@ -127,13 +127,7 @@ bool Viewport3D::rebuildChangedOnly()
         if (pos != scratch.all.end() && size_t(pos - scratch.all.begin()) < scratch.bounds.size())
             scratch.bounds[size_t(pos - scratch.all.begin())] = {entry.boundsCenter, entry.boundsHalf};
     }
-    for (int k = 0; k < kChunks; ++k) {
-        if (!dirtyChunk[size_t(k)])
-            continue;
-        cache.mergeChunk(k, scratch.lists[size_t(k)]);
-        pushChunk(k, m_chunkGeoms);
-        ++m_lastUploadedChunks;
-    }
+    mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); });
     if (textChanged) {
         m_rebuildPending = true;
         QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
