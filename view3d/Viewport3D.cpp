@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace VRO {
 
@@ -386,7 +387,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
-    connect(this, &Viewport3D::renderModeChanged, this, &Viewport3D::updateMeshModelNodesWanted);
+    connect(this, &Viewport3D::renderModeChanged, this,
+            [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
         Q_EMIT backgroundColorChanged();
         if (m_quickView && !m_captureMode)
@@ -461,6 +463,11 @@ void Viewport3D::setDocument(Document *document)
     m_bakeCache->invalidateChunks();
     m_soupClass.clear();
     m_meshRowMemo->rows.clear();
+    // Another drawing's rows are all new: its nodes are wanted only as it
+    // wants them.
+    m_meshRowsMeasure = false;
+    if (std::exchange(m_meshModelNodesWanted, false))
+        Q_EMIT meshModelNodesWantedChanged();
     m_bakeOriginValid = false;
     m_cameraRestorePending = false;
     if (document) {
@@ -1238,13 +1245,8 @@ void Viewport3D::clearAllGeometry()
             g->clearMeshData();
 }
 
-void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const
-{
-    const Viewport3DBakeCache::Chunk &chunk = m_bakeCache->chunks[size_t(k)];
-    pushChunkBytes(chunk, chunkBytes(chunk), geoms, k);
-}
-
-void Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge)
+int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
+                                   const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms)
 {
     // A large rig's chunks are hundreds of megabytes: one thread copying
     // them and touching every new page held the GUI thread.
@@ -1255,14 +1257,15 @@ void Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const 
             order[size_t(count++)] = k;
     std::array<ChunkBytes, kChunks> bytes;
     QtConcurrent::blockingMap(order.begin(), order.begin() + count, [&](int k) {
-        merge(k);
+        if (merge)
+            merge(k);
         bytes[size_t(k)] = chunkBytes(m_bakeCache->chunks[size_t(k)]);
     });
     for (int i = 0; i < count; ++i) {
         const int k = order[size_t(i)];
-        pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), m_chunkGeoms, k);
-        ++m_lastUploadedChunks;
+        pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), geoms, k);
     }
+    return count;
 }
 
 namespace {
@@ -1724,10 +1727,13 @@ void Viewport3D::rebuild()
         changedChunks += changed[size_t(k)] ? 1 : 0;
         due[size_t(k)] = changed[size_t(k)] || forcePush;
     }
-    mergeAndPushChunks(due, [&](int k) {
-        if (changed[size_t(k)])
-            m_bakeCache->mergeChunk(k, lists[size_t(k)]);
-    });
+    m_lastUploadedChunks += mergeAndPushChunks(
+        due,
+        [&](int k) {
+            if (changed[size_t(k)])
+                m_bakeCache->mergeChunk(k, lists[size_t(k)]);
+        },
+        m_chunkGeoms);
     // Swapped, not moved: the old lists' room serves the next rebuild.
     for (int k = 0; k < kChunks; ++k)
         if (changed[size_t(k)])
@@ -1796,8 +1802,9 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
     root->setSize(QSizeF(size));
     root->setProperty("backgroundColor", palette().color(QPalette::Window));
     pushCamera(root, pose);
-    for (int k = 0; k < kChunks; ++k)
-        pushChunk(k, m_captureGeoms);
+    std::array<bool, kChunks> every;
+    every.fill(true);
+    mergeAndPushChunks(every, {}, m_captureGeoms);
     copyInstancingInto(root);
     QImage image = m_captureView->grabWindow();
     if (image.size() != size && !image.isNull())

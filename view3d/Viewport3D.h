@@ -1022,8 +1022,9 @@ public:
     }
     // Whether the scene makes a node for each model row. In hidden-line mode
     // such a node draws nothing and, with its box known from its file, does
-    // nothing at all; thousands of them held an open up. Once wanted (shaded,
-    // or a row to measure), the nodes stay, so a switch back keeps them.
+    // nothing at all; thousands of them held an open up. Once wanted (rows
+    // shown shaded, or a row to measure), the nodes stay for the document,
+    // so a switch back keeps them.
     bool meshModelNodesWanted() const { return m_meshModelNodesWanted; }
     // Model rows made anew rather than kept, since the view was made.
     qint64 composedMeshRows() const;
@@ -1182,11 +1183,11 @@ private:
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
-    void pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const;
-    // Runs merge(k) for every due chunk and copies its arrays out, chunks
-    // side by side (merge must touch only chunk k); then hands them to the
-    // scene's geometries in order on this thread.
-    void mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge);
+    // Runs merge(k), when given, for every due chunk and copies its arrays
+    // out, chunks side by side (merge must touch only chunk k); then hands
+    // them to geoms in order on this thread. Returns the chunks handed over.
+    int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
+                           const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms);
     void clearAllGeometry();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
@@ -1512,7 +1513,7 @@ private:
     bool m_meshRowsMeasure = false;
     bool m_meshModelNodesWanted = false;
     void noteMeshRowsShown(const std::vector<MeshModelListRow> &rows);
-    void updateMeshModelNodesWanted();
+    void updateMeshModelNodesWanted(bool rowsShown);
     QHash<QString, ModelAabbBox> m_partBounds;
     std::unique_ptr<MeshRowMemo> m_meshRowMemo;
     std::vector<AssetInstanceTable *> m_meshInstancePool;

@@ -833,13 +833,12 @@ void Viewport3D::noteMeshRowsShown(const std::vector<MeshModelList::Row> &rows)
     m_meshRowsMeasure = std::any_of(rows.begin(), rows.end(),
                                     [this](const MeshModelList::Row &row) { return measuresModelBounds(row.objectId); });
     // Made before the rows arrive, the nodes come with them in one insert.
-    if (!rows.empty())
-        updateMeshModelNodesWanted();
+    updateMeshModelNodesWanted(!rows.empty());
 }
 
-void Viewport3D::updateMeshModelNodesWanted()
+void Viewport3D::updateMeshModelNodesWanted(bool rowsShown)
 {
-    if (m_meshModelNodesWanted || (hiddenLineMode() && !m_meshRowsMeasure))
+    if (m_meshModelNodesWanted || !rowsShown || (hiddenLineMode() && !m_meshRowsMeasure))
         return;
     m_meshModelNodesWanted = true;
     Q_EMIT meshModelNodesWantedChanged();

@@ -317,11 +317,14 @@ bool Viewport3D::rebuildEditedOnly()
     std::array<bool, kChunks> due{};
     for (int k = 0; k < kChunks; ++k)
         due[size_t(k)] = !dirtySlots[size_t(k)].empty();
-    mergeAndPushChunks(due, [&](int k) {
-        // A moved entry keeps its size: written over its old arrays.
-        if (!cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
-            cache.mergeChunk(k, scratch.lists[size_t(k)]);
-    });
+    m_lastUploadedChunks += mergeAndPushChunks(
+        due,
+        [&](int k) {
+            // A moved entry keeps its size: written over its old arrays.
+            if (!cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
+                cache.mergeChunk(k, scratch.lists[size_t(k)]);
+        },
+        m_chunkGeoms);
     mark("editPush");
     for (const auto &[mesh, box] : picked) {
         m_procPickCache.insert(mesh->id(), box);

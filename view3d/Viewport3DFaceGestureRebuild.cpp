@@ -127,7 +127,8 @@ bool Viewport3D::rebuildChangedOnly()
         if (pos != scratch.all.end() && size_t(pos - scratch.all.begin()) < scratch.bounds.size())
             scratch.bounds[size_t(pos - scratch.all.begin())] = {entry.boundsCenter, entry.boundsHalf};
     }
-    mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); });
+    m_lastUploadedChunks +=
+        mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_chunkGeoms);
     if (textChanged) {
         m_rebuildPending = true;
         QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);

@@ -575,6 +575,41 @@ TEST_F(Viewport3DModels, ModelNodesAreMadeOnlyOnceARowDrawsOrMeasures)
     EXPECT_FALSE(fresh->measuresModelBounds(boxed->id().toString()));
 }
 
+// What made the nodes wanted belongs to the rows shown: a shaded view with
+// no rows yet, or an earlier drawing shown shaded, leaves the next drawing's
+// boxed rows in hidden-line mode without nodes.
+TEST_F(Viewport3DModels, NodesAreWantedForTheRowsShownNotForAnEarlierStateOfTheView)
+{
+    const QString boxedModel = model();
+    meshObject(boxedModel);
+    Document other;
+    auto view = std::make_unique<Viewport3D>();
+    view->setAssetStore(&s.store);
+    view->setSceneSource(&s.source);
+    view->setDocument(&other);
+    view->setRenderMode3D(0);
+    view->setRenderMode3D(1);
+    EXPECT_FALSE(view->meshModelNodesWanted()) << "a shaded view without rows wants no nodes";
+
+    view->setDocument(&s.h.doc);
+    view->setRenderMode3D(0);
+    convertBoxed(*view, boxedModel);
+    ASSERT_EQ(view->meshModelList()->rowCount(), 1);
+    ASSERT_TRUE(view->meshModelNodesWanted());
+
+    // The same rows in hidden-line mode after the view showed another
+    // drawing: the shaded past of the view does not count.
+    QSignalSpy wanted(view.get(), &Viewport3D::meshModelNodesWantedChanged);
+    view->setDocument(&other);
+    EXPECT_FALSE(view->meshModelNodesWanted());
+    EXPECT_EQ(wanted.count(), 1);
+    view->setRenderMode3D(1);
+    view->setDocument(&s.h.doc);
+    view->rebuildMeshModels();
+    ASSERT_EQ(view->meshModelList()->rowCount(), 1);
+    EXPECT_FALSE(view->meshModelNodesWanted());
+}
+
 TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
 {
     const QString id = model();
