@@ -1,8 +1,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 
-#include "scene/data/document/WorldBoundsMemo.h"
-
 #include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/geometry/MeshHash.h"
 #include "scene/data/rig/StageObject.h"
 
