@@ -126,9 +126,11 @@ void CDockAreaWidget::insertDockWidget(int index, CDockWidget *dock, bool activa
     if (index < 0 || index > m_docks.size())
         index = int(m_docks.size());
     m_docks.insert(index, dock);
+    // Known before the stack shows it: an area already on screen shows the
+    // dock as it goes in, and what follows its showing asks for the area.
+    dock->setDockArea(this);
     m_stack->insertWidget(index, dock);
     m_titleBar->tabBar()->insertTab(index, dock->m_tab);
-    dock->setDockArea(this);
     dock->m_tab->setVisible(!dock->isClosed());
     if (m_manager && dock->m_manager != m_manager)
         m_manager->registerDockWidget(dock);

@@ -134,9 +134,20 @@ CDockAreaWidget *CDockContainerWidget::addDockWidget(DockWidgetArea area, CDockW
         }
     }
     auto *newArea = new CDockAreaWidget(dockManager(), this);
-    newArea->addDockWidget(dock);
-    insertDockArea(newArea, area == CenterDockWidgetArea ? RightDockWidgetArea : area, target);
-    newArea->updateOpenState();
+    const DockWidgetArea where = area == CenterDockWidgetArea ? RightDockWidgetArea : area;
+    if (floatingWidget()) {
+        // A floating window is sized from the area at once: the area goes
+        // in whole, its smallest size known.
+        newArea->addDockWidget(dock);
+        insertDockArea(newArea, where, target);
+        newArea->updateOpenState();
+    } else {
+        // The area takes its place in the tree while it is empty: moved
+        // there with the dock inside, every widget of the dock would be
+        // polished again under the style sheet.
+        insertDockArea(newArea, where, target);
+        newArea->addDockWidget(dock);
+    }
     dock->notifyTopLevel();
     if (CDockManager *manager = dockManager())
         Q_EMIT manager->dockAreaCreated(newArea);

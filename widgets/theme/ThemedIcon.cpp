@@ -15,13 +15,12 @@ QIcon themedIcon(const QString &path, const QColor &color, int size)
         return {};
     QByteArray bytes;
     if (path.startsWith(QLatin1Char(':'))) {
-        // Built into the program.
+        // Built into the program, so its size is known: reading "at most the
+        // limit" would set the whole limit aside for every icon drawn.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly) || file.size() > k_maxIconFileBytes)
             return {};
-        bytes = file.read(k_maxIconFileBytes + 1);
-        if (bytes.size() > k_maxIconFileBytes)
-            return {};
+        bytes = file.readAll();
     } else if (Files::readPlainFile(path, k_maxIconFileBytes, &bytes) != Files::PlainRead::Ok) {
         // A path from outside (a script names its tool's icon): a pipe, a
         // device or a huge file must not hang the caller or fill the memory.

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
@@ -491,4 +492,40 @@ TEST(DockManager, DeletedDockLeavesNoEmptyAreaBehind)
     // The layout still saves and restores.
     const QByteArray state = l.manager->saveState();
     EXPECT_TRUE(l.manager->restoreState(state));
+}
+
+// Under a style sheet every move of a widget polishes its whole subtree
+// again: a new area takes its place in the tree empty, so adding a dock does
+// not move the area it went into.
+TEST(DockManager, BuildingALayoutMovesEachDockOnceIntoItsArea)
+{
+    DockLayout l;
+    QHash<QString, int> moves;
+    ParentWatch watch([&](QObject *o) {
+        if (auto *area = qobject_cast<CDockAreaWidget *>(o))
+            for (CDockWidget *dock : area->dockWidgets())
+                ++moves[dock->objectName()];
+        if (auto *splitter = qobject_cast<CDockSplitter *>(o))
+            for (CDockAreaWidget *area : splitter->findChildren<CDockAreaWidget *>())
+                for (CDockWidget *dock : area->dockWidgets())
+                    ++moves[dock->objectName()];
+    });
+    qApp->installEventFilter(&watch);
+    // The centre, a column to its left (the root turns from one area into a
+    // row), a second dock below the first in that column (an inner splitter),
+    // and one on the right; then an edge across the row wraps the root.
+    buildDefault(l);
+    l.manager->addDockWidget(TopDockWidgetArea, l.dock("extra"));
+    qApp->removeEventFilter(&watch);
+
+    // The left column's first area moves once more, when the second dock
+    // goes below it; the wrap of the whole tree under "extra" takes the old
+    // root out and into the new one (which keeps the order in which focus
+    // passes between the docks).
+    const QHash<QString, int> expected{{QStringLiteral("tools"), 3}, {QStringLiteral("undo"), 2},
+                                       {QStringLiteral("view"), 2},  {QStringLiteral("paper"), 2},
+                                       {QStringLiteral("attributes"), 2}};
+    EXPECT_EQ(moves, expected);
+    DockLayout::flush();
+    EXPECT_EQ(l.describe(), QStringLiteral("-([extra*] |(-([tools*] [undo*]) [view*,paper] [attributes*]))"));
 }
