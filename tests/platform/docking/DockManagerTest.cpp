@@ -497,7 +497,7 @@ TEST(DockManager, DeletedDockLeavesNoEmptyAreaBehind)
 // Under a style sheet every move of a widget polishes its whole subtree
 // again: a new area takes its place in the tree empty, so adding a dock does
 // not move the area it went into.
-TEST(DockManager, BuildingALayoutMovesEachDockOnceIntoItsArea)
+TEST(DockManager, ANewAreaIsPlacedBeforeItsDockGoesIn)
 {
     DockLayout l;
     QHash<QString, int> moves;
