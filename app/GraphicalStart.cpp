@@ -214,6 +214,7 @@ int runGraphicalStart(QApplication &app)
         splashStep(splash, fractions.openEnd, QObject::tr("Building the view\u2026"));
 
         phase.restart();
+        window->holdWarmupForStartupMarks();
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));

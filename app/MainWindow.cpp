@@ -294,18 +294,46 @@ void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
     if (!firstPaint)
         return;
     if (viaCanvas) {
-        state->connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [state](qint64) {
+        state->connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [this, state](qint64) {
             if (!state->idleDone)
                 return;
             disconnect(state->connection);
-            lifecycle::mark(state->what + QStringLiteral(": ready (painted)"),
-                            QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state->t0));
+            reportPainted(*state);
         });
         return;
     }
     // Without a canvas (no GPU composition) the window's own frame stands in.
     pendingPaintedMarks << state;
     update();
+}
+
+void MainWindow::reportPainted(const ReadyMarkState &state)
+{
+    lifecycle::mark(state.what + QStringLiteral(": ready (painted)"),
+                    QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state.t0));
+    if (state.what == QLatin1String("startup"))
+        releaseWarmup();
+}
+
+void MainWindow::holdWarmupForStartupMarks()
+{
+    warmupHeld = true;
+    // Should the marks never be painted, the 3D view still warms up.
+    QTimer::singleShot(3000, this, &MainWindow::releaseWarmup);
+}
+
+void MainWindow::releaseWarmup()
+{
+    warmupHeld = false;
+    if (!warmupDue)
+        return;
+    warmupDue = false;
+    if (!primaryFrame) {
+        emit ready();
+        return;
+    }
+    // The 3D view draws once before the window counts as ready.
+    primaryFrame->warmup3D([this] { emit ready(); });
 }
 
 void MainWindow::onFirstDesignFrame()
@@ -317,8 +345,9 @@ void MainWindow::onFirstDesignFrame()
         emit ready();
         return;
     }
-    // The 3D view draws once before the window counts as ready.
-    primaryFrame->warmup3D([this] { emit ready(); });
+    warmupDue = true;
+    if (!warmupHeld)
+        releaseWarmup();
 }
 
 bool MainWindow::event(QEvent *e)
@@ -333,11 +362,9 @@ bool MainWindow::event(QEvent *e)
                     due.prepend(pendingPaintedMarks.takeAt(i));
             if (!pendingPaintedMarks.isEmpty())
                 update();
-            QTimer::singleShot(0, this, [due] {
+            QTimer::singleShot(0, this, [this, due] {
                 for (const auto &pending : due)
-                    lifecycle::mark(pending->what + QStringLiteral(": ready (painted)"),
-                                    QStringLiteral("first frame +%1ms after work")
-                                        .arg(lifecycle::sinceStartMs() - pending->t0));
+                    reportPainted(*pending);
             });
         }
         if (!readySignalled && !(designPanel && designPanel->canvasView()))

@@ -307,6 +307,10 @@ public:
     // Queues the lifecycle marks "<what>: ready (idle)" for the next idle
     // turn and, with firstPaint, "<what>: ready (painted)" for the next frame.
     void traceReadyMarkers(const QString &what, bool firstPaint);
+    // The 3D warm-up holds the GUI thread while the 3D view's first frame is
+    // drawn: at start-up it waits for the "startup" painted mark, so the
+    // window is laid out and painted first (at most a few seconds).
+    void holdWarmupForStartupMarks();
 
     // Progress of an open while the window is not yet visible (the splash).
     std::function<void(double, const QString &)> loadProgressCallback;
@@ -791,6 +795,11 @@ private:
     bool readySignalled = false;
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();
+    bool warmupHeld = false;
+    bool warmupDue = false;
+    void releaseWarmup();
+    // The marks' own record: their painted mark releases a held warm-up.
+    void reportPainted(const ReadyMarkState &state);
 
     FileDropRouter *dropRouter = nullptr;
     QList<QAction *> scriptedToolShortcutActions;

@@ -1,12 +1,12 @@
 #include "storage/DocumentAssetStore.h"
 
+#include "platform/files/PlainFile.h"
 #include "scene/data/document/UniqueId.h"
 #include "storage/ImageAsset.h"
 #include "storage/Sqlite.h"
 
 #include <QBuffer>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
@@ -379,15 +379,16 @@ QString DocumentAssetStore::importImage(const QString &path, const QString &name
     }
     const QString mimeType = mimeTypeForFormat(reader.format());
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_lastError = QStringLiteral("Cannot open file: %1").arg(file.errorString());
+    // Read at the file's own size: a read "up to the cap" would set the whole
+    // cap aside for every picture brought in.
+    QByteArray bytes;
+    const Files::PlainRead read = Files::readPlainFile(path, kMaxImportBytes, &bytes);
+    if (read == Files::PlainRead::TooLarge) {
+        m_lastError = QStringLiteral("Cannot read image: larger than %1 MB").arg(kMaxImportBytes >> 20);
         return QString();
     }
-    const QByteArray bytes = file.read(kMaxImportBytes + 1);
-    file.close();
-    if (bytes.size() > kMaxImportBytes) {
-        m_lastError = QStringLiteral("Cannot read image: larger than %1 MB").arg(kMaxImportBytes >> 20);
+    if (read != Files::PlainRead::Ok) {
+        m_lastError = QStringLiteral("Cannot read image: %1").arg(Files::plainReadReason(read, kMaxImportBytes));
         return QString();
     }
 

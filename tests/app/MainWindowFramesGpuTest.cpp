@@ -314,6 +314,31 @@ TEST(MainWindowFrames, ReadyComesAfterTheFirstDesignFrameHasBeenReported)
     EXPECT_EQ(readyCount, 1);
 }
 
+TEST(MainWindowFrames, AHeldWarmUpWaitsForTheStartupPaintedMarkOrItsTimeOut)
+{
+    // The start paints the laid-out window before the 3D view's first frame
+    // holds the GUI thread; without the marks the warm-up still comes.
+    for (const bool marks : {true, false}) {
+        SCOPED_TRACE(marks ? "marks traced" : "no marks");
+        MainWindow window;
+        StdStreamCapture out(stdout);
+        int readyCount = 0;
+        bool paintedBeforeReady = false;
+        QObject::connect(&window, &MainWindow::ready, [&] {
+            ++readyCount;
+            paintedBeforeReady = out.peek().contains("startup: ready (painted)");
+        });
+        window.holdWarmupForStartupMarks();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (marks)
+            window.traceReadyMarkers(QStringLiteral("startup"), true);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return readyCount > 0; }, 15000));
+        EXPECT_EQ(paintedBeforeReady, marks);
+        EXPECT_EQ(readyCount, 1);
+    }
+}
+
 TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
 {
     MainWindow window;
