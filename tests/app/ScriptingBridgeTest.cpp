@@ -1112,13 +1112,20 @@ TEST_F(Bridge, RunScriptFileAsksForAFileAndReportsItAsScript)
         answer.setInterval(20);
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || answered)
+            if (!dialog)
                 return;
+            // Seen as it first came up, and answered until it goes.
+            if (!answered)
+                seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
             answered = true;
-            seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
             if (c.file.isEmpty()) {
                 dialog->reject();
             } else {
+                // The dialog writes a chosen file into its name field only
+                // while that field has no focus, which the window system may
+                // have given it by now.
+                if (QWidget *focused = dialog->focusWidget())
+                    focused->clearFocus();
                 dialog->selectFile(c.file);
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
