@@ -214,7 +214,8 @@ int runGraphicalStart(QApplication &app)
         splashStep(splash, fractions.openEnd, QObject::tr("Building the view\u2026"));
 
         phase.restart();
-        window->holdWarmupForStartupMarks();
+        const QString readyMarks = QStringLiteral("startup");
+        window->holdWarmupUntilPainted(readyMarks);
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));
@@ -223,7 +224,7 @@ int runGraphicalStart(QApplication &app)
         lifecycle::mark(QStringLiteral("startup: window shown"));
 
         new telemetry::ActivityMonitor(&app);
-        window->traceReadyMarkers(QStringLiteral("startup"), true);
+        window->traceReadyMarkers(readyMarks, true);
 
         if (endRequested)
             QTimer::singleShot(0, &app, closeAndQuit);

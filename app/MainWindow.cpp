@@ -311,20 +311,20 @@ void MainWindow::reportPainted(const ReadyMarkState &state)
 {
     lifecycle::mark(state.what + QStringLiteral(": ready (painted)"),
                     QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state.t0));
-    if (state.what == QLatin1String("startup"))
+    if (!warmupHeldFor.isEmpty() && state.what == warmupHeldFor)
         releaseWarmup();
 }
 
-void MainWindow::holdWarmupForStartupMarks()
+void MainWindow::holdWarmupUntilPainted(const QString &what)
 {
-    warmupHeld = true;
+    warmupHeldFor = what;
     // Should the marks never be painted, the 3D view still warms up.
     QTimer::singleShot(3000, this, &MainWindow::releaseWarmup);
 }
 
 void MainWindow::releaseWarmup()
 {
-    warmupHeld = false;
+    warmupHeldFor.clear();
     if (!warmupDue)
         return;
     warmupDue = false;
@@ -346,7 +346,7 @@ void MainWindow::onFirstDesignFrame()
         return;
     }
     warmupDue = true;
-    if (!warmupHeld)
+    if (warmupHeldFor.isEmpty())
         releaseWarmup();
 }
 

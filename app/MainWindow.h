@@ -308,9 +308,9 @@ public:
     // turn and, with firstPaint, "<what>: ready (painted)" for the next frame.
     void traceReadyMarkers(const QString &what, bool firstPaint);
     // The 3D warm-up holds the GUI thread while the 3D view's first frame is
-    // drawn: at start-up it waits for the "startup" painted mark, so the
-    // window is laid out and painted first (at most a few seconds).
-    void holdWarmupForStartupMarks();
+    // drawn: held, it waits for the painted mark of `what`, so the window is
+    // laid out and painted first (at most a few seconds).
+    void holdWarmupUntilPainted(const QString &what);
 
     // Progress of an open while the window is not yet visible (the splash).
     std::function<void(double, const QString &)> loadProgressCallback;
@@ -795,7 +795,8 @@ private:
     bool readySignalled = false;
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();
-    bool warmupHeld = false;
+    // The marks a held warm-up waits for; empty when not held.
+    QString warmupHeldFor;
     bool warmupDue = false;
     void releaseWarmup();
     // The marks' own record: their painted mark releases a held warm-up.

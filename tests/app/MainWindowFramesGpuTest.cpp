@@ -328,7 +328,7 @@ TEST(MainWindowFrames, AHeldWarmUpWaitsForTheStartupPaintedMarkOrItsTimeOut)
             ++readyCount;
             paintedBeforeReady = out.peek().contains("startup: ready (painted)");
         });
-        window.holdWarmupForStartupMarks();
+        window.holdWarmupUntilPainted(QStringLiteral("startup"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (marks)
