@@ -26,7 +26,7 @@ class ViewportSplitHost : public QWidget
     Q_OBJECT
 
 public:
-    enum Layout { Single = 0, TwoH = 1, TwoV = 2, Quad = 3 };
+    enum Layout : int { Single = 0, TwoH = 1, TwoV = 2, Quad = 3 };
     Q_ENUM(Layout)
 
     ViewportSplitHost(UnifiedViewport *primary, QWidget *parent = nullptr);

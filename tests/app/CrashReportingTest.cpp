@@ -131,7 +131,7 @@ TEST_F(CrashReportingTest, LibraryLogLines)
     EXPECT_EQ(libraryLine(SENTRY_LEVEL_WARNING, "c"), QByteArray("[sentry] WARN c"));
     EXPECT_EQ(libraryLine(SENTRY_LEVEL_ERROR, "d"), QByteArray("[sentry] ERROR d"));
     EXPECT_EQ(libraryLine(SENTRY_LEVEL_FATAL, "e"), QByteArray("[sentry] FATAL e"));
-    EXPECT_EQ(libraryLine(sentry_level_t(17), "f"), QByteArray("[sentry] DEBUG f"));
+    EXPECT_EQ(libraryLine(sentry_level_t(-2), "f"), QByteArray("[sentry] DEBUG f"));
     EXPECT_TRUE(libraryLine(SENTRY_LEVEL_WARNING, "x: Cannot set handler stack guarantee (%d)", 5).isEmpty());
     const QByteArray longText(3000, 'z');
     EXPECT_EQ(libraryLine(SENTRY_LEVEL_INFO, "%s", longText.constData()),

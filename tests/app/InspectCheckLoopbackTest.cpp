@@ -103,7 +103,7 @@ TEST(InspectCheckLoopback, CheckAndOverviewOfAnImportedDrawingOverHttp)
                                         " 'clusters': len(c), 'texts': sorted(t for k in c for t in k['texts'])}))\n"},
                                {"summary", "Read"}});
     const QJsonObject seen = QJsonDocument::fromJson(read.trimmed().toUtf8()).object();
-    EXPECT_EQ(seen.value("blocks").toArray(), QJsonArray({QJsonArray({"SEAT", 2})})) << read.toStdString();
+    EXPECT_EQ(seen.value("blocks").toArray(), QJsonArray{QJsonValue(QJsonArray{"SEAT", 2})}) << read.toStdString();
     EXPECT_EQ(seen.value("clusters").toInt(), 3) << read.toStdString();
     EXPECT_EQ(seen.value("texts").toArray(),
               QJsonArray({"FIRST NOTE", "SEAT LABEL", "SEAT LABEL", "SECOND NOTE"})) << read.toStdString();

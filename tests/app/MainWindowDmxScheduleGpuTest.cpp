@@ -193,10 +193,10 @@ TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSche
     };
     for (const auto &[name, canvas, object] : cases) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(test::waitUntil([&] { return canvas->viewProviderFor(object) != nullptr; }));
+        ASSERT_TRUE(test::waitUntil([&, canvas = canvas, object = object] { return canvas->viewProviderFor(object) != nullptr; }));
         canvas->setSelectedObjects({object});
         ASSERT_EQ(canvas->selectedObjects(), QList<DocumentObject *>{object});
-        EXPECT_TRUE(test::waitUntil([&] { return panel->selectedIds() == QStringList{object->id().toString()}; }))
+        EXPECT_TRUE(test::waitUntil([&, object = object] { return panel->selectedIds() == QStringList{object->id().toString()}; }))
             << panel->selectedIds().join(QLatin1Char(',')).toStdString();
         canvas->setSelectedObjects({});
         EXPECT_TRUE(test::waitUntil([&] { return panel->selectedIds().isEmpty(); }));

@@ -487,7 +487,7 @@ TEST(MainWindowGhosts3D, SetOriginClicksPickTheTargetThenMoveItsOrigin)
     };
     s.doc->clearUndos();
     ASSERT_NO_FATAL_FAILURE(press("originModePivot"));
-    ASSERT_TRUE(test::waitUntil([&] { return tool->originMode == 0; }));
+    ASSERT_TRUE(test::waitUntil([&, tool = tool] { return tool->originMode == 0; }));
     ASSERT_NO_FATAL_FAILURE(press("originPreset1"));
     ASSERT_TRUE(test::waitUntil([&] { return s.doc->canUndo(); }));
     EXPECT_LT(glm::distance(box->location(), glm::dvec3(1000, 1000, 0)), 1e-6);

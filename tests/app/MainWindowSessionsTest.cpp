@@ -474,11 +474,12 @@ TEST(MainWindowSessions, UndoLabelsAndUndoMidGesture)
 
 TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
 {
+    // Counted from the window's last signal too, as it closes.
+    int changes = 0;
     MainWindow window;
     Document *first = window.document();
     window.onNewDocument();
     ASSERT_NE(window.document(), first);
-    int changes = 0;
     QObject::connect(&window, &MainWindow::documentChanged, [&](Document *) { ++changes; });
     // Edits in the parked document reach neither the actions nor the registry.
     VRO::Ops::drawRectangle(first, QPointF(0, 0), QPointF(1, 1));

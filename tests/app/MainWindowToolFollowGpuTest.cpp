@@ -1020,7 +1020,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     };
     const Case cases[] = {
         {"the window's apply button", [&] { emit window->applyToCurrentSheetRequested(); }},
-        {"a click with the tool", [&] {
+        {"a click with the tool", [&, tool = tool] {
              w.doc->setActiveContainer(w.window.sheetContainerFor(sheet));
              QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
                                Qt::NoModifier);

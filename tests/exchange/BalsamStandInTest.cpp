@@ -43,10 +43,13 @@ const QString &standIn()
 
 TEST(BalsamStandIn, ResultsAndFailuresOfTheConverterProgram)
 {
-    ASSERT_EQ(BalsamConverter::executablePath(), standIn());
+    // The stand-in is made before the path is first resolved, whatever order
+    // the compiler gives a comparison's two sides.
+    const QString path = standIn();
+    ASSERT_EQ(BalsamConverter::executablePath(), path);
     // Once resolved, the variable is not read again.
     qputenv("VRO_BALSAM_PATH", "/bin/sh");
-    EXPECT_EQ(BalsamConverter::executablePath(), standIn());
+    EXPECT_EQ(BalsamConverter::executablePath(), path);
 
     QTemporaryDir dir;
     const BalsamConverter::Result ok = BalsamConverter::convert("MODEL", QStringLiteral(".Fbx"), dir.path() + "/a/b");
@@ -76,7 +79,8 @@ TEST(BalsamStandIn, ResultsAndFailuresOfTheConverterProgram)
 
 TEST(BalsamStandIn, AConverterThatNeverEndsIsStoppedAtTheTimeLimit)
 {
-    ASSERT_EQ(BalsamConverter::executablePath(), standIn());
+    const QString path = standIn();
+    ASSERT_EQ(BalsamConverter::executablePath(), path);
     const int saved = BalsamConverter::kTimeoutMs;
     BalsamConverter::kTimeoutMs = 500;
     QTemporaryDir dir;

@@ -307,7 +307,7 @@ TEST_F(ConnectionsToolTest, TwoPicksOfOneTypeConnectAtTheirNearestKeyPoints)
 
     for (auto [first, second] : {std::pair{a, b}, std::pair{b, a}}) {
         tool.pickObject(first, &doc);
-        expectStep(nullptr, [&] {
+        expectStep(nullptr, [&, second = second] {
             EXPECT_EQ(tool.pickObject(second, &doc), QStringLiteral("Objects are already connected"));
         });
         EXPECT_TRUE(tool.firstPick.isNull());

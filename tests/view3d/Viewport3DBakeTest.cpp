@@ -145,7 +145,7 @@ TEST(Viewport3DBake, RingsVerticalsAndMirrorsAddWhatTheShapeAsks)
     polygon24.last() = polygon24.first();
     const Case cases[] = {
         {"one point", QPolygonF({{0, 0}}), 0, 0},
-        {"two points", QPolygonF({{0, 0}, {1, 0}}), 1, 0},
+        {"two points", QPolygonF(QList<QPointF>{{0, 0}, {1, 0}}), 1, 0},
         {"closed square", squarePolygon(10), 4, 4},
         {"24-gon turns too little", polygon24, 24, 0},
     };
@@ -167,7 +167,7 @@ TEST(Viewport3DBake, RingsVerticalsAndMirrorsAddWhatTheShapeAsks)
     expectWindingFollowsNormals(a);
     EXPECT_EQ(nrm(a, 4), -nrm(a, 0));
     Accum lines;
-    addRing(lines, QPolygonF({{0, 0}, {1, 0}}), QPointF(), 0, 1, 1, 1, 1);
+    addRing(lines, QPolygonF(QList<QPointF>{{0, 0}, {1, 0}}), QPointF(), 0, 1, 1, 1, 1);
     mirrorSince(lines, AccumMark());
     EXPECT_EQ(lines.idx.size(), 2u) << "line segments are not mirrored";
 }

@@ -111,7 +111,7 @@ TEST_F(Viewport3DHoverTest, TheOutlineBecomesAWashAndAnOutlineAtTheToolsHeight)
     twoPoints.moveTo(0, 0);
     twoPoints.lineTo(100, 0);
     QPainterPath twoShapes = open;
-    twoShapes.addPolygon(QPolygonF({{500, 0}, {600, 0}}));
+    twoShapes.addPolygon(QPolygonF(QList<QPointF>{{500, 0}, {600, 0}}));
     const struct
     {
         const char *name;

@@ -13,7 +13,7 @@ class ModeSwitchWidget : public QWidget
     Q_OBJECT
 
 public:
-    enum Mode { Design = 0, Paperwork = 1 };
+    enum Mode : int { Design = 0, Paperwork = 1 };
     Q_ENUM(Mode)
     explicit ModeSwitchWidget(QWidget *parent = nullptr);
 

@@ -13,7 +13,7 @@ class SceneUnits : public QObject
     Q_OBJECT
 
 public:
-    enum Unit {
+    enum Unit : int {
         Millimetres = 0,
         Centimetres = 1,
         Metres = 2,

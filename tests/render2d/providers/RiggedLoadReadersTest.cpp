@@ -111,10 +111,10 @@ TEST(RiggedLoadReaders, TagsAndTablesOnThePlanFollowWhatHangsOnAMember)
         } else {
             h.doc.redo();
         }
-        EXPECT_TRUE(test::waitUntil([&] { return tag->richText() == QStringLiteral("<p>%1</p>").arg(s.weight); },
+        EXPECT_TRUE(test::waitUntil([&, tag = tag] { return tag->richText() == QStringLiteral("<p>%1</p>").arg(s.weight); },
                                     5000))
             << tag->richText().toStdString();
-        EXPECT_TRUE(test::waitUntil([&] { return tableShows(table, s.weight); }, 5000));
+        EXPECT_TRUE(test::waitUntil([&, table = table] { return tableShows(table, s.weight); }, 5000));
         EXPECT_TRUE(test::waitUntil([&] { return fieldRecord->rasterPending; }, 5000)) << "the tag's field is drawn again";
         EXPECT_EQ(DataTagDisplay::displayHtml(field, fieldHtml), QStringLiteral("<p>%1</p>").arg(s.weight));
     }
@@ -148,7 +148,7 @@ TEST(RiggedLoadReaders, OnlyStepsThatMoveTheLoadRedrawItsReaders)
     tag->refreshBoundText();
     ProviderHarness::processEvents();
     ASSERT_EQ(tag->richText(), QStringLiteral("<p>29</p>"));
-    ASSERT_TRUE(test::waitUntil([&] { return tableShows(table, QStringLiteral("29")); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&, table = table] { return tableShows(table, QStringLiteral("29")); }, 5000));
     auto *tableProvider = qobject_cast<ScheduleTableViewProvider *>(h.provider(table));
     ASSERT_NE(tableProvider, nullptr);
     Renderable2D *tagRecord = h.record(tag);
@@ -187,10 +187,10 @@ TEST(RiggedLoadReaders, OnlyStepsThatMoveTheLoadRedrawItsReaders)
             EXPECT_EQ(tableProvider->evaluationCount(), evaluations);
             continue;
         }
-        EXPECT_TRUE(test::waitUntil([&] { return tag->richText() == QStringLiteral("<p>%1</p>").arg(s.weight); },
+        EXPECT_TRUE(test::waitUntil([&, tag = tag] { return tag->richText() == QStringLiteral("<p>%1</p>").arg(s.weight); },
                                     5000))
             << tag->richText().toStdString();
-        EXPECT_TRUE(test::waitUntil([&] { return tableShows(table, s.weight); }, 5000));
+        EXPECT_TRUE(test::waitUntil([&, table = table] { return tableShows(table, s.weight); }, 5000));
         EXPECT_TRUE(test::waitUntil([&] { return fieldRecord->rasterPending; }, 5000));
     }
 }

@@ -130,7 +130,7 @@ TEST(HiddenLine, BoxSeenFromAboveIsItsOutline)
         const QList<Segment> art = build(soup, kDown, options);
         ASSERT_EQ(art.size(), 4);
         for (const auto& [a, b] : outline) {
-            const auto hit = std::find_if(art.begin(), art.end(), [&](const Segment& s) { return sameLine(s, a, b); });
+            const auto hit = std::find_if(art.begin(), art.end(), [&, a = a, b = b](const Segment& s) { return sameLine(s, a, b); });
             ASSERT_NE(hit, art.end());
             EXPECT_EQ(hit->kind, EdgeClass::Contour);
             EXPECT_FLOAT_EQ(float(hit->angleDeg), 90.0f);

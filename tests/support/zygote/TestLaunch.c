@@ -40,7 +40,7 @@ static void forward(int sig)
         kill(-test_pid, sig);
 }
 
-static void run_directly(char **target)
+static __attribute__((noreturn)) void run_directly(char **target)
 {
     execv(target[0], target);
     fprintf(stderr, "vro_test_launch: cannot run %s: %s\n", target[0], strerror(errno));
