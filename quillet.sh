@@ -14,6 +14,18 @@ usage() {
 
 build() { # build <dir> <cmake args...>
   local dir=$1; shift
+  # When a folder's compiler changes, CMake starts its cache again and drops
+  # the settings given with it: start it afresh first, so they hold.
+  local arg want="" have=""
+  for arg in "$@"; do
+    case "$arg" in -DCMAKE_CXX_COMPILER=*) want=${arg#*=} ;; esac
+  done
+  if [ -n "$want" ] && [ -f "$dir/CMakeCache.txt" ]; then
+    have=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    if [ "$(realpath -q "$(command -v "$want")")" != "$(realpath -q "$have")" ]; then
+      rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    fi
+  fi
   cmake -S "$here" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
@@ -87,7 +99,7 @@ case "$cmd" in
     # and a descriptor to relocate, so its libraries held ten times the
     # writable data and every program a test starts spent most of its start
     # in page faults.
-    compilers=()
+    compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
     if [ "$sanitize" = ON ]; then
       compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
     fi
