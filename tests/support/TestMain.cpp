@@ -28,7 +28,10 @@ bool exiting = false;
 // At exit every instrumented library hands its globals back, which clears
 // their shadow: a write to every shadow page once more, for memory nobody
 // reads after, and a twentieth of a small test's time. A library unloaded
-// while the tests run still hands its globals back.
+// while the tests run still hands its globals back. Only g++ names the
+// sanitizer with this macro: clang links its runtime into the program, where
+// a second definition cannot stand, and its libraries hold a tenth of the
+// globals.
 extern "C" void __asan_unregister_globals(void *globals, size_t count)
 {
     if (exiting)
