@@ -474,7 +474,7 @@ TEST(MainWindowSessions, UndoLabelsAndUndoMidGesture)
 
 TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
 {
-    // Counted from the window's last signal too, as it closes.
+    // The window signals once more as it closes: the counter outlives it.
     int changes = 0;
     MainWindow window;
     Document *first = window.document();
