@@ -55,6 +55,48 @@ bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)
     return true;
 }
 
+bool roundedStretchOf(const glm::dmat4 &m, glm::dmat3 &stretch, QString &name)
+{
+    const glm::dmat3 linear(m);
+    const double det = glm::determinant(linear);
+    if (!std::isfinite(det) || std::abs(det) < 1e-300)
+        return false;
+    // Newton's iteration for the orthogonal factor converges quadratically
+    // from the map itself, mirror included.
+    glm::dmat3 turn = linear;
+    bool settled = false;
+    for (int i = 0; i < 40 && !settled; ++i) {
+        const glm::dmat3 next = 0.5 * (turn + glm::transpose(glm::inverse(turn)));
+        double change = 0.0, size = 0.0;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) {
+                change = std::max(change, std::abs(next[c][r] - turn[c][r]));
+                size = std::max(size, std::abs(next[c][r]));
+            }
+        turn = next;
+        settled = std::isfinite(change) && change <= 1e-15 * size;
+    }
+    if (!settled)
+        return false;
+    const glm::dmat3 p = glm::transpose(turn) * linear;
+    double largest = 0.0;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            largest = std::max(largest, std::abs(p[c][r]));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return false;
+    const int exponent = std::ilogb(largest) - 30;
+    const double step = std::ldexp(1.0, exponent);
+    name = QString::number(exponent);
+    for (int c = 0; c < 3; ++c)
+        for (int r = c; r < 3; ++r) {
+            const long long q = std::llround(0.5 * (p[c][r] + p[r][c]) / step);
+            stretch[c][r] = stretch[r][c] = double(q) * step;
+            name += QLatin1Char(',') + QString::number(q);
+        }
+    return glm::determinant(stretch) > 0.0;
+}
+
 namespace {
 
 void translateFloats(std::vector<float> &v, size_t stride, size_t at, const QVector3D &d)

@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QVector3D>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include <array>
@@ -100,6 +101,13 @@ bool isClosedPolygon(const QPolygonF &polygon);
 // True when the linear part of m is a rotation, or a mirror, times one
 // scale: then the scale and the handedness (+1, or -1 for a mirror).
 bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness);
+
+// The stretch left in the linear part of m once its rotation or mirror is
+// taken off (the symmetric factor of its polar decomposition), rounded to a
+// grid of about a billionth of its size, and a text naming it: placements of
+// one part that differ only by how they are turned or mirrored get the same
+// stretch exactly. False for a map that is singular or does not settle.
+bool roundedStretchOf(const glm::dmat4 &m, glm::dmat3 &stretch, QString &name);
 
 // Moves every vertex of the baked arrays by d (baked axes); the bounds of
 // arrays that hold vertices move with them.

@@ -318,6 +318,63 @@ TEST(Viewport3DBake, OnlyARotationOrMirrorTimesOneScaleIsUniformRigid)
     }
 }
 
+// A stretch is what is left of a map once its turn or mirror is taken off:
+// maps that differ only by those name the same stretch, to the last bit.
+TEST(Viewport3DBake, TurnedOrMirroredMapsOfOneStretchNameTheSameStretch)
+{
+    const auto turned = [](double angle, const glm::dvec3 &axis) {
+        const glm::dvec3 a = glm::normalize(axis);
+        const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+        return glm::dmat3(t * a.x * a.x + c, t * a.x * a.y + s * a.z, t * a.x * a.z - s * a.y,
+                          t * a.x * a.y - s * a.z, t * a.y * a.y + c, t * a.y * a.z + s * a.x,
+                          t * a.x * a.z + s * a.y, t * a.y * a.z - s * a.x, t * a.z * a.z + c);
+    };
+    const auto placed = [](const glm::dmat3 &linear) {
+        glm::dmat4 m(linear);
+        m[3] = glm::dvec4(12000, -3500, 800, 1);
+        return m;
+    };
+    const glm::dmat3 stretch(glm::dvec3(1, 0, 0), glm::dvec3(0, 1, 0), glm::dvec3(0, 0, 2.5));
+    glm::dmat3 first(0.0);
+    QString firstName;
+    ASSERT_TRUE(roundedStretchOf(placed(stretch), first, firstName));
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(first[c][r], stretch[c][r], 1e-8);
+    const glm::dmat3 mirror(glm::dvec3(-1, 0, 0), glm::dvec3(0, 1, 0), glm::dvec3(0, 0, 1));
+    const struct
+    {
+        const char *what;
+        glm::dmat3 linear;
+    } same[] = {
+        {"turned about z", turned(0.7, {0, 0, 1}) * stretch},
+        {"tipped", turned(1.9, {1, 0.3, -0.2}) * stretch},
+        {"mirrored", mirror * stretch},
+        {"mirrored and turned", turned(-2.4, {0.2, 1, 0.5}) * mirror * stretch},
+    };
+    for (const auto &c : same) {
+        SCOPED_TRACE(c.what);
+        glm::dmat3 got(0.0);
+        QString name;
+        ASSERT_TRUE(roundedStretchOf(placed(c.linear), got, name));
+        EXPECT_EQ(name, firstName);
+        EXPECT_TRUE(got == first);
+        // What is left to place the stretch is a turn or a mirror.
+        double scale = 0, handedness = 0;
+        EXPECT_TRUE(uniformRigidLinear(glm::dmat4(c.linear * glm::inverse(got)), scale, handedness));
+        EXPECT_NEAR(scale, 1.0, 1e-9);
+    }
+    glm::dmat3 other(0.0);
+    QString otherName;
+    ASSERT_TRUE(roundedStretchOf(placed(glm::dmat3(glm::dvec3(1, 0, 0), glm::dvec3(0, 1, 0), glm::dvec3(0, 0, 2.6))),
+                                 other, otherName));
+    EXPECT_NE(otherName, firstName) << "another stretch";
+    const glm::dmat3 singular(glm::dvec3(1, 0, 0), glm::dvec3(0, 1, 0), glm::dvec3(0, 0, 0));
+    EXPECT_FALSE(roundedStretchOf(placed(singular), other, otherName));
+    const glm::dmat3 notANumber(glm::dvec3(std::nan(""), 0, 0), glm::dvec3(0, 1, 0), glm::dvec3(0, 0, 1));
+    EXPECT_FALSE(roundedStretchOf(placed(notANumber), other, otherName));
+}
+
 TEST(Viewport3DBake, TranslatingBakedArraysMovesVerticesBoundsAndBothEdgeEnds)
 {
     Accum fills;

@@ -556,8 +556,10 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
 }
 
 // Every placement of one model that keeps its shape draws from one line art,
-// extracted once in the model's frame, and draws the edge quads it would
-// draw from art of its own; the art goes once nothing shows the model.
+// extracted once in the model's frame; placements that stretch it alike,
+// however turned or mirrored, share one art of that stretch. Each draws the
+// edge quads it would draw from art of its own; the arts go once nothing
+// shows the model.
 TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
 {
     QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
@@ -574,14 +576,16 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
     {
         const char *what;
         glm::dvec3 location, rotation, scale;
-        bool shared;
+        int art; // 0: the model's own frame; 1: stretched
     } cases[] = {
-        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, true},
-        {"moved and turned", {4000, 1000, 500}, {0, 0, 0.6}, {1, 1, 1}, true},
-        {"tipped over", {-3000, 2000, 0}, {1.1, 0.4, 0}, {1, 1, 1}, true},
-        {"mirrored", {0, 5000, 0}, {0, 0, 0}, {-1, 1, 1}, true},
-        {"scaled", {6000, -4000, 0}, {0, 0, 0}, {3, 3, 3}, true},
-        {"stretched", {-6000, -4000, 0}, {0, 0, 0}, {1, 1, 2}, false},
+        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0},
+        {"moved and turned", {4000, 1000, 500}, {0, 0, 0.6}, {1, 1, 1}, 0},
+        {"tipped over", {-3000, 2000, 0}, {1.1, 0.4, 0}, {1, 1, 1}, 0},
+        {"mirrored", {0, 5000, 0}, {0, 0, 0}, {-1, 1, 1}, 0},
+        {"scaled", {6000, -4000, 0}, {0, 0, 0}, {3, 3, 3}, 0},
+        {"stretched", {-6000, -4000, 0}, {0, 0, 0}, {1, 1, 2}, 1},
+        {"stretched and turned", {-9000, 3000, 0}, {0.3, 0, 0.9}, {1, 1, 2}, 1},
+        {"stretched and mirrored", {9000, 3000, 0}, {0, 0, 0}, {-1, 1, 2}, 1},
     };
     std::vector<EquipmentObject *> placed;
     for (const auto &c : cases) {
@@ -608,21 +612,28 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
         20000))
         << "every placement is baked once the model's triangles are in";
 
-    ASSERT_EQ(cache.hlAssetArt.size(), 1u) << "one art; the stretched placement draws its own";
+    ASSERT_EQ(cache.hlAssetArt.size(), 2u) << "one art in the model's frame and one of the stretch";
     // Held by key and address: a reference would keep the art alive.
-    const QString key = cache.hlAssetArt.begin()->first;
-    const Viewport3DHlAssetArt *const art = cache.hlAssetArt.begin()->second.get();
     const Viewport3DMeshItem &firstItem = *baked(placed.front());
+    const Viewport3DMeshItem &stretchedItem = *baked(placed[5]);
+    const QString keys[] = {firstItem.hlArtKey, stretchedItem.hlArtKey};
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
-    EXPECT_EQ(key, QString::number(quintptr(firstItem.soup), 16) + QStringLiteral("|60|0|")
-                       + number(view->contourThresholdDeg()) + QLatin1Char('|') + number(view->creaseFadeStartDeg()));
+    const QString options = QStringLiteral("|60|0|") + number(view->contourThresholdDeg()) + QLatin1Char('|')
+        + number(view->creaseFadeStartDeg());
+    const QString soupName = QString::number(quintptr(firstItem.soup), 16);
+    EXPECT_EQ(keys[0], soupName + options);
+    EXPECT_TRUE(keys[1].startsWith(soupName + QLatin1Char('~'))) << keys[1].toStdString();
+    EXPECT_TRUE(keys[1].endsWith(options)) << keys[1].toStdString();
+    ASSERT_EQ(cache.hlAssetArt.count(keys[1]), 1u);
+    const Viewport3DHlAssetArt *const arts[] = {cache.hlAssetArt.at(keys[0]).get(),
+                                                cache.hlAssetArt.at(keys[1]).get()};
     EXPECT_EQ(firstItem.soupRef.get(), firstItem.soup);
     for (size_t i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const Viewport3DMeshItem &item = *baked(placed[i]);
-        EXPECT_EQ(item.hlArtKey, cases[i].shared ? key : QString());
+        EXPECT_EQ(item.hlArtKey, keys[cases[i].art]);
         ASSERT_EQ(item.entry.edgeSources.size(), 1u);
-        EXPECT_EQ(item.entry.edgeSources.front().art.get() == art, cases[i].shared);
+        EXPECT_EQ(item.entry.edgeSources.front().art.get(), arts[cases[i].art]);
 
         Viewport3DBakeEntry own;
         view->bakeHiddenLineMesh(view->modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed[i]->worldMatrix()),
@@ -643,8 +654,9 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
 
     // An unchanged scene keeps the art; with no placement shown it goes.
     view->forceRebuildNow();
-    ASSERT_EQ(cache.hlAssetArt.size(), 1u);
-    EXPECT_EQ(cache.hlAssetArt.begin()->second.get(), art);
+    ASSERT_EQ(cache.hlAssetArt.size(), 2u);
+    EXPECT_EQ(cache.hlAssetArt.at(keys[0]).get(), arts[0]);
+    EXPECT_EQ(cache.hlAssetArt.at(keys[1]).get(), arts[1]);
     for (EquipmentObject *object : placed)
         object->setVisible(false);
     ProviderHarness::processEvents();
