@@ -1386,28 +1386,16 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
         // In document space, its triangles facing out.
         const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
         Viewport3DHlEdgeSource shared;
-        double scale = 1.0, handedness = 1.0;
-        // The cache keeps a soup at one address while it lives.
-        QString identity = QString::number(quintptr(soup.get()), 16);
-        // The art's own frame: the model's, or the model stretched as this
-        // placement stretches it, which leaves a turn or a mirror to place it.
-        glm::dmat3 frame(1.0);
-        glm::dmat4 world = key.world * glm::translate(glm::dmat4(1.0), -source.pivot);
-        bool sharable = uniformRigidLinear(key.world, scale, handedness);
-        if (QString stretch; !sharable && roundedStretchOf(key.world, frame, stretch)) {
-            world = world * glm::dmat4(glm::inverse(frame));
-            sharable = uniformRigidLinear(world, scale, handedness);
-            identity += QLatin1Char('~') + stretch;
-        }
-        if (sharable) {
-            item.hlArtKey = hlArtKeyOf(identity, 60.0, 0.0);
+        if (SharedArtFrame frame; sharedArtFrameOf(key.world, source.pivot, frame)) {
+            // The cache keeps a soup at one address while it lives.
+            item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16) + frame.name, 60.0, 0.0);
             shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
-                return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame)),
+                return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
                                        hlLineArtOptions(60.0, -1.0));
             });
-            shared.world = world;
-            shared.diagonalScale = scale;
-            shared.normalScale = handedness;
+            shared.world = frame.place;
+            shared.diagonalScale = frame.scale;
+            shared.normalScale = frame.handedness;
             if (!shared.art)
                 item.hlArtKey.clear();
         }

@@ -432,20 +432,26 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
     if (m_renderMode == 1) {
         std::vector<glm::dvec3> soup = worldSoup(*mesh);
         const double crease = creaseDeg > 0 ? creaseDeg : 10.0;
-        // Every placement of one mesh that keeps its shape draws the same
-        // art, extracted once in the mesh's own frame.
+        // Every placement of one mesh that keeps its shape, or stretches it
+        // alike, draws the same art, extracted once in that frame.
         Viewport3DHlEdgeSource shared;
-        double scale = 1.0, handedness = 1.0;
-        if (local.size() >= 3 && uniformRigidLinear(w, scale, handedness)) {
+        if (SharedArtFrame frame; local.size() >= 3 && sharedArtFrameOf(w, mesh->pivotOffset(), frame)) {
             const QString identity = QStringLiteral("mesh:%1:%2")
                                          .arg(mesh->meshContentHash(), 0, 16)
-                                         .arg(qulonglong(local.size()));
+                                         .arg(qulonglong(local.size()))
+                + frame.name;
             shared.art = sharedHlArt(hlArtKeyOf(identity, crease, -1.0), nullptr, [&] {
-                return buildHlAssetArt(local, hlLineArtOptions(crease, -1.0));
+                if (frame.name.isEmpty())
+                    return buildHlAssetArt(local, hlLineArtOptions(crease, -1.0));
+                std::vector<glm::dvec3> stretched;
+                stretched.reserve(local.size());
+                for (const glm::dvec3 &p : local)
+                    stretched.push_back(frame.frame * p);
+                return buildHlAssetArt(stretched, hlLineArtOptions(crease, -1.0));
             });
-            shared.world = w * glm::translate(glm::dmat4(1.0), -mesh->pivotOffset());
-            shared.diagonalScale = scale;
-            shared.normalScale = handedness;
+            shared.world = frame.place;
+            shared.diagonalScale = frame.scale;
+            shared.normalScale = frame.handedness;
         }
         bakeHiddenLineMesh(soup, crease, fill, edge, widthPx, opacity, entry, !mirrored, -1.0,
                            shared.art ? &shared : nullptr, false);

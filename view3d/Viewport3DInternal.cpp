@@ -7,6 +7,7 @@
 #include "view3d/SceneGeometry3D.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
@@ -95,6 +96,25 @@ bool roundedStretchOf(const glm::dmat4 &m, glm::dmat3 &stretch, QString &name)
             name += QLatin1Char(',') + QString::number(q);
         }
     return glm::determinant(stretch) > 0.0;
+}
+
+bool sharedArtFrameOf(const glm::dmat4 &world, const glm::dvec3 &pivot, SharedArtFrame &out)
+{
+    out = SharedArtFrame();
+    out.place = world * glm::translate(glm::dmat4(1.0), -pivot);
+    if (uniformRigidLinear(world, out.scale, out.handedness))
+        return true;
+    glm::dmat3 stretch(1.0);
+    QString name;
+    if (!roundedStretchOf(world, stretch, name))
+        return false;
+    const glm::dmat4 place = out.place * glm::dmat4(glm::inverse(stretch));
+    if (!uniformRigidLinear(place, out.scale, out.handedness))
+        return false;
+    out.frame = stretch;
+    out.place = place;
+    out.name = QLatin1Char('~') + name;
+    return true;
 }
 
 namespace {

@@ -109,6 +109,21 @@ bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness);
 // stretch exactly. False for a map that is singular or does not settle.
 bool roundedStretchOf(const glm::dmat4 &m, glm::dmat3 &stretch, QString &name);
 
+// How a placement draws from line art shared with other placements of its
+// mesh: the frame the art is taken in (the mesh's own, or the mesh stretched
+// as this placement stretches it), the map from that frame into the document
+// (a turn or a mirror times one scale), and what the frame adds to the art's
+// name. False when no shared art can place it.
+struct SharedArtFrame
+{
+    glm::dmat3 frame{1.0};
+    glm::dmat4 place{1.0};
+    double scale = 1.0;
+    double handedness = 1.0;
+    QString name;
+};
+bool sharedArtFrameOf(const glm::dmat4 &world, const glm::dvec3 &pivot, SharedArtFrame &out);
+
 // Moves every vertex of the baked arrays by d (baked axes); the bounds of
 // arrays that hold vertices move with them.
 void translateAccum(Accum &acc, const QVector3D &d);

@@ -525,8 +525,9 @@ EdgeQuadAccum quadsOf(const Viewport3D &view, const Viewport3DBakeEntry &entry)
 } // namespace
 
 // The line art of a mesh is extracted once and shared by every placement
-// that keeps the mesh's shape, and each placement still draws the very edge
-// quads it would draw from art of its own.
+// that keeps the mesh's shape, and once more by every placement that
+// stretches it alike; each placement still draws the very edge quads it
+// would draw from art of its own.
 TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWould)
 {
     Viewport3D view;
@@ -537,18 +538,20 @@ TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWo
     {
         const char *what;
         glm::dvec3 location, rotation, scale, pivot;
-        bool shared;
+        int art; // 0: the mesh's own frame; 1: stretched
     } cases[] = {
-        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, true},
-        {"moved", {1500, 2500, 300}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, true},
-        {"turned", {1000, 2000, 0}, {0, 0, 0.5}, {1, 1, 1}, {0, 0, 0}, true},
-        {"tipped over", {1000, 2000, 0}, {1.2, 0.35, 0.1}, {1, 1, 1}, {0, 0, 0}, true},
-        {"about a pivot", {1000, 2000, 0}, {0.3, 0, 0.8}, {1, 1, 1}, {100, -50, 250}, true},
-        {"mirrored", {800, 2200, 0}, {0, 0, 0.2}, {-1, 1, 1}, {0, 0, 0}, true},
-        {"scaled", {1000, 2000, 0}, {0, 0, 0}, {2.5, 2.5, 2.5}, {0, 0, 0}, true},
-        {"stretched", {1000, 2000, 0}, {0, 0, 0}, {1, 2, 1}, {0, 0, 0}, false},
+        {"in place", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 0},
+        {"moved", {1500, 2500, 300}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 0},
+        {"turned", {1000, 2000, 0}, {0, 0, 0.5}, {1, 1, 1}, {0, 0, 0}, 0},
+        {"tipped over", {1000, 2000, 0}, {1.2, 0.35, 0.1}, {1, 1, 1}, {0, 0, 0}, 0},
+        {"about a pivot", {1000, 2000, 0}, {0.3, 0, 0.8}, {1, 1, 1}, {100, -50, 250}, 0},
+        {"mirrored", {800, 2200, 0}, {0, 0, 0.2}, {-1, 1, 1}, {0, 0, 0}, 0},
+        {"scaled", {1000, 2000, 0}, {0, 0, 0}, {2.5, 2.5, 2.5}, {0, 0, 0}, 0},
+        {"stretched", {1000, 2000, 0}, {0, 0, 0}, {1, 2, 1}, {0, 0, 0}, 1},
+        {"stretched and tipped", {1500, 2500, 300}, {1.2, 0.35, 0.1}, {1, 2, 1}, {100, -50, 250}, 1},
+        {"stretched and mirrored", {800, 2200, 0}, {0, 0, 0.2}, {-1, 2, 1}, {0, 0, 0}, 1},
     };
-    const Viewport3DHlAssetArt *first = nullptr;
+    const Viewport3DHlAssetArt *firsts[2] = {nullptr, nullptr};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         SceneObject3D mesh;
@@ -561,9 +564,11 @@ TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWo
         view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
         ASSERT_EQ(entry.edgeSources.size(), 1u);
         const Viewport3DHlAssetArt *art = entry.edgeSources.front().art.get();
-        if (!first)
-            first = art;
-        EXPECT_EQ(art == first, c.shared);
+        ASSERT_NE(art, nullptr);
+        if (!firsts[c.art])
+            firsts[c.art] = art;
+        EXPECT_EQ(art, firsts[c.art]);
+        EXPECT_NE(art, firsts[1 - c.art]);
 
         Viewport3DBakeEntry own;
         const bool mirrored = c.scale.x * c.scale.y * c.scale.z < 0;
@@ -583,7 +588,8 @@ TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWo
         }
         EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(view.bakeCache().hlAssetArt.size(), 1u) << "one art for the mesh; the stretched one draws its own";
+    EXPECT_EQ(view.bakeCache().hlAssetArt.size(), 2u) << "one art for the mesh, one for its stretch";
+    const Viewport3DHlAssetArt *first = firsts[0];
 
     // Other settings of the line art are other art.
     view.setContourThresholdDeg(60.0);
