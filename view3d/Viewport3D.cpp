@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace VRO {
@@ -1355,10 +1356,25 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         m_rebuildDiag->mark("hlrMesh");
 }
 
-Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source)
+struct Viewport3D::HlModelBake
+{
+    Viewport3DMeshItem *item = nullptr;
+    MeshSoupCache::Soup soup;
+    glm::dvec3 pivot{0.0};
+    glm::dmat4 world{1.0};
+    QColor fill, stroke;
+    double width = 0.0, opacity = 0.0;
+    // The art shared with other placements; none when the item builds its own.
+    Viewport3DHlEdgeSource shared;
+    QString assetId, partKey;
+    bool due = false;
+};
+
+Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
+                                                       HlModelBake &job)
 {
     const QString &assetId = source.assetId, &partKey = source.partKey;
-    const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
+    MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
     if (!soup) {
         const QString warned = assetId + partKey + QStringLiteral("|soup");
         if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
@@ -1371,8 +1387,6 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
         return nullptr;
     }
     const ProjectionAppearance look = modelLook(object);
-    const QColor &fill = look.fillColor, &stroke = look.strokeColor;
-    const double width = look.strokeWidthPx;
     const double opacity = composedCategoryOpacity(object);
     const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_renderMode);
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
@@ -1382,41 +1396,74 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
         item.key.world = key.world;
         ++m_hlPatches;
     }
-    refreshMeshItem(item, key, soup.get(), [&](Viewport3DBakeEntry &entry) {
-        // In document space, its triangles facing out.
-        const std::vector<glm::dvec3> placed = placeModelSoup(*soup, source.pivot, key.world);
-        Viewport3DHlEdgeSource shared;
+    if (startMeshItemBake(item, key, soup.get())) {
+        item.soupRef = soup;
+        // The shared art comes from the cache here, on this thread: only
+        // the bake itself runs elsewhere.
         if (SharedArtFrame frame; sharedArtFrameOf(key.world, source.pivot, frame)) {
             // The cache keeps a soup at one address while it lives.
             item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16) + frame.name, 60.0, 0.0);
-            shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
+            job.shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
                 return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
                                        hlLineArtOptions(60.0, -1.0));
             });
-            shared.world = frame.place;
-            shared.diagonalScale = frame.scale;
-            shared.normalScale = frame.handedness;
-            if (!shared.art)
+            job.shared.world = frame.place;
+            job.shared.diagonalScale = frame.scale;
+            job.shared.normalScale = frame.handedness;
+            if (!job.shared.art)
                 item.hlArtKey.clear();
         }
-        bakeHiddenLineMesh(placed, 60.0, fill, stroke, width, opacity, entry, true, -1.0,
-                           shared.art ? &shared : nullptr, true);
-        item.soupRef = soup;
-        if (m_rebuildDiag)
-            ++m_rebuildDiag->hiddenLineBakes;
-        ++m_hlBakes;
-        const QString warned = assetId + partKey + QStringLiteral("|bake");
-        if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
-            m_warnedModelKeys.insert(warned);
-            qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << soup->size() / 3
-                                 << " triangles for asset " << assetId << " part '" << partKey
-                                 << "' \u2014 check face winding.";
-        }
-    });
+        job.item = &item;
+        job.soup = std::move(soup);
+        job.pivot = source.pivot;
+        job.world = key.world;
+        job.fill = look.fillColor;
+        job.stroke = look.strokeColor;
+        job.width = look.strokeWidthPx;
+        job.opacity = opacity;
+        job.assetId = assetId;
+        job.partKey = partKey;
+        job.due = true;
+    }
     if (!item.hlArtKey.isEmpty())
         if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
             art->second->used = true;
     return &item;
+}
+
+void Viewport3D::runHiddenLineModelBake(HlModelBake &job) const
+{
+    // In document space, its triangles facing out.
+    const std::vector<glm::dvec3> placed = placeModelSoup(*job.soup, job.pivot, job.world);
+    bakeHiddenLineMesh(placed, 60.0, job.fill, job.stroke, job.width, job.opacity, job.item->entry, true, -1.0,
+                       job.shared.art ? &job.shared : nullptr, true);
+}
+
+void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
+{
+    endMeshItemBake(*job.item);
+    const Viewport3DBakeEntry &entry = job.item->entry;
+    if (m_rebuildDiag)
+        ++m_rebuildDiag->hiddenLineBakes;
+    ++m_hlBakes;
+    const QString warned = job.assetId + job.partKey + QStringLiteral("|bake");
+    if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
+        m_warnedModelKeys.insert(warned);
+        qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.soup->size() / 3
+                             << " triangles for asset " << job.assetId << " part '" << job.partKey
+                             << "' \u2014 check face winding.";
+    }
+}
+
+Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source)
+{
+    HlModelBake job;
+    Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job);
+    if (job.due) {
+        runHiddenLineModelBake(job);
+        finishHiddenLineModelBake(job);
+    }
+    return item;
 }
 
 void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
@@ -1428,31 +1475,72 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     if (!m_assetStore)
         return;
     QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
-    for (const auto &shown : shownModelsOfRebuild()) {
-        if (Viewport3DMeshItem *item = bakeHiddenLineModel(shown.first, shown.second)) {
-            lineArt.insert(shown.first->id());
-            listMeshItem(*item, shown.first->id(), sigs, lists, all);
+    const auto &shown = shownModelsOfRebuild();
+    std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
+    listed.reserve(shown.size());
+    std::vector<HlModelBake> jobs;
+    // An item is baked by one job at most, however often it is listed.
+    std::unordered_set<const Viewport3DMeshItem *> due;
+    for (const auto &[object, source] : shown) {
+        const UniqueId id = object->id();
+        if (const auto it = m_bakeCache->meshItems.find(id);
+            it != m_bakeCache->meshItems.end() && due.count(&it->second)) {
+            listed.emplace_back(id, &it->second);
+            continue;
         }
+        HlModelBake job;
+        if (Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job)) {
+            listed.emplace_back(id, item);
+            if (job.due) {
+                due.insert(item);
+                jobs.push_back(std::move(job));
+            }
+        }
+    }
+    // Each placement's fills and its use of the art are its own: baked side
+    // by side, then recorded in the order listed, as one by one.
+    if (jobs.size() > 1)
+        QtConcurrent::blockingMap(jobs, [this](HlModelBake &job) { runHiddenLineModelBake(job); });
+    else if (!jobs.empty())
+        runHiddenLineModelBake(jobs.front());
+    for (HlModelBake &job : jobs)
+        finishHiddenLineModelBake(job);
+    for (const auto &[id, item] : listed) {
+        lineArt.insert(id);
+        listMeshItem(*item, id, sigs, lists, all);
     }
 }
 
 void Viewport3D::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
                                  const std::function<void(Viewport3DBakeEntry &)> &bake)
 {
-    if (item.entry.empty() || !(item.key == key) || item.soup != soup) {
-        const quint32 generation = item.entry.generation;
-        item.entry = Viewport3DBakeEntry();
-        item.entry.generation = generation;
-        item.hlArtKey.clear();
-        item.soupRef.reset();
+    if (startMeshItemBake(item, key, soup)) {
         bake(item.entry);
-        if (!item.entry.empty())
-            item.entry.generation = m_bakeCache->nextGeneration();
-        item.key = key;
-        item.soup = soup;
-        ++m_lastBakedEntries;
+        endMeshItemBake(item);
     }
+}
+
+bool Viewport3D::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup)
+{
     item.entry.seen = true;
+    if (!item.entry.empty() && item.key == key && item.soup == soup)
+        return false;
+    const quint32 generation = item.entry.generation;
+    item.entry = Viewport3DBakeEntry();
+    item.entry.generation = generation;
+    item.entry.seen = true;
+    item.hlArtKey.clear();
+    item.soupRef.reset();
+    item.key = key;
+    item.soup = soup;
+    return true;
+}
+
+void Viewport3D::endMeshItemBake(Viewport3DMeshItem &item)
+{
+    if (!item.entry.empty())
+        item.entry.generation = m_bakeCache->nextGeneration();
+    ++m_lastBakedEntries;
 }
 
 void Viewport3D::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,

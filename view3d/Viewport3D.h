@@ -941,7 +941,7 @@ public:
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
                             const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
                             bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
-                            bool suppressSmooth);
+                            bool suppressSmooth) const;
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup,
                                                           const MeshLineArt::Options &options) const;
     // The line-art options of a hidden-line bake at this crease and second
@@ -1201,10 +1201,22 @@ private:
     // The opacity a mesh of the document's own is baked at; 0 when it is not.
     double standaloneOpacity(const SceneObject3D *mesh) const;
     Viewport3DMeshItem *bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source);
+    // A model's bake in three steps, so that a rebuild bakes many side by
+    // side: what is due (GUI thread, with the caches), the bake itself (any
+    // thread: it writes only its item's entry) and its record (GUI thread).
+    struct HlModelBake;
+    Viewport3DMeshItem *prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
+                                               HlModelBake &job);
+    void runHiddenLineModelBake(HlModelBake &job) const;
+    void finishHiddenLineModelBake(HlModelBake &job);
     // Bakes the item anew when its key changed. `soup` is the identity of
     // the model triangles baked (null for a mesh of the document's own).
     void refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
                          const std::function<void(Viewport3DBakeEntry &)> &bake);
+    // The two ends of an item's bake: the start says whether one is due and
+    // clears the entry for it, the end numbers what was baked.
+    bool startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup);
+    void endMeshItemBake(Viewport3DMeshItem &item);
     // Lists the item in its chunk.
     void listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
                       std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,

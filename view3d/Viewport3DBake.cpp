@@ -496,7 +496,7 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
 void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
                                     const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
                                     bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
-                                    bool suppressSmooth)
+                                    bool suppressSmooth) const
 {
     if (soup.size() < 3)
         return;

@@ -555,6 +555,64 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
     BalsamCache::instance().clear();
 }
 
+// The test model of three parts among the world's assets, beside a floor
+// far away; its asset id, empty when it could not be stored.
+QString storeThreeParts(World &w)
+{
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    auto *floor = w.h.add<RectangleObject>();
+    floor->setCorner1({-20000, -20000, 0});
+    floor->setCorner2({-19000, -19000, 0});
+    return w.store.importRawData(file.readAll(), QStringLiteral("model/gltf-binary"), QStringLiteral("three.glb"));
+}
+
+EquipmentObject *placeModel(World &w, const QString &assetId, const glm::dvec3 &location, const glm::dvec3 &rotation,
+                            const glm::dvec3 &scale)
+{
+    auto *object = w.h.add<EquipmentObject>();
+    object->setModel3DAssetId(assetId);
+    object->setLocation(location);
+    object->setRotation(rotation);
+    object->setScale(scale);
+    return object;
+}
+
+// The object's item once it has edges baked; null before.
+const Viewport3DMeshItem *bakedItem(const Viewport3DBakeCache &cache, const SceneObject *object)
+{
+    const auto it = cache.meshItems.find(object->id());
+    return it != cache.meshItems.end() && !it->second.entry.edgeQuads.empty() ? &it->second : nullptr;
+}
+
+// A placement of the model baked on its own, with line art of its own.
+Viewport3DBakeEntry bakeAlone(Viewport3D &view, const QString &assetId, const SceneObject &placed)
+{
+    Viewport3DBakeEntry own;
+    view.bakeHiddenLineMesh(view.modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed.worldMatrix()), 60.0,
+                            Qt::white, Qt::black, 1.0, 1.0, own, true, -1.0, nullptr, true);
+    return own;
+}
+
+// Edge quads placed from shared art against those the entry's own art
+// gives: the same quads, each float within what floats of the two frames
+// can differ by.
+void expectEdgeQuadsOfOwnArt(Viewport3D &view, const Viewport3DBakeEntry &own, const v3d_detail::EdgeQuadAccum &got)
+{
+    v3d_detail::EdgeQuadAccum expected;
+    for (const Viewport3DHlEdgeSource &source : own.edgeSources)
+        view.emitHiddenLineEdgeQuads(source, expected);
+    ASSERT_EQ(got.v.size(), expected.v.size());
+    EXPECT_EQ(got.idx, expected.idx);
+    int differing = 0;
+    for (size_t f = 0; f < got.v.size(); ++f) {
+        const size_t k = f % v3d_detail::EdgeQuadAccum::kFloats;
+        differing += std::abs(got.v[f] - expected.v[f]) > (k < 6 ? 1e-2 : k == 15 ? 1e-3 : 1e-4);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // Every placement of one model that keeps its shape draws from one line art,
 // extracted once in the model's frame; placements that stretch it alike,
 // however turned or mirrored, share one art of that stretch. Each draws the
@@ -562,15 +620,9 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
 // shows the model.
 TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
 {
-    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     MeshSoupCache::instance()->clear();
     World w;
-    auto *floor = w.h.add<RectangleObject>();
-    floor->setCorner1({-20000, -20000, 0});
-    floor->setCorner2({-19000, -19000, 0});
-    const QString assetId = w.store.importRawData(file.readAll(), QStringLiteral("model/gltf-binary"),
-                                                  QStringLiteral("three.glb"));
+    const QString assetId = storeThreeParts(w);
     ASSERT_FALSE(assetId.isEmpty());
     const struct
     {
@@ -588,21 +640,12 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
         {"stretched and mirrored", {9000, 3000, 0}, {0, 0, 0}, {-1, 1, 2}, 1},
     };
     std::vector<EquipmentObject *> placed;
-    for (const auto &c : cases) {
-        auto *object = w.h.add<EquipmentObject>();
-        object->setModel3DAssetId(assetId);
-        object->setLocation(c.location);
-        object->setRotation(c.rotation);
-        object->setScale(c.scale);
-        placed.push_back(object);
-    }
+    for (const auto &c : cases)
+        placed.push_back(placeModel(w, assetId, c.location, c.rotation, c.scale));
     auto view = w.show();
     view->setRenderMode3D(1);
     const Viewport3DBakeCache &cache = view->bakeCache();
-    const auto baked = [&](const EquipmentObject *object) {
-        const auto it = cache.meshItems.find(object->id());
-        return it != cache.meshItems.end() && !it->second.entry.edgeQuads.empty() ? &it->second : nullptr;
-    };
+    const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
@@ -635,21 +678,7 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
         ASSERT_EQ(item.entry.edgeSources.size(), 1u);
         EXPECT_EQ(item.entry.edgeSources.front().art.get(), arts[cases[i].art]);
 
-        Viewport3DBakeEntry own;
-        view->bakeHiddenLineMesh(view->modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed[i]->worldMatrix()),
-                                 60.0, Qt::white, Qt::black, 1.0, 1.0, own, true, -1.0, nullptr, true);
-        v3d_detail::EdgeQuadAccum expected;
-        for (const Viewport3DHlEdgeSource &source : own.edgeSources)
-            view->emitHiddenLineEdgeQuads(source, expected);
-        const v3d_detail::EdgeQuadAccum &got = item.entry.edgeQuads;
-        ASSERT_EQ(got.v.size(), expected.v.size());
-        EXPECT_EQ(got.idx, expected.idx);
-        int differing = 0;
-        for (size_t f = 0; f < got.v.size(); ++f) {
-            const size_t k = f % v3d_detail::EdgeQuadAccum::kFloats;
-            differing += std::abs(got.v[f] - expected.v[f]) > (k < 6 ? 1e-2 : k == 15 ? 1e-3 : 1e-4);
-        }
-        EXPECT_EQ(differing, 0);
+        expectEdgeQuadsOfOwnArt(*view, bakeAlone(*view, assetId, *placed[i]), item.entry.edgeQuads);
     }
 
     // An unchanged scene keeps the art; with no placement shown it goes.
@@ -663,6 +692,57 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
     view->forceRebuildNow();
     EXPECT_TRUE(cache.hlAssetArt.empty());
     EXPECT_TRUE(std::none_of(placed.begin(), placed.end(), baked));
+}
+
+// A rebuild bakes the placements of a rig side by side: each placement's
+// fills are those it bakes alone and its edges those of its own art, every
+// baked entry is new to the chunks, and a rebuild that changes nothing
+// bakes nothing again.
+TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
+{
+    MeshSoupCache::instance()->clear();
+    World w;
+    const QString assetId = storeThreeParts(w);
+    ASSERT_FALSE(assetId.isEmpty());
+    // Kept, turned, mirrored, scaled and stretched placements, interleaved.
+    const glm::dvec3 scales[] = {{1, 1, 1}, {1, 1, 2}, {-1, 1, 1}, {2, 2, 2}, {1, 3, 1}};
+    std::vector<EquipmentObject *> placed;
+    for (int i = 0; i < 40; ++i)
+        placed.push_back(placeModel(w, assetId, {3000.0 * (i % 8), 3000.0 * (i / 8), 100.0 * (i % 3)},
+                                    {0.1 * i, 0.05 * (i % 7), 0.3 * i}, scales[i % 5]));
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    const Viewport3DBakeCache &cache = view->bakeCache();
+    const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
+    int bakes = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            view->forceRebuildNow();
+            bakes += view->lastHlBakes();
+            return std::all_of(placed.begin(), placed.end(), baked);
+        },
+        20000))
+        << "every placement is baked once the model's triangles are in";
+    EXPECT_EQ(bakes, int(placed.size())) << "each placement baked once";
+
+    QSet<quint32> generations;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Viewport3DMeshItem &item = *baked(placed[i]);
+        generations.insert(item.entry.generation);
+        const Viewport3DBakeEntry own = bakeAlone(*view, assetId, *placed[i]);
+        EXPECT_EQ(item.entry.fillsOpaque.v, own.fillsOpaque.v);
+        EXPECT_EQ(item.entry.fillsOpaque.idx, own.fillsOpaque.idx);
+        EXPECT_EQ(item.entry.fillsBlend.v, own.fillsBlend.v);
+        expectEdgeQuadsOfOwnArt(*view, own, item.entry.edgeQuads);
+    }
+    EXPECT_EQ(generations.size(), placed.size()) << "every entry is new to its chunk";
+
+    view->forceRebuildNow();
+    EXPECT_EQ(view->lastHlBakes(), 0);
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_TRUE(generations.contains(baked(placed[i])->entry.generation));
 }
 
 // Texts are painted by the drain, a slice at a time, not inside the bake;
