@@ -62,18 +62,8 @@ namespace {
 
 const char *const kBuckets[4] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1", "geomEdgeQuads%1"};
 
-template<typename Acc>
-QByteArray bytesOf(const std::vector<float> &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(float)));
-}
-QByteArray bytesOf(const std::vector<uint32_t> &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
-}
-
-// A merged chunk's arrays as the geometries take them: made on any thread,
-// handed over on the GUI thread. Empty where the array is.
+// A merged chunk's arrays as the geometries take them: shared, not copied,
+// on any thread; handed over on the GUI thread. Empty where the array is.
 struct ChunkBytes
 {
     QByteArray vertices[4];
@@ -83,27 +73,24 @@ struct ChunkBytes
 ChunkBytes chunkBytes(const Viewport3DBakeCache::Chunk &chunk)
 {
     ChunkBytes bytes;
-    const Accum *meshes[3] = {&chunk.fillsOpaque, &chunk.fillsBlend, &chunk.edges};
-    for (int i = 0; i < 3; ++i)
-        if (!meshes[i]->idx.empty()) {
-            bytes.vertices[i] = bytesOf<Accum>(meshes[i]->v);
-            bytes.indices[i] = bytesOf(meshes[i]->idx);
+    for (size_t i = 0; i < 4; ++i)
+        if (!chunk.arrays[i].empty()) {
+            bytes.vertices[i] = chunk.arrays[i].vertices;
+            bytes.indices[i] = chunk.arrays[i].indices;
         }
-    if (!chunk.edgeQuads.idx.empty()) {
-        bytes.vertices[3] = bytesOf<EdgeQuadAccum>(chunk.edgeQuads.v);
-        bytes.indices[3] = bytesOf(chunk.edgeQuads.idx);
-    }
     return bytes;
 }
 
-void pushMesh(SceneGeometry3D *geom, const Accum &acc, QByteArray vertices, QByteArray indices, bool lines)
+void pushMesh(SceneGeometry3D *geom, const Viewport3DBakeCache::Merged &merged, QByteArray vertices,
+              QByteArray indices, bool lines)
 {
     if (!geom)
         return;
-    if (acc.idx.empty())
+    if (merged.empty())
         geom->clearMeshData();
     else
-        geom->setMeshData(std::move(vertices), std::move(indices), lines, acc.bounds.minimum(), acc.bounds.maximum());
+        geom->setMeshData(std::move(vertices), std::move(indices), lines, merged.bounds.minimum(),
+                          merged.bounds.maximum());
 }
 
 // The four geometries of slot k take the chunk's arrays.
@@ -111,15 +98,15 @@ void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
                     const std::array<std::array<SceneGeometry3D *, Viewport3D::kChunks>, 4> &geoms, int k)
 {
     const size_t at = size_t(k);
-    pushMesh(geoms[0][at], chunk.fillsOpaque, std::move(bytes.vertices[0]), std::move(bytes.indices[0]), false);
-    pushMesh(geoms[1][at], chunk.fillsBlend, std::move(bytes.vertices[1]), std::move(bytes.indices[1]), false);
-    pushMesh(geoms[2][at], chunk.edges, std::move(bytes.vertices[2]), std::move(bytes.indices[2]), true);
+    for (size_t i = 0; i < 3; ++i)
+        pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
     if (SceneGeometry3D *quads = geoms[3][at]) {
-        if (chunk.edgeQuads.idx.empty())
+        const Viewport3DBakeCache::Merged &merged = chunk.arrays[3];
+        if (merged.empty())
             quads->clearMeshData();
         else
-            quads->setEdgeQuadData(std::move(bytes.vertices[3]), std::move(bytes.indices[3]),
-                                   chunk.edgeQuads.bounds.minimum(), chunk.edgeQuads.bounds.maximum());
+            quads->setEdgeQuadData(std::move(bytes.vertices[3]), std::move(bytes.indices[3]), merged.bounds.minimum(),
+                                   merged.bounds.maximum());
     }
 }
 
@@ -224,39 +211,6 @@ int Viewport3DBakeCache::chunkOf(const UniqueId &id)
     return int(qHash(id.toQUuid(), 0) & 15);
 }
 
-void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list)
-{
-    Chunk &chunk = chunks[size_t(k)];
-    chunk.empty();
-    // One allocation per array: a chunk merges about a sixteenth of the scene.
-    size_t sizes[8] = {};
-    for (const Viewport3DBakeEntry *e : list) {
-        sizes[0] += e->fillsOpaque.v.size(), sizes[1] += e->fillsOpaque.idx.size();
-        sizes[2] += e->fillsBlend.v.size(), sizes[3] += e->fillsBlend.idx.size();
-        sizes[4] += e->edges.v.size(), sizes[5] += e->edges.idx.size();
-        sizes[6] += e->edgeQuads.v.size(), sizes[7] += e->edgeQuads.idx.size();
-    }
-    chunk.fillsOpaque.v.reserve(sizes[0]), chunk.fillsOpaque.idx.reserve(sizes[1]);
-    chunk.fillsBlend.v.reserve(sizes[2]), chunk.fillsBlend.idx.reserve(sizes[3]);
-    chunk.edges.v.reserve(sizes[4]), chunk.edges.idx.reserve(sizes[5]);
-    chunk.edgeQuads.v.reserve(sizes[6]), chunk.edgeQuads.idx.reserve(sizes[7]);
-    chunk.offsets.resize(list.size() + 1);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Viewport3DBakeEntry *e = list[i];
-        chunk.offsets[i] = {chunk.fillsOpaque.v.size(), chunk.fillsOpaque.idx.size(), chunk.fillsBlend.v.size(),
-                            chunk.fillsBlend.idx.size(),  chunk.edges.v.size(),         chunk.edges.idx.size(),
-                            chunk.edgeQuads.v.size(),     chunk.edgeQuads.idx.size()};
-        appendAccum(chunk.fillsOpaque, e->fillsOpaque);
-        appendAccum(chunk.fillsBlend, e->fillsBlend);
-        appendAccum(chunk.edges, e->edges);
-        if (!e->edgeQuads.v.empty())
-            appendAccum(chunk.edgeQuads, e->edgeQuads);
-    }
-    chunk.offsets[list.size()] = {chunk.fillsOpaque.v.size(), chunk.fillsOpaque.idx.size(), chunk.fillsBlend.v.size(),
-                                  chunk.fillsBlend.idx.size(),  chunk.edges.v.size(),         chunk.edges.idx.size(),
-                                  chunk.edgeQuads.v.size(),     chunk.edgeQuads.idx.size()};
-}
-
 namespace {
 
 // An array's share of a merge: nothing of an entry without vertices.
@@ -266,18 +220,76 @@ std::pair<size_t, size_t> mergedSize(const Acc &a)
     return a.v.empty() ? std::pair<size_t, size_t>(0, 0) : std::pair<size_t, size_t>(a.v.size(), a.idx.size());
 }
 
+// The entry's four arrays, in the order of a chunk's.
+struct EntryArrays
+{
+    const v3d_detail::Accum *meshes[3];
+    const v3d_detail::EdgeQuadAccum *quads;
+    std::pair<size_t, size_t> size(size_t a) const { return a < 3 ? mergedSize(*meshes[a]) : mergedSize(*quads); }
+    template<typename F>
+    void with(size_t a, F &&f) const
+    {
+        if (a < 3)
+            f(*meshes[a]);
+        else
+            f(*quads);
+    }
+};
+
+EntryArrays arraysOf(const Viewport3DBakeEntry &e)
+{
+    return {{&e.fillsOpaque, &e.fillsBlend, &e.edges}, &e.edgeQuads};
+}
+
+// Writes an entry's array at its place in a merged one, its indices moved
+// past the vertices before it; the merged bytes must be the chunk's own.
 template<typename Acc>
-void writeAt(Acc &dst, const Acc &src, size_t floats, size_t indices)
+void writeAt(Viewport3DBakeCache::Merged &dst, const Acc &src, size_t floats, size_t indices)
 {
     if (src.v.empty())
         return;
-    std::copy(src.v.begin(), src.v.end(), dst.v.begin() + qsizetype(floats));
+    std::copy(src.v.begin(), src.v.end(), reinterpret_cast<float *>(dst.vertices.data()) + floats);
+    uint32_t *out = reinterpret_cast<uint32_t *>(dst.indices.data()) + indices;
     const auto base = uint32_t(floats / Acc::kFloats);
     for (size_t i = 0; i < src.idx.size(); ++i)
-        dst.idx[indices + i] = src.idx[i] + base;
+        out[i] = src.idx[i] + base;
 }
 
 } // namespace
+
+void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list)
+{
+    Chunk &chunk = chunks[size_t(k)];
+    // New bytes: the geometry keeps drawing the old ones until it takes these.
+    chunk.clear();
+    std::array<std::pair<size_t, size_t>, 4> sizes{};
+    for (const Viewport3DBakeEntry *e : list)
+        for (size_t a = 0; a < 4; ++a) {
+            const auto [floats, indices] = arraysOf(*e).size(a);
+            sizes[a].first += floats;
+            sizes[a].second += indices;
+        }
+    for (size_t a = 0; a < 4; ++a) {
+        chunk.arrays[a].vertices = QByteArray(qsizetype(sizes[a].first * sizeof(float)), Qt::Uninitialized);
+        chunk.arrays[a].indices = QByteArray(qsizetype(sizes[a].second * sizeof(uint32_t)), Qt::Uninitialized);
+    }
+    chunk.offsets.resize(list.size() + 1);
+    std::array<size_t, 8> at{};
+    for (size_t i = 0; i < list.size(); ++i) {
+        chunk.offsets[i] = at;
+        const EntryArrays arrays = arraysOf(*list[i]);
+        for (size_t a = 0; a < 4; ++a)
+            arrays.with(a, [&](const auto &acc) {
+                if (acc.v.empty())
+                    return;
+                writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]);
+                chunk.arrays[a].bounds.grow(acc.bounds);
+                at[2 * a] += acc.v.size();
+                at[2 * a + 1] += acc.idx.size();
+            });
+    }
+    chunk.offsets[list.size()] = at;
+}
 
 bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list,
                                      const std::vector<size_t> &changed)
@@ -288,34 +300,31 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
     for (size_t slot : changed) {
         if (slot >= list.size())
             return false;
-        const Viewport3DBakeEntry *e = list[slot];
+        const EntryArrays arrays = arraysOf(*list[slot]);
         const std::array<size_t, 8> &at = chunk.offsets[slot], &next = chunk.offsets[slot + 1];
-        const std::pair<size_t, size_t> sizes[4] = {mergedSize(e->fillsOpaque), mergedSize(e->fillsBlend),
-                                                    mergedSize(e->edges), mergedSize(e->edgeQuads)};
-        for (int a = 0; a < 4; ++a)
-            if (sizes[a].first != next[2 * a] - at[2 * a] || sizes[a].second != next[2 * a + 1] - at[2 * a + 1])
+        for (size_t a = 0; a < 4; ++a) {
+            const std::pair<size_t, size_t> size = arrays.size(a);
+            if (size.first != next[2 * a] - at[2 * a] || size.second != next[2 * a + 1] - at[2 * a + 1])
                 return false;
+        }
     }
+    // Written over in place; an array the geometry shares is copied first.
     for (size_t slot : changed) {
-        const Viewport3DBakeEntry *e = list[slot];
+        const EntryArrays arrays = arraysOf(*list[slot]);
         const std::array<size_t, 8> &at = chunk.offsets[slot];
-        writeAt(chunk.fillsOpaque, e->fillsOpaque, at[0], at[1]);
-        writeAt(chunk.fillsBlend, e->fillsBlend, at[2], at[3]);
-        writeAt(chunk.edges, e->edges, at[4], at[5]);
-        writeAt(chunk.edgeQuads, e->edgeQuads, at[6], at[7]);
+        for (size_t a = 0; a < 4; ++a)
+            arrays.with(a, [&](const auto &acc) { writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]); });
     }
     // The union of every entry's bounds, as the merge grows it.
-    chunk.fillsOpaque.bounds = chunk.fillsBlend.bounds = chunk.edges.bounds = {};
-    chunk.edgeQuads.bounds = {};
+    for (Merged &merged : chunk.arrays)
+        merged.bounds = {};
     for (const Viewport3DBakeEntry *e : list) {
-        if (!e->fillsOpaque.v.empty())
-            chunk.fillsOpaque.bounds.grow(e->fillsOpaque.bounds);
-        if (!e->fillsBlend.v.empty())
-            chunk.fillsBlend.bounds.grow(e->fillsBlend.bounds);
-        if (!e->edges.v.empty())
-            chunk.edges.bounds.grow(e->edges.bounds);
-        if (!e->edgeQuads.v.empty())
-            chunk.edgeQuads.bounds.grow(e->edgeQuads.bounds);
+        const EntryArrays arrays = arraysOf(*e);
+        for (size_t a = 0; a < 4; ++a)
+            arrays.with(a, [&](const auto &acc) {
+                if (!acc.v.empty())
+                    chunk.arrays[a].bounds.grow(acc.bounds);
+            });
     }
     return true;
 }

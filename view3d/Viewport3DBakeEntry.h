@@ -3,6 +3,7 @@
 #include "scene/data/document/UniqueId.h"
 #include "view3d/Viewport3DInternal.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -135,28 +136,23 @@ struct Viewport3DBakeCache
     static constexpr int kChunks = 16;
     using Signature = std::vector<std::pair<UniqueId, quint32>>;
 
+    // One of a chunk's merged arrays, held as its geometry takes them: the
+    // geometry shares these bytes, so the merge is not copied to hand over.
+    struct Merged
+    {
+        QByteArray vertices;
+        QByteArray indices;
+        v3d_detail::Bounds3 bounds;
+        bool empty() const { return indices.isEmpty(); }
+    };
     struct Chunk
     {
-        v3d_detail::Accum fillsOpaque;
-        v3d_detail::Accum fillsBlend;
-        v3d_detail::Accum edges;
-        v3d_detail::EdgeQuadAccum edgeQuads;
+        // Opaque fills, blended fills, edges and edge quads.
+        std::array<Merged, 4> arrays;
         // Where each listed entry's arrays begin in the merged ones (floats
         // and indices of the four arrays), and one past the last.
         std::vector<std::array<size_t, 8>> offsets;
         void clear() { *this = Chunk(); }
-        // Empties the chunk but keeps its room for the next merge.
-        void empty()
-        {
-            for (v3d_detail::Accum *a : {&fillsOpaque, &fillsBlend, &edges}) {
-                a->v.clear();
-                a->idx.clear();
-                a->bounds = {};
-            }
-            edgeQuads.v.clear();
-            edgeQuads.idx.clear();
-            edgeQuads.bounds = {};
-        }
     };
 
     struct IdHash

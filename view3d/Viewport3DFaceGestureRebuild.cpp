@@ -141,18 +141,12 @@ bool Viewport3D::rebuildChangedOnly()
 QStringList Viewport3D::debugChunkDigests() const
 {
     QStringList out;
-    const auto add = [](QCryptographicHash &h, const auto &vec) {
-        h.addData(QByteArrayView(reinterpret_cast<const char *>(vec.data()),
-                                 qsizetype(vec.size() * sizeof(vec.front()))));
-    };
     for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks) {
         QCryptographicHash h(QCryptographicHash::Sha1);
-        for (const Accum *a : {&chunk.fillsOpaque, &chunk.fillsBlend, &chunk.edges}) {
-            add(h, a->v);
-            add(h, a->idx);
+        for (const Viewport3DBakeCache::Merged &merged : chunk.arrays) {
+            h.addData(merged.vertices);
+            h.addData(merged.indices);
         }
-        add(h, chunk.edgeQuads.v);
-        add(h, chunk.edgeQuads.idx);
         out.append(QString::fromLatin1(h.result().toHex()));
     }
     return out;

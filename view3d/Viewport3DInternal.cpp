@@ -559,29 +559,6 @@ double signedVolume6(const std::vector<glm::dvec3> &corners)
 
 namespace {
 
-template<typename Acc>
-void appendInto(Acc &dst, const Acc &src)
-{
-    if (src.v.empty())
-        return;
-    const uint32_t base = dst.vertexCount();
-    dst.v.insert(dst.v.end(), src.v.begin(), src.v.end());
-    // No exact reserve here: appending entry after entry would then move
-    // the whole index array every time.
-    const size_t at = dst.idx.size();
-    dst.idx.insert(dst.idx.end(), src.idx.begin(), src.idx.end());
-    for (size_t i = at; i < dst.idx.size(); ++i)
-        dst.idx[i] += base;
-    dst.bounds.grow(src.bounds);
-}
-
-} // namespace
-
-void appendAccum(Accum &dst, const Accum &src) { appendInto(dst, src); }
-void appendAccum(EdgeQuadAccum &dst, const EdgeQuadAccum &src) { appendInto(dst, src); }
-
-namespace {
-
 void unionMetrics(const std::vector<ObjBound> &bounds, const std::vector<char> *keep, QVector3D &center,
                   float &radius)
 {

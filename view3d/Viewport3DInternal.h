@@ -197,10 +197,6 @@ bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners);
 // positive for a closed soup wound counter-clockwise seen from outside.
 double signedVolume6(const std::vector<glm::dvec3> &corners);
 
-// Appends src to dst, rebasing the indices.
-void appendAccum(Accum &dst, const Accum &src);
-void appendAccum(EdgeQuadAccum &dst, const EdgeQuadAccum &src);
-
 // A bound by centre and half extent, in baked space.
 struct ObjBound
 {

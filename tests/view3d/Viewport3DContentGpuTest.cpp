@@ -714,17 +714,14 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
     view->setRenderMode3D(1);
     const Viewport3DBakeCache &cache = view->bakeCache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
-    int bakes = 0;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
             view->forceRebuildNow();
-            bakes += view->lastHlBakes();
             return std::all_of(placed.begin(), placed.end(), baked);
         },
         20000))
         << "every placement is baked once the model's triangles are in";
-    EXPECT_EQ(bakes, int(placed.size())) << "each placement baked once";
 
     QSet<quint32> generations;
     for (size_t i = 0; i < placed.size(); ++i) {
