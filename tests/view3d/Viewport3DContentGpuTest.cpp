@@ -586,6 +586,21 @@ const Viewport3DMeshItem *bakedItem(const Viewport3DBakeCache &cache, const Scen
     return it != cache.meshItems.end() && !it->second.entry.edgeQuads.empty() ? &it->second : nullptr;
 }
 
+// Shows the view in hidden-line mode and rebuilds until every placement
+// has its edges, which come once the model's triangles are in.
+bool bakedInHiddenLine(Viewport3D &view, const std::vector<EquipmentObject *> &placed)
+{
+    view.setRenderMode3D(1);
+    return test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            view.forceRebuildNow();
+            return std::all_of(placed.begin(), placed.end(),
+                               [&](const EquipmentObject *object) { return bakedItem(view.bakeCache(), object); });
+        },
+        20000);
+}
+
 // A placement of the model baked on its own, with line art of its own.
 Viewport3DBakeEntry bakeAlone(Viewport3D &view, const QString &assetId, const SceneObject &placed)
 {
@@ -643,17 +658,9 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
     for (const auto &c : cases)
         placed.push_back(placeModel(w, assetId, c.location, c.rotation, c.scale));
     auto view = w.show();
-    view->setRenderMode3D(1);
     const Viewport3DBakeCache &cache = view->bakeCache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            ProviderHarness::processEvents();
-            view->forceRebuildNow();
-            return std::all_of(placed.begin(), placed.end(), baked);
-        },
-        20000))
-        << "every placement is baked once the model's triangles are in";
+    ASSERT_TRUE(bakedInHiddenLine(*view, placed)) << "every placement is baked once the model's triangles are in";
 
     ASSERT_EQ(cache.hlAssetArt.size(), 2u) << "one art in the model's frame and one of the stretch";
     // Held by key and address: a reference would keep the art alive.
@@ -711,17 +718,9 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
         placed.push_back(placeModel(w, assetId, {3000.0 * (i % 8), 3000.0 * (i / 8), 100.0 * (i % 3)},
                                     {0.1 * i, 0.05 * (i % 7), 0.3 * i}, scales[i % 5]));
     auto view = w.show();
-    view->setRenderMode3D(1);
     const Viewport3DBakeCache &cache = view->bakeCache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            ProviderHarness::processEvents();
-            view->forceRebuildNow();
-            return std::all_of(placed.begin(), placed.end(), baked);
-        },
-        20000))
-        << "every placement is baked once the model's triangles are in";
+    ASSERT_TRUE(bakedInHiddenLine(*view, placed)) << "every placement is baked once the model's triangles are in";
 
     QSet<quint32> generations;
     for (size_t i = 0; i < placed.size(); ++i) {
