@@ -51,7 +51,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 namespace VRO {
@@ -220,25 +219,14 @@ std::pair<size_t, size_t> mergedSize(const Acc &a)
     return a.v.empty() ? std::pair<size_t, size_t>(0, 0) : std::pair<size_t, size_t>(a.v.size(), a.idx.size());
 }
 
-// The entry's four arrays, in the order of a chunk's.
-struct EntryArrays
+// Calls f(a, array) for the entry's four arrays, in the order of a chunk's.
+template<typename F>
+void forEachArray(const Viewport3DBakeEntry &e, F &&f)
 {
-    const v3d_detail::Accum *meshes[3];
-    const v3d_detail::EdgeQuadAccum *quads;
-    std::pair<size_t, size_t> size(size_t a) const { return a < 3 ? mergedSize(*meshes[a]) : mergedSize(*quads); }
-    template<typename F>
-    void with(size_t a, F &&f) const
-    {
-        if (a < 3)
-            f(*meshes[a]);
-        else
-            f(*quads);
-    }
-};
-
-EntryArrays arraysOf(const Viewport3DBakeEntry &e)
-{
-    return {{&e.fillsOpaque, &e.fillsBlend, &e.edges}, &e.edgeQuads};
+    f(size_t(0), e.fillsOpaque);
+    f(size_t(1), e.fillsBlend);
+    f(size_t(2), e.edges);
+    f(size_t(3), e.edgeQuads);
 }
 
 // Writes an entry's array at its place in a merged one, its indices moved
@@ -264,11 +252,11 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
     chunk.clear();
     std::array<std::pair<size_t, size_t>, 4> sizes{};
     for (const Viewport3DBakeEntry *e : list)
-        for (size_t a = 0; a < 4; ++a) {
-            const auto [floats, indices] = arraysOf(*e).size(a);
+        forEachArray(*e, [&](size_t a, const auto &acc) {
+            const auto [floats, indices] = mergedSize(acc);
             sizes[a].first += floats;
             sizes[a].second += indices;
-        }
+        });
     for (size_t a = 0; a < 4; ++a) {
         chunk.arrays[a].vertices = QByteArray(qsizetype(sizes[a].first * sizeof(float)), Qt::Uninitialized);
         chunk.arrays[a].indices = QByteArray(qsizetype(sizes[a].second * sizeof(uint32_t)), Qt::Uninitialized);
@@ -277,16 +265,14 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
     std::array<size_t, 8> at{};
     for (size_t i = 0; i < list.size(); ++i) {
         chunk.offsets[i] = at;
-        const EntryArrays arrays = arraysOf(*list[i]);
-        for (size_t a = 0; a < 4; ++a)
-            arrays.with(a, [&](const auto &acc) {
-                if (acc.v.empty())
-                    return;
-                writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]);
-                chunk.arrays[a].bounds.grow(acc.bounds);
-                at[2 * a] += acc.v.size();
-                at[2 * a + 1] += acc.idx.size();
-            });
+        forEachArray(*list[i], [&](size_t a, const auto &acc) {
+            if (acc.v.empty())
+                return;
+            writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]);
+            chunk.arrays[a].bounds.grow(acc.bounds);
+            at[2 * a] += acc.v.size();
+            at[2 * a + 1] += acc.idx.size();
+        });
     }
     chunk.offsets[list.size()] = at;
 }
@@ -300,32 +286,29 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
     for (size_t slot : changed) {
         if (slot >= list.size())
             return false;
-        const EntryArrays arrays = arraysOf(*list[slot]);
         const std::array<size_t, 8> &at = chunk.offsets[slot], &next = chunk.offsets[slot + 1];
-        for (size_t a = 0; a < 4; ++a) {
-            const std::pair<size_t, size_t> size = arrays.size(a);
-            if (size.first != next[2 * a] - at[2 * a] || size.second != next[2 * a + 1] - at[2 * a + 1])
-                return false;
-        }
+        bool fits = true;
+        forEachArray(*list[slot], [&](size_t a, const auto &acc) {
+            const std::pair<size_t, size_t> size = mergedSize(acc);
+            fits = fits && size.first == next[2 * a] - at[2 * a] && size.second == next[2 * a + 1] - at[2 * a + 1];
+        });
+        if (!fits)
+            return false;
     }
     // Written over in place; an array the geometry shares is copied first.
     for (size_t slot : changed) {
-        const EntryArrays arrays = arraysOf(*list[slot]);
         const std::array<size_t, 8> &at = chunk.offsets[slot];
-        for (size_t a = 0; a < 4; ++a)
-            arrays.with(a, [&](const auto &acc) { writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]); });
+        forEachArray(*list[slot],
+                     [&](size_t a, const auto &acc) { writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]); });
     }
     // The union of every entry's bounds, as the merge grows it.
     for (Merged &merged : chunk.arrays)
         merged.bounds = {};
-    for (const Viewport3DBakeEntry *e : list) {
-        const EntryArrays arrays = arraysOf(*e);
-        for (size_t a = 0; a < 4; ++a)
-            arrays.with(a, [&](const auto &acc) {
-                if (!acc.v.empty())
-                    chunk.arrays[a].bounds.grow(acc.bounds);
-            });
-    }
+    for (const Viewport3DBakeEntry *e : list)
+        forEachArray(*e, [&](size_t a, const auto &acc) {
+            if (!acc.v.empty())
+                chunk.arrays[a].bounds.grow(acc.bounds);
+        });
     return true;
 }
 
@@ -1367,23 +1350,20 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
 
 struct Viewport3D::HlModelBake
 {
+    // Null when no bake is due; the item holds the placement and the soup.
     Viewport3DMeshItem *item = nullptr;
-    MeshSoupCache::Soup soup;
-    glm::dvec3 pivot{0.0};
-    glm::dmat4 world{1.0};
-    QColor fill, stroke;
-    double width = 0.0, opacity = 0.0;
+    v3d_detail::ModelSource source;
+    ProjectionAppearance look;
+    double opacity = 0.0;
     // The art shared with other placements; none when the item builds its own.
     Viewport3DHlEdgeSource shared;
-    QString assetId, partKey;
-    bool due = false;
 };
 
 Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
                                                        HlModelBake &job)
 {
     const QString &assetId = source.assetId, &partKey = source.partKey;
-    MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
+    const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
     if (!soup) {
         const QString warned = assetId + partKey + QStringLiteral("|soup");
         if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
@@ -1423,16 +1403,9 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
                 item.hlArtKey.clear();
         }
         job.item = &item;
-        job.soup = std::move(soup);
-        job.pivot = source.pivot;
-        job.world = key.world;
-        job.fill = look.fillColor;
-        job.stroke = look.strokeColor;
-        job.width = look.strokeWidthPx;
+        job.source = source;
+        job.look = look;
         job.opacity = opacity;
-        job.assetId = assetId;
-        job.partKey = partKey;
-        job.due = true;
     }
     if (!item.hlArtKey.isEmpty())
         if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
@@ -1442,10 +1415,11 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
 
 void Viewport3D::runHiddenLineModelBake(HlModelBake &job) const
 {
+    Viewport3DMeshItem &item = *job.item;
     // In document space, its triangles facing out.
-    const std::vector<glm::dvec3> placed = placeModelSoup(*job.soup, job.pivot, job.world);
-    bakeHiddenLineMesh(placed, 60.0, job.fill, job.stroke, job.width, job.opacity, job.item->entry, true, -1.0,
-                       job.shared.art ? &job.shared : nullptr, true);
+    const std::vector<glm::dvec3> placed = placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
+    bakeHiddenLineMesh(placed, 60.0, job.look.fillColor, job.look.strokeColor, job.look.strokeWidthPx, job.opacity,
+                       item.entry, true, -1.0, job.shared.art ? &job.shared : nullptr, true);
 }
 
 void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
@@ -1455,11 +1429,12 @@ void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
     if (m_rebuildDiag)
         ++m_rebuildDiag->hiddenLineBakes;
     ++m_hlBakes;
-    const QString warned = job.assetId + job.partKey + QStringLiteral("|bake");
+    const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
+    const QString warned = assetId + partKey + QStringLiteral("|bake");
     if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
         m_warnedModelKeys.insert(warned);
-        qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.soup->size() / 3
-                             << " triangles for asset " << job.assetId << " part '" << job.partKey
+        qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
+                             << " triangles for asset " << assetId << " part '" << partKey
                              << "' \u2014 check face winding.";
     }
 }
@@ -1468,7 +1443,7 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
 {
     HlModelBake job;
     Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job);
-    if (job.due) {
+    if (job.item) {
         runHiddenLineModelBake(job);
         finishHiddenLineModelBake(job);
     }
@@ -1488,22 +1463,13 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
     listed.reserve(shown.size());
     std::vector<HlModelBake> jobs;
-    // An item is baked by one job at most, however often it is listed.
-    std::unordered_set<const Viewport3DMeshItem *> due;
+    // The document owns each object once, so each item has one job at most.
     for (const auto &[object, source] : shown) {
-        const UniqueId id = object->id();
-        if (const auto it = m_bakeCache->meshItems.find(id);
-            it != m_bakeCache->meshItems.end() && due.count(&it->second)) {
-            listed.emplace_back(id, &it->second);
-            continue;
-        }
         HlModelBake job;
         if (Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job)) {
-            listed.emplace_back(id, item);
-            if (job.due) {
-                due.insert(item);
+            listed.emplace_back(object->id(), item);
+            if (job.item)
                 jobs.push_back(std::move(job));
-            }
         }
     }
     // Each placement's fills and its use of the art are its own: baked side
