@@ -1128,7 +1128,7 @@ void Viewport3D::scheduleStructuralRebuild()
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
 }
 
 bool Viewport3D::refreshWaiting() const
@@ -1551,6 +1551,14 @@ void Viewport3D::rebuildNow()
     rebuild();
 }
 
+void Viewport3D::rebuildIfStillPending()
+{
+    // Every rebuild clears the flag as it starts, and every request since
+    // sets it again: a clear flag means the scene has shown the request.
+    if (m_rebuildPending)
+        rebuildNow();
+}
+
 void Viewport3D::rebuild()
 {
     std::optional<RebuildDiag> diag;
@@ -1564,7 +1572,7 @@ void Viewport3D::rebuild()
     if (m_rebuildInProgress) {
         if (!m_rebuildPending) {
             m_rebuildPending = true;
-            QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
         }
         return;
     }

@@ -1120,6 +1120,9 @@ public Q_SLOTS:
     void scheduleEditRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
+    // A queued rebuild: nothing when a rebuild since it was queued showed
+    // what asked for it.
+    void rebuildIfStillPending();
     void forceRebuildNow();
     // The same, unless the scene already shows the drawing as it stands.
     void rebuildUnlessCurrent();

@@ -359,7 +359,7 @@ bool Viewport3D::rebuildEditedOnly()
     if (textChanged) {
         base.valid = false;
         m_rebuildPending = true;
-        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

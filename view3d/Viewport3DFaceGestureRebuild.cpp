@@ -131,7 +131,7 @@ bool Viewport3D::rebuildChangedOnly()
         mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_chunkGeoms);
     if (textChanged) {
         m_rebuildPending = true;
-        QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

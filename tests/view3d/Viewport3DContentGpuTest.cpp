@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -95,6 +96,14 @@ struct World
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->forceRebuildNow();
         return view;
+    }
+
+    RectangleObject *rectangle(const glm::dvec3 &corner1, const glm::dvec3 &corner2)
+    {
+        auto *rect = h.add<RectangleObject>();
+        rect->setCorner1(corner1);
+        rect->setCorner2(corner2);
+        return rect;
     }
 
     DocumentAssetStore store;
@@ -178,9 +187,7 @@ TEST(Viewport3DContentGpu, TrussBracesFillTheScenesBraceTable)
 TEST(Viewport3DContentGpu, InstancedSymbolsLookAsTheBakedOnes)
 {
     auto build = [](World &w) {
-        auto *rect = w.h.add<RectangleObject>();
-        rect->setCorner1({-300, -150, 0});
-        rect->setCorner2({300, 150, 0});
+        auto *rect = w.rectangle({-300, -150, 0}, {300, 150, 0});
         rect->appearance().fillColor.setValue(int(0xff2080e0u));
         rect->appearance().strokeColor.setValue(int(0xff000000u));
         rect->appearance().strokeWidth.setValue(4);
@@ -343,9 +350,7 @@ QList<int> instancedLighting(Viewport3D &view, QObject *table)
 TEST(Viewport3DContentGpu, InstancedModelsAreLitOnlyWhileTheViewsLightingIsOn)
 {
     World w;
-    auto *rect = w.h.add<RectangleObject>();
-    rect->setCorner1({-300, -150, 0});
-    rect->setCorner2({300, 150, 0});
+    auto *rect = w.rectangle({-300, -150, 0}, {300, 150, 0});
     rect->appearance().fillColor.setValue(int(0x802080e0u));
     auto *asset = w.h.add<Asset>();
     asset->childObjects().addLink(rect);
@@ -455,9 +460,7 @@ TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
     ASSERT_FALSE(glb.isEmpty());
     BalsamCache::instance().clear();
     World w;
-    auto *floor = w.h.add<RectangleObject>();
-    floor->setCorner1({-20000, -20000, 0});
-    floor->setCorner2({-19000, -19000, 0});
+    w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
     auto *model = w.h.add<SceneObject3D>();
     model->setMeshAssetId(w.store.importRawData(glb, QStringLiteral("model/gltf-binary")));
     model->setLocation({0, 0, 0});
@@ -499,9 +502,7 @@ TEST(Viewport3DContentGpu, ImportedModelsDrawInHiddenLineMode)
         BalsamCache::instance().clear();
         MeshSoupCache::instance()->clear();
         World w;
-        auto *floor = w.h.add<RectangleObject>();
-        floor->setCorner1({-20000, -20000, 0});
-        floor->setCorner2({-19000, -19000, 0});
+        w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
         const Model3DImporter::Result imported = Model3DImporter::importModel(
             &w.h.doc, &w.store, bytes, QLatin1String(c.format), QPointF(0, 0), QStringLiteral("model"), c.metresPerUnit);
         ASSERT_TRUE(imported.ok) << imported.error.toStdString();
@@ -562,9 +563,7 @@ QString storeThreeParts(World &w)
     QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    auto *floor = w.h.add<RectangleObject>();
-    floor->setCorner1({-20000, -20000, 0});
-    floor->setCorner2({-19000, -19000, 0});
+    w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
     return w.store.importRawData(file.readAll(), QStringLiteral("model/gltf-binary"), QStringLiteral("three.glb"));
 }
 
@@ -843,9 +842,7 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
     }
 
     World w;
-    auto *rect = w.h.add<RectangleObject>();
-    rect->setCorner1({0, 0, 0});
-    rect->setCorner2({1000, 500, 0});
+    auto *rect = w.rectangle({0, 0, 0}, {1000, 500, 0});
     auto view = w.show();
     const UniqueId recordId = w.h.record(rect)->id;
     ASSERT_TRUE(view->debugRecordHasBakedGeometry(recordId));
@@ -871,9 +868,7 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
 TEST(Viewport3DContentGpu, ARebuildWritesItsStepTimesOnlyWhenAskedTo)
 {
     World w;
-    auto *rect = w.h.add<RectangleObject>();
-    rect->setCorner1({0, 0, 0});
-    rect->setCorner2({1000, 500, 0});
+    w.rectangle({0, 0, 0}, {1000, 500, 0});
     auto view = w.show();
     const auto diagLines = [](const QStringList &lines) {
         QStringList out;
@@ -952,9 +947,7 @@ SceneObject *importCube(World &w)
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     BalsamCache::instance().clear();
     MeshSoupCache::instance()->clear();
-    auto *floor = w.h.add<RectangleObject>();
-    floor->setCorner1({-20000, -20000, 0});
-    floor->setCorner2({-19000, -19000, 0});
+    w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
     const Model3DImporter::Result imported = Model3DImporter::importModel(
         &w.h.doc, &w.store, file.readAll(), QStringLiteral("obj"), QPointF(0, 0), QStringLiteral("model"), 0.001);
     EXPECT_TRUE(imported.ok) << imported.error.toStdString();
@@ -1577,6 +1570,25 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     BalsamCache::instance().clear();
 }
 
+// A queued rebuild whose request a rebuild since has shown bakes nothing
+// again; one still owed when it runs is baked.
+TEST(Viewport3DContentGpu, AQueuedRebuildAnEarlierOneServedBakesNothing)
+{
+    World w;
+    w.rectangle({0, 0, 0}, {1000, 500, 0});
+    auto view = w.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    const int rebuilds = view->rebuildCount();
+    view->scheduleStructuralRebuild();
+    view->forceRebuildNow();
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1);
+    QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "the queued one found its request shown";
+    view->scheduleStructuralRebuild();
+    QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
+    EXPECT_EQ(view->rebuildCount(), rebuilds + 2) << "a request still owed is baked";
+}
+
 // A library's stored conversion of a model, its component given a script
 // that runs when it loads: the view shows the model from its own conversion
 // and the script never runs.
@@ -1606,9 +1618,7 @@ TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
     BalsamCache::instance().clear();
     LogCapture log;
     World w;
-    auto *floor = w.h.add<RectangleObject>();
-    floor->setCorner1({-20000, -20000, 0});
-    floor->setCorner2({-19000, -19000, 0});
+    w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
     auto *model = w.h.add<SceneObject3D>();
     const QString assetId = w.store.importRawData(glb, QStringLiteral("model/gltf-binary"));
     model->setMeshAssetId(assetId);
@@ -1670,9 +1680,7 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeThePlansLook)
     // An assembly: its flat carrier drawn away from its mesh part.
     const QColor carrierBlue(30, 160, 220);
     auto *assembly = w.h.add<SceneGroup>();
-    auto *carrier = w.h.add<RectangleObject>();
-    carrier->setCorner1({20000, 5000, 0});
-    carrier->setCorner2({21000, 6000, 0});
+    auto *carrier = w.rectangle({20000, 5000, 0}, {21000, 6000, 0});
     carrier->appearance().fillColor.setValue(int(carrierBlue.rgba()));
     carrier->appearance().fillOpacity.setValue(1.0);
     assembly->childrenLink().addLink(carrier);
