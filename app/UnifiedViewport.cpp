@@ -406,6 +406,8 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     };
     // Shown first: the view makes its Qt Quick window when it is first shown.
     stack->setCurrentWidget(view3D);
+    // The frame is drawn for the shaders of what it shows: all of it.
+    view3D->drawAllInFirstFrame();
     QQuickView *window = view3D->quickWindow();
     if (window)
         *swapped = connect(window, &QQuickWindow::frameSwapped, this, complete, Qt::QueuedConnection);

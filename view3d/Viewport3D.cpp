@@ -24,6 +24,7 @@
 #include "tools/TransformTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
+#include "view3d/FirstFrameHold.h"
 #include "view3d/Grid3D.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
@@ -341,6 +342,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
+    , m_firstFrameHold(std::make_shared<FirstFrameHold>())
     , m_meshRowMemo(std::make_unique<MeshRowMemo>())
     , m_instancingEnabled(instancingSetting())
     , m_minPlacements(positiveSetting("VRO_3D_INSTANCE_MIN", 4))
@@ -1040,6 +1042,12 @@ bool Viewport3D::ensureScene()
         m_quickView = makeSceneView(nullptr, false);
         m_quickView->setColor(m_captureMode ? QColor(Qt::transparent) : backgroundColor());
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
+        // The render thread says which frame took which geometry.
+        const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
+        connect(m_quickView, &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
+                Qt::DirectConnection);
+        connect(m_quickView, &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
+        connect(m_quickView, &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
         m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_container);
@@ -1063,10 +1071,34 @@ void Viewport3D::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ensureScene();
+    if (m_firstFrameHold->shown())
+        Q_EMIT contentHeldChanged();
     if (m_rebuildPending) {
         m_editsOnly = false;
         m_rebuildTimer.start();
     }
+}
+
+void Viewport3D::noteFrameForHold()
+{
+    if (m_firstFrameHold->noteFrame())
+        Q_EMIT contentHeldChanged();
+}
+
+bool Viewport3D::contentHeld() const
+{
+    return m_firstFrameHold->held();
+}
+
+void Viewport3D::setDebugFirstFrameHoldBudget(qint64 bytes)
+{
+    m_firstFrameHold->setBudget(bytes);
+}
+
+void Viewport3D::drawAllInFirstFrame()
+{
+    if (m_firstFrameHold->drawAllThisShow())
+        Q_EMIT contentHeldChanged();
 }
 
 void Viewport3D::resizeEvent(QResizeEvent *event)
@@ -1254,9 +1286,20 @@ int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const s
             merge(k);
         bytes[size_t(k)] = chunkBytes(m_bakeCache->chunks[size_t(k)]);
     });
+    qint64 pushed = 0;
     for (int i = 0; i < count; ++i) {
         const int k = order[size_t(i)];
+        for (size_t a = 0; a < 4; ++a)
+            pushed += bytes[size_t(k)].vertices[a].size() + bytes[size_t(k)].indices[a].size();
         pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), geoms, k);
+    }
+    if (&geoms == &m_chunkGeoms) {
+        qint64 scene = 0;
+        for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks)
+            for (const Viewport3DBakeCache::Merged &array : chunk.arrays)
+                scene += array.vertices.size() + array.indices.size();
+        if (m_firstFrameHold->pushed(pushed, scene))
+            Q_EMIT contentHeldChanged();
     }
     return count;
 }

@@ -46,6 +46,7 @@ class QSortFilterProxyModel;
 namespace VRO {
 
 class AssetInstanceTable;
+class FirstFrameHold;
 class MeshModelList;
 struct MeshModelListRow;
 struct MeshRowMemo;
@@ -143,6 +144,8 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool containerEditActive READ containerEditActive NOTIFY containerEditChanged)
     Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
+    // The merged geometry kept out of the first frame after a show.
+    Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
     // Back to the plan: the scene's "2D" button asks, shown only while a
     // frame that can switch takes the request.
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
@@ -903,6 +906,13 @@ public:
     }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
+    bool contentHeld() const;
+    // The geometry not yet drawn above which the first frame after a show
+    // is drawn without it.
+    void setDebugFirstFrameHoldBudget(qint64 bytes);
+    // The first frame of this show draws all the geometry, held or not: a
+    // warm-up frame is drawn for the shaders of what it shows.
+    void drawAllInFirstFrame();
     // Paints waiting texts for about `budgetMs`; true while some still wait.
     bool buildPendingTextRecords(qint64 budgetMs);
     // A text record whose picture the drain paints rather than the bake.
@@ -1153,6 +1163,7 @@ Q_SIGNALS:
     void edgeBiasChanged();
     void silhouetteChanged();
     void rebuilt();
+    void contentHeldChanged();
     void environmentChanged();
     void flyActiveChanged();
     void readoutChanged();
@@ -1458,6 +1469,9 @@ private:
 
     // Rebuild.
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
+    // Shared with the scene window's render thread, which may outlast this.
+    std::shared_ptr<FirstFrameHold> m_firstFrameHold;
+    void noteFrameForHold();
     QTimer m_rebuildTimer;
     QElapsedTimer m_rebuildThrottle;
     // Since the last rebuild ended: a change after a quiet spell is not

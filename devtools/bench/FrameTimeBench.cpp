@@ -507,6 +507,8 @@ public:
                 changed();
         });
         connect(viewport, &Viewport3D::meshInstanceGroupsChanged, this, changed);
+        // Geometry held out of the first frame after the show is drawn once let go.
+        connect(viewport, &Viewport3D::contentHeldChanged, this, changed);
         connect(viewport, &Viewport3D::assetInstanceGroupsChanged, this, changed);
         if (MeshModelList *rows = viewport->meshModelList()) {
             connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
@@ -535,7 +537,9 @@ public:
     void report(qint64 openedAt)
     {
         bench::processEventsWhile(
-            [this] { return m_viewport->refreshWaiting() || BalsamCache::instance().hasPending(); }, 179999, 5);
+            [this] {
+                return m_viewport->refreshWaiting() || m_viewport->contentHeld() || BalsamCache::instance().hasPending();
+            }, 179999, 5);
         qint64 framedAt = -1;
         bench::processEventsWhile([&] {
             const std::lock_guard<std::mutex> lock(m_framesLock);

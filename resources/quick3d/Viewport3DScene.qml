@@ -20,6 +20,9 @@ Item {
     // The click-versus-drag distance of the scene's gestures.
     readonly property int dragThreshold: viewport ? viewport.dragThresholdPx() : 5
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
+    // The first frame after a show is drawn without the merged chunks when
+    // they would hold the window (the view's contentHeld).
+    readonly property bool chunksHeld: viewport !== null && !captureScene && viewport.contentHeld
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
     readonly property int instanceLighting: viewport && viewport.lightingEnabled ? DefaultMaterial.FragmentLighting
@@ -635,7 +638,7 @@ Item {
                 required property int index
                 Model {
                     geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
-                    visible: opaqueGeom.hasData
+                    visible: opaqueGeom.hasData && !root.chunksHeld
                     // The face tools' hover and press need the pick to hit
                     // fills; the selection's own pick does not, and skips
                     // the merged chunks' cost.
@@ -644,7 +647,7 @@ Item {
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
-                    visible: blendGeom.hasData
+                    visible: blendGeom.hasData && !root.chunksHeld
                     // The face tools' hover and press need the pick to hit
                     // fills; the selection's own pick does not, and skips
                     // the merged chunks' cost.
@@ -653,12 +656,12 @@ Item {
                 }
                 Model {
                     geometry: SceneGeometry3D { id: edgeGeom; objectName: "geomEdges" + index }
-                    visible: edgeGeom.hasData
+                    visible: edgeGeom.hasData && !root.chunksHeld
                     materials: [vertexColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: quadGeom; objectName: "geomEdgeQuads" + index }
-                    visible: quadGeom.hasData
+                    visible: quadGeom.hasData && !root.chunksHeld
                     materials: [edgeQuadMaterial]
                 }
             }

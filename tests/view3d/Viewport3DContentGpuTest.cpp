@@ -32,6 +32,7 @@
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
+#include "view3d/FirstFrameHold.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -1587,6 +1588,83 @@ TEST(Viewport3DContentGpu, AQueuedRebuildAnEarlierOneServedBakesNothing)
     view->scheduleStructuralRebuild();
     QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
     EXPECT_EQ(view->rebuildCount(), rebuilds + 2) << "a request still owed is baked";
+}
+
+namespace {
+
+// The models drawing the merged chunks, found by their geometries' names.
+QList<QObject *> chunkModels(Viewport3D &view)
+{
+    QList<QObject *> models;
+    const QQuickItem *root = view.quickWindow() ? view.quickWindow()->rootObject() : nullptr;
+    if (!root)
+        return models;
+    for (SceneGeometry3D *g : root->findChildren<SceneGeometry3D *>())
+        if (g->objectName().startsWith(QLatin1String("geomFills")) || g->objectName().startsWith(QLatin1String("geomEdge")))
+            if (QObject *model = g->parent(); model && model->property("geometry").value<QObject *>() == g)
+                models << model;
+    return models;
+}
+
+bool anyShown(const QList<QObject *> &models)
+{
+    return std::any_of(models.begin(), models.end(), [](QObject *m) { return m->property("visible").toBool(); });
+}
+
+} // namespace
+
+// A drawing changed while the view was hidden, with more geometry than the
+// first frame after the show may take: that frame leaves the merged chunks
+// out, and the view draws them next, as a view that held nothing does.
+TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget)
+{
+    World w;
+    auto *rect = w.rectangle({0, 0, 0}, {1000, 500, 0});
+    auto *other = w.rectangle({-800, -600, 0}, {-200, -100, 0});
+    auto view = w.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    EXPECT_FALSE(view->contentHeld()) << "a small drawing is never held";
+    const QList<QObject *> models = chunkModels(*view);
+    ASSERT_EQ(models.size(), 4 * view->geomChunkCount());
+    ASSERT_TRUE(anyShown(models));
+    const QImage shown = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+
+    // Both moved away and back while hidden: the same drawing, all of it
+    // baked again, as a drawing opened while the view is hidden is.
+    const auto changeWhileHidden = [&] {
+        view->hide();
+        for (RectangleObject *r : {rect, other}) {
+            const glm::dvec3 corner = r->corner2();
+            r->setCorner2(corner + glm::dvec3(-100, 0, 0));
+            ProviderHarness::processEvents();
+            view->forceRebuildNow();
+            r->setCorner2(corner);
+            ProviderHarness::processEvents();
+            view->forceRebuildNow();
+        }
+        EXPECT_FALSE(view->contentHeld()) << "a hidden view holds nothing yet";
+    };
+    view->setDebugFirstFrameHoldBudget(1);
+    changeWhileHidden();
+    QSignalSpy heldChanges(view.get(), &Viewport3D::contentHeldChanged);
+    view->show();
+    ASSERT_TRUE(view->contentHeld()) << "shown with geometry it has not drawn";
+    EXPECT_FALSE(anyShown(models)) << "the chunks are out of the first frame";
+    ASSERT_TRUE(test::waitUntil([&] { return !view->contentHeld(); }, 10000)) << "the first frame lets them go";
+    EXPECT_EQ(heldChanges.count(), 2);
+    EXPECT_TRUE(anyShown(models));
+    const QImage afterHold = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(differingPixels(shown, afterHold, 8), 0) << "drawn as before the hold";
+
+    // Under the budget the show draws everything in its first frame.
+    view->setDebugFirstFrameHoldBudget(FirstFrameHold::kDefaultBudgetBytes);
+    changeWhileHidden();
+    view->show();
+    EXPECT_FALSE(view->contentHeld());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(anyShown(models));
+    const QImage unheld = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(differingPixels(shown, unheld, 8), 0);
 }
 
 // A library's stored conversion of a model, its component given a script

@@ -1,7 +1,8 @@
 // The 3D view's document/scene mapping, the camera the window frames with
 // and fly navigation; an off-screen render of a view that bakes nothing
-// yields no image.
+// yields no image; what the first frame after a show leaves out.
 #include "view3d/Viewport3D.h"
+#include "view3d/FirstFrameHold.h"
 
 #include "mesh/model/BalsamCache.h"
 #include "render2d/Scene2DRenderer.h"
@@ -632,3 +633,93 @@ TEST(Viewport3D, TheSceneFindsItsPropertiesWithTheirSignalsAndWritesOnlyTheTwoMo
 } // namespace
 
 #include "Viewport3DTest.moc"
+
+namespace {
+
+// A frame as the render thread reports it: synchronised, drawn, ended.
+void drawFrame(FirstFrameHold &hold)
+{
+    hold.synchronized();
+    hold.frameEnded();
+}
+
+} // namespace
+
+TEST(FirstFrameHold, AShowHoldsWhatWasNotDrawnUntilTheFirstFrameAfterIt)
+{
+    FirstFrameHold hold(100);
+    hold.synchronized(); // the last frame of the show before, still drawing
+    EXPECT_FALSE(hold.pushed(150, 150)) << "a hidden view draws no frame to keep it from";
+    EXPECT_TRUE(hold.shown());
+    EXPECT_TRUE(hold.held());
+    hold.frameEnded();
+    EXPECT_FALSE(hold.noteFrame()) << "that frame was drawn for the show before";
+    EXPECT_TRUE(hold.held());
+    EXPECT_EQ(hold.undrawnBytes(), 150) << "and took nothing pushed after it";
+
+    drawFrame(hold);
+    EXPECT_TRUE(hold.noteFrame()) << "the first frame after the show lets go";
+    EXPECT_FALSE(hold.held());
+    EXPECT_EQ(hold.undrawnBytes(), 150) << "a frame drawn while held draws none of it";
+    drawFrame(hold);
+    EXPECT_FALSE(hold.noteFrame());
+    EXPECT_EQ(hold.undrawnBytes(), 0);
+
+    EXPECT_FALSE(hold.pushed(150, 150)) << "a view that has drawn since it was shown holds nothing";
+    hold.synchronized();
+    EXPECT_FALSE(hold.pushed(30, 180));
+    hold.frameEnded();
+    EXPECT_FALSE(hold.noteFrame());
+    EXPECT_EQ(hold.undrawnBytes(), 30) << "what came after the frame's synchronisation is still to draw";
+    EXPECT_FALSE(hold.shown()) << "under the budget";
+    EXPECT_FALSE(hold.held());
+
+    // A warm-up draws all it shows in its first frame, held or not.
+    EXPECT_TRUE(hold.pushed(200, 230)) << "baked once shown, before the first frame";
+    EXPECT_TRUE(hold.drawAllThisShow());
+    EXPECT_FALSE(hold.held());
+    EXPECT_FALSE(hold.pushed(500, 730)) << "nor does anything baked before that frame wait";
+    drawFrame(hold);
+    EXPECT_FALSE(hold.noteFrame());
+    EXPECT_EQ(hold.undrawnBytes(), 0);
+}
+
+TEST(FirstFrameHold, TheHoldStartsWhenTheBudgetIsPassedBeforeTheFirstFrame)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<std::int64_t> beforeShow, afterShow;
+        bool drawnFirst; // a frame drawn between the show and the pushes after it
+        std::int64_t scene; // the scene's geometry once all is pushed
+        bool held;
+    } cases[] = {
+        {"nothing pushed", {}, {}, false, 0, false},
+        {"under the budget", {60}, {39}, false, 99, false},
+        {"at the budget", {60}, {40}, false, 100, true},
+        {"all of it baked while hidden", {100}, {}, false, 100, true},
+        {"baked once shown, before its first frame", {}, {70, 70}, false, 140, true},
+        {"baked once the shown view has drawn", {}, {70, 70}, true, 140, false},
+        {"half of a scene drawn before", {120}, {}, false, 240, true},
+        {"a small part of a scene drawn before", {120}, {}, false, 241, false},
+        {"a negative count adds nothing", {-500, 99}, {}, false, 99, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FirstFrameHold hold(100);
+        for (std::int64_t bytes : c.beforeShow)
+            EXPECT_FALSE(hold.pushed(bytes, c.scene));
+        bool started = hold.shown();
+        if (c.drawnFirst) {
+            drawFrame(hold);
+            hold.noteFrame();
+        }
+        for (std::int64_t bytes : c.afterShow)
+            started = hold.pushed(bytes, c.scene) || started;
+        EXPECT_EQ(started, c.held);
+        EXPECT_EQ(hold.held(), c.held);
+        drawFrame(hold);
+        EXPECT_EQ(hold.noteFrame(), c.held) << "the next frame ends a hold";
+        EXPECT_FALSE(hold.held());
+    }
+}
