@@ -1622,6 +1622,7 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     auto *rect = w.rectangle({0, 0, 0}, {1000, 500, 0});
     auto *other = w.rectangle({-800, -600, 0}, {-200, -100, 0});
     auto view = w.show();
+    view->applyDocCamera(0, -89.99, 3000, {100, -50, 0}, true);
     ASSERT_TRUE(rebuildsDone(*view));
     EXPECT_FALSE(view->contentHeld()) << "a small drawing is never held";
     const QList<QObject *> models = chunkModels(*view);
@@ -1665,6 +1666,13 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     EXPECT_TRUE(anyShown(models));
     const QImage unheld = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(differingPixels(shown, unheld, 8), 0);
+
+    // The pictures compared hold the drawing: without its chunks the view
+    // loses both rectangles' outlines (about 620 pixels).
+    for (QObject *model : models)
+        model->setProperty("visible", false);
+    const QImage bare = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(differingPixels(shown, bare, 8), 400);
 }
 
 // A library's stored conversion of a model, its component given a script
