@@ -47,13 +47,18 @@ void FirstFrameHold::frameEnded()
         m_ended = m_syncing;
 }
 
-bool FirstFrameHold::drawAllThisShow()
+bool FirstFrameHold::letGo()
 {
-    m_drawnSinceShown = true;
     if (!held())
         return false;
     m_held.store(false, std::memory_order_relaxed);
     return true;
+}
+
+bool FirstFrameHold::drawAllThisShow()
+{
+    m_drawnSinceShown = true;
+    return letGo();
 }
 
 bool FirstFrameHold::noteFrame()
@@ -73,10 +78,7 @@ bool FirstFrameHold::noteFrame()
     if (frame.shownGeneration != m_shownGeneration.load(std::memory_order_relaxed))
         return false;
     m_drawnSinceShown = true;
-    if (!held())
-        return false;
-    m_held.store(false, std::memory_order_relaxed);
-    return true;
+    return letGo();
 }
 
 } // namespace VRO

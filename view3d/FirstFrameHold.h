@@ -44,6 +44,7 @@ public:
 
 private:
     bool maybeHold();
+    bool letGo();
 
     struct Frame
     {
