@@ -1439,9 +1439,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
                 return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
                                        hlLineArtOptions(60.0, -1.0));
             });
-            job.shared.world = frame.place;
-            job.shared.diagonalScale = frame.scale;
-            job.shared.normalScale = frame.handedness;
+            placeSharedArt(job.shared, frame);
             if (!job.shared.art)
                 item.hlArtKey.clear();
         }

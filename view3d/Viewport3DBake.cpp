@@ -449,9 +449,7 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
                     stretched.push_back(frame.frame * p);
                 return buildHlAssetArt(stretched, hlLineArtOptions(crease, -1.0));
             });
-            shared.world = frame.place;
-            shared.diagonalScale = frame.scale;
-            shared.normalScale = frame.handedness;
+            placeSharedArt(shared, frame);
         }
         bakeHiddenLineMesh(soup, crease, fill, edge, widthPx, opacity, entry, !mirrored, -1.0,
                            shared.art ? &shared : nullptr, false);

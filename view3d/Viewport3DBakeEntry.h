@@ -65,6 +65,15 @@ struct Viewport3DHlEdgeSource
     bool skipSmooth = false;
 };
 
+// A placement drawing from art taken in frame: placed by its turn or mirror
+// times one scale.
+inline void placeSharedArt(Viewport3DHlEdgeSource &source, const v3d_detail::SharedArtFrame &frame)
+{
+    source.world = frame.place;
+    source.diagonalScale = frame.scale;
+    source.normalScale = frame.handedness;
+}
+
 // Everything baked for one record or mesh object. Entries carry their
 // geometry and are moved, never copied.
 struct Viewport3DBakeEntry
