@@ -392,12 +392,12 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     warmupStarted = true;
     QPointer<QWidget> shown = stack->currentWidget();
     auto finished = std::make_shared<bool>(false);
-    auto swapped = std::make_shared<QMetaObject::Connection>();
-    auto complete = [this, shown, finished, swapped, onDone = std::move(onDone)] {
+    auto drawn = std::make_shared<QMetaObject::Connection>();
+    auto complete = [this, shown, finished, drawn, onDone = std::move(onDone)] {
         if (*finished)
             return;
         *finished = true;
-        QObject::disconnect(*swapped);
+        QObject::disconnect(*drawn);
         // A switch the user made meanwhile is left alone.
         if (currentMode == View2D && shown)
             stack->setCurrentWidget(shown);
@@ -406,11 +406,11 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     };
     // Shown first: the view makes its Qt Quick window when it is first shown.
     stack->setCurrentWidget(view3D);
-    // The frame is drawn for the shaders of what it shows: all of it.
-    view3D->drawAllInFirstFrame();
+    // Done once the shaders of all it shows are made: with a large drawing
+    // the first frame leaves its geometry to the next, which the render
+    // thread draws without the window waiting.
     QQuickView *window = view3D->quickWindow();
-    if (window)
-        *swapped = connect(window, &QQuickWindow::frameSwapped, this, complete, Qt::QueuedConnection);
+    *drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, complete, Qt::QueuedConnection);
     view3D->rebuildUnlessCurrent();
     // A scene with nothing new to draw would otherwise never present a frame.
     if (window)

@@ -74,6 +74,7 @@ bool FirstFrameHold::noteFrame()
     // A frame drawn with the geometry held took none of it.
     if (!frame.held)
         m_drawn = std::max(m_drawn, frame.pushedAtSync);
+    m_lastWhole = !frame.held && undrawnBytes() == 0;
     // A frame synchronised before the last show was drawn for the show before.
     if (frame.shownGeneration != m_shownGeneration.load(std::memory_order_relaxed))
         return false;

@@ -30,8 +30,9 @@ public:
     // sceneBytes: all the geometry the scene holds once these are pushed.
     bool pushed(std::int64_t bytes, std::int64_t sceneBytes);
     bool noteFrame();
-    // This show's first frame takes everything (a warm-up compiling the
-    // shaders of what it draws); true when that ends a hold.
+    // Whether the frame last noted drew everything pushed to the scene.
+    bool lastFrameWhole() const { return m_lastWhole; }
+    // This show's next frame takes everything; true when that ends a hold.
     bool drawAllThisShow();
     bool held() const { return m_held.load(std::memory_order_relaxed); }
     std::int64_t undrawnBytes() const;
@@ -63,6 +64,7 @@ private:
     // GUI thread only.
     std::int64_t m_drawn = 0;
     bool m_drawnSinceShown = true;
+    bool m_lastWhole = false;
     std::int64_t m_sceneBytes = 0;
     // Render thread only.
     Frame m_syncing;

@@ -1083,6 +1083,8 @@ void Viewport3D::noteFrameForHold()
 {
     if (m_firstFrameHold->noteFrame())
         Q_EMIT contentHeldChanged();
+    if (m_firstFrameHold->lastFrameWhole())
+        Q_EMIT wholeFrameDrawn();
 }
 
 bool Viewport3D::contentHeld() const
@@ -1093,12 +1095,6 @@ bool Viewport3D::contentHeld() const
 void Viewport3D::setDebugFirstFrameHoldBudget(qint64 bytes)
 {
     m_firstFrameHold->setBudget(bytes);
-}
-
-void Viewport3D::drawAllInFirstFrame()
-{
-    if (m_firstFrameHold->drawAllThisShow())
-        Q_EMIT contentHeldChanged();
 }
 
 void Viewport3D::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/ReexposeGate.h"
 #include "view3d/Snap3D.h"
 
 #include <QColor>
@@ -910,9 +911,6 @@ public:
     // The geometry not yet drawn above which the first frame after a show
     // is drawn without it.
     void setDebugFirstFrameHoldBudget(qint64 bytes);
-    // The first frame of this show draws all the geometry, held or not: a
-    // warm-up frame is drawn for the shaders of what it shows.
-    void drawAllInFirstFrame();
     // Paints waiting texts for about `budgetMs`; true while some still wait.
     bool buildPendingTextRecords(qint64 budgetMs);
     // A text record whose picture the drain paints rather than the bake.
@@ -1164,6 +1162,8 @@ Q_SIGNALS:
     void silhouetteChanged();
     void rebuilt();
     void contentHeldChanged();
+    // A frame has ended that drew all the geometry the scene was given.
+    void wholeFrameDrawn();
     void environmentChanged();
     void flyActiveChanged();
     void readoutChanged();
@@ -1472,6 +1472,7 @@ private:
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
     void noteFrameForHold();
+    ReexposeGate m_reexposeGate;
     QTimer m_rebuildTimer;
     QElapsedTimer m_rebuildThrottle;
     // Since the last rebuild ended: a change after a quiet spell is not

@@ -480,6 +480,10 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     const bool onView = m_quickView && watched == m_quickView;
     const bool onScene = onView || (m_container && watched == m_container);
     const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    if (onView && m_reexposeGate.absorb(*m_quickView, *event)) {
+        m_quickView->update();
+        return true;
+    }
     // The status bar describes the view under the pointer only.
     if (onScene && type == QEvent::Leave)
         InputHintHub::instance().withdraw(this);

@@ -34,6 +34,7 @@
 #include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/ReexposeGate.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -43,7 +44,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QColor>
+#include <QElapsedTimer>
+#include <QExposeEvent>
+#include <QHideEvent>
+#include <QPlatformSurfaceEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -1648,12 +1656,21 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     view->setDebugFirstFrameHoldBudget(1);
     changeWhileHidden();
     QSignalSpy heldChanges(view.get(), &Viewport3D::contentHeldChanged);
+    // Whoever waits for the drawing to be drawn (the start's warm-up) is
+    // told by the frame after the held one.
+    int heldBeforeWhole = -1;
+    QObject::connect(view.get(), &Viewport3D::wholeFrameDrawn, view.get(), [&] {
+        if (heldBeforeWhole < 0)
+            heldBeforeWhole = int(heldChanges.count());
+    });
     view->show();
     ASSERT_TRUE(view->contentHeld()) << "shown with geometry it has not drawn";
     EXPECT_FALSE(anyShown(models)) << "the chunks are out of the first frame";
     ASSERT_TRUE(test::waitUntil([&] { return !view->contentHeld(); }, 10000)) << "the first frame lets them go";
     EXPECT_EQ(heldChanges.count(), 2);
     EXPECT_TRUE(anyShown(models));
+    ASSERT_TRUE(test::waitUntil([&] { return heldBeforeWhole >= 0; }, 10000)) << "a frame then draws it all";
+    EXPECT_EQ(heldBeforeWhole, 2) << "not the held frame";
     const QImage afterHold = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(differingPixels(shown, afterHold, 8), 0) << "drawn as before the hold";
 
@@ -1673,6 +1690,69 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
         model->setProperty("visible", false);
     const QImage bare = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
     EXPECT_GT(differingPixels(shown, bare, 8), 400);
+}
+
+// An expose of a window already shown (a menu or the open's progress bar
+// closing above it) is drawn as an update, with the window going on; Qt
+// Quick would draw it with the window waiting. A first expose, after a show
+// or at a new size, still goes to Qt Quick, which must see it to draw at all.
+TEST(Viewport3DContentGpu, AnExposeOfAShownViewIsDrawnWithoutTheWindowWaiting)
+{
+    World w;
+    w.rectangle({0, 0, 0}, {1000, 500, 0});
+    auto view = w.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    QQuickView *window = view->quickWindow();
+    ASSERT_TRUE(window);
+    std::atomic<int> frames{0};
+    QObject::connect(window, &QQuickWindow::afterFrameEnd, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    const auto settled = [&] {
+        // Idle: no frame for 300 ms after the last one.
+        int last = frames.load();
+        QElapsedTimer quiet;
+        quiet.start();
+        return test::waitUntil([&] {
+            if (frames.load() != last) {
+                last = frames.load();
+                quiet.restart();
+            }
+            return quiet.elapsed() > 300;
+        }, 10000);
+    };
+    ASSERT_TRUE(settled());
+
+    const int before = frames.load();
+    QExposeEvent again(QRegion(0, 0, window->width(), window->height()));
+    QCoreApplication::sendEvent(window, &again);
+    EXPECT_EQ(frames.load(), before) << "the window did not wait for a frame";
+    ASSERT_TRUE(test::waitUntil([&] { return frames.load() > before; }, 10000)) << "the render thread draws it";
+
+    // The same picture as an expose Qt Quick draws itself.
+    ASSERT_TRUE(settled());
+    const QImage redrawn = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    view->hide();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(test::waitUntil([&] { return frames.load() > before + 1; }, 10000)) << "a show is drawn";
+    EXPECT_EQ(differingPixels(redrawn, window->grabWindow().convertToFormat(QImage::Format_ARGB32), 8), 0);
+
+    // A first expose after the show, or one at a new size, is Qt Quick's.
+    ReexposeGate gate;
+    QShowEvent show;
+    EXPECT_FALSE(gate.absorb(*window, show));
+    EXPECT_FALSE(gate.absorb(*window, again)) << "the first expose after a show";
+    EXPECT_TRUE(gate.absorb(*window, again));
+    view->resize(420, 300);
+    ASSERT_TRUE(test::waitUntil([&] { return window->width() == 420; }, 10000));
+    EXPECT_FALSE(gate.absorb(*window, again)) << "at a new size";
+    EXPECT_TRUE(gate.absorb(*window, again));
+    QHideEvent hide;
+    EXPECT_FALSE(gate.absorb(*window, hide));
+    EXPECT_FALSE(gate.absorb(*window, again)) << "after a hide";
+    QPlatformSurfaceEvent surface(QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed);
+    EXPECT_TRUE(gate.absorb(*window, again));
+    EXPECT_FALSE(gate.absorb(*window, surface));
+    EXPECT_FALSE(gate.absorb(*window, again)) << "after the surface went";
 }
 
 // A library's stored conversion of a model, its component given a script

@@ -661,9 +661,11 @@ TEST(FirstFrameHold, AShowHoldsWhatWasNotDrawnUntilTheFirstFrameAfterIt)
     EXPECT_TRUE(hold.noteFrame()) << "the first frame after the show lets go";
     EXPECT_FALSE(hold.held());
     EXPECT_EQ(hold.undrawnBytes(), 150) << "a frame drawn while held draws none of it";
+    EXPECT_FALSE(hold.lastFrameWhole());
     drawFrame(hold);
     EXPECT_FALSE(hold.noteFrame());
     EXPECT_EQ(hold.undrawnBytes(), 0);
+    EXPECT_TRUE(hold.lastFrameWhole()) << "the next frame draws it all";
 
     EXPECT_FALSE(hold.pushed(150, 150)) << "a view that has drawn since it was shown holds nothing";
     hold.synchronized();
@@ -671,10 +673,11 @@ TEST(FirstFrameHold, AShowHoldsWhatWasNotDrawnUntilTheFirstFrameAfterIt)
     hold.frameEnded();
     EXPECT_FALSE(hold.noteFrame());
     EXPECT_EQ(hold.undrawnBytes(), 30) << "what came after the frame's synchronisation is still to draw";
+    EXPECT_FALSE(hold.lastFrameWhole());
     EXPECT_FALSE(hold.shown()) << "under the budget";
     EXPECT_FALSE(hold.held());
 
-    // A warm-up draws all it shows in its first frame, held or not.
+    // Told to, a show draws all it has in its next frame, held or not.
     EXPECT_TRUE(hold.pushed(200, 230)) << "baked once shown, before the first frame";
     EXPECT_TRUE(hold.drawAllThisShow());
     EXPECT_FALSE(hold.held());
