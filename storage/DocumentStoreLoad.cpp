@@ -540,14 +540,13 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         std::vector<std::vector<Document::LinkEdge>> edges;
         const qsizetype chunks = count > 0 ? (count + chunk - 1) / chunk : 0;
         edges.reserve(size_t(count / kBlock + chunks));
-        const auto resolveBlock = [&objects, doc, registerLinks](Block &block) {
+        const auto resolveBlock = [&objects, doc](Block &block) {
             std::vector<UniqueId> targets;
             for (qsizetype i = block.begin; i < block.end; ++i) {
                 DocumentObject *object = objects[size_t(i)];
                 object->forEachLinkAttribute([&](Attribute *link) {
                     link->resolveLinkPointers(doc);
-                    if (registerLinks)
-                        link->appendLinkTargets(targets);
+                    link->appendLinkTargets(targets);
                 });
                 for (const UniqueId &target : targets)
                     block.edges->emplace_back(object->id(), target);
@@ -567,8 +566,11 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             if (end < count)
                 report(3, double(end) / double(count), linking);
         }
+        // A registration left for later takes them then.
         if (registerLinks)
             doc->registerLinkEdges(edges);
+        else
+            doc->keepLinkEdges(std::move(edges));
     }
     stats.linkNs = timer.nsecsElapsed() - mark;
     // The row data is no longer needed; free it off this thread, once the

@@ -555,14 +555,20 @@ TEST_F(DocumentStoreTest, LinksRegisteredOnOpenMatchTheGraphOfAWalk)
         ASSERT_TRUE(store.create(path()));
         ASSERT_TRUE(store.save(&doc));
     }
+    // Registered as read; registered later from the links kept as read;
+    // registered later by a walk of the objects, which any touch of the
+    // graph meanwhile asks for.
     Document registered;
+    Document kept;
     Document walked;
-    for (auto [doc, links] : {std::pair{&registered, true}, std::pair{&walked, false}}) {
+    for (auto [doc, links] : {std::pair{&registered, true}, std::pair{&kept, false}, std::pair{&walked, false}}) {
         DocumentStore reader;
         ASSERT_TRUE(reader.open(path()));
         ASSERT_TRUE(reader.load(doc, false, links)) << reader.lastError().toStdString();
         EXPECT_EQ(doc->linkDependenciesDeferred(), !links);
     }
+    kept.registerLinkDependencies();
+    walked.dependencyGraph().clear();
     walked.registerLinkDependencies();
     ASSERT_EQ(registered.objects().size(), ids.size());
     // Objects made on the pool belong to the loading thread, or their
@@ -583,6 +589,7 @@ TEST_F(DocumentStoreTest, LinksRegisteredOnOpenMatchTheGraphOfAWalk)
         for (bool dependents : {true, false}) {
             const auto got = counted(registered.dependencyGraph(), id, dependents);
             EXPECT_EQ(got, counted(walked.dependencyGraph(), id, dependents)) << id.toString().toStdString();
+            EXPECT_EQ(got, counted(kept.dependencyGraph(), id, dependents)) << id.toString().toStdString();
             edges += got.size();
         }
     }
@@ -593,6 +600,24 @@ TEST_F(DocumentStoreTest, LinksRegisteredOnOpenMatchTheGraphOfAWalk)
     EXPECT_TRUE(registered.dependencyGraph().dependents(missing).empty());
     // The tenth shape names the layer as parent and twice as a member.
     EXPECT_EQ(registered.dependencyGraph().referenceCount(ids[11], ids[0]), 3);
+
+    // A link changed before the registration shows in it, kept links or not.
+    for (const bool add : {false, true}) {
+        Document doc;
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(path()));
+        ASSERT_TRUE(reader.load(&doc, false, false));
+        auto *tenth = dynamic_cast<TestShape *>(doc.objectById(ids[11]));
+        auto *other = dynamic_cast<TestShape *>(doc.objectById(ids[2]));
+        ASSERT_TRUE(tenth && other);
+        if (add)
+            tenth->children.addLink(other);
+        else
+            tenth->parent.clearLink();
+        doc.registerLinkDependencies();
+        EXPECT_EQ(doc.dependencyGraph().referenceCount(ids[11], ids[0]), add ? 3 : 2);
+        EXPECT_EQ(doc.dependencyGraph().referenceCount(ids[11], ids[2]), add ? 1 : 0);
+    }
 }
 
 TEST_F(DocumentStoreTest, ClosedStoreAndBadPaths)

@@ -255,6 +255,7 @@ void DependencyGraph::releaseIfEmpty(uint32_t node)
 
 void DependencyGraph::addDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
+    ++m_edits;
     if (m_lastDependencyNode == kNone || m_lastDependency != dependency) {
         m_lastDependencyNode = nodeFor(dependency);
         m_lastDependency = dependency;
@@ -275,6 +276,7 @@ void DependencyGraph::forgetLast()
 
 void DependencyGraph::removeDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
+    ++m_edits;
     forgetLast();
     const uint32_t target = nodeOf(dependency);
     const uint32_t owner = nodeOf(dependent);
@@ -287,6 +289,7 @@ void DependencyGraph::removeDependency(const UniqueId &dependent, const UniqueId
 
 void DependencyGraph::removeAllDependencies(const UniqueId &id)
 {
+    ++m_edits;
     forgetLast();
     const uint32_t node = nodeOf(id);
     if (node == kNone)
@@ -313,6 +316,7 @@ void DependencyGraph::removeAllDependencies(const UniqueId &id)
 
 void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
 {
+    ++m_edits;
     clear();
     size_t total = 0;
     for (const std::vector<Edge> &block : blocks)
@@ -461,6 +465,7 @@ uint32_t DependencyGraph::newOwnSet()
 
 void DependencyGraph::addDependencies(const UniqueId &dependent, std::span<const UniqueId> dependencies)
 {
+    ++m_edits;
     if (dependencies.empty())
         return;
     forgetLast();
@@ -548,6 +553,7 @@ int DependencyGraph::referenceCount(const UniqueId &dependent, const UniqueId &d
 
 void DependencyGraph::clear()
 {
+    ++m_edits;
     forgetLast();
     m_index.clear();
     m_nodes.clear();

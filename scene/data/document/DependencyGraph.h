@@ -87,6 +87,8 @@ public:
     void clear();
     // Room for this many ids before a registration of many links.
     void reserve(size_t ids);
+    // Counts the calls that may change the graph: equal counts, no change between.
+    std::uint64_t edits() const { return m_edits; }
 
     // Dependencies first; ids on or behind a cycle are left out.
     std::vector<UniqueId> topologicalSort(const IdSet &ids) const;
@@ -142,6 +144,7 @@ private:
     std::vector<Neighbours> m_own;
     std::vector<uint32_t> m_freeOwn;
     Document *m_document = nullptr;
+    std::uint64_t m_edits = 0;
     // The nodes the last addition touched: an owner's links are added one
     // after another, most to the same layer.
     uint32_t m_lastDependentNode = kNone;

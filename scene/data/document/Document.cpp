@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace VRO {
 
@@ -284,6 +285,13 @@ void Document::registerLinkDependencies()
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
+    // Links gathered as the file was read stand while nothing has touched
+    // the graph since; the walk below counts them all again otherwise.
+    std::vector<std::vector<LinkEdge>> kept = std::exchange(m_keptLinkEdges, {});
+    if (!kept.empty() && m_graph.edits() == m_keptLinkEdgesAt) {
+        m_graph.assign(kept);
+        return;
+    }
     // Links set while registration was deferred are counted again below.
     m_graph.clear();
     m_graph.reserve(m_objects.size());
@@ -299,7 +307,16 @@ void Document::registerLinkEdges(const std::vector<std::vector<LinkEdge>> &block
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
+    m_keptLinkEdges.clear();
     m_graph.assign(blocks);
+}
+
+void Document::keepLinkEdges(std::vector<std::vector<LinkEdge>> blocks)
+{
+    if (!m_linkDependenciesDeferred)
+        return;
+    m_keptLinkEdges = std::move(blocks);
+    m_keptLinkEdgesAt = m_graph.edits();
 }
 
 void Document::recomputeFrom(DocumentObject *object)

@@ -99,6 +99,9 @@ public:
     // the same graph, with no object read.
     using LinkEdge = DependencyGraph::Edge;
     void registerLinkEdges(const std::vector<std::vector<LinkEdge>> &blocks);
+    // Keeps such gathered links for the deferred registration, which takes
+    // them instead of walking the objects unless the graph changed meanwhile.
+    void keepLinkEdges(std::vector<std::vector<LinkEdge>> blocks);
     void recomputeFrom(DocumentObject *object);
     const std::vector<UnreadObject> &unreadObjects() const { return m_unreadObjects; }
     void setUnreadObjects(std::vector<UnreadObject> rows) { m_unreadObjects = std::move(rows); }
@@ -265,6 +268,8 @@ private:
     bool m_bulkAdding = false;
     QList<DocumentObject *> m_pendingBulkObjects;
     DependencyGraph m_graph;
+    std::vector<std::vector<LinkEdge>> m_keptLinkEdges;
+    std::uint64_t m_keptLinkEdgesAt = 0;
     DocumentObject *m_activeDesignLayer = nullptr;
     DocumentObject *m_activeObjectType = nullptr;
     DocumentObject *m_activeDepartment = nullptr;
