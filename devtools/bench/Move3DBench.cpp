@@ -66,7 +66,11 @@ public:
         m_distance = radius < 1.0f ? 2.4 : 2.4 * double(radius);
         m_target = m_viewport->sceneCenter();
         m_viewport->setOrbitCamera(m_yaw, -35.264, m_distance, m_target);
-        connect(window, &QQuickWindow::afterRendering, this, [this] { ++m_frames; }, Qt::DirectConnection);
+        // A frame counts for a change only when it was synchronised after
+        // it: one still drawing when the change is made shows the scene before.
+        connect(window, &QQuickWindow::afterSynchronizing, this, [this] { ++m_syncs; }, Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterRendering, this, [this] { m_drawnSync = m_syncs.load(); },
+                Qt::DirectConnection);
 
         QList<LightingDevice *> devices;
         for (const auto &object : m_document->objects())
@@ -123,11 +127,11 @@ public:
     }
 
 private:
-    // Processes events until a frame more than `after` has rendered.
+    // Processes events until a frame synchronised after the `after`th has rendered.
     bool waitFrame(int after)
     {
-        bench::processEventsWhile([&] { return m_frames.load() <= after; }, 30000, 5);
-        return m_frames.load() > after;
+        bench::processEventsWhile([&] { return m_drawnSync.load() <= after; }, 30000, 5);
+        return m_drawnSync.load() > after;
     }
 
     // An orbit step as the frame bench takes: the scene is drawn again as it
@@ -138,7 +142,7 @@ private:
     {
         QElapsedTimer t;
         t.start();
-        const int before = m_frames;
+        const int before = m_syncs;
         m_yaw = m_yaw == 45 ? 46.5 : 45;
         m_viewport->setOrbitCamera(m_yaw, -35.264, m_distance, m_target);
         m_viewport->quickWindow()->update();
@@ -161,9 +165,9 @@ private:
         const double opMs = double(t.nsecsElapsed()) / 1e6;
         bench::processEventsWhile([&] { return !m_rebuiltSeen; }, 30000, 5);
         const double rebuiltMs = double(t.nsecsElapsed()) / 1e6;
-        const int frames = m_frames;
+        const int synced = m_syncs;
         m_viewport->quickWindow()->update();
-        waitFrame(frames);
+        waitFrame(synced);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         std::printf("perf-bench move-one: operation %.2f ms, rebuilt at %.2f ms (rebuild %lld ms), shown at %.2f ms\n",
                     opMs, rebuiltMs, (long long)m_viewport->lastRebuildMs(), ms);
@@ -184,7 +188,8 @@ private:
     Document *m_document = nullptr;
     PerfBenchOptions m_options;
     // Counted on the scene graph's thread.
-    std::atomic<int> m_frames{0};
+    std::atomic<int> m_syncs{0};
+    std::atomic<int> m_drawnSync{0};
     qint64 m_baked = 0, m_chunks = 0;
     bool m_rebuiltSeen = false;
     double m_yaw = 45, m_distance = 2.4;
