@@ -63,6 +63,7 @@ bool FirstFrameHold::drawAllThisShow()
 
 bool FirstFrameHold::noteFrame()
 {
+    m_lastWhole = false;
     Frame frame;
     {
         const std::lock_guard<std::mutex> lock(m_frameLock);
@@ -74,10 +75,10 @@ bool FirstFrameHold::noteFrame()
     // A frame drawn with the geometry held took none of it.
     if (!frame.held)
         m_drawn = std::max(m_drawn, frame.pushedAtSync);
-    m_lastWhole = !frame.held && undrawnBytes() == 0;
     // A frame synchronised before the last show was drawn for the show before.
     if (frame.shownGeneration != m_shownGeneration.load(std::memory_order_relaxed))
         return false;
+    m_lastWhole = !frame.held;
     m_drawnSinceShown = true;
     return letGo();
 }

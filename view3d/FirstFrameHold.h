@@ -30,7 +30,9 @@ public:
     // sceneBytes: all the geometry the scene holds once these are pushed.
     bool pushed(std::int64_t bytes, std::int64_t sceneBytes);
     bool noteFrame();
-    // Whether the frame last noted drew everything pushed to the scene.
+    // Whether the frame last noted belongs to this show and was drawn
+    // without the hold: with all the geometry the scene had when it was
+    // synchronised.
     bool lastFrameWhole() const { return m_lastWhole; }
     // This show's next frame takes everything; true when that ends a hold.
     bool drawAllThisShow();

@@ -1162,7 +1162,8 @@ Q_SIGNALS:
     void silhouetteChanged();
     void rebuilt();
     void contentHeldChanged();
-    // A frame has ended that drew all the geometry the scene was given.
+    // A frame has ended that was drawn without the hold: with all the
+    // geometry the scene had when it was synchronised.
     void wholeFrameDrawn();
     void environmentChanged();
     void flyActiveChanged();

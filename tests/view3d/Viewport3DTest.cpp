@@ -656,6 +656,7 @@ TEST(FirstFrameHold, AShowHoldsWhatWasNotDrawnUntilTheFirstFrameAfterIt)
     EXPECT_FALSE(hold.noteFrame()) << "that frame was drawn for the show before";
     EXPECT_TRUE(hold.held());
     EXPECT_EQ(hold.undrawnBytes(), 150) << "and took nothing pushed after it";
+    EXPECT_FALSE(hold.lastFrameWhole()) << "nor is it this show's";
 
     drawFrame(hold);
     EXPECT_TRUE(hold.noteFrame()) << "the first frame after the show lets go";
@@ -673,7 +674,7 @@ TEST(FirstFrameHold, AShowHoldsWhatWasNotDrawnUntilTheFirstFrameAfterIt)
     hold.frameEnded();
     EXPECT_FALSE(hold.noteFrame());
     EXPECT_EQ(hold.undrawnBytes(), 30) << "what came after the frame's synchronisation is still to draw";
-    EXPECT_FALSE(hold.lastFrameWhole());
+    EXPECT_TRUE(hold.lastFrameWhole()) << "the frame drew all the scene had when it was synchronised";
     EXPECT_FALSE(hold.shown()) << "under the budget";
     EXPECT_FALSE(hold.held());
 
