@@ -47,20 +47,6 @@ void FirstFrameHold::frameEnded()
         m_ended = m_syncing;
 }
 
-bool FirstFrameHold::letGo()
-{
-    if (!held())
-        return false;
-    m_held.store(false, std::memory_order_relaxed);
-    return true;
-}
-
-bool FirstFrameHold::drawAllThisShow()
-{
-    m_drawnSinceShown = true;
-    return letGo();
-}
-
 bool FirstFrameHold::noteFrame()
 {
     m_lastWhole = false;
@@ -80,7 +66,10 @@ bool FirstFrameHold::noteFrame()
         return false;
     m_lastWhole = !frame.held;
     m_drawnSinceShown = true;
-    return letGo();
+    if (!held())
+        return false;
+    m_held.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 } // namespace VRO

@@ -34,8 +34,6 @@ public:
     // without the hold: with all the geometry the scene had when it was
     // synchronised.
     bool lastFrameWhole() const { return m_lastWhole; }
-    // This show's next frame takes everything; true when that ends a hold.
-    bool drawAllThisShow();
     bool held() const { return m_held.load(std::memory_order_relaxed); }
     std::int64_t undrawnBytes() const;
     void setBudget(std::int64_t bytes) { m_budget = bytes; }
@@ -47,7 +45,6 @@ public:
 
 private:
     bool maybeHold();
-    bool letGo();
 
     struct Frame
     {

@@ -677,15 +677,6 @@ TEST(FirstFrameHold, AShowHoldsWhatWasNotDrawnUntilTheFirstFrameAfterIt)
     EXPECT_TRUE(hold.lastFrameWhole()) << "the frame drew all the scene had when it was synchronised";
     EXPECT_FALSE(hold.shown()) << "under the budget";
     EXPECT_FALSE(hold.held());
-
-    // Told to, a show draws all it has in its next frame, held or not.
-    EXPECT_TRUE(hold.pushed(200, 230)) << "baked once shown, before the first frame";
-    EXPECT_TRUE(hold.drawAllThisShow());
-    EXPECT_FALSE(hold.held());
-    EXPECT_FALSE(hold.pushed(500, 730)) << "nor does anything baked before that frame wait";
-    drawFrame(hold);
-    EXPECT_FALSE(hold.noteFrame());
-    EXPECT_EQ(hold.undrawnBytes(), 0);
 }
 
 TEST(FirstFrameHold, TheHoldStartsWhenTheBudgetIsPassedBeforeTheFirstFrame)
