@@ -16,6 +16,7 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/frameless/WidgetWindowAgent.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Scene.h"
 #include "storage/DocumentStore.h"
@@ -284,7 +285,8 @@ void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
     state->what = what;
     state->t0 = lifecycle::sinceStartMs();
     const bool viaCanvas = firstPaint && designPanel && designPanel->canvasView();
-    QTimer::singleShot(0, this, [this, state, viaCanvas] {
+    // Behind the work the open left for the turns after it.
+    turns::post(this, [this, state, viaCanvas] {
         lifecycle::mark(state->what + QStringLiteral(": ready (idle)"),
                         QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - state->t0));
         state->idleDone = true;

@@ -12,6 +12,7 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/SelectionModel.h"
 #include "platform/cursor/StaleResizeCursor.h"
+#include "platform/turns/TurnQueue.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -340,7 +341,7 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         // A plan only covered by its frame's 3D page (the warm-up) has its
         // size already: it is framed now, not when it shows again.
         QPointer<UnifiedViewport> shownIn = frame;
-        QTimer::singleShot(0, this, [panel, shownIn, frameNow] {
+        turns::post(this, [panel, shownIn, frameNow] {
             QWidget *watched = shownIn ? static_cast<QWidget *>(shownIn) : panel.data();
             if (watched && !watched->isVisible())
                 new FrameOnFirstShow(watched, frameNow);

@@ -9,6 +9,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/LastDirectoryManager.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/SoftGoodsObject.h"
@@ -182,7 +183,7 @@ void MainWindow::flushPostOpenInit()
 
 void MainWindow::queuePostOpenInit(DocumentSession *session)
 {
-    QTimer::singleShot(0, this, [this, session] {
+    turns::post(this, [this, session] {
         // The session may be gone, or parked (which ran the work already).
         for (int i = 0; i < int(sessions.size()); ++i)
             if (sessions[i].get() == session && i == activeSessionIndex) {

@@ -3,6 +3,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "platform/turns/TurnQueue.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -13,6 +14,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/document/WorldMatrixMemo.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/geometry/MeshLineArt.h"
@@ -25,6 +27,7 @@
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/FrameInFlightGate.h"
 #include "view3d/Grid3D.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
@@ -110,6 +113,39 @@ void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
     }
 }
 
+// While a rebuild runs, each assembly's appearance carrier is looked up
+// once: every part of a fixture asks for the same one, and each lookup
+// walks the whole assembly.
+class CarrierMemo
+{
+public:
+    CarrierMemo()
+        : m_outer(s_current)
+    {
+        s_current = this;
+    }
+    ~CarrierMemo() { s_current = m_outer; }
+    CarrierMemo(const CarrierMemo &) = delete;
+    CarrierMemo &operator=(const CarrierMemo &) = delete;
+
+    static const SceneObject2D *carrierOf(const SceneObject *top)
+    {
+        if (!s_current)
+            return findAppearanceCarrier(top, 0);
+        const auto [it, added] = s_current->m_kept.try_emplace(top, nullptr);
+        if (added)
+            it->second = findAppearanceCarrier(top, 0);
+        return it->second;
+    }
+
+private:
+    static thread_local CarrierMemo *s_current;
+    std::unordered_map<const SceneObject *, const SceneObject2D *> m_kept;
+    CarrierMemo *m_outer;
+};
+
+thread_local CarrierMemo *CarrierMemo::s_current = nullptr;
+
 // A mesh or a model-backed object drawn in 3D looks as the plan draws it:
 // equipment by its own appearance, a part by its assembly's carrier, a lone
 // one in the theme's colours; a material colour of its own wins the fill.
@@ -122,7 +158,7 @@ ProjectionAppearance modelLook(const SceneObject *object)
         factor = look.fillOpacity;
     } else {
         SceneObject *top = topOfAssembly(object);
-        const SceneObject2D *carrier = top == object ? nullptr : findAppearanceCarrier(top, 0);
+        const SceneObject2D *carrier = top == object ? nullptr : CarrierMemo::carrierOf(top);
         look = appearanceFromCarrier(carrier);
         factor = carrier ? look.fillOpacity : 1.0;
     }
@@ -360,7 +396,19 @@ Viewport3D::Viewport3D(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
-    connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuild);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] {
+        // Behind work deferred to later turns (an open's), the rebuild waits
+        // for a turn of its own instead of sharing one with that work.
+        if (turns::pending() > 0) {
+            m_rebuildPending = true;
+            turns::post(this, [this] {
+                if (m_rebuildPending)
+                    rebuild();
+            });
+            return;
+        }
+        rebuild();
+    });
     // Each tick paints texts for a while and yields to the event loop; once
     // none wait, one debounced rebuild shows them all.
     m_textDrainTimer.setSingleShot(true);
@@ -1048,6 +1096,7 @@ bool Viewport3D::ensureScene()
                 Qt::DirectConnection);
         connect(m_quickView, &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
         connect(m_quickView, &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
+        m_frameGate = new FrameInFlightGate(m_quickView);
         m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_container);
@@ -1132,7 +1181,7 @@ void Viewport3D::queueRebuild()
     // that follow closely still gather behind the debounce.
     if (nextChangeShowsAtOnce()) {
         m_rebuildPending = true;
-        QMetaObject::invokeMethod(this, &Viewport3D::rebuild, Qt::QueuedConnection);
+        turns::post(this, [this] { rebuild(); });
         return;
     }
     if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
@@ -1156,7 +1205,7 @@ void Viewport3D::scheduleStructuralRebuild()
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
+    turns::post(this, [this] { rebuildIfStillPending(); });
 }
 
 bool Viewport3D::refreshWaiting() const
@@ -1609,7 +1658,7 @@ void Viewport3D::rebuild()
     if (m_rebuildInProgress) {
         if (!m_rebuildPending) {
             m_rebuildPending = true;
-            QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
+            turns::post(this, [this] { rebuildIfStillPending(); });
         }
         return;
     }
@@ -1620,6 +1669,9 @@ void Viewport3D::rebuild()
         return;
     updateCategoryFade();
     m_rebuildInProgress = true;
+    // Nothing edits the document while the rebuild runs.
+    const CarrierMemo carriers;
+    const WorldMatrixMemo matrices;
     QElapsedTimer took;
     took.start();
     m_lastUploadedChunks = 0;

@@ -48,6 +48,7 @@ namespace VRO {
 
 class AssetInstanceTable;
 class FirstFrameHold;
+class FrameInFlightGate;
 class MeshModelList;
 struct MeshModelListRow;
 struct MeshRowMemo;
@@ -1474,6 +1475,8 @@ private:
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
     void noteFrameForHold();
     ReexposeGate m_reexposeGate;
+    // Owned by the Qt Quick window.
+    FrameInFlightGate *m_frameGate = nullptr;
     QTimer m_rebuildTimer;
     QElapsedTimer m_rebuildThrottle;
     // Since the last rebuild ended: a change after a quiet spell is not

@@ -1,3 +1,4 @@
+#include "platform/turns/TurnQueue.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -359,7 +360,7 @@ bool Viewport3D::rebuildEditedOnly()
     if (textChanged) {
         base.valid = false;
         m_rebuildPending = true;
-        QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
+        turns::post(this, [this] { rebuildIfStillPending(); });
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

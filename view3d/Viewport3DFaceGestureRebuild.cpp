@@ -1,3 +1,4 @@
+#include "platform/turns/TurnQueue.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "tools/PushPullTool.h"
@@ -131,7 +132,7 @@ bool Viewport3D::rebuildChangedOnly()
         mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_chunkGeoms);
     if (textChanged) {
         m_rebuildPending = true;
-        QMetaObject::invokeMethod(this, &Viewport3D::rebuildIfStillPending, Qt::QueuedConnection);
+        turns::post(this, [this] { rebuildIfStillPending(); });
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

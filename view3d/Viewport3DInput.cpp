@@ -10,6 +10,7 @@
 #include "tools/MirrorTool.h"
 #include "tools/PushPullTool.h"
 #include "tools/TransformTool.h"
+#include "view3d/FrameInFlightGate.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -484,6 +485,8 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
         m_quickView->update();
         return true;
     }
+    if (onView && m_frameGate && m_frameGate->hold(*event))
+        return true;
     // The status bar describes the view under the pointer only.
     if (onScene && type == QEvent::Leave)
         InputHintHub::instance().withdraw(this);

@@ -12,6 +12,7 @@
 #include "library/LibraryItemDelegate.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryTypeFilter.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/SceneGroup.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
@@ -346,7 +347,7 @@ void LibraryPanel::scheduleRebuildIfVisible()
     if (!rebuildPending || rebuildScheduled || !isVisible())
         return;
     rebuildScheduled = true;
-    QTimer::singleShot(0, this, &LibraryPanel::runDeferredRebuild);
+    turns::post(this, [this] { runDeferredRebuild(); });
 }
 
 void LibraryPanel::runDeferredRebuild()

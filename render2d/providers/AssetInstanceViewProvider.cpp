@@ -1,6 +1,7 @@
 #include "render2d/providers/AssetInstanceViewProvider.h"
 
 #include "mesh/soup/MeshSoupCache.h"
+#include "platform/turns/TurnQueue.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/rig/Actor.h"
@@ -151,9 +152,19 @@ void AssetInstanceViewProvider::onSoupReady(const QString &assetId)
         return;
     if (m_assemblyMeshAssetIdsKnown && !m_assemblyMeshAssetIds.contains(assetId))
         return;
-    const auto *instance = qobject_cast<AssetInstance *>(m_object.data());
-    if (instance && instance->hasProjected2D())
-        update2DRepresentation();
+    if (m_soupUpdateQueued)
+        return;
+    // Every instance of a rig's fixture type waits for the same soup: their
+    // updates are shared out over the event loop's turns, not all run in one.
+    m_soupUpdateQueued = true;
+    turns::post(this, [this] {
+        m_soupUpdateQueued = false;
+        if (m_symbolChildrenBuilt)
+            return;
+        const auto *instance = qobject_cast<AssetInstance *>(m_object.data());
+        if (instance && instance->hasProjected2D())
+            update2DRepresentation();
+    });
 }
 
 void AssetInstanceViewProvider::doUpdate2DRepresentation()

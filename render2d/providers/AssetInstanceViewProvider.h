@@ -50,6 +50,7 @@ private:
     QSet<QString> m_assemblyMeshAssetIds;
     bool m_assemblyMeshAssetIdsKnown = false;
     bool m_rebuildPending = false;
+    bool m_soupUpdateQueued = false;
     bool m_inDeferredRebuild = false;
     QTransform m_lastPlanTransform;
     bool m_hasLastBuild = false;

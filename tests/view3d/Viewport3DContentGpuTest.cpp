@@ -34,6 +34,7 @@
 #include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/FrameInFlightGate.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -51,6 +52,7 @@
 #include <QExposeEvent>
 #include <QHideEvent>
 #include <QPlatformSurfaceEvent>
+#include <QSemaphore>
 #include <QShowEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +81,28 @@ using VRO::testing::makePipe;
 using VRO::testing::makeTruss;
 
 namespace {
+
+// Counts the events of one type a window receives, after its other filters.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
 
 struct Source : QObject
 {
@@ -1753,6 +1777,66 @@ TEST(Viewport3DContentGpu, AnExposeOfAShownViewIsDrawnWithoutTheWindowWaiting)
     EXPECT_TRUE(gate.absorb(*window, again));
     EXPECT_FALSE(gate.absorb(*window, surface));
     EXPECT_FALSE(gate.absorb(*window, again)) << "after the surface went";
+}
+
+// An update request that comes while the render thread draws a frame is
+// held until that frame ends: the window does not wait for it, and the
+// frame it asked for still comes.
+TEST(Viewport3DContentGpu, AnUpdateDuringAFrameIsDrawnAfterItWithoutTheWindowWaiting)
+{
+    World w;
+    w.rectangle({0, 0, 0}, {1000, 500, 0});
+    auto view = w.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    QQuickView *window = view->quickWindow();
+    ASSERT_TRUE(window);
+    std::atomic<int> syncs{0};
+    std::atomic<bool> stall{false}, stalled{false};
+    std::atomic<int> released{-1};
+    QSemaphore go;
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [&] { ++syncs; }, Qt::DirectConnection);
+    // The render thread's frame lasts until the test lets it go, or 5 s.
+    QObject::connect(window, &QQuickWindow::beforeRendering, window, [&] {
+        if (!stall.exchange(false))
+            return;
+        stalled = true;
+        released = go.tryAcquire(1, 5000) ? 1 : 0;
+    }, Qt::DirectConnection);
+    stall = true;
+    window->update();
+    ASSERT_TRUE(test::waitUntil([&] { return stalled.load(); }, 10000));
+    const int before = syncs.load();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &request);
+    go.release();
+    ASSERT_TRUE(test::waitUntil([&] { return released.load() >= 0; }, 10000));
+    EXPECT_EQ(released.load(), 1) << "the window waited in the update for the frame to end";
+    EXPECT_TRUE(test::waitUntil([&] { return syncs.load() > before; }, 10000)) << "the held update is drawn";
+
+    // The gate's own rules, on a window of its own: a request outside a
+    // frame passes; one inside is delivered when the frame ends, or after a
+    // while if the end never comes; a hide forgets it.
+    QQuickWindow bare;
+    FrameInFlightGate gate(&bare);
+    int delivered = 0;
+    EventCounter counter(&bare, QEvent::UpdateRequest, &delivered);
+    EXPECT_FALSE(gate.hold(request));
+    emit bare.beforeFrameBegin();
+    EXPECT_TRUE(gate.hold(request));
+    EXPECT_TRUE(gate.holding());
+    EXPECT_TRUE(gate.hold(request)) << "a second request joins the first";
+    emit bare.afterFrameEnd();
+    ASSERT_TRUE(test::waitUntil([&] { return delivered == 1; }, 10000));
+    EXPECT_FALSE(gate.holding());
+    emit bare.beforeFrameBegin();
+    EXPECT_TRUE(gate.hold(request));
+    ASSERT_TRUE(test::waitUntil([&] { return delivered == 2; }, 10000)) << "a frame that never ends";
+    emit bare.beforeFrameBegin();
+    EXPECT_TRUE(gate.hold(request));
+    QHideEvent hidden;
+    EXPECT_FALSE(gate.hold(hidden));
+    EXPECT_FALSE(gate.holding());
+    EXPECT_FALSE(gate.hold(request)) << "no frame is drawn once hidden";
 }
 
 // A library's stored conversion of a model, its component given a script

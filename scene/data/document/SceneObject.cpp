@@ -3,6 +3,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/WorldMatrixMemo.h"
 #include "scene/data/organisation/DesignLayer.h"
 
 #include <QVarLengthArray>
@@ -137,16 +138,30 @@ SceneObject *SceneObject::placementParent() const
 
 glm::dmat4 SceneObject::worldMatrix() const
 {
-    glm::dmat4 matrix = localTransform().toMatrix();
+    if (const glm::dmat4 *kept = WorldMatrixMemo::find(this))
+        return *kept;
     // Walked iteratively; a parent already on the chain (a cycle from a bad
     // file) ends the walk instead of recursing forever.
     QVarLengthArray<const SceneObject *, 16> chain;
     chain.append(this);
+    const glm::dmat4 *above = nullptr;
+    bool whole = true;
     for (const SceneObject *parent = placementParent(); parent; parent = parent->placementParent()) {
-        if (std::find(chain.cbegin(), chain.cend(), parent) != chain.cend())
+        if ((above = WorldMatrixMemo::find(parent)))
             break;
+        if (std::find(chain.cbegin(), chain.cend(), parent) != chain.cend()) {
+            whole = false;
+            break;
+        }
         chain.append(parent);
-        matrix = parent->localTransform().toMatrix() * matrix;
+    }
+    // Composed from the top down, so that a matrix kept on the way is the
+    // one its own object would compose, to the last bit.
+    glm::dmat4 matrix = above ? *above : glm::dmat4(1.0);
+    for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+        matrix = matrix * chain[i]->localTransform().toMatrix();
+        if (whole)
+            WorldMatrixMemo::keep(chain[i], matrix);
     }
     return matrix;
 }

@@ -1,6 +1,7 @@
 #include "ProviderTestSupport.h"
 
 #include "mesh/soup/MeshSoupCache.h"
+#include "platform/turns/TurnQueue.h"
 #include "render2d/providers/AssetInstanceViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
 #include "scene/data/rig/Actor.h"
@@ -13,6 +14,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -299,8 +301,12 @@ TEST_F(AssetInstanceTest, AnInstanceInAnAssemblyDrawsTheAssemblysProjection)
         << debug;
     const long long builds = counter("vp.assetinstance.build");
     emit MeshSoupCache::instance()->soupReady(QStringLiteral("other"));
-    EXPECT_EQ(counter("vp.assetinstance.build"), builds);
+    EXPECT_EQ(turns::pending(), 0);
+    // Taken on a later turn, once however often the soup is announced.
     emit MeshSoupCache::instance()->soupReady(QStringLiteral("used"));
+    emit MeshSoupCache::instance()->soupReady(QStringLiteral("used"));
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds);
+    ASSERT_TRUE(test::waitUntil([&] { return turns::pending() == 0; }, 10000));
     EXPECT_EQ(counter("vp.assetinstance.build"), builds + 1);
 
     // Switching to the symbol source leaves no projected ink behind.

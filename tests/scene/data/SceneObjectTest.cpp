@@ -1,6 +1,7 @@
 #include "SceneObjectFixtures.h"
 
 #include "scene/data/document/Transaction.h"
+#include "scene/data/document/WorldMatrixMemo.h"
 
 #include <glm/matrix.hpp>
 
@@ -131,6 +132,65 @@ TEST_F(SceneObjectTest, WorldTransformComposesThroughParents)
     child->attachParentLink().setLink(hook);
     expectVecNear(child->worldTransform().location, {100, 0, 500});
     expectVecNear(child->worldTransform().scale, {2, 1, 1});
+}
+
+// A pass over many parts keeps each matrix as first composed: every
+// object's matrix must be the one it composes alone, to the last bit, in
+// whichever order the pass asks, or a cached bake keyed by it goes stale.
+TEST_F(SceneObjectTest, WorldMatricesKeptOnAPassAreTheOnesComposedAlone)
+{
+    std::vector<SceneObject *> all;
+    auto *leaf = add<TestBox>();
+    leaf->setLocation({12.5, -3.25, 0.75});
+    leaf->setRotation({0.05, 0.1, 0.7});
+    SceneObject *below = leaf;
+    all.push_back(leaf);
+    for (int level = 0; level < 4; ++level) {
+        auto *group = groupOf({below});
+        group->setLocation({100.0 * level + 0.3, -7.1, 2.0 + level});
+        group->setRotation({0.01 * level, 0.2, 0.3 + 0.4 * level});
+        group->setScale({level == 2 ? -1.0 : 1.5, 2.0, 0.5});
+        all.push_back(group);
+        below = group;
+    }
+    auto *side = add<TestBox>();
+    side->setLocation({1, 2, 3});
+    auto *hook = add<TestBox>();
+    hook->setRotation({0, 0, 1.1});
+    hook->attachParentLink().setLink(all[2]);
+    side->attachParentLink().setLink(hook);
+    all.push_back(hook);
+    all.push_back(side);
+    // Two objects that each hang from the other: a cycle from a bad file.
+    auto *ring1 = add<TestBox>();
+    auto *ring2 = add<TestBox>();
+    ring1->setLocation({5, 0, 0});
+    ring2->setRotation({0, 0, 0.5});
+    ring1->attachParentLink().setLink(ring2);
+    ring2->attachParentLink().setLink(ring1);
+    all.push_back(ring1);
+    all.push_back(ring2);
+
+    std::vector<glm::dmat4> alone;
+    for (const SceneObject *object : all)
+        alone.push_back(object->worldMatrix());
+    for (const bool reversed : {false, true}) {
+        const WorldMatrixMemo memo;
+        for (size_t n = 0; n < all.size(); ++n) {
+            const size_t i = reversed ? all.size() - 1 - n : n;
+            EXPECT_TRUE(all[i]->worldMatrix() == alone[i]) << "object " << i << (reversed ? " (reversed)" : "");
+        }
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_TRUE(all[i]->worldMatrix() == alone[i]) << "object " << i << " again";
+    }
+    // The leaf's world place: its own offset through every group.
+    expectVecNear(glm::dvec3(alone[0][3]), leaf->worldTransform().location);
+
+    all[3]->setLocation({-50, 0, 0});
+    const glm::dmat4 moved = leaf->worldMatrix();
+    EXPECT_FALSE(moved == alone[0]) << "without a memo a move shows";
+    const WorldMatrixMemo memo;
+    EXPECT_TRUE(leaf->worldMatrix() == moved);
 }
 
 TEST_F(SceneObjectTest, PlanMappingsInvertAndIgnoreTiltOnlyWhereSaid)

@@ -1,0 +1,124 @@
+#include "platform/turns/TurnQueue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+
+#include <deque>
+
+namespace VRO::turns {
+
+namespace {
+
+constexpr qint64 kTurnBudgetNs = 8'000'000;
+
+struct Job
+{
+    QPointer<QObject> context;
+    std::function<void()> run;
+};
+
+// Lives on the application object, so a new application starts empty.
+class Queue : public QObject
+{
+public:
+    explicit Queue(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    void add(QObject *context, std::function<void()> job)
+    {
+        jobs.push_back({context, std::move(job)});
+        arm();
+    }
+
+    void runTurn()
+    {
+        armed = false;
+        QElapsedTimer turn;
+        turn.start();
+        int ran = 0;
+        while (!jobs.empty() && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
+            ran += runFront();
+        // Posted from within this turn's dispatch, the next turn's event
+        // waits behind what the window system delivered meanwhile.
+        if (!jobs.empty())
+            arm();
+    }
+
+    void runAll()
+    {
+        while (!jobs.empty())
+            runFront();
+    }
+
+    std::deque<Job> jobs;
+
+private:
+    // A job that posts more leaves them behind the ones already waiting.
+    int runFront()
+    {
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        if (!job.context)
+            return 0;
+        job.run();
+        return 1;
+    }
+
+    void arm()
+    {
+        if (armed)
+            return;
+        armed = true;
+        QMetaObject::invokeMethod(this, [this] { runTurn(); }, Qt::QueuedConnection);
+    }
+
+    bool armed = false;
+};
+
+Queue *queue(bool make)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    static QPointer<Queue> current;
+    if (!current && make)
+        current = new Queue(app);
+    return current.data();
+}
+
+} // namespace
+
+void post(QObject *context, std::function<void()> job)
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!context || !job)
+        return;
+    // Without an application there are no turns to wait for.
+    if (Queue *q = queue(true))
+        q->add(context, std::move(job));
+    else
+        job();
+}
+
+int pending()
+{
+    const Queue *q = queue(false);
+    return q ? int(q->jobs.size()) : 0;
+}
+
+void drain()
+{
+    if (Queue *q = queue(false))
+        q->runAll();
+}
+
+qint64 turnBudgetNs()
+{
+    return kTurnBudgetNs;
+}
+
+} // namespace VRO::turns

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+class QObject;
+
+namespace VRO::turns {
+
+// Runs `job` on the GUI thread in a later turn of the event loop. Jobs run
+// in the order posted; each turn runs them until a few milliseconds have
+// gone (at least one), then leaves the rest to the next turn, so the
+// window's own events are handled between them: a burst of deferred work
+// (a large drawing's open) never holds the window for all of it at once.
+// A job whose context is gone by then is dropped. Must be called on the
+// thread of the application object.
+void post(QObject *context, std::function<void()> job);
+
+// Jobs posted and not yet taken from the queue.
+int pending();
+
+// Runs every pending job now, in order (for a caller that needs their
+// effects before it goes on, and for tests).
+void drain();
+
+// How long one turn runs jobs before it leaves the rest to the next.
+qint64 turnBudgetNs();
+
+} // namespace VRO::turns

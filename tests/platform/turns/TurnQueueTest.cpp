@@ -1,0 +1,77 @@
+#include "platform/turns/TurnQueue.h"
+
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+void spin(qint64 ns)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.nsecsElapsed() < ns) {
+    }
+}
+
+} // namespace
+
+// Jobs run in the order posted, a turn runs them only up to its budget, and
+// what else was posted meanwhile (the window's own work) runs between turns.
+TEST(TurnQueue, JobsShareTheTurnsInOrderWithOtherEventsBetween)
+{
+    QObject context;
+    std::vector<int> ran;
+    int markerAt = -1;
+    const qint64 cost = turns::turnBudgetNs() / 3 + 1'000'000;
+    for (int i = 0; i < 9; ++i)
+        turns::post(&context, [&, i] {
+            if (i == 0)
+                QMetaObject::invokeMethod(&context, [&] { markerAt = int(ran.size()); }, Qt::QueuedConnection);
+            ran.push_back(i);
+            spin(cost);
+        });
+    EXPECT_EQ(turns::pending(), 9);
+    EXPECT_TRUE(ran.empty()) << "nothing runs where it is posted";
+    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 9; }, 10000));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(turns::pending(), 0);
+    // Three jobs fill a turn: the event posted by the first ran after that
+    // turn and well before the last job.
+    EXPECT_GE(markerAt, 1);
+    EXPECT_LE(markerAt, 3);
+}
+
+TEST(TurnQueue, AJobOfAContextGoneIsDroppedAndDrainRunsTheRest)
+{
+    auto gone = std::make_unique<QObject>();
+    QObject kept;
+    std::vector<int> ran;
+    turns::post(gone.get(), [&] { ran.push_back(1); });
+    turns::post(&kept, [&] {
+        ran.push_back(2);
+        // Posted from a job: behind every job already waiting.
+        turns::post(&kept, [&] { ran.push_back(4); });
+    });
+    turns::post(&kept, [&] { ran.push_back(3); });
+    turns::post(nullptr, [&] { ran.push_back(9); });
+    EXPECT_EQ(turns::pending(), 3) << "a job without a context is never queued";
+    gone.reset();
+    turns::drain();
+    EXPECT_EQ(ran, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(turns::pending(), 0);
+    // Nothing is left to run on a later turn.
+    const std::vector<int> before = ran;
+    turns::post(&kept, [&] { ran.push_back(5); });
+    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == before.size() + 1; }, 10000));
+    EXPECT_EQ(ran.back(), 5);
+}
