@@ -9,7 +9,6 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/LastDirectoryManager.h"
-#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/SoftGoodsObject.h"
@@ -183,7 +182,9 @@ void MainWindow::flushPostOpenInit()
 
 void MainWindow::queuePostOpenInit(DocumentSession *session)
 {
-    turns::post(this, [this, session] {
+    // On the first turn after the open, not shared out with the rest: the
+    // stored history must be in place before anything is edited.
+    QTimer::singleShot(0, this, [this, session] {
         // The session may be gone, or parked (which ran the work already).
         for (int i = 0; i < int(sessions.size()); ++i)
             if (sessions[i].get() == session && i == activeSessionIndex) {

@@ -34,6 +34,7 @@
 #include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/MeshModelList.h"
+#include "platform/turns/TurnQueue.h"
 #include "view3d/FrameInFlightGate.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneGeometry3D.h"
@@ -1615,10 +1616,10 @@ TEST(Viewport3DContentGpu, AQueuedRebuildAnEarlierOneServedBakesNothing)
     view->scheduleStructuralRebuild();
     view->forceRebuildNow();
     EXPECT_EQ(view->rebuildCount(), rebuilds + 1);
-    QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
+    turns::drain();
     EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "the queued one found its request shown";
     view->scheduleStructuralRebuild();
-    QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
+    turns::drain();
     EXPECT_EQ(view->rebuildCount(), rebuilds + 2) << "a request still owed is baked";
 }
 
