@@ -1,14 +1,28 @@
 // The Library dock's grid: one population per search keystroke over 20 000
-// items of several sources ("All Sources"), and one thumbnail batch of 20.
+// items of several sources ("All Sources"), one thumbnail batch of 20, and
+// the deferred rebuild after a large rig is opened.
 #include "BenchApplication.h"
 
 #include "app/panels/LibraryPanel.h"
+#include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibrarySource.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/AssetInstance.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "storage/DocumentAssetCatalog.h"
+#include "storage/DocumentAssetStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -99,5 +113,88 @@ void BM_ThumbnailBatchOfTwenty(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ThumbnailBatchOfTwenty)->Unit(benchmark::kMicrosecond);
+
+// A rig as a GDTF placement leaves it: per fixture a device holding a chain
+// of five groups with three mesh parts and the symbol's placement, and its
+// hanging connection; beside it plain blocks. 57 000 objects in all.
+struct RigDocument
+{
+    RigDocument(int fixtures, int blocks)
+    {
+        VRO::registerDocumentTypes();
+        const QString archive =
+            assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Spot"));
+        QStringList meshes;
+        for (const char *part : {"Base", "Yoke", "Head"})
+            meshes << assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"),
+                                           QString::fromLatin1(part));
+        doc.openTransaction(QStringLiteral("rig"));
+        auto *symbol = doc.addObject<VRO::Asset>();
+        symbol->setName(QStringLiteral("Spot"));
+        symbol->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(archive);
+        for (int f = 0; f < fixtures; ++f) {
+            auto *device = doc.addObject<VRO::LightingDevice>();
+            VRO::SceneGroup *parent = device;
+            int part = 0;
+            for (int g = 0; g < 5; ++g) {
+                auto *group = doc.addObject<VRO::SceneGroup>();
+                group->parentGroupLink().setLink(parent);
+                parent->childrenLink().addLink(group);
+                parent = group;
+                if (g % 2 == 0) {
+                    auto *solid = doc.addObject<VRO::SceneObject3D>();
+                    solid->setMeshAssetId(meshes.at(part++));
+                    solid->parentGroupLink().setLink(group);
+                    group->childrenLink().addLink(solid);
+                }
+            }
+            auto *placement = doc.addObject<VRO::AssetInstance>();
+            placement->symbolAsset().setLink(symbol);
+            device->addChild(placement);
+            doc.addObject<VRO::Connection>();
+        }
+        for (int b = 0; b < blocks; ++b)
+            doc.addObject<VRO::RectangleObject>()->setCorner2(glm::dvec3(100, 100, 0));
+        doc.commitTransaction();
+    }
+    VRO::Document doc;
+    VRO::DocumentAssetStore assets;
+    VRO::DocumentAssetCatalog catalogue;
+};
+
+// The rebuild a freshly opened document's source asks for, as the event loop
+// runs it: tree, pills and grid over tables made anew.
+void BM_DeferredRebuildAfterOpeningARig(benchmark::State &state)
+{
+    ensureBenchApplication();
+    VRO::LibraryContentRegistry::instance().ensureBuiltins();
+    RigDocument rig(5000, 2000);
+    VRO::LibraryPanel panel;
+    panel.resize(1200, 700);
+    panel.setAssetStore(&rig.assets);
+    panel.setAssetCatalog(&rig.catalogue);
+    panel.setDocument(&rig.doc);
+    panel.show();
+    QCoreApplication::processEvents();
+    panel.navigateToFolder(QStringLiteral("document"), QString());
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const int before = panel.rebuildCount();
+        panel.documentSource()->refresh();
+        QCoreApplication::sendPostedEvents(&panel, QEvent::MetaCall);
+        if (panel.rebuildCount() != before + 1) {
+            state.SkipWithError("the deferred rebuild did not run");
+            return;
+        }
+        state.PauseTiming();
+        // What the rebuild handed to deleteLater goes outside the timing, as
+        // it does in the running application.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = double(rig.doc.objects().size());
+    state.counters["tiles"] = panel.itemList()->count();
+}
+BENCHMARK(BM_DeferredRebuildAfterOpeningARig)->Unit(benchmark::kMillisecond);
 
 } // namespace
