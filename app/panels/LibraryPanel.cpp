@@ -361,10 +361,9 @@ void LibraryPanel::runDeferredRebuild()
     QElapsedTimer clock;
     if (perf)
         clock.start();
-    rebuildTree();
-    rebuildTypePills();
-    populateGrid();
-    rebuildPending = false;
+    // The tree fills the grid itself: a second population would list the
+    // sources again for the same tiles.
+    rebuildListing();
     ++rebuildsRun;
     if (perf)
         std::printf("  deferred LibraryPanel rebuild %lld ms\n", static_cast<long long>(clock.elapsed()));
