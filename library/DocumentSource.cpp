@@ -232,6 +232,7 @@ void DocumentSource::ensureCache() const
         return;
     assetsById.clear();
     assetOrder.clear();
+    layoutOrder.clear();
     symbolUses.clear();
     storeRefs.clear();
     meshUses.clear();
@@ -255,10 +256,13 @@ void DocumentSource::ensureCache() const
                 continue;
             if (auto *actor = kinds & kActorKind ? as<Actor>(object) : nullptr; actor && linkSet(actor->assetDef()))
                 count(symbolUses, actor->assetDef().linkedId().toString());
-            if (kinds & kLayoutKind)
-                for (const tbl::Slot &slot : as<TitleBlockLayout>(object)->layoutSlots())
+            if (kinds & kLayoutKind) {
+                auto *layout = as<TitleBlockLayout>(object);
+                layoutOrder.append(layout);
+                for (const tbl::Slot &slot : layout->layoutSlots())
                     if (!slot.part.isEmpty())
                         count(symbolUses, slot.part);
+            }
             if (auto *instance = kinds & kInstanceKind ? as<AssetInstance>(object) : nullptr;
                 instance && linkSet(instance->symbolAsset()))
                 count(symbolUses, instance->symbolAsset().linkedId().toString());
@@ -317,17 +321,15 @@ QList<LibraryItem> DocumentSource::items(const QString &folder) const
         item.quantity = symbolUses.value(id, 0);
         list << item;
     }
-    if (doc)
-        for (const auto &owned : doc->objects())
-            if (auto *layout = qobject_cast<TitleBlockLayout *>(owned.get())) {
-                const QString id = layout->id().toString();
-                if (!inFolder(id))
-                    continue;
-                LibraryItem item = baseItem(id, folder);
-                item.contentType = QStringLiteral("title-block");
-                item.name = layout->name().isEmpty() ? QStringLiteral("Title Block") : layout->name();
-                list << item;
-            }
+    for (const TitleBlockLayout *layout : std::as_const(layoutOrder)) {
+        const QString id = layout ? layout->id().toString() : QString();
+        if (!layout || !inFolder(id))
+            continue;
+        LibraryItem item = baseItem(id, folder);
+        item.contentType = QStringLiteral("title-block");
+        item.name = layout->name().isEmpty() ? QStringLiteral("Title Block") : layout->name();
+        list << item;
+    }
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets()) {
             if (!inFolder(metadata.id))
@@ -352,12 +354,8 @@ QStringList DocumentSource::contentTypes() const
     };
     for (const Asset *asset : std::as_const(assetOrder))
         add(contentTypeOf(asset));
-    if (doc)
-        for (const auto &owned : doc->objects())
-            if (qobject_cast<TitleBlockLayout *>(owned.get())) {
-                add(QStringLiteral("title-block"));
-                break;
-            }
+    if (std::any_of(layoutOrder.cbegin(), layoutOrder.cend(), [](const auto &layout) { return !layout.isNull(); }))
+        add(QStringLiteral("title-block"));
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets())
             add(storeAssetKind(metadata));

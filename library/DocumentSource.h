@@ -14,6 +14,7 @@ class Document;
 class DocumentAssetCatalog;
 class DocumentAssetStore;
 class DocumentObject;
+class TitleBlockLayout;
 struct AssetMetadata;
 
 // The open document as a library source: its asset definitions, title block
@@ -96,6 +97,8 @@ private:
     mutable QHash<QString, Asset *> assetsById;
     // The same assets in document order, so that listings are stable.
     mutable QList<Asset *> assetOrder;
+    // The title block layouts in document order, read with the counts.
+    mutable QList<QPointer<TitleBlockLayout>> layoutOrder;
     mutable QHash<QString, std::uint32_t> symbolUses;
     mutable QHash<QString, std::uint32_t> storeRefs;
     mutable QHash<QString, std::uint32_t> meshUses;

@@ -198,6 +198,63 @@ TEST_F(Source, CountsEveryKindOfUse)
     }
 }
 
+// The layouts the listing shows follow every edit at the next query, in the
+// order of the document, without waiting for a turn of the event loop.
+TEST_F(Source, TitleBlockLayoutsFollowEditsAtTheNextQuery)
+{
+    const auto layouts = [&] {
+        QStringList shown;
+        for (const LibraryItem &item : source.items(QString()))
+            if (item.contentType == QLatin1String("title-block"))
+                shown << item.name;
+        return shown;
+    };
+    const auto typed = [&] { return source.contentTypes().contains(QStringLiteral("title-block")); };
+    edit([&] { return asset(QStringLiteral("Chair")); });
+    EXPECT_TRUE(layouts().isEmpty());
+    EXPECT_FALSE(typed());
+
+    auto *front = edit([&] {
+        auto *made = doc.addObject<TitleBlockLayout>();
+        made->setName(QStringLiteral("Front"));
+        return made;
+    });
+    EXPECT_EQ(layouts(), QStringList{"Front"});
+    EXPECT_TRUE(typed());
+
+    auto *back = edit([&] {
+        auto *made = doc.addObject<TitleBlockLayout>();
+        made->setName(QStringLiteral("Back"));
+        return made;
+    });
+    edit([&] {
+        front->setName(QStringLiteral("Cover"));
+        return 0;
+    });
+    EXPECT_EQ(layouts(), (QStringList{"Cover", "Back"}));
+
+    const UniqueId frontId = front->id();
+    edit([&] {
+        doc.removeObject(frontId);
+        return 0;
+    });
+    EXPECT_EQ(layouts(), QStringList{"Back"});
+    doc.undo();
+    ASSERT_NE(doc.objectById(frontId), nullptr);
+    QStringList inDocument;
+    for (const auto &owned : doc.objects())
+        if (auto *layout = qobject_cast<TitleBlockLayout *>(owned.get()))
+            inDocument << layout->name();
+    EXPECT_EQ(layouts(), inDocument) << "the one brought back stands where the document holds it";
+
+    edit([&] {
+        doc.removeObjects({frontId, back->id()});
+        return 0;
+    });
+    EXPECT_TRUE(layouts().isEmpty());
+    EXPECT_FALSE(typed());
+}
+
 TEST_F(Source, TypesAssetsAndFilesByTheirContent)
 {
     struct Case
