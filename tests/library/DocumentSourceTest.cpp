@@ -198,6 +198,54 @@ TEST_F(Source, CountsEveryKindOfUse)
     }
 }
 
+// A mesh counts once per outermost group that shows it, however deep its
+// parts sit, when fixtures' parts interleave, a part stands alone, or the
+// groups of a damaged file close a cycle (each part's walk ends where it
+// closes, so the two parts there end at different groups).
+TEST_F(Source, CountsAMeshOncePerOutermostGroup)
+{
+    const QString m = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("M"));
+    const QString n = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("N"));
+    edit([&] {
+        const auto group = [&](SceneGroup *parent) {
+            auto *made = doc.addObject<SceneGroup>();
+            if (parent) {
+                made->parentGroupLink().setLink(parent);
+                parent->childrenLink().addLink(made);
+            }
+            return made;
+        };
+        const auto part = [&](SceneGroup *parent, const QString &mesh) {
+            auto *made = doc.addObject<SceneObject3D>();
+            made->setMeshAssetId(mesh);
+            if (parent) {
+                made->parentGroupLink().setLink(parent);
+                parent->childrenLink().addLink(made);
+            }
+        };
+        SceneGroup *a = group(nullptr);
+        SceneGroup *a1 = group(a);
+        SceneGroup *a2 = group(a1);
+        SceneGroup *b = group(nullptr);
+        SceneGroup *b1 = group(b);
+        part(a2, m);
+        part(b1, m); // another fixture's part between two of the first's
+        part(a, m);
+        part(a1, n);
+        part(b, n);
+        part(nullptr, m);
+        SceneGroup *c1 = group(nullptr);
+        SceneGroup *c2 = group(c1);
+        c1->parentGroupLink().setLink(c2);
+        part(c1, n);
+        part(c2, n);
+        return 0;
+    });
+    EXPECT_EQ(source.quantityOf(m), 3u) << "a, b and the lone part";
+    EXPECT_EQ(source.quantityOf(n), 4u) << "a, b and each end of the cycle";
+    EXPECT_TRUE(source.isMeshItem(m));
+}
+
 // The layouts the listing shows follow every edit at the next query, in the
 // order of the document, without waiting for a turn of the event loop.
 TEST_F(Source, TitleBlockLayoutsFollowEditsAtTheNextQuery)
