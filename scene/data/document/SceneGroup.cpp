@@ -1,5 +1,6 @@
 #include "scene/data/document/SceneGroup.h"
 
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/WorldBoundsMemo.h"
 
@@ -111,10 +112,13 @@ QRectF SceneGroup::worldBounds() const
 
     double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
     bool merged = false;
+    // Told by C++ type, not qobject_cast: a walk over a drawing meets few
+    // classes, and the cast reads each child's cold private data.
+    thread_local ClassKinds<1> kinds({&SceneObject::staticMetaObject});
     for (DocumentObject *entry : m_children.linkedObjects()) {
-        const auto *child = qobject_cast<const SceneObject *>(entry);
-        if (!child)
+        if (!kinds.of(entry))
             continue;
+        const auto *child = ClassKinds<1>::as<const SceneObject>(entry);
         const QRectF r = child->worldBounds();
         if (r.width() == 0.0 && r.height() == 0.0)
             continue;

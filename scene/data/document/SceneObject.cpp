@@ -1,5 +1,6 @@
 #include "scene/data/document/SceneObject.h"
 
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -24,9 +25,13 @@ int s_dropAssetLinkDepth = 0;
 
 constexpr int kMaxVisibilityAncestors = 255;
 
+// Told by C++ type, not qobject_cast: the placement walks run once per
+// ancestor of every object measured, and the cast reads the ancestor's
+// cold private data.
 SceneObject *asSceneObject(DocumentObject *object)
 {
-    return qobject_cast<SceneObject *>(object);
+    thread_local ClassKinds<1> kinds({&SceneObject::staticMetaObject});
+    return kinds.of(object) ? ClassKinds<1>::as<SceneObject>(object) : nullptr;
 }
 
 AttributeDefinition coreDescription(const char *key, AttributeType type, QuantityKind quantity)

@@ -2,7 +2,8 @@
 
 #include <QRectF>
 
-#include <unordered_map>
+#include <cstddef>
+#include <vector>
 
 namespace VRO {
 
@@ -27,12 +28,25 @@ public:
         int depth = 0;
     };
 
-    // Null without a memo on this thread or before the object was kept.
+    // Null without a memo on this thread or before the object was kept;
+    // good until the next keep.
     static const Kept *find(const SceneObject *object);
     static void keep(const SceneObject *object, const QRectF &bounds, int depth = 0);
 
 private:
-    std::unordered_map<const SceneObject *, Kept> m_kept;
+    struct Slot
+    {
+        const SceneObject *object = nullptr;
+        Kept kept;
+    };
+
+    size_t slotOf(const SceneObject *object) const;
+    void grow();
+
+    // Open addressing: a walk keeps one entry per object of the drawing,
+    // and a node of its own for each would cost an allocation apiece.
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
     WorldBoundsMemo *m_outer = nullptr;
 };
 
