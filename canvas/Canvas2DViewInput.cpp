@@ -6,10 +6,12 @@
 #include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/Actor.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
@@ -31,8 +33,10 @@
 #include <QPointingDevice>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace VRO {
 
@@ -908,15 +912,44 @@ void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
 
 QRectF Canvas2DView::visibleContentWorldRect() const
 {
+    // A part is measured once, not again for each group above it, and a
+    // composite's categories are read once for all its parts.
+    const WorldBoundsMemo memo;
+    const CategoryOpacityMemo opacities;
+    ClassKinds<2> kinds({&SceneObject::staticMetaObject, &Actor::staticMetaObject});
+    struct Member
+    {
+        const SceneObject *scene;
+        bool actor;
+        QRectF bounds;
+    };
+    std::vector<Member> members;
+    members.reserve(size_t(viewProviders.size()));
+    for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
+        QObject *object = it.value()->object();
+        const unsigned kind = kinds.of(object);
+        if (kind & ClassKinds<2>::bit(0))
+            members.push_back({ClassKinds<2>::as<SceneObject>(object), bool(kind & ClassKinds<2>::bit(1)), QRectF()});
+    }
+    // Measured in the order the objects lie in memory, not the providers'
+    // hash order: neighbours share pages, so fewer of the walks' reads go
+    // cold. The union below keeps the providers' order, which its rounding
+    // depends on.
+    std::vector<Member *> byAddress(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        byAddress[i] = &members[i];
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const Member *a, const Member *b) { return std::less<const SceneObject *>()(a->scene, b->scene); });
+    for (Member *m : byAddress) {
+        if (!(composedCategoryOpacity(m->scene) > 0.0))
+            continue;
+        // Only an actor is framed by anything but its world bounds.
+        m->bounds = m->actor ? framedBounds(m->scene) : m->scene->worldBounds().normalized();
+    }
     QRectF rect(0.0, 0.0, 0.0, 0.0);
     bool any = false;
-    // A part is measured once, not again for each group above it.
-    const WorldBoundsMemo memo;
-    for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
-        auto *scene = qobject_cast<SceneObject *>(it.value()->object());
-        if (!scene || !(composedCategoryOpacity(scene) > 0.0))
-            continue;
-        const QRectF b = framedBounds(scene);
+    for (const Member &m : members) {
+        const QRectF &b = m.bounds;
         if (!(b.width() > 0.0) && !(b.height() > 0.0))
             continue;
         rect = any ? rect.united(b) : b;

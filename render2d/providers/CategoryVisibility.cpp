@@ -1,5 +1,6 @@
 #include "render2d/providers/CategoryVisibility.h"
 
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/CompositeObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Department.h"
@@ -10,6 +11,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace VRO {
 
@@ -21,9 +23,35 @@ constexpr double kTranslucentCap = 1.0 / 6.0;
 const char *const kKeys[3] = {"CategoryFilter/designLayer", "CategoryFilter/objectType",
                               "CategoryFilter/department"};
 
+enum : unsigned { kSceneObjectKind = 1u << 0, kCompositeKind = 1u << 1 };
+
+} // namespace
+
+struct CategoryOpacityMemo::State
+{
+    ClassKinds<2> kinds{{&SceneObject::staticMetaObject, &CompositeObject::staticMetaObject}};
+    std::unordered_map<const SceneObject *, double> opacity;
+};
+
+namespace {
+
+thread_local CategoryOpacityMemo::State *t_memo = nullptr;
+
+// Without a memo each test is a qobject_cast, as callers outside a walk
+// over the whole drawing always had.
 SceneObject *parentSceneObject(const SceneObject *o)
 {
-    return qobject_cast<SceneObject *>(o->parentGroupLink().linkedObject());
+    DocumentObject *parent = o->parentGroupLink().linkedObject();
+    if (t_memo)
+        return t_memo->kinds.of(parent) & kSceneObjectKind ? ClassKinds<2>::as<SceneObject>(parent) : nullptr;
+    return qobject_cast<SceneObject *>(parent);
+}
+
+bool isComposite(const SceneObject *o)
+{
+    if (t_memo)
+        return t_memo->kinds.of(o) & kCompositeKind;
+    return qobject_cast<const CompositeObject *>(o);
 }
 
 // The object a category link of o holds, when it is of the category's class.
@@ -145,18 +173,29 @@ SceneObject *categoryVisibilityAnchor(const SceneObject *o)
         const SceneObject *parent = parentSceneObject(current);
         if (!parent)
             break;
-        if (qobject_cast<const CompositeObject *>(parent))
+        if (isComposite(parent))
             anchor = parent;
         current = parent;
     }
     return const_cast<SceneObject *>(anchor);
 }
 
-double composedCategoryOpacity(const SceneObject *o)
+CategoryOpacityMemo::CategoryOpacityMemo()
+    : m_state(std::make_unique<State>())
+    , m_outer(t_memo)
 {
-    const SceneObject *anchor = categoryVisibilityAnchor(o);
-    if (!anchor)
-        return 1.0;
+    t_memo = m_state.get();
+}
+
+CategoryOpacityMemo::~CategoryOpacityMemo()
+{
+    t_memo = m_outer;
+}
+
+namespace {
+
+double anchorOpacity(const SceneObject *anchor)
+{
     double factors[3];
     for (int c = 0; c < 3; ++c)
         factors[c] = categoryFactor(anchor, c);
@@ -171,6 +210,21 @@ double composedCategoryOpacity(const SceneObject *o)
         }
     }
     return factors[0] * factors[1] * factors[2];
+}
+
+} // namespace
+
+double composedCategoryOpacity(const SceneObject *o)
+{
+    const SceneObject *anchor = categoryVisibilityAnchor(o);
+    if (!anchor)
+        return 1.0;
+    if (!t_memo)
+        return anchorOpacity(anchor);
+    const auto [it, added] = t_memo->opacity.try_emplace(anchor, 0.0);
+    if (added)
+        it->second = anchorOpacity(anchor);
+    return it->second;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace VRO {
 
 class DocumentObject;
@@ -33,6 +35,26 @@ private:
     CategoryFilterSettings() = default;
 
     int modes[3] = {AllVisible, AllVisible, AllVisible};
+};
+
+// While one lives on a thread, each anchor's composed opacity is kept as
+// first worked out there: a walk over every object of a drawing works it
+// out once for a composite, not again for each of its parts. Nothing may
+// change the objects, their categories, the active items or the modes
+// while it lives.
+class CategoryOpacityMemo
+{
+public:
+    CategoryOpacityMemo();
+    ~CategoryOpacityMemo();
+    CategoryOpacityMemo(const CategoryOpacityMemo &) = delete;
+    CategoryOpacityMemo &operator=(const CategoryOpacityMemo &) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+    State *m_outer = nullptr;
 };
 
 // The object whose categories decide for o: the outermost composite that

@@ -1,7 +1,10 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/document/CompositeObject.h"
 #include "scene/data/drawing/ConstructionLineObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -531,6 +534,66 @@ TEST(CanvasInput, ViewAllTakesWhatActorsDraw)
     // 300 px high: the content fills 96 % of it, 2 % above and below.
     EXPECT_NEAR(t.view->camera.zoom, 300 * 0.96 / 4000.0, 1e-9);
     EXPECT_NEAR(t.view->camera.center.y(), 2000, 1e-6);
+}
+
+// View All counts what the categories show: the outermost composite decides
+// for all its parts, a plain group only lowers its members' opacity, and
+// the answer follows the modes and layers as they are at each call.
+TEST(CanvasInput, ViewAllLeavesOutWhatTheCategoriesHide)
+{
+    using Settings = CategoryFilterSettings;
+    struct ModesBack
+    {
+        ~ModesBack() { Settings::instance()->setMode(Settings::DesignLayers, Settings::AllVisible); }
+    } modesBack;
+    CanvasDoc t;
+    auto *active = static_cast<DesignLayer *>(t.doc.addDesignLayer(QStringLiteral("Active")));
+    auto *other = static_cast<DesignLayer *>(t.doc.addDesignLayer(QStringLiteral("Other")));
+    auto *gone = static_cast<DesignLayer *>(t.doc.addDesignLayer(QStringLiteral("Gone")));
+    gone->setVisibility(0.0);
+    t.doc.setActiveDesignLayer(active);
+    const auto on = [](SceneObject *o, DesignLayer *layer) {
+        o->designLayerLink().setLink(layer);
+        return o;
+    };
+    const auto composite = [&t, &on](DesignLayer *layer, std::initializer_list<SceneObject *> parts) {
+        auto *c = static_cast<CompositeObject *>(on(t.add(std::make_unique<CompositeObject>()), layer));
+        for (SceneObject *part : parts)
+            c->addChild(part);
+        return c;
+    };
+    // Hidden by the outer composite's layer, though the inner one and the
+    // part are on the active layer.
+    composite(other, {composite(active, {on(t.rect(QRectF(-9000, 0, 100, 100)), active)})});
+    // Shown by its composite, though the part's own layer is not active.
+    composite(active, {on(t.rect(QRectF(1000, 0, 100, 100)), other)});
+    on(t.rect(QRectF(0, 1000, 100, 100)), active);
+    // A group on an invisible layer hides its member on the active layer.
+    auto *group = static_cast<SceneGroup *>(on(t.add(std::make_unique<SceneGroup>()), gone));
+    SceneObject *member = on(t.rect(QRectF(5000, 5000, 100, 100)), active);
+    group->childrenLink().addLink(member);
+    member->parentGroupLink().setLink(group);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        QRectF expected;
+    };
+    const Step steps[] = {
+        {"all visible", [] {}, QRectF(-9000, 0, 10100, 1100)},
+        {"active layer only",
+         [] { Settings::instance()->setMode(Settings::DesignLayers, Settings::ActiveOnly); },
+         QRectF(0, 0, 1100, 1100)},
+        {"the group's layer shown again", [gone] { gone->setVisibility(1.0); }, QRectF(0, 0, 5100, 5100)},
+        {"another layer made active", [&t, other] { t.doc.setActiveDesignLayer(other); },
+         QRectF(-9000, 0, 100, 100)},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(t.view->visibleContentWorldRect(), s.expected);
+    }
 }
 
 TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
