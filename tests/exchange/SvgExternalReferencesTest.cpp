@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QList>
+
 using namespace VRO;
 
 namespace {
