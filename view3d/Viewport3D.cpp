@@ -1669,9 +1669,6 @@ void Viewport3D::rebuild()
         return;
     updateCategoryFade();
     m_rebuildInProgress = true;
-    // Nothing edits the document while the rebuild runs.
-    const CarrierMemo carriers;
-    const WorldMatrixMemo matrices;
     QElapsedTimer took;
     took.start();
     m_lastUploadedChunks = 0;
@@ -1698,6 +1695,11 @@ void Viewport3D::rebuild()
         mark("gizmo");
         Q_EMIT rebuilt();
     });
+    // Nothing edits the document while the rebuild runs. Made after the
+    // guard, they are gone before it announces the rebuild to others.
+    const CarrierMemo carriers;
+    const WorldMatrixMemo matrices;
+    const CategoryOpacityMemo opacities;
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
     // Face gestures: a live push/pull re-bakes only what it touched.
     if (!forcePush && rebuildChangedOnly()) {
