@@ -14,6 +14,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/document/ThreadMemo.h"
 #include "scene/data/document/WorldMatrixMemo.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/rig/EquipmentObject.h"
@@ -116,35 +117,20 @@ void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
 // While a rebuild runs, each assembly's appearance carrier is looked up
 // once: every part of a fixture asks for the same one, and each lookup
 // walks the whole assembly.
-class CarrierMemo
+class CarrierMemo : public ThreadMemo<CarrierMemo, const SceneObject2D *>
 {
 public:
-    CarrierMemo()
-        : m_outer(s_current)
+    static ThreadMemo *&slot()
     {
-        s_current = this;
+        thread_local ThreadMemo *current = nullptr;
+        return current;
     }
-    ~CarrierMemo() { s_current = m_outer; }
-    CarrierMemo(const CarrierMemo &) = delete;
-    CarrierMemo &operator=(const CarrierMemo &) = delete;
 
     static const SceneObject2D *carrierOf(const SceneObject *top)
     {
-        if (!s_current)
-            return findAppearanceCarrier(top, 0);
-        const auto [it, added] = s_current->m_kept.try_emplace(top, nullptr);
-        if (added)
-            it->second = findAppearanceCarrier(top, 0);
-        return it->second;
+        return get(top, [top] { return findAppearanceCarrier(top, 0); });
     }
-
-private:
-    static thread_local CarrierMemo *s_current;
-    std::unordered_map<const SceneObject *, const SceneObject2D *> m_kept;
-    CarrierMemo *m_outer;
 };
-
-thread_local CarrierMemo *CarrierMemo::s_current = nullptr;
 
 // A mesh or a model-backed object drawn in 3D looks as the plan draws it:
 // equipment by its own appearance, a part by its assembly's carrier, a lone

@@ -11,7 +11,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace VRO {
 
@@ -25,33 +24,24 @@ const char *const kKeys[3] = {"CategoryFilter/designLayer", "CategoryFilter/obje
 
 enum : unsigned { kSceneObjectKind = 1u << 0, kCompositeKind = 1u << 1 };
 
-} // namespace
-
-struct CategoryOpacityMemo::State
+// Told by C++ type, not qobject_cast: the anchor walks run once per
+// ancestor of every object a pass looks at, and the cast reads each
+// ancestor's cold private data.
+unsigned kindsOf(const QObject *object)
 {
-    ClassKinds<2> kinds{{&SceneObject::staticMetaObject, &CompositeObject::staticMetaObject}};
-    std::unordered_map<const SceneObject *, double> opacity;
-};
+    thread_local ClassKinds<2> kinds({&SceneObject::staticMetaObject, &CompositeObject::staticMetaObject});
+    return kinds.of(object);
+}
 
-namespace {
-
-thread_local CategoryOpacityMemo::State *t_memo = nullptr;
-
-// Without a memo each test is a qobject_cast, as callers outside a walk
-// over the whole drawing always had.
 SceneObject *parentSceneObject(const SceneObject *o)
 {
     DocumentObject *parent = o->parentGroupLink().linkedObject();
-    if (t_memo)
-        return t_memo->kinds.of(parent) & kSceneObjectKind ? ClassKinds<2>::as<SceneObject>(parent) : nullptr;
-    return qobject_cast<SceneObject *>(parent);
+    return kindsOf(parent) & kSceneObjectKind ? ClassKinds<2>::as<SceneObject>(parent) : nullptr;
 }
 
 bool isComposite(const SceneObject *o)
 {
-    if (t_memo)
-        return t_memo->kinds.of(o) & kCompositeKind;
-    return qobject_cast<const CompositeObject *>(o);
+    return kindsOf(o) & kCompositeKind;
 }
 
 // The object a category link of o holds, when it is of the category's class.
@@ -180,16 +170,10 @@ SceneObject *categoryVisibilityAnchor(const SceneObject *o)
     return const_cast<SceneObject *>(anchor);
 }
 
-CategoryOpacityMemo::CategoryOpacityMemo()
-    : m_state(std::make_unique<State>())
-    , m_outer(t_memo)
+ThreadMemo<CategoryOpacityMemo, double> *&CategoryOpacityMemo::slot()
 {
-    t_memo = m_state.get();
-}
-
-CategoryOpacityMemo::~CategoryOpacityMemo()
-{
-    t_memo = m_outer;
+    thread_local ThreadMemo *current = nullptr;
+    return current;
 }
 
 namespace {
@@ -219,12 +203,7 @@ double composedCategoryOpacity(const SceneObject *o)
     const SceneObject *anchor = categoryVisibilityAnchor(o);
     if (!anchor)
         return 1.0;
-    if (!t_memo)
-        return anchorOpacity(anchor);
-    const auto [it, added] = t_memo->opacity.try_emplace(anchor, 0.0);
-    if (added)
-        it->second = anchorOpacity(anchor);
-    return it->second;
+    return CategoryOpacityMemo::get(anchor, [anchor] { return anchorOpacity(anchor); });
 }
 
 namespace {

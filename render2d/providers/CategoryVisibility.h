@@ -1,10 +1,10 @@
 #pragma once
 
+#include "scene/data/document/ThreadMemo.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 namespace VRO {
 
@@ -42,19 +42,10 @@ private:
 // out once for a composite, not again for each of its parts. Nothing may
 // change the objects, their categories, the active items or the modes
 // while it lives.
-class CategoryOpacityMemo
+class CategoryOpacityMemo : public ThreadMemo<CategoryOpacityMemo, double>
 {
 public:
-    CategoryOpacityMemo();
-    ~CategoryOpacityMemo();
-    CategoryOpacityMemo(const CategoryOpacityMemo &) = delete;
-    CategoryOpacityMemo &operator=(const CategoryOpacityMemo &) = delete;
-
-    struct State;
-
-private:
-    std::unique_ptr<State> m_state;
-    State *m_outer = nullptr;
+    static ThreadMemo *&slot();
 };
 
 // The object whose categories decide for o: the outermost composite that

@@ -162,13 +162,15 @@ glm::dmat4 SceneObject::worldMatrix() const
     }
     // Composed from the top down, so that a matrix kept on the way is the
     // one its own object would compose, to the last bit.
-    glm::dmat4 matrix = above ? *above : glm::dmat4(1.0);
-    for (qsizetype i = chain.size() - 1; i >= 0; --i) {
-        matrix = matrix * chain[i]->localTransform().toMatrix();
+    qsizetype i = chain.size() - 1;
+    glm::dmat4 matrix = above ? *above * chain[i]->localTransform().toMatrix() : chain[i]->localTransform().toMatrix();
+    for (;; --i) {
         if (whole)
             WorldMatrixMemo::keep(chain[i], matrix);
+        if (i == 0)
+            return matrix;
+        matrix = matrix * chain[i - 1]->localTransform().toMatrix();
     }
-    return matrix;
 }
 
 Transform3D SceneObject::worldTransform() const

@@ -1,53 +1,36 @@
 #pragma once
 
-#include <QRectF>
+#include "scene/data/document/ThreadMemo.h"
 
-#include <cstddef>
-#include <vector>
+#include <QRectF>
 
 namespace VRO {
 
 class SceneObject;
 
+struct WorldBoundsKept
+{
+    QRectF bounds;
+    // How many levels of groups its walk went below it.
+    int depth = 0;
+};
+
 // While one lives on a thread, scene objects keep their world bounds as
 // first measured there: a walk over every object of a drawing measures a
 // part once, not once for each group above it. Nothing may change the
 // objects while it lives.
-class WorldBoundsMemo
+class WorldBoundsMemo : public ThreadMemo<WorldBoundsMemo, WorldBoundsKept>
 {
 public:
-    WorldBoundsMemo();
-    ~WorldBoundsMemo();
-    WorldBoundsMemo(const WorldBoundsMemo &) = delete;
-    WorldBoundsMemo &operator=(const WorldBoundsMemo &) = delete;
+    using Kept = WorldBoundsKept;
 
-    struct Kept
+    static const Kept *find(const SceneObject *object) { return ThreadMemo::find(object); }
+    static void keep(const SceneObject *object, const QRectF &bounds, int depth = 0)
     {
-        QRectF bounds;
-        // How many levels of groups its walk went below it.
-        int depth = 0;
-    };
+        ThreadMemo::keep(object, Kept{bounds, depth});
+    }
 
-    // Null without a memo on this thread or before the object was kept;
-    // good until the next keep.
-    static const Kept *find(const SceneObject *object);
-    static void keep(const SceneObject *object, const QRectF &bounds, int depth = 0);
-
-private:
-    struct Slot
-    {
-        const SceneObject *object = nullptr;
-        Kept kept;
-    };
-
-    size_t slotOf(const SceneObject *object) const;
-    void grow();
-
-    // Open addressing: a walk keeps one entry per object of the drawing,
-    // and a node of its own for each would cost an allocation apiece.
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
-    WorldBoundsMemo *m_outer = nullptr;
+    static ThreadMemo *&slot();
 };
 
 } // namespace VRO
