@@ -7,6 +7,7 @@
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibrarySource.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneGroup.h"
@@ -181,7 +182,8 @@ void BM_DeferredRebuildAfterOpeningARig(benchmark::State &state)
     for (auto _ : state) {
         const int before = panel.rebuildCount();
         panel.documentSource()->refresh();
-        QCoreApplication::sendPostedEvents(&panel, QEvent::MetaCall);
+        // Runs the rebuild the refresh left for a later turn.
+        VRO::turns::drain();
         if (panel.rebuildCount() != before + 1) {
             state.SkipWithError("the deferred rebuild did not run");
             return;

@@ -53,19 +53,15 @@ enum CountedKind : unsigned {
     kPdfKind = 1u << 6,
     kEquipmentKind = 1u << 7,
     kSolidKind = 1u << 8,
-    kGroupKind = 1u << 9,
-    // What the counts read; groups only lead to the root of a solid.
-    kCountedKinds = kGroupKind - 1,
 };
-using CountedKinds = ClassKinds<10>;
+using CountedKinds = ClassKinds<9>;
 
 CountedKinds countedKinds()
 {
     return CountedKinds({&Asset::staticMetaObject, &Actor::staticMetaObject, &TitleBlockLayout::staticMetaObject,
                          &AssetInstance::staticMetaObject, &DataTagInstance::staticMetaObject,
                          &SceneObject2D::staticMetaObject, &PdfObject::staticMetaObject,
-                         &EquipmentObject::staticMetaObject, &SceneObject3D::staticMetaObject,
-                         &SceneGroup::staticMetaObject});
+                         &EquipmentObject::staticMetaObject, &SceneObject3D::staticMetaObject});
 }
 
 // What a walk of the document asks of each object's class, read once per
@@ -100,58 +96,6 @@ T *as(DocumentObject *object)
 {
     return CountedKinds::as<T>(object);
 }
-
-// The outermost group holding an object, as LibraryOps::rootOf finds it,
-// with the walk's kinds instead of casts. The parts of one fixture follow
-// each other: the groups walked to the last root without a cycle lead there
-// again unread. The lists stay short, so that looking in them stays cheap;
-// past a few levels the general walk takes over.
-class RootFinder
-{
-public:
-    explicit RootFinder(WalkKinds &kinds)
-        : kinds(kinds)
-    {
-    }
-
-    SceneObject *of(SceneObject *object)
-    {
-        constexpr std::size_t kShallow = 32;
-        walk.assign(1, object);
-        SceneObject *root = object;
-        while (DocumentObject *up = root->parentGroupLink().linkedObject()) {
-            if (std::find(chain.cbegin(), chain.cend(), up) != chain.cend())
-                return keep(chainRoot);
-            if (!(kinds.of(up) & kGroupKind))
-                break;
-            auto *parent = as<SceneGroup>(up);
-            if (std::find(walk.cbegin(), walk.cend(), parent) != walk.cend())
-                return root; // a cycle of groups ends where it closes
-            if (walk.size() == kShallow)
-                return LibraryOps::rootOf(object);
-            walk.push_back(parent);
-            root = parent;
-        }
-        return keep(root);
-    }
-
-private:
-    SceneObject *keep(SceneObject *root)
-    {
-        // The walked groups join the chain: below a group of it, the same root.
-        constexpr std::size_t kChainKept = 64;
-        if (chainRoot != root || chain.size() > kChainKept)
-            chain.clear();
-        chain.insert(chain.end(), walk.cbegin() + 1, walk.cend());
-        chainRoot = root;
-        return root;
-    }
-
-    WalkKinds &kinds;
-    std::vector<const DocumentObject *> walk;
-    std::vector<const DocumentObject *> chain;
-    SceneObject *chainRoot = nullptr;
-};
 
 bool linkSet(const AttributeLink &link)
 {
@@ -324,7 +268,6 @@ void DocumentSource::ensureCache() const
     meshUses.clear();
     QSet<std::pair<const SceneObject *, QString>> seenMeshRoots;
     WalkKinds kindsOf;
-    RootFinder roots(kindsOf);
     if (doc) {
         const auto &objects = doc->objects();
         for (std::size_t at = 0; at < objects.size(); ++at) {
@@ -345,7 +288,7 @@ void DocumentSource::ensureCache() const
                 if (!archive.isEmpty())
                     count(storeRefs, archive);
             }
-            if (!(kinds & kCountedKinds))
+            if (!kinds)
                 continue;
             if (auto *actor = kinds & kActorKind ? as<Actor>(object) : nullptr; actor && linkSet(actor->assetDef()))
                 count(symbolUses, actor->assetDef().linkedId().toString());
@@ -374,7 +317,7 @@ void DocumentSource::ensureCache() const
             if (auto *solid = kinds & kSolidKind ? as<SceneObject3D>(object) : nullptr;
                 solid && !solid->meshAssetId().isEmpty()) {
                 // Ids are unique in a document: the root itself stands for its id.
-                std::pair<const SceneObject *, QString> key{roots.of(solid), solid->meshAssetId()};
+                std::pair<const SceneObject *, QString> key{LibraryOps::rootOf(solid), solid->meshAssetId()};
                 if (!seenMeshRoots.contains(key)) {
                     seenMeshRoots.insert(std::move(key));
                     count(meshUses, solid->meshAssetId());

@@ -2,6 +2,7 @@
 
 #include "library/JsonNumbers.h"
 #include "library/codec/LibraryAssetCodec.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneClipboard.h"
 #include "scene/data/document/SceneGroup.h"
@@ -22,6 +23,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <unordered_set>
 
 namespace VRO::LibraryOps {
@@ -92,11 +96,27 @@ QString idText(const AttributeLink &link)
 
 SceneObject *rootOf(SceneObject *object)
 {
+    // Told by C++ type, not qobject_cast, and a shallow walk's groups kept
+    // on the stack: a listing asks this for every part of a rig. A deep one
+    // (a damaged file) looks them up in a set.
+    constexpr qsizetype kShallow = 32;
+    thread_local ClassKinds<1> groups({&SceneGroup::staticMetaObject});
     SceneObject *root = object;
-    std::unordered_set<const SceneObject *> seen{root};
-    while (auto *parent = qobject_cast<SceneGroup *>(root->parentGroupLink().linkedObject())) {
-        if (!seen.insert(parent).second)
-            break; // a cycle of groups ends where it closes
+    QVarLengthArray<const SceneObject *, kShallow> near{root};
+    std::unordered_set<const SceneObject *> far;
+    for (DocumentObject *up = root->parentGroupLink().linkedObject(); groups.of(up);
+         up = root->parentGroupLink().linkedObject()) {
+        auto *parent = ClassKinds<1>::as<SceneGroup>(up);
+        if (near.size() < kShallow) {
+            if (std::find(near.cbegin(), near.cend(), parent) != near.cend())
+                break; // a cycle of groups ends where it closes
+            near.append(parent);
+        } else {
+            if (far.empty())
+                far.insert(near.cbegin(), near.cend());
+            if (!far.insert(parent).second)
+                break;
+        }
         root = parent;
     }
     return root;

@@ -206,6 +206,8 @@ TEST_F(Source, CountsAMeshOncePerOutermostGroup)
 {
     const QString m = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("M"));
     const QString n = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("N"));
+    const QString o = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("O"));
+    const QString r = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("R"));
     edit([&] {
         const auto group = [&](SceneGroup *parent) {
             auto *made = doc.addObject<SceneGroup>();
@@ -239,10 +241,29 @@ TEST_F(Source, CountsAMeshOncePerOutermostGroup)
         c1->parentGroupLink().setLink(c2);
         part(c1, n);
         part(c2, n);
+        // Deeper than a walk keeps on the stack: a chain of 40 groups with
+        // parts at its foot and half-way, and a ring of 40 (a damaged file).
+        SceneGroup *deep = group(nullptr);
+        SceneGroup *middle = nullptr;
+        for (int level = 1; level < 40; ++level) {
+            deep = group(deep);
+            if (level == 20)
+                middle = deep;
+        }
+        part(deep, o);
+        part(middle, o);
+        SceneGroup *ringTop = group(nullptr);
+        SceneGroup *ring = ringTop;
+        for (int level = 1; level < 40; ++level)
+            ring = group(ring);
+        ringTop->parentGroupLink().setLink(ring);
+        part(ring, r);
         return 0;
     });
     EXPECT_EQ(source.quantityOf(m), 3u) << "a, b and the lone part";
     EXPECT_EQ(source.quantityOf(n), 4u) << "a, b and each end of the cycle";
+    EXPECT_EQ(source.quantityOf(o), 1u) << "one chain, one root";
+    EXPECT_EQ(source.quantityOf(r), 1u) << "the ring's walk ends";
     EXPECT_TRUE(source.isMeshItem(m));
 }
 
