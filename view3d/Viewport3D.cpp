@@ -360,6 +360,23 @@ bool instancingSetting()
 
 } // namespace
 
+// A whole rebuild that took longer than this is spread over turns next time.
+constexpr qint64 kSpreadAfterMs = 50;
+
+// What a rebuild spread over turns carries from its first steps to its last.
+struct Viewport3D::SpreadRebuild
+{
+    bool waiting = false;
+    // The models' hidden-line art is baked on a turn of its own first.
+    bool modelsDue = false;
+    quint64 stamp = 0;
+    int restarts = 0;
+    bool forcePush = false;
+    qint64 workMs = 0;
+    // Records that baked to nothing before they changed, and their generations.
+    std::unordered_map<UniqueId, quint32, Viewport3DBakeCache::IdHash> emptyBefore;
+};
+
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
@@ -377,6 +394,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selectedMeshModels->setFilterRole(MeshModelList::SelectedRole);
     m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
+    m_spread = std::make_unique<SpreadRebuild>();
     buildInputMap();
     setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
@@ -389,11 +407,11 @@ Viewport3D::Viewport3D(QWidget *parent)
             m_rebuildPending = true;
             turns::post(this, [this] {
                 if (m_rebuildPending)
-                    rebuild();
+                    rebuild(true);
             });
             return;
         }
-        rebuild();
+        rebuild(true);
     });
     // Each tick paints texts for a while and yields to the event loop; once
     // none wait, one debounced rebuild shows them all.
@@ -506,7 +524,7 @@ void Viewport3D::setDocument(Document *document)
                                          &Viewport3D::scheduleEditRebuild)
                               << connect(document, &Document::objectChangeAnnounced, this,
                                          [this](DocumentObject *object) {
-                                             m_sceneCurrent = false;
+                                             noteSceneStale();
                                              if (m_announced.size() >= kMaxEditedOnly)
                                                  m_announceOverflow = true;
                                              else
@@ -524,6 +542,7 @@ void Viewport3D::setDocument(Document *document)
                                          })
                               << connect(document, &QObject::destroyed, this, [this] {
                                      m_document = nullptr;
+                                     noteSceneStale();
                                      m_bakeCache->dropAll();
                                      m_bakeCache->invalidateChunks();
                                  });
@@ -1148,9 +1167,20 @@ void Viewport3D::scheduleEditRebuild()
     queueRebuild();
 }
 
-void Viewport3D::queueRebuild()
+void Viewport3D::noteSceneStale()
 {
     m_sceneCurrent = false;
+    ++m_staleStamp;
+}
+
+bool Viewport3D::spreadRebuildWaiting() const
+{
+    return m_spread->waiting;
+}
+
+void Viewport3D::queueRebuild()
+{
+    noteSceneStale();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -1167,7 +1197,11 @@ void Viewport3D::queueRebuild()
     // that follow closely still gather behind the debounce.
     if (nextChangeShowsAtOnce()) {
         m_rebuildPending = true;
-        turns::post(this, [this] { rebuild(); });
+        // Shown already when a rebuild ran since.
+        turns::post(this, [this] {
+            if (m_rebuildPending)
+                rebuild(true);
+        });
         return;
     }
     if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
@@ -1183,7 +1217,7 @@ void Viewport3D::scheduleStructuralRebuild()
 {
     m_editsOnly = false;
     m_linksStale = true;
-    m_sceneCurrent = false;
+    noteSceneStale();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -1196,7 +1230,8 @@ void Viewport3D::scheduleStructuralRebuild()
 
 bool Viewport3D::refreshWaiting() const
 {
-    return m_rebuildPending || m_rebuildTimer.isActive() || m_textDrainTimer.isActive() || m_boundsRebuildPending;
+    return m_rebuildPending || m_rebuildTimer.isActive() || m_textDrainTimer.isActive() || m_boundsRebuildPending
+        || m_spread->waiting;
 }
 
 void Viewport3D::rebuildUnlessCurrent()
@@ -1385,7 +1420,7 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
 
 void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all)
+                                      std::vector<Viewport3DBakeEntry *> &all, bool keepCounts)
 {
     if (!m_document)
         return;
@@ -1403,7 +1438,9 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     }
     if (m_rebuildDiag)
         m_rebuildDiag->mark("standalone");
-    m_hlPatches = m_hlBakes = 0;
+    // A spread rebuild counts the bakes of its own earlier step.
+    if (!keepCounts)
+        m_hlPatches = m_hlBakes = 0;
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all);
     if (m_rebuildDiag)
@@ -1544,6 +1581,15 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 jobs.push_back(std::move(job));
         }
     }
+    runHiddenLineModelBakes(jobs);
+    for (const auto &[id, item] : listed) {
+        lineArt.insert(id);
+        listMeshItem(*item, id, sigs, lists, all);
+    }
+}
+
+void Viewport3D::runHiddenLineModelBakes(std::vector<HlModelBake> &jobs)
+{
     // Each placement's fills and its use of the art are its own: baked side
     // by side, then recorded in the order listed, as one by one.
     if (jobs.size() > 1)
@@ -1552,10 +1598,6 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
         runHiddenLineModelBake(jobs.front());
     for (HlModelBake &job : jobs)
         finishHiddenLineModelBake(job);
-    for (const auto &[id, item] : listed) {
-        lineArt.insert(id);
-        listMeshItem(*item, id, sigs, lists, all);
-    }
 }
 
 void Viewport3D::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
@@ -1627,11 +1669,13 @@ void Viewport3D::rebuildIfStillPending()
 {
     // Every rebuild clears the flag as it starts, and every request since
     // sets it again: a clear flag means the scene has shown the request.
-    if (m_rebuildPending)
-        rebuildNow();
+    if (m_rebuildPending) {
+        m_editsOnly = false;
+        rebuild(true);
+    }
 }
 
-void Viewport3D::rebuild()
+void Viewport3D::rebuild(bool mayYield)
 {
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
@@ -1648,6 +1692,27 @@ void Viewport3D::rebuild()
         }
         return;
     }
+    // A rebuild asked for while a spread one waits for its turn: when no
+    // change came since the spread one began, that one shows the drawing as
+    // it stands. Otherwise it begins again from the start: its first steps
+    // may be out of date, and the edits-only paths would build on steps
+    // never finished. A rebuild asked for at once, and the third start in a
+    // row, runs in one go, so that changes that keep coming cannot keep it
+    // from ending.
+    if (m_spread->waiting && mayYield && m_spread->stamp == m_staleStamp) {
+        m_rebuildTimer.stop();
+        m_rebuildPending = false;
+        return;
+    }
+    int restarts = 0;
+    const bool dropped = m_spread->waiting;
+    if (dropped) {
+        restarts = m_spread->restarts + 1;
+        *m_spread = SpreadRebuild();
+        m_editsOnly = false;
+        if (restarts > 1)
+            mayYield = false;
+    }
     m_rebuildTimer.stop();
     m_rebuildPending = false;
     Scene2DRenderer *renderer = m_sourceRenderer;
@@ -1660,26 +1725,15 @@ void Viewport3D::rebuild()
     m_lastUploadedChunks = 0;
     m_lastBakedEntries = 0;
     ++m_rebuildCount;
+    bool spreading = false;
     const auto done = qScopeGuard([&] {
         m_meshRowMemo->shownValid = false;
         m_meshRowMemo->shown.clear();
-        // What was announced is in the scene now; the next edit alone may be
-        // redone in place.
-        if (m_announceOverflow || (!m_announced.isEmpty() && !m_announcedLinked))
-            m_linksStale = true;
-        m_announcedLinked = false;
-        m_announced.clear();
-        m_announceOverflow = false;
-        m_editsOnly = true;
-        m_sceneCurrent = true;
         m_rebuildInProgress = false;
-        m_lastRebuildMs = took.elapsed();
-        m_sinceRebuild.start();
-        rebuildSelection();
-        mark("selection");
-        updateGizmo();
-        mark("gizmo");
-        Q_EMIT rebuilt();
+        if (spreading)
+            m_spread->workMs += took.elapsed();
+        else
+            finishRebuild(took.elapsed());
     });
     // Nothing edits the document while the rebuild runs. Made after the
     // guard, they are gone before it announces the rebuild to others.
@@ -1688,7 +1742,7 @@ void Viewport3D::rebuild()
     const CategoryOpacityMemo opacities;
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
     // Face gestures: a live push/pull re-bakes only what it touched.
-    if (!forcePush && rebuildChangedOnly()) {
+    if (!forcePush && !dropped && rebuildChangedOnly()) {
         // Its model rows and items were not redone.
         m_meshRowMemo->base.valid = false;
         return;
@@ -1768,13 +1822,14 @@ void Viewport3D::rebuild()
     }
     // A changed record that baked to nothing and bakes to nothing again
     // keeps its generation, and so its chunk stays as it was.
-    std::unordered_map<UniqueId, quint32, Viewport3DBakeCache::IdHash> emptyBefore;
+    SpreadRebuild begun;
+    begun.forcePush = forcePush;
     for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
         const auto it = entries.find(id);
         if (it == entries.end())
             continue;
         if (it->second.empty())
-            emptyBefore.emplace(id, it->second.generation);
+            begun.emptyBefore.emplace(id, it->second.generation);
         entries.erase(it);
     }
     renderer->bake3dDirtyIds.clear();
@@ -1786,7 +1841,122 @@ void Viewport3D::rebuild()
     mark("rigBraces");
     rebuildMeshModels();
     mark("meshModels");
+    if (mayYield && (m_debugSpreadRebuilds || m_lastWholeRebuildMs > kSpreadAfterMs)) {
+        // The records, meshes and chunks follow on later turns, the window's
+        // own events between them.
+        spreading = true;
+        begun.waiting = true;
+        begun.modelsDue = m_renderMode == 1;
+        begun.stamp = m_staleStamp;
+        begun.restarts = restarts;
+        *m_spread = std::move(begun);
+        turns::post(this, [this] { continueSpreadRebuild(); });
+        mark("spread");
+        return;
+    }
+    rebuildChunks(begun, false);
+    m_lastWholeRebuildMs = took.elapsed();
+}
 
+void Viewport3D::continueSpreadRebuild()
+{
+    SpreadRebuild &spread = *m_spread;
+    if (!spread.waiting)
+        return;
+    if (m_rebuildInProgress) {
+        turns::post(this, [this] { continueSpreadRebuild(); });
+        return;
+    }
+    // What the first steps were made from changed: they are made again.
+    if (spread.stamp != m_staleStamp || !m_sourceRenderer || !m_document) {
+        rebuild(true);
+        return;
+    }
+    std::optional<RebuildDiag> diag;
+    if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
+        diag.emplace(m_rebuildDiag, 0, spread.modelsDue ? 2 : 3);
+    QElapsedTimer took;
+    took.start();
+    m_rebuildInProgress = true;
+    {
+        const CarrierMemo carriers;
+        const WorldMatrixMemo matrices;
+        const CategoryOpacityMemo opacities;
+        if (spread.modelsDue) {
+            prebakeHiddenLineModels();
+            spread.modelsDue = false;
+        } else {
+            spread.waiting = false;
+            rebuildChunks(spread, true);
+        }
+        m_meshRowMemo->shownValid = false;
+        m_meshRowMemo->shown.clear();
+    }
+    m_rebuildInProgress = false;
+    spread.workMs += took.elapsed();
+    if (spread.waiting) {
+        turns::post(this, [this] { continueSpreadRebuild(); });
+        return;
+    }
+    const qint64 workMs = spread.workMs;
+    *m_spread = SpreadRebuild();
+    m_lastWholeRebuildMs = workMs;
+    finishRebuild(workMs);
+}
+
+void Viewport3D::finishRebuild(qint64 workMs)
+{
+    // What was announced is in the scene now; the next edit alone may be
+    // redone in place.
+    if (m_announceOverflow || (!m_announced.isEmpty() && !m_announcedLinked))
+        m_linksStale = true;
+    m_announcedLinked = false;
+    m_announced.clear();
+    m_announceOverflow = false;
+    m_editsOnly = true;
+    m_sceneCurrent = true;
+    m_lastRebuildMs = workMs;
+    m_sinceRebuild.start();
+    rebuildSelection();
+    markRebuildStep("selection");
+    updateGizmo();
+    markRebuildStep("gizmo");
+    Q_EMIT rebuilt();
+}
+
+void Viewport3D::prebakeHiddenLineModels()
+{
+    // Baked into their items ahead of the chunks: the chunks' step then
+    // finds them current.
+    m_hlPatches = m_hlBakes = 0;
+    if (!m_assetStore || m_renderMode != 1)
+        return;
+    std::vector<HlModelBake> jobs;
+    for (const auto &[object, source] : shownModelsOfRebuild()) {
+        HlModelBake job;
+        prepareHiddenLineModel(object, source, job);
+        if (job.item)
+            jobs.push_back(std::move(job));
+    }
+    runHiddenLineModelBakes(jobs);
+    // Their edge quads too, as the chunks' step would make them.
+    std::vector<Viewport3DBakeEntry *> needQuads;
+    for (const HlModelBake &job : jobs)
+        if (!job.item->entry.edgeSources.empty() && job.item->entry.edgeQuads.v.empty())
+            needQuads.push_back(&job.item->entry);
+    if (!needQuads.empty())
+        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
+    markRebuildStep("hlModels");
+}
+
+void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
+{
+    const auto mark = [this](const char *name) { markRebuildStep(name); };
+    Scene2DRenderer *renderer = m_sourceRenderer;
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    auto &entries = m_bakeCache->entries;
+    const bool forcePush = begun.forcePush;
+    const auto &emptyBefore = begun.emptyBefore;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
     auto &sigs = scratch.signatures;
@@ -1854,7 +2024,7 @@ void Viewport3D::rebuild()
         }
     }
     mark("bake+merge");
-    bakeStandaloneMeshes(sigs, lists, all);
+    bakeStandaloneMeshes(sigs, lists, all, resumed);
 
     // Edge quads of entries that have sources but no quads yet, in parallel:
     // each task writes only its own entry.
@@ -1913,6 +2083,7 @@ void Viewport3D::rebuild()
     base.filters = categoryFilterKey();
     base.valid = true;
 }
+
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
 {

@@ -898,8 +898,9 @@ public:
     bool rebuildPending() const { return m_rebuildPending; }
     // Some rebuild, text picture or model row still waits its turn.
     bool refreshWaiting() const;
-    // A rebuild queued or waiting on the debounce.
-    bool rebuildScheduled() const { return m_rebuildPending || m_rebuildTimer.isActive(); }
+    // A rebuild queued, waiting on the debounce, or spread over turns and
+    // not yet at its end.
+    bool rebuildScheduled() const { return m_rebuildPending || m_rebuildTimer.isActive() || spreadRebuildWaiting(); }
     // The next document change is rebuilt on the next turn of the event
     // loop rather than after the debounce.
     bool nextChangeShowsAtOnce() const
@@ -907,6 +908,10 @@ public:
         return !rebuildScheduled() && (!m_sinceRebuild.isValid() || m_sinceRebuild.elapsed() > m_rebuildTimer.interval());
     }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
+    // Queued rebuilds are spread over turns whatever they last took.
+    void setDebugSpreadRebuilds(bool on) { m_debugSpreadRebuilds = on; }
+    // A rebuild has run its first steps and waits for a turn for the rest.
+    bool spreadRebuildWaiting() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     // The geometry not yet drawn above which the first frame after a show
@@ -1195,7 +1200,17 @@ private:
     InputMap m_inputMap;
     bool ensureScene();
     void queueRebuild();
-    void rebuild();
+    // A rebuild that may yield between its steps does, once the last whole
+    // one took longer than a turn should: the rest runs on later turns.
+    void rebuild(bool mayYield = false);
+    // The steps after the model rows, and the end every rebuild shares.
+    struct SpreadRebuild;
+    void continueSpreadRebuild();
+    void rebuildChunks(const SpreadRebuild &begun, bool resumed);
+    void prebakeHiddenLineModels();
+    void finishRebuild(qint64 workMs);
+    // Whatever may have changed since a spread rebuild began.
+    void noteSceneStale();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
@@ -1207,7 +1222,7 @@ private:
     void clearAllGeometry();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all);
+                              std::vector<Viewport3DBakeEntry *> &all, bool keepCounts);
     void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all);
@@ -1225,6 +1240,7 @@ private:
                                                HlModelBake &job);
     void runHiddenLineModelBake(HlModelBake &job) const;
     void finishHiddenLineModelBake(HlModelBake &job);
+    void runHiddenLineModelBakes(std::vector<HlModelBake> &jobs);
     // Bakes the item anew when its key changed. `soup` is the identity of
     // the model triangles baked (null for a mesh of the document's own).
     void refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
@@ -1483,6 +1499,13 @@ private:
     // held back by the debounce.
     QElapsedTimer m_sinceRebuild;
     qint64 m_lastRebuildMs = 0;
+    // The work of the last rebuild that went through every step.
+    qint64 m_lastWholeRebuildMs = 0;
+    std::unique_ptr<SpreadRebuild> m_spread;
+    // Counts what made the scene stale, so a spread rebuild knows whether
+    // what it began from still stands.
+    quint64 m_staleStamp = 0;
+    bool m_debugSpreadRebuilds = false;
     bool m_rebuildPending = false;
     bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;

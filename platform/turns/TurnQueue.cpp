@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <deque>
 
@@ -26,6 +27,13 @@ public:
     explicit Queue(QObject *parent)
         : QObject(parent)
     {
+        // A posted event would wait only behind what was posted before it:
+        // the event loop dispatches posted events ahead of timers and input
+        // that came due meanwhile, so two turns could run back to back. A
+        // zero timer waits behind all of them.
+        m_next.setSingleShot(true);
+        m_next.setInterval(0);
+        connect(&m_next, &QTimer::timeout, this, [this] { runTurn(); });
     }
 
     void add(QObject *context, std::function<void()> job)
@@ -36,14 +44,11 @@ public:
 
     void runTurn()
     {
-        armed = false;
         QElapsedTimer turn;
         turn.start();
         int ran = 0;
         while (!jobs.empty() && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
             ran += runFront();
-        // Posted from within this turn's dispatch, the next turn's event
-        // waits behind what the window system delivered meanwhile.
         if (!jobs.empty())
             arm();
     }
@@ -52,6 +57,14 @@ public:
     {
         while (!jobs.empty())
             runFront();
+    }
+
+    bool runOne()
+    {
+        while (!jobs.empty())
+            if (runFront())
+                return true;
+        return false;
     }
 
     std::deque<Job> jobs;
@@ -70,13 +83,11 @@ private:
 
     void arm()
     {
-        if (armed)
-            return;
-        armed = true;
-        QMetaObject::invokeMethod(this, [this] { runTurn(); }, Qt::QueuedConnection);
+        if (!m_next.isActive())
+            m_next.start();
     }
 
-    bool armed = false;
+    QTimer m_next;
 };
 
 Queue *queue(bool make)
@@ -114,6 +125,12 @@ void drain()
 {
     if (Queue *q = queue(false))
         q->runAll();
+}
+
+bool runOne()
+{
+    Queue *q = queue(false);
+    return q && q->runOne();
 }
 
 qint64 turnBudgetNs()

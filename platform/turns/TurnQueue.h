@@ -24,6 +24,10 @@ int pending();
 // effects before it goes on, and for tests).
 void drain();
 
+// Runs the first pending job now, if there is one (for tests that step
+// through work spread over turns). True when a job ran.
+bool runOne();
+
 // How long one turn runs jobs before it leaves the rest to the next.
 qint64 turnBudgetNs();
 

@@ -1625,6 +1625,149 @@ TEST(Viewport3DContentGpu, AQueuedRebuildAnEarlierOneServedBakesNothing)
 
 namespace {
 
+// Runs queued jobs until the view's rebuild has made its first steps and
+// waits for a turn for the rest.
+bool firstStepsOfASpreadRebuild(Viewport3D &view)
+{
+    for (int i = 0; i < 200 && !view.spreadRebuildWaiting() && turns::runOne(); ++i) {
+    }
+    return view.spreadRebuildWaiting();
+}
+
+// The scene as it stands against the scene a whole rebuild makes afresh.
+void expectTheSceneOfAWholeRebuild(Viewport3D &view)
+{
+    const ModelState kept = ModelState::of(view);
+    ASSERT_FALSE(kept.chunks.isEmpty());
+    view.debugDropBakeCache();
+    view.forceRebuildNow();
+    const ModelState fresh = ModelState::of(view);
+    EXPECT_TRUE(kept.rows == fresh.rows);
+    EXPECT_TRUE(kept.picks == fresh.picks);
+    EXPECT_TRUE(kept.boxes == fresh.boxes);
+    EXPECT_TRUE(kept.tables == fresh.tables);
+    EXPECT_EQ(kept.chunks, fresh.chunks);
+    EXPECT_EQ(kept.centre, fresh.centre);
+    EXPECT_EQ(kept.radius, fresh.radius);
+}
+
+} // namespace
+
+// A rebuild spread over turns leaves the scene a whole rebuild makes, in
+// both modes, whatever changed between its steps: nothing, a move, an
+// object added, one deleted, one hidden after the models' bake. Until its
+// last step it counts as a rebuild still to come.
+TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChangedBetween)
+{
+    MeshSoupCache::instance()->clear();
+    World w;
+    const QString assetId = storeThreeParts(w);
+    ASSERT_FALSE(assetId.isEmpty());
+    std::vector<EquipmentObject *> placed;
+    for (int i = 0; i < 6; ++i)
+        placed.push_back(placeModel(w, assetId, {3000.0 * i, 0, 0}, {0, 0, 0.3 * i}, {1, 1, 1}));
+    RectangleObject *rect = w.rectangle({0, 4000, 0}, {2000, 5000, 0});
+    auto view = w.show();
+    ASSERT_TRUE(bakedInHiddenLine(*view, placed));
+    ASSERT_TRUE(rebuildsDone(*view));
+    view->setDebugSpreadRebuilds(true);
+    int announced = 0;
+    QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
+    const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
+        Ops::translate(&w.h.doc, {object}, by, Ops::TransformSpace::World);
+    };
+    const struct
+    {
+        const char *what;
+        int mode;
+        int turnsFirst;
+        std::function<void()> between;
+    } cases[] = {
+        {"nothing between", 1, 0, {}},
+        {"a move between", 1, 0, [&] { move(placed[1], {0, 700, 0}); }},
+        {"an object added between", 1, 0,
+         [&] { placed.push_back(placeModel(w, assetId, {0, -3000, 0}, {0, 0, 0}, {1, 1, 1})); }},
+        {"an object deleted between", 1, 0,
+         [&] {
+             Ops::deleteObjects(&w.h.doc, {placed[2]->id()});
+             placed.erase(placed.begin() + 2);
+         }},
+        {"one hidden after the models' bake", 1, 1, [&] { placed[3]->setVisible(false); }},
+        {"shaded, nothing between", 0, 0, {}},
+        {"shaded, a move between", 0, 0, [&] { move(rect, {500, 0, 0}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setRenderMode3D(c.mode);
+        ASSERT_TRUE(rebuildsDone(*view));
+        const int before = announced;
+        move(placed[0], {100, 0, 0});
+        view->scheduleStructuralRebuild();
+        ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+        EXPECT_TRUE(view->rebuildScheduled()) << "the rebuild has steps still to come";
+        EXPECT_EQ(announced, before) << "nothing is announced before the last step";
+        for (int i = 0; i < c.turnsFirst; ++i)
+            EXPECT_TRUE(turns::runOne());
+        if (c.between) {
+            c.between();
+        } else {
+            // Its steps alone, one a turn, end it.
+            for (int i = 0; i < 4 && view->spreadRebuildWaiting(); ++i)
+                EXPECT_TRUE(turns::runOne());
+            EXPECT_FALSE(view->spreadRebuildWaiting());
+            EXPECT_EQ(announced, before + 1);
+        }
+        ASSERT_TRUE(rebuildsDone(*view));
+        EXPECT_GT(announced, before);
+        expectTheSceneOfAWholeRebuild(*view);
+    }
+    BalsamCache::instance().clear();
+}
+
+// A rebuild asked for at once while a spread one waits ends it in one go,
+// leaving nothing for its steps to do; and changes that keep coming
+// between the steps cannot keep a rebuild from ending.
+TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKeepComing)
+{
+    World w;
+    RectangleObject *first = w.rectangle({0, 0, 0}, {1000, 500, 0});
+    RectangleObject *second = w.rectangle({2000, 0, 0}, {2600, 900, 0});
+    auto view = w.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    view->setDebugSpreadRebuilds(true);
+    int announced = 0;
+    QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
+    const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
+        Ops::translate(&w.h.doc, {object}, by, Ops::TransformSpace::World);
+    };
+
+    move(first, {0, 300, 0});
+    view->scheduleStructuralRebuild();
+    ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+    const int before = announced;
+    view->forceRebuildNow();
+    EXPECT_FALSE(view->spreadRebuildWaiting());
+    EXPECT_EQ(announced, before + 1);
+    turns::drain();
+    EXPECT_EQ(announced, before + 1) << "the spread rebuild's steps found nothing left to do";
+    expectTheSceneOfAWholeRebuild(*view);
+
+    ASSERT_TRUE(rebuildsDone(*view));
+    const int start = announced;
+    int rounds = 0;
+    for (; rounds < 8 && announced == start; ++rounds) {
+        move(second, {10, 0, 0});
+        view->scheduleStructuralRebuild();
+        turns::runOne();
+    }
+    EXPECT_GT(announced, start);
+    EXPECT_LE(rounds, 4) << "a rebuild starts again at most twice before it runs in one go";
+    ASSERT_TRUE(rebuildsDone(*view));
+    expectTheSceneOfAWholeRebuild(*view);
+}
+
+namespace {
+
 // The models drawing the merged chunks, found by their geometries' names.
 QList<QObject *> chunkModels(Viewport3D &view)
 {

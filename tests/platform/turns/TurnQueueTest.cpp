@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -74,4 +75,48 @@ TEST(TurnQueue, AJobOfAContextGoneIsDroppedAndDrainRunsTheRest)
     turns::post(&kept, [&] { ran.push_back(5); });
     ASSERT_TRUE(test::waitUntil([&] { return ran.size() == before.size() + 1; }, 10000));
     EXPECT_EQ(ran.back(), 5);
+}
+
+// A timer that came due during a turn fires before the next turn begins:
+// deferred work never holds the window through two turns at a stretch.
+TEST(TurnQueue, ATimerDueDuringATurnFiresBeforeTheNext)
+{
+    QObject context;
+    int fired = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++fired; });
+    ticker.start();
+    ASSERT_TRUE(test::waitUntil([&] { return fired > 0; }, 10000));
+    // Each job is longer than a turn, so each takes a turn of its own.
+    constexpr int kJobs = 6;
+    std::vector<int> firedAtStart;
+    for (int i = 0; i < kJobs; ++i)
+        turns::post(&context, [&] {
+            firedAtStart.push_back(fired);
+            spin(turns::turnBudgetNs() * 3 / 2);
+        });
+    ASSERT_TRUE(test::waitUntil([&] { return int(firedAtStart.size()) == kJobs; }, 10000));
+    for (int i = 1; i < kJobs; ++i)
+        EXPECT_GT(firedAtStart[size_t(i)], firedAtStart[size_t(i - 1)]) << "no tick between turns " << i << " and "
+                                                                         << i + 1;
+}
+
+// One job at a time, for stepping through work spread over turns.
+TEST(TurnQueue, RunOneRunsTheFirstJobOfAContextStillThere)
+{
+    auto gone = std::make_unique<QObject>();
+    QObject kept;
+    std::vector<int> ran;
+    turns::post(gone.get(), [&] { ran.push_back(1); });
+    turns::post(&kept, [&] { ran.push_back(2); });
+    turns::post(&kept, [&] { ran.push_back(3); });
+    gone.reset();
+    EXPECT_TRUE(turns::runOne());
+    EXPECT_EQ(ran, (std::vector<int>{2}));
+    EXPECT_EQ(turns::pending(), 1);
+    EXPECT_TRUE(turns::runOne());
+    EXPECT_FALSE(turns::runOne());
+    EXPECT_EQ(ran, (std::vector<int>{2, 3}));
 }
