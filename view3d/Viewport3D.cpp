@@ -362,13 +362,30 @@ bool instancingSetting()
 
 // A whole rebuild that took longer than this is spread over turns next time.
 constexpr qint64 kSpreadAfterMs = 50;
+// How long a slice of a spread rebuild readies models' bakes before it bakes
+// them side by side.
+constexpr qint64 kModelSliceNs = 5'000'000;
+// How long a slice of a spread rebuild's other steps runs.
+constexpr qint64 kTurnWorkNs = 8'000'000;
 
 // What a rebuild spread over turns carries from its first steps to its last.
 struct Viewport3D::SpreadRebuild
 {
     bool waiting = false;
-    // The models' hidden-line art is baked on a turn of its own first.
+    // The models' hidden-line art is baked first, a slice a turn: the
+    // carriers shown, listed once, and how far the slices have come.
     bool modelsDue = false;
+    bool modelsListed = false;
+    std::vector<UniqueId> models;
+    size_t modelsBaked = 0;
+    // Carriers whose items those slices made current: nothing changed
+    // since, so the chunks' step lists them as they are.
+    std::unordered_set<UniqueId, Viewport3DBakeCache::IdHash> prebaked;
+    // Then the document's own meshes, walked a slice a turn: those drawn, in
+    // the document's order, and where the walk has come to.
+    bool meshesDue = false;
+    size_t meshesWalked = 0;
+    std::vector<UniqueId> meshes;
     quint64 stamp = 0;
     int restarts = 0;
     bool forcePush = false;
@@ -1420,7 +1437,7 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
 
 void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all, bool keepCounts)
+                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     if (!m_document)
         return;
@@ -1428,21 +1445,39 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     MeshRowMemo::Base &base = m_meshRowMemo->base;
     base.standalone.clear();
     base.lineArt.clear();
-    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-    for (const auto &owned : m_document->objects()) {
-        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
-        if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
-            base.standalone.insert(mesh->id());
-            listMeshItem(*item, mesh->id(), sigs, lists, all);
+    // Those a spread rebuild's slices baked are listed as they stand.
+    if (resumed) {
+        for (const UniqueId &id : resumed->meshes) {
+            Viewport3DMeshItem *item = nullptr;
+            if (const auto it = items.find(id); it != items.end()) {
+                item = &it->second;
+                item->entry.seen = true;
+            } else {
+                // Dropped since its slice: baked again.
+                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_document->objectById(id)));
+            }
+            if (item) {
+                base.standalone.insert(id);
+                listMeshItem(*item, id, sigs, lists, all);
+            }
+        }
+    } else {
+        ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+        for (const auto &owned : m_document->objects()) {
+            auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
+            if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
+                base.standalone.insert(mesh->id());
+                listMeshItem(*item, mesh->id(), sigs, lists, all);
+            }
         }
     }
     if (m_rebuildDiag)
         m_rebuildDiag->mark("standalone");
     // A spread rebuild counts the bakes of its own earlier step.
-    if (!keepCounts)
+    if (!resumed)
         m_hlPatches = m_hlBakes = 0;
     if (m_renderMode == 1)
-        bakeHiddenLineModels(sigs, lists, all);
+        bakeHiddenLineModels(sigs, lists, all, resumed);
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
     for (auto it = items.begin(); it != items.end();) {
@@ -1561,25 +1596,49 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
 
 void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all)
+                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     // The converted models' nodes are shaded only: in hidden-line mode a
     // model shows as the line art of its triangles.
     if (!m_assetStore)
         return;
     QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
-    const auto &shown = shownModelsOfRebuild();
     std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
-    listed.reserve(shown.size());
     std::vector<HlModelBake> jobs;
+    auto &items = m_bakeCache->meshItems;
     // The document owns each object once, so each item has one job at most.
-    for (const auto &[object, source] : shown) {
+    const auto take = [&](SceneObject *object, const v3d_detail::ModelSource &source) {
         HlModelBake job;
         if (Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job)) {
             listed.emplace_back(object->id(), item);
             if (job.item)
                 jobs.push_back(std::move(job));
         }
+    };
+    if (resumed && resumed->modelsListed) {
+        // The carriers a spread rebuild listed and baked, nothing changed
+        // since: those baked are listed as they stand.
+        listed.reserve(resumed->models.size());
+        for (const UniqueId &id : resumed->models) {
+            if (const auto it = resumed->prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
+                Viewport3DMeshItem &item = it->second;
+                item.entry.seen = true;
+                if (!item.hlArtKey.isEmpty())
+                    if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey);
+                        art != m_bakeCache->hlAssetArt.end())
+                        art->second->used = true;
+                listed.emplace_back(id, &item);
+                continue;
+            }
+            if (auto *object = qobject_cast<SceneObject *>(m_document ? m_document->objectById(id) : nullptr))
+                if (const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object); !source.assetId.isEmpty())
+                    take(object, source);
+        }
+    } else {
+        const auto &shown = shownModelsOfRebuild();
+        listed.reserve(shown.size());
+        for (const auto &[object, source] : shown)
+            take(object, source);
     }
     runHiddenLineModelBakes(jobs);
     for (const auto &[id, item] : listed) {
@@ -1847,6 +1906,7 @@ void Viewport3D::rebuild(bool mayYield)
         spreading = true;
         begun.waiting = true;
         begun.modelsDue = m_renderMode == 1;
+        begun.meshesDue = true;
         begun.stamp = m_staleStamp;
         begun.restarts = restarts;
         *m_spread = std::move(begun);
@@ -1874,7 +1934,10 @@ void Viewport3D::continueSpreadRebuild()
     }
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, 0, spread.modelsDue ? 2 : 3);
+        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+                     m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
+    if (m_rebuildDiag)
+        m_rebuildDiag->text(QStringLiteral(" resumed"));
     QElapsedTimer took;
     took.start();
     m_rebuildInProgress = true;
@@ -1883,8 +1946,9 @@ void Viewport3D::continueSpreadRebuild()
         const WorldMatrixMemo matrices;
         const CategoryOpacityMemo opacities;
         if (spread.modelsDue) {
-            prebakeHiddenLineModels();
-            spread.modelsDue = false;
+            spread.modelsDue = !prebakeHiddenLineModels(spread);
+        } else if (spread.meshesDue) {
+            spread.meshesDue = !prebakeStandaloneMeshes(spread);
         } else {
             spread.waiting = false;
             rebuildChunks(spread, true);
@@ -1924,17 +1988,35 @@ void Viewport3D::finishRebuild(qint64 workMs)
     Q_EMIT rebuilt();
 }
 
-void Viewport3D::prebakeHiddenLineModels()
+bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
 {
-    // Baked into their items ahead of the chunks: the chunks' step then
-    // finds them current.
-    m_hlPatches = m_hlBakes = 0;
-    if (!m_assetStore || m_renderMode != 1)
-        return;
+    // Baked into their items ahead of the chunks, a slice at a time: the
+    // chunks' step then finds them current.
+    if (!m_assetStore || m_renderMode != 1 || !m_document)
+        return true;
+    if (!spread.modelsListed) {
+        m_hlPatches = m_hlBakes = 0;
+        const auto &shown = shownModelsOfRebuild();
+        spread.models.reserve(shown.size());
+        for (const auto &entry : shown)
+            spread.models.push_back(entry.first->id());
+        spread.modelsListed = true;
+        markRebuildStep("hlModelsListed");
+        return spread.models.empty();
+    }
+    QElapsedTimer slice;
+    slice.start();
     std::vector<HlModelBake> jobs;
-    for (const auto &[object, source] : shownModelsOfRebuild()) {
+    while (spread.modelsBaked < spread.models.size() && slice.nsecsElapsed() < kModelSliceNs) {
+        const UniqueId &id = spread.models[spread.modelsBaked++];
+        // Nothing changed since they were listed; by id all the same.
+        auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
+        const v3d_detail::ModelSource source = object ? v3d_detail::modelSourceOf(object) : v3d_detail::ModelSource();
+        if (source.assetId.isEmpty())
+            continue;
         HlModelBake job;
-        prepareHiddenLineModel(object, source, job);
+        if (prepareHiddenLineModel(object, source, job))
+            spread.prebaked.insert(id);
         if (job.item)
             jobs.push_back(std::move(job));
     }
@@ -1947,6 +2029,27 @@ void Viewport3D::prebakeHiddenLineModels()
     if (!needQuads.empty())
         QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
     markRebuildStep("hlModels");
+    return spread.modelsBaked >= spread.models.size();
+}
+
+bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
+{
+    if (!m_document)
+        return true;
+    // Nothing was added or removed since the walk began: it goes on where
+    // the last slice left it.
+    const auto &objects = m_document->objects();
+    ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
+    QElapsedTimer slice;
+    slice.start();
+    while (spread.meshesWalked < objects.size() && slice.nsecsElapsed() < kTurnWorkNs) {
+        DocumentObject *object = objects[spread.meshesWalked++].get();
+        auto *mesh = kinds.of(object) ? ClassKinds<1>::as<SceneObject3D>(object) : nullptr;
+        if (bakeStandaloneMesh(mesh))
+            spread.meshes.push_back(mesh->id());
+    }
+    markRebuildStep("meshes");
+    return spread.meshesWalked >= objects.size();
 }
 
 void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
@@ -2024,7 +2127,7 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
         }
     }
     mark("bake+merge");
-    bakeStandaloneMeshes(sigs, lists, all, resumed);
+    bakeStandaloneMeshes(sigs, lists, all, resumed ? &begun : nullptr);
 
     // Edge quads of entries that have sources but no quads yet, in parallel:
     // each task writes only its own entry.

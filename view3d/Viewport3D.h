@@ -1207,7 +1207,10 @@ private:
     struct SpreadRebuild;
     void continueSpreadRebuild();
     void rebuildChunks(const SpreadRebuild &begun, bool resumed);
-    void prebakeHiddenLineModels();
+    // A slice of the models' bake of a spread rebuild; true once all are baked.
+    bool prebakeHiddenLineModels(SpreadRebuild &spread);
+    // A slice of the walk of the document's own meshes; true at its end.
+    bool prebakeStandaloneMeshes(SpreadRebuild &spread);
     void finishRebuild(qint64 workMs);
     // Whatever may have changed since a spread rebuild began.
     void noteSceneStale();
@@ -1222,10 +1225,10 @@ private:
     void clearAllGeometry();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all, bool keepCounts);
+                              std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
     void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all);
+                              std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
     // One mesh of the document's own, or one model's hidden-line art, baked
     // into its item when its key changed; null when it is not drawn.
     Viewport3DMeshItem *bakeStandaloneMesh(SceneObject3D *mesh);

@@ -1655,8 +1655,9 @@ void expectTheSceneOfAWholeRebuild(Viewport3D &view)
 
 // A rebuild spread over turns leaves the scene a whole rebuild makes, in
 // both modes, whatever changed between its steps: nothing, a move, an
-// object added, one deleted, one hidden after the models' bake. Until its
-// last step it counts as a rebuild still to come.
+// object added, one deleted, one hidden after the models' bake, a mesh
+// moved after every slice but the chunks', the baked items dropped then.
+// Until its last step it counts as a rebuild still to come.
 TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChangedBetween)
 {
     MeshSoupCache::instance()->clear();
@@ -1667,6 +1668,12 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     for (int i = 0; i < 6; ++i)
         placed.push_back(placeModel(w, assetId, {3000.0 * i, 0, 0}, {0, 0, 0.3 * i}, {1, 1, 1}));
     RectangleObject *rect = w.rectangle({0, 4000, 0}, {2000, 5000, 0});
+    std::vector<SceneObject3D *> meshes;
+    for (int i = 0; i < 3; ++i) {
+        meshes.push_back(w.h.add<SceneObject3D>());
+        meshes.back()->setMesh({{0, 0, 0}, {1000, 0, 0}, {0, 1000, 500}}, {});
+        meshes.back()->setLocation({2500.0 * i, -6000, 0});
+    }
     auto view = w.show();
     ASSERT_TRUE(bakedInHiddenLine(*view, placed));
     ASSERT_TRUE(rebuildsDone(*view));
@@ -1692,9 +1699,12 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
              Ops::deleteObjects(&w.h.doc, {placed[2]->id()});
              placed.erase(placed.begin() + 2);
          }},
-        {"one hidden after the models' bake", 1, 1, [&] { placed[3]->setVisible(false); }},
+        {"one hidden after the models' bake", 1, 2, [&] { placed[3]->setVisible(false); }},
+        {"a mesh moved before the chunks", 1, 3, [&] { move(meshes[1], {0, 300, 0}); }},
+        {"the baked items dropped before the chunks", 1, 3, [&] { view->debugDropBakeCache(); }},
         {"shaded, nothing between", 0, 0, {}},
         {"shaded, a move between", 0, 0, [&] { move(rect, {500, 0, 0}); }},
+        {"shaded, the baked items dropped before the chunks", 0, 1, [&] { view->debugDropBakeCache(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1712,7 +1722,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
             c.between();
         } else {
             // Its steps alone, one a turn, end it.
-            for (int i = 0; i < 4 && view->spreadRebuildWaiting(); ++i)
+            for (int i = 0; i < 8 && view->spreadRebuildWaiting(); ++i)
                 EXPECT_TRUE(turns::runOne());
             EXPECT_FALSE(view->spreadRebuildWaiting());
             EXPECT_EQ(announced, before + 1);
