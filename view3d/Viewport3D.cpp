@@ -32,6 +32,7 @@
 #include "view3d/Grid3D.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
+#include "view3d/MeshRowsPass.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
@@ -365,14 +366,36 @@ constexpr qint64 kSpreadAfterMs = 50;
 // How long a slice of a spread rebuild readies models' bakes before it bakes
 // them side by side.
 constexpr qint64 kModelSliceNs = 5'000'000;
-// How long a slice of a spread rebuild's other steps runs.
-constexpr qint64 kTurnWorkNs = 8'000'000;
+
+// A slice of a spread rebuild's work: at least one piece, then more while
+// its time lasts.
+class SliceClock
+{
+public:
+    explicit SliceClock(qint64 budgetNs)
+        : m_budgetNs(budgetNs)
+    {
+        m_clock.start();
+    }
+    bool more()
+    {
+        return std::exchange(m_first, false) || m_clock.nsecsElapsed() < m_budgetNs;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_budgetNs;
+    bool m_first = true;
+};
 
 // What a rebuild spread over turns carries from its first steps to its last.
 struct Viewport3D::SpreadRebuild
 {
     bool waiting = false;
-    // The models' hidden-line art is baked first, a slice a turn: the
+    // The model rows first, a slice a turn, shown together at their end.
+    bool rowsDue = false;
+    std::unique_ptr<MeshRowsPass> rows;
+    // The models' hidden-line art is baked next, a slice a turn: the
     // carriers shown, listed once, and how far the slices have come.
     bool modelsDue = false;
     bool modelsListed = false;
@@ -1551,10 +1574,15 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
         job.look = look;
         job.opacity = opacity;
     }
+    markArtUsed(item);
+    return &item;
+}
+
+void Viewport3D::markArtUsed(const Viewport3DMeshItem &item)
+{
     if (!item.hlArtKey.isEmpty())
         if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
             art->second->used = true;
-    return &item;
 }
 
 void Viewport3D::runHiddenLineModelBake(HlModelBake &job) const
@@ -1623,10 +1651,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
             if (const auto it = resumed->prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
                 Viewport3DMeshItem &item = it->second;
                 item.entry.seen = true;
-                if (!item.hlArtKey.isEmpty())
-                    if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey);
-                        art != m_bakeCache->hlAssetArt.end())
-                        art->second->used = true;
+                markArtUsed(item);
                 listed.emplace_back(id, &item);
                 continue;
             }
@@ -1898,13 +1923,13 @@ void Viewport3D::rebuild(bool mayYield)
     mark("instancing");
     rebuildRigBraceInstances();
     mark("rigBraces");
-    rebuildMeshModels();
-    mark("meshModels");
     if (mayYield && (m_debugSpreadRebuilds || m_lastWholeRebuildMs > kSpreadAfterMs)) {
-        // The records, meshes and chunks follow on later turns, the window's
-        // own events between them.
+        // The model rows, the models' line art, the document's meshes and
+        // the chunks follow on later turns, the window's own events between.
         spreading = true;
         begun.waiting = true;
+        begun.rowsDue = true;
+        begun.rows = std::make_unique<MeshRowsPass>();
         begun.modelsDue = m_renderMode == 1;
         begun.meshesDue = true;
         begun.stamp = m_staleStamp;
@@ -1914,6 +1939,8 @@ void Viewport3D::rebuild(bool mayYield)
         mark("spread");
         return;
     }
+    rebuildMeshModels();
+    mark("meshModels");
     rebuildChunks(begun, false);
     m_lastWholeRebuildMs = took.elapsed();
 }
@@ -1945,7 +1972,9 @@ void Viewport3D::continueSpreadRebuild()
         const CarrierMemo carriers;
         const WorldMatrixMemo matrices;
         const CategoryOpacityMemo opacities;
-        if (spread.modelsDue) {
+        if (spread.rowsDue) {
+            spread.rowsDue = !rebuildMeshModelsSlice(spread);
+        } else if (spread.modelsDue) {
             spread.modelsDue = !prebakeHiddenLineModels(spread);
         } else if (spread.meshesDue) {
             spread.meshesDue = !prebakeStandaloneMeshes(spread);
@@ -1995,19 +2024,18 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     if (!m_assetStore || m_renderMode != 1 || !m_document)
         return true;
     if (!spread.modelsListed) {
+        // The carriers the rows were made for, in the same order.
         m_hlPatches = m_hlBakes = 0;
-        const auto &shown = shownModelsOfRebuild();
-        spread.models.reserve(shown.size());
-        for (const auto &entry : shown)
-            spread.models.push_back(entry.first->id());
+        spread.models.reserve(spread.rows->carriers.size());
+        for (const auto &carrier : spread.rows->carriers)
+            spread.models.push_back(carrier.first);
         spread.modelsListed = true;
-        markRebuildStep("hlModelsListed");
-        return spread.models.empty();
+        if (spread.models.empty())
+            return true;
     }
-    QElapsedTimer slice;
-    slice.start();
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : kModelSliceNs);
     std::vector<HlModelBake> jobs;
-    while (spread.modelsBaked < spread.models.size() && slice.nsecsElapsed() < kModelSliceNs) {
+    while (spread.modelsBaked < spread.models.size() && slice.more()) {
         const UniqueId &id = spread.models[spread.modelsBaked++];
         // Nothing changed since they were listed; by id all the same.
         auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
@@ -2032,6 +2060,46 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     return spread.modelsBaked >= spread.models.size();
 }
 
+bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
+{
+    MeshRowsPass &pass = *spread.rows;
+    if (!m_document) {
+        rebuildMeshModels();
+        return true;
+    }
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::turnBudgetNs());
+    if (!pass.listed) {
+        ++m_meshModelRebuilds;
+        const auto &shown = shownModelsOfRebuild();
+        pass.carriers.reserve(shown.size());
+        for (const auto &[object, source] : shown)
+            pass.carriers.emplace_back(object->id(), source);
+        pass.rows.reserve(shown.size());
+        pass.shownModels.reserve(qsizetype(shown.size()));
+        pass.procPicks.reserve(m_procPickCache.size());
+        pass.listed = true;
+    }
+    // Nothing changed since they were listed; by id all the same.
+    while (pass.rowsMade < pass.carriers.size() && slice.more()) {
+        const auto &[id, source] = pass.carriers[pass.rowsMade++];
+        if (auto *object = qobject_cast<SceneObject *>(m_document->objectById(id)))
+            addMeshRow(pass, object, source);
+    }
+    const auto &objects = m_document->objects();
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+    while (pass.rowsMade >= pass.carriers.size() && pass.walked < objects.size() && slice.more()) {
+        DocumentObject *object = objects[pass.walked++].get();
+        if (meshes.of(object))
+            addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(object));
+    }
+    markRebuildStep("rows");
+    if (pass.walked < objects.size())
+        return false;
+    endMeshRows(pass);
+    markRebuildStep("rowsShown");
+    return true;
+}
+
 bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
 {
     if (!m_document)
@@ -2040,9 +2108,8 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
     // the last slice left it.
     const auto &objects = m_document->objects();
     ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
-    QElapsedTimer slice;
-    slice.start();
-    while (spread.meshesWalked < objects.size() && slice.nsecsElapsed() < kTurnWorkNs) {
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::turnBudgetNs());
+    while (spread.meshesWalked < objects.size() && slice.more()) {
         DocumentObject *object = objects[spread.meshesWalked++].get();
         auto *mesh = kinds.of(object) ? ClassKinds<1>::as<SceneObject3D>(object) : nullptr;
         if (bakeStandaloneMesh(mesh))

@@ -908,7 +908,8 @@ public:
         return !rebuildScheduled() && (!m_sinceRebuild.isValid() || m_sinceRebuild.elapsed() > m_rebuildTimer.interval());
     }
     qint64 lastRebuildMs() const { return m_lastRebuildMs; }
-    // Queued rebuilds are spread over turns whatever they last took.
+    // Queued rebuilds are spread over turns whatever they last took, each
+    // slice of their work taking one piece of it.
     void setDebugSpreadRebuilds(bool on) { m_debugSpreadRebuilds = on; }
     // A rebuild has run its first steps and waits for a turn for the rest.
     bool spreadRebuildWaiting() const;
@@ -1244,6 +1245,8 @@ private:
     void runHiddenLineModelBake(HlModelBake &job) const;
     void finishHiddenLineModelBake(HlModelBake &job);
     void runHiddenLineModelBakes(std::vector<HlModelBake> &jobs);
+    // The item's shared art is still drawn from: the sweep keeps it.
+    void markArtUsed(const Viewport3DMeshItem &item);
     // Bakes the item anew when its key changed. `soup` is the identity of
     // the model triangles baked (null for a mesh of the document's own).
     void refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
@@ -1270,7 +1273,14 @@ private:
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> shownModelObjects() const;
     // The same, walked once for a whole rebuild.
     const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &shownModelsOfRebuild();
-    void appendProceduralPickBoxes();
+    // The model rows of one pass: added a carrier at a time and a generated
+    // mesh at a time, then taken for the view's own and shown.
+    struct MeshRowsPass;
+    void addMeshRow(MeshRowsPass &pass, SceneObject *object, const v3d_detail::ModelSource &source);
+    void addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh);
+    void endMeshRows(MeshRowsPass &pass);
+    // A slice of a spread rebuild's model rows; true once they are shown.
+    bool rebuildMeshModelsSlice(SpreadRebuild &spread);
     // A generated mesh's pick box; false when the mesh is not picked.
     bool proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const;
     // An object's model row, kept from the last rebuild when its inputs read

@@ -27,6 +27,7 @@
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
+#include "view3d/MeshRowsPass.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -742,21 +743,86 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
     }
 }
 
+void Viewport3D::addMeshRow(MeshRowsPass &pass, SceneObject *object, const v3d_detail::ModelSource &source)
+{
+    const UniqueId &id = object->id();
+    pass.shownModels.insert(id, source);
+    MeshRowMade &made = pass.made;
+    makeMeshRow(object, source, pass.readyUrls, made);
+    if (!made.made)
+        return;
+    if (made.mesh)
+        pass.meshIds.insert(id);
+    if (made.fileBoxed)
+        pass.fileBoxed.insert(made.row.objectId);
+    if (made.hasBox) {
+        pass.boxAt.insert(id, int(pass.boxes.size()));
+        pass.boxes.push_back(made.box);
+    }
+    if (made.hasPick) {
+        pass.pickAt.insert(id, int(pass.picks.size()));
+        pass.picks.push_back({id, made.pickMin, made.pickMax, made.pickCenter});
+    }
+    pass.rowAt.insert(id, int(pass.rows.size()));
+    pass.rows.push_back(std::move(made.row));
+}
+
+void Viewport3D::addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh)
+{
+    ProcPickAabb box;
+    if (!proceduralPickBox(mesh, box))
+        return;
+    if (!pass.procPicks.contains(mesh->id()))
+        pass.procPicks.insert(mesh->id(), box);
+    pass.procPickAt.insert(mesh->id(), int(pass.picks.size()));
+    pass.picks.push_back({box.pickId, box.min, box.max, box.center});
+}
+
+void Viewport3D::endMeshRows(MeshRowsPass &pass)
+{
+    MeshRowMemo &memo = *m_meshRowMemo;
+    MeshRowMemo::Base &base = memo.base;
+    m_modelBakedBoxes = std::move(pass.boxes);
+    m_meshPickBoxes = std::move(pass.picks);
+    m_meshModelObjectIds = std::move(pass.meshIds);
+    m_fileBoxedObjectIds = std::move(pass.fileBoxed);
+    m_procPickCache = std::move(pass.procPicks);
+    base.rows = std::move(pass.rows);
+    base.rowAt = std::move(pass.rowAt);
+    base.boxAt = std::move(pass.boxAt);
+    base.pickAt = std::move(pass.pickAt);
+    base.procPickAt = std::move(pass.procPickAt);
+    base.shownModels = std::move(pass.shownModels);
+    // Rows of objects no longer shown go, so a return makes them anew.
+    for (auto it = memo.rows.begin(); it != memo.rows.end();) {
+        if (!it->seen) {
+            it = memo.rows.erase(it);
+        } else {
+            it->seen = false;
+            ++it;
+        }
+    }
+    std::vector<MeshModelList::Row> shownRows = base.rows;
+    instanceRepeatedMeshRows(shownRows);
+    noteMeshRowsShown(shownRows);
+    if (m_meshModels)
+        m_meshModels->setRows(std::move(shownRows));
+}
+
 void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
     took.start();
     ++m_meshModelRebuilds;
-    m_modelBakedBoxes.clear();
-    m_meshPickBoxes.clear();
-    m_meshModelObjectIds.clear();
-    m_fileBoxedObjectIds.clear();
     MeshRowMemo &memo = *m_meshRowMemo;
-    MeshRowMemo::Base &base = memo.base;
-    base.rows.clear();
-    base.rowAt.clear(), base.boxAt.clear(), base.pickAt.clear(), base.procPickAt.clear();
-    base.shownModels.clear();
     if (!m_document) {
+        m_modelBakedBoxes.clear();
+        m_meshPickBoxes.clear();
+        m_meshModelObjectIds.clear();
+        m_fileBoxedObjectIds.clear();
+        memo.base.rows.clear();
+        memo.base.rowAt.clear(), memo.base.boxAt.clear(), memo.base.pickAt.clear(), memo.base.procPickAt.clear();
+        memo.base.shownModels.clear();
         memo.rows.clear();
         std::vector<MeshModelList::Row> none;
         // Rows drawn through instance tables go with the others.
@@ -767,62 +833,29 @@ void Viewport3D::rebuildMeshModels()
         return;
     }
     BalsamCache &cache = BalsamCache::instance();
-    std::vector<MeshModelList::Row> &rows = base.rows;
-    // Many objects show one model: ask the cache (which looks at the files)
-    // once per model and rebuild.
-    QHash<QString, QString> readyUrls;
+    // Many objects show one model: the pass asks the cache (which looks at
+    // the files) once per model.
+    MeshRowsPass pass;
     const auto &shownModels = shownModelsOfRebuild();
     const qint64 walkMs = took.elapsed();
-    rows.reserve(shownModels.size());
-    base.shownModels.reserve(qsizetype(shownModels.size()));
-    MeshRowMade made;
-    for (const auto &shown : shownModels) {
-        SceneObject *object = shown.first;
-        const UniqueId &id = object->id();
-        base.shownModels.insert(id, shown.second);
-        makeMeshRow(object, shown.second, readyUrls, made);
-        if (!made.made)
-            continue;
-        if (made.mesh)
-            m_meshModelObjectIds.insert(id);
-        if (made.fileBoxed)
-            m_fileBoxedObjectIds.insert(made.row.objectId);
-        if (made.hasBox) {
-            base.boxAt.insert(id, int(m_modelBakedBoxes.size()));
-            m_modelBakedBoxes.push_back(made.box);
-        }
-        if (made.hasPick) {
-            base.pickAt.insert(id, int(m_meshPickBoxes.size()));
-            m_meshPickBoxes.push_back({id, made.pickMin, made.pickMax, made.pickCenter});
-        }
-        base.rowAt.insert(id, int(rows.size()));
-        rows.push_back(std::move(made.row));
-    }
-    // Rows of objects no longer shown go, so a return makes them anew.
-    for (auto it = memo.rows.begin(); it != memo.rows.end();) {
-        if (!it->seen) {
-            it = memo.rows.erase(it);
-        } else {
-            it->seen = false;
-            ++it;
-        }
-    }
+    pass.rows.reserve(shownModels.size());
+    pass.shownModels.reserve(qsizetype(shownModels.size()));
+    for (const auto &[object, source] : shownModels)
+        addMeshRow(pass, object, source);
     const qint64 loopMs = took.elapsed();
-    appendProceduralPickBoxes();
+    pass.procPicks.reserve(m_procPickCache.size());
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+    for (const auto &owned : m_document->objects())
+        if (meshes.of(owned.get()))
+            addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(owned.get()));
     const qint64 procMs = took.elapsed();
-    std::vector<MeshModelList::Row> shownRows = rows;
-    instanceRepeatedMeshRows(shownRows);
-
-    const qint64 beforeRows = took.elapsed();
-    noteMeshRowsShown(shownRows);
-    if (m_meshModels)
-        m_meshModels->setRows(std::move(shownRows));
+    endMeshRows(pass);
     const qint64 total = took.elapsed();
     if (total >= 20) {
         auto line = qInfo().nospace();
         line << "[3d] rebuildMeshModels " << (m_meshModels ? m_meshModels->rowCount() : 0) << " row(s) in " << total
              << "ms (walk " << walkMs << "ms, rows " << (loopMs - walkMs) << "ms, pick boxes " << (procMs - loopMs)
-             << "ms, instancing " << (beforeRows - procMs) << "ms, setRows " << (total - beforeRows) << "ms)";
+             << "ms, rows shown " << (total - procMs) << "ms)";
         if (cache.hasPending())
             line << " (conversions still pending)";
     }
@@ -932,25 +965,6 @@ bool Viewport3D::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
         box.center = (box.min + box.max) * 0.5;
     }
     return true;
-}
-
-void Viewport3D::appendProceduralPickBoxes()
-{
-    QHash<UniqueId, ProcPickAabb> fresh;
-    fresh.reserve(m_procPickCache.size());
-    QHash<UniqueId, int> &at = m_meshRowMemo->base.procPickAt;
-    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-    ProcPickAabb box;
-    for (const auto &owned : m_document->objects()) {
-        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
-        if (!proceduralPickBox(mesh, box))
-            continue;
-        if (!fresh.contains(mesh->id()))
-            fresh.insert(mesh->id(), box);
-        at.insert(mesh->id(), int(m_meshPickBoxes.size()));
-        m_meshPickBoxes.push_back({box.pickId, box.min, box.max, box.center});
-    }
-    m_procPickCache = std::move(fresh);
 }
 
 QColor Viewport3D::viewBackground() const

@@ -27,30 +27,31 @@ public:
     explicit Queue(QObject *parent)
         : QObject(parent)
     {
-        // A posted event would wait only behind what was posted before it:
-        // the event loop dispatches posted events ahead of timers and input
-        // that came due meanwhile, so two turns could run back to back. A
-        // zero timer waits behind all of them.
-        m_next.setSingleShot(true);
-        m_next.setInterval(0);
-        connect(&m_next, &QTimer::timeout, this, [this] { runTurn(); });
+        m_after.setSingleShot(true);
+        m_after.setInterval(0);
+        connect(&m_after, &QTimer::timeout, this, [this] { runTurn(); });
     }
 
     void add(QObject *context, std::function<void()> job)
     {
         jobs.push_back({context, std::move(job)});
-        arm();
+        // Posted from a turn, it waits for that turn's end.
+        if (!m_inTurn)
+            arm(false);
     }
 
     void runTurn()
     {
+        m_armed = false;
+        m_inTurn = true;
         QElapsedTimer turn;
         turn.start();
         int ran = 0;
         while (!jobs.empty() && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
             ran += runFront();
+        m_inTurn = false;
         if (!jobs.empty())
-            arm();
+            arm(true);
     }
 
     void runAll()
@@ -81,13 +82,25 @@ private:
         return 1;
     }
 
-    void arm()
+    // The first turn after a quiet spell comes with the events posted
+    // meanwhile. A turn that used up its time leaves the next one behind
+    // everything else: the event loop hands out posted events ahead of
+    // timers and input that came due meanwhile, so a turn posted as an
+    // event could follow the last one at once. A zero timer waits its turn.
+    void arm(bool afterEverything)
     {
-        if (!m_next.isActive())
-            m_next.start();
+        if (m_armed)
+            return;
+        m_armed = true;
+        if (afterEverything)
+            m_after.start();
+        else
+            QMetaObject::invokeMethod(this, [this] { runTurn(); }, Qt::QueuedConnection);
     }
 
-    QTimer m_next;
+    QTimer m_after;
+    bool m_armed = false;
+    bool m_inTurn = false;
 };
 
 Queue *queue(bool make)

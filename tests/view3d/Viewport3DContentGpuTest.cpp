@@ -1404,6 +1404,18 @@ struct ModelState
     bool operator==(const ModelState &) const = default;
 };
 
+// Each part apart, so that a failure says which differs.
+void expectTheSameScene(const ModelState &kept, const ModelState &fresh)
+{
+    EXPECT_TRUE(kept.rows == fresh.rows);
+    EXPECT_TRUE(kept.picks == fresh.picks);
+    EXPECT_TRUE(kept.boxes == fresh.boxes);
+    EXPECT_TRUE(kept.tables == fresh.tables);
+    EXPECT_EQ(kept.chunks, fresh.chunks);
+    EXPECT_EQ(kept.centre, fresh.centre);
+    EXPECT_EQ(kept.radius, fresh.radius);
+}
+
 // Rows and chunks kept from one rebuild to the next, or redone in place for
 // an edit of a few objects, equal rows and chunks made afresh, whatever
 // changed between: a leaf fixture moved, a truss moved with a fixture hung
@@ -1514,13 +1526,7 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
         view->forceRebuildNow();
         ASSERT_TRUE(settled());
         const ModelState fresh = ModelState::of(*view);
-        EXPECT_TRUE(kept.rows == fresh.rows);
-        EXPECT_TRUE(kept.picks == fresh.picks);
-        EXPECT_TRUE(kept.boxes == fresh.boxes);
-        EXPECT_TRUE(kept.tables == fresh.tables);
-        EXPECT_EQ(kept.chunks, fresh.chunks);
-        EXPECT_EQ(kept.centre, fresh.centre);
-        EXPECT_EQ(kept.radius, fresh.radius);
+        expectTheSameScene(kept, fresh);
     }
     BalsamCache::instance().clear();
 }
@@ -1641,23 +1647,17 @@ void expectTheSceneOfAWholeRebuild(Viewport3D &view)
     ASSERT_FALSE(kept.chunks.isEmpty());
     view.debugDropBakeCache();
     view.forceRebuildNow();
-    const ModelState fresh = ModelState::of(view);
-    EXPECT_TRUE(kept.rows == fresh.rows);
-    EXPECT_TRUE(kept.picks == fresh.picks);
-    EXPECT_TRUE(kept.boxes == fresh.boxes);
-    EXPECT_TRUE(kept.tables == fresh.tables);
-    EXPECT_EQ(kept.chunks, fresh.chunks);
-    EXPECT_EQ(kept.centre, fresh.centre);
-    EXPECT_EQ(kept.radius, fresh.radius);
+    expectTheSameScene(kept, ModelState::of(view));
 }
 
 } // namespace
 
 // A rebuild spread over turns leaves the scene a whole rebuild makes, in
-// both modes, whatever changed between its steps: nothing, a move, an
-// object added, one deleted, one hidden after the models' bake, a mesh
-// moved after every slice but the chunks', the baked items dropped then.
-// Until its last step it counts as a rebuild still to come.
+// both modes, whatever changed between its slices: nothing, a move, an
+// object added, one deleted, one hidden, a mesh moved, the baked items
+// dropped. Each slice here takes one piece of work, so the changes land
+// among the rows, the models' line art and the meshes.
+// Until its last slice it counts as a rebuild still to come.
 TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChangedBetween)
 {
     MeshSoupCache::instance()->clear();
@@ -1683,28 +1683,50 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
         Ops::translate(&w.h.doc, {object}, by, Ops::TransformSpace::World);
     };
+    // Runs the spread rebuild's slices; the number it took.
+    const auto runSlices = [&](int most) {
+        int ran = 0;
+        while (ran < most && view->spreadRebuildWaiting() && turns::runOne())
+            ++ran;
+        return ran;
+    };
+    // How many slices a spread rebuild of this drawing takes, in each mode.
+    std::array<int, 2> slices{};
+    for (int mode : {0, 1}) {
+        view->setRenderMode3D(mode);
+        ASSERT_TRUE(rebuildsDone(*view));
+        const int before = announced;
+        view->scheduleStructuralRebuild();
+        ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+        EXPECT_TRUE(view->rebuildScheduled()) << "the rebuild has slices still to come";
+        slices[size_t(mode)] = runSlices(1000);
+        EXPECT_FALSE(view->spreadRebuildWaiting());
+        EXPECT_EQ(announced, before + 1) << "announced once, at its end";
+        EXPECT_GT(slices[size_t(mode)], 10) << "each slice takes one piece";
+        expectTheSceneOfAWholeRebuild(*view);
+    }
     const struct
     {
         const char *what;
         int mode;
-        int turnsFirst;
-        std::function<void()> between;
+        // Where the change comes, as a share of the rebuild's slices.
+        double at;
+        std::function<void()> change;
     } cases[] = {
-        {"nothing between", 1, 0, {}},
-        {"a move between", 1, 0, [&] { move(placed[1], {0, 700, 0}); }},
-        {"an object added between", 1, 0,
+        {"a move among the rows", 1, 0.05, [&] { move(placed[1], {0, 700, 0}); }},
+        {"an object added among the rows' pick boxes", 1, 0.2,
          [&] { placed.push_back(placeModel(w, assetId, {0, -3000, 0}, {0, 0, 0}, {1, 1, 1})); }},
-        {"an object deleted between", 1, 0,
+        {"an object deleted among the models' line art", 1, 0.55,
          [&] {
              Ops::deleteObjects(&w.h.doc, {placed[2]->id()});
              placed.erase(placed.begin() + 2);
          }},
-        {"one hidden after the models' bake", 1, 2, [&] { placed[3]->setVisible(false); }},
-        {"a mesh moved before the chunks", 1, 3, [&] { move(meshes[1], {0, 300, 0}); }},
-        {"the baked items dropped before the chunks", 1, 3, [&] { view->debugDropBakeCache(); }},
-        {"shaded, nothing between", 0, 0, {}},
-        {"shaded, a move between", 0, 0, [&] { move(rect, {500, 0, 0}); }},
-        {"shaded, the baked items dropped before the chunks", 0, 1, [&] { view->debugDropBakeCache(); }},
+        {"one hidden among the meshes", 1, 0.8, [&] { placed[3]->setVisible(false); }},
+        {"a mesh moved among the last slices", 1, 0.9, [&] { move(meshes[1], {0, 300, 0}); }},
+        {"the baked items dropped among the meshes", 1, 0.8, [&] { view->debugDropBakeCache(); }},
+        {"the baked items dropped among the last slices", 1, 0.9, [&] { view->debugDropBakeCache(); }},
+        {"shaded, a move among the rows", 0, 0.1, [&] { move(rect, {500, 0, 0}); }},
+        {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->debugDropBakeCache(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1714,19 +1736,9 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         move(placed[0], {100, 0, 0});
         view->scheduleStructuralRebuild();
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
-        EXPECT_TRUE(view->rebuildScheduled()) << "the rebuild has steps still to come";
-        EXPECT_EQ(announced, before) << "nothing is announced before the last step";
-        for (int i = 0; i < c.turnsFirst; ++i)
-            EXPECT_TRUE(turns::runOne());
-        if (c.between) {
-            c.between();
-        } else {
-            // Its steps alone, one a turn, end it.
-            for (int i = 0; i < 8 && view->spreadRebuildWaiting(); ++i)
-                EXPECT_TRUE(turns::runOne());
-            EXPECT_FALSE(view->spreadRebuildWaiting());
-            EXPECT_EQ(announced, before + 1);
-        }
+        runSlices(int(c.at * slices[size_t(c.mode)]) - 1);
+        ASSERT_TRUE(view->spreadRebuildWaiting()) << "the change comes between slices";
+        c.change();
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_GT(announced, before);
         expectTheSceneOfAWholeRebuild(*view);
