@@ -1954,8 +1954,10 @@ void Viewport3D::continueSpreadRebuild()
         turns::post(this, [this] { continueSpreadRebuild(); });
         return;
     }
-    // What the first steps were made from changed: they are made again.
+    // What the first steps were made from changed, or is gone: they are
+    // made again, or the rebuild ends with nothing to show.
     if (spread.stamp != m_staleStamp || !m_sourceRenderer || !m_document) {
+        noteSceneStale();
         rebuild(true);
         return;
     }

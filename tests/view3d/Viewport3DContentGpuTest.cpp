@@ -1747,8 +1747,8 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
 }
 
 // A rebuild asked for at once while a spread one waits ends it in one go,
-// leaving nothing for its steps to do; and changes that keep coming
-// between the steps cannot keep a rebuild from ending.
+// leaving nothing for its steps to do; changes that keep coming between
+// the steps cannot keep a rebuild from ending, nor can its plan going.
 TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKeepComing)
 {
     World w;
@@ -1786,6 +1786,20 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     EXPECT_LE(rounds, 4) << "a rebuild starts again at most twice before it runs in one go";
     ASSERT_TRUE(rebuildsDone(*view));
     expectTheSceneOfAWholeRebuild(*view);
+
+    // The plan it bakes goes between its slices: it ends, nothing left
+    // waiting.
+    move(first, {0, -300, 0});
+    view->scheduleStructuralRebuild();
+    ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+    view->setSceneSource(nullptr);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return !view->rebuildScheduled();
+        },
+        10000))
+        << "a rebuild without its plan still ends";
 }
 
 namespace {
