@@ -395,11 +395,9 @@ struct Viewport3D::SpreadRebuild
     // The model rows first, a slice a turn, shown together at their end.
     bool rowsDue = false;
     std::unique_ptr<MeshRowsPass> rows;
-    // The models' hidden-line art is baked next, a slice a turn: the
-    // carriers shown, listed once, and how far the slices have come.
+    // The models' hidden-line art is baked next, a slice a turn, for the
+    // carriers the rows were made for: how far the slices have come.
     bool modelsDue = false;
-    bool modelsListed = false;
-    std::vector<UniqueId> models;
     size_t modelsBaked = 0;
     // Carriers whose items those slices made current: nothing changed
     // since, so the chunks' step lists them as they are.
@@ -1578,6 +1576,17 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     return &item;
 }
 
+void Viewport3D::emitMissingEdgeQuads(const std::vector<Viewport3DBakeEntry *> &entries,
+                                      std::vector<Viewport3DBakeEntry *> &need)
+{
+    // In parallel: each task writes only its own entry.
+    for (Viewport3DBakeEntry *e : entries)
+        if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
+            need.push_back(e);
+    if (!need.empty())
+        QtConcurrent::blockingMap(need, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
+}
+
 void Viewport3D::markArtUsed(const Viewport3DMeshItem &item)
 {
     if (!item.hlArtKey.isEmpty())
@@ -1643,11 +1652,11 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 jobs.push_back(std::move(job));
         }
     };
-    if (resumed && resumed->modelsListed) {
-        // The carriers a spread rebuild listed and baked, nothing changed
-        // since: those baked are listed as they stand.
-        listed.reserve(resumed->models.size());
-        for (const UniqueId &id : resumed->models) {
+    if (resumed) {
+        // The carriers a spread rebuild listed, nothing changed since:
+        // those its slices baked are listed as they stand.
+        listed.reserve(resumed->rows->carriers.size());
+        for (const auto &[id, source] : resumed->rows->carriers) {
             if (const auto it = resumed->prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
                 Viewport3DMeshItem &item = it->second;
                 item.entry.seen = true;
@@ -1656,8 +1665,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 continue;
             }
             if (auto *object = qobject_cast<SceneObject *>(m_document ? m_document->objectById(id) : nullptr))
-                if (const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object); !source.assetId.isEmpty())
-                    take(object, source);
+                take(object, source);
         }
     } else {
         const auto &shown = shownModelsOfRebuild();
@@ -1931,6 +1939,8 @@ void Viewport3D::rebuild(bool mayYield)
         begun.rowsDue = true;
         begun.rows = std::make_unique<MeshRowsPass>();
         begun.modelsDue = m_renderMode == 1;
+        // Its counts are those of its own slices.
+        m_hlPatches = m_hlBakes = 0;
         begun.meshesDue = true;
         begun.stamp = m_staleStamp;
         begun.restarts = restarts;
@@ -2025,24 +2035,14 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     // chunks' step then finds them current.
     if (!m_assetStore || m_renderMode != 1 || !m_document)
         return true;
-    if (!spread.modelsListed) {
-        // The carriers the rows were made for, in the same order.
-        m_hlPatches = m_hlBakes = 0;
-        spread.models.reserve(spread.rows->carriers.size());
-        for (const auto &carrier : spread.rows->carriers)
-            spread.models.push_back(carrier.first);
-        spread.modelsListed = true;
-        if (spread.models.empty())
-            return true;
-    }
+    const auto &carriers = spread.rows->carriers;
     SliceClock slice(m_debugSpreadRebuilds ? 0 : kModelSliceNs);
     std::vector<HlModelBake> jobs;
-    while (spread.modelsBaked < spread.models.size() && slice.more()) {
-        const UniqueId &id = spread.models[spread.modelsBaked++];
+    while (spread.modelsBaked < carriers.size() && slice.more()) {
+        const auto &[id, source] = carriers[spread.modelsBaked++];
         // Nothing changed since they were listed; by id all the same.
         auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
-        const v3d_detail::ModelSource source = object ? v3d_detail::modelSourceOf(object) : v3d_detail::ModelSource();
-        if (source.assetId.isEmpty())
+        if (!object)
             continue;
         HlModelBake job;
         if (prepareHiddenLineModel(object, source, job))
@@ -2052,14 +2052,13 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     }
     runHiddenLineModelBakes(jobs);
     // Their edge quads too, as the chunks' step would make them.
-    std::vector<Viewport3DBakeEntry *> needQuads;
+    std::vector<Viewport3DBakeEntry *> baked, needQuads;
+    baked.reserve(jobs.size());
     for (const HlModelBake &job : jobs)
-        if (!job.item->entry.edgeSources.empty() && job.item->entry.edgeQuads.v.empty())
-            needQuads.push_back(&job.item->entry);
-    if (!needQuads.empty())
-        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
+        baked.push_back(&job.item->entry);
+    emitMissingEdgeQuads(baked, needQuads);
     markRebuildStep("hlModels");
-    return spread.modelsBaked >= spread.models.size();
+    return spread.modelsBaked >= carriers.size();
 }
 
 bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
@@ -2198,15 +2197,7 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
     mark("bake+merge");
     bakeStandaloneMeshes(sigs, lists, all, resumed ? &begun : nullptr);
 
-    // Edge quads of entries that have sources but no quads yet, in parallel:
-    // each task writes only its own entry.
-    std::vector<Viewport3DBakeEntry *> &needQuads = scratch.needQuads;
-    for (Viewport3DBakeEntry *e : all)
-        if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
-            needQuads.push_back(e);
-    if (!needQuads.empty()) {
-        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
-    }
+    emitMissingEdgeQuads(all, scratch.needQuads);
     mark("hlQuads");
 
     std::array<bool, kChunks> changed{}, due{};
@@ -2255,7 +2246,6 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
     base.filters = categoryFilterKey();
     base.valid = true;
 }
-
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
 {

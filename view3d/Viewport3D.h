@@ -1204,7 +1204,8 @@ private:
     // A rebuild that may yield between its steps does, once the last whole
     // one took longer than a turn should: the rest runs on later turns.
     void rebuild(bool mayYield = false);
-    // The steps after the model rows, and the end every rebuild shares.
+    // What a rebuild spread over turns carries between its slices, the
+    // slices after its first step, and the end every rebuild shares.
     struct SpreadRebuild;
     void continueSpreadRebuild();
     void rebuildChunks(const SpreadRebuild &begun, bool resumed);
@@ -1245,6 +1246,9 @@ private:
     void runHiddenLineModelBake(HlModelBake &job) const;
     void finishHiddenLineModelBake(HlModelBake &job);
     void runHiddenLineModelBakes(std::vector<HlModelBake> &jobs);
+    // Emits the edge quads of those entries that have sources but no quads.
+    void emitMissingEdgeQuads(const std::vector<Viewport3DBakeEntry *> &entries,
+                              std::vector<Viewport3DBakeEntry *> &need);
     // The item's shared art is still drawn from: the sweep keeps it.
     void markArtUsed(const Viewport3DMeshItem &item);
     // Bakes the item anew when its key changed. `soup` is the identity of

@@ -35,21 +35,21 @@ public:
     void add(QObject *context, std::function<void()> job)
     {
         jobs.push_back({context, std::move(job)});
-        // Posted from a turn, it waits for that turn's end.
-        if (!m_inTurn)
-            arm(false);
+        // Posted from a turn, it waits behind what comes due meanwhile; a
+        // job that runs an event loop of its own still sees it run there.
+        arm(m_turnDepth > 0);
     }
 
     void runTurn()
     {
         m_armed = false;
-        m_inTurn = true;
+        ++m_turnDepth;
         QElapsedTimer turn;
         turn.start();
         int ran = 0;
         while (!jobs.empty() && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
             ran += runFront();
-        m_inTurn = false;
+        --m_turnDepth;
         if (!jobs.empty())
             arm(true);
     }
@@ -100,7 +100,7 @@ private:
 
     QTimer m_after;
     bool m_armed = false;
-    bool m_inTurn = false;
+    int m_turnDepth = 0;
 };
 
 Queue *queue(bool make)

@@ -120,3 +120,17 @@ TEST(TurnQueue, RunOneRunsTheFirstJobOfAContextStillThere)
     EXPECT_FALSE(turns::runOne());
     EXPECT_EQ(ran, (std::vector<int>{2, 3}));
 }
+
+// A job that waits in an event loop of its own (a dialog, a bounded wait)
+// sees the jobs it posted run there.
+TEST(TurnQueue, AJobPostedFromAJobRunsInAnEventLoopThatJobRuns)
+{
+    QObject context;
+    bool inner = false, seenInside = false;
+    turns::post(&context, [&] {
+        turns::post(&context, [&] { inner = true; });
+        seenInside = test::waitUntil([&] { return inner; }, 5000);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return inner; }, 10000));
+    EXPECT_TRUE(seenInside) << "the posted job waited for the end of the one that posted it";
+}
