@@ -63,6 +63,12 @@ bool Canvas2DPanel::frameContent()
     return view && view->frameVisibleContent();
 }
 
+void Canvas2DPanel::frameContentOverTurns()
+{
+    if (view)
+        view->frameVisibleContentOverTurns();
+}
+
 void Canvas2DPanel::frameWorldRect(const QRectF &world, double margin)
 {
     if (view)

@@ -31,6 +31,8 @@ public:
     void applyCameraState(QPointF centre, double zoom, double rotation);
     // Frames everything shown; false when there was nothing to frame.
     bool frameContent();
+    // As frameContent, a drawing too large to measure at once measured over turns.
+    void frameContentOverTurns();
     void frameWorldRect(const QRectF &world, double margin);
     bool frameSelection();
     bool frameSheet();

@@ -333,8 +333,10 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         auto frameNow = [this, panel, view3D, binding] {
             if (binding != documentBindings)
                 return;
+            // A large drawing's plan is measured over turns, so the window
+            // answers meanwhile.
             if (panel)
-                panel->frameContent();
+                panel->frameContentOverTurns();
             if (view3D)
                 view3D->frameSceneNow();
         };

@@ -170,6 +170,13 @@ public:
     void applyViewState(QPointF centre, double zoom, double rotation);
     QRectF visibleContentWorldRect() const;
     bool frameVisibleContent();
+    // As frameVisibleContent, but a drawing too large to measure in one
+    // turn is measured a slice a turn and framed once measured, unless the
+    // view was moved or framed meanwhile. `done` hears whether it framed.
+    void frameVisibleContentOverTurns(std::function<void(bool framed)> done = {});
+    bool contentFramingWaiting() const { return bool(contentFraming); }
+    // For tests: each slice measures one object.
+    void setDebugFramingSlices(bool on) { debugFramingSlices = on; }
     bool frameSheet();
     bool frameSelection();
     bool cursorWorldPos(QPointF *world) const;
@@ -676,6 +683,15 @@ private:
     void finishGroupAdoption(DocumentObject *group);
     void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
     QList<UniqueId> highlightIds(bool honourLift) const;
+
+    struct ContentMeasure;
+    void gatherContent(ContentMeasure &measure) const;
+    // Measures the members left, for about `budgetNs` (all with a negative
+    // budget); true once every member is measured.
+    bool measureContent(ContentMeasure &measure, qint64 budgetNs) const;
+    void continueContentFraming(const std::shared_ptr<ContentMeasure> &measure);
+    std::shared_ptr<ContentMeasure> contentFraming;
+    bool debugFramingSlices = false;
 
     QList<QMetaObject::Connection> m_toolConnections;
     // Tab parking.

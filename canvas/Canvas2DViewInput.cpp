@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "canvas/CanvasHitTests.h"
+#include "platform/turns/TurnQueue.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
@@ -910,52 +911,104 @@ void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
     update();
 }
 
-QRectF Canvas2DView::visibleContentWorldRect() const
+struct Canvas2DView::ContentMeasure
+{
+    struct Member
+    {
+        UniqueId id;
+        const QObject *object;
+        const SceneObject *scene;
+        bool actor;
+        QRectF bounds;
+    };
+    // In the providers' order, which the union's rounding depends on.
+    std::vector<Member> members;
+    // Measured in the order the objects lie in memory, not the providers'
+    // hash order: neighbours share pages, so fewer of the walks' reads go
+    // cold.
+    std::vector<Member *> byAddress;
+    size_t next = 0;
+    // Over turns: each member is looked up again, as it may be gone; the
+    // view it was begun for, and how many providers there were.
+    bool checked = false;
+    bool stale = false;
+    CanvasCamera camera;
+    qsizetype providers = 0;
+    int restarts = 0;
+    std::function<void(bool)> done;
+
+    QRectF united() const
+    {
+        QRectF rect(0.0, 0.0, 0.0, 0.0);
+        bool any = false;
+        for (const Member &m : members) {
+            const QRectF &b = m.bounds;
+            if (!(b.width() > 0.0) && !(b.height() > 0.0))
+                continue;
+            rect = any ? rect.united(b) : b;
+            any = true;
+        }
+        return rect;
+    }
+};
+
+void Canvas2DView::gatherContent(ContentMeasure &measure) const
+{
+    ClassKinds<2> kinds({&SceneObject::staticMetaObject, &Actor::staticMetaObject});
+    measure.members.clear();
+    measure.members.reserve(size_t(viewProviders.size()));
+    for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
+        QObject *object = it.value()->object();
+        const unsigned kind = kinds.of(object);
+        if (kind & ClassKinds<2>::bit(0))
+            measure.members.push_back({it.key(), object, ClassKinds<2>::as<SceneObject>(object),
+                                       bool(kind & ClassKinds<2>::bit(1)), QRectF()});
+    }
+    measure.byAddress.resize(measure.members.size());
+    for (size_t i = 0; i < measure.members.size(); ++i)
+        measure.byAddress[i] = &measure.members[i];
+    std::sort(measure.byAddress.begin(), measure.byAddress.end(),
+              [](const ContentMeasure::Member *a, const ContentMeasure::Member *b) {
+                  return std::less<const SceneObject *>()(a->scene, b->scene);
+              });
+    measure.next = 0;
+    measure.stale = false;
+    measure.providers = viewProviders.size();
+}
+
+bool Canvas2DView::measureContent(ContentMeasure &measure, qint64 budgetNs) const
 {
     // A part is measured once, not again for each group above it, and a
     // composite's categories are read once for all its parts.
     const WorldBoundsMemo memo;
     const CategoryOpacityMemo opacities;
-    ClassKinds<2> kinds({&SceneObject::staticMetaObject, &Actor::staticMetaObject});
-    struct Member
-    {
-        const SceneObject *scene;
-        bool actor;
-        QRectF bounds;
-    };
-    std::vector<Member> members;
-    members.reserve(size_t(viewProviders.size()));
-    for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
-        QObject *object = it.value()->object();
-        const unsigned kind = kinds.of(object);
-        if (kind & ClassKinds<2>::bit(0))
-            members.push_back({ClassKinds<2>::as<SceneObject>(object), bool(kind & ClassKinds<2>::bit(1)), QRectF()});
+    QElapsedTimer clock;
+    clock.start();
+    const size_t count = measure.byAddress.size();
+    while (measure.next < count) {
+        ContentMeasure::Member *m = measure.byAddress[measure.next++];
+        if (measure.checked) {
+            const ViewProvider *provider = viewProviders.value(m->id);
+            if (!provider || provider->object() != m->object) {
+                measure.stale = true;
+                continue;
+            }
+        }
+        if (composedCategoryOpacity(m->scene) > 0.0)
+            // Only an actor is framed by anything but its world bounds.
+            m->bounds = m->actor ? framedBounds(m->scene) : m->scene->worldBounds().normalized();
+        if (budgetNs >= 0 && (debugFramingSlices || clock.nsecsElapsed() >= budgetNs))
+            break;
     }
-    // Measured in the order the objects lie in memory, not the providers'
-    // hash order: neighbours share pages, so fewer of the walks' reads go
-    // cold. The union below keeps the providers' order, which its rounding
-    // depends on.
-    std::vector<Member *> byAddress(members.size());
-    for (size_t i = 0; i < members.size(); ++i)
-        byAddress[i] = &members[i];
-    std::sort(byAddress.begin(), byAddress.end(),
-              [](const Member *a, const Member *b) { return std::less<const SceneObject *>()(a->scene, b->scene); });
-    for (Member *m : byAddress) {
-        if (!(composedCategoryOpacity(m->scene) > 0.0))
-            continue;
-        // Only an actor is framed by anything but its world bounds.
-        m->bounds = m->actor ? framedBounds(m->scene) : m->scene->worldBounds().normalized();
-    }
-    QRectF rect(0.0, 0.0, 0.0, 0.0);
-    bool any = false;
-    for (const Member &m : members) {
-        const QRectF &b = m.bounds;
-        if (!(b.width() > 0.0) && !(b.height() > 0.0))
-            continue;
-        rect = any ? rect.united(b) : b;
-        any = true;
-    }
-    return rect;
+    return measure.next >= count;
+}
+
+QRectF Canvas2DView::visibleContentWorldRect() const
+{
+    ContentMeasure measure;
+    gatherContent(measure);
+    measureContent(measure, -1);
+    return measure.united();
 }
 
 bool Canvas2DView::frameVisibleContent()
@@ -965,6 +1018,69 @@ bool Canvas2DView::frameVisibleContent()
         return false;
     frameContentRect(rect, kFrameMargin);
     return true;
+}
+
+void Canvas2DView::frameVisibleContentOverTurns(std::function<void(bool framed)> done)
+{
+    auto measure = std::make_shared<ContentMeasure>();
+    measure->checked = true;
+    measure->done = std::move(done);
+    gatherContent(*measure);
+    // A framing still being measured gives way to this one.
+    if (std::shared_ptr<ContentMeasure> earlier = std::exchange(contentFraming, measure); earlier && earlier->done)
+        earlier->done(false);
+    continueContentFraming(measure);
+}
+
+void Canvas2DView::continueContentFraming(const std::shared_ptr<ContentMeasure> &measure)
+{
+    if (contentFraming != measure)
+        return;
+    auto finish = [this, &measure](bool framed) {
+        contentFraming.reset();
+        if (measure->done)
+            measure->done(framed);
+    };
+    const bool first = measure->next == 0 && measure->restarts == 0;
+    if (first)
+        measure->camera = camera;
+    else if (camera.center != measure->camera.center || camera.zoom != measure->camera.zoom
+             || camera.rotation != measure->camera.rotation) {
+        // Moved or framed by the user meanwhile: that view stands.
+        finish(false);
+        return;
+    }
+    // Objects that came or went between the turns count as they are now. A
+    // drawing that keeps changing is measured whole the third time.
+    auto changed = [this, &measure] {
+        if (measure->stale || viewProviders.size() != measure->providers)
+            return true;
+        for (const ContentMeasure::Member &m : measure->members) {
+            const ViewProvider *provider = viewProviders.value(m.id);
+            if (!provider || provider->object() != m.object)
+                return true;
+        }
+        return false;
+    };
+    for (;;) {
+        if (!first && (measure->stale || viewProviders.size() != measure->providers)) {
+            gatherContent(*measure);
+            ++measure->restarts;
+        }
+        const bool whole = measure->restarts >= 2;
+        if (!measureContent(*measure, whole ? -1 : turns::turnBudgetNs())) {
+            turns::postNext(this, [this, measure] { continueContentFraming(measure); });
+            return;
+        }
+        if (whole || (first && measure->restarts == 0) || !changed())
+            break;
+        measure->stale = true;
+    }
+    const QRectF rect = measure->united();
+    const bool framed = rect.width() != 0.0 || rect.height() != 0.0;
+    if (framed)
+        frameContentRect(rect, kFrameMargin);
+    finish(framed);
 }
 
 bool Canvas2DView::frameSheet()

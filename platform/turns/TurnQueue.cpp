@@ -32,9 +32,12 @@ public:
         connect(&m_after, &QTimer::timeout, this, [this] { runTurn(); });
     }
 
-    void add(QObject *context, std::function<void()> job)
+    void add(QObject *context, std::function<void()> job, bool first)
     {
-        jobs.push_back({context, std::move(job)});
+        if (first)
+            jobs.push_front({context, std::move(job)});
+        else
+            jobs.push_back({context, std::move(job)});
         // Posted from a turn, it waits behind what comes due meanwhile; a
         // job that runs an event loop of its own still sees it run there.
         arm(m_turnDepth > 0);
@@ -116,16 +119,30 @@ Queue *queue(bool make)
 
 } // namespace
 
-void post(QObject *context, std::function<void()> job)
+namespace {
+
+void add(QObject *context, std::function<void()> job, bool first)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
     if (!context || !job)
         return;
     // Without an application there are no turns to wait for.
     if (Queue *q = queue(true))
-        q->add(context, std::move(job));
+        q->add(context, std::move(job), first);
     else
         job();
+}
+
+} // namespace
+
+void post(QObject *context, std::function<void()> job)
+{
+    add(context, std::move(job), false);
+}
+
+void postNext(QObject *context, std::function<void()> job)
+{
+    add(context, std::move(job), true);
 }
 
 int pending()

@@ -17,6 +17,10 @@ namespace VRO::turns {
 // thread of the application object.
 void post(QObject *context, std::function<void()> job);
 
+// As post, but ahead of every job waiting: work spread over turns goes on
+// in its place, before the jobs posted after it began.
+void postNext(QObject *context, std::function<void()> job);
+
 // Jobs posted and not yet taken from the queue.
 int pending();
 

@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "platform/turns/TurnQueue.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/CompositeObject.h"
 #include "scene/data/drawing/ConstructionLineObject.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
@@ -382,6 +384,109 @@ TEST(CanvasInput, FramingFitsTheContent)
     EXPECT_FALSE(empty.view->frameVisibleContent());
     EXPECT_FALSE(empty.view->frameSelection());
     EXPECT_EQ(empty.view->camera.zoom, zoom);
+}
+
+// A drawing measured a slice a turn is framed as one measured at once, with
+// what came or went between the turns counted as it is then; a view moved or
+// framed meanwhile stands.
+TEST(CanvasInput, FramingOverTurnsEndsAsFramingAtOnceUnlessTheViewMoved)
+{
+    enum class Between { Nothing, Pan, FrameSelection, Remove, Add, Replace, Twice };
+    struct Case
+    {
+        const char *name;
+        Between between;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"nothing", Between::Nothing, true},
+        {"a pan", Between::Pan, false},
+        {"framing the selection", Between::FrameSelection, false},
+        {"an object removed", Between::Remove, true},
+        {"an object added", Between::Add, true},
+        {"one removed and one added", Between::Replace, true},
+        {"changes at every turn", Between::Twice, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        std::vector<RectangleObject *> rects;
+        for (int i = 0; i < 6; ++i)
+            rects.push_back(t.rect(QRectF(1000 + 700 * i, 2000 + 300 * (i % 2), 400, 100)));
+        t.view->setDebugFramingSlices(true);
+        std::optional<bool> heard;
+        t.view->frameVisibleContentOverTurns([&](bool framed) { heard = framed; });
+        EXPECT_FALSE(heard) << "one object a slice";
+        EXPECT_TRUE(t.view->contentFramingWaiting());
+        ASSERT_TRUE(turns::runOne());
+        EXPECT_FALSE(heard);
+        CanvasCamera expected = t.view->camera;
+        auto change = [&](int round) {
+            switch (c.between) {
+            case Between::Nothing:
+                break;
+            case Between::Pan:
+                t.view->camera.center += QPointF(30.0, 0.0);
+                expected = t.view->camera;
+                break;
+            case Between::FrameSelection:
+                t.view->setSelectedObjects({rects[0]});
+                ASSERT_TRUE(t.view->frameSelection());
+                expected = t.view->camera;
+                break;
+            case Between::Remove:
+                // The widest: framing without it frames less.
+                t.doc.removeObject(rects.back()->id());
+                break;
+            case Between::Add:
+                t.rect(QRectF(-5000, -4000, 100, 100));
+                break;
+            case Between::Replace:
+                t.doc.removeObject(rects.back()->id());
+                t.rect(QRectF(-5000, -4000, 100, 100));
+                break;
+            case Between::Twice:
+                t.rect(QRectF(-5000 - 1000 * round, -4000, 100, 100));
+                break;
+            }
+        };
+        change(0);
+        int rounds = 0;
+        while (c.between == Between::Twice && rounds < 5) {
+            ASSERT_TRUE(turns::runOne());
+            if (!t.view->contentFramingWaiting())
+                break;
+            change(++rounds);
+        }
+        // Measured whole the third time, not chased for ever.
+        EXPECT_LE(rounds, 1);
+        turns::drain();
+        EXPECT_FALSE(t.view->contentFramingWaiting());
+        ASSERT_TRUE(heard.has_value());
+        EXPECT_EQ(*heard, c.framed);
+        if (c.framed) {
+            const CanvasCamera overTurns = t.view->camera;
+            ASSERT_TRUE(t.view->frameVisibleContent());
+            expected = t.view->camera;
+            t.view->camera = overTurns;
+        }
+        EXPECT_DOUBLE_EQ(t.view->camera.zoom, expected.zoom);
+        EXPECT_DOUBLE_EQ(t.view->camera.center.x(), expected.center.x());
+        EXPECT_DOUBLE_EQ(t.view->camera.center.y(), expected.center.y());
+    }
+
+    // A later framing over turns takes the place of one still measured.
+    CanvasDoc t;
+    for (int i = 0; i < 4; ++i)
+        t.rect(QRectF(100.0 * i, 0, 50, 50));
+    t.view->setDebugFramingSlices(true);
+    std::vector<bool> first, second;
+    t.view->frameVisibleContentOverTurns([&](bool framed) { first.push_back(framed); });
+    t.view->frameVisibleContentOverTurns([&](bool framed) { second.push_back(framed); });
+    EXPECT_EQ(first, std::vector<bool>{false}) << "told at once that it gave way";
+    turns::drain();
+    EXPECT_EQ(first, std::vector<bool>{false});
+    EXPECT_EQ(second, std::vector<bool>{true});
 }
 
 // Content without a usable size is framed around where it is, at a least

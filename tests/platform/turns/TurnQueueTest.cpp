@@ -60,15 +60,21 @@ TEST(TurnQueue, AJobOfAContextGoneIsDroppedAndDrainRunsTheRest)
     turns::post(gone.get(), [&] { ran.push_back(1); });
     turns::post(&kept, [&] {
         ran.push_back(2);
-        // Posted from a job: behind every job already waiting.
+        // Posted from a job: behind every job already waiting, unless it
+        // goes on with that job's work.
         turns::post(&kept, [&] { ran.push_back(4); });
+        turns::postNext(&kept, [&] {
+            ran.push_back(21);
+            turns::postNext(&kept, [&] { ran.push_back(22); });
+        });
     });
     turns::post(&kept, [&] { ran.push_back(3); });
     turns::post(nullptr, [&] { ran.push_back(9); });
+    turns::postNext(nullptr, [&] { ran.push_back(9); });
     EXPECT_EQ(turns::pending(), 3) << "a job without a context is never queued";
     gone.reset();
     turns::drain();
-    EXPECT_EQ(ran, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(ran, (std::vector<int>{2, 21, 22, 3, 4}));
     EXPECT_EQ(turns::pending(), 0);
     // Nothing is left to run on a later turn.
     const std::vector<int> before = ran;
