@@ -9,6 +9,8 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/LastDirectoryManager.h"
+#include "platform/turns/TurnQueue.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/SoftGoodsObject.h"
@@ -153,11 +155,14 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
         // Hanging objects subscribe to their hosts only once every host and
         // connection of the file is in place.
         lifecycle::Span span(QStringLiteral("post-open:rig-follow"), QString());
+        // Told by C++ type: a cast of each object reads its cold private data.
+        ClassKinds<2> kinds({&HoistObject::staticMetaObject, &SoftGoodsObject::staticMetaObject});
         for (const auto &object : doc->objects()) {
-            if (auto *hoist = qobject_cast<HoistObject *>(object.get()))
-                hoist->syncHostConnection();
-            else if (auto *goods = qobject_cast<SoftGoodsObject *>(object.get()))
-                goods->syncHostConnections();
+            const unsigned kind = kinds.of(object.get());
+            if (kind & ClassKinds<2>::bit(0))
+                ClassKinds<2>::as<HoistObject>(object.get())->syncHostConnection();
+            else if (kind & ClassKinds<2>::bit(1))
+                ClassKinds<2>::as<SoftGoodsObject>(object.get())->syncHostConnections();
         }
     }
     {
@@ -182,9 +187,10 @@ void MainWindow::flushPostOpenInit()
 
 void MainWindow::queuePostOpenInit(DocumentSession *session)
 {
-    // On the first turn after the open, not shared out with the rest: the
-    // stored history must be in place before anything is edited.
-    QTimer::singleShot(0, this, [this, session] {
+    // First on the first turn after the open, ahead of the rest it left:
+    // the stored history must be in place before anything is edited. A turn
+    // of its own, so the window's events come before the rest.
+    turns::postNext(this, [this, session] {
         // The session may be gone, or parked (which ran the work already).
         for (int i = 0; i < int(sessions.size()); ++i)
             if (sessions[i].get() == session && i == activeSessionIndex) {

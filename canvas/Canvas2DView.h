@@ -685,7 +685,10 @@ private:
     QList<UniqueId> highlightIds(bool honourLift) const;
 
     struct ContentMeasure;
-    void gatherContent(ContentMeasure &measure) const;
+    void beginContentMeasure(ContentMeasure &measure) const;
+    // Reads the providers' objects left, for about `budgetNs` (all with a
+    // negative budget); true once every one is read.
+    bool gatherContent(ContentMeasure &measure, qint64 budgetNs) const;
     // Measures the members left, for about `budgetNs` (all with a negative
     // budget); true once every member is measured.
     bool measureContent(ContentMeasure &measure, qint64 budgetNs) const;

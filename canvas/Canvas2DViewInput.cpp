@@ -922,6 +922,9 @@ struct Canvas2DView::ContentMeasure
         QRectF bounds;
     };
     // In the providers' order, which the union's rounding depends on.
+    QList<UniqueId> ids;
+    qsizetype gathered = 0;
+    bool sorted = false;
     std::vector<Member> members;
     // Measured in the order the objects lie in memory, not the providers'
     // hash order: neighbours share pages, so fewer of the walks' reads go
@@ -931,6 +934,7 @@ struct Canvas2DView::ContentMeasure
     // Over turns: each member is looked up again, as it may be gone; the
     // view it was begun for, and how many providers there were.
     bool checked = false;
+    bool begun = false;
     bool stale = false;
     CanvasCamera camera;
     qsizetype providers = 0;
@@ -952,18 +956,46 @@ struct Canvas2DView::ContentMeasure
     }
 };
 
-void Canvas2DView::gatherContent(ContentMeasure &measure) const
+void Canvas2DView::beginContentMeasure(ContentMeasure &measure) const
+{
+    // The providers' order, taken at once: their objects are read a slice
+    // at a time.
+    measure.ids = viewProviders.keys();
+    measure.gathered = 0;
+    measure.sorted = false;
+    measure.members.clear();
+    measure.members.reserve(size_t(measure.ids.size()));
+    measure.byAddress.clear();
+    measure.next = 0;
+    measure.stale = false;
+    measure.providers = viewProviders.size();
+}
+
+bool Canvas2DView::gatherContent(ContentMeasure &measure, qint64 budgetNs) const
 {
     ClassKinds<2> kinds({&SceneObject::staticMetaObject, &Actor::staticMetaObject});
-    measure.members.clear();
-    measure.members.reserve(size_t(viewProviders.size()));
-    for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
-        QObject *object = it.value()->object();
-        const unsigned kind = kinds.of(object);
-        if (kind & ClassKinds<2>::bit(0))
-            measure.members.push_back({it.key(), object, ClassKinds<2>::as<SceneObject>(object),
-                                       bool(kind & ClassKinds<2>::bit(1)), QRectF()});
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype count = measure.ids.size();
+    while (measure.gathered < count) {
+        const UniqueId &id = measure.ids[measure.gathered++];
+        if (const ViewProvider *provider = viewProviders.value(id)) {
+            QObject *object = provider->object();
+            const unsigned kind = kinds.of(object);
+            if (kind & ClassKinds<2>::bit(0))
+                measure.members.push_back(
+                    {id, object, ClassKinds<2>::as<SceneObject>(object), bool(kind & ClassKinds<2>::bit(1)), QRectF()});
+        } else {
+            measure.stale = true;
+        }
+        if (budgetNs >= 0 && (debugFramingSlices || clock.nsecsElapsed() >= budgetNs))
+            break;
     }
+    if (measure.gathered < count)
+        return false;
+    if (measure.sorted)
+        return true;
+    measure.sorted = true;
     measure.byAddress.resize(measure.members.size());
     for (size_t i = 0; i < measure.members.size(); ++i)
         measure.byAddress[i] = &measure.members[i];
@@ -971,9 +1003,7 @@ void Canvas2DView::gatherContent(ContentMeasure &measure) const
               [](const ContentMeasure::Member *a, const ContentMeasure::Member *b) {
                   return std::less<const SceneObject *>()(a->scene, b->scene);
               });
-    measure.next = 0;
-    measure.stale = false;
-    measure.providers = viewProviders.size();
+    return true;
 }
 
 bool Canvas2DView::measureContent(ContentMeasure &measure, qint64 budgetNs) const
@@ -1006,7 +1036,8 @@ bool Canvas2DView::measureContent(ContentMeasure &measure, qint64 budgetNs) cons
 QRectF Canvas2DView::visibleContentWorldRect() const
 {
     ContentMeasure measure;
-    gatherContent(measure);
+    beginContentMeasure(measure);
+    gatherContent(measure, -1);
     measureContent(measure, -1);
     return measure.united();
 }
@@ -1025,7 +1056,7 @@ void Canvas2DView::frameVisibleContentOverTurns(std::function<void(bool framed)>
     auto measure = std::make_shared<ContentMeasure>();
     measure->checked = true;
     measure->done = std::move(done);
-    gatherContent(*measure);
+    beginContentMeasure(*measure);
     // A framing still being measured gives way to this one.
     if (std::shared_ptr<ContentMeasure> earlier = std::exchange(contentFraming, measure); earlier && earlier->done)
         earlier->done(false);
@@ -1041,7 +1072,7 @@ void Canvas2DView::continueContentFraming(const std::shared_ptr<ContentMeasure> 
         if (measure->done)
             measure->done(framed);
     };
-    const bool first = measure->next == 0 && measure->restarts == 0;
+    const bool first = !std::exchange(measure->begun, true);
     if (first)
         measure->camera = camera;
     else if (camera.center != measure->camera.center || camera.zoom != measure->camera.zoom
@@ -1064,15 +1095,19 @@ void Canvas2DView::continueContentFraming(const std::shared_ptr<ContentMeasure> 
     };
     for (;;) {
         if (!first && (measure->stale || viewProviders.size() != measure->providers)) {
-            gatherContent(*measure);
+            beginContentMeasure(*measure);
             ++measure->restarts;
         }
         const bool whole = measure->restarts >= 2;
-        if (!measureContent(*measure, whole ? -1 : turns::turnBudgetNs())) {
+        QElapsedTimer slice;
+        slice.start();
+        const qint64 budget = whole ? -1 : turns::turnBudgetNs();
+        if (!gatherContent(*measure, budget)
+            || !measureContent(*measure, whole ? -1 : std::max<qint64>(0, budget - slice.nsecsElapsed()))) {
             turns::postNext(this, [this, measure] { continueContentFraming(measure); });
             return;
         }
-        if (whole || (first && measure->restarts == 0) || !changed())
+        if (whole || first || !changed())
             break;
         measure->stale = true;
     }

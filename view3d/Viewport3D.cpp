@@ -407,6 +407,13 @@ struct Viewport3D::SpreadRebuild
     bool meshesDue = false;
     size_t meshesWalked = 0;
     std::vector<UniqueId> meshes;
+    // Then the chunks' records, walked a slice a turn, by id: how far, and
+    // what the bake cache had dropped when the walk began.
+    bool recordsDue = false;
+    bool recordsListed = false;
+    size_t recordsWalked = 0;
+    std::vector<UniqueId> records;
+    quint64 recordsDropped = 0;
     quint64 stamp = 0;
     int restarts = 0;
     bool forcePush = false;
@@ -1325,7 +1332,7 @@ bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
         // A text that paints no picture is not asked again each rebuild.
         if (rec->textureImage.isNull())
             rec->rasterPending = false;
-        m_bakeCache->entries.erase(rec->id);
+        m_bakeCache->dropEntry(rec->id);
     }
     return false;
 }
@@ -1942,6 +1949,7 @@ void Viewport3D::rebuild(bool mayYield)
         // Its counts are those of its own slices.
         m_hlPatches = m_hlBakes = 0;
         begun.meshesDue = true;
+        begun.recordsDue = true;
         begun.stamp = m_staleStamp;
         begun.restarts = restarts;
         *m_spread = std::move(begun);
@@ -1990,6 +1998,8 @@ void Viewport3D::continueSpreadRebuild()
             spread.modelsDue = !prebakeHiddenLineModels(spread);
         } else if (spread.meshesDue) {
             spread.meshesDue = !prebakeStandaloneMeshes(spread);
+        } else if (spread.recordsDue) {
+            spread.recordsDue = !walkChunkRecordsSlice(spread);
         } else {
             spread.waiting = false;
             rebuildChunks(spread, true);
@@ -2120,29 +2130,18 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
     return spread.meshesWalked >= objects.size();
 }
 
-void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
+void Viewport3D::beginChunkRecords()
 {
-    const auto mark = [this](const char *name) { markRebuildStep(name); };
     Scene2DRenderer *renderer = m_sourceRenderer;
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
-    auto &entries = m_bakeCache->entries;
-    const bool forcePush = begun.forcePush;
-    const auto &emptyBefore = begun.emptyBefore;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
-    auto &sigs = scratch.signatures;
-    auto &lists = scratch.lists;
     const size_t perChunk = size_t(renderer->records.size()) / kChunks + 8;
     for (int k = 0; k < kChunks; ++k) {
-        sigs[size_t(k)].reserve(perChunk);
-        lists[size_t(k)].reserve(perChunk);
+        scratch.signatures[size_t(k)].reserve(perChunk);
+        scratch.lists[size_t(k)].reserve(perChunk);
     }
-    std::vector<Viewport3DBakeEntry *> &all = scratch.all;
-    all.reserve(size_t(renderer->records.size()));
-    std::vector<ObjBound> &bounds = scratch.bounds;
-    bounds.reserve(size_t(renderer->records.size()));
-    QVariantList textQuads;
-
+    scratch.all.reserve(size_t(renderer->records.size()));
+    scratch.bounds.reserve(size_t(renderer->records.size()));
     std::vector<Renderable2D *> &ordered = scratch.ordered;
     ordered.assign(renderer->rankTree.begin(), renderer->rankTree.end());
     if (ordered.size() != size_t(renderer->records.size())) {
@@ -2150,34 +2149,84 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
         for (Renderable2D *r : std::as_const(renderer->records))
             ordered.push_back(r);
     }
-    for (Renderable2D *rec : ordered) {
-        if (!rec->isShown() || isSuppressedRecord(*rec))
-            continue;
-        if (SceneObject *object = sceneObjectForRecord(rec->id, *rec); object && isHiddenForCapture(object))
-            continue;
-        auto it = entries.find(rec->id);
-        if (it == entries.end()) {
-            it = entries.emplace(rec->id, Viewport3DBakeEntry()).first;
-            bakeRecord3D(rec->id, *rec, it->second);
-            const auto was = it->second.empty() ? emptyBefore.find(rec->id) : emptyBefore.end();
-            it->second.generation = was != emptyBefore.end() ? was->second : m_bakeCache->nextGeneration();
-            ++m_lastBakedEntries;
-        } else if (it->second.empty()) {
-            bakeRecord3D(rec->id, *rec, it->second);
-            if (!it->second.empty())
-                it->second.generation = m_bakeCache->nextGeneration();
-            ++m_lastBakedEntries;
-        }
-        Viewport3DBakeEntry &entry = it->second;
-        entry.seen = true;
-        const int k = Viewport3DBakeCache::chunkOf(rec->id);
-        sigs[size_t(k)].emplace_back(rec->id, entry.generation);
-        lists[size_t(k)].push_back(&entry);
-        all.push_back(&entry);
-        bounds.push_back({entry.boundsCenter, entry.boundsHalf});
-        if (entry.hasTexQuad)
-            textQuads.append(entry.texQuad);
+}
+
+void Viewport3D::walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun)
+{
+    if (!rec->isShown() || isSuppressedRecord(*rec))
+        return;
+    if (SceneObject *object = sceneObjectForRecord(rec->id, *rec); object && isHiddenForCapture(object))
+        return;
+    auto &entries = m_bakeCache->entries;
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    auto it = entries.find(rec->id);
+    if (it == entries.end()) {
+        it = entries.emplace(rec->id, Viewport3DBakeEntry()).first;
+        bakeRecord3D(rec->id, *rec, it->second);
+        const auto was = it->second.empty() ? begun.emptyBefore.find(rec->id) : begun.emptyBefore.end();
+        it->second.generation = was != begun.emptyBefore.end() ? was->second : m_bakeCache->nextGeneration();
+        ++m_lastBakedEntries;
+    } else if (it->second.empty()) {
+        bakeRecord3D(rec->id, *rec, it->second);
+        if (!it->second.empty())
+            it->second.generation = m_bakeCache->nextGeneration();
+        ++m_lastBakedEntries;
     }
+    Viewport3DBakeEntry &entry = it->second;
+    entry.seen = true;
+    const int k = Viewport3DBakeCache::chunkOf(rec->id);
+    scratch.signatures[size_t(k)].emplace_back(rec->id, entry.generation);
+    scratch.lists[size_t(k)].push_back(&entry);
+    scratch.all.push_back(&entry);
+    scratch.bounds.push_back({entry.boundsCenter, entry.boundsHalf});
+}
+
+bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
+{
+    // Begun again when the cache dropped entries the walk holds.
+    if (!spread.recordsListed || spread.recordsDropped != m_bakeCache->entriesDropped) {
+        beginChunkRecords();
+        spread.records.clear();
+        spread.records.reserve(m_bakeCache->scratch.ordered.size());
+        for (const Renderable2D *rec : std::as_const(m_bakeCache->scratch.ordered))
+            spread.records.push_back(rec->id);
+        // Later slices find their records by id: a record may be gone.
+        m_bakeCache->scratch.ordered.clear();
+        spread.recordsWalked = 0;
+        spread.recordsDropped = m_bakeCache->entriesDropped;
+        spread.recordsListed = true;
+    }
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::turnBudgetNs());
+    const auto &records = m_sourceRenderer->records;
+    while (spread.recordsWalked < spread.records.size() && slice.more())
+        if (Renderable2D *rec = records.value(spread.records[spread.recordsWalked++]))
+            walkChunkRecord(rec, spread);
+    markRebuildStep("records");
+    return spread.recordsWalked >= spread.records.size();
+}
+
+void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
+{
+    const auto mark = [this](const char *name) { markRebuildStep(name); };
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    auto &entries = m_bakeCache->entries;
+    const bool forcePush = begun.forcePush;
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    auto &sigs = scratch.signatures;
+    auto &lists = scratch.lists;
+    std::vector<Viewport3DBakeEntry *> &all = scratch.all;
+    std::vector<ObjBound> &bounds = scratch.bounds;
+    // The records walked on the turns before stand while the cache kept
+    // every entry they hold.
+    if (!resumed || !begun.recordsListed || begun.recordsDropped != m_bakeCache->entriesDropped) {
+        beginChunkRecords();
+        for (Renderable2D *rec : std::as_const(scratch.ordered))
+            walkChunkRecord(rec, begun);
+    }
+    QVariantList textQuads;
+    for (const Viewport3DBakeEntry *e : all)
+        if (e->hasTexQuad)
+            textQuads.append(e->texQuad);
     base.recordBounds = bounds.size();
     if (all.size() == entries.size()) {
         // Every entry was seen: nothing to erase, and the walk's own list

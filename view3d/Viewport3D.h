@@ -1209,6 +1209,12 @@ private:
     struct SpreadRebuild;
     void continueSpreadRebuild();
     void rebuildChunks(const SpreadRebuild &begun, bool resumed);
+    // The chunks' walk of the plan's records: its lists made ready, one
+    // record baked where due and listed, a slice of a spread rebuild's walk
+    // (true at its end).
+    void beginChunkRecords();
+    void walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun);
+    bool walkChunkRecordsSlice(SpreadRebuild &spread);
     // A slice of the models' bake of a spread rebuild; true once all are baked.
     bool prebakeHiddenLineModels(SpreadRebuild &spread);
     // A slice of the walk of the document's own meshes; true at its end.

@@ -221,7 +221,16 @@ struct Viewport3DBakeCache
     {
         entries.clear();
         meshItems.clear();
+        ++entriesDropped;
     }
+    void dropEntry(const UniqueId &id)
+    {
+        if (entries.erase(id))
+            ++entriesDropped;
+    }
+    // Counts the entries dropped from outside a rebuild: a walk spread over
+    // turns holds pointers to entries, good while this stands.
+    quint64 entriesDropped = 0;
     // Erases the art no bake of this rebuild used and no kept entry still
     // draws from; clears the marks of the rest.
     void sweepArt()

@@ -115,7 +115,7 @@ void Viewport3D::endTextEdit3D(bool commit)
                 m_sourceRenderer->touch(m_textEditId);
             }
         }
-        m_bakeCache->entries.erase(m_textEditId);
+        m_bakeCache->dropEntry(m_textEditId);
     }
     m_textEditId = UniqueId::createNull();
     if (m_textEditor)

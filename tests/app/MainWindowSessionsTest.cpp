@@ -2,6 +2,7 @@
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "platform/turns/TurnQueue.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -573,9 +574,13 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         EXPECT_EQ(window.documentSessions().size(), 2u);
     }
     {
-        // Left alone, the queued work loads the history once.
+        // Left alone, the queued work loads the history once, ahead of the
+        // rest of the work the open left.
         MainWindow window;
         ASSERT_TRUE(window.openFile(path, false));
+        ASSERT_GT(VRO::turns::pending(), 1);
+        ASSERT_TRUE(VRO::turns::runOne());
+        EXPECT_FALSE(window.documentSessions()[0]->postOpenInitPending);
         QApplication::processEvents();
         EXPECT_FALSE(window.documentSessions()[0]->postOpenInitPending);
         EXPECT_TRUE(window.document()->canUndo());

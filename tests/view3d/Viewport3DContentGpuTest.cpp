@@ -1725,7 +1725,10 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         {"a mesh moved among the last slices", 1, 0.9, [&] { move(meshes[1], {0, 300, 0}); }},
         {"the baked items dropped among the meshes", 1, 0.8, [&] { view->debugDropBakeCache(); }},
         {"the baked items dropped among the last slices", 1, 0.9, [&] { view->debugDropBakeCache(); }},
+        {"the baked items dropped among the chunks' records", 1, 0.96, [&] { view->debugDropBakeCache(); }},
+        {"a move among the chunks' records", 1, 0.96, [&] { move(placed[0], {0, 200, 0}); }},
         {"shaded, a move among the rows", 0, 0.1, [&] { move(rect, {500, 0, 0}); }},
+        {"shaded, the baked items dropped among the chunks' records", 0, 0.95, [&] { view->debugDropBakeCache(); }},
         {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->debugDropBakeCache(); }},
     };
     for (const auto &c : cases) {
