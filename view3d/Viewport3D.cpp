@@ -414,6 +414,9 @@ struct Viewport3D::SpreadRebuild
     size_t recordsWalked = 0;
     std::vector<UniqueId> records;
     quint64 recordsDropped = 0;
+    // Then the chunks' lists, and on the turn after their merge and push.
+    bool chunksListed = false;
+    quint64 listedDropped = 0;
     quint64 stamp = 0;
     int restarts = 0;
     bool forcePush = false;
@@ -1223,6 +1226,11 @@ bool Viewport3D::spreadRebuildWaiting() const
     return m_spread->waiting;
 }
 
+bool Viewport3D::spreadRebuildPushDue() const
+{
+    return m_spread->waiting && m_spread->chunksListed;
+}
+
 void Viewport3D::queueRebuild()
 {
     noteSceneStale();
@@ -2000,6 +2008,10 @@ void Viewport3D::continueSpreadRebuild()
             spread.meshesDue = !prebakeStandaloneMeshes(spread);
         } else if (spread.recordsDue) {
             spread.recordsDue = !walkChunkRecordsSlice(spread);
+        } else if (!spread.chunksListed) {
+            listChunks(spread, true);
+            spread.chunksListed = true;
+            spread.listedDropped = m_bakeCache->entriesDropped;
         } else {
             spread.waiting = false;
             rebuildChunks(spread, true);
@@ -2205,17 +2217,12 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
     return spread.recordsWalked >= spread.records.size();
 }
 
-void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
+void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
 {
     const auto mark = [this](const char *name) { markRebuildStep(name); };
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
     auto &entries = m_bakeCache->entries;
-    const bool forcePush = begun.forcePush;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
-    auto &sigs = scratch.signatures;
-    auto &lists = scratch.lists;
     std::vector<Viewport3DBakeEntry *> &all = scratch.all;
-    std::vector<ObjBound> &bounds = scratch.bounds;
     // The records walked on the turns before stand while the cache kept
     // every entry they hold.
     if (!resumed || !begun.recordsListed || begun.recordsDropped != m_bakeCache->entriesDropped) {
@@ -2223,11 +2230,7 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
         for (Renderable2D *rec : std::as_const(scratch.ordered))
             walkChunkRecord(rec, begun);
     }
-    QVariantList textQuads;
-    for (const Viewport3DBakeEntry *e : all)
-        if (e->hasTexQuad)
-            textQuads.append(e->texQuad);
-    base.recordBounds = bounds.size();
+    m_meshRowMemo->base.recordBounds = scratch.bounds.size();
     if (all.size() == entries.size()) {
         // Every entry was seen: nothing to erase, and the walk's own list
         // reaches the flags faster than the table's node chain.
@@ -2244,10 +2247,30 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
         }
     }
     mark("bake+merge");
-    bakeStandaloneMeshes(sigs, lists, all, resumed ? &begun : nullptr);
+    bakeStandaloneMeshes(scratch.signatures, scratch.lists, all, resumed ? &begun : nullptr);
 
     emitMissingEdgeQuads(all, scratch.needQuads);
     mark("hlQuads");
+}
+
+void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
+{
+    const auto mark = [this](const char *name) { markRebuildStep(name); };
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    const bool forcePush = begun.forcePush;
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    auto &sigs = scratch.signatures;
+    auto &lists = scratch.lists;
+    std::vector<Viewport3DBakeEntry *> &all = scratch.all;
+    std::vector<ObjBound> &bounds = scratch.bounds;
+    // Lists made on the turn before stand while the cache kept every entry
+    // they hold.
+    if (!resumed || !begun.chunksListed || begun.listedDropped != m_bakeCache->entriesDropped)
+        listChunks(begun, resumed);
+    QVariantList textQuads;
+    for (size_t i = 0; i < base.recordBounds && i < all.size(); ++i)
+        if (all[i]->hasTexQuad)
+            textQuads.append(all[i]->texQuad);
 
     std::array<bool, kChunks> changed{}, due{};
     int changedChunks = 0;

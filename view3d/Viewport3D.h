@@ -913,6 +913,8 @@ public:
     void setDebugSpreadRebuilds(bool on) { m_debugSpreadRebuilds = on; }
     // A rebuild has run its first steps and waits for a turn for the rest.
     bool spreadRebuildWaiting() const;
+    // Its chunks are listed and only their push is still to come (for tests).
+    bool spreadRebuildPushDue() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     // The geometry not yet drawn above which the first frame after a show
@@ -1209,6 +1211,9 @@ private:
     struct SpreadRebuild;
     void continueSpreadRebuild();
     void rebuildChunks(const SpreadRebuild &begun, bool resumed);
+    // The first half of rebuildChunks: every entry drawn baked and listed
+    // by chunk, the document's meshes and the models' line art with them.
+    void listChunks(const SpreadRebuild &begun, bool resumed);
     // The chunks' walk of the plan's records: its lists made ready, one
     // record baked where due and listed, a slice of a spread rebuild's walk
     // (true at its end).

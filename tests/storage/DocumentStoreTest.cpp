@@ -600,6 +600,17 @@ TEST_F(DocumentStoreTest, LinksRegisteredOnOpenMatchTheGraphOfAWalk)
     EXPECT_TRUE(registered.dependencyGraph().dependents(missing).empty());
     // The tenth shape names the layer as parent and twice as a member.
     EXPECT_EQ(registered.dependencyGraph().referenceCount(ids[11], ids[0]), 3);
+    // The graph handed over from the thread that built it takes edits as
+    // the one built here.
+    for (Document *doc : {&registered, &kept}) {
+        doc->dependencyGraph().removeAllDependencies(ids[11]);
+        doc->dependencyGraph().addDependency(ids[11], ids[2]);
+        doc->dependencyGraph().removeDependency(ids[12], ids[0]);
+    }
+    for (const UniqueId &id : {ids[0], ids[2], ids[11], ids[12]})
+        for (bool dependents : {true, false})
+            EXPECT_EQ(counted(registered.dependencyGraph(), id, dependents),
+                      counted(kept.dependencyGraph(), id, dependents));
 
     // A link changed before the registration shows in it, kept links or not.
     for (const bool add : {false, true}) {

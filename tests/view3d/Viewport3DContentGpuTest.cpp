@@ -1709,7 +1709,8 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     {
         const char *what;
         int mode;
-        // Where the change comes, as a share of the rebuild's slices.
+        // Where the change comes, as a share of the rebuild's slices; 1
+        // just before the chunks' push.
         double at;
         std::function<void()> change;
     } cases[] = {
@@ -1727,6 +1728,8 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         {"the baked items dropped among the last slices", 1, 0.9, [&] { view->debugDropBakeCache(); }},
         {"the baked items dropped among the chunks' records", 1, 0.96, [&] { view->debugDropBakeCache(); }},
         {"a move among the chunks' records", 1, 0.96, [&] { move(placed[0], {0, 200, 0}); }},
+        {"the baked items dropped before the chunks' push", 1, 1.0, [&] { view->debugDropBakeCache(); }},
+        {"shaded, the baked items dropped before the chunks' push", 0, 1.0, [&] { view->debugDropBakeCache(); }},
         {"shaded, a move among the rows", 0, 0.1, [&] { move(rect, {500, 0, 0}); }},
         {"shaded, the baked items dropped among the chunks' records", 0, 0.95, [&] { view->debugDropBakeCache(); }},
         {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->debugDropBakeCache(); }},
@@ -1739,7 +1742,11 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         move(placed[0], {100, 0, 0});
         view->scheduleStructuralRebuild();
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
-        runSlices(int(c.at * slices[size_t(c.mode)]) - 1);
+        if (c.at < 1.0)
+            runSlices(int(c.at * slices[size_t(c.mode)]) - 1);
+        else
+            while (!view->spreadRebuildPushDue() && view->spreadRebuildWaiting() && turns::runOne()) {
+            }
         ASSERT_TRUE(view->spreadRebuildWaiting()) << "the change comes between slices";
         c.change();
         ASSERT_TRUE(rebuildsDone(*view));

@@ -564,6 +564,20 @@ void DependencyGraph::clear()
     m_freeOwn.clear();
 }
 
+void DependencyGraph::adopt(DependencyGraph &&built)
+{
+    ++m_edits;
+    forgetLast();
+    m_index = std::move(built.m_index);
+    m_nodes = std::move(built.m_nodes);
+    m_freeNodes = std::move(built.m_freeNodes);
+    m_runs[Dependents] = std::move(built.m_runs[Dependents]);
+    m_runs[Dependencies] = std::move(built.m_runs[Dependencies]);
+    m_own = std::move(built.m_own);
+    m_freeOwn = std::move(built.m_freeOwn);
+    built.clear();
+}
+
 void DependencyGraph::reserve(size_t ids)
 {
     m_index.reserve(ids);

@@ -73,6 +73,9 @@ public:
     // Replaces the graph with these edges, the same graph as adding them one
     // by one in this order (blocks first to last), built in a few passes.
     void assign(const std::vector<std::vector<Edge>> &blocks);
+    // Takes the edges of `built` in place of this graph's, as one edit: a
+    // graph assigned off this thread is handed over whole.
+    void adopt(DependencyGraph &&built);
 
     // The same edges as addDependency(dependent, each) in this order, in one
     // pass: a container taking a whole drawing's objects gives each object

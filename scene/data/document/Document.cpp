@@ -8,9 +8,16 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 namespace VRO {
+
+// A graph being built off the GUI thread; its end waits for the build.
+struct Document::KeptLinkGraph
+{
+    std::future<std::unique_ptr<DependencyGraph>> graph;
+};
 
 Document::Document(QObject *parent)
     : QObject(parent)
@@ -287,10 +294,17 @@ void Document::registerLinkDependencies()
     m_linkDependenciesDeferred = false;
     // Links gathered as the file was read stand while nothing has touched
     // the graph since; the walk below counts them all again otherwise.
-    std::vector<std::vector<LinkEdge>> kept = std::exchange(m_keptLinkEdges, {});
-    if (!kept.empty() && m_graph.edits() == m_keptLinkEdgesAt) {
-        m_graph.assign(kept);
-        return;
+    if (const std::unique_ptr<KeptLinkGraph> kept = std::move(m_keptLinkGraph)) {
+        std::unique_ptr<DependencyGraph> built;
+        try {
+            built = kept->graph.get();
+        } catch (const std::exception &) {
+            // Out of memory on the way: the walk below counts them instead.
+        }
+        if (built && m_graph.edits() == m_keptLinkEdgesAt) {
+            m_graph.adopt(std::move(*built));
+            return;
+        }
     }
     // Links set while registration was deferred are counted again below.
     m_graph.clear();
@@ -307,7 +321,7 @@ void Document::registerLinkEdges(const std::vector<std::vector<LinkEdge>> &block
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
-    m_keptLinkEdges.clear();
+    m_keptLinkGraph.reset();
     m_graph.assign(blocks);
 }
 
@@ -315,8 +329,18 @@ void Document::keepLinkEdges(std::vector<std::vector<LinkEdge>> blocks)
 {
     if (!m_linkDependenciesDeferred)
         return;
-    m_keptLinkEdges = std::move(blocks);
     m_keptLinkEdgesAt = m_graph.edits();
+    m_keptLinkGraph.reset();
+    if (blocks.empty())
+        return;
+    // Only the edges are read there: the graph is the thread's own until it
+    // is handed over.
+    m_keptLinkGraph = std::make_unique<KeptLinkGraph>();
+    m_keptLinkGraph->graph = std::async(std::launch::async, [edges = std::move(blocks)] {
+        auto graph = std::make_unique<DependencyGraph>(nullptr);
+        graph->assign(edges);
+        return graph;
+    });
 }
 
 void Document::recomputeFrom(DocumentObject *object)

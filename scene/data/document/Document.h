@@ -99,8 +99,9 @@ public:
     // the same graph, with no object read.
     using LinkEdge = DependencyGraph::Edge;
     void registerLinkEdges(const std::vector<std::vector<LinkEdge>> &blocks);
-    // Keeps such gathered links for the deferred registration, which takes
-    // them instead of walking the objects unless the graph changed meanwhile.
+    // Keeps such gathered links for the deferred registration, their graph
+    // built meanwhile off this thread; the registration takes it instead of
+    // walking the objects unless the graph changed meanwhile.
     void keepLinkEdges(std::vector<std::vector<LinkEdge>> blocks);
     void recomputeFrom(DocumentObject *object);
     const std::vector<UnreadObject> &unreadObjects() const { return m_unreadObjects; }
@@ -268,7 +269,10 @@ private:
     bool m_bulkAdding = false;
     QList<DocumentObject *> m_pendingBulkObjects;
     DependencyGraph m_graph;
-    std::vector<std::vector<LinkEdge>> m_keptLinkEdges;
+    // The graph of the links kept as the file was read, built meanwhile
+    // off this thread.
+    struct KeptLinkGraph;
+    std::unique_ptr<KeptLinkGraph> m_keptLinkGraph;
     std::uint64_t m_keptLinkEdgesAt = 0;
     DocumentObject *m_activeDesignLayer = nullptr;
     DocumentObject *m_activeObjectType = nullptr;
