@@ -20,6 +20,7 @@
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -206,7 +207,7 @@ void DocumentSource::setDocument(Document *document)
     if (doc)
         disconnect(doc, nullptr, this, nullptr);
     doc = document;
-    cacheValid = false;
+    dropCache();
     pendingAdds.clear();
     pendingChecked = 0;
     evalScheduled = false;
@@ -242,7 +243,7 @@ void DocumentSource::refresh()
 
 void DocumentSource::invalidateAndEmit()
 {
-    cacheValid = false;
+    dropCache();
     emit structureChanged();
 }
 
@@ -252,80 +253,123 @@ void DocumentSource::onObjectChangeAnnounced(DocumentObject *object)
         invalidateAndEmit();
 }
 
+// The cache's walk of the document, which a caller may spread over turns:
+// the objects as they stood when it began, and where it has come to. Any
+// removal meanwhile begins it again, so the objects it holds are there.
+struct DocumentSource::CacheWalk
+{
+    std::vector<DocumentObject *> objects;
+    std::size_t next = 0;
+    quint64 epoch = 0;
+    QSet<std::pair<const SceneObject *, QString>> seenMeshRoots;
+};
+
 void DocumentSource::ensureCache() const
+{
+    prepareCache(-1);
+}
+
+bool DocumentSource::prepare(qint64 budgetNs)
+{
+    return prepareCache(budgetNs);
+}
+
+void DocumentSource::dropCache() const
+{
+    cacheValid = false;
+    ++cacheEpoch;
+}
+
+bool DocumentSource::prepareCache(qint64 budgetNs) const
 {
     // A query between an edit and its evaluation must not read old counts.
     for (; cacheValid && pendingChecked < pendingAdds.size(); ++pendingChecked)
         if (objectAffectsLibrary(pendingAdds[pendingChecked]))
-            cacheValid = false;
+            dropCache();
     if (cacheValid)
-        return;
-    assetsById.clear();
-    assetOrder.clear();
-    layoutOrder.clear();
-    symbolUses.clear();
-    storeRefs.clear();
-    meshUses.clear();
-    QSet<std::pair<const SceneObject *, QString>> seenMeshRoots;
-    WalkKinds kindsOf;
-    if (doc) {
-        const auto &objects = doc->objects();
-        for (std::size_t at = 0; at < objects.size(); ++at) {
-            // Most of the walk waits for objects to come from memory: ask
-            // for those ahead while this one is read.
-            constexpr std::size_t kAhead = 8;
-            if (at + kAhead < objects.size())
-                __builtin_prefetch(objects[at + kAhead].get());
-            DocumentObject *object = objects[at].get();
-            const unsigned kinds = kindsOf.of(object);
-            if (kinds & WalkKinds::kNamedAsset) {
-                if (kinds & kAssetKind) {
-                    auto *asset = as<Asset>(object);
-                    assetsById.insert(asset->id().toString(), asset);
-                    assetOrder.append(asset);
-                }
-                const QString archive = textAttribute(object, kGdtfArchiveId);
-                if (!archive.isEmpty())
-                    count(storeRefs, archive);
-            }
-            if (!kinds)
-                continue;
-            if (auto *actor = kinds & kActorKind ? as<Actor>(object) : nullptr; actor && linkSet(actor->assetDef()))
-                count(symbolUses, actor->assetDef().linkedId().toString());
-            if (kinds & kLayoutKind) {
-                auto *layout = as<TitleBlockLayout>(object);
-                layoutOrder.append(layout);
-                for (const tbl::Slot &slot : layout->layoutSlots())
-                    if (!slot.part.isEmpty())
-                        count(symbolUses, slot.part);
-            }
-            if (auto *instance = kinds & kInstanceKind ? as<AssetInstance>(object) : nullptr;
-                instance && linkSet(instance->symbolAsset()))
-                count(symbolUses, instance->symbolAsset().linkedId().toString());
-            if (auto *tag = kinds & kTagKind ? as<DataTagInstance>(object) : nullptr; tag && linkSet(tag->styleLink()))
-                count(symbolUses, tag->styleLink().linkedId().toString());
-            if (kinds & kShapeKind) {
-                const QString texture = as<SceneObject2D>(object)->appearance().fillTextureId.value();
-                if (!texture.isEmpty())
-                    count(storeRefs, texture);
-            }
-            if (auto *pdf = kinds & kPdfKind ? as<PdfObject>(object) : nullptr; pdf && !pdf->sourceAssetId().isEmpty())
-                count(storeRefs, pdf->sourceAssetId());
-            if (auto *equipment = kinds & kEquipmentKind ? as<EquipmentObject>(object) : nullptr;
-                equipment && !equipment->model3DAssetId().isEmpty())
-                count(storeRefs, equipment->model3DAssetId());
-            if (auto *solid = kinds & kSolidKind ? as<SceneObject3D>(object) : nullptr;
-                solid && !solid->meshAssetId().isEmpty()) {
-                // Ids are unique in a document: the root itself stands for its id.
-                std::pair<const SceneObject *, QString> key{LibraryOps::rootOf(solid), solid->meshAssetId()};
-                if (!seenMeshRoots.contains(key)) {
-                    seenMeshRoots.insert(std::move(key));
-                    count(meshUses, solid->meshAssetId());
-                }
-            }
+        return true;
+    if (!walk || walk->epoch != cacheEpoch) {
+        walk = std::make_unique<CacheWalk>();
+        walk->epoch = cacheEpoch;
+        assetsById.clear();
+        assetOrder.clear();
+        layoutOrder.clear();
+        symbolUses.clear();
+        storeRefs.clear();
+        meshUses.clear();
+        if (doc) {
+            walk->objects.reserve(doc->objects().size());
+            for (const auto &object : doc->objects())
+                walk->objects.push_back(object.get());
         }
     }
+    QElapsedTimer clock;
+    clock.start();
+    WalkKinds kindsOf;
+    auto walkObject = [this, &kindsOf](DocumentObject *object, QSet<std::pair<const SceneObject *, QString>> &seenMeshRoots) {
+        const unsigned kinds = kindsOf.of(object);
+        if (kinds & WalkKinds::kNamedAsset) {
+            if (kinds & kAssetKind) {
+                auto *asset = as<Asset>(object);
+                assetsById.insert(asset->id().toString(), asset);
+                assetOrder.append(asset);
+            }
+            const QString archive = textAttribute(object, kGdtfArchiveId);
+            if (!archive.isEmpty())
+                count(storeRefs, archive);
+        }
+        if (!kinds)
+            return;
+        if (auto *actor = kinds & kActorKind ? as<Actor>(object) : nullptr; actor && linkSet(actor->assetDef()))
+            count(symbolUses, actor->assetDef().linkedId().toString());
+        if (kinds & kLayoutKind) {
+            auto *layout = as<TitleBlockLayout>(object);
+            layoutOrder.append(layout);
+            for (const tbl::Slot &slot : layout->layoutSlots())
+                if (!slot.part.isEmpty())
+                    count(symbolUses, slot.part);
+        }
+        if (auto *instance = kinds & kInstanceKind ? as<AssetInstance>(object) : nullptr;
+            instance && linkSet(instance->symbolAsset()))
+            count(symbolUses, instance->symbolAsset().linkedId().toString());
+        if (auto *tag = kinds & kTagKind ? as<DataTagInstance>(object) : nullptr; tag && linkSet(tag->styleLink()))
+            count(symbolUses, tag->styleLink().linkedId().toString());
+        if (kinds & kShapeKind) {
+            const QString texture = as<SceneObject2D>(object)->appearance().fillTextureId.value();
+            if (!texture.isEmpty())
+                count(storeRefs, texture);
+        }
+        if (auto *pdf = kinds & kPdfKind ? as<PdfObject>(object) : nullptr; pdf && !pdf->sourceAssetId().isEmpty())
+            count(storeRefs, pdf->sourceAssetId());
+        if (auto *equipment = kinds & kEquipmentKind ? as<EquipmentObject>(object) : nullptr;
+            equipment && !equipment->model3DAssetId().isEmpty())
+            count(storeRefs, equipment->model3DAssetId());
+        if (auto *solid = kinds & kSolidKind ? as<SceneObject3D>(object) : nullptr;
+            solid && !solid->meshAssetId().isEmpty()) {
+            // Ids are unique in a document: the root itself stands for its id.
+            std::pair<const SceneObject *, QString> key{LibraryOps::rootOf(solid), solid->meshAssetId()};
+            if (!seenMeshRoots.contains(key)) {
+                seenMeshRoots.insert(std::move(key));
+                count(meshUses, solid->meshAssetId());
+            }
+        }
+    };
+    const std::vector<DocumentObject *> &objects = walk->objects;
+    while (walk->next < objects.size()) {
+        // Most of the walk waits for objects to come from memory: ask for
+        // those ahead while this one is read.
+        constexpr std::size_t kAhead = 8;
+        if (walk->next + kAhead < objects.size())
+            __builtin_prefetch(objects[walk->next + kAhead]);
+        walkObject(objects[walk->next++], walk->seenMeshRoots);
+        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    if (walk->next < objects.size())
+        return false;
+    walk.reset();
     cacheValid = true;
+    return true;
 }
 
 LibraryItem DocumentSource::baseItem(const QString &id, const QString &folder) const
@@ -584,6 +628,9 @@ void DocumentSource::onObjectAboutToBeRemoved(DocumentObject *object)
 {
     if (objectAffectsLibrary(object))
         invalidateAndEmit();
+    else if (walk)
+        // The walk holds the object: it begins again without it.
+        ++cacheEpoch;
 }
 
 void DocumentSource::onDocumentUndoneRedone()

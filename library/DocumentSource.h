@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 
 namespace VRO {
 
@@ -41,6 +42,7 @@ public:
     QList<LibraryItem> items(const QString &folder) const override;
     QStringList contentTypes() const override;
     QPixmap thumbnail(const QString &itemId, int size) const override;
+    bool prepare(qint64 budgetNs) override;
 
     bool canEditFolders() const override { return true; }
     QColor folderColour(const QString &folder) const override;
@@ -83,6 +85,10 @@ private slots:
 
 private:
     void ensureCache() const;
+    // Builds the cache for about `budgetNs` (all of it when negative),
+    // going on from where the last call stopped; true once it is current.
+    bool prepareCache(qint64 budgetNs) const;
+    void dropCache() const;
     void markCatalogueChanged();
     void onObjectChangeAnnounced(DocumentObject *object);
     static bool objectAffectsLibrary(const DocumentObject *object);
@@ -94,6 +100,10 @@ private:
     DocumentAssetStore *assetStore = nullptr;
     DocumentAssetCatalog *catalog = nullptr;
     mutable bool cacheValid = false;
+    // Counts the cache's invalidations: a walk begun before one begins again.
+    mutable quint64 cacheEpoch = 0;
+    struct CacheWalk;
+    mutable std::unique_ptr<CacheWalk> walk;
     mutable QHash<QString, Asset *> assetsById;
     // The same assets in document order, so that listings are stable.
     mutable QList<Asset *> assetOrder;

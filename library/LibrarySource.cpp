@@ -29,6 +29,11 @@ QList<LibraryItem> LibrarySource::folderPreviewItems(const QString &folder, int 
     return list;
 }
 
+bool LibrarySource::prepare(qint64)
+{
+    return true;
+}
+
 QStringList LibrarySource::contentTypes() const
 {
     return {};

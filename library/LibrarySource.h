@@ -34,6 +34,10 @@ public:
     // their listing order.
     virtual QList<LibraryItem> folderPreviewItems(const QString &folder, int max) const;
     virtual QStringList contentTypes() const;
+    // Reads what the source lists for about `budgetNs`, going on from where
+    // the last call stopped, so that a large one can be read a slice a turn;
+    // true once it is ready to list at once.
+    virtual bool prepare(qint64 budgetNs);
     virtual QPixmap thumbnail(const QString &itemId, int size) const;
     virtual QList<AssetPreviewEntry> previewEntries(const QString &itemId) const;
     // The stored geometry description (JSON text); empty when there is none.

@@ -392,7 +392,10 @@ private:
 struct Viewport3D::SpreadRebuild
 {
     bool waiting = false;
-    // The model rows first, a slice a turn, shown together at their end.
+    // The instance tables of placements and of braces first, a turn each.
+    bool instancingDue = false;
+    bool bracesDue = false;
+    // Then the model rows, a slice a turn, shown together at their end.
     bool rowsDue = false;
     std::unique_ptr<MeshRowsPass> rows;
     // The models' hidden-line art is baked next, a slice a turn, for the
@@ -1942,15 +1945,14 @@ void Viewport3D::rebuild(bool mayYield)
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
-    rebuildAssetInstanceGroups();
-    mark("instancing");
-    rebuildRigBraceInstances();
-    mark("rigBraces");
     if (mayYield && (m_debugSpreadRebuilds || m_lastWholeRebuildMs > kSpreadAfterMs)) {
-        // The model rows, the models' line art, the document's meshes and
-        // the chunks follow on later turns, the window's own events between.
+        // The instance tables, the model rows, the models' line art, the
+        // document's meshes and the chunks follow on later turns, the
+        // window's own events between.
         spreading = true;
         begun.waiting = true;
+        begun.instancingDue = true;
+        begun.bracesDue = true;
         begun.rowsDue = true;
         begun.rows = std::make_unique<MeshRowsPass>();
         begun.modelsDue = m_renderMode == 1;
@@ -1965,6 +1967,10 @@ void Viewport3D::rebuild(bool mayYield)
         mark("spread");
         return;
     }
+    rebuildAssetInstanceGroups();
+    mark("instancing");
+    rebuildRigBraceInstances();
+    mark("rigBraces");
     rebuildMeshModels();
     mark("meshModels");
     rebuildChunks(begun, false);
@@ -2000,7 +2006,15 @@ void Viewport3D::continueSpreadRebuild()
         const CarrierMemo carriers;
         const WorldMatrixMemo matrices;
         const CategoryOpacityMemo opacities;
-        if (spread.rowsDue) {
+        if (spread.instancingDue) {
+            spread.instancingDue = false;
+            rebuildAssetInstanceGroups();
+            markRebuildStep("instancing");
+        } else if (spread.bracesDue) {
+            spread.bracesDue = false;
+            rebuildRigBraceInstances();
+            markRebuildStep("rigBraces");
+        } else if (spread.rowsDue) {
             spread.rowsDue = !rebuildMeshModelsSlice(spread);
         } else if (spread.modelsDue) {
             spread.modelsDue = !prebakeHiddenLineModels(spread);

@@ -355,6 +355,17 @@ void LibraryPanel::runDeferredRebuild()
     rebuildScheduled = false;
     if (!rebuildPending || !isVisible())
         return;
+    // A source with a large drawing to read reads it a slice a turn first;
+    // one that keeps changing under it is read at once in the end.
+    if (preparingTurns < kMostPreparingTurns)
+        for (const std::shared_ptr<LibrarySource> &source : sources)
+            if (!source->prepare(turns::turnBudgetNs())) {
+                ++preparingTurns;
+                rebuildScheduled = true;
+                turns::postNext(this, [this] { runDeferredRebuild(); });
+                return;
+            }
+    preparingTurns = 0;
     lifecycle::Span span(QStringLiteral("post-open:library-panel"));
     bool timed = false;
     const bool perf = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC", &timed) != 0 && timed;

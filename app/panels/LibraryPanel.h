@@ -367,6 +367,9 @@ private:
     DocumentAssetStore *assets = nullptr;
     DocumentAssetCatalog *catalog = nullptr;
     std::vector<std::shared_ptr<LibrarySource>> sources;
+    // Turns the deferred rebuild has given its sources to read.
+    static constexpr int kMostPreparingTurns = 32;
+    int preparingTurns = 0;
     DocumentSource *docSource = nullptr;
     GlobalLibrarySource *globalSource = nullptr;
     VROFolderSource *workgroup = nullptr;

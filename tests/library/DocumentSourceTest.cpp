@@ -570,3 +570,71 @@ TEST_F(Source, EveryCatalogueChangeMarksTheDocumentModified)
         EXPECT_EQ(doc.isModified(), c.modifies) << c.label;
     }
 }
+
+// A drawing read a slice at a time lists as one read at once, whatever came
+// or went between the slices.
+TEST_F(Source, ADrawingReadASliceAtATimeListsAsOneReadAtOnce)
+{
+    const QString png = assets.importRawData(QByteArray("png"), QStringLiteral("image/png"), QStringLiteral("Cloth"));
+    struct Made
+    {
+        Asset *placed, *tagStyle;
+        LineObject *line;
+        RectangleObject *filled;
+    };
+    auto build = [&] {
+        return edit([&] {
+            Made made{asset(QStringLiteral("Placed")), asset(QStringLiteral("Tag style")), nullptr, nullptr};
+            for (int i = 0; i < 3; ++i)
+                made.filled = doc.addObject<RectangleObject>();
+            made.filled->appearance().fillTextureId.setValue(png);
+            doc.addObject<AssetInstance>()->symbolAsset().setLink(made.placed);
+            made.line = doc.addObject<LineObject>();
+            doc.addObject<DataTagInstance>()->styleLink().setLink(made.tagStyle);
+            doc.addObject<AssetInstance>()->symbolAsset().setLink(made.placed);
+            return made;
+        });
+    };
+    // What a source lists: every folder's items with their uses, and the types.
+    auto listing = [](const DocumentSource &s) {
+        QStringList out = s.contentTypes();
+        for (const QString &folder : s.folders())
+            for (const LibraryItem &item : s.items(folder))
+                out << QStringLiteral("%1/%2 x%3").arg(folder, item.id).arg(s.quantityOf(item.id));
+        return out;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(Made &)> between;
+    } cases[] = {
+        {"nothing", [](Made &) {}},
+        {"a line removed", [&](Made &m) { doc.removeObject(m.line->id()); }},
+        {"an asset removed", [&](Made &m) { doc.removeObject(m.placed->id()); }},
+        {"a filled shape removed", [&](Made &m) { doc.removeObject(m.filled->id()); }},
+        {"a placement added", [&](Made &m) { doc.addObject<AssetInstance>()->symbolAsset().setLink(m.tagStyle); }},
+        {"an asset renamed", [&](Made &m) { edit([&] { m.tagStyle->setName(QStringLiteral("Renamed")); return 0; }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!doc.objects().empty())
+            doc.removeObject(doc.objects().back()->id());
+        Made made = build();
+        DocumentSource sliced;
+        sliced.setAssetStore(&assets);
+        sliced.setDocument(&doc);
+        EXPECT_FALSE(sliced.prepare(0)) << "one object a slice";
+        EXPECT_FALSE(sliced.prepare(0));
+        c.between(made);
+        // A placement added meanwhile is read once more, as a query would.
+        int slices = 2;
+        for (int ready = 0; ready < 2 && slices < 1000; ++slices)
+            ready = sliced.prepare(0) ? ready + 1 : 0;
+        EXPECT_LT(slices, 1000);
+        DocumentSource whole;
+        whole.setAssetStore(&assets);
+        whole.setDocument(&doc);
+        EXPECT_EQ(listing(sliced), listing(whole));
+        EXPECT_FALSE(listing(whole).isEmpty());
+    }
+}

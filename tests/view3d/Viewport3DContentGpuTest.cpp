@@ -1714,6 +1714,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         double at;
         std::function<void()> change;
     } cases[] = {
+        {"a move between the instance tables", 1, 0.03, [&] { move(placed[4], {0, 300, 0}); }},
         {"a move among the rows", 1, 0.05, [&] { move(placed[1], {0, 700, 0}); }},
         {"an object added among the rows' pick boxes", 1, 0.2,
          [&] { placed.push_back(placeModel(w, assetId, {0, -3000, 0}, {0, 0, 0}, {1, 1, 1})); }},

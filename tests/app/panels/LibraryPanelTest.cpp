@@ -9,6 +9,7 @@
 #include "library/LibraryItemDelegate.h"
 #include "library/LibraryQuery.h"
 #include "platform/docking/DockManager.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetCatalog.h"
@@ -51,8 +52,16 @@ public:
         return true;
     }
     void announceItem(const QString &itemId) { emit itemChanged(itemId); }
+    // Still reading for so many more calls.
+    bool prepare(qint64) override
+    {
+        ++prepares;
+        return unread-- <= 0;
+    }
 
     QStringList moves;
+    int unread = 0;
+    int prepares = 0;
 };
 
 LibraryItem item(const char *source, const char *name, const char *folder = "", const char *type = "2d-object",
@@ -231,6 +240,35 @@ TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
     ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 3; }, 2000));
     ASSERT_TRUE(settle());
     EXPECT_EQ(rig.panel.rebuildCount(), before + 3);
+    clearLibrarySettings();
+}
+
+// A source still reading what it lists gets a turn a slice before the
+// rebuild lists it, and the rebuild waits for no source for ever.
+TEST(LibraryPanel, ARebuildWaitsTurnsForASourceStillReadingButNotForEver)
+{
+    Rig rig;
+    rig.panel.show();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.isVisible(); }, 2000));
+    turns::drain();
+    QCoreApplication::processEvents();
+    turns::drain();
+    for (const int unread : {3, 1000}) {
+        SCOPED_TRACE(unread);
+        const int before = rig.panel.rebuildCount();
+        rig.source->unread = unread;
+        rig.source->prepares = 0;
+        rig.source->announce();
+        int turnsRun = 0;
+        while (rig.panel.rebuildCount() == before && turnsRun < 200 && turns::runOne())
+            ++turnsRun;
+        EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+        EXPECT_EQ(rig.source->prepares, std::min(unread + 1, 32)) << "a slice a turn";
+        EXPECT_EQ(turnsRun, std::min(unread + 1, 33));
+        turns::drain();
+        EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+    }
+    rig.source->unread = 0;
     clearLibrarySettings();
 }
 
