@@ -258,6 +258,8 @@ void DocumentSource::onObjectChangeAnnounced(DocumentObject *object)
 // removal meanwhile begins it again, so the objects it holds are there.
 struct DocumentSource::CacheWalk
 {
+    // A document that goes signals no removals: the walk is then begun again.
+    const Document *document = nullptr;
     std::vector<DocumentObject *> objects;
     std::size_t next = 0;
     quint64 epoch = 0;
@@ -288,9 +290,10 @@ bool DocumentSource::prepareCache(qint64 budgetNs) const
             dropCache();
     if (cacheValid)
         return true;
-    if (!walk || walk->epoch != cacheEpoch) {
+    if (!walk || walk->epoch != cacheEpoch || walk->document != doc.data()) {
         walk = std::make_unique<CacheWalk>();
         walk->epoch = cacheEpoch;
+        walk->document = doc.data();
         assetsById.clear();
         assetOrder.clear();
         layoutOrder.clear();

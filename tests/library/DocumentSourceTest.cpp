@@ -637,4 +637,16 @@ TEST_F(Source, ADrawingReadASliceAtATimeListsAsOneReadAtOnce)
         EXPECT_EQ(listing(sliced), listing(whole));
         EXPECT_FALSE(listing(whole).isEmpty());
     }
+
+    // A document that goes between the slices is no longer read.
+    auto gone = std::make_unique<Document>();
+    DocumentSource sliced;
+    sliced.setDocument(gone.get());
+    for (int i = 0; i < 5; ++i)
+        gone->addObject<RectangleObject>();
+    gone->addObject<Asset>()->setName(QStringLiteral("Gone"));
+    EXPECT_FALSE(sliced.prepare(0));
+    gone.reset();
+    EXPECT_TRUE(sliced.prepare(0));
+    EXPECT_TRUE(sliced.items(QString()).isEmpty());
 }
