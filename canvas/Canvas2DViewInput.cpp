@@ -1101,7 +1101,7 @@ void Canvas2DView::continueContentFraming(const std::shared_ptr<ContentMeasure> 
         const bool whole = measure->restarts >= 2;
         QElapsedTimer slice;
         slice.start();
-        const qint64 budget = whole ? -1 : turns::turnBudgetNs();
+        const qint64 budget = whole ? -1 : turns::sliceBudgetNs();
         if (!gatherContent(*measure, budget)
             || !measureContent(*measure, whole ? -1 : std::max<qint64>(0, budget - slice.nsecsElapsed()))) {
             turns::postNext(this, [this, measure] { continueContentFraming(measure); });

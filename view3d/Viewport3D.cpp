@@ -2072,7 +2072,7 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     if (!m_assetStore || m_renderMode != 1 || !m_document)
         return true;
     const auto &carriers = spread.rows->carriers;
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : kModelSliceNs);
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
     std::vector<HlModelBake> jobs;
     while (spread.modelsBaked < carriers.size() && slice.more()) {
         const auto &[id, source] = carriers[spread.modelsBaked++];
@@ -2104,7 +2104,7 @@ bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
         rebuildMeshModels();
         return true;
     }
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::turnBudgetNs());
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
     if (!pass.listed) {
         ++m_meshModelRebuilds;
         const auto &shown = shownModelsOfRebuild();
@@ -2145,7 +2145,7 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
     // the last slice left it.
     const auto &objects = m_document->objects();
     ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::turnBudgetNs());
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
     while (spread.meshesWalked < objects.size() && slice.more()) {
         DocumentObject *object = objects[spread.meshesWalked++].get();
         auto *mesh = kinds.of(object) ? ClassKinds<1>::as<SceneObject3D>(object) : nullptr;
@@ -2222,7 +2222,7 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
         spread.recordsDropped = m_bakeCache->entriesDropped;
         spread.recordsListed = true;
     }
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::turnBudgetNs());
+    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
     const auto &records = m_sourceRenderer->records;
     while (spread.recordsWalked < spread.records.size() && slice.more())
         if (Renderable2D *rec = records.value(spread.records[spread.recordsWalked++]))

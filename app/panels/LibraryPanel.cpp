@@ -359,7 +359,7 @@ void LibraryPanel::runDeferredRebuild()
     // one that keeps changing under it is read at once in the end.
     if (preparingTurns < kMostPreparingTurns)
         for (const std::shared_ptr<LibrarySource> &source : sources)
-            if (!source->prepare(turns::turnBudgetNs())) {
+            if (!source->prepare(turns::sliceBudgetNs())) {
                 ++preparingTurns;
                 rebuildScheduled = true;
                 turns::postNext(this, [this] { runDeferredRebuild(); });

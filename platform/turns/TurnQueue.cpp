@@ -6,7 +6,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
+#include <utility>
 
 namespace VRO::turns {
 
@@ -49,9 +51,12 @@ public:
         ++m_turnDepth;
         QElapsedTimer turn;
         turn.start();
+        // A turn run by a job's own event loop has a clock of its own.
+        QElapsedTimer *outer = std::exchange(m_turn, &turn);
         int ran = 0;
         while (!jobs.empty() && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
             ran += runFront();
+        m_turn = outer;
         --m_turnDepth;
         if (!jobs.empty())
             arm(true);
@@ -72,6 +77,8 @@ public:
     }
 
     std::deque<Job> jobs;
+    // The clock of the turn running now, if any.
+    QElapsedTimer *m_turn = nullptr;
 
 private:
     // A job that posts more leaves them behind the ones already waiting.
@@ -166,6 +173,14 @@ bool runOne()
 qint64 turnBudgetNs()
 {
     return kTurnBudgetNs;
+}
+
+qint64 sliceBudgetNs()
+{
+    const Queue *q = queue(false);
+    if (!q || !q->m_turn)
+        return kTurnBudgetNs;
+    return std::max<qint64>(0, kTurnBudgetNs - q->m_turn->nsecsElapsed());
 }
 
 } // namespace VRO::turns

@@ -35,4 +35,9 @@ bool runOne();
 // How long one turn runs jobs before it leaves the rest to the next.
 qint64 turnBudgetNs();
 
+// What is left of that for a job spread over turns to use now: the rest of
+// the turn running it (0 once used up: one piece of work, then give way),
+// or a whole turn's outside one.
+qint64 sliceBudgetNs();
+
 } // namespace VRO::turns

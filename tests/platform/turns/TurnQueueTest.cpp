@@ -140,3 +140,21 @@ TEST(TurnQueue, AJobPostedFromAJobRunsInAnEventLoopThatJobRuns)
     ASSERT_TRUE(test::waitUntil([&] { return inner; }, 10000));
     EXPECT_TRUE(seenInside) << "the posted job waited for the end of the one that posted it";
 }
+
+// A job spread over turns is given what is left of the turn it runs in, so
+// that two jobs in one turn take no more than one turn between them.
+TEST(TurnQueue, ASliceIsGivenWhatIsLeftOfItsTurn)
+{
+    EXPECT_EQ(turns::sliceBudgetNs(), turns::turnBudgetNs()) << "outside a turn, a whole one";
+    QObject context;
+    std::vector<qint64> given;
+    turns::post(&context, [&] {
+        given.push_back(turns::sliceBudgetNs());
+        spin(turns::turnBudgetNs() / 2);
+    });
+    turns::post(&context, [&] { given.push_back(turns::sliceBudgetNs()); });
+    ASSERT_TRUE(test::waitUntil([&] { return given.size() == 2; }, 10000));
+    EXPECT_GT(given[0], turns::turnBudgetNs() * 3 / 4);
+    EXPECT_LE(given[1], turns::turnBudgetNs() / 2);
+    EXPECT_GE(given[1], 0);
+}
