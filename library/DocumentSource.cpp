@@ -268,12 +268,7 @@ struct DocumentSource::CacheWalk
 
 void DocumentSource::ensureCache() const
 {
-    prepareCache(-1);
-}
-
-bool DocumentSource::prepare(qint64 budgetNs)
-{
-    return prepareCache(budgetNs);
+    prepare(-1);
 }
 
 void DocumentSource::dropCache() const
@@ -282,7 +277,7 @@ void DocumentSource::dropCache() const
     ++cacheEpoch;
 }
 
-bool DocumentSource::prepareCache(qint64 budgetNs) const
+bool DocumentSource::prepare(qint64 budgetNs) const
 {
     // A query between an edit and its evaluation must not read old counts.
     for (; cacheValid && pendingChecked < pendingAdds.size(); ++pendingChecked)
@@ -309,7 +304,8 @@ bool DocumentSource::prepareCache(qint64 budgetNs) const
     QElapsedTimer clock;
     clock.start();
     WalkKinds kindsOf;
-    auto walkObject = [this, &kindsOf](DocumentObject *object, QSet<std::pair<const SceneObject *, QString>> &seenMeshRoots) {
+    QSet<std::pair<const SceneObject *, QString>> &seenMeshRoots = walk->seenMeshRoots;
+    auto walkObject = [this, &kindsOf, &seenMeshRoots](DocumentObject *object) {
         const unsigned kinds = kindsOf.of(object);
         if (kinds & WalkKinds::kNamedAsset) {
             if (kinds & kAssetKind) {
@@ -364,7 +360,7 @@ bool DocumentSource::prepareCache(qint64 budgetNs) const
         constexpr std::size_t kAhead = 8;
         if (walk->next + kAhead < objects.size())
             __builtin_prefetch(objects[walk->next + kAhead]);
-        walkObject(objects[walk->next++], walk->seenMeshRoots);
+        walkObject(objects[walk->next++]);
         if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
             break;
     }

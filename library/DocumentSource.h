@@ -42,7 +42,9 @@ public:
     QList<LibraryItem> items(const QString &folder) const override;
     QStringList contentTypes() const override;
     QPixmap thumbnail(const QString &itemId, int size) const override;
-    bool prepare(qint64 budgetNs) override;
+    // Builds the cache for about `budgetNs` (all of it when negative),
+    // going on from where the last call stopped; true once it is current.
+    bool prepare(qint64 budgetNs) const override;
 
     bool canEditFolders() const override { return true; }
     QColor folderColour(const QString &folder) const override;
@@ -85,9 +87,6 @@ private slots:
 
 private:
     void ensureCache() const;
-    // Builds the cache for about `budgetNs` (all of it when negative),
-    // going on from where the last call stopped; true once it is current.
-    bool prepareCache(qint64 budgetNs) const;
     void dropCache() const;
     void markCatalogueChanged();
     void onObjectChangeAnnounced(DocumentObject *object);

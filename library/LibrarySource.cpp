@@ -29,7 +29,7 @@ QList<LibraryItem> LibrarySource::folderPreviewItems(const QString &folder, int 
     return list;
 }
 
-bool LibrarySource::prepare(qint64)
+bool LibrarySource::prepare(qint64) const
 {
     return true;
 }

@@ -37,7 +37,7 @@ public:
     // Reads what the source lists for about `budgetNs`, going on from where
     // the last call stopped, so that a large one can be read a slice a turn;
     // true once it is ready to list at once.
-    virtual bool prepare(qint64 budgetNs);
+    virtual bool prepare(qint64 budgetNs) const;
     virtual QPixmap thumbnail(const QString &itemId, int size) const;
     virtual QList<AssetPreviewEntry> previewEntries(const QString &itemId) const;
     // The stored geometry description (JSON text); empty when there is none.

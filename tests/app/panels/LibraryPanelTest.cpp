@@ -53,15 +53,15 @@ public:
     }
     void announceItem(const QString &itemId) { emit itemChanged(itemId); }
     // Still reading for so many more calls.
-    bool prepare(qint64) override
+    bool prepare(qint64) const override
     {
         ++prepares;
         return unread-- <= 0;
     }
 
     QStringList moves;
-    int unread = 0;
-    int prepares = 0;
+    mutable int unread = 0;
+    mutable int prepares = 0;
 };
 
 LibraryItem item(const char *source, const char *name, const char *folder = "", const char *type = "2d-object",

@@ -152,9 +152,16 @@ TEST(TurnQueue, ASliceIsGivenWhatIsLeftOfItsTurn)
         given.push_back(turns::sliceBudgetNs());
         spin(turns::turnBudgetNs() / 2);
     });
-    turns::post(&context, [&] { given.push_back(turns::sliceBudgetNs()); });
-    ASSERT_TRUE(test::waitUntil([&] { return given.size() == 2; }, 10000));
+    turns::post(&context, [&] {
+        given.push_back(turns::sliceBudgetNs());
+        // Past the turn's end: one piece, then give way.
+        spin(turns::turnBudgetNs() * 3 / 4);
+        given.push_back(turns::sliceBudgetNs());
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return given.size() == 3; }, 10000));
     EXPECT_GT(given[0], turns::turnBudgetNs() * 3 / 4);
     EXPECT_LE(given[1], turns::turnBudgetNs() / 2);
-    EXPECT_GE(given[1], 0);
+    EXPECT_GT(given[1], 0) << "the second job runs while the turn has time left";
+    EXPECT_EQ(given[2], 0);
+    EXPECT_EQ(turns::sliceBudgetNs(), turns::turnBudgetNs()) << "the turn's clock goes with it";
 }
