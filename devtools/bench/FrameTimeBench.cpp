@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -534,7 +535,7 @@ public:
 
     // Waits (bounded) until the view has nothing left to do and has drawn
     // what it last changed; prints when that frame came and the longest step.
-    void report(qint64 openedAt)
+    void report(qint64 openedAt, qint64 planAt)
     {
         bench::processEventsWhile(
             [this] {
@@ -555,6 +556,10 @@ public:
                     "step %lld ms, %d step(s) over 50 ms\n",
                     (long long)(framedAt < 0 ? -1 : framedAt - openedAt), (long long)framedAt, (long long)longest,
                     m_over);
+        if (planAt >= 0)
+            std::printf("perf-bench: open settle: the plan's first frame at T+%lld ms, the full 3D frame %lld ms after "
+                        "it\n",
+                        (long long)planAt, (long long)(framedAt < 0 ? -1 : framedAt - planAt));
     }
 
 private:
@@ -566,6 +571,47 @@ private:
     qint64 m_changedAt = 0;
     std::mutex m_framesLock;
     std::vector<qint64> m_frames;
+};
+
+// When the plan drew each frame, and of which drawing. A frame ends when
+// its paint's render does, before the handlers of the view's framePainted
+// run: work started from the opened drawing's first frame runs inside the
+// open, after that frame.
+class PlanFrameWatch : public QObject
+{
+public:
+    PlanFrameWatch(Canvas2DView *plan, std::function<Document *()> document)
+        : m_document(std::move(document))
+    {
+        plan->installEventFilter(this);
+        connect(plan, &Canvas2DView::framePainted, this, [this](qint64 nanoseconds) {
+            if (m_paintStart >= 0)
+                m_frames.emplace_back(m_paintStart + nanoseconds / 1'000'000, m_document ? m_document() : nullptr);
+            m_paintStart = -1;
+        });
+    }
+
+    // T+ ms of the first frame that drew `document`, or -1.
+    qint64 firstOf(const Document *document) const
+    {
+        for (const auto &[at, drawn] : m_frames)
+            if (drawn == document)
+                return at;
+        return -1;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_paintStart = lifecycle::sinceStartMs();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<Document *()> m_document;
+    qint64 m_paintStart = -1;
+    std::vector<std::pair<qint64, const Document *>> m_frames;
 };
 
 void settleConversions()
@@ -586,6 +632,9 @@ void runBench(const BenchWindow &window, const PerfBenchOptions &options)
     std::unique_ptr<OpenSettleProbe> probe;
     if (Viewport3D *shown = options.view3d ? window.viewport3D() : nullptr; shown && shown->quickWindow())
         probe = std::make_unique<OpenSettleProbe>(shown);
+    std::unique_ptr<PlanFrameWatch> planFrames;
+    if (Canvas2DView *plan = window.canvasView())
+        planFrames = std::make_unique<PlanFrameWatch>(plan, window.document);
     QElapsedTimer load;
     load.start();
     if (!window.openFile(options.docPath)) {
@@ -593,6 +642,8 @@ void runBench(const BenchWindow &window, const PerfBenchOptions &options)
         endBenchProcess(66);
     }
     const qint64 openedAt = lifecycle::sinceStartMs();
+    const qint64 planAt = planFrames ? planFrames->firstOf(window.document ? window.document() : nullptr) : -1;
+    planFrames.reset();
     if (probe)
         probe->restartSteps();
     Timings timings;
@@ -619,7 +670,7 @@ void runBench(const BenchWindow &window, const PerfBenchOptions &options)
     if (!probe && viewport->quickWindow())
         probe = std::make_unique<OpenSettleProbe>(viewport);
     if (probe)
-        probe->report(openedAt);
+        probe->report(openedAt, planAt);
     probe.reset();
     settleConversions();
     window.raise3DDock();
