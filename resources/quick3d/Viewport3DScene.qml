@@ -229,6 +229,7 @@ Item {
             property vector3d camPosB: root.camPosB
             property real orthoView: root.ortho ? 1 : 0
             property real wpp: root.wpp
+            property real camDist: root.dist
             property real edgeBias: viewport ? viewport.edgeBias : 0.5
         }
 

@@ -24,6 +24,15 @@ void MAIN()
         }
     }
     alpha *= mix(0.55, 1.0, smoothstep(8.0, 16.0, UV1.y / max(wpp, 1e-6)));
+    // A part so small on screen that a band of its own, as long as its box
+    // is across and as wide as the band is drawn, would cover less than a
+    // pixel draws no edges: they would be specks, and a large rig seen whole
+    // is mostly such parts, each costing a software GPU as a long edge does.
+    // Sizes are taken at the part's own depth, so a small part near the eye
+    // keeps its edges.
+    float depth = orthoView > 0.5 ? camDist : dot((P + Q) * 0.5 - camPosB, normalize(viewDirB));
+    if (depth > 0.0 && UV1.y * min(UV0.y, 10.0) * camDist * camDist < wpp * depth * depth)
+        alpha = 0.0;
     vec3 pos = P;
     if (alpha > 0.003) {
         float h = min(UV0.y, 10.0) * wpp * 0.5;

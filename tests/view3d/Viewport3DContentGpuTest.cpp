@@ -975,7 +975,7 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
 }
 
 // The test cube imported as one model object, beside a small floor plate.
-SceneObject *importCube(World &w)
+SceneObject *importCube(World &w, double metresPerUnit = 0.001)
 {
     QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/cube.obj"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -983,7 +983,7 @@ SceneObject *importCube(World &w)
     MeshSoupCache::instance()->clear();
     w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
     const Model3DImporter::Result imported = Model3DImporter::importModel(
-        &w.h.doc, &w.store, file.readAll(), QStringLiteral("obj"), QPointF(0, 0), QStringLiteral("model"), 0.001);
+        &w.h.doc, &w.store, file.readAll(), QStringLiteral("obj"), QPointF(0, 0), QStringLiteral("model"), metresPerUnit);
     EXPECT_TRUE(imported.ok) << imported.error.toStdString();
     return imported.objects.size() == 1 ? qobject_cast<SceneObject *>(imported.objects.front()) : nullptr;
 }
@@ -1041,6 +1041,104 @@ TEST(Viewport3DContentGpu, AHiddenLineModelTakesThePlansLook)
     w.h.doc.commitTransaction();
     const QImage coloured = topDown(*view, centre, dist);
     EXPECT_GT(pixelsNear(coloured, QColor(200, 30, 30), 12), 200) << "its material colour fills it";
+    BalsamCache::instance().clear();
+}
+
+// Pixels of `a` darker than the same pixel of `b` by more than `by`.
+int darkerPixels(const QImage &a, const QImage &b, int by)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += qGray(a.pixel(x, y)) < qGray(b.pixel(x, y)) - by;
+    return n;
+}
+
+// A part so small on screen that a band as long as its box is across, and
+// as wide as its edges, would cover less than a pixel draws no edges; one
+// just larger does, and so does a small part near the eye, however far off
+// the camera's target is.
+TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearTheEye)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Light");
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    World w;
+    // A metre across.
+    SceneObject *model = importCube(w, 1e-4);
+    ASSERT_NE(model, nullptr);
+    auto view = w.show();
+    // Far off, the depth buffer is too coarse to part edges from their faces
+    // by the usual bias: that is not what is looked at here.
+    view->setEdgeBiasOverride(200);
+    ASSERT_TRUE(soupArrived(*view, model));
+    const Viewport3DMeshItem *item = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            view->setRenderMode3D(1);
+            view->forceRebuildNow();
+            return (item = bakedItem(view->bakeCache(), model)) != nullptr;
+        },
+        20000));
+    // The widest band and the box's diagonal its edges are drawn with.
+    const std::vector<float> &quads = item->entry.edgeQuads.v;
+    float width = 0, diagonal = 0;
+    for (size_t f = 0; f + v3d_detail::EdgeQuadAccum::kFloats <= quads.size(); f += v3d_detail::EdgeQuadAccum::kFloats)
+        width = std::max(width, quads[f + 13]), diagonal = std::max(diagonal, quads[f + 15]);
+    ASSERT_GT(width, 0);
+    ASSERT_GT(diagonal, 0);
+    const auto [lo, hi] = soupBox(*view, model);
+    const glm::dvec3 centre = (lo + hi) * 0.5;
+    const double span = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const QSize size(240, 180);
+    // The camera's distance from its target at which a band as long as the
+    // box is across there, and as wide as the widest, covers `area` pixels.
+    const auto distFor = [&](double area) { return diagonal * width * size.height() / (0.828 * area); };
+    // Straight down onto the model from `near` above it, the camera's target
+    // `dist` from the camera.
+    const struct
+    {
+        const char *what;
+        double dist, near;
+        bool ortho, edges;
+    } cases[] = {
+        {"close", 3 * span, 3 * span, true, true},
+        {"under a pixel", distFor(0.8), distFor(0.8), true, false},
+        {"over a pixel", distFor(1.6), distFor(1.6), true, true},
+        {"under a pixel, in perspective", distFor(0.8), distFor(0.8), false, false},
+        {"under a pixel at the target, near the eye", distFor(0.5), 4 * span, false, true},
+    };
+    const auto grab = [&](const auto &c) {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 0;
+        pose.pitch = -89.99;
+        pose.dist = c.dist;
+        pose.ortho = c.ortho;
+        // Half a pixel aside, so that a model under a pixel covers a pixel's
+        // centre rather than slipping between four.
+        const float halfPixel = float(0.5 * 0.828 * c.dist / size.height());
+        pose.target = view->bakedFromDoc(centre - glm::dvec3(0, 0, c.dist - c.near)) + QVector3D(halfPixel, 0, halfPixel);
+        ProviderHarness::processEvents();
+        view->forceRebuildNow();
+        return view->grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    std::vector<QImage> with;
+    for (const auto &c : cases)
+        with.push_back(grab(c));
+    ASSERT_GT(pixelsNear(with[0], palette.text, 40), 20) << "close, its edges are drawn in the theme's ink";
+    w.h.doc.undo();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QImage without = grab(cases[i]);
+        ASSERT_FALSE(with[i].isNull());
+        ASSERT_EQ(with[i].size(), without.size());
+        const int inked = darkerPixels(with[i], without, 24);
+        if (cases[i].edges)
+            EXPECT_GT(inked, 0);
+        else
+            EXPECT_EQ(inked, 0);
+    }
     BalsamCache::instance().clear();
 }
 
