@@ -68,8 +68,10 @@ public:
         m_viewport->setOrbitCamera(m_yaw, -35.264, m_distance, m_target);
         // A frame counts for a change only when it was synchronised after
         // it: one still drawing when the change is made shows the scene before.
+        // It is drawn once swapped: a software GPU rasterises a frame's
+        // commands only then, after the scene graph has rendered.
         connect(window, &QQuickWindow::afterSynchronizing, this, [this] { ++m_syncs; }, Qt::DirectConnection);
-        connect(window, &QQuickWindow::afterRendering, this, [this] { m_drawnSync = m_syncs.load(); },
+        connect(window, &QQuickWindow::frameSwapped, this, [this] { m_drawnSync = m_syncs.load(); },
                 Qt::DirectConnection);
 
         QList<LightingDevice *> devices;
@@ -127,7 +129,7 @@ public:
     }
 
 private:
-    // Processes events until a frame synchronised after the `after`th has rendered.
+    // Processes events until a frame synchronised after the `after`th is swapped.
     bool waitFrame(int after)
     {
         bench::processEventsWhile([&] { return m_drawnSync.load() <= after; }, 30000, 5);
