@@ -573,10 +573,10 @@ private:
     std::vector<qint64> m_frames;
 };
 
-// When the plan drew each frame, and of which drawing. A frame ends when
-// its paint's render does, before the handlers of the view's framePainted
-// run: work started from the opened drawing's first frame runs inside the
-// open, after that frame.
+// When the plan drew each frame, and of which drawing. A frame is taken as
+// done when its paint's render is, before the handlers of the view's
+// framePainted run: what they start (the 3D view's warm-up after the first
+// frame) runs inside the open, after the frame.
 class PlanFrameWatch : public QObject
 {
 public:

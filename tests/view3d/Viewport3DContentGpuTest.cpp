@@ -1072,11 +1072,11 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     // by the usual bias: that is not what is looked at here.
     view->setEdgeBiasOverride(200);
     ASSERT_TRUE(soupArrived(*view, model));
+    view->setRenderMode3D(1);
     const Viewport3DMeshItem *item = nullptr;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            view->setRenderMode3D(1);
             view->forceRebuildNow();
             return (item = bakedItem(view->bakeCache(), model)) != nullptr;
         },
