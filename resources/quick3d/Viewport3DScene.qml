@@ -21,8 +21,10 @@ Item {
     readonly property int dragThreshold: viewport ? viewport.dragThresholdPx() : 5
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
     // The first frame after a show is drawn without the merged chunks when
-    // they would hold the window (the view's contentHeld).
-    readonly property bool chunksHeld: viewport !== null && !captureScene && viewport.contentHeld
+    // they would hold the window (the view's contentHeld), and without the
+    // instanced models: the window waits for that frame, and on a first run
+    // a software GPU would compile their shaders in it.
+    readonly property bool firstFrameHeld: viewport !== null && !captureScene && viewport.contentHeld
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
     readonly property int instanceLighting: viewport && viewport.lightingEnabled ? DefaultMaterial.FragmentLighting
@@ -453,7 +455,7 @@ Item {
                 objectName: "rigBraceInstanceTable"
                 hasTransparency: viewport ? viewport.rigBracesTranslucent : false
             }
-            visible: braceTable.count > 0
+            visible: braceTable.count > 0 && !root.firstFrameHeld
             materials: DefaultMaterial {
                 diffuseColor: "white"
                 lighting: root.instanceLighting
@@ -469,21 +471,21 @@ Item {
                 Model {
                     geometry: modelData.opaque
                     instancing: modelData.table
-                    visible: modelData.opaque.hasData
+                    visible: modelData.opaque.hasData && !root.firstFrameHeld
                     pickable: false
                     materials: [instanceColours]
                 }
                 Model {
                     geometry: modelData.blend
                     instancing: modelData.table
-                    visible: modelData.blend.hasData
+                    visible: modelData.blend.hasData && !root.firstFrameHeld
                     pickable: false
                     materials: [instanceColoursBlend]
                 }
                 Model {
                     geometry: modelData.edges
                     instancing: modelData.table
-                    visible: modelData.edges.hasData
+                    visible: modelData.edges.hasData && !root.firstFrameHeld
                     pickable: false
                     materials: [vertexColours]
                 }
@@ -497,7 +499,7 @@ Item {
                 required property var modelData
                 source: modelData.url
                 instancing: modelData.table
-                visible: !root.hiddenLine
+                visible: !root.hiddenLine && !root.firstFrameHeld
                 pickable: false
                 materials: [modelGrey]
             }
@@ -639,7 +641,7 @@ Item {
                 required property int index
                 Model {
                     geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
-                    visible: opaqueGeom.hasData && !root.chunksHeld
+                    visible: opaqueGeom.hasData && !root.firstFrameHeld
                     // The face tools' hover and press need the pick to hit
                     // fills; the selection's own pick does not, and skips
                     // the merged chunks' cost.
@@ -648,7 +650,7 @@ Item {
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
-                    visible: blendGeom.hasData && !root.chunksHeld
+                    visible: blendGeom.hasData && !root.firstFrameHeld
                     // The face tools' hover and press need the pick to hit
                     // fills; the selection's own pick does not, and skips
                     // the merged chunks' cost.
@@ -657,12 +659,12 @@ Item {
                 }
                 Model {
                     geometry: SceneGeometry3D { id: edgeGeom; objectName: "geomEdges" + index }
-                    visible: edgeGeom.hasData && !root.chunksHeld
+                    visible: edgeGeom.hasData && !root.firstFrameHeld
                     materials: [vertexColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: quadGeom; objectName: "geomEdgeQuads" + index }
-                    visible: quadGeom.hasData && !root.chunksHeld
+                    visible: quadGeom.hasData && !root.firstFrameHeld
                     materials: [edgeQuadMaterial]
                 }
             }

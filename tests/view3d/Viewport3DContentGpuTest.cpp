@@ -1936,12 +1936,15 @@ bool anyShown(const QList<QObject *> &models)
 
 // A drawing changed while the view was hidden, with more geometry than the
 // first frame after the show may take: that frame leaves the merged chunks
-// out, and the view draws them next, as a view that held nothing does.
+// and the instanced models out, and the view draws them next, as a view
+// that held nothing does.
 TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget)
 {
     World w;
     auto *rect = w.rectangle({0, 0, 0}, {1000, 500, 0});
     auto *other = w.rectangle({-800, -600, 0}, {-200, -100, 0});
+    // Out of the picture, for its instanced braces.
+    RigMemberObject *truss = makeTruss(&w.h.doc, QStringLiteral("Square"), 2000, {20000, 0, 3000});
     auto view = w.show();
     view->applyDocCamera(0, -89.99, 3000, {100, -50, 0}, true);
     ASSERT_TRUE(rebuildsDone(*view));
@@ -1949,9 +1952,12 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     const QList<QObject *> models = chunkModels(*view);
     ASSERT_EQ(models.size(), 4 * view->geomChunkCount());
     ASSERT_TRUE(anyShown(models));
+    QObject *braces = view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->parent() : nullptr;
+    ASSERT_NE(braces, nullptr);
+    ASSERT_TRUE(braces->property("visible").toBool());
     const QImage shown = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
 
-    // Both moved away and back while hidden: the same drawing, all of it
+    // All moved away and back while hidden: the same drawing, all of it
     // baked again, as a drawing opened while the view is hidden is.
     const auto changeWhileHidden = [&] {
         view->hide();
@@ -1964,6 +1970,13 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
             ProviderHarness::processEvents();
             view->forceRebuildNow();
         }
+        const glm::dvec3 at = truss->location();
+        truss->setLocation(at + glm::dvec3(0, 100, 0));
+        ProviderHarness::processEvents();
+        view->forceRebuildNow();
+        truss->setLocation(at);
+        ProviderHarness::processEvents();
+        view->forceRebuildNow();
         EXPECT_FALSE(view->contentHeld()) << "a hidden view holds nothing yet";
     };
     view->setDebugFirstFrameHoldBudget(1);
@@ -1979,9 +1992,11 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     view->show();
     ASSERT_TRUE(view->contentHeld()) << "shown with geometry it has not drawn";
     EXPECT_FALSE(anyShown(models)) << "the chunks are out of the first frame";
+    EXPECT_FALSE(braces->property("visible").toBool()) << "so are the instanced models";
     ASSERT_TRUE(test::waitUntil([&] { return !view->contentHeld(); }, 10000)) << "the first frame lets them go";
     EXPECT_EQ(heldChanges.count(), 2);
     EXPECT_TRUE(anyShown(models));
+    EXPECT_TRUE(braces->property("visible").toBool());
     ASSERT_TRUE(test::waitUntil([&] { return heldBeforeWhole >= 0; }, 10000)) << "a frame then draws it all";
     EXPECT_EQ(heldBeforeWhole, 2) << "not the held frame";
     const QImage afterHold = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
