@@ -11,6 +11,8 @@ namespace VRO {
 // not drawn yet (a large drawing baked while the view was hidden), the window
 // stops answering for as long: the view holds that geometry out of the first
 // frame and hands it to the next, which the render thread draws on its own.
+// The scene holds its instanced models out of that frame with it, as a first
+// run would compile their shaders there.
 //
 // Bytes pushed are counted until a frame drawn without the hold has taken
 // them. The hold starts when a shown view has drawn nothing since it was

@@ -2281,6 +2281,8 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
     // they hold.
     if (!resumed || !begun.chunksListed || begun.listedDropped != m_bakeCache->entriesDropped)
         listChunks(begun, resumed);
+    // The records' entries come first; the meshes listed after them carry
+    // no text.
     QVariantList textQuads;
     for (size_t i = 0; i < base.recordBounds && i < all.size(); ++i)
         if (all[i]->hasTexQuad)

@@ -1092,9 +1092,12 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     const glm::dvec3 centre = (lo + hi) * 0.5;
     const double span = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
     const QSize size(240, 180);
+    // The scene's units a pixel spans at `dist` from the camera (its field
+    // of view is 45 degrees high).
+    const auto unitsPerPixel = [&](double dist) { return 0.828 * dist / size.height(); };
     // The camera's distance from its target at which a band as long as the
     // box is across there, and as wide as the widest, covers `area` pixels.
-    const auto distFor = [&](double area) { return diagonal * width * size.height() / (0.828 * area); };
+    const auto distFor = [&](double area) { return diagonal * width / (unitsPerPixel(1) * area); };
     // Straight down onto the model from `near` above it, the camera's target
     // `dist` from the camera.
     const struct
@@ -1117,7 +1120,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
         pose.ortho = c.ortho;
         // Half a pixel aside, so that a model under a pixel covers a pixel's
         // centre rather than slipping between four.
-        const float halfPixel = float(0.5 * 0.828 * c.dist / size.height());
+        const float halfPixel = float(0.5 * unitsPerPixel(c.dist));
         pose.target = view->bakedFromDoc(centre - glm::dvec3(0, 0, c.dist - c.near)) + QVector3D(halfPixel, 0, halfPixel);
         ProviderHarness::processEvents();
         view->forceRebuildNow();
