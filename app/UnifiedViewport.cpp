@@ -408,10 +408,12 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     stack->setCurrentWidget(view3D);
     // Done once the shaders of all it shows are made: with a large drawing
     // the first frame leaves its geometry to the next, which the render
-    // thread draws without the window waiting.
+    // thread draws without the window waiting. A large drawing is made over
+    // turns, the plan answering meanwhile; the page is done at its first
+    // frame and goes on making the drawing hidden.
     QQuickView *window = view3D->quickWindow();
     *drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, complete, Qt::QueuedConnection);
-    view3D->rebuildUnlessCurrent();
+    view3D->rebuildUnlessCurrent(true);
     // A scene with nothing new to draw would otherwise never present a frame.
     if (window)
         window->update();

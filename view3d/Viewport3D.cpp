@@ -363,6 +363,12 @@ bool instancingSetting()
 
 // A whole rebuild that took longer than this is spread over turns next time.
 constexpr qint64 kSpreadAfterMs = 50;
+// How long a spread rebuild may begin again over turns as changes come.
+constexpr qint64 kSpreadRestartsForMs = 1000;
+// A drawing of more objects than this is spread even when this view has not
+// timed a rebuild yet: 5 000 fixtures on trusses are 57 000 objects, and took
+// 450 ms in one go.
+constexpr size_t kSpreadObjects = 10000;
 // How long a slice of a spread rebuild readies models' bakes before it bakes
 // them side by side.
 constexpr qint64 kModelSliceNs = 5'000'000;
@@ -421,7 +427,9 @@ struct Viewport3D::SpreadRebuild
     bool chunksListed = false;
     quint64 listedDropped = 0;
     quint64 stamp = 0;
+    // Starts since the drawing last showed whole, and since when.
     int restarts = 0;
+    QElapsedTimer row;
     bool forcePush = false;
     qint64 workMs = 0;
     // Records that baked to nothing before they changed, and their generations.
@@ -1176,6 +1184,8 @@ void Viewport3D::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ensureScene();
+    if (m_selectionMaskPending)
+        rebuildSelectionMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
     if (m_rebuildPending) {
@@ -1260,7 +1270,10 @@ void Viewport3D::queueRebuild()
         });
         return;
     }
-    if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
+    // Changes that keep coming show a throttled rebuild meanwhile, when
+    // rebuilds are quick; not while one is spread over turns, which the
+    // throttled one would run again in one go.
+    if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100 && !m_spread->waiting) {
         if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
             m_rebuildThrottle.restart();
             rebuild();
@@ -1290,7 +1303,7 @@ bool Viewport3D::refreshWaiting() const
         || m_spread->waiting;
 }
 
-void Viewport3D::rebuildUnlessCurrent()
+void Viewport3D::rebuildUnlessCurrent(bool mayYield)
 {
     // Nothing asked for a rebuild since the last one, nothing was announced
     // and the plan has no record waiting: the scene shows the drawing as it
@@ -1305,7 +1318,22 @@ void Viewport3D::rebuildUnlessCurrent()
         ++m_currentSkips;
         return;
     }
+    // One spread over turns already under way is let go on, or begun again
+    // over turns should the drawing have changed since: the switch to a view
+    // whose drawing is being made while it is hidden would otherwise wait
+    // for all of it in one go.
+    if ((mayYield && rebuildSpreads()) || m_spread->waiting) {
+        m_editsOnly = false;
+        rebuild(true);
+        return;
+    }
     forceRebuildNow();
+}
+
+bool Viewport3D::rebuildSpreads() const
+{
+    return m_debugSpreadRebuilds || m_lastWholeRebuildMs > kSpreadAfterMs
+        || (m_document && m_document->objects().size() > kSpreadObjects);
 }
 
 void Viewport3D::forceRebuildNow()
@@ -1806,22 +1834,27 @@ void Viewport3D::rebuild(bool mayYield)
     // change came since the spread one began, that one shows the drawing as
     // it stands. Otherwise it begins again from the start: its first steps
     // may be out of date, and the edits-only paths would build on steps
-    // never finished. A rebuild asked for at once, and the third start in a
-    // row, runs in one go, so that changes that keep coming cannot keep it
-    // from ending.
+    // never finished. A rebuild asked for at once runs in one go, and so
+    // does the third start in a row once the row is a second old, so that
+    // changes that keep coming cannot keep it from ending. The models'
+    // conversions an open starts end within that second, each a change.
     if (m_spread->waiting && mayYield && m_spread->stamp == m_staleStamp) {
         m_rebuildTimer.stop();
         m_rebuildPending = false;
         return;
     }
     int restarts = 0;
+    QElapsedTimer row;
     const bool dropped = m_spread->waiting;
     if (dropped) {
         restarts = m_spread->restarts + 1;
+        row = m_spread->row;
         *m_spread = SpreadRebuild();
         m_editsOnly = false;
-        if (restarts > 1)
+        if (restarts > 1 && row.elapsed() > kSpreadRestartsForMs)
             mayYield = false;
+    } else {
+        row.start();
     }
     m_rebuildTimer.stop();
     m_rebuildPending = false;
@@ -1945,7 +1978,7 @@ void Viewport3D::rebuild(bool mayYield)
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dAllDirty = false;
     renderer->bake3dNeedsFullRebuild = false;
-    if (mayYield && (m_debugSpreadRebuilds || m_lastWholeRebuildMs > kSpreadAfterMs)) {
+    if (mayYield && rebuildSpreads()) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the
         // window's own events between.
@@ -1962,6 +1995,7 @@ void Viewport3D::rebuild(bool mayYield)
         begun.recordsDue = true;
         begun.stamp = m_staleStamp;
         begun.restarts = restarts;
+        begun.row = row;
         *m_spread = std::move(begun);
         turns::post(this, [this] { continueSpreadRebuild(); });
         mark("spread");

@@ -1141,8 +1141,10 @@ public Q_SLOTS:
     // what asked for it.
     void rebuildIfStillPending();
     void forceRebuildNow();
-    // The same, unless the scene already shows the drawing as it stands.
-    void rebuildUnlessCurrent();
+    // The same, unless the scene already shows the drawing as it stands. One
+    // that may yield is spread over turns when the drawing is large; a spread
+    // one under way goes on.
+    void rebuildUnlessCurrent(bool mayYield = false);
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
     Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
     Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
@@ -1204,8 +1206,10 @@ private:
     bool ensureScene();
     void queueRebuild();
     // A rebuild that may yield between its steps does, once the last whole
-    // one took longer than a turn should: the rest runs on later turns.
+    // one took longer than a turn should or the drawing is large: the rest
+    // runs on later turns.
     void rebuild(bool mayYield = false);
+    bool rebuildSpreads() const;
     // What a rebuild spread over turns carries between its slices, the
     // slices after its first step, and the end every rebuild shares.
     struct SpreadRebuild;
@@ -1535,6 +1539,7 @@ private:
     quint64 m_staleStamp = 0;
     bool m_debugSpreadRebuilds = false;
     bool m_rebuildPending = false;
+    bool m_selectionMaskPending = false;
     bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.

@@ -233,13 +233,15 @@ void Viewport3D::rebuildSelectionMask()
 {
     if (!m_sourceObject || !m_sourceRenderer || !m_sourceEdit.selectedObjects || !m_selMaskFill || !m_selMaskLine)
         return;
-    // A hidden view draws the mask when it is shown again: the rebuild then
-    // ends with the selection. The records are unchanged, so the pick's
+    // A hidden view draws the mask when it is shown again. Not by a rebuild
+    // then: one that ended hidden, a large drawing's made over turns, would
+    // be made again in one go. The records are unchanged, so the pick's
     // index stays.
     if (!isVisible()) {
-        m_rebuildPending = true;
+        m_selectionMaskPending = true;
         return;
     }
+    m_selectionMaskPending = false;
     const bool hadSelection = m_hasSelection;
     const QList<DocumentObject *> selected = m_sourceEdit.selectedObjects();
     m_hasSelection = !selected.isEmpty();

@@ -454,3 +454,27 @@ TEST(UnifiedViewportFrame, ASwitchDuringTheWarmupIsLeftAlone)
     EXPECT_TRUE(f.frame->viewport3D()->isVisible());
     EXPECT_FALSE(f.panel->isVisible());
 }
+
+// A warm-up whose drawing is made over turns calls back at the page's first
+// frame and gives the plan back, the drawing going on while hidden; the
+// switch to 3D after finds it made, and makes nothing again.
+TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMakesNothing)
+{
+    FrameFixture f;
+    f.frame->ensureView3D();
+    Viewport3D *view = f.frame->viewport3D();
+    view->setDebugSpreadRebuilds(true);
+    int calls = 0;
+    f.frame->warmup3D([&] { ++calls; });
+    EXPECT_TRUE(view->spreadRebuildWaiting()) << "made over turns, not in the warm-up's own step";
+    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
+    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
+    EXPECT_TRUE(f.panel->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduled(); }, 10000));
+    EXPECT_FALSE(view->isVisible()) << "ended hidden";
+    QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
+    f.frame->showMode3D();
+    QApplication::processEvents();
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_FALSE(view->rebuildScheduled());
+}

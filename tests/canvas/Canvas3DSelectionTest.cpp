@@ -711,6 +711,32 @@ TEST(Canvas3DSelection, TheHighlightMaskHoldsWhatIsSelected)
     EXPECT_EQ(changed.count(), 2);
 }
 
+// A hidden view draws the mask of what was selected meanwhile when it is
+// shown again, without making its drawing again for it.
+TEST(Canvas3DSelection, AHiddenViewDrawsTheMaskWhenShownWithoutARebuild)
+{
+    Scene3D t;
+    t.view3d.resize(200, 150);
+    t.view3d.show();
+    RectangleObject *flat = t.rect(QRectF(0, 0, 100, 100));
+    test::processEvents();
+    t.view3d.rebuildNow();
+    SceneGeometry3D *fill = t.view3d.selectionMaskFill();
+    ASSERT_TRUE(fill);
+    t.view3d.hide();
+    QSignalSpy rebuilt(&t.view3d, &Viewport3D::rebuilt);
+    t.view->setSelectedObjects({flat});
+    test::processEvents();
+    EXPECT_FALSE(fill->hasData()) << "not drawn while hidden";
+    EXPECT_FALSE(t.view3d.rebuildScheduled());
+    t.view3d.show();
+    test::processEvents();
+    EXPECT_TRUE(t.view3d.hasSelection());
+    EXPECT_EQ(fill->indexData().size() / 4, 6);
+    EXPECT_FALSE(t.view3d.rebuildScheduled());
+    EXPECT_EQ(rebuilt.count(), 0);
+}
+
 // A drag committed on a plan that has drawn moves its records in place of
 // their tiles; the 3D view bakes them again where they now lie.
 TEST(Canvas3DSelection, ADragCommittedOnADrawnPlanMovesTheBake)

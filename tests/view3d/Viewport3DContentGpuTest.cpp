@@ -1859,8 +1859,11 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
 }
 
 // A rebuild asked for at once while a spread one waits ends it in one go,
-// leaving nothing for its steps to do; changes that keep coming between
-// the steps cannot keep a rebuild from ending, nor can its plan going.
+// leaving nothing for its steps to do; one asked for unless the scene is
+// current (the switch to the view) lets it go on, as do edits that come
+// close together. Changes that keep coming between the steps begin it
+// again over turns for a while, but cannot keep it from ending, nor can its
+// plan going.
 TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKeepComing)
 {
     World w;
@@ -1886,16 +1889,50 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     EXPECT_EQ(announced, before + 1) << "the spread rebuild's steps found nothing left to do";
     expectTheSceneOfAWholeRebuild(*view);
 
+    const struct
+    {
+        const char *what;
+        std::function<void()> ask;
+    } goesOn[] = {
+        {"the switch to the view", [&] { view->rebuildUnlessCurrent(); }},
+        {"two edits close together", [&] {
+             view->scheduleEditRebuild();
+             view->scheduleEditRebuild();
+         }},
+    };
+    for (const auto &c : goesOn) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rebuildsDone(*view));
+        move(first, {0, 100, 0});
+        view->scheduleStructuralRebuild();
+        ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+        const int asked = announced;
+        c.ask();
+        EXPECT_TRUE(view->spreadRebuildWaiting()) << "not made again in one go";
+        EXPECT_EQ(announced, asked);
+        ASSERT_TRUE(rebuildsDone(*view));
+        EXPECT_GT(announced, asked);
+        expectTheSceneOfAWholeRebuild(*view);
+    }
+
     ASSERT_TRUE(rebuildsDone(*view));
     const int start = announced;
-    int rounds = 0;
-    for (; rounds < 8 && announced == start; ++rounds) {
+    // As a large open's conversions come, each a change.
+    for (int round = 0; round < 4; ++round) {
         move(second, {10, 0, 0});
         view->scheduleStructuralRebuild();
         turns::runOne();
     }
-    EXPECT_GT(announced, start);
-    EXPECT_LE(rounds, 4) << "a rebuild starts again at most twice before it runs in one go";
+    EXPECT_EQ(announced, start);
+    EXPECT_TRUE(view->spreadRebuildWaiting()) << "begun again over turns, the fourth time within a second";
+    QElapsedTimer keptComing;
+    keptComing.start();
+    while (announced == start && keptComing.elapsed() < 10000) {
+        move(second, {10, 0, 0});
+        view->scheduleStructuralRebuild();
+        turns::runOne();
+    }
+    EXPECT_GT(announced, start) << "changes that keep coming do not keep it from ending";
     ASSERT_TRUE(rebuildsDone(*view));
     expectTheSceneOfAWholeRebuild(*view);
 
@@ -1912,6 +1949,48 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         },
         10000))
         << "a rebuild without its plan still ends";
+}
+
+// A drawing this view has timed no rebuild of yet is made over turns when
+// it is large, so that its first showing leaves the window answering; a
+// small one is made in one go.
+TEST(Viewport3DContentGpu, ALargeDrawingsFirstRebuildIsSpreadOverTurns)
+{
+    for (const int count : {20, 10001}) {
+        SCOPED_TRACE(count);
+        World w;
+        for (int i = 0; i < count; ++i) {
+            const glm::dvec3 corner((i % 100) * 1500.0, (i / 100) * 1500.0, 0.0);
+            w.rectangle(corner, corner + glm::dvec3(1000, 1000, 0));
+        }
+        ProviderHarness::processEvents();
+        Viewport3D view;
+        int announced = 0;
+        QObject::connect(&view, &Viewport3D::rebuilt, [&] { ++announced; });
+        view.setDocument(&w.h.doc);
+        view.setAssetStore(&w.store);
+        view.setSceneSource(&w.source);
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // Its first rebuild waits for the debounce: one pass at a time, so
+        // that a spread one is seen before its end.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return view.spreadRebuildWaiting() || announced > 0;
+            },
+            60000));
+        EXPECT_EQ(view.spreadRebuildWaiting(), count > 10000);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                ProviderHarness::processEvents();
+                return !view.rebuildScheduled();
+            },
+            60000));
+        EXPECT_GE(announced, 1);
+        EXPECT_FALSE(ModelState::of(view).chunks.isEmpty());
+    }
 }
 
 namespace {
