@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Opening a large rig with the 3D view shown: when the open returns, when
-# the 3D view first draws the whole drawing (after the open returned, and
+# Opening a large rig with the 3D view shown: when the open returns (also
 # after the plan's first frame of the drawing, which the open paints before
-# it returns), and the longest the GUI thread went without turning between
-# the open's return and that frame. Runs are repeated; medians are printed
-# with the machine's load.
+# it returns: what runs between is one step), when the 3D view first draws
+# the whole drawing (after the open returned, and after the plan's frame),
+# and the longest the GUI thread went without turning between the open's
+# return and that frame. Runs are repeated; medians are printed with the
+# machine's load.
 #
 #   bench/view3d_open.sh <Tarnwick> <gdtf-dir> [fixtures=5000] [runs=3] [workdir]
 #
@@ -23,7 +24,7 @@ export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/home/run"
 doc="$work/rig$fixtures.VRO"
 [ -f "$doc" ] || "$bin" --perf-gen-rig "$doc" --gdtf-dir "$gdtf" --fixtures "$fixtures" >/dev/null
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-opens=() full=() plan=() step=()
+opens=() full=() plan=() back=() step=()
 for i in $(seq "$runs"); do
     log="$work/open$i.log"
     QT_LOGGING_RULES="vro.lifecycle.info=true" timeout 600 "$bin" --perf-bench "$work/open.csv" --doc "$doc" \
@@ -32,11 +33,13 @@ for i in $(seq "$runs"); do
     f=$(sed -n 's/.*open settle: full 3D frame \([-0-9]*\) ms after the open returned.*/\1/p' "$log")
     s=$(sed -n 's/.*longest GUI step \([0-9]*\) ms, \([0-9]*\) step.*/\1 \2/p' "$log")
     p=$(sed -n "s/.*the plan's first frame at T+\([0-9]*\) ms, the full 3D frame \([-0-9]*\) ms after it.*/\2/p" "$log")
-    echo "run $i: open returned T+${opened:-?} ms, full 3D frame +${f:-?} ms after it (+${p:-?} ms after the plan's" \
-         "first frame), longest GUI step then / steps over 50 ms: ${s:-?}"
-    opens+=("${opened:-0}") full+=("${f:-0}") plan+=("${p:-0}") step+=("${s%% *}")
+    r=$(sed -n "s/.*the open's return \([-0-9]*\) ms after it.*/\1/p" "$log")
+    echo "run $i: open returned T+${opened:-?} ms (+${r:-?} ms after the plan's first frame), full 3D frame" \
+         "+${f:-?} ms after it (+${p:-?} ms after the plan's first frame), longest GUI step then / steps over 50 ms: ${s:-?}"
+    opens+=("${opened:-0}") full+=("${f:-0}") plan+=("${p:-0}") back+=("${r:-0}") step+=("${s%% *}")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-echo "median: open returned T+$(median "${opens[@]}") ms, full 3D frame +$(median "${full[@]}") ms after it" \
+echo "median: open returned T+$(median "${opens[@]}") ms (+$(median "${back[@]}") ms after the plan's first frame)," \
+     "full 3D frame +$(median "${full[@]}") ms after it" \
      "(+$(median "${plan[@]}") ms after the plan's first frame), longest GUI step $(median "${step[@]}") ms"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -558,8 +558,9 @@ public:
                     m_over);
         if (planAt >= 0)
             std::printf("perf-bench: open settle: the plan's first frame at T+%lld ms, the full 3D frame %lld ms after "
-                        "it\n",
-                        (long long)planAt, (long long)(framedAt < 0 ? -1 : framedAt - planAt));
+                        "it, the open's return %lld ms after it\n",
+                        (long long)planAt, (long long)(framedAt < 0 ? -1 : framedAt - planAt),
+                        (long long)(openedAt - planAt));
     }
 
 private:
@@ -576,7 +577,8 @@ private:
 // When the plan drew each frame, and of which drawing. A frame is taken as
 // done when its paint's render is, before the handlers of the view's
 // framePainted run: what they start (the 3D view's warm-up after the first
-// frame) runs inside the open, after the frame.
+// frame) runs inside the open, after the frame, as one step the window
+// waits for.
 class PlanFrameWatch : public QObject
 {
 public:
