@@ -254,16 +254,17 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
     if (canvasOf(panel))
         loadCameraFromCanvas();
     // Shown before the rebuild: a 3D view makes its scene when first shown,
-    // and a rebuild without one bakes nothing.
+    // and a rebuild without one bakes nothing. A large drawing made while
+    // the view was hidden is made over turns, the window answering.
     stack->setCurrentWidget(view3D);
     if (deferRebuild) {
         QPointer<Viewport3D> view(view3D);
         QTimer::singleShot(0, view3D, [view] {
             if (view)
-                view->rebuildUnlessCurrent();
+                view->rebuildUnlessCurrent(true);
         });
     } else {
-        view3D->rebuildUnlessCurrent();
+        view3D->rebuildUnlessCurrent(true);
     }
     applyTopDownTo3D();
     to3DButton->hide();

@@ -478,3 +478,19 @@ TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMake
     EXPECT_EQ(rebuilt.count(), 0);
     EXPECT_FALSE(view->rebuildScheduled());
 }
+
+// The switch to 3D makes a drawing the view has not shown over turns when
+// it is large (here: every rebuild is), the window answering meanwhile.
+TEST(UnifiedViewportFrame, TheSwitchTo3DMakesALargeDrawingOverTurns)
+{
+    FrameFixture f;
+    f.frame->ensureView3D();
+    Viewport3D *view = f.frame->viewport3D();
+    view->setDebugSpreadRebuilds(true);
+    QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
+    f.frame->showMode3D();
+    EXPECT_TRUE(view->spreadRebuildWaiting());
+    EXPECT_EQ(rebuilt.count(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduled(); }, 10000));
+    EXPECT_EQ(rebuilt.count(), 1);
+}
