@@ -564,6 +564,8 @@ void Viewport3D::setDocument(Document *document)
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
+    if (document != m_document)
+        ++m_documentSerial;
     m_document = document;
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
@@ -601,6 +603,7 @@ void Viewport3D::setDocument(Document *document)
                                          })
                               << connect(document, &QObject::destroyed, this, [this] {
                                      m_document = nullptr;
+                                     ++m_documentSerial;
                                      noteSceneStale();
                                      m_bakeCache->dropAll();
                                      m_bakeCache->invalidateChunks();
@@ -1981,7 +1984,16 @@ void Viewport3D::rebuild(bool mayYield)
     if (mayYield && rebuildSpreads()) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the
-        // window's own events between.
+        // window's own events between. A scene still showing the drawing
+        // before another was set shows nothing meanwhile, not that one.
+        if (m_sceneDocumentSerial != m_documentSerial) {
+            clearAllGeometry();
+            if (!m_textQuads.isEmpty()) {
+                m_textQuads.clear();
+                TextQuadTexture::clearRegistry();
+                Q_EMIT textQuadsChanged();
+            }
+        }
         spreading = true;
         begun.waiting = true;
         begun.instancingDue = true;
@@ -2090,6 +2102,7 @@ void Viewport3D::finishRebuild(qint64 workMs)
     m_announceOverflow = false;
     m_editsOnly = true;
     m_sceneCurrent = true;
+    m_sceneDocumentSerial = m_documentSerial;
     m_lastRebuildMs = workMs;
     m_sinceRebuild.start();
     rebuildSelection();

@@ -1540,6 +1540,9 @@ private:
     bool m_debugSpreadRebuilds = false;
     bool m_rebuildPending = false;
     bool m_selectionMaskPending = false;
+    // Counts the documents set, and which the scene last showed whole.
+    quint64 m_documentSerial = 0;
+    quint64 m_sceneDocumentSerial = 0;
     bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.

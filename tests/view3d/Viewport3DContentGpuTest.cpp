@@ -1993,6 +1993,46 @@ TEST(Viewport3DContentGpu, ALargeDrawingsFirstRebuildIsSpreadOverTurns)
     }
 }
 
+// A rebuild spread over turns for another drawing than the scene shows
+// clears the scene as it begins: the view never shows the drawing before as
+// the one set. One for the same drawing keeps it shown meanwhile.
+TEST(Viewport3DContentGpu, ASpreadRebuildOfAnotherDrawingShowsNothingOfTheOneBefore)
+{
+    World before;
+    before.rectangle({0, 0, 0}, {1000, 500, 0});
+    auto view = before.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    const auto drawn = [&] {
+        int n = 0;
+        if (const QQuickItem *root = view->quickWindow() ? view->quickWindow()->rootObject() : nullptr)
+            for (SceneGeometry3D *g : root->findChildren<SceneGeometry3D *>())
+                if ((g->objectName().startsWith(QLatin1String("geomFills"))
+                     || g->objectName().startsWith(QLatin1String("geomEdge")))
+                    && g->hasData())
+                    ++n;
+        return n;
+    };
+    ASSERT_GT(drawn(), 0);
+    World after;
+    RectangleObject *moved = after.rectangle({5000, 0, 0}, {6000, 800, 0});
+    ProviderHarness::processEvents();
+    view->setDebugSpreadRebuilds(true);
+    view->setDocument(&after.h.doc);
+    view->setAssetStore(&after.store);
+    view->setSceneSource(&after.source);
+    ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+    EXPECT_EQ(drawn(), 0);
+    ASSERT_TRUE(rebuildsDone(*view));
+    EXPECT_GT(drawn(), 0);
+
+    Ops::translate(&after.h.doc, {moved}, {0, 300, 0}, Ops::TransformSpace::World);
+    view->scheduleStructuralRebuild();
+    ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+    EXPECT_GT(drawn(), 0);
+    ASSERT_TRUE(rebuildsDone(*view));
+    view.reset();
+}
+
 namespace {
 
 // The models drawing the merged chunks, found by their geometries' names.
