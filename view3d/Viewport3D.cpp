@@ -229,9 +229,11 @@ private:
     QString m_text;
 };
 
+static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
+
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 {
-    return int(qHash(id.toQUuid(), 0) & 15);
+    return int(qHash(id.toQUuid(), 0) & (kChunks - 1));
 }
 
 namespace {

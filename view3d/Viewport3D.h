@@ -88,7 +88,7 @@ struct ModelSource;
 }
 
 // The 3D view of a document: bakes the scene source's render records and
-// the document's meshes into sixteen chunks of a Qt Quick 3D scene, only
+// the document's meshes into chunks of a Qt Quick 3D scene, only
 // re-baking changed records and re-uploading changed chunks; an orbit
 // camera; off-screen captures. It also edits a sheet viewport's camera:
 // dragging orbits, the wheel zooms, Return confirms and Escape cancels.
@@ -167,7 +167,7 @@ Q_SIGNALS:
     void exitTo2DOfferedChanged();
 
 public:
-    static constexpr int kChunks = 16;
+    static constexpr int kChunks = 32;
     static constexpr double kMinDistance = 500.0;
     static constexpr double kMaxDistance = 50000000.0;
     // About a 10 m wide view.

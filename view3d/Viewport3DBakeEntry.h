@@ -138,11 +138,14 @@ struct Viewport3DMeshItem
     Viewport3DBakeEntry entry;
 };
 
-// Cached bake results and the sixteen merged chunks they feed. A chunk is
-// re-merged only when its ordered (id, generation) list changes.
+// Cached bake results and the merged chunks they feed. A chunk is
+// re-merged only when its ordered (id, generation) list changes. An edit
+// uploads its chunk again: at 5 000 fixtures a sixteenth of the rig took as
+// long as a fifth of a frame, a thirty-second draws no slower.
 struct Viewport3DBakeCache
 {
-    static constexpr int kChunks = 16;
+    static constexpr int kChunks = 32;
+    static_assert((kChunks & (kChunks - 1)) == 0, "an id's chunk is its hash's low bits");
     using Signature = std::vector<std::pair<UniqueId, quint32>>;
 
     // One of a chunk's merged arrays, held as its geometry takes them: the

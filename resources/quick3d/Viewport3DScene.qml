@@ -19,7 +19,7 @@ Item {
     readonly property bool effectsOn: viewport ? viewport.effectsEnabled : false
     // The click-versus-drag distance of the scene's gestures.
     readonly property int dragThreshold: viewport ? viewport.dragThresholdPx() : 5
-    readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
+    readonly property int chunkCount: viewport ? viewport.geomChunkCount : 32
     // The first frame after a show is drawn without the merged chunks when
     // they would hold the window (the view's contentHeld), and without the
     // instanced models: the window waits for that frame, and on a first run

@@ -920,7 +920,7 @@ TEST(Viewport3DContentGpu, ARebuildWritesItsStepTimesOnlyWhenAskedTo)
     const auto step = [](const char *name) { return QStringLiteral(" %1=\\d+\\.\\d{3}ms").arg(QRegularExpression::escape(QLatin1String(name))); };
     for (const char *name : {"cpuGeom", "textDrain", "instancing", "rigBraces", "meshModels", "bake+merge", "standalone"})
         pattern += step(name);
-    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/16");
+    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/%1").arg(Viewport3D::kChunks);
     for (const char *name : {"push", "tail", "ghost", "selection", "gizmo"})
         pattern += step(name);
     qputenv("VRO_3D_REBUILD_DIAG", "1");

@@ -10,6 +10,7 @@
 #include "tests/view3d/RecordSource.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3D.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -77,7 +78,7 @@ struct ShownView
     // The square's chunk geometry in the scene as it stands now.
     SceneGeometry3D *squareFills() const
     {
-        const int k = int(qHash(square.toQUuid(), 0) & 15);
+        const int k = Viewport3DBakeCache::chunkOf(square);
         return root() ? root()->findChild<SceneGeometry3D *>(QStringLiteral("geomFillsOpaque%1").arg(k)) : nullptr;
     }
 };
