@@ -1425,6 +1425,15 @@ void Viewport3D::clearAllGeometry()
             g->clearMeshData();
 }
 
+void Viewport3D::clearTextQuads()
+{
+    if (m_textQuads.isEmpty())
+        return;
+    m_textQuads.clear();
+    TextQuadTexture::clearRegistry();
+    Q_EMIT textQuadsChanged();
+}
+
 int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
                                    const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms)
 {
@@ -1933,11 +1942,7 @@ void Viewport3D::rebuild(bool mayYield)
         renderer->bake3dDirtyIds.clear();
         renderer->bake3dAllDirty = false;
         renderer->bake3dNeedsFullRebuild = false;
-        if (!m_textQuads.isEmpty()) {
-            m_textQuads.clear();
-            TextQuadTexture::clearRegistry();
-            Q_EMIT textQuadsChanged();
-        }
+        clearTextQuads();
         if (m_rigBracesTranslucent) {
             m_rigBracesTranslucent = false;
             Q_EMIT rigBracesTranslucentChanged();
@@ -1990,11 +1995,7 @@ void Viewport3D::rebuild(bool mayYield)
         // before another was set shows nothing meanwhile, not that one.
         if (m_sceneDocumentSerial != m_documentSerial) {
             clearAllGeometry();
-            if (!m_textQuads.isEmpty()) {
-                m_textQuads.clear();
-                TextQuadTexture::clearRegistry();
-                Q_EMIT textQuadsChanged();
-            }
+            clearTextQuads();
         }
         spreading = true;
         begun.waiting = true;

@@ -1240,6 +1240,7 @@ private:
     int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
                            const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms);
     void clearAllGeometry();
+    void clearTextQuads();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
