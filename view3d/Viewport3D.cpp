@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -65,20 +66,28 @@ using namespace v3d_detail;
 
 namespace {
 
-const char *const kBuckets[4] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1", "geomEdgeQuads%1"};
+static_assert(Viewport3D::kChunkArrays == Viewport3DBakeCache::kArrays);
+static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
+
+// The scene's name of array b of chunk k: edge quads by chunk and class.
+QString geometryName(int b, int k)
+{
+    static const char *const kBuckets[3] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1"};
+    return b < 3 ? QString::fromLatin1(kBuckets[b]).arg(k) : QStringLiteral("geomEdgeQuads%1_%2").arg(k).arg(b - 3);
+}
 
 // A merged chunk's arrays as the geometries take them: shared, not copied,
 // on any thread; handed over on the GUI thread. Empty where the array is.
 struct ChunkBytes
 {
-    QByteArray vertices[4];
-    QByteArray indices[4];
+    QByteArray vertices[Viewport3D::kChunkArrays];
+    QByteArray indices[Viewport3D::kChunkArrays];
 };
 
 ChunkBytes chunkBytes(const Viewport3DBakeCache::Chunk &chunk)
 {
     ChunkBytes bytes;
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < chunk.arrays.size(); ++i)
         if (!chunk.arrays[i].empty()) {
             bytes.vertices[i] = chunk.arrays[i].vertices;
             bytes.indices[i] = chunk.arrays[i].indices;
@@ -98,20 +107,23 @@ void pushMesh(SceneGeometry3D *geom, const Viewport3DBakeCache::Merged &merged, 
                           merged.bounds.maximum());
 }
 
-// The four geometries of slot k take the chunk's arrays.
-void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
-                    const std::array<std::array<SceneGeometry3D *, Viewport3D::kChunks>, 4> &geoms, int k)
+// The geometries of slot k take the chunk's arrays.
+void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes, const Viewport3D::ChunkGeometries &geoms,
+                    int k)
 {
     const size_t at = size_t(k);
     for (size_t i = 0; i < 3; ++i)
         pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
-    if (SceneGeometry3D *quads = geoms[3][at]) {
-        const Viewport3DBakeCache::Merged &merged = chunk.arrays[3];
+    for (size_t i = 3; i < chunk.arrays.size(); ++i) {
+        SceneGeometry3D *quads = geoms[i][at];
+        if (!quads)
+            continue;
+        const Viewport3DBakeCache::Merged &merged = chunk.arrays[i];
         if (merged.empty())
             quads->clearMeshData();
         else
-            quads->setEdgeQuadData(std::move(bytes.vertices[3]), std::move(bytes.indices[3]), merged.bounds.minimum(),
-                                   merged.bounds.maximum());
+            quads->setEdgeQuadData(std::move(bytes.vertices[i]), std::move(bytes.indices[i]), merged.bounds.minimum(),
+                                   merged.bounds.maximum(), merged.keyMax);
     }
 }
 
@@ -238,35 +250,77 @@ int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 
 namespace {
 
-// An array's share of a merge: nothing of an entry without vertices.
-template<typename Acc>
-std::pair<size_t, size_t> mergedSize(const Acc &a)
+// An entry's share of one merged array: a run of its vertices and indices,
+// the indices counted from the run's first vertex.
+struct ArrayRun
 {
-    return a.v.empty() ? std::pair<size_t, size_t>(0, 0) : std::pair<size_t, size_t>(a.v.size(), a.idx.size());
+    const float *v = nullptr;
+    size_t floats = 0;
+    const uint32_t *idx = nullptr;
+    size_t indices = 0;
+    uint32_t firstVertex = 0;
+    size_t stride = 1;
+    const Bounds3 *bounds = nullptr;
+    float keyMax = 0;
+    // Nothing of an entry without vertices.
+    std::pair<size_t, size_t> size() const
+    {
+        return floats == 0 ? std::pair<size_t, size_t>(0, 0) : std::pair<size_t, size_t>(floats, indices);
+    }
+};
+
+ArrayRun runOf(const Accum &a)
+{
+    return {a.v.data(), a.v.size(), a.idx.data(), a.idx.size(), 0, Accum::kFloats, &a.bounds, 0};
 }
 
-// Calls f(a, array) for the entry's four arrays, in the order of a chunk's.
+// Class c of an entry's edge quads. Quads not sorted by class all go in the
+// last class, with no key, so that they are always drawn.
+ArrayRun runOf(const EdgeQuadAccum &a, size_t c)
+{
+    constexpr size_t kQuad = EdgeQuadAccum::kQuadFloats;
+    if (!a.sorted()) {
+        if (c + 1 < size_t(kEdgeClasses))
+            return {};
+        return {a.v.data(), a.v.size(), a.idx.data(), a.idx.size(), 0, EdgeQuadAccum::kFloats, &a.bounds,
+                std::numeric_limits<float>::infinity()};
+    }
+    const uint32_t from = c == 0 ? 0 : a.classes[c - 1].end, to = a.classes[c].end;
+    if (from == to)
+        return {};
+    return {a.v.data() + from * kQuad, (to - from) * kQuad,    a.idx.data() + 6 * size_t(from), 6 * size_t(to - from),
+            4 * from,                  EdgeQuadAccum::kFloats, &a.classes[c].bounds,            a.classes[c].keyMax};
+}
+
+// Calls f(a, run) for the entry's arrays, in the order of a chunk's.
 template<typename F>
 void forEachArray(const Viewport3DBakeEntry &e, F &&f)
 {
-    f(size_t(0), e.fillsOpaque);
-    f(size_t(1), e.fillsBlend);
-    f(size_t(2), e.edges);
-    f(size_t(3), e.edgeQuads);
+    f(size_t(0), runOf(e.fillsOpaque));
+    f(size_t(1), runOf(e.fillsBlend));
+    f(size_t(2), runOf(e.edges));
+    for (size_t c = 0; c < size_t(kEdgeClasses); ++c)
+        f(3 + c, runOf(e.edgeQuads, c));
 }
 
-// Writes an entry's array at its place in a merged one, its indices moved
+// Writes an entry's run at its place in a merged array, its indices moved
 // past the vertices before it; the merged bytes must be the chunk's own.
-template<typename Acc>
-void writeAt(Viewport3DBakeCache::Merged &dst, const Acc &src, size_t floats, size_t indices)
+void writeAt(Viewport3DBakeCache::Merged &dst, const ArrayRun &src, size_t floats, size_t indices)
 {
-    if (src.v.empty())
+    if (src.floats == 0)
         return;
-    std::copy(src.v.begin(), src.v.end(), reinterpret_cast<float *>(dst.vertices.data()) + floats);
+    std::copy(src.v, src.v + src.floats, reinterpret_cast<float *>(dst.vertices.data()) + floats);
     uint32_t *out = reinterpret_cast<uint32_t *>(dst.indices.data()) + indices;
-    const auto base = uint32_t(floats / Acc::kFloats);
-    for (size_t i = 0; i < src.idx.size(); ++i)
+    const auto base = uint32_t(floats / src.stride) - src.firstVertex;
+    for (size_t i = 0; i < src.indices; ++i)
         out[i] = src.idx[i] + base;
+}
+
+// A merged array takes in an entry's run: its bounds and its key.
+void growBy(Viewport3DBakeCache::Merged &dst, const ArrayRun &src)
+{
+    dst.bounds.grow(*src.bounds);
+    dst.keyMax = std::max(dst.keyMax, src.keyMax);
 }
 
 } // namespace
@@ -276,28 +330,28 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
     Chunk &chunk = chunks[size_t(k)];
     // New bytes: the geometry keeps drawing the old ones until it takes these.
     chunk.clear();
-    std::array<std::pair<size_t, size_t>, 4> sizes{};
+    std::array<std::pair<size_t, size_t>, kArrays> sizes{};
     for (const Viewport3DBakeEntry *e : list)
-        forEachArray(*e, [&](size_t a, const auto &acc) {
-            const auto [floats, indices] = mergedSize(acc);
+        forEachArray(*e, [&](size_t a, const ArrayRun &run) {
+            const auto [floats, indices] = run.size();
             sizes[a].first += floats;
             sizes[a].second += indices;
         });
-    for (size_t a = 0; a < 4; ++a) {
+    for (size_t a = 0; a < sizes.size(); ++a) {
         chunk.arrays[a].vertices = QByteArray(qsizetype(sizes[a].first * sizeof(float)), Qt::Uninitialized);
         chunk.arrays[a].indices = QByteArray(qsizetype(sizes[a].second * sizeof(uint32_t)), Qt::Uninitialized);
     }
     chunk.offsets.resize(list.size() + 1);
-    std::array<size_t, 8> at{};
+    std::array<size_t, 2 * kArrays> at{};
     for (size_t i = 0; i < list.size(); ++i) {
         chunk.offsets[i] = at;
-        forEachArray(*list[i], [&](size_t a, const auto &acc) {
-            if (acc.v.empty())
+        forEachArray(*list[i], [&](size_t a, const ArrayRun &run) {
+            if (run.floats == 0)
                 return;
-            writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]);
-            chunk.arrays[a].bounds.grow(acc.bounds);
-            at[2 * a] += acc.v.size();
-            at[2 * a + 1] += acc.idx.size();
+            writeAt(chunk.arrays[a], run, at[2 * a], at[2 * a + 1]);
+            growBy(chunk.arrays[a], run);
+            at[2 * a] += run.floats;
+            at[2 * a + 1] += run.indices;
         });
     }
     chunk.offsets[list.size()] = at;
@@ -312,10 +366,10 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
     for (size_t slot : changed) {
         if (slot >= list.size())
             return false;
-        const std::array<size_t, 8> &at = chunk.offsets[slot], &next = chunk.offsets[slot + 1];
+        const std::array<size_t, 2 * kArrays> &at = chunk.offsets[slot], &next = chunk.offsets[slot + 1];
         bool fits = true;
-        forEachArray(*list[slot], [&](size_t a, const auto &acc) {
-            const std::pair<size_t, size_t> size = mergedSize(acc);
+        forEachArray(*list[slot], [&](size_t a, const ArrayRun &run) {
+            const std::pair<size_t, size_t> size = run.size();
             fits = fits && size.first == next[2 * a] - at[2 * a] && size.second == next[2 * a + 1] - at[2 * a + 1];
         });
         if (!fits)
@@ -323,17 +377,19 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
     }
     // Written over in place; an array the geometry shares is copied first.
     for (size_t slot : changed) {
-        const std::array<size_t, 8> &at = chunk.offsets[slot];
+        const std::array<size_t, 2 * kArrays> &at = chunk.offsets[slot];
         forEachArray(*list[slot],
-                     [&](size_t a, const auto &acc) { writeAt(chunk.arrays[a], acc, at[2 * a], at[2 * a + 1]); });
+                     [&](size_t a, const ArrayRun &run) { writeAt(chunk.arrays[a], run, at[2 * a], at[2 * a + 1]); });
     }
-    // The union of every entry's bounds, as the merge grows it.
-    for (Merged &merged : chunk.arrays)
+    // The union of every entry's bounds and keys, as the merge grows it.
+    for (Merged &merged : chunk.arrays) {
         merged.bounds = {};
+        merged.keyMax = 0;
+    }
     for (const Viewport3DBakeEntry *e : list)
-        forEachArray(*e, [&](size_t a, const auto &acc) {
-            if (!acc.v.empty())
-                chunk.arrays[a].bounds.grow(acc.bounds);
+        forEachArray(*e, [&](size_t a, const ArrayRun &run) {
+            if (run.floats != 0)
+                growBy(chunk.arrays[a], run);
         });
     return true;
 }
@@ -1138,13 +1194,12 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
     return view;
 }
 
-bool Viewport3D::bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const
+bool Viewport3D::bindGeometry(QQuickItem *root, ChunkGeometries &out) const
 {
     bool all = true;
-    for (int b = 0; b < 4; ++b)
+    for (int b = 0; b < kChunkArrays; ++b)
         for (int k = 0; k < kChunks; ++k) {
-            SceneGeometry3D *found =
-                root ? root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k)) : nullptr;
+            SceneGeometry3D *found = root ? root->findChild<SceneGeometry3D *>(geometryName(b, k)) : nullptr;
             out[size_t(b)][size_t(k)] = found;
             all = all && found;
         }
@@ -1435,7 +1490,7 @@ void Viewport3D::clearTextQuads()
 }
 
 int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                                   const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms)
+                                   const ChunkGeometries &geoms)
 {
     // A large rig's chunks are hundreds of megabytes: one thread copying
     // them and touching every new page held the GUI thread.
@@ -1453,7 +1508,7 @@ int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const s
     qint64 pushed = 0;
     for (int i = 0; i < count; ++i) {
         const int k = order[size_t(i)];
-        for (size_t a = 0; a < 4; ++a)
+        for (size_t a = 0; a < size_t(kChunkArrays); ++a)
             pushed += bytes[size_t(k)].vertices[a].size() + bytes[size_t(k)].indices[a].size();
         pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), geoms, k);
     }

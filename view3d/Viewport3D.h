@@ -97,6 +97,7 @@ class Viewport3D : public QWidget
     Q_OBJECT
     Q_MOC_INCLUDE("scene/data/document/DocumentObject.h")
     Q_PROPERTY(int geomChunkCount READ geomChunkCount CONSTANT)
+    Q_PROPERTY(int geomEdgeClassCount READ geomEdgeClassCount CONSTANT)
     Q_PROPERTY(QVector3D sceneCenter READ sceneCenter NOTIFY sceneMetricsChanged)
     Q_PROPERTY(float sceneRadius READ sceneRadius NOTIFY sceneMetricsChanged)
     Q_PROPERTY(bool hiddenLineMode READ hiddenLineMode NOTIFY renderModeChanged)
@@ -168,6 +169,11 @@ Q_SIGNALS:
 
 public:
     static constexpr int kChunks = 32;
+    // A chunk's arrays: opaque fills, blended fills, edges, then its edge
+    // quads in four classes by the size of their parts.
+    static constexpr int kEdgeQuadClasses = 4;
+    static constexpr int kChunkArrays = 3 + kEdgeQuadClasses;
+    using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
     static constexpr double kMinDistance = 500.0;
     static constexpr double kMaxDistance = 50000000.0;
     // About a 10 m wide view.
@@ -892,6 +898,9 @@ public:
 
     // Rebuild.
     int geomChunkCount() const { return kChunks; }
+    int geomEdgeClassCount() const { return kEdgeQuadClasses; }
+    // The scene that draws captures, once one was made; for tests.
+    QQuickView *debugCaptureView() const { return m_captureView; }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_textQuads; }
@@ -1232,13 +1241,13 @@ private:
     // Whatever may have changed since a spread rebuild began.
     void noteSceneStale();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
-    bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
+    bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
     // Runs merge(k), when given, for every due chunk and copies its arrays
     // out, chunks side by side (merge must touch only chunk k); then hands
     // them to geoms in order on this thread. Returns the chunks handed over.
     int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                           const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms);
+                           const ChunkGeometries &geoms);
     void clearAllGeometry();
     void clearTextQuads();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
@@ -1514,9 +1523,9 @@ private:
     QQuickView *m_quickView = nullptr;
     QWidget *m_container = nullptr;
     QPointer<QObject> m_orbitHandoff;
-    std::array<std::array<SceneGeometry3D *, kChunks>, 4> m_chunkGeoms{};
+    ChunkGeometries m_chunkGeoms{};
     QQuickView *m_captureView = nullptr;
-    std::array<std::array<SceneGeometry3D *, kChunks>, 4> m_captureGeoms{};
+    ChunkGeometries m_captureGeoms{};
 
     // Rebuild.
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;

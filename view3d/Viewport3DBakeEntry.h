@@ -155,15 +155,18 @@ struct Viewport3DBakeCache
         QByteArray vertices;
         QByteArray indices;
         v3d_detail::Bounds3 bounds;
+        // Edge quads: the largest size key of their parts.
+        float keyMax = 0;
         bool empty() const { return indices.isEmpty(); }
     };
+    static constexpr int kArrays = 3 + v3d_detail::kEdgeClasses;
     struct Chunk
     {
-        // Opaque fills, blended fills, edges and edge quads.
-        std::array<Merged, 4> arrays;
+        // Opaque fills, blended fills, edges, and edge quads by class.
+        std::array<Merged, kArrays> arrays;
         // Where each listed entry's arrays begin in the merged ones (floats
-        // and indices of the four arrays), and one past the last.
-        std::vector<std::array<size_t, 8>> offsets;
+        // and indices of every array), and one past the last.
+        std::vector<std::array<size_t, 2 * kArrays>> offsets;
         void clear() { *this = Chunk(); }
     };
 

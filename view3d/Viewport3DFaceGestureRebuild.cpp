@@ -39,6 +39,7 @@ void Viewport3D::emitEdgeQuads(Viewport3DBakeEntry &entry) const
 {
     for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
         emitHiddenLineEdgeQuads(source, entry.edgeQuads);
+    entry.edgeQuads.sortByClass();
     entry.edgeQuads.v.shrink_to_fit();
     entry.edgeQuads.idx.shrink_to_fit();
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace VRO::v3d_detail {
@@ -34,6 +35,56 @@ uint32_t EdgeQuadAccum::addV(const QVector3D &p, const QVector3D &q, const QVect
     v.insert(v.end(), {p.x(), p.y(), p.z(), q.x(), q.y(), q.z(), n1.x(), n1.y(), n1.z(), n2.x(), n2.y(), n2.z(),
                        side, width, smooth, diagonal, r, g, b, a});
     return index;
+}
+
+int edgeClassOf(float diagonal, float width)
+{
+    const float key = edgeSizeKey(diagonal, width);
+    return key < 1024.0f ? 0 : key < 4096.0f ? 1 : key < 16384.0f ? 2 : 3;
+}
+
+void EdgeQuadAccum::sortByClass()
+{
+    classes = {};
+    const uint32_t quads = quadCount();
+    if (v.size() != size_t(quads) * kQuadFloats || idx.size() != size_t(6) * quads)
+        return;
+    std::array<std::vector<uint32_t>, kEdgeClasses> members;
+    for (uint32_t q = 0; q < quads; ++q) {
+        const float *corner = v.data() + size_t(q) * kQuadFloats;
+        const int c = edgeClassOf(corner[15], corner[13]);
+        members[size_t(c)].push_back(q);
+        Class &cls = classes[size_t(c)];
+        // A key that is no number never hides its class: the shader draws it.
+        const float key = edgeSizeKey(corner[15], corner[13]);
+        cls.keyMax = std::isnan(key) ? std::numeric_limits<float>::infinity() : std::max(cls.keyMax, key);
+        cls.bounds.grow(corner[0], corner[1], corner[2]);
+        cls.bounds.grow(corner[3], corner[4], corner[5]);
+    }
+    bool inOrder = true;
+    uint32_t end = 0;
+    for (size_t c = 0; c < members.size(); ++c) {
+        for (size_t i = 0; i < members[c].size(); ++i)
+            inOrder = inOrder && members[c][i] == end + i;
+        end += uint32_t(members[c].size());
+        classes[c].end = end;
+    }
+    if (inOrder)
+        return;
+    std::vector<float> sortedV;
+    sortedV.reserve(v.size());
+    for (const auto &list : members)
+        for (uint32_t q : list) {
+            const auto from = v.begin() + ptrdiff_t(size_t(q) * kQuadFloats);
+            sortedV.insert(sortedV.end(), from, from + kQuadFloats);
+        }
+    v = std::move(sortedV);
+    // Every quad's corners are its own, in the order they were added.
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint32_t k0 = 4 * q;
+        std::copy_n(std::array<uint32_t, 6>{k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3}.begin(), 6,
+                    idx.begin() + ptrdiff_t(6 * size_t(q)));
+    }
 }
 
 bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)
@@ -154,6 +205,8 @@ void translateEdgeQuads(EdgeQuadAccum &acc, const QVector3D &d)
     translateFloats(acc.v, EdgeQuadAccum::kFloats, 0, d);
     translateFloats(acc.v, EdgeQuadAccum::kFloats, 3, d);
     translateBounds(acc.bounds, d);
+    for (EdgeQuadAccum::Class &c : acc.classes)
+        translateBounds(c.bounds, d);
 }
 
 bool isClosedPolygon(const QPolygonF &polygon)

@@ -74,19 +74,44 @@ struct AccumMark
     static AccumMark of(const Accum &a) { return {a.v.size(), a.idx.size()}; }
 };
 
+// Edge quads are drawn in classes by how large their parts are: the box
+// diagonal times the band's width (at most 10 pixels), in steps of four. The
+// scene leaves out a class whose every part would draw under a pixel, which
+// the quad shader would make into nothing, quad by quad, after shading each
+// corner: a large rig seen whole is mostly such parts.
+constexpr int kEdgeClasses = 4;
+int edgeClassOf(float diagonal, float width);
+inline float edgeSizeKey(float diagonal, float width) { return diagonal * (width < 10.0f ? width : 10.0f); }
+
 // Twenty floats a vertex: P, Q, first and second face normal, side, width,
-// smooth flag, object diagonal, RGBA.
+// smooth flag, object diagonal, RGBA. Four corners and six indices an edge.
 struct EdgeQuadAccum
 {
     static constexpr int kFloats = 20;
+    static constexpr int kQuadFloats = 4 * kFloats;
     std::vector<float> v;
     std::vector<uint32_t> idx;
     Bounds3 bounds;
+    // Once sorted by class: the quads of class c end at classEnd[c], with
+    // their bounds and their largest size key.
+    struct Class
+    {
+        uint32_t end = 0;
+        float keyMax = 0;
+        Bounds3 bounds;
+    };
+    std::array<Class, kEdgeClasses> classes{};
 
     uint32_t addV(const QVector3D &p, const QVector3D &q, const QVector3D &n1, const QVector3D &n2, float side,
                   float width, float smooth, float diagonal, float r, float g, float b, float a);
     uint32_t vertexCount() const { return uint32_t(v.size() / kFloats); }
+    uint32_t quadCount() const { return uint32_t(v.size() / kQuadFloats); }
     bool empty() const { return idx.empty(); }
+    // Orders the quads by class, keeping their order within one, and sets
+    // the classes' ends, bounds and keys.
+    void sortByClass();
+    // True when the classes describe every quad as they lie.
+    bool sorted() const { return classes.back().end == quadCount() && idx.size() == size_t(6) * quadCount(); }
 };
 
 inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)

@@ -38,6 +38,21 @@ Item {
                                                      -Math.cos(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180))
     readonly property vector3d camPosB: Qt.vector3d(target.x - viewDirB.x * dist, target.y - viewDirB.y * dist,
                                                     target.z - viewDirB.z * dist)
+    // False when every part of a class of edge quads lies so far off that
+    // the quad shader would draw none of its edges (a band as long as the
+    // part's box and as wide as its own under a pixel, at the part's depth):
+    // the class is then not drawn at all, sparing the shading of every
+    // corner. Its nearest depth is its box's nearest corner; a hair of slack
+    // covers the shader's single precision.
+    function edgeClassShown(g) {
+        var key = g.edgeKeyMax
+        if (ortho)
+            return key >= 0.99 * wpp
+        var lo = g.extentMin, hi = g.extentMax, v = viewDirB, c = camPosB
+        var depth = ((v.x > 0 ? lo.x : hi.x) - c.x) * v.x + ((v.y > 0 ? lo.y : hi.y) - c.y) * v.y
+                + ((v.z > 0 ? lo.z : hi.z) - c.z) * v.z
+        return !(depth > 0) || key * dist * dist >= 0.99 * wpp * depth * depth
+    }
 
     function followGrid() {
         if (viewport)
@@ -662,9 +677,25 @@ Item {
                     visible: edgeGeom.hasData && !root.firstFrameHeld
                     materials: [vertexColours]
                 }
+                // The edge quads by the size of their parts, smallest first.
                 Model {
-                    geometry: SceneGeometry3D { id: quadGeom; objectName: "geomEdgeQuads" + index }
-                    visible: quadGeom.hasData && !root.firstFrameHeld
+                    geometry: SceneGeometry3D { id: quadGeom0; objectName: "geomEdgeQuads" + index + "_0" }
+                    visible: quadGeom0.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom0)
+                    materials: [edgeQuadMaterial]
+                }
+                Model {
+                    geometry: SceneGeometry3D { id: quadGeom1; objectName: "geomEdgeQuads" + index + "_1" }
+                    visible: quadGeom1.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom1)
+                    materials: [edgeQuadMaterial]
+                }
+                Model {
+                    geometry: SceneGeometry3D { id: quadGeom2; objectName: "geomEdgeQuads" + index + "_2" }
+                    visible: quadGeom2.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom2)
+                    materials: [edgeQuadMaterial]
+                }
+                Model {
+                    geometry: SceneGeometry3D { id: quadGeom3; objectName: "geomEdgeQuads" + index + "_3" }
+                    visible: quadGeom3.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom3)
                     materials: [edgeQuadMaterial]
                 }
             }

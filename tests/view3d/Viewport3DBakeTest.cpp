@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace VRO;
@@ -402,6 +403,140 @@ TEST(Viewport3DBake, TranslatingBakedArraysMovesVerticesBoundsAndBothEdgeEnds)
     EXPECT_EQ(QVector3D(v[3], v[4], v[5]), QVector3D(12, 7, 0));
     EXPECT_EQ(QVector3D(v[6], v[7], v[8]), QVector3D(0, 0, 1)) << "face normals stay";
     EXPECT_EQ(quads.bounds.maximum(), QVector3D(12, 7, 0));
+}
+
+namespace {
+
+// One edge's quad as the bake adds it: four corners, two triangles.
+void addEdgeQuad(EdgeQuadAccum &acc, float at, float diagonal, float width)
+{
+    const QVector3D p(at, 0, 0), q(at, 1, 0), n;
+    const uint32_t k0 = acc.addV(p, q, n, n, -1, width, 0, diagonal, at, 0, 0, 1);
+    acc.addV(p, q, n, n, 1, width, 0, diagonal, at, 0, 0, 1);
+    acc.addV(q, p, n, n, -1, width, 0, diagonal, at, 0, 0, 1);
+    acc.addV(q, p, n, n, 1, width, 0, diagonal, at, 0, 0, 1);
+    acc.idx.insert(acc.idx.end(), {k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3});
+}
+
+// The x of each quad of a merged edge-quad array, in order, after checking
+// that its indices make each quad of its own four corners.
+std::vector<float> quadsOfMerged(const Viewport3DBakeCache::Merged &merged)
+{
+    const auto *v = reinterpret_cast<const float *>(merged.vertices.constData());
+    const auto *idx = reinterpret_cast<const uint32_t *>(merged.indices.constData());
+    const size_t quads = size_t(merged.vertices.size()) / (sizeof(float) * EdgeQuadAccum::kQuadFloats);
+    EXPECT_EQ(size_t(merged.indices.size()), quads * 6 * sizeof(uint32_t));
+    std::vector<float> xs;
+    for (size_t q = 0; q < quads; ++q) {
+        const uint32_t k0 = uint32_t(4 * q);
+        const std::array<uint32_t, 6> want{k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3};
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), idx + 6 * q)) << "quad " << q;
+        xs.push_back(v[size_t(k0) * EdgeQuadAccum::kFloats]);
+    }
+    return xs;
+}
+
+} // namespace
+
+// Edge quads go in classes by their part's size, the box diagonal times the
+// band width (at most 10 pixels), in steps of four.
+TEST(Viewport3DBake, EdgeQuadsAreClassedByTheSizeTheirPartsDrawAt)
+{
+    const struct
+    {
+        float diagonal, width;
+        int cls;
+    } cases[] = {
+        {1023, 1, 0}, {1024, 1, 1}, {4095, 1, 1}, {4096, 1, 2}, {16383, 1, 2}, {16384, 1, 3}, {1e9f, 1, 3},
+        {300, 3, 0},  {300, 4, 1},  {200, 50, 1}, {100, 50, 0}, {0, 1, 0},     {5000, 0, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 1, 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(edgeClassOf(c.diagonal, c.width), c.cls) << c.diagonal << " x " << c.width;
+    ASSERT_EQ(kEdgeClasses, Viewport3D::kEdgeQuadClasses);
+
+    // Sorted by class, each class in the order its quads came.
+    EdgeQuadAccum quads;
+    addEdgeQuad(quads, 1, 500, 1);
+    addEdgeQuad(quads, 2, 20000, 1);
+    addEdgeQuad(quads, 3, 2000, 1);
+    addEdgeQuad(quads, 4, 600, 1);
+    addEdgeQuad(quads, 5, std::numeric_limits<float>::quiet_NaN(), 1);
+    EXPECT_FALSE(quads.sorted());
+    quads.sortByClass();
+    ASSERT_TRUE(quads.sorted());
+    std::vector<float> xs;
+    for (uint32_t q = 0; q < quads.quadCount(); ++q) {
+        for (int corner = 1; corner < 4; ++corner)
+            EXPECT_EQ(quads.v[(4 * q + corner) * EdgeQuadAccum::kFloats + 16], quads.v[4 * q * EdgeQuadAccum::kFloats])
+                << "a quad keeps its own corners";
+        xs.push_back(quads.v[4 * q * EdgeQuadAccum::kFloats]);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{1, 4, 3, 2, 5}));
+    const std::array<uint32_t, 6> corners{0, 1, 2, 0, 2, 3};
+    for (uint32_t i = 0; i < quads.idx.size(); ++i)
+        EXPECT_EQ(quads.idx[i], 4 * (i / 6) + corners[i % 6]);
+    EXPECT_EQ(quads.classes[0].end, 2u);
+    EXPECT_EQ(quads.classes[1].end, 3u);
+    EXPECT_EQ(quads.classes[2].end, 3u);
+    EXPECT_EQ(quads.classes[3].end, 5u);
+    EXPECT_EQ(quads.classes[0].keyMax, 600);
+    EXPECT_EQ(quads.classes[1].keyMax, 2000);
+    EXPECT_TRUE(std::isinf(quads.classes[3].keyMax)) << "a size that is no number never hides its class";
+    EXPECT_EQ(quads.classes[0].bounds.minimum(), QVector3D(1, 0, 0));
+    EXPECT_EQ(quads.classes[0].bounds.maximum(), QVector3D(4, 1, 0));
+    translateEdgeQuads(quads, {10, 0, 0});
+    EXPECT_EQ(quads.classes[0].bounds.maximum(), QVector3D(14, 1, 0)) << "the classes move with their quads";
+}
+
+// A chunk merges each class of its entries' edge quads into an array of
+// its own, an entry's quads after those of the entries before it, and
+// patches them in place while every class keeps its size.
+TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
+{
+    Viewport3DBakeCache cache;
+    Viewport3DBakeEntry a, b, late;
+    addEdgeQuad(a.edgeQuads, 1, 500, 1);
+    addEdgeQuad(a.edgeQuads, 2, 20000, 1);
+    addEdgeQuad(a.edgeQuads, 3, 600, 1);
+    a.edgeQuads.sortByClass();
+    addEdgeQuad(b.edgeQuads, 10, 5000, 1);
+    addEdgeQuad(b.edgeQuads, 11, 100, 1);
+    b.edgeQuads.sortByClass();
+    // Quads added after their sort are drawn always, in the last class.
+    addEdgeQuad(late.edgeQuads, 20, 100, 1);
+    const std::vector<const Viewport3DBakeEntry *> list{&a, &b, &late};
+    cache.mergeChunk(0, list);
+    const auto &arrays = cache.chunks[0].arrays;
+    EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{1, 3, 11}));
+    EXPECT_TRUE(quadsOfMerged(arrays[4]).empty());
+    EXPECT_EQ(quadsOfMerged(arrays[5]), (std::vector<float>{10}));
+    EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{2, 20}));
+    EXPECT_EQ(arrays[3].keyMax, 600);
+    EXPECT_EQ(arrays[5].keyMax, 5000);
+    EXPECT_TRUE(std::isinf(arrays[6].keyMax));
+    EXPECT_EQ(arrays[3].bounds.minimum(), QVector3D(1, 0, 0));
+    EXPECT_EQ(arrays[3].bounds.maximum(), QVector3D(11, 1, 0));
+
+    // The same sizes: written over in place, as a merge anew would be.
+    translateEdgeQuads(a.edgeQuads, {100, 0, 0});
+    ASSERT_TRUE(cache.patchChunk(0, list, {0}));
+    EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{101, 103, 11}));
+    EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{102, 20}));
+    EXPECT_EQ(arrays[3].bounds.maximum(), QVector3D(103, 1, 0));
+    const Viewport3DBakeCache::Chunk patched = cache.chunks[0];
+    cache.mergeChunk(0, list);
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        EXPECT_EQ(patched.arrays[i].vertices, arrays[i].vertices) << "array " << i;
+        EXPECT_EQ(patched.arrays[i].indices, arrays[i].indices) << "array " << i;
+    }
+
+    // A quad that changes class changes two arrays' sizes: no patch.
+    b.edgeQuads = {};
+    addEdgeQuad(b.edgeQuads, 10, 5000, 1);
+    addEdgeQuad(b.edgeQuads, 11, 2000, 1);
+    b.edgeQuads.sortByClass();
+    EXPECT_FALSE(cache.patchChunk(0, list, {1}));
 }
 
 TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)

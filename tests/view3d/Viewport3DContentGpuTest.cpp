@@ -1126,9 +1126,27 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
         view->forceRebuildNow();
         return view->grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
     };
+    // Whether the capture's models that hold the cube's edge quads draw.
+    const auto edgeModelsShown = [&] {
+        std::vector<bool> shown;
+        const QQuickView *capture = view->debugCaptureView();
+        if (!capture || !capture->rootObject())
+            return shown;
+        for (SceneGeometry3D *g : capture->rootObject()->findChildren<SceneGeometry3D *>())
+            if (g->objectName().startsWith(QLatin1String("geomEdgeQuads")) && g->hasData() && g->parent())
+                shown.push_back(g->parent()->property("visible").toBool());
+        return shown;
+    };
     std::vector<QImage> with;
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         with.push_back(grab(c));
+        // A part whose edges all draw under a pixel is not drawn at all: the
+        // same picture, without shading its corners.
+        const std::vector<bool> shown = edgeModelsShown();
+        ASSERT_EQ(shown.size(), 1u) << "the cube's edges are of one class";
+        EXPECT_EQ(shown[0], c.edges);
+    }
     ASSERT_GT(pixelsNear(with[0], palette.text, 40), 20) << "close, its edges are drawn in the theme's ink";
     w.h.doc.undo();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -2072,7 +2090,7 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     ASSERT_TRUE(rebuildsDone(*view));
     EXPECT_FALSE(view->contentHeld()) << "a small drawing is never held";
     const QList<QObject *> models = chunkModels(*view);
-    ASSERT_EQ(models.size(), 4 * view->geomChunkCount());
+    ASSERT_EQ(models.size(), (3 + view->geomEdgeClassCount()) * view->geomChunkCount());
     ASSERT_TRUE(anyShown(models));
     QObject *braces = view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->parent() : nullptr;
     ASSERT_NE(braces, nullptr);

@@ -116,9 +116,14 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
                          "geomSelMaskFill",    "geomSelMaskLine"};
     const int chunks = f.view->property("geomChunkCount").toInt();
     ASSERT_GT(chunks, 0);
-    for (int k = 0; k < chunks; ++k)
-        for (const char *kind : {"geomFillsOpaque", "geomFillsBlend", "geomEdges", "geomEdgeQuads"})
+    const int edgeClasses = f.view->property("geomEdgeClassCount").toInt();
+    ASSERT_GT(edgeClasses, 0);
+    for (int k = 0; k < chunks; ++k) {
+        for (const char *kind : {"geomFillsOpaque", "geomFillsBlend", "geomEdges"})
             names << QString::fromLatin1(kind) + QString::number(k);
+        for (int c = 0; c < edgeClasses; ++c)
+            names << QStringLiteral("geomEdgeQuads%1_%2").arg(k).arg(c);
+    }
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QList<SceneGeometry3D *> found = scene->rootObject()->findChildren<SceneGeometry3D *>(name);
