@@ -84,11 +84,11 @@ struct ChunkBytes
     QByteArray indices[Viewport3D::kChunkArrays];
 };
 
-ChunkBytes chunkBytes(const Viewport3DBakeCache::Chunk &chunk)
+ChunkBytes chunkBytes(const Viewport3DBakeCache::Chunk &chunk, const std::array<bool, Viewport3D::kChunkArrays> &due)
 {
     ChunkBytes bytes;
     for (size_t i = 0; i < chunk.arrays.size(); ++i)
-        if (!chunk.arrays[i].empty()) {
+        if (due[i] && !chunk.arrays[i].empty()) {
             bytes.vertices[i] = chunk.arrays[i].vertices;
             bytes.indices[i] = chunk.arrays[i].indices;
         }
@@ -107,16 +107,18 @@ void pushMesh(SceneGeometry3D *geom, const Viewport3DBakeCache::Merged &merged, 
                           merged.bounds.maximum());
 }
 
-// The geometries of slot k take the chunk's arrays.
-void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes, const Viewport3D::ChunkGeometries &geoms,
+// The geometries of slot k take the chunk's due arrays.
+void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
+                    const std::array<bool, Viewport3D::kChunkArrays> &due, const Viewport3D::ChunkGeometries &geoms,
                     int k)
 {
     const size_t at = size_t(k);
     for (size_t i = 0; i < 3; ++i)
-        pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
+        if (due[i])
+            pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
     for (size_t i = 3; i < chunk.arrays.size(); ++i) {
         SceneGeometry3D *quads = geoms[i][at];
-        if (!quads)
+        if (!quads || !due[i])
             continue;
         const Viewport3DBakeCache::Merged &merged = chunk.arrays[i];
         if (merged.empty())
@@ -355,6 +357,7 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
         });
     }
     chunk.offsets[list.size()] = at;
+    chunk.written.fill(true);
 }
 
 bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list,
@@ -376,10 +379,16 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
             return false;
     }
     // Written over in place; an array the geometry shares is copied first.
+    // An array no changed entry has a share of keeps its bytes and bounds.
+    chunk.written.fill(false);
     for (size_t slot : changed) {
         const std::array<size_t, 2 * kArrays> &at = chunk.offsets[slot];
-        forEachArray(*list[slot],
-                     [&](size_t a, const ArrayRun &run) { writeAt(chunk.arrays[a], run, at[2 * a], at[2 * a + 1]); });
+        forEachArray(*list[slot], [&](size_t a, const ArrayRun &run) {
+            if (run.floats == 0)
+                return;
+            writeAt(chunk.arrays[a], run, at[2 * a], at[2 * a + 1]);
+            chunk.written[a] = true;
+        });
     }
     // The union of every entry's bounds and keys, as the merge grows it.
     for (Merged &merged : chunk.arrays) {
@@ -1471,6 +1480,9 @@ bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
 
 void Viewport3D::clearAllGeometry()
 {
+    // The merged chunks are no longer what the geometries hold: an edit's
+    // patch, which hands over only the arrays it wrote, must not follow.
+    m_bakeCache->invalidateChunks();
     for (auto &bucket : m_chunkGeoms)
         for (SceneGeometry3D *g : bucket)
             if (g)
@@ -1500,17 +1512,25 @@ int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const s
         if (due[size_t(k)])
             order[size_t(count++)] = k;
     std::array<ChunkBytes, kChunks> bytes;
+    // After a merge, the arrays it wrote; without one (a capture's copy),
+    // every array.
+    std::array<std::array<bool, kChunkArrays>, kChunks> arraysDue;
     QtConcurrent::blockingMap(order.begin(), order.begin() + count, [&](int k) {
-        if (merge)
+        const Viewport3DBakeCache::Chunk &chunk = m_bakeCache->chunks[size_t(k)];
+        auto &arrays = arraysDue[size_t(k)];
+        arrays.fill(true);
+        if (merge) {
             merge(k);
-        bytes[size_t(k)] = chunkBytes(m_bakeCache->chunks[size_t(k)]);
+            arrays = chunk.written;
+        }
+        bytes[size_t(k)] = chunkBytes(chunk, arrays);
     });
     qint64 pushed = 0;
     for (int i = 0; i < count; ++i) {
         const int k = order[size_t(i)];
         for (size_t a = 0; a < size_t(kChunkArrays); ++a)
             pushed += bytes[size_t(k)].vertices[a].size() + bytes[size_t(k)].indices[a].size();
-        pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), geoms, k);
+        pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), arraysDue[size_t(k)], geoms, k);
     }
     if (&geoms == &m_chunkGeoms) {
         qint64 scene = 0;

@@ -167,6 +167,9 @@ struct Viewport3DBakeCache
         // Where each listed entry's arrays begin in the merged ones (floats
         // and indices of every array), and one past the last.
         std::vector<std::array<size_t, 2 * kArrays>> offsets;
+        // The arrays the last merge or patch wrote: a patch leaves the
+        // others as their geometries already hold them.
+        std::array<bool, kArrays> written{};
         void clear() { *this = Chunk(); }
     };
 

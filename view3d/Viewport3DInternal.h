@@ -92,8 +92,8 @@ struct EdgeQuadAccum
     std::vector<float> v;
     std::vector<uint32_t> idx;
     Bounds3 bounds;
-    // Once sorted by class: the quads of class c end at classEnd[c], with
-    // their bounds and their largest size key.
+    // Once sorted by class: the quads of class c end at classes[c].end (in
+    // quads), with their bounds and their largest size key.
     struct Class
     {
         uint32_t end = 0;

@@ -520,7 +520,12 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
 
     // The same sizes: written over in place, as a merge anew would be.
     translateEdgeQuads(a.edgeQuads, {100, 0, 0});
+    EXPECT_TRUE(std::all_of(cache.chunks[0].written.begin(), cache.chunks[0].written.end(), [](bool w) { return w; }))
+        << "a merge writes every array";
     ASSERT_TRUE(cache.patchChunk(0, list, {0}));
+    EXPECT_EQ(cache.chunks[0].written, (std::array<bool, Viewport3DBakeCache::kArrays>{false, false, false, true, false,
+                                                                                      false, true}))
+        << "a patch writes only the arrays of the entries it writes";
     EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{101, 103, 11}));
     EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{102, 20}));
     EXPECT_EQ(arrays[3].bounds.maximum(), QVector3D(103, 1, 0));

@@ -1671,13 +1671,50 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     ASSERT_TRUE(settled());
     view->forceRebuildNow();
     ASSERT_TRUE(settled());
+    // The chunks' geometries and what each was handed so far.
+    QHash<SceneGeometry3D *, std::pair<int, int>> geometries;
+    for (SceneGeometry3D *g : view->quickWindow()->rootObject()->findChildren<SceneGeometry3D *>()) {
+        const QStringList name = g->objectName().split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+        const QString kind = g->objectName().section(QRegularExpression(QStringLiteral("[0-9]")), 0, 0);
+        const int k = name.value(0).toInt(), c = name.value(1).toInt();
+        const int a = kind == QLatin1String("geomFillsOpaque") ? 0
+            : kind == QLatin1String("geomFillsBlend")          ? 1
+            : kind == QLatin1String("geomEdges")               ? 2
+            : kind == QLatin1String("geomEdgeQuads")           ? 3 + c
+                                                               : -1;
+        if (a >= 0)
+            geometries.insert(g, {k, a});
+    }
+    ASSERT_EQ(geometries.size(), view->geomChunkCount() * (3 + view->geomEdgeClassCount()));
+    const auto uploads = [&] {
+        QHash<SceneGeometry3D *, int> counts;
+        for (SceneGeometry3D *g : geometries.keys())
+            counts.insert(g, g->uploadCount());
+        return counts;
+    };
     QStringList before = view->debugChunkDigests();
     for (const double step : {700.0, -700.0, 300.0}) {
         SCOPED_TRACE(step);
         const int inPlace = view->editedOnlyRebuilds();
+        const QHash<SceneGeometry3D *, int> uploadsBefore = uploads();
         Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(step, 0, 0), Ops::TransformSpace::World);
         ASSERT_TRUE(settled());
         ASSERT_EQ(view->editedOnlyRebuilds(), inPlace + 1);
+        // Only the arrays the fixture has a share of are handed over again,
+        // and every geometry holds its chunk's array as it now is.
+        int handed = 0;
+        for (auto [g, at] : geometries.asKeyValueRange()) {
+            SCOPED_TRACE(g->objectName().toStdString());
+            const Viewport3DBakeCache::Merged &merged = view->bakeCache().chunks[size_t(at.first)].arrays[size_t(at.second)];
+            if (g->uploadCount() != uploadsBefore.value(g)) {
+                ++handed;
+                EXPECT_TRUE(g->hasData()) << "it holds nothing of the fixture";
+            }
+            EXPECT_EQ(g->hasData(), !merged.empty());
+            if (g->hasData())
+                EXPECT_EQ(g->vertexData(), merged.vertices);
+        }
+        EXPECT_GT(handed, 0);
         const QStringList patched = view->debugChunkDigests();
         EXPECT_NE(patched, before) << "the move reached the chunks";
         view->debugDropMergedChunks();
