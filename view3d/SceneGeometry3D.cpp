@@ -55,23 +55,14 @@ void SceneGeometry3D::setMeshData(QByteArray vertices, QByteArray indices, bool 
     setHasData(true);
 }
 
-void SceneGeometry3D::setExtent(const QVector3D &low, const QVector3D &high, float keyMax)
-{
-    if (m_extentMin == low && m_extentMax == high && m_edgeKeyMax == keyMax)
-        return;
-    m_extentMin = low;
-    m_extentMax = high;
-    m_edgeKeyMax = keyMax;
-    Q_EMIT extentChanged();
-}
-
 void SceneGeometry3D::setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                                       const QVector3D &boundsMax, float keyMax)
 {
     if (!replaceBuffers(vertices, indices, kEdgeQuadStride, boundsMin, boundsMax))
         return;
-    // Before hasData: the scene reads them as the geometry shows.
-    setExtent(boundsMin, boundsMax, keyMax);
+    // Before hasData: the scene reads the extent as the geometry shows.
+    m_edgeKeyMax = keyMax;
+    Q_EMIT extentChanged();
     setPrimitiveType(PrimitiveType::Triangles);
     addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
     addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);

@@ -16,8 +16,8 @@ class SceneGeometry3D : public QQuick3DGeometry
     // Edge quads: the box their parts lie in and the largest size key of
     // those parts (box diagonal times band width), for the scene to tell
     // when every one of them would draw under a pixel.
-    Q_PROPERTY(QVector3D extentMin READ extentMin NOTIFY extentChanged)
-    Q_PROPERTY(QVector3D extentMax READ extentMax NOTIFY extentChanged)
+    Q_PROPERTY(QVector3D extentMin READ boundsMin NOTIFY extentChanged)
+    Q_PROPERTY(QVector3D extentMax READ boundsMax NOTIFY extentChanged)
     Q_PROPERTY(float edgeKeyMax READ edgeKeyMax NOTIFY extentChanged)
 
 public:
@@ -34,8 +34,6 @@ public:
     // The other geometry's mesh-layout buffers (a capture scene's copy).
     void copyMeshFrom(const SceneGeometry3D &other);
     bool hasData() const { return m_hasData; }
-    QVector3D extentMin() const { return m_extentMin; }
-    QVector3D extentMax() const { return m_extentMax; }
     float edgeKeyMax() const { return m_edgeKeyMax; }
     void setHasData(bool on);
     // Uploads since construction, for tests of what a rebuild re-sends.
@@ -53,10 +51,7 @@ private:
     bool replaceBuffers(const QByteArray &vertices, const QByteArray &indices, int stride, const QVector3D &boundsMin,
                         const QVector3D &boundsMax);
 
-    void setExtent(const QVector3D &low, const QVector3D &high, float keyMax);
-
     bool m_hasData = false;
-    QVector3D m_extentMin, m_extentMax;
     float m_edgeKeyMax = 0;
     int m_uploads = 0;
 };

@@ -69,13 +69,6 @@ namespace {
 static_assert(Viewport3D::kChunkArrays == Viewport3DBakeCache::kArrays);
 static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
 
-// The scene's name of array b of chunk k: edge quads by chunk and class.
-QString geometryName(int b, int k)
-{
-    static const char *const kBuckets[3] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1"};
-    return b < 3 ? QString::fromLatin1(kBuckets[b]).arg(k) : QStringLiteral("geomEdgeQuads%1_%2").arg(k).arg(b - 3);
-}
-
 // A merged chunk's arrays as the geometries take them: shared, not copied,
 // on any thread; handed over on the GUI thread. Empty where the array is.
 struct ChunkBytes
@@ -244,6 +237,13 @@ private:
 };
 
 static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
+
+QString Viewport3D::chunkGeometryName(int array, int chunk)
+{
+    static const char *const kBuckets[3] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1"};
+    return array < 3 ? QString::fromLatin1(kBuckets[array]).arg(chunk)
+                     : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - 3);
+}
 
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 {
@@ -1208,7 +1208,7 @@ bool Viewport3D::bindGeometry(QQuickItem *root, ChunkGeometries &out) const
     bool all = true;
     for (int b = 0; b < kChunkArrays; ++b)
         for (int k = 0; k < kChunks; ++k) {
-            SceneGeometry3D *found = root ? root->findChild<SceneGeometry3D *>(geometryName(b, k)) : nullptr;
+            SceneGeometry3D *found = root ? root->findChild<SceneGeometry3D *>(chunkGeometryName(b, k)) : nullptr;
             out[size_t(b)][size_t(k)] = found;
             all = all && found;
         }
@@ -2013,7 +2013,6 @@ void Viewport3D::rebuild(bool mayYield)
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
-        m_bakeCache->invalidateChunks();
         renderer->bake3dDirtyIds.clear();
         renderer->bake3dAllDirty = false;
         renderer->bake3dNeedsFullRebuild = false;

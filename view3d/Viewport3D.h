@@ -899,6 +899,9 @@ public:
     // Rebuild.
     int geomChunkCount() const { return kChunks; }
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
+    // The name the scene gives the geometry of a chunk's array (as ordered
+    // in kChunkArrays), by which the view finds it.
+    static QString chunkGeometryName(int array, int chunk);
     // The scene that draws captures, once one was made; for tests.
     QQuickView *debugCaptureView() const { return m_captureView; }
     QVector3D sceneCenter() const { return m_sceneCenter; }

@@ -37,12 +37,6 @@ uint32_t EdgeQuadAccum::addV(const QVector3D &p, const QVector3D &q, const QVect
     return index;
 }
 
-int edgeClassOf(float diagonal, float width)
-{
-    const float key = edgeSizeKey(diagonal, width);
-    return key < 1024.0f ? 0 : key < 4096.0f ? 1 : key < 16384.0f ? 2 : 3;
-}
-
 void EdgeQuadAccum::sortByClass()
 {
     classes = {};
@@ -52,11 +46,11 @@ void EdgeQuadAccum::sortByClass()
     std::array<std::vector<uint32_t>, kEdgeClasses> members;
     for (uint32_t q = 0; q < quads; ++q) {
         const float *corner = v.data() + size_t(q) * kQuadFloats;
-        const int c = edgeClassOf(corner[15], corner[13]);
+        const float key = edgeSizeKey(corner[15], corner[13]);
+        const int c = edgeClassOfKey(key);
         members[size_t(c)].push_back(q);
         Class &cls = classes[size_t(c)];
         // A key that is no number never hides its class: the shader draws it.
-        const float key = edgeSizeKey(corner[15], corner[13]);
         cls.keyMax = std::isnan(key) ? std::numeric_limits<float>::infinity() : std::max(cls.keyMax, key);
         cls.bounds.grow(corner[0], corner[1], corner[2]);
         cls.bounds.grow(corner[3], corner[4], corner[5]);

@@ -80,8 +80,10 @@ struct AccumMark
 // the quad shader would make into nothing, quad by quad, after shading each
 // corner: a large rig seen whole is mostly such parts.
 constexpr int kEdgeClasses = 4;
-int edgeClassOf(float diagonal, float width);
 inline float edgeSizeKey(float diagonal, float width) { return diagonal * (width < 10.0f ? width : 10.0f); }
+// A key that is no number falls in the last class.
+inline int edgeClassOfKey(float key) { return key < 1024.0f ? 0 : key < 4096.0f ? 1 : key < 16384.0f ? 2 : 3; }
+inline int edgeClassOf(float diagonal, float width) { return edgeClassOfKey(edgeSizeKey(diagonal, width)); }
 
 // Twenty floats a vertex: P, Q, first and second face normal, side, width,
 // smooth flag, object diagonal, RGBA. Four corners and six indices an edge.

@@ -20,6 +20,7 @@ Item {
     // The click-versus-drag distance of the scene's gestures.
     readonly property int dragThreshold: viewport ? viewport.dragThresholdPx() : 5
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 32
+    readonly property int edgeClassCount: viewport ? viewport.geomEdgeClassCount : 4
     // The first frame after a show is drawn without the merged chunks when
     // they would hold the window (the view's contentHeld), and without the
     // instanced models: the window waits for that frame, and on a first run
@@ -653,6 +654,7 @@ Item {
         Repeater3D {
             model: root.chunkCount
             Node {
+                id: chunkNode
                 required property int index
                 Model {
                     geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
@@ -678,25 +680,17 @@ Item {
                     materials: [vertexColours]
                 }
                 // The edge quads by the size of their parts, smallest first.
-                Model {
-                    geometry: SceneGeometry3D { id: quadGeom0; objectName: "geomEdgeQuads" + index + "_0" }
-                    visible: quadGeom0.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom0)
-                    materials: [edgeQuadMaterial]
-                }
-                Model {
-                    geometry: SceneGeometry3D { id: quadGeom1; objectName: "geomEdgeQuads" + index + "_1" }
-                    visible: quadGeom1.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom1)
-                    materials: [edgeQuadMaterial]
-                }
-                Model {
-                    geometry: SceneGeometry3D { id: quadGeom2; objectName: "geomEdgeQuads" + index + "_2" }
-                    visible: quadGeom2.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom2)
-                    materials: [edgeQuadMaterial]
-                }
-                Model {
-                    geometry: SceneGeometry3D { id: quadGeom3; objectName: "geomEdgeQuads" + index + "_3" }
-                    visible: quadGeom3.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom3)
-                    materials: [edgeQuadMaterial]
+                Repeater3D {
+                    model: root.edgeClassCount
+                    Model {
+                        required property int index
+                        geometry: SceneGeometry3D {
+                            id: quadGeom
+                            objectName: "geomEdgeQuads" + chunkNode.index + "_" + index
+                        }
+                        visible: quadGeom.hasData && !root.firstFrameHeld && root.edgeClassShown(quadGeom)
+                        materials: [edgeQuadMaterial]
+                    }
                 }
             }
         }

@@ -612,6 +612,21 @@ EquipmentObject *placeModel(World &w, const QString &assetId, const glm::dvec3 &
     return object;
 }
 
+// The scene's geometry of each array of each chunk, by the names the view
+// finds them by; (chunk, array) with each.
+QList<std::pair<SceneGeometry3D *, std::pair<int, int>>> chunkGeometries(Viewport3D &view)
+{
+    QList<std::pair<SceneGeometry3D *, std::pair<int, int>>> found;
+    const QQuickItem *root = view.quickWindow() ? view.quickWindow()->rootObject() : nullptr;
+    if (!root)
+        return found;
+    for (int k = 0; k < Viewport3D::kChunks; ++k)
+        for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
+            if (auto *g = root->findChild<SceneGeometry3D *>(Viewport3D::chunkGeometryName(a, k)))
+                found.append({g, {k, a}});
+    return found;
+}
+
 // The object's item once it has edges baked; null before.
 const Viewport3DMeshItem *bakedItem(const Viewport3DBakeCache &cache, const SceneObject *object)
 {
@@ -1672,23 +1687,11 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     view->forceRebuildNow();
     ASSERT_TRUE(settled());
     // The chunks' geometries and what each was handed so far.
-    QHash<SceneGeometry3D *, std::pair<int, int>> geometries;
-    for (SceneGeometry3D *g : view->quickWindow()->rootObject()->findChildren<SceneGeometry3D *>()) {
-        const QStringList name = g->objectName().split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
-        const QString kind = g->objectName().section(QRegularExpression(QStringLiteral("[0-9]")), 0, 0);
-        const int k = name.value(0).toInt(), c = name.value(1).toInt();
-        const int a = kind == QLatin1String("geomFillsOpaque") ? 0
-            : kind == QLatin1String("geomFillsBlend")          ? 1
-            : kind == QLatin1String("geomEdges")               ? 2
-            : kind == QLatin1String("geomEdgeQuads")           ? 3 + c
-                                                               : -1;
-        if (a >= 0)
-            geometries.insert(g, {k, a});
-    }
-    ASSERT_EQ(geometries.size(), view->geomChunkCount() * (3 + view->geomEdgeClassCount()));
+    const auto geometries = chunkGeometries(*view);
+    ASSERT_EQ(geometries.size(), Viewport3D::kChunks * Viewport3D::kChunkArrays);
     const auto uploads = [&] {
         QHash<SceneGeometry3D *, int> counts;
-        for (SceneGeometry3D *g : geometries.keys())
+        for (const auto &[g, at] : geometries)
             counts.insert(g, g->uploadCount());
         return counts;
     };
@@ -1703,7 +1706,7 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
         // Only the arrays the fixture has a share of are handed over again,
         // and every geometry holds its chunk's array as it now is.
         int handed = 0;
-        for (auto [g, at] : geometries.asKeyValueRange()) {
+        for (const auto &[g, at] : geometries) {
             SCOPED_TRACE(g->objectName().toStdString());
             const Viewport3DBakeCache::Merged &merged = view->bakeCache().chunks[size_t(at.first)].arrays[size_t(at.second)];
             if (g->uploadCount() != uploadsBefore.value(g)) {
@@ -2058,14 +2061,8 @@ TEST(Viewport3DContentGpu, ASpreadRebuildOfAnotherDrawingShowsNothingOfTheOneBef
     auto view = before.show();
     ASSERT_TRUE(rebuildsDone(*view));
     const auto drawn = [&] {
-        int n = 0;
-        if (const QQuickItem *root = view->quickWindow() ? view->quickWindow()->rootObject() : nullptr)
-            for (SceneGeometry3D *g : root->findChildren<SceneGeometry3D *>())
-                if ((g->objectName().startsWith(QLatin1String("geomFills"))
-                     || g->objectName().startsWith(QLatin1String("geomEdge")))
-                    && g->hasData())
-                    ++n;
-        return n;
+        const auto geometries = chunkGeometries(*view);
+        return std::count_if(geometries.begin(), geometries.end(), [](const auto &g) { return g.first->hasData(); });
     };
     ASSERT_GT(drawn(), 0);
     World after;
@@ -2094,13 +2091,9 @@ namespace {
 QList<QObject *> chunkModels(Viewport3D &view)
 {
     QList<QObject *> models;
-    const QQuickItem *root = view.quickWindow() ? view.quickWindow()->rootObject() : nullptr;
-    if (!root)
-        return models;
-    for (SceneGeometry3D *g : root->findChildren<SceneGeometry3D *>())
-        if (g->objectName().startsWith(QLatin1String("geomFills")) || g->objectName().startsWith(QLatin1String("geomEdge")))
-            if (QObject *model = g->parent(); model && model->property("geometry").value<QObject *>() == g)
-                models << model;
+    for (const auto &[g, at] : chunkGeometries(view))
+        if (QObject *model = g->parent(); model && model->property("geometry").value<QObject *>() == g)
+            models << model;
     return models;
 }
 
@@ -2127,7 +2120,7 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     ASSERT_TRUE(rebuildsDone(*view));
     EXPECT_FALSE(view->contentHeld()) << "a small drawing is never held";
     const QList<QObject *> models = chunkModels(*view);
-    ASSERT_EQ(models.size(), (3 + view->geomEdgeClassCount()) * view->geomChunkCount());
+    ASSERT_EQ(models.size(), Viewport3D::kChunkArrays * Viewport3D::kChunks);
     ASSERT_TRUE(anyShown(models));
     QObject *braces = view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->parent() : nullptr;
     ASSERT_NE(braces, nullptr);

@@ -114,16 +114,12 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
                          "geomHoverHighlight", "geomHoverOutline",   "geomPreview",          "geomDragGhostFill",
                          "geomDragGhost",      "geomAlignPreviewFill", "geomAlignPreview",   "geomNumberingPreview",
                          "geomSelMaskFill",    "geomSelMaskLine"};
-    const int chunks = f.view->property("geomChunkCount").toInt();
-    ASSERT_GT(chunks, 0);
-    const int edgeClasses = f.view->property("geomEdgeClassCount").toInt();
-    ASSERT_GT(edgeClasses, 0);
-    for (int k = 0; k < chunks; ++k) {
-        for (const char *kind : {"geomFillsOpaque", "geomFillsBlend", "geomEdges"})
-            names << QString::fromLatin1(kind) + QString::number(k);
-        for (int c = 0; c < edgeClasses; ++c)
-            names << QStringLiteral("geomEdgeQuads%1_%2").arg(k).arg(c);
-    }
+    // The scene makes its chunks and their edge classes from these counts.
+    ASSERT_EQ(f.view->property("geomChunkCount").toInt(), Viewport3D::kChunks);
+    ASSERT_EQ(f.view->property("geomEdgeClassCount").toInt(), Viewport3D::kEdgeQuadClasses);
+    for (int k = 0; k < Viewport3D::kChunks; ++k)
+        for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
+            names << Viewport3D::chunkGeometryName(a, k);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QList<SceneGeometry3D *> found = scene->rootObject()->findChildren<SceneGeometry3D *>(name);

@@ -79,7 +79,7 @@ struct ShownView
     SceneGeometry3D *squareFills() const
     {
         const int k = Viewport3DBakeCache::chunkOf(square);
-        return root() ? root()->findChild<SceneGeometry3D *>(QStringLiteral("geomFillsOpaque%1").arg(k)) : nullptr;
+        return root() ? root()->findChild<SceneGeometry3D *>(Viewport3D::chunkGeometryName(0, k)) : nullptr;
     }
 };
 
