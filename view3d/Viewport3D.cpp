@@ -109,7 +109,11 @@ void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
     for (size_t i = 0; i < 3; ++i)
         if (due[i])
             pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
-    for (size_t i = 3; i < chunk.arrays.size(); ++i) {
+    constexpr size_t closed = Viewport3DBakeCache::kClosedFills;
+    if (due[closed])
+        pushMesh(geoms[closed][at], chunk.arrays[closed], std::move(bytes.vertices[closed]),
+                 std::move(bytes.indices[closed]), false);
+    for (size_t i = 3; i < closed; ++i) {
         SceneGeometry3D *quads = geoms[i][at];
         if (!quads || !due[i])
             continue;
@@ -183,6 +187,7 @@ void moveBakedEntry(Viewport3DBakeEntry &entry, const glm::dmat4 &was, const glm
     const glm::dvec3 d = glm::dvec3(now[3]) - glm::dvec3(was[3]);
     const QVector3D db(float(d.x), float(d.z), float(d.y));
     translateAccum(entry.fillsOpaque, db);
+    translateAccum(entry.fillsClosed, db);
     translateAccum(entry.fillsBlend, db);
     translateAccum(entry.edges, db);
     translateEdgeQuads(entry.edgeQuads, db);
@@ -241,6 +246,8 @@ static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
 QString Viewport3D::chunkGeometryName(int array, int chunk)
 {
     static const char *const kBuckets[3] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1"};
+    if (array == Viewport3DBakeCache::kClosedFills)
+        return QStringLiteral("geomFillsClosed%1").arg(chunk);
     return array < 3 ? QString::fromLatin1(kBuckets[array]).arg(chunk)
                      : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - 3);
 }
@@ -303,6 +310,7 @@ void forEachArray(const Viewport3DBakeEntry &e, F &&f)
     f(size_t(2), runOf(e.edges));
     for (size_t c = 0; c < size_t(kEdgeClasses); ++c)
         f(3 + c, runOf(e.edgeQuads, c));
+    f(size_t(Viewport3DBakeCache::kClosedFills), runOf(e.fillsClosed));
 }
 
 // Writes an entry's run at its place in a merged array, its indices moved

@@ -169,10 +169,11 @@ Q_SIGNALS:
 
 public:
     static constexpr int kChunks = 32;
-    // A chunk's arrays: opaque fills, blended fills, edges, then its edge
-    // quads in four classes by the size of their parts.
+    // A chunk's arrays: opaque fills, blended fills, edges, its edge quads
+    // in four classes by the size of their parts, then the opaque fills of
+    // closed solids.
     static constexpr int kEdgeQuadClasses = 4;
-    static constexpr int kChunkArrays = 3 + kEdgeQuadClasses;
+    static constexpr int kChunkArrays = 4 + kEdgeQuadClasses;
     using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
     static constexpr double kMinDistance = 500.0;
     static constexpr double kMaxDistance = 50000000.0;

@@ -364,6 +364,8 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         }
         if (!extruded && blend)
             mirrorSince(target, mark);
+        else if (extruded && !blend && closedSoupTurn(cornersSince(target, mark)) > 0)
+            moveSince(target, mark, entry.fillsClosed);
     } else if (!meshOwned && extruded && !polygons.isEmpty()) {
         const QColor wall = rec.hasStroke ? rec.strokeColor : QColor(150, 150, 150);
         const double a = wall.alphaF() * recordOpacity;
@@ -460,11 +462,10 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
         bool outward = true;
         bool open = false;
         const bool blend = a < 0.999;
-        Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
-        const AccumMark mark = AccumMark::of(target);
+        Accum *target = blend ? &entry.fillsBlend : &entry.fillsOpaque;
+        const quint64 hash = mesh->meshContentHash();
+        auto it = m_soupClass.find(hash);
         if (blend) {
-            const quint64 hash = mesh->meshContentHash();
-            auto it = m_soupClass.find(hash);
             if (it == m_soupClass.end()) {
                 const bool closed = isClosedTriangleSoup(local);
                 const uint8_t cls = uint8_t((closed ? 1 : 0) | (closed && signedVolume6(local) > 0 ? 2 : 0));
@@ -472,10 +473,23 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
             }
             open = !(it.value() & 1);
             outward = open || (it.value() & 2);
+        } else {
+            // Bits 4: turned, 8: outwards, 16: inwards (see closedSoupTurn).
+            if (it == m_soupClass.end())
+                it = m_soupClass.insert(hash, 0);
+            if (!(it.value() & 4)) {
+                const int turn = closedSoupTurn(local);
+                it.value() |= uint8_t(4 | (turn > 0 ? 8 : 0) | (turn < 0 ? 16 : 0));
+            }
+            if (it.value() & (8 | 16)) {
+                target = &entry.fillsClosed;
+                outward = it.value() & 8;
+            }
         }
-        emitSoup(target, worldSoup(*mesh), bakeOrigin, outward != mirrored, fill, float(a), true);
+        const AccumMark mark = AccumMark::of(*target);
+        emitSoup(*target, worldSoup(*mesh), bakeOrigin, outward != mirrored, fill, float(a), true);
         if (open)
-            mirrorSince(target, mark);
+            mirrorSince(*target, mark);
     }
     const std::vector<glm::dvec3> &edges = mesh->meshEdges();
     const double ea = edge.alphaF() * opacity;
@@ -501,18 +515,21 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
     const double a = fill.alphaF() * opacity;
     if (a > 0) {
         const bool blend = a < 0.999;
-        Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
-        const AccumMark mark = AccumMark::of(target);
+        Accum *target = blend ? &entry.fillsBlend : &entry.fillsOpaque;
         bool open = false;
         if (blend) {
             if (isClosedTriangleSoup(soup))
                 outward = signedVolume6(soup) > 0;
             else
                 open = true;
+        } else if (const int turn = closedSoupTurn(soup); turn != 0) {
+            target = &entry.fillsClosed;
+            outward = turn > 0;
         }
-        emitSoup(target, soup, bakeOrigin, outward, fill, float(a), false);
+        const AccumMark mark = AccumMark::of(*target);
+        emitSoup(*target, soup, bakeOrigin, outward, fill, float(a), false);
         if (open)
-            mirrorSince(target, mark);
+            mirrorSince(*target, mark);
     }
     const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
     if (edge.alphaF() * e <= 0)

@@ -79,6 +79,9 @@ inline void placeSharedArt(Viewport3DHlEdgeSource &source, const v3d_detail::Sha
 struct Viewport3DBakeEntry
 {
     v3d_detail::Accum fillsOpaque;
+    // Opaque fills of closed solids turned outwards: the scene culls their
+    // back faces while the camera sees them from outside.
+    v3d_detail::Accum fillsClosed;
     v3d_detail::Accum fillsBlend;
     v3d_detail::Accum edges;
     v3d_detail::EdgeQuadAccum edgeQuads;
@@ -101,8 +104,8 @@ struct Viewport3DBakeEntry
     // A texture entry is never empty: its quad is drawn by the scene.
     bool empty() const
     {
-        return !hasTexQuad && fillsOpaque.empty() && fillsBlend.empty() && edges.empty() && edgeQuads.empty()
-            && edgeSources.empty();
+        return !hasTexQuad && fillsOpaque.empty() && fillsClosed.empty() && fillsBlend.empty() && edges.empty()
+            && edgeQuads.empty() && edgeSources.empty();
     }
 };
 
@@ -159,10 +162,13 @@ struct Viewport3DBakeCache
         float keyMax = 0;
         bool empty() const { return indices.isEmpty(); }
     };
-    static constexpr int kArrays = 3 + v3d_detail::kEdgeClasses;
+    static constexpr int kArrays = 4 + v3d_detail::kEdgeClasses;
+    // The array of the closed solids' fills, after the edge quads.
+    static constexpr int kClosedFills = 3 + v3d_detail::kEdgeClasses;
     struct Chunk
     {
-        // Opaque fills, blended fills, edges, and edge quads by class.
+        // Opaque fills, blended fills, edges, edge quads by class, and the
+        // closed solids' fills.
         std::array<Merged, kArrays> arrays;
         // Where each listed entry's arrays begin in the merged ones (floats
         // and indices of every array), and one past the last.

@@ -292,6 +292,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
                 break;
             }
             appendLocal(opaque, entry.fillsOpaque, inverse, bakeOrigin, world.location.z, world.rotation.z);
+            appendLocal(opaque, entry.fillsClosed, inverse, bakeOrigin, world.location.z, world.rotation.z);
             appendLocal(blend, entry.fillsBlend, inverse, bakeOrigin, world.location.z, world.rotation.z);
             appendLocal(edges, entry.edges, inverse, bakeOrigin, world.location.z, world.rotation.z);
         }

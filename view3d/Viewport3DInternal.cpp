@@ -604,6 +604,79 @@ double signedVolume6(const std::vector<glm::dvec3> &corners)
     return v;
 }
 
+int closedSoupTurn(const std::vector<glm::dvec3> &corners)
+{
+    if (corners.size() < 12 || corners.size() % 3 != 0 || !isClosedTriangleSoup(corners))
+        return 0;
+    // Pieces by shared edges: each edge of a closed soup joins its two triangles.
+    const size_t triangles = corners.size() / 3;
+    std::vector<uint32_t> parent(triangles);
+    for (size_t t = 0; t < triangles; ++t)
+        parent[t] = uint32_t(t);
+    const auto root = [&](uint32_t t) {
+        while (parent[t] != t)
+            t = parent[t] = parent[parent[t]];
+        return t;
+    };
+    std::unordered_map<uint64_t, uint32_t> firstUse;
+    firstUse.reserve(corners.size());
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint64_t k[3] = {cornerKey(corners[3 * t]), cornerKey(corners[3 * t + 1]), cornerKey(corners[3 * t + 2])};
+        for (int e = 0; e < 3; ++e) {
+            const uint64_t lo = std::min(k[e], k[(e + 1) % 3]), hi = std::max(k[e], k[(e + 1) % 3]);
+            const auto [it, added] = firstUse.try_emplace((lo >> 17) + (hi << 7) + ((hi * kFnvPrime) ^ lo), uint32_t(t));
+            if (!added)
+                parent[root(uint32_t(t))] = root(it->second);
+        }
+    }
+    std::unordered_map<uint32_t, std::pair<double, double>> pieces; // volume, size cubed
+    for (size_t t = 0; t < triangles; ++t) {
+        const glm::dvec3 &o = corners[0];
+        const glm::dvec3 a = corners[3 * t] - o, b = corners[3 * t + 1] - o, c = corners[3 * t + 2] - o;
+        auto &[volume, scale] = pieces[root(uint32_t(t))];
+        volume += glm::dot(a, glm::cross(b, c));
+        const double l = std::max({glm::length(b - a), glm::length(c - b), glm::length(a - c)});
+        scale = std::max(scale, l * l * l);
+    }
+    int turn = 0;
+    for (const auto &[piece, vs] : pieces) {
+        // A piece flat to within the rounding of its corners has no side.
+        const int sign = vs.first > 1e-6 * vs.second ? 1 : vs.first < -1e-6 * vs.second ? -1 : 0;
+        if (sign == 0 || (turn != 0 && sign != turn))
+            return 0;
+        turn = sign;
+    }
+    return turn;
+}
+
+std::vector<glm::dvec3> cornersSince(const Accum &acc, const AccumMark &mark)
+{
+    std::vector<glm::dvec3> out;
+    out.reserve(acc.idx.size() - mark.indices);
+    for (size_t i = mark.indices; i < acc.idx.size(); ++i) {
+        const float *p = acc.v.data() + size_t(acc.idx[i]) * Accum::kFloats;
+        out.emplace_back(p[0], p[1], p[2]);
+    }
+    return out;
+}
+
+void moveSince(Accum &from, const AccumMark &mark, Accum &to)
+{
+    const uint32_t first = uint32_t(mark.floats / Accum::kFloats);
+    const uint32_t base = to.vertexCount();
+    for (size_t f = mark.floats; f < from.v.size(); f += Accum::kFloats)
+        to.bounds.grow(from.v[f], from.v[f + 1], from.v[f + 2]);
+    to.v.insert(to.v.end(), from.v.begin() + std::ptrdiff_t(mark.floats), from.v.end());
+    for (size_t i = mark.indices; i < from.idx.size(); ++i)
+        to.idx.push_back(from.idx[i] - first + base);
+    from.v.resize(mark.floats);
+    from.idx.resize(mark.indices);
+    // What stays keeps the bounds it had before the moved part.
+    from.bounds = {};
+    for (size_t f = 0; f < from.v.size(); f += Accum::kFloats)
+        from.bounds.grow(from.v[f], from.v[f + 1], from.v[f + 2]);
+}
+
 namespace {
 
 void unionMetrics(const std::vector<ObjBound> &bounds, const std::vector<char> *keep, QVector3D &center,

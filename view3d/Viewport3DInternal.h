@@ -223,6 +223,17 @@ bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners);
 // Sum of det(P0 - O, P1 - O, P2 - O) over the triangles, O the first corner:
 // positive for a closed soup wound counter-clockwise seen from outside.
 double signedVolume6(const std::vector<glm::dvec3> &corners);
+// +1 when the soup is closed and each of its pieces (triangles joined by
+// their edges) is wound counter-clockwise seen from outside, -1 when each
+// is wound the other way, 0 when it is open, has a piece of no volume, or
+// pieces wound both ways (a hollow, a piece turned inside out). Back faces
+// of the first two are hidden by their own front faces from anywhere
+// outside them.
+int closedSoupTurn(const std::vector<glm::dvec3> &corners);
+// The triangles of acc from mark on, as corners.
+std::vector<glm::dvec3> cornersSince(const Accum &acc, const AccumMark &mark);
+// Moves the vertices and triangles of `from` since mark to the end of `to`.
+void moveSince(Accum &from, const AccumMark &mark, Accum &to);
 
 // A bound by centre and half extent, in baked space.
 struct ObjBound

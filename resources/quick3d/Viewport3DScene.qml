@@ -55,6 +55,20 @@ Item {
         return !(depth > 0) || key * dist * dist >= 0.99 * wpp * depth * depth
     }
 
+    // Back faces of closed solids are hidden by their front faces while the
+    // camera sees the solids whole from outside: the box of them all lies
+    // past the near plane and short of the far one.
+    function closedFillsCulled(g) {
+        var lo = g.extentMin, hi = g.extentMax, v = viewDirB, c = camPosB
+        var nearest = ((v.x > 0 ? lo.x : hi.x) - c.x) * v.x + ((v.y > 0 ? lo.y : hi.y) - c.y) * v.y
+                + ((v.z > 0 ? lo.z : hi.z) - c.z) * v.z
+        var farthest = ((v.x > 0 ? hi.x : lo.x) - c.x) * v.x + ((v.y > 0 ? hi.y : lo.y) - c.y) * v.y
+                + ((v.z > 0 ? hi.z : lo.z) - c.z) * v.z
+        var n = ortho ? orthoCamera.clipNear : perspectiveCamera.clipNear
+        var f = ortho ? orthoCamera.clipFar : perspectiveCamera.clipFar
+        return nearest > n + 0.01 * Math.abs(n) && farthest < 0.99 * f
+    }
+
     function followGrid() {
         if (viewport)
             viewport.updateGridForCamera(target.x, target.y, target.z, dist, wpp)
@@ -227,6 +241,12 @@ Item {
             lighting: root.instanceLighting
             vertexColorsEnabled: true
             cullMode: Material.NoCulling
+        }
+        DefaultMaterial {
+            id: instanceColoursCulled
+            lighting: root.instanceLighting
+            vertexColorsEnabled: true
+            cullMode: Material.BackFaceCulling
         }
         DefaultMaterial {
             id: instanceColoursBlend
@@ -664,6 +684,14 @@ Item {
                     // the merged chunks' cost.
                     pickable: viewport ? viewport.faceToolActive : false
                     materials: [instanceColours]
+                }
+                Model {
+                    objectName: "modelFillsClosed" + index
+                    geometry: SceneGeometry3D { id: closedGeom; objectName: "geomFillsClosed" + index }
+                    readonly property bool culled: closedGeom.hasData && root.closedFillsCulled(closedGeom)
+                    visible: closedGeom.hasData && !root.firstFrameHeld
+                    pickable: viewport ? viewport.faceToolActive : false
+                    materials: [culled ? instanceColoursCulled : instanceColours]
                 }
                 Model {
                     geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }

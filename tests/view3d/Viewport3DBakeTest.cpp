@@ -203,6 +203,52 @@ TEST(Viewport3DBake, ClosedSoupsAreToldFromOpenOnes)
     EXPECT_LT(signedVolume6(cube(10, true)), 0.0);
 }
 
+// A soup's back faces may be culled only where its own front faces hide
+// them from anywhere outside: closed, and every piece turned the same way.
+TEST(Viewport3DBake, ASoupIsTurnedOnlyWhenEachOfItsPiecesIsClosedAndTurnedAlike)
+{
+    const auto shifted = [](std::vector<glm::dvec3> soup, const glm::dvec3 &by) {
+        for (glm::dvec3 &p : soup)
+            p += by;
+        return soup;
+    };
+    const auto join = [](std::vector<glm::dvec3> a, const std::vector<glm::dvec3> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<glm::dvec3> flipped = cube(10);
+    std::swap(flipped[1], flipped[2]);
+    // A square sheet and its back-facing copy: every edge is met both ways,
+    // yet it encloses nothing.
+    const std::vector<glm::dvec3> sheet = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                                           {0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}, {0, 10, 0}, {10, 10, 0}};
+    std::vector<glm::dvec3> openCube = cube(10);
+    openCube.resize(openCube.size() - 6);
+    const struct
+    {
+        const char *what;
+        std::vector<glm::dvec3> soup;
+        int turn;
+    } cases[] = {
+        {"cube", cube(10), 1},
+        {"reversed cube", cube(10, true), -1},
+        {"far from the origin", shifted(cube(10), {1e6, -2e6, 5e5}), 1},
+        {"two cubes apart", join(cube(10), shifted(cube(10), {50, 0, 0})), 1},
+        {"two reversed cubes", join(cube(10, true), shifted(cube(10, true), {50, 0, 0})), -1},
+        {"a cube and a reversed one", join(cube(10), shifted(cube(10, true), {50, 0, 0})), 0},
+        {"a hollow: a cube in a larger one, turned inwards", join(cube(30), shifted(cube(10, true), {10, 10, 10})), 0},
+        {"one face flipped", flipped, 0},
+        {"a face missing", openCube, 0},
+        {"a sheet with its back", sheet, 0},
+        {"a cube beside an open sheet", join(cube(10), shifted({sheet.begin(), sheet.begin() + 6}, {50, 0, 0})), 0},
+        {"empty", {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(closedSoupTurn(c.soup), c.turn);
+    }
+}
+
 TEST(Viewport3DBake, SceneMetricsLeaveFarOutliersOut)
 {
     struct Case
@@ -248,6 +294,7 @@ TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
 {
     const MeshCase cases[] = {
         {"opaque cube", false, {1, 1, 1}, 1.0, false, 12},
+        {"opaque reversed cube", true, {1, 1, 1}, 1.0, false, 12},
         {"translucent cube", false, {1, 1, 1}, 0.5, true, 12},
         {"translucent reversed cube", true, {1, 1, 1}, 0.5, true, 12},
         {"opaque cube mirrored by its scale", false, {-1, 1, 1}, 1.0, false, 12},
@@ -264,8 +311,10 @@ TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
         mesh.setScale(c.scale);
         Viewport3DBakeEntry entry;
         view.bakeSceneMesh3D(&mesh, QColor(200, 10, 10), Qt::black, 1.0, c.opacity, entry, 0.0);
-        const Accum &target = c.expectBlend ? entry.fillsBlend : entry.fillsOpaque;
-        EXPECT_TRUE((c.expectBlend ? entry.fillsOpaque : entry.fillsBlend).empty());
+        // An opaque closed solid goes with the fills whose back faces are culled.
+        const Accum &target = c.expectBlend ? entry.fillsBlend : entry.fillsClosed;
+        EXPECT_TRUE((c.expectBlend ? entry.fillsClosed : entry.fillsBlend).empty());
+        EXPECT_TRUE(entry.fillsOpaque.empty());
         ASSERT_EQ(target.idx.size(), c.triangles * 3);
         expectWindingFollowsNormals(target);
         const float cx = c.scale.x < 0 ? -50.0f : 50.0f;
@@ -503,12 +552,21 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
     addEdgeQuad(b.edgeQuads, 10, 5000, 1);
     addEdgeQuad(b.edgeQuads, 11, 100, 1);
     b.edgeQuads.sortByClass();
+    // A closed solid's fills go to an array of their own, after the quads.
+    for (float x : {7.0f, 8.0f, 9.0f})
+        b.fillsClosed.idx.push_back(b.fillsClosed.addV(x, 0, 0, 0, 1, 0, 1, 1, 1, 1));
     // Quads added after their sort are drawn always, in the last class.
     addEdgeQuad(late.edgeQuads, 20, 100, 1);
     const std::vector<const Viewport3DBakeEntry *> list{&a, &b, &late};
     cache.mergeChunk(0, list);
     const auto &arrays = cache.chunks[0].arrays;
     EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{1, 3, 11}));
+    const Viewport3DBakeCache::Merged &closed = arrays[Viewport3DBakeCache::kClosedFills];
+    ASSERT_EQ(closed.vertices.size(), qsizetype(3 * Accum::kFloats * sizeof(float)));
+    EXPECT_EQ(reinterpret_cast<const float *>(closed.vertices.constData())[2 * Accum::kFloats], 9.0f);
+    EXPECT_EQ(closed.indices.size(), qsizetype(3 * sizeof(uint32_t)));
+    EXPECT_EQ(closed.bounds.maximum(), QVector3D(9, 0, 0));
+    EXPECT_TRUE(arrays[0].empty()) << "nothing of it in the open fills";
     EXPECT_TRUE(quadsOfMerged(arrays[4]).empty());
     EXPECT_EQ(quadsOfMerged(arrays[5]), (std::vector<float>{10}));
     EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{2, 20}));
@@ -524,7 +582,7 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
         << "a merge writes every array";
     ASSERT_TRUE(cache.patchChunk(0, list, {0}));
     EXPECT_EQ(cache.chunks[0].written, (std::array<bool, Viewport3DBakeCache::kArrays>{false, false, false, true, false,
-                                                                                      false, true}))
+                                                                                      false, true, false}))
         << "a patch writes only the arrays of the entries it writes";
     EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{101, 103, 11}));
     EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{102, 20}));
@@ -561,7 +619,8 @@ TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
         EXPECT_FALSE(e.aDangling || e.bDangling);
     }
     EXPECT_TRUE(entry.edges.empty()) << "no shaded edge lines in hidden-line mode";
-    EXPECT_EQ(entry.fillsOpaque.idx.size(), 36u);
+    EXPECT_EQ(entry.fillsClosed.idx.size(), 36u);
+    EXPECT_TRUE(entry.fillsOpaque.empty());
 
     EdgeQuadAccum quads;
     view.emitHiddenLineEdgeQuads(entry.edgeSources.front(), quads);
@@ -758,7 +817,7 @@ TEST(Viewport3DBake, ASoupsTrianglesShareTheCornersOfTheirFaceAndKeepTheirShape)
         mesh.setMesh(soup, {});
         Viewport3DBakeEntry entry;
         view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
-        const Accum &fills = entry.fillsOpaque;
+        const Accum &fills = entry.fillsClosed;
         ASSERT_EQ(fills.idx.size(), 36u);
         EXPECT_EQ(fills.vertexCount(), 24u) << "four corners a face";
         expectWindingFollowsNormals(fills);
@@ -876,15 +935,18 @@ TEST(Viewport3DBake, ATestExtrusionMakesPrismsAndClosedSoupsForHiddenLines)
         Viewport3DBakeEntry entry;
         view.bakeRecord3D(rec.id, rec, entry);
         EXPECT_FLOAT_EQ(entry.boundsHalf.y(), 250.0f);
-        expectWindingFollowsNormals(entry.fillsOpaque);
-        expectFacingOut(entry.fillsOpaque, QVector3D(50, 250, 50));
+        // The prism is a closed solid: its fills are those whose back faces are culled.
+        EXPECT_TRUE(entry.fillsOpaque.empty());
+        expectWindingFollowsNormals(entry.fillsClosed);
+        expectFacingOut(entry.fillsClosed, QVector3D(50, 250, 50));
+        EXPECT_FLOAT_EQ(entry.fillsClosed.bounds.maximum().y(), 500.0f);
         if (mode == 0) {
-            EXPECT_EQ(entry.fillsOpaque.idx.size() / 3, 12u) << "two caps and four walls";
+            EXPECT_EQ(entry.fillsClosed.idx.size() / 3, 12u) << "two caps and four walls";
             EXPECT_EQ(entry.edges.idx.size() / 2, 12u) << "two rings and four verticals";
         } else {
             // The closed path repeats its first point: no zero-length wall,
             // so the prism is a closed solid with its 12 edges.
-            EXPECT_EQ(entry.fillsOpaque.idx.size() / 3, 12u);
+            EXPECT_EQ(entry.fillsClosed.idx.size() / 3, 12u);
             ASSERT_EQ(entry.edgeSources.size(), 1u);
             EXPECT_EQ(entry.edgeSources.front().art->edges.size(), 12u);
             EXPECT_TRUE(entry.edges.empty());
@@ -987,14 +1049,17 @@ TEST(Viewport3DBake, ATurnedUpRecordBakesInItsOwnPlane)
         makeSquareRecord(rec, QColor(255, 0, 0));
         Viewport3DBakeEntry entry;
         view.bakeRecord3D(rec.id, rec, entry);
-        ASSERT_EQ(entry.fillsOpaque.idx.size() / 3, c.opaqueTriangles);
-        expectWindingFollowsNormals(entry.fillsOpaque);
+        // Flat, it is an open sheet; extruded, a closed solid.
+        const Accum &fills = c.extrude != 0 ? entry.fillsClosed : entry.fillsOpaque;
+        EXPECT_TRUE((c.extrude != 0 ? entry.fillsOpaque : entry.fillsClosed).empty());
+        ASSERT_EQ(fills.idx.size() / 3, c.opaqueTriangles);
+        expectWindingFollowsNormals(fills);
         // The top cap faces along the object's up axis, document -y.
-        EXPECT_LT((nrm(entry.fillsOpaque, 0) - QVector3D(0, 0, -1)).length(), 1e-5);
+        EXPECT_LT((nrm(fills, 0) - QVector3D(0, 0, -1)).length(), 1e-5);
         for (uint32_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(pos(entry.fillsOpaque, i).z(), -c.extrude, 1e-3) << "in the plane y = -extrusion";
+            EXPECT_NEAR(pos(fills, i).z(), -c.extrude, 1e-3) << "in the plane y = -extrusion";
         if (c.extrude != 0)
-            expectFacingOut(entry.fillsOpaque, QVector3D(50, 50, float(-c.extrude / 2)));
+            expectFacingOut(fills, QVector3D(50, 50, float(-c.extrude / 2)));
         EXPECT_NEAR(entry.boundsCenter.y(), 50, 1e-3) << "it stands 100 high";
         EXPECT_NEAR(entry.boundsHalf.y(), 50, 1e-3);
     }
@@ -1058,7 +1123,8 @@ TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
             ASSERT_TRUE(entry.hasTexQuad);
             EXPECT_LT((entry.texQuad.value("tl").value<QVector3D>() - c.first).length(), 1e-3);
             EXPECT_LT((entry.texQuad.value("br").value<QVector3D>() - c.last).length(), 1e-3);
-            EXPECT_EQ(entry.fillsOpaque.empty(), !c.meshPart) << "the pair's mesh is drawn with its picture";
+            EXPECT_EQ(entry.fillsOpaque.empty() && entry.fillsClosed.empty(), !c.meshPart)
+                << "the pair's mesh is drawn with its picture";
             EXPECT_TRUE(entry.fillsBlend.empty());
         } else {
             EXPECT_FALSE(entry.hasTexQuad);

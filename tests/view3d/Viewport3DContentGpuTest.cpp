@@ -2433,6 +2433,88 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeThePlansLook)
     EXPECT_GT(pixelsNear(topDown(*view, {20000, 0, 0}, 3000), QColor(200, 30, 30), 12), 200);
 }
 
+// A closed solid's fills are drawn with their back faces culled while the
+// camera sees the solid whole from outside, where its front faces hide the
+// back ones; from inside it, its walls are drawn as before.
+TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Dark");
+    World w;
+    auto *box = w.h.add<SceneObject3D>();
+    // Twenty metres across, its centre 10 m up.
+    box->setMesh(test::closedCubeSoup(10000), {});
+    box->setMaterialColor(int(0xffc81e1eu));
+    const glm::dvec3 centre(0, 0, 10000);
+    auto view = w.show();
+    // The live scene's models of closed fills that hold something.
+    const auto closedModels = [&](const QQuickItem *root) {
+        QList<QObject *> found;
+        for (int k = 0; root && k < Viewport3D::kChunks; ++k)
+            if (QObject *m = root->findChild<QObject *>(QStringLiteral("modelFillsClosed%1").arg(k)))
+                if (m->property("visible").toBool())
+                    found << m;
+        return found;
+    };
+    const auto reddish = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 60 && c.red() > 2 * c.green() && c.red() > 2 * c.blue();
+            }
+        return n;
+    };
+    const struct
+    {
+        const char *what;
+        double dist;
+        bool culled;
+    } cases[] = {{"outside", 80000, true}, {"inside", 2000, false}};
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "shaded" : "hidden line");
+        view->setRenderMode3D(mode);
+        ProviderHarness::processEvents();
+        view->forceRebuildNow();
+        ASSERT_TRUE(rebuildsDone(*view));
+        const Viewport3DMeshItem *item = nullptr;
+        for (const auto &[id, baked] : view->bakeCache().meshItems)
+            if (id == box->id())
+                item = &baked;
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->entry.fillsOpaque.empty());
+        EXPECT_EQ(item->entry.fillsClosed.idx.size(), 36u) << "the cube's fills are a closed solid's";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            view->applyDocCamera(30, -20, c.dist, centre, false);
+            ProviderHarness::processEvents();
+            const QList<QObject *> live = closedModels(view->quickWindow()->rootObject());
+            ASSERT_EQ(live.size(), 1);
+            EXPECT_EQ(live[0]->property("culled").toBool(), c.culled);
+            Viewport3D::HeadlessPose pose;
+            pose.yaw = 30;
+            pose.pitch = -20;
+            pose.dist = c.dist;
+            pose.target = view->bakedFromDoc(centre);
+            const QImage image = view->grabHeadless(QSize(240, 180), &pose).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(image.isNull());
+            const QQuickView *capture = view->debugCaptureView();
+            ASSERT_NE(capture, nullptr);
+            const QList<QObject *> captured = closedModels(capture->rootObject());
+            ASSERT_EQ(captured.size(), 1);
+            EXPECT_EQ(captured[0]->property("culled").toBool(), c.culled) << "a capture follows the same rule";
+            if (mode != 0)
+                continue;
+            // Outside, the cube stands in the picture; inside, its walls fill it.
+            const int area = image.width() * image.height();
+            if (c.culled)
+                EXPECT_GT(reddish(image), area / 50);
+            else
+                EXPECT_GT(reddish(image), area * 9 / 10) << "the walls around the camera are drawn";
+        }
+    }
+}
+
 // A small rig, the shipped sample fixture three times under a truss, seen
 // in perspective in both modes: it keeps the look of its reference images
 // (a software GPU; a few edge pixels may move between Qt builds).
