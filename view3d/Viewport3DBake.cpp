@@ -522,7 +522,11 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
                 outward = signedVolume6(soup) > 0;
             else
                 open = true;
-        } else if (const int turn = closedSoupTurn(soup); turn != 0) {
+        } else if (const int turn = reuse && reuse->art
+                           // A placement of shared art turns as the art does, or mirrors it.
+                           ? reuse->art->closedTurn * (reuse->normalScale < 0 ? -1 : 1)
+                           : closedSoupTurn(soup);
+                   turn != 0) {
             target = &entry.fillsClosed;
             outward = turn > 0;
         }
@@ -605,6 +609,7 @@ std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vec
                                                                   const MeshLineArt::Options &options) const
 {
     auto art = std::make_shared<Viewport3DHlAssetArt>();
+    art->closedTurn = closedSoupTurn(soup);
     auto topology = std::make_shared<MeshLineArt::Topology>(MeshLineArt::buildTopology(soup, options));
     art->diagonal = float(glm::length(topology->boundsMax - topology->boundsMin));
     const double s = m_creaseFadeStartDeg;

@@ -44,6 +44,8 @@ struct Viewport3DHlAssetArt
     std::shared_ptr<const MeshLineArt::Topology> topology;
     std::vector<Edge> edges;
     float diagonal = 0.0f;
+    // closedSoupTurn of the triangles the art was made from.
+    int closedTurn = 0;
     // Keeps the triangles whose address names this art alive while the art
     // is kept, so no other soup can come to share the address.
     std::shared_ptr<const void> soupRef;

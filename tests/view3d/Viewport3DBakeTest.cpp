@@ -300,10 +300,13 @@ TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
         {"opaque cube mirrored by its scale", false, {-1, 1, 1}, 1.0, false, 12},
         {"translucent cube mirrored by its scale", false, {-1, 1, 1}, 0.5, true, 12},
     };
+    // Hidden-line placements draw from art shared between them: a mirrored
+    // one turns its fills as the mirror does.
+    for (int mode : {0, 1})
     for (const MeshCase &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(testing::Message() << c.what << (mode == 0 ? ", shaded" : ", hidden line"));
         Viewport3D view;
-        view.setRenderMode3D(0);
+        view.setRenderMode3D(mode);
         view.bakeOrigin = QPointF(1000, 2000);
         SceneObject3D mesh;
         mesh.setMesh(cube(100, c.reversed), {});
