@@ -49,6 +49,7 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QSortFilterProxyModel>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -498,9 +499,13 @@ struct Viewport3D::SpreadRebuild
     size_t recordsWalked = 0;
     std::vector<UniqueId> records;
     quint64 recordsDropped = 0;
-    // Then the chunks' lists, and on the turn after their merge and push.
+    // Then the chunks' lists, and on the turns after their merge and push,
+    // a slice of chunks a turn: the next chunk, and how many changed.
     bool chunksListed = false;
     quint64 listedDropped = 0;
+    quint64 listedChunksDropped = 0;
+    int chunksPushed = 0;
+    int chunksChanged = 0;
     quint64 stamp = 0;
     // Starts since the drawing last showed whole, and since when.
     int restarts = 0;
@@ -2157,9 +2162,9 @@ void Viewport3D::continueSpreadRebuild()
             listChunks(spread, true);
             spread.chunksListed = true;
             spread.listedDropped = m_bakeCache->entriesDropped;
+            spread.listedChunksDropped = m_bakeCache->chunksDropped;
         } else {
-            spread.waiting = false;
-            rebuildChunks(spread, true);
+            spread.waiting = !rebuildChunks(spread, true);
         }
         m_meshRowMemo->shownValid = false;
         m_meshRowMemo->shown.clear();
@@ -2278,12 +2283,18 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
     const auto &objects = m_document->objects();
     ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
     SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
+    std::vector<Viewport3DBakeEntry *> baked, needQuads;
     while (spread.meshesWalked < objects.size() && slice.more()) {
         DocumentObject *object = objects[spread.meshesWalked++].get();
         auto *mesh = kinds.of(object) ? ClassKinds<1>::as<SceneObject3D>(object) : nullptr;
-        if (bakeStandaloneMesh(mesh))
+        if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
             spread.meshes.push_back(mesh->id());
+            baked.push_back(&item->entry);
+        }
     }
+    // Their edge quads too: a rig's trusses made the chunks' step wait for
+    // them all at once.
+    emitMissingEdgeQuads(baked, needQuads);
     markRebuildStep("meshes");
     return spread.meshesWalked >= objects.size();
 }
@@ -2356,9 +2367,13 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
     }
     SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
     const auto &records = m_sourceRenderer->records;
+    std::vector<Viewport3DBakeEntry *> &all = m_bakeCache->scratch.all;
+    const size_t from = all.size();
     while (spread.recordsWalked < spread.records.size() && slice.more())
         if (Renderable2D *rec = records.value(spread.records[spread.recordsWalked++]))
             walkChunkRecord(rec, spread);
+    std::vector<Viewport3DBakeEntry *> walked(all.begin() + std::ptrdiff_t(from), all.end()), needQuads;
+    emitMissingEdgeQuads(walked, needQuads);
     markRebuildStep("records");
     return spread.recordsWalked >= spread.records.size();
 }
@@ -2399,7 +2414,7 @@ void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
     mark("hlQuads");
 }
 
-void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
+bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
 {
     const auto mark = [this](const char *name) { markRebuildStep(name); };
     MeshRowMemo::Base &base = m_meshRowMemo->base;
@@ -2411,22 +2426,32 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
     std::vector<ObjBound> &bounds = scratch.bounds;
     // Lists made on the turn before stand while the cache kept every entry
     // they hold.
-    if (!resumed || !begun.chunksListed || begun.listedDropped != m_bakeCache->entriesDropped)
+    if (!resumed || !begun.chunksListed || begun.listedDropped != m_bakeCache->entriesDropped
+        || begun.listedChunksDropped != m_bakeCache->chunksDropped) {
         listChunks(begun, resumed);
-    // The records' entries come first; the meshes listed after them carry
-    // no text.
-    QVariantList textQuads;
-    for (size_t i = 0; i < base.recordBounds && i < all.size(); ++i)
-        if (all[i]->hasTexQuad)
-            textQuads.append(all[i]->texQuad);
-
-    std::array<bool, kChunks> changed{}, due{};
-    int changedChunks = 0;
-    for (int k = 0; k < kChunks; ++k) {
-        changed[size_t(k)] = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
-        changedChunks += changed[size_t(k)] ? 1 : 0;
-        due[size_t(k)] = changed[size_t(k)] || forcePush;
+        // Lists made anew: the chunks pushed on the turns before are
+        // weighed again.
+        begun.chunksListed = true;
+        begun.listedDropped = m_bakeCache->entriesDropped;
+        begun.listedChunksDropped = m_bakeCache->chunksDropped;
+        begun.chunksPushed = begun.chunksChanged = 0;
     }
+
+    // A large rig's merge of every chunk at once held the GUI thread for
+    // one long step: resumed, as many chunks a turn as merge side by side.
+    const int perTurn = !resumed ? kChunks
+        : m_debugSpreadRebuilds  ? kChunks / 4
+                                 : std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    std::array<bool, kChunks> changed{}, due{};
+    int next = begun.chunksPushed;
+    for (int taken = 0; next < kChunks && taken < perTurn; ++next) {
+        const size_t at = size_t(next);
+        changed[at] = !m_bakeCache->chunksBuilt || sigs[at] != m_bakeCache->signatures[at];
+        begun.chunksChanged += changed[at] ? 1 : 0;
+        due[at] = changed[at] || forcePush;
+        taken += due[at] ? 1 : 0;
+    }
+    begun.chunksPushed = next;
     m_lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
@@ -2438,10 +2463,22 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
     for (int k = 0; k < kChunks; ++k)
         if (changed[size_t(k)])
             std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
+    if (begun.chunksPushed < kChunks) {
+        mark("push");
+        return false;
+    }
+    // Until the last slice every chunk is weighed as unbuilt.
     m_bakeCache->chunksBuilt = true;
     if (m_rebuildDiag)
-        m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(changedChunks).arg(kChunks));
+        m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(begun.chunksChanged).arg(kChunks));
     mark("push");
+
+    // The records' entries come first; the meshes listed after them carry
+    // no text.
+    QVariantList textQuads;
+    for (size_t i = 0; i < base.recordBounds && i < all.size(); ++i)
+        if (all[i]->hasTexQuad)
+            textQuads.append(all[i]->texQuad);
 
     TextQuadTexture::clearRegistry();
     for (const Viewport3DBakeEntry *e : all)
@@ -2465,6 +2502,7 @@ void Viewport3D::rebuildChunks(const SpreadRebuild &begun, bool resumed)
     base.categoryFade = m_categoryFadeActive;
     base.filters = categoryFilterKey();
     base.valid = true;
+    return true;
 }
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)

@@ -1227,7 +1227,8 @@ private:
     // slices after its first step, and the end every rebuild shares.
     struct SpreadRebuild;
     void continueSpreadRebuild();
-    void rebuildChunks(const SpreadRebuild &begun, bool resumed);
+    // Resumed, a slice of the chunks a turn; true once all are pushed.
+    bool rebuildChunks(SpreadRebuild &begun, bool resumed);
     // The first half of rebuildChunks: every entry drawn baked and listed
     // by chunk, the document's meshes and the models' line art with them.
     void listChunks(const SpreadRebuild &begun, bool resumed);

@@ -233,6 +233,7 @@ struct Viewport3DBakeCache
         for (Chunk &c : chunks)
             c.clear();
         chunksBuilt = false;
+        ++chunksDropped;
     }
     void dropAll()
     {
@@ -248,6 +249,9 @@ struct Viewport3DBakeCache
     // Counts the entries dropped from outside a rebuild: a walk spread over
     // turns holds pointers to entries, good while this stands.
     quint64 entriesDropped = 0;
+    // Counts the merged chunks forgotten: a push spread over turns begins
+    // again.
+    quint64 chunksDropped = 0;
     // Erases the art no bake of this rebuild used and no kept entry still
     // draws from; clears the marks of the rest.
     void sweepArt()

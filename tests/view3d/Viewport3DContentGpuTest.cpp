@@ -1916,6 +1916,55 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     BalsamCache::instance().clear();
 }
 
+// A spread rebuild merges and pushes its chunks a few a turn: one turn for
+// them all held the window for a large rig. Whatever comes between those
+// turns, it ends with the scene a whole rebuild makes, every chunk pushed.
+TEST(Viewport3DContentGpu, ASpreadRebuildPushesItsChunksOverTurnsAndEndsAsAWholeOne)
+{
+    World w;
+    std::vector<RectangleObject *> rects;
+    for (int i = 0; i < 40; ++i)
+        rects.push_back(w.rectangle({1500.0 * i, 0, 0}, {1500.0 * i + 1000, 800, 0}));
+    auto view = w.show();
+    ASSERT_TRUE(rebuildsDone(*view));
+    view->setDebugSpreadRebuilds(true);
+    int announced = 0;
+    QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        // Whether the rest of the first push is all that follows.
+        bool goesOn;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"a move", [&] { Ops::translate(&w.h.doc, {rects[7]}, {0, 400, 0}, Ops::TransformSpace::World); }, false},
+        {"the baked items dropped", [&] { view->debugDropBakeCache(); }, false},
+        {"the merged chunks dropped", [&] { view->debugDropMergedChunks(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every chunk is merged and pushed again.
+        view->debugDropMergedChunks();
+        view->scheduleStructuralRebuild();
+        ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
+        for (int i = 0; i < 1000 && !view->spreadRebuildPushDue() && view->spreadRebuildWaiting() && turns::runOne();
+             ++i) {
+        }
+        ASSERT_TRUE(view->spreadRebuildPushDue());
+        ASSERT_TRUE(turns::runOne());
+        EXPECT_TRUE(view->spreadRebuildWaiting()) << "the rest of the chunks come on later turns";
+        EXPECT_EQ(view->lastUploadedChunks(), Viewport3D::kChunks / 4);
+        const int before = announced;
+        c.change();
+        ASSERT_TRUE(rebuildsDone(*view));
+        EXPECT_EQ(announced, before + 1);
+        if (c.goesOn)
+            EXPECT_EQ(view->lastUploadedChunks(), Viewport3D::kChunks) << "each chunk once";
+        expectTheSceneOfAWholeRebuild(*view);
+    }
+}
+
 // A rebuild asked for at once while a spread one waits ends it in one go,
 // leaving nothing for its steps to do; one asked for unless the scene is
 // current (the switch to the view) lets it go on, as do edits that come
