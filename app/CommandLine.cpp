@@ -1,9 +1,11 @@
 #include "app/CommandLine.h"
 
+#include "app/GraphicalStart.h"
 #include "app/MainWindow.h"
 #include "app/cli/CommandRegistry.h"
 #include "devtools/InteractionPerf.h"
 #include "platform/files/OutputFile.h"
+#include "render2d/CanvasShaderWarmup.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -833,11 +835,15 @@ int runRow(const Row &row, const QStringList &list, qsizetype index, const Dispa
     // A bench window works on test documents: closing it must not autosave
     // them or make them the user's last and recent files.
     window->benchMode = true;
+    // A shown window's benches measure what the window does for its user,
+    // whose start warms the canvas's shaders while the window comes up.
+    std::unique_ptr<CanvasShaderWarmup> shaderWarmup;
     if (row.window == WindowUse::Shown) {
         window->resize(row.windowSize);
         if (row.windowPosition)
             window->move(*row.windowPosition);
         window->show();
+        shaderWarmup = startCanvasShaderWarmup();
     }
     call.window = window.get();
     const int started = routine(call);

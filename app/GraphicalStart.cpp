@@ -117,6 +117,16 @@ std::function<void(double, const QString &)> makeOpenPacingCallback(SplashScreen
     };
 }
 
+std::unique_ptr<CanvasShaderWarmup> startCanvasShaderWarmup()
+{
+    if (activeRhiBackend() != AppConfig::RhiBackend::Direct3D11)
+        return nullptr;
+    QList<int> samples{1};
+    if (Canvas2DView::antialiasSamples() > 1)
+        samples << Canvas2DView::antialiasSamples();
+    return std::make_unique<CanvasShaderWarmup>(samples);
+}
+
 int runGraphicalStart(QApplication &app)
 {
     {
@@ -138,18 +148,7 @@ int runGraphicalStart(QApplication &app)
     splash->show();
     splash->begin();
 
-    // Its threads compile the canvas's shaders while the window is being
-    // built; OpenGL only, which the default setting draws with. Started
-    // once the first window is up: showing it connects to the session bus,
-    // which may fork a helper, and a fork while these threads allocate can
-    // leave the child stuck on an allocator lock (seen in sanitized builds).
-    std::unique_ptr<CanvasShaderWarmup> shaderWarmup;
-    if (activeRhiBackend() == AppConfig::RhiBackend::Direct3D11) {
-        QList<int> samples{1};
-        if (Canvas2DView::antialiasSamples() > 1)
-            samples << Canvas2DView::antialiasSamples();
-        shaderWarmup = std::make_unique<CanvasShaderWarmup>(samples);
-    }
+    const std::unique_ptr<CanvasShaderWarmup> shaderWarmup = startCanvasShaderWarmup();
 
     auto settings = std::make_unique<QSettings>();
     const bool previousOpenCrashed = settings->value(kLoadingKey, false).toBool();

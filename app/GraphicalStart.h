@@ -4,12 +4,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QApplication;
 class QSettings;
 
 namespace VRO {
 
+class CanvasShaderWarmup;
 class SplashScreen;
 
 // The document the graphical start opens, and how.
@@ -41,6 +43,13 @@ SplashFractions estimateSplashFractions(const QString &startPath);
 // onto start..end and repaints the splash at most once per 32 ms, without
 // processing events.
 std::function<void(double, const QString &)> makeOpenPacingCallback(SplashScreen *splash, double start, double end);
+
+// Its threads compile the canvas's shaders while the window is being built;
+// OpenGL only, which the default setting draws with; null otherwise. Started
+// once the first window is up: showing it connects to the session bus, which
+// may fork a helper, and a fork while these threads allocate can leave the
+// child stuck on an allocator lock (seen in sanitized builds).
+std::unique_ptr<CanvasShaderWarmup> startCanvasShaderWarmup();
 
 // The whole graphical run after the prologue; returns the event loop's code.
 int runGraphicalStart(QApplication &app);

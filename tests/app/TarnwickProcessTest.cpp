@@ -102,9 +102,13 @@ TEST(Tarnwick, CommandLineRuns)
     }
     // No configuration, crash database or telemetry log was made. The bench
     // window builds the tools, and the key bindings file is written with its
-    // defaults whenever tools first find it missing: that one may appear.
+    // defaults whenever tools first find it missing: that one may appear. So
+    // may the OpenGL driver's own shader cache, which the bench window's
+    // warm-up of the canvas's shaders fills.
     QStringList after = userFiles();
-    after.removeIf([](const QString &path) { return path.endsWith(QStringLiteral("/keybindings.json")); });
+    after.removeIf([](const QString &path) {
+        return path.endsWith(QStringLiteral("/keybindings.json")) || path.contains(QStringLiteral("/mesa_shader_cache/"));
+    });
     EXPECT_EQ(after, before) << after.join(QLatin1Char('\n')).toStdString();
 }
 
