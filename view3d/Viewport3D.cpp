@@ -2467,7 +2467,8 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
         mark("push");
         return false;
     }
-    // Until the last slice every chunk is weighed as unbuilt.
+    // A first build counts as one until its last slice, so that each of
+    // its slices pushes every chunk.
     m_bakeCache->chunksBuilt = true;
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(begun.chunksChanged).arg(kChunks));
