@@ -1515,7 +1515,7 @@ void Viewport3D::clearTextQuads()
 }
 
 int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                                   const ChunkGeometries &geoms)
+                                   const ChunkGeometries &geoms, bool sideBySide)
 {
     // A large rig's chunks are hundreds of megabytes: one thread copying
     // them and touching every new page held the GUI thread.
@@ -1528,7 +1528,7 @@ int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const s
     // After a merge, the arrays it wrote; without one (a capture's copy),
     // every array.
     std::array<std::array<bool, kChunkArrays>, kChunks> arraysDue;
-    QtConcurrent::blockingMap(order.begin(), order.begin() + count, [&](int k) {
+    const auto take = [&](int k) {
         const Viewport3DBakeCache::Chunk &chunk = m_bakeCache->chunks[size_t(k)];
         auto &arrays = arraysDue[size_t(k)];
         arrays.fill(true);
@@ -1537,7 +1537,11 @@ int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const s
             arrays = chunk.written;
         }
         bytes[size_t(k)] = chunkBytes(chunk, arrays);
-    });
+    };
+    if (sideBySide)
+        QtConcurrent::blockingMap(order.begin(), order.begin() + count, take);
+    else
+        std::for_each(order.begin(), order.begin() + count, take);
     qint64 pushed = 0;
     for (int i = 0; i < count; ++i) {
         const int k = order[size_t(i)];

@@ -1249,10 +1249,11 @@ private:
     bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
     // Runs merge(k), when given, for every due chunk and copies its arrays
-    // out, chunks side by side (merge must touch only chunk k); then hands
-    // them to geoms in order on this thread. Returns the chunks handed over.
+    // out, chunks side by side unless told otherwise (merge must touch only
+    // chunk k); then hands them to geoms in order on this thread. Returns
+    // the chunks handed over.
     int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                           const ChunkGeometries &geoms);
+                           const ChunkGeometries &geoms, bool sideBySide = true);
     void clearAllGeometry();
     void clearTextQuads();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,

@@ -315,17 +315,23 @@ bool Viewport3D::rebuildEditedOnly()
         }
     }
     mark("editBake");
-    std::array<bool, kChunks> due{};
-    for (int k = 0; k < kChunks; ++k)
+    // A moved entry keeps its size: written over its old arrays, here. A
+    // few patches handed to the thread pool waited for threads the renderer
+    // kept busy with the frame before; only whole merges go side by side.
+    std::array<bool, kChunks> due{}, remerged{};
+    bool anyRemerged = false;
+    for (int k = 0; k < kChunks; ++k) {
         due[size_t(k)] = !dirtySlots[size_t(k)].empty();
+        if (due[size_t(k)] && !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
+            anyRemerged = remerged[size_t(k)] = true;
+    }
     m_lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
-            // A moved entry keeps its size: written over its old arrays.
-            if (!cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
+            if (remerged[size_t(k)])
                 cache.mergeChunk(k, scratch.lists[size_t(k)]);
         },
-        m_chunkGeoms);
+        m_chunkGeoms, anyRemerged);
     mark("editPush");
     for (const auto &[mesh, box] : picked) {
         m_procPickCache.insert(mesh->id(), box);
