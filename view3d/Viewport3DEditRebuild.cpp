@@ -315,23 +315,30 @@ bool Viewport3D::rebuildEditedOnly()
         }
     }
     mark("editBake");
-    // A moved entry keeps its size: written over its old arrays, here. A
-    // few patches handed to the thread pool waited for threads the renderer
-    // kept busy with the frame before; only whole merges go side by side.
-    std::array<bool, kChunks> due{}, remerged{};
-    bool anyRemerged = false;
+    // A moved entry keeps its size: written over its old arrays. The
+    // patches of a few chunks are written here: handed to the thread pool,
+    // they waited for threads the renderer kept busy with the frame before.
+    // Whole merges, and the patches of many chunks, go side by side.
+    constexpr int kPatchedHere = 4;
+    std::array<bool, kChunks> due{}, patched{};
+    int dueCount = 0;
     for (int k = 0; k < kChunks; ++k) {
         due[size_t(k)] = !dirtySlots[size_t(k)].empty();
-        if (due[size_t(k)] && !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
-            anyRemerged = remerged[size_t(k)] = true;
+        dueCount += due[size_t(k)] ? 1 : 0;
     }
+    bool sideBySide = dueCount > kPatchedHere;
+    for (int k = 0; k < kChunks && !sideBySide; ++k)
+        if (due[size_t(k)]) {
+            patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
+            sideBySide = !patched[size_t(k)];
+        }
     m_lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
-            if (remerged[size_t(k)])
+            if (!patched[size_t(k)] && !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
                 cache.mergeChunk(k, scratch.lists[size_t(k)]);
         },
-        m_chunkGeoms, anyRemerged);
+        m_chunkGeoms, sideBySide);
     mark("editPush");
     for (const auto &[mesh, box] : picked) {
         m_procPickCache.insert(mesh->id(), box);

@@ -1729,6 +1729,60 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     BalsamCache::instance().clear();
 }
 
+// An edit's chunks are written over in place, or merged anew where an entry
+// changed its size; a few chunks on the GUI thread, many side by side.
+// Either way they equal chunks merged again from the same entries.
+TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    QList<DocumentObject *> devices;
+    for (int i = 0; i < 12; ++i) {
+        devices << placeOne(w, resource, {i * 2500.0, 0, 0});
+        ASSERT_NE(devices.back(), nullptr);
+    }
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(rebuildsDone(*view));
+    view->forceRebuildNow();
+    ASSERT_TRUE(rebuildsDone(*view));
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+        // Chunks handed over: at most, or more than, the few written here.
+        bool many;
+    } cases[] = {
+        {"one fixture moved",
+         [&] { Ops::translate(&w.h.doc, {devices[1]}, {700, 0, 0}, Ops::TransformSpace::World); }, false},
+        {"every fixture moved", [&] { Ops::translate(&w.h.doc, devices, {0, 900, 0}, Ops::TransformSpace::World); },
+         true},
+        {"one fixture scaled", [&] { Ops::scale(&w.h.doc, {devices[4]}, {3, 3, 3}, Ops::TransformSpace::World); },
+         false},
+        {"every fixture scaled back",
+         [&] { Ops::scale(&w.h.doc, devices, {0.5, 0.5, 0.5}, Ops::TransformSpace::World); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int inPlace = view->editedOnlyRebuilds();
+        const QStringList before = view->debugChunkDigests();
+        c.edit();
+        ASSERT_TRUE(rebuildsDone(*view));
+        EXPECT_EQ(view->editedOnlyRebuilds(), inPlace + 1);
+        EXPECT_EQ(view->lastUploadedChunks() > 4, c.many) << view->lastUploadedChunks();
+        const QStringList edited = view->debugChunkDigests();
+        EXPECT_NE(edited, before);
+        view->debugDropMergedChunks();
+        view->forceRebuildNow();
+        ASSERT_TRUE(rebuildsDone(*view));
+        EXPECT_EQ(edited, view->debugChunkDigests());
+    }
+    BalsamCache::instance().clear();
+}
+
 // Showing the view asks for a rebuild only when one is owed: with nothing
 // changed the scene stays as it was baked; an edit, made while the view is
 // shown or while it is hidden, is baked by the next one.
