@@ -107,14 +107,11 @@ void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
                     int k)
 {
     const size_t at = size_t(k);
-    for (size_t i = 0; i < 3; ++i)
+    constexpr size_t quadsFrom = Viewport3DBakeCache::kFirstEdgeQuads;
+    for (size_t i = 0; i < quadsFrom; ++i)
         if (due[i])
             pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
-    constexpr size_t closed = Viewport3DBakeCache::kClosedFills;
-    if (due[closed])
-        pushMesh(geoms[closed][at], chunk.arrays[closed], std::move(bytes.vertices[closed]),
-                 std::move(bytes.indices[closed]), false);
-    for (size_t i = 3; i < closed; ++i) {
+    for (size_t i = quadsFrom; i < chunk.arrays.size(); ++i) {
         SceneGeometry3D *quads = geoms[i][at];
         if (!quads || !due[i])
             continue;
@@ -246,11 +243,11 @@ static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
 
 QString Viewport3D::chunkGeometryName(int array, int chunk)
 {
-    static const char *const kBuckets[3] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1"};
-    if (array == Viewport3DBakeCache::kClosedFills)
-        return QStringLiteral("geomFillsClosed%1").arg(chunk);
-    return array < 3 ? QString::fromLatin1(kBuckets[array]).arg(chunk)
-                     : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - 3);
+    constexpr int quadsFrom = Viewport3DBakeCache::kFirstEdgeQuads;
+    static const char *const kBuckets[quadsFrom] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1",
+                                                    "geomFillsClosed%1"};
+    return array < quadsFrom ? QString::fromLatin1(kBuckets[array]).arg(chunk)
+                             : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - quadsFrom);
 }
 
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
@@ -309,9 +306,9 @@ void forEachArray(const Viewport3DBakeEntry &e, F &&f)
     f(size_t(0), runOf(e.fillsOpaque));
     f(size_t(1), runOf(e.fillsBlend));
     f(size_t(2), runOf(e.edges));
-    for (size_t c = 0; c < size_t(kEdgeClasses); ++c)
-        f(3 + c, runOf(e.edgeQuads, c));
     f(size_t(Viewport3DBakeCache::kClosedFills), runOf(e.fillsClosed));
+    for (size_t c = 0; c < size_t(kEdgeClasses); ++c)
+        f(Viewport3DBakeCache::kFirstEdgeQuads + c, runOf(e.edgeQuads, c));
 }
 
 // Writes an entry's run at its place in a merged array, its indices moved
@@ -1728,7 +1725,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     return &item;
 }
 
-void Viewport3D::emitMissingEdgeQuads(const std::vector<Viewport3DBakeEntry *> &entries,
+void Viewport3D::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries,
                                       std::vector<Viewport3DBakeEntry *> &need)
 {
     // In parallel: each task writes only its own entry.
@@ -2376,8 +2373,8 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
     while (spread.recordsWalked < spread.records.size() && slice.more())
         if (Renderable2D *rec = records.value(spread.records[spread.recordsWalked++]))
             walkChunkRecord(rec, spread);
-    std::vector<Viewport3DBakeEntry *> walked(all.begin() + std::ptrdiff_t(from), all.end()), needQuads;
-    emitMissingEdgeQuads(walked, needQuads);
+    std::vector<Viewport3DBakeEntry *> needQuads;
+    emitMissingEdgeQuads(std::span(all).subspan(from), needQuads);
     markRebuildStep("records");
     return spread.recordsWalked >= spread.records.size();
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -169,9 +170,9 @@ Q_SIGNALS:
 
 public:
     static constexpr int kChunks = 32;
-    // A chunk's arrays: opaque fills, blended fills, edges, its edge quads
-    // in four classes by the size of their parts, then the opaque fills of
-    // closed solids.
+    // A chunk's arrays: opaque fills, blended fills, edges, the opaque fills
+    // of closed solids, then its edge quads in four classes by the size of
+    // their parts.
     static constexpr int kEdgeQuadClasses = 4;
     static constexpr int kChunkArrays = 4 + kEdgeQuadClasses;
     using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
@@ -1277,9 +1278,9 @@ private:
     void runHiddenLineModelBake(HlModelBake &job) const;
     void finishHiddenLineModelBake(HlModelBake &job);
     void runHiddenLineModelBakes(std::vector<HlModelBake> &jobs);
-    // Emits the edge quads of those entries that have sources but no quads.
-    void emitMissingEdgeQuads(const std::vector<Viewport3DBakeEntry *> &entries,
-                              std::vector<Viewport3DBakeEntry *> &need);
+    // Emits the edge quads of those entries that have sources but no quads;
+    // need is room for the list of them.
+    void emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries, std::vector<Viewport3DBakeEntry *> &need);
     // The item's shared art is still drawn from: the sweep keeps it.
     void markArtUsed(const Viewport3DMeshItem &item);
     // Bakes the item anew when its key changed. `soup` is the identity of

@@ -164,13 +164,14 @@ struct Viewport3DBakeCache
         float keyMax = 0;
         bool empty() const { return indices.isEmpty(); }
     };
-    static constexpr int kArrays = 4 + v3d_detail::kEdgeClasses;
-    // The array of the closed solids' fills, after the edge quads.
-    static constexpr int kClosedFills = 3 + v3d_detail::kEdgeClasses;
+    // The array of the closed solids' fills, and the first of the edge quads'.
+    static constexpr int kClosedFills = 3;
+    static constexpr int kFirstEdgeQuads = 4;
+    static constexpr int kArrays = kFirstEdgeQuads + v3d_detail::kEdgeClasses;
     struct Chunk
     {
-        // Opaque fills, blended fills, edges, edge quads by class, and the
-        // closed solids' fills.
+        // Opaque fills, blended fills, edges, the closed solids' fills, and
+        // edge quads by class.
         std::array<Merged, kArrays> arrays;
         // Where each listed entry's arrays begin in the merged ones (floats
         // and indices of every array), and one past the last.

@@ -326,16 +326,19 @@ bool Viewport3D::rebuildEditedOnly()
         due[size_t(k)] = !dirtySlots[size_t(k)].empty();
         dueCount += due[size_t(k)] ? 1 : 0;
     }
-    bool sideBySide = dueCount > kPatchedHere;
-    for (int k = 0; k < kChunks && !sideBySide; ++k)
+    const bool patchHere = dueCount <= kPatchedHere;
+    bool sideBySide = !patchHere;
+    for (int k = 0; k < kChunks && patchHere; ++k)
         if (due[size_t(k)]) {
             patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
-            sideBySide = !patched[size_t(k)];
+            sideBySide = sideBySide || !patched[size_t(k)];
         }
     m_lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
-            if (!patched[size_t(k)] && !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
+            if (patched[size_t(k)])
+                return;
+            if (patchHere || !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
                 cache.mergeChunk(k, scratch.lists[size_t(k)]);
         },
         m_chunkGeoms, sideBySide);

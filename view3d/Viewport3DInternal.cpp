@@ -572,6 +572,25 @@ uint64_t cornerKey(const glm::dvec3 &p)
     return h * kFnvPrime;
 }
 
+// Calls f(key, way, triangle) for each edge of each triangle: the key is
+// the same for both ways along an edge, way is +1 along one and -1 along
+// the other. False, and the walk ends, at an edge whose corners meet.
+template<typename F>
+bool forEachSoupEdge(const std::vector<glm::dvec3> &corners, F &&f)
+{
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        const uint64_t k[3] = {cornerKey(corners[t]), cornerKey(corners[t + 1]), cornerKey(corners[t + 2])};
+        for (int e = 0; e < 3; ++e) {
+            const uint64_t a = k[e], b = k[(e + 1) % 3];
+            if (a == b)
+                return false;
+            const uint64_t lo = std::min(a, b), hi = std::max(a, b);
+            f((lo >> 17) + (hi << 7) + ((hi * kFnvPrime) ^ lo), a < b ? 1 : -1, uint32_t(t / 3));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners)
@@ -580,17 +599,8 @@ bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners)
         return false;
     std::unordered_map<uint64_t, int> counts;
     counts.reserve(corners.size());
-    for (size_t t = 0; t < corners.size(); t += 3) {
-        const uint64_t k[3] = {cornerKey(corners[t]), cornerKey(corners[t + 1]), cornerKey(corners[t + 2])};
-        for (int e = 0; e < 3; ++e) {
-            const uint64_t a = k[e], b = k[(e + 1) % 3];
-            if (a == b)
-                return false;
-            const uint64_t lo = std::min(a, b), hi = std::max(a, b);
-            counts[(lo >> 17) + (hi << 7) + ((hi * kFnvPrime) ^ lo)] += a < b ? 1 : -1;
-        }
-    }
-    return std::all_of(counts.begin(), counts.end(), [](const auto &c) { return c.second == 0; });
+    return forEachSoupEdge(corners, [&](uint64_t key, int way, uint32_t) { counts[key] += way; })
+        && std::all_of(counts.begin(), counts.end(), [](const auto &c) { return c.second == 0; });
 }
 
 double signedVolume6(const std::vector<glm::dvec3> &corners)
@@ -606,9 +616,10 @@ double signedVolume6(const std::vector<glm::dvec3> &corners)
 
 int closedSoupTurn(const std::vector<glm::dvec3> &corners)
 {
-    if (corners.size() < 12 || corners.size() % 3 != 0 || !isClosedTriangleSoup(corners))
+    if (corners.size() < 12 || corners.size() % 3 != 0)
         return 0;
-    // Pieces by shared edges: each edge of a closed soup joins its two triangles.
+    // Closed, as isClosedTriangleSoup has it, and in pieces by shared edges:
+    // each edge of a closed soup joins its two triangles.
     const size_t triangles = corners.size() / 3;
     std::vector<uint32_t> parent(triangles);
     for (size_t t = 0; t < triangles; ++t)
@@ -618,17 +629,16 @@ int closedSoupTurn(const std::vector<glm::dvec3> &corners)
             t = parent[t] = parent[parent[t]];
         return t;
     };
-    std::unordered_map<uint64_t, uint32_t> firstUse;
-    firstUse.reserve(corners.size());
-    for (size_t t = 0; t < triangles; ++t) {
-        const uint64_t k[3] = {cornerKey(corners[3 * t]), cornerKey(corners[3 * t + 1]), cornerKey(corners[3 * t + 2])};
-        for (int e = 0; e < 3; ++e) {
-            const uint64_t lo = std::min(k[e], k[(e + 1) % 3]), hi = std::max(k[e], k[(e + 1) % 3]);
-            const auto [it, added] = firstUse.try_emplace((lo >> 17) + (hi << 7) + ((hi * kFnvPrime) ^ lo), uint32_t(t));
-            if (!added)
-                parent[root(uint32_t(t))] = root(it->second);
-        }
-    }
+    std::unordered_map<uint64_t, std::pair<int, uint32_t>> edges; // ways summed, first triangle
+    edges.reserve(corners.size());
+    const bool sound = forEachSoupEdge(corners, [&](uint64_t key, int way, uint32_t t) {
+        const auto [it, added] = edges.try_emplace(key, 0, t);
+        it->second.first += way;
+        if (!added)
+            parent[root(t)] = root(it->second.second);
+    });
+    if (!sound || !std::all_of(edges.begin(), edges.end(), [](const auto &e) { return e.second.first == 0; }))
+        return 0;
     std::unordered_map<uint32_t, std::pair<double, double>> pieces; // volume, size cubed
     for (size_t t = 0; t < triangles; ++t) {
         const glm::dvec3 &o = corners[0];

@@ -49,24 +49,26 @@ Item {
         var key = g.edgeKeyMax
         if (ortho)
             return key >= 0.99 * wpp
-        var lo = g.extentMin, hi = g.extentMax, v = viewDirB, c = camPosB
-        var depth = ((v.x > 0 ? lo.x : hi.x) - c.x) * v.x + ((v.y > 0 ? lo.y : hi.y) - c.y) * v.y
-                + ((v.z > 0 ? lo.z : hi.z) - c.z) * v.z
+        var depth = boxDepth(g, false)
         return !(depth > 0) || key * dist * dist >= 0.99 * wpp * depth * depth
+    }
+
+    // How far along the view lies the corner of a geometry's box nearest
+    // the camera, or the farthest corner.
+    function boxDepth(g, farthest) {
+        var lo = farthest ? g.extentMax : g.extentMin, hi = farthest ? g.extentMin : g.extentMax
+        var v = viewDirB, c = camPosB
+        return ((v.x > 0 ? lo.x : hi.x) - c.x) * v.x + ((v.y > 0 ? lo.y : hi.y) - c.y) * v.y
+                + ((v.z > 0 ? lo.z : hi.z) - c.z) * v.z
     }
 
     // Back faces of closed solids are hidden by their front faces while the
     // camera sees the solids whole from outside: the box of them all lies
     // past the near plane and short of the far one.
     function closedFillsCulled(g) {
-        var lo = g.extentMin, hi = g.extentMax, v = viewDirB, c = camPosB
-        var nearest = ((v.x > 0 ? lo.x : hi.x) - c.x) * v.x + ((v.y > 0 ? lo.y : hi.y) - c.y) * v.y
-                + ((v.z > 0 ? lo.z : hi.z) - c.z) * v.z
-        var farthest = ((v.x > 0 ? hi.x : lo.x) - c.x) * v.x + ((v.y > 0 ? hi.y : lo.y) - c.y) * v.y
-                + ((v.z > 0 ? hi.z : lo.z) - c.z) * v.z
         var n = ortho ? orthoCamera.clipNear : perspectiveCamera.clipNear
         var f = ortho ? orthoCamera.clipFar : perspectiveCamera.clipFar
-        return nearest > n + 0.01 * Math.abs(n) && farthest < 0.99 * f
+        return boxDepth(g, false) > n + 0.01 * Math.abs(n) && boxDepth(g, true) < 0.99 * f
     }
 
     function followGrid() {

@@ -555,7 +555,7 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
     addEdgeQuad(b.edgeQuads, 10, 5000, 1);
     addEdgeQuad(b.edgeQuads, 11, 100, 1);
     b.edgeQuads.sortByClass();
-    // A closed solid's fills go to an array of their own, after the quads.
+    // A closed solid's fills go to an array of their own.
     for (float x : {7.0f, 8.0f, 9.0f})
         b.fillsClosed.idx.push_back(b.fillsClosed.addV(x, 0, 0, 0, 1, 0, 1, 1, 1, 1));
     // Quads added after their sort are drawn always, in the last class.
@@ -563,33 +563,38 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
     const std::vector<const Viewport3DBakeEntry *> list{&a, &b, &late};
     cache.mergeChunk(0, list);
     const auto &arrays = cache.chunks[0].arrays;
-    EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{1, 3, 11}));
+    // The merged array of each class of quads.
+    const auto quads = [&](int c) -> const Viewport3DBakeCache::Merged & {
+        return arrays[size_t(Viewport3DBakeCache::kFirstEdgeQuads + c)];
+    };
+    EXPECT_EQ(quadsOfMerged(quads(0)), (std::vector<float>{1, 3, 11}));
     const Viewport3DBakeCache::Merged &closed = arrays[Viewport3DBakeCache::kClosedFills];
     ASSERT_EQ(closed.vertices.size(), qsizetype(3 * Accum::kFloats * sizeof(float)));
     EXPECT_EQ(reinterpret_cast<const float *>(closed.vertices.constData())[2 * Accum::kFloats], 9.0f);
     EXPECT_EQ(closed.indices.size(), qsizetype(3 * sizeof(uint32_t)));
     EXPECT_EQ(closed.bounds.maximum(), QVector3D(9, 0, 0));
     EXPECT_TRUE(arrays[0].empty()) << "nothing of it in the open fills";
-    EXPECT_TRUE(quadsOfMerged(arrays[4]).empty());
-    EXPECT_EQ(quadsOfMerged(arrays[5]), (std::vector<float>{10}));
-    EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{2, 20}));
-    EXPECT_EQ(arrays[3].keyMax, 600);
-    EXPECT_EQ(arrays[5].keyMax, 5000);
-    EXPECT_TRUE(std::isinf(arrays[6].keyMax));
-    EXPECT_EQ(arrays[3].bounds.minimum(), QVector3D(1, 0, 0));
-    EXPECT_EQ(arrays[3].bounds.maximum(), QVector3D(11, 1, 0));
+    EXPECT_TRUE(quadsOfMerged(quads(1)).empty());
+    EXPECT_EQ(quadsOfMerged(quads(2)), (std::vector<float>{10}));
+    EXPECT_EQ(quadsOfMerged(quads(3)), (std::vector<float>{2, 20}));
+    EXPECT_EQ(quads(0).keyMax, 600);
+    EXPECT_EQ(quads(2).keyMax, 5000);
+    EXPECT_TRUE(std::isinf(quads(3).keyMax));
+    EXPECT_EQ(quads(0).bounds.minimum(), QVector3D(1, 0, 0));
+    EXPECT_EQ(quads(0).bounds.maximum(), QVector3D(11, 1, 0));
 
     // The same sizes: written over in place, as a merge anew would be.
     translateEdgeQuads(a.edgeQuads, {100, 0, 0});
     EXPECT_TRUE(std::all_of(cache.chunks[0].written.begin(), cache.chunks[0].written.end(), [](bool w) { return w; }))
         << "a merge writes every array";
     ASSERT_TRUE(cache.patchChunk(0, list, {0}));
-    EXPECT_EQ(cache.chunks[0].written, (std::array<bool, Viewport3DBakeCache::kArrays>{false, false, false, true, false,
-                                                                                      false, true, false}))
-        << "a patch writes only the arrays of the entries it writes";
-    EXPECT_EQ(quadsOfMerged(arrays[3]), (std::vector<float>{101, 103, 11}));
-    EXPECT_EQ(quadsOfMerged(arrays[6]), (std::vector<float>{102, 20}));
-    EXPECT_EQ(arrays[3].bounds.maximum(), QVector3D(103, 1, 0));
+    std::array<bool, Viewport3DBakeCache::kArrays> written{};
+    written[size_t(Viewport3DBakeCache::kFirstEdgeQuads)] = written[size_t(Viewport3DBakeCache::kFirstEdgeQuads + 3)] =
+        true;
+    EXPECT_EQ(cache.chunks[0].written, written) << "a patch writes only the arrays of the entries it writes";
+    EXPECT_EQ(quadsOfMerged(quads(0)), (std::vector<float>{101, 103, 11}));
+    EXPECT_EQ(quadsOfMerged(quads(3)), (std::vector<float>{102, 20}));
+    EXPECT_EQ(quads(0).bounds.maximum(), QVector3D(103, 1, 0));
     const Viewport3DBakeCache::Chunk patched = cache.chunks[0];
     cache.mergeChunk(0, list);
     for (size_t i = 0; i < arrays.size(); ++i) {
