@@ -37,11 +37,16 @@ void AssetInstanceTable::setPlacements(const std::vector<InstancePose> &poses)
     if (!entries.empty())
         bytes = QByteArray(reinterpret_cast<const char *>(entries.data()),
                            qsizetype(entries.size() * sizeof(InstanceTableEntry)));
-    if (bytes == m_table && m_count == int(poses.size()))
+    setTable(bytes, int(poses.size()));
+}
+
+void AssetInstanceTable::setTable(const QByteArray &table, int count)
+{
+    if (table == m_table && m_count == count)
         return;
-    m_table = bytes;
+    m_table = table;
     markChanged();
-    setCount(int(poses.size()));
+    setCount(count);
 }
 
 void AssetInstanceTable::copyFrom(const AssetInstanceTable *other)

@@ -32,6 +32,9 @@ public:
     explicit AssetInstanceTable(QQuick3DObject *parent = nullptr);
 
     void setPlacements(const std::vector<InstancePose> &poses);
+    // Entries already laid out as Qt Quick 3D reads them (rows of the
+    // transform, colour, custom data), count of them.
+    void setTable(const QByteArray &table, int count);
     // Takes over another table's entries (a capture scene's copy); marks
     // itself dirty even when nothing changed. A null table is ignored.
     void copyFrom(const AssetInstanceTable *other);

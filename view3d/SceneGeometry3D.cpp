@@ -94,6 +94,15 @@ void SceneGeometry3D::copyMeshFrom(const SceneGeometry3D &other)
                     other.boundsMin(), other.boundsMax());
 }
 
+void SceneGeometry3D::copyEdgeQuadsFrom(const SceneGeometry3D &other)
+{
+    if (!other.hasData())
+        clearMeshData();
+    else
+        setEdgeQuadData(other.vertexData(), other.indexData(), other.boundsMin(), other.boundsMax(),
+                        other.edgeKeyMax());
+}
+
 void SceneGeometry3D::registerQmlType()
 {
     static const bool registered = [] {

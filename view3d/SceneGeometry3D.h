@@ -33,6 +33,8 @@ public:
     void clearMeshData();
     // The other geometry's mesh-layout buffers (a capture scene's copy).
     void copyMeshFrom(const SceneGeometry3D &other);
+    // The other geometry's edge-quad buffers, extent and key.
+    void copyEdgeQuadsFrom(const SceneGeometry3D &other);
     bool hasData() const { return m_hasData; }
     float edgeKeyMax() const { return m_edgeKeyMax; }
     void setHasData(bool on);

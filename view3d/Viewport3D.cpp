@@ -30,6 +30,7 @@
 #include "view3d/FirstFrameHold.h"
 #include "view3d/FrameInFlightGate.h"
 #include "view3d/Grid3D.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/MeshRowsPass.h"
@@ -523,6 +524,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_minPlacements(positiveSetting("VRO_3D_INSTANCE_MIN", 4))
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
     , m_meshModels(new MeshModelList(this))
+    , m_hlInstances(new HlModelInstances(this))
 {
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
@@ -1599,6 +1601,8 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
     Viewport3DMeshKey key = meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_renderMode);
     key.contentHash = mesh->meshContentHash();
     Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
+    if (placeStandaloneInstance(mesh, item, key, look, opacity))
+        return &item;
     refreshMeshItem(item, key, nullptr, [&](Viewport3DBakeEntry &entry) {
         bakeSceneMesh3D(mesh, fill, stroke, width, opacity, entry, 0.0);
     });
@@ -1609,6 +1613,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
                                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                                       std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
+    // What this pass neither places nor keeps leaves the instance tables.
+    m_hlInstances->beginPass();
     if (!m_document)
         return;
     auto &items = m_bakeCache->meshItems;
@@ -1622,6 +1628,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             if (const auto it = items.find(id); it != items.end()) {
                 item = &it->second;
                 item->entry.seen = true;
+                m_hlInstances->keep(id);
             } else {
                 // Dropped since its slice: baked again.
                 item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_document->objectById(id)));
@@ -1648,6 +1655,9 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         m_hlPatches = m_hlBakes = 0;
     if (m_renderMode == 1)
         bakeHiddenLineModels(sigs, lists, all, resumed);
+    // What this pass placed or kept is drawn from the instance tables.
+    m_hlInstances->sweep();
+    m_hlInstances->flush();
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
     for (auto it = items.begin(); it != items.end();) {
@@ -1695,6 +1705,8 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     const double opacity = composedCategoryOpacity(object);
     const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_renderMode);
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
+    if (placeHiddenLineInstance(object, item, key, soup, source, look, opacity))
+        return &item;
     if (!item.entry.empty() && onlyMoved(item.key, key)) {
         moveBakedEntry(item.entry, item.key.world, key.world);
         item.entry.generation = m_bakeCache->nextGeneration();
@@ -1723,6 +1735,155 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     }
     markArtUsed(item);
     return &item;
+}
+
+QObject *Viewport3D::hlModelInstancesObject() const
+{
+    return m_hlInstances;
+}
+
+bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
+                                 const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
+                                 const Viewport3DMeshKey &key)
+{
+    const std::shared_ptr<const Viewport3DHlAssetArt> art =
+        sharedHlArt(source.artKey, source.soupRef,
+                    [&] {
+                        return buildHlAssetArt(source.frameSoup(),
+                                               hlLineArtOptions(source.creaseDeg, source.secondAngleDeg));
+                    });
+    if (!art || !art->topology)
+        return false;
+    const bool fills = look.fillColor.alphaF() * opacity > 0;
+    const QString groupKey = source.artKey + (fills ? QStringLiteral("|fill") : QStringLiteral("|lines"))
+        + (source.skipSmooth ? QStringLiteral("|nosmooth") : QString())
+        + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
+
+    // The art's frame is the document's, in baked axes (y up): into baked
+    // space by the placement, then about the bake's origin.
+    const glm::dmat4 swap(glm::dvec4(1, 0, 0, 0), glm::dvec4(0, 0, 1, 0), glm::dvec4(0, 1, 0, 0), glm::dvec4(0, 0, 0, 1));
+    const glm::dmat4 toBaked =
+        glm::translate(glm::dmat4(1.0), glm::dvec3(-bakeOrigin.x(), 0.0, -bakeOrigin.y())) * swap * frame.place * swap;
+    HlInstanceRow row;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            row.toBaked(r, c) = float(toBaked[c][r]);
+    if (fills) {
+        row.fill = look.fillColor;
+        row.fill.setAlphaF(1.0f);
+    }
+    row.stroke = look.strokeColor;
+    const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
+    row.stroke.setAlphaF(float(std::clamp(look.strokeColor.alphaF() * e, 0.0, 1.0)));
+    row.widthPx = float(look.strokeWidthPx);
+    row.normalScale = float(1.0 / frame.scale);
+    // The placed box, as the bake of the placed triangles measures it.
+    const glm::dmat3 linear(frame.place);
+    const glm::dvec3 shift(frame.place[3]);
+    glm::dvec3 lo(0.0), hi(0.0);
+    bool any = false;
+    for (const glm::dvec3 &v : art->topology->vertices) {
+        const glm::dvec3 p = linear * v + shift;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        lo = any ? glm::min(lo, p) : p;
+        hi = any ? glm::max(hi, p) : p;
+        any = true;
+    }
+    if (!any)
+        return false;
+    row.diagonalScale = art->diagonal > 0 ? float(double(float(glm::length(hi - lo))) / double(art->diagonal)) : 1.0f;
+    const QVector3D blo = v3d_detail::bakedPoint(lo, bakeOrigin), bhi = v3d_detail::bakedPoint(hi, bakeOrigin);
+    row.bounds.grow(blo.x(), blo.y(), blo.z());
+    row.bounds.grow(bhi.x(), bhi.y(), bhi.z());
+    const bool wasPlaced = m_hlInstances->contains(id);
+    if (!m_hlInstances->place(
+            id, groupKey,
+            [&] { return buildHlInstanceGeometry(source.frameSoup(), art, fills, source.snapSilhouettes, source.skipSmooth); },
+            row))
+        return false;
+    // Nothing of its own to merge: a placement that leaves the chunks
+    // takes a new generation, so that its chunk is merged again without it.
+    item.entry.seen = true;
+    if (!wasPlaced || !item.entry.empty()) {
+        item.entry = Viewport3DBakeEntry();
+        item.entry.seen = true;
+        item.entry.generation = m_bakeCache->nextGeneration();
+    }
+    item.key = key;
+    item.hlArtKey = source.artKey;
+    markArtUsed(item);
+    return true;
+}
+
+bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world,
+                                     const glm::dvec3 &pivot, SharedArtFrame &frame) const
+{
+    // Faded, mirrored and unevenly placed parts keep their own bake: their
+    // fills blend, turn or stretch as no shared geometry does.
+    const bool opaque = fillAlpha >= 0.999 || fillAlpha <= 0;
+    return m_instancingEnabled && m_renderMode == 1 && opaque && opacity >= 0.999
+        && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
+}
+
+bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                         const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
+                                         const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
+                                         double opacity)
+{
+    SharedArtFrame frame;
+    if (!instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, source.pivot, frame)) {
+        m_hlInstances->remove(object->id());
+        return false;
+    }
+    HlInstanceArt art;
+    // The cache keeps a soup at one address while it lives.
+    art.artKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16) + frame.name, 60.0, 0.0);
+    art.soupRef = soup;
+    art.frameSoup = [&] { return placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
+    art.skipSmooth = m_effectsEnabled;
+    if (!placeHlInstance(object->id(), frame, art, look, opacity, item, key)) {
+        m_hlInstances->remove(object->id());
+        return false;
+    }
+    item.soup = soup.get();
+    item.soupRef = soup;
+    return true;
+}
+
+bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                         const ProjectionAppearance &look, double opacity)
+{
+    const std::vector<glm::dvec3> &local = mesh->meshVertices();
+    SharedArtFrame frame;
+    if (local.size() < 3
+        || !instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, mesh->pivotOffset(), frame)) {
+        m_hlInstances->remove(mesh->id());
+        return false;
+    }
+    // As the mesh's own bake shares its art: the same key and frame.
+    constexpr double crease = 10.0;
+    HlInstanceArt art;
+    art.artKey = hlArtKeyOf(QStringLiteral("mesh:%1:%2").arg(mesh->meshContentHash(), 0, 16).arg(qulonglong(local.size()))
+                                + frame.name,
+                            crease, -1.0);
+    art.frameSoup = [&] {
+        if (frame.name.isEmpty())
+            return local;
+        std::vector<glm::dvec3> stretched;
+        stretched.reserve(local.size());
+        for (const glm::dvec3 &p : local)
+            stretched.push_back(frame.frame * p);
+        return stretched;
+    };
+    art.creaseDeg = crease;
+    if (!placeHlInstance(mesh->id(), frame, art, look, opacity, item, key)) {
+        m_hlInstances->remove(mesh->id());
+        return false;
+    }
+    item.soup = nullptr;
+    item.soupRef.reset();
+    return true;
 }
 
 void Viewport3D::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries,
@@ -1810,6 +1971,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 Viewport3DMeshItem &item = it->second;
                 item.entry.seen = true;
                 markArtUsed(item);
+                m_hlInstances->keep(id);
                 listed.emplace_back(id, &item);
                 continue;
             }

@@ -48,6 +48,9 @@ class QSortFilterProxyModel;
 namespace VRO {
 
 class AssetInstanceTable;
+class HlModelInstances;
+struct HlInstanceGeometry;
+struct ProjectionAppearance;
 class FirstFrameHold;
 class FrameInFlightGate;
 class MeshModelList;
@@ -86,6 +89,7 @@ namespace v3d_detail {
 struct Accum;
 struct EdgeQuadAccum;
 struct ModelSource;
+struct SharedArtFrame;
 }
 
 // The 3D view of a document: bakes the scene source's render records and
@@ -131,6 +135,8 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool meshModelNodesWanted READ meshModelNodesWanted NOTIFY meshModelNodesWantedChanged)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
+    // Hidden-line models drawn through instance tables: their groups.
+    Q_PROPERTY(QObject *hlModelInstances READ hlModelInstancesObject CONSTANT)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
     Q_PROPERTY(bool lightingEnabled READ lightingEnabled NOTIFY environmentChanged)
     Q_PROPERTY(bool sunEnabled READ sunEnabled NOTIFY environmentChanged)
@@ -986,7 +992,14 @@ public:
     std::shared_ptr<const Viewport3DHlAssetArt>
     sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
                 const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build);
-    void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out) const;
+    // Into baked space about the bake's origin, or about `origin` when given.
+    void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out,
+                                 const QPointF *origin = nullptr) const;
+    // A shared part mesh's fills and edge quads in its art's own frame, as
+    // every opaque, unmirrored placement of it draws them.
+    HlInstanceGeometry buildHlInstanceGeometry(const std::vector<glm::dvec3> &frameSoup,
+                                               const std::shared_ptr<const Viewport3DHlAssetArt> &art, bool fills,
+                                               bool snapSilhouettes, bool skipSmooth) const;
     // Hidden-line models the last rebuild carried along a move, and baked.
     int lastHlPatches() const { return m_hlPatches; }
     int lastHlBakes() const { return m_hlBakes; }
@@ -1043,6 +1056,8 @@ public:
     // The selected rows alone: only they draw into the selection mask.
     QAbstractItemModel *selectedMeshModels() const;
     MeshModelList *meshModelList() const { return m_meshModels; }
+    HlModelInstances *hlModelInstances() const { return m_hlInstances; }
+    QObject *hlModelInstancesObject() const;
     void rebuildMeshModels();
     int meshModelRebuildCount() const { return m_meshModelRebuilds; }
     bool boundsRebuildPending() const { return m_boundsRebuildPending; }
@@ -1278,6 +1293,35 @@ private:
     void runHiddenLineModelBake(HlModelBake &job) const;
     void finishHiddenLineModelBake(HlModelBake &job);
     void runHiddenLineModelBakes(std::vector<HlModelBake> &jobs);
+    // What an instanced placement draws from: the key of its shared art,
+    // what keeps the art's triangles alive, those triangles in the art's
+    // frame, and the line art's options.
+    struct HlInstanceArt
+    {
+        QString artKey;
+        std::shared_ptr<const void> soupRef;
+        std::function<std::vector<glm::dvec3>()> frameSoup;
+        double creaseDeg = 60.0;
+        double secondAngleDeg = -1.0;
+        bool snapSilhouettes = false;
+        bool skipSmooth = false;
+    };
+    // True when a placement is drawn through the instance tables: hidden
+    // lines, opaque, and turned or scaled alike, never mirrored.
+    bool instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world, const glm::dvec3 &pivot,
+                             v3d_detail::SharedArtFrame &frame) const;
+    bool placeHlInstance(const UniqueId &id, const v3d_detail::SharedArtFrame &frame, const HlInstanceArt &source,
+                         const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
+                         const Viewport3DMeshKey &key);
+    bool placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                 const ProjectionAppearance &look, double opacity);
+    // Places an opaque, unmirrored placement of shared art in the instance
+    // tables, its item left with nothing of its own to merge; false when
+    // it is to be baked into the chunks instead.
+    bool placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                 const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
+                                 const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
+                                 double opacity);
     // Emits the edge quads of those entries that have sources but no quads;
     // need is room for the list of them.
     void emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries, std::vector<Viewport3DBakeEntry *> &need);
@@ -1607,6 +1651,7 @@ private:
 
     // Models.
     MeshModelList *m_meshModels = nullptr;
+    HlModelInstances *m_hlInstances = nullptr;
     QSortFilterProxyModel *m_selectedMeshModels = nullptr;
     std::vector<MeshPickBox> m_meshPickBoxes;
     std::vector<std::array<float, 6>> m_modelBakedBoxes;

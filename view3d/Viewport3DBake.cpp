@@ -1,5 +1,6 @@
 // Baking render records and meshes into a bake entry.
 #include "view3d/Viewport3D.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DPick.h"
 
@@ -662,8 +663,33 @@ std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vec
     return art;
 }
 
-void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, EdgeQuadAccum &out) const
+HlInstanceGeometry Viewport3D::buildHlInstanceGeometry(const std::vector<glm::dvec3> &frameSoup,
+                                                       const std::shared_ptr<const Viewport3DHlAssetArt> &art,
+                                                       bool fills, bool snapSilhouettes, bool skipSmooth) const
 {
+    // As a placement at the art's own frame bakes it, about no origin:
+    // white, at width factor 1 and the art's own diagonal, each row giving
+    // its colours, width and size.
+    HlInstanceGeometry g;
+    const QPointF none(0.0, 0.0);
+    if (fills && frameSoup.size() >= 3) {
+        const int turn = art->closedTurn;
+        emitSoup(turn != 0 ? g.fillsClosed : g.fillsOpaque, frameSoup, none, turn >= 0, QColor(Qt::white), 1.0f,
+                 false);
+    }
+    Viewport3DHlEdgeSource source;
+    source.art = art;
+    source.color = QColor(Qt::white);
+    source.snapSilhouettes = snapSilhouettes;
+    source.skipSmooth = skipSmooth;
+    emitHiddenLineEdgeQuads(source, g.quads, &none);
+    return g;
+}
+
+void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, EdgeQuadAccum &out,
+                                         const QPointF *origin) const
+{
+    const QPointF &about = origin ? *origin : bakeOrigin;
     if (!source.art || source.art->edges.empty() || !source.art->topology)
         return;
     const double a = source.color.alphaF() * source.alphaFactor;
@@ -682,8 +708,8 @@ void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, E
             continue;
         if (e.a >= verts.size() || e.b >= verts.size())
             continue;
-        const QVector3D p = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.a], 1.0)), bakeOrigin);
-        const QVector3D q = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.b], 1.0)), bakeOrigin);
+        const QVector3D p = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.a], 1.0)), about);
+        const QVector3D q = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.b], 1.0)), about);
         QVector3D n1, n2;
         if (e.smooth) {
             auto faceNormal = [&](int32_t f) {

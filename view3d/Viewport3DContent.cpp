@@ -25,6 +25,7 @@
 #include "view3d/Grid3D.h"
 #include "widgets/theme/ThemeManager.h"
 #include "view3d/AssetInstanceTable.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/MeshRowsPass.h"
@@ -173,6 +174,7 @@ void Viewport3D::copyInstancingInto(QQuickItem *captureRoot)
         meshes.append(entry);
     }
     captureRoot->setProperty("meshInstanceGroups", meshes);
+    captureRoot->setProperty("hlInstanceGroups", m_hlInstances->captureCopies());
 }
 
 bool Viewport3D::shownInBake(const SceneObject *object) const

@@ -8,6 +8,7 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/Viewport3D.h"
@@ -314,6 +315,9 @@ bool Viewport3D::rebuildEditedOnly()
             dirtySlots[size_t(item.chunk)].push_back(item.slot);
         }
     }
+    // Instanced placements the edit moved rewrite their groups' rows.
+    if (lineArtMode)
+        m_hlInstances->flush();
     mark("editBake");
     // A moved entry keeps its size: written over its old arrays. The
     // patches of a few chunks are written here: handed to the thread pool,

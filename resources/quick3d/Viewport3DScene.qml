@@ -33,6 +33,8 @@ Item {
     // The instancing groups; a capture scene is given copies of its own.
     property var instanceGroups: viewport && !captureScene ? viewport.assetInstanceGroups : []
     property var meshInstanceGroups: viewport && !captureScene ? viewport.meshInstanceGroups : []
+    property var hlInstanceGroups: viewport && !captureScene && viewport.hlModelInstances
+                                   ? viewport.hlModelInstances.groups : []
     // The view direction in baked space: the camera looks along it.
     readonly property vector3d viewDirB: Qt.vector3d(-Math.sin(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180),
                                                      Math.sin(pitch * Math.PI / 180),
@@ -264,6 +266,22 @@ Item {
             sourceBlend: CustomMaterial.SrcAlpha
             destinationBlend: CustomMaterial.OneMinusSrcAlpha
             vertexShader: "qrc:/vro_quick3d/hl_edge_quad.vert"
+            fragmentShader: "qrc:/vro_quick3d/hl_edge_quad.frag"
+            property vector3d viewDirB: root.viewDirB
+            property vector3d camPosB: root.camPosB
+            property real orthoView: root.ortho ? 1 : 0
+            property real wpp: root.wpp
+            property real camDist: root.dist
+            property real edgeBias: viewport ? viewport.edgeBias : 0.5
+        }
+
+        CustomMaterial {
+            id: edgeQuadInstancedMaterial
+            shadingMode: CustomMaterial.Unshaded
+            cullMode: Material.NoCulling
+            sourceBlend: CustomMaterial.SrcAlpha
+            destinationBlend: CustomMaterial.OneMinusSrcAlpha
+            vertexShader: "qrc:/vro_quick3d/hl_edge_quad_instanced.vert"
             fragmentShader: "qrc:/vro_quick3d/hl_edge_quad.frag"
             property vector3d viewDirB: root.viewDirB
             property vector3d camPosB: root.camPosB
@@ -540,6 +558,38 @@ Item {
                 visible: !root.hiddenLine && !root.firstFrameHeld
                 pickable: false
                 materials: [modelGrey]
+            }
+        }
+
+        // Hidden-line models shown many times: each part mesh's fills and
+        // edge quads drawn once per placement from its instance tables.
+        Repeater3D {
+            model: root.hlInstanceGroups
+            Node {
+                required property var modelData
+                visible: root.hiddenLine && !root.firstFrameHeld
+                Model {
+                    geometry: modelData.opaque
+                    instancing: modelData.fillTable
+                    visible: modelData.opaque.hasData
+                    pickable: false
+                    materials: [instanceColours]
+                }
+                Model {
+                    geometry: modelData.closed
+                    instancing: modelData.fillTable
+                    readonly property bool culled: modelData.closed.hasData && root.closedFillsCulled(modelData.closed)
+                    visible: modelData.closed.hasData
+                    pickable: false
+                    materials: [culled ? instanceColoursCulled : instanceColours]
+                }
+                Model {
+                    geometry: modelData.edges
+                    instancing: modelData.edgeTable
+                    visible: modelData.edges.hasData && root.edgeClassShown(modelData.edges)
+                    pickable: false
+                    materials: [edgeQuadInstancedMaterial]
+                }
             }
         }
 

@@ -33,6 +33,7 @@
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "platform/turns/TurnQueue.h"
 #include "view3d/FrameInFlightGate.h"
@@ -143,6 +144,17 @@ struct World
     DocumentAssetStore store;
     ProviderHarness h;
     Source source{h.renderer};
+};
+
+// The chunks' own bake, as faded, mirrored and stretched parts are baked:
+// the instance tables are off for the views made while it lives, so that
+// what these cases read of the chunks holds every part.
+struct ChunkBakeOnly
+{
+    ChunkBakeOnly() { qputenv("VRO_3D_INSTANCING", "0"); }
+    ~ChunkBakeOnly() { qunsetenv("VRO_3D_INSTANCING"); }
+    ChunkBakeOnly(const ChunkBakeOnly &) = delete;
+    ChunkBakeOnly &operator=(const ChunkBakeOnly &) = delete;
 };
 
 QImage topDown(Viewport3D &view, const glm::dvec3 &centre, double dist, const QSize &size = QSize(240, 180))
@@ -683,6 +695,7 @@ void expectEdgeQuadsOfOwnArt(Viewport3D &view, const Viewport3DBakeEntry &own, c
 // shows the model.
 TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
 {
+    ChunkBakeOnly chunks;
     MeshSoupCache::instance()->clear();
     World w;
     const QString assetId = storeThreeParts(w);
@@ -755,6 +768,7 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
 // bakes nothing again.
 TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
 {
+    ChunkBakeOnly chunks;
     MeshSoupCache::instance()->clear();
     World w;
     const QString assetId = storeThreeParts(w);
@@ -952,6 +966,7 @@ TEST(Viewport3DContentGpu, ARebuildWritesItsStepTimesOnlyWhenAskedTo)
 // all where they hide it.
 TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
 {
+    ChunkBakeOnly chunks;
     World w;
     auto *hidden = static_cast<DesignLayer *>(w.h.doc.addDesignLayer(QStringLiteral("Hidden")));
     hidden->setVisibility(0.0);
@@ -1075,6 +1090,7 @@ int darkerPixels(const QImage &a, const QImage &b, int by)
 // the camera's target is.
 TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearTheEye)
 {
+    ChunkBakeOnly chunks;
     PersistedThemeGuard themeGuard(true);
     ThemeManager::instance().setTheme("Light");
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
@@ -1183,6 +1199,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
 // bakes it anew.
 TEST(Viewport3DContentGpu, AMovedHiddenLineModelIsCarriedAlongAndATurnedOneBakedAgain)
 {
+    ChunkBakeOnly chunks;
     World w;
     SceneObject *model = importCube(w);
     ASSERT_NE(model, nullptr);
@@ -1670,6 +1687,7 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
 // chunks merged again from the same entries, move after move.
 TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
 {
+    ChunkBakeOnly chunks;
     BalsamCache::instance().clear();
     World w;
     Asset *resource = headResource(w);
@@ -1734,6 +1752,7 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
 // Either way they equal chunks merged again from the same entries.
 TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
 {
+    ChunkBakeOnly chunks;
     BalsamCache::instance().clear();
     World w;
     Asset *resource = headResource(w);
@@ -1783,11 +1802,101 @@ TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
     BalsamCache::instance().clear();
 }
 
+// Placements of a fixture's part meshes in hidden-line mode draw from one
+// instanced geometry a part: they look as their own merged bakes did, the
+// chunks hold none of their triangles, and a moved fixture rewrites its
+// groups' rows, not their geometry or any chunk.
+TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyTheirRows)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    QList<DocumentObject *> devices;
+    for (int i = 0; i < 6; ++i) {
+        devices << placeOne(w, resource, {i * 2500.0, (i % 2) * 900.0, 0});
+        ASSERT_NE(devices.back(), nullptr);
+    }
+    // Model parts, and meshes of their own (a lens's cylinder).
+    size_t parts = 0, models = 0;
+    for (const auto &o : w.h.doc.objects())
+        if (auto *part = dynamic_cast<SceneObject3D *>(o.get());
+            part && (!part->meshAssetId().isEmpty() || part->meshVertices().size() >= 3)) {
+            ++parts;
+            models += part->meshAssetId().isEmpty() ? 0 : 1;
+        }
+    ASSERT_GT(models, size_t(devices.size())) << "each fixture carries model parts";
+
+    const auto showIn = [&](bool instanced) {
+        qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
+        auto view = w.show();
+        qunsetenv("VRO_3D_INSTANCING");
+        view->setRenderMode3D(1);
+        EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+        EXPECT_TRUE(rebuildsDone(*view));
+        view->forceRebuildNow();
+        EXPECT_TRUE(rebuildsDone(*view));
+        return view;
+    };
+    const auto picture = [&](Viewport3D &view) {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 35;
+        pose.pitch = -25;
+        pose.dist = 2.0 * double(view.sceneRadius());
+        pose.target = view.sceneCenter();
+        return view.grabHeadless(QSize(360, 240), &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    auto instanced = showIn(true);
+    auto merged = showIn(false);
+    ASSERT_NE(instanced->hlModelInstances(), nullptr);
+    EXPECT_EQ(size_t(instanced->hlModelInstances()->placementCount()), parts);
+    EXPECT_GE(instanced->hlModelInstances()->groupCount(), 1);
+    EXPECT_LT(size_t(instanced->hlModelInstances()->groupCount()), parts) << "placements share their part's group";
+    EXPECT_EQ(merged->hlModelInstances()->placementCount(), 0);
+    EXPECT_NE(instanced->debugChunkDigests(), merged->debugChunkDigests()) << "the parts left the chunks";
+
+    const QImage a = picture(*instanced), b = picture(*merged);
+    const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
+    EXPECT_GE(differing, 0);
+    EXPECT_LE(differing, a.width() * a.height() / 200);
+    Viewport3D::HeadlessPose away;
+    away.target = instanced->sceneCenter() + QVector3D(1e6f, 0, 0);
+    away.dist = 1000;
+    EXPECT_GT(differingPixels(a, instanced->grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32),
+                              20),
+              1000)
+        << "the rig is in the picture";
+
+    // A small move of one fixture, within its groups' box.
+    merged.reset();
+    const qint64 tables = instanced->hlModelInstances()->tableWrites();
+    const qint64 geometry = instanced->hlModelInstances()->geometryWrites();
+    const QStringList chunks = instanced->debugChunkDigests();
+    const int inPlace = instanced->editedOnlyRebuilds();
+    Ops::translate(&w.h.doc, {devices[2]}, {400, 0, 0}, Ops::TransformSpace::World);
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(instanced->editedOnlyRebuilds(), inPlace + 1);
+    EXPECT_GT(instanced->hlModelInstances()->tableWrites(), tables);
+    EXPECT_EQ(instanced->hlModelInstances()->geometryWrites(), geometry);
+    const QStringList afterMove = instanced->debugChunkDigests();
+    int changedChunks = 0;
+    for (qsizetype k = 0; k < chunks.size() && k < afterMove.size(); ++k)
+        changedChunks += chunks[k] != afterMove[k] ? 1 : 0;
+    EXPECT_LE(changedChunks, 2) << "only the fixture's own records, never its parts' triangles";
+    // And it is drawn where a view made afresh draws it.
+    auto fresh = showIn(true);
+    const int moved = VRO::test::pixelsDifferingBy(picture(*instanced), picture(*fresh), 24);
+    EXPECT_GE(moved, 0);
+    EXPECT_LE(moved, a.width() * a.height() / 200);
+    BalsamCache::instance().clear();
+}
+
 // Showing the view asks for a rebuild only when one is owed: with nothing
 // changed the scene stays as it was baked; an edit, made while the view is
 // shown or while it is hidden, is baked by the next one.
 TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
 {
+    ChunkBakeOnly chunks;
     BalsamCache::instance().clear();
     World w;
     Asset *resource = headResource(w);
@@ -1873,6 +1982,7 @@ void expectTheSceneOfAWholeRebuild(Viewport3D &view)
 // Until its last slice it counts as a rebuild still to come.
 TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChangedBetween)
 {
+    ChunkBakeOnly chunks;
     MeshSoupCache::instance()->clear();
     World w;
     const QString assetId = storeThreeParts(w);
@@ -2541,6 +2651,7 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeThePlansLook)
 // back ones; from inside it, its walls are drawn as before.
 TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside)
 {
+    ChunkBakeOnly chunks;
     PersistedThemeGuard themeGuard(true);
     ThemeManager::instance().setTheme("Dark");
     World w;

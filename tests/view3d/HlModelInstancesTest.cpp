@@ -1,0 +1,216 @@
+// Hidden-line models drawn through instance tables: a group per part mesh,
+// made once, a row per placement, and only the rows sent again when a
+// placement moves within what its group covers.
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/HlModelInstances.h"
+#include "view3d/SceneGeometry3D.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUuid>
+#include <QtQuick3D/QQuick3DInstancing>
+
+#include <cstring>
+
+using namespace VRO;
+using v3d_detail::Accum;
+
+namespace {
+
+using Entry = QQuick3DInstancing::InstanceTableEntry;
+
+HlInstanceGeometry triangleAndEdge()
+{
+    HlInstanceGeometry g;
+    g.fillsClosed.addV(0, 0, 0, 0, 1, 0, 1, 1, 1, 1);
+    g.fillsClosed.addV(1, 0, 0, 0, 1, 0, 1, 1, 1, 1);
+    g.fillsClosed.addV(0, 0, 1, 0, 1, 0, 1, 1, 1, 1);
+    g.fillsClosed.idx = {0, 1, 2};
+    const QVector3D p(0, 0, 0), q(1, 0, 0), n;
+    // A width factor of 1.2 and a diagonal of 2: the group's key is theirs
+    // times each row's scales.
+    const uint32_t k = g.quads.addV(p, q, n, n, -1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
+    g.quads.addV(p, q, n, n, 1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
+    g.quads.addV(q, p, n, n, -1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
+    g.quads.addV(q, p, n, n, 1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
+    g.quads.idx = {k, k + 1, k + 2, k, k + 2, k + 3};
+    return g;
+}
+
+HlInstanceRow rowAt(float x, QColor stroke = Qt::black, float width = 1.0f)
+{
+    HlInstanceRow row;
+    row.toBaked.translate(x, 0, 0);
+    row.fill = Qt::white;
+    row.stroke = stroke;
+    row.widthPx = width;
+    row.bounds.grow(x, 0, 0);
+    row.bounds.grow(x + 1, 0, 1);
+    return row;
+}
+
+std::vector<Entry> entriesOf(const QVariantMap &group, const char *table)
+{
+    auto *t = qobject_cast<AssetInstanceTable *>(group.value(QLatin1String(table)).value<QObject *>());
+    std::vector<Entry> out;
+    if (!t)
+        return out;
+    const QByteArray &bytes = t->tableBytes();
+    out.resize(size_t(bytes.size()) / sizeof(Entry));
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(Entry));
+    EXPECT_EQ(int(out.size()), t->count());
+    return out;
+}
+
+SceneGeometry3D *geometryOf(const QVariantMap &group, const char *name)
+{
+    return qobject_cast<SceneGeometry3D *>(group.value(QLatin1String(name)).value<QObject *>());
+}
+
+} // namespace
+
+TEST(HlModelInstances, PlacementsOfOnePartShareAGroupWhoseRowsPlaceAndColourThem)
+{
+    HlModelInstances instances;
+    QSignalSpy announced(&instances, &HlModelInstances::groupsChanged);
+    int built = 0;
+    const auto build = [&] {
+        ++built;
+        return triangleAndEdge();
+    };
+    const UniqueId a = UniqueId(QUuid::createUuid()), b = UniqueId(QUuid::createUuid()), c = UniqueId(QUuid::createUuid());
+    EXPECT_TRUE(instances.place(a, QStringLiteral("part"), build, rowAt(0, Qt::red, 2.0f)));
+    EXPECT_TRUE(instances.place(b, QStringLiteral("part"), build, rowAt(10, Qt::blue)));
+    EXPECT_TRUE(instances.place(c, QStringLiteral("other"), build, rowAt(20)));
+    instances.flush();
+    EXPECT_EQ(built, 2) << "a group's geometry is made once";
+    ASSERT_EQ(instances.groups().size(), 2);
+    EXPECT_EQ(announced.count(), 1);
+
+    // Groups come in key order: "other", then "part".
+    const QVariantMap part = instances.groups().at(1).toMap();
+    const std::vector<Entry> fills = entriesOf(part, "fillTable"), edges = entriesOf(part, "edgeTable");
+    ASSERT_EQ(fills.size(), 2u);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_FLOAT_EQ(fills[0].row0.w(), 0.0f);
+    EXPECT_FLOAT_EQ(fills[1].row0.w(), 10.0f) << "the row carries the placement";
+    EXPECT_FLOAT_EQ(edges[0].color.x(), 1.0f);
+    EXPECT_FLOAT_EQ(edges[1].color.z(), 1.0f) << "each row its own stroke colour";
+    EXPECT_FLOAT_EQ(edges[0].instanceData.x(), 2.0f) << "and its own line width";
+    // The box the scene culls and sizes by covers every placement.
+    SceneGeometry3D *closed = geometryOf(part, "closed");
+    ASSERT_NE(closed, nullptr);
+    EXPECT_TRUE(closed->hasData());
+    EXPECT_FALSE(geometryOf(part, "opaque")->hasData()) << "a closed part has no open fills";
+    EXPECT_FLOAT_EQ(closed->boundsMin().x(), 0.0f);
+    EXPECT_FLOAT_EQ(closed->boundsMax().x(), 11.0f);
+    // The largest key of its edges (1.2 x 2) times the widest row's width.
+    EXPECT_FLOAT_EQ(geometryOf(part, "edges")->edgeKeyMax(), 1.2f * 2.0f * 2.0f);
+}
+
+TEST(HlModelInstances, AMoveWithinTheGroupsBoxSendsItsRowsAloneAndOneBeyondItTheBoxToo)
+{
+    HlModelInstances instances;
+    const auto build = [] { return triangleAndEdge(); };
+    const UniqueId a = UniqueId(QUuid::createUuid()), b = UniqueId(QUuid::createUuid());
+    instances.place(a, QStringLiteral("part"), build, rowAt(0));
+    instances.place(b, QStringLiteral("part"), build, rowAt(10));
+    instances.flush();
+    const qint64 tables = instances.tableWrites(), geometry = instances.geometryWrites();
+    ASSERT_EQ(geometry, 1);
+
+    instances.place(a, QStringLiteral("part"), build, rowAt(5));
+    instances.flush();
+    EXPECT_EQ(instances.geometryWrites(), geometry) << "inside the box: the geometry stays as it was uploaded";
+    EXPECT_GT(instances.tableWrites(), tables);
+    EXPECT_FLOAT_EQ(entriesOf(instances.groups().at(0).toMap(), "fillTable")[0].row0.w(), 5.0f);
+
+    instances.place(a, QStringLiteral("part"), build, rowAt(-30));
+    instances.flush();
+    EXPECT_EQ(instances.geometryWrites(), geometry + 1) << "beyond it, the box is written again";
+    EXPECT_FLOAT_EQ(geometryOf(instances.groups().at(0).toMap(), "closed")->boundsMin().x(), -30.0f);
+
+    // Nothing changed: nothing is sent.
+    const qint64 settled = instances.tableWrites();
+    instances.flush();
+    EXPECT_EQ(instances.tableWrites(), settled);
+}
+
+TEST(HlModelInstances, APassDropsWhatItDoesNotPlaceOrKeepAndAnEmptyGroupGoes)
+{
+    HlModelInstances instances;
+    QSignalSpy announced(&instances, &HlModelInstances::groupsChanged);
+    const auto build = [] { return triangleAndEdge(); };
+    const UniqueId a = UniqueId(QUuid::createUuid()), b = UniqueId(QUuid::createUuid()), c = UniqueId(QUuid::createUuid());
+    instances.place(a, QStringLiteral("one"), build, rowAt(0));
+    instances.place(b, QStringLiteral("one"), build, rowAt(10));
+    instances.place(c, QStringLiteral("two"), build, rowAt(20));
+    instances.flush();
+    ASSERT_EQ(instances.groups().size(), 2);
+
+    // a is placed again, b kept as it stands, c neither.
+    instances.beginPass();
+    instances.place(a, QStringLiteral("one"), build, rowAt(1));
+    instances.keep(b);
+    instances.sweep();
+    instances.flush();
+    EXPECT_TRUE(instances.contains(a));
+    EXPECT_TRUE(instances.contains(b));
+    EXPECT_FALSE(instances.contains(c));
+    ASSERT_EQ(instances.groups().size(), 1) << "the group of c went with it";
+    EXPECT_EQ(entriesOf(instances.groups().at(0).toMap(), "fillTable").size(), 2u);
+
+    // A placement that moves to another group leaves its first one.
+    instances.place(b, QStringLiteral("two"), build, rowAt(30));
+    instances.remove(a);
+    instances.flush();
+    ASSERT_EQ(instances.groups().size(), 1);
+    EXPECT_EQ(entriesOf(instances.groups().at(0).toMap(), "fillTable").size(), 1u);
+
+    instances.clear();
+    instances.flush();
+    EXPECT_TRUE(instances.groups().isEmpty());
+    EXPECT_EQ(instances.placementCount(), 0);
+    EXPECT_EQ(announced.count(), 4);
+}
+
+TEST(HlModelInstances, APartThatGivesNothingIsPlacedNowhereAndNotMadeAgain)
+{
+    HlModelInstances instances;
+    int built = 0;
+    const auto nothing = [&] {
+        ++built;
+        return HlInstanceGeometry();
+    };
+    const UniqueId a = UniqueId(QUuid::createUuid()), b = UniqueId(QUuid::createUuid());
+    EXPECT_FALSE(instances.place(a, QStringLiteral("empty"), nothing, rowAt(0)));
+    instances.flush();
+    EXPECT_FALSE(instances.place(b, QStringLiteral("empty"), nothing, rowAt(0)));
+    instances.flush();
+    EXPECT_EQ(built, 1);
+    EXPECT_FALSE(instances.contains(a));
+    EXPECT_TRUE(instances.groups().isEmpty());
+}
+
+TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
+{
+    HlModelInstances instances;
+    const auto build = [] { return triangleAndEdge(); };
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("part"), build, rowAt(3, Qt::green));
+    instances.flush();
+    const QVariantList copies = instances.captureCopies();
+    ASSERT_EQ(copies.size(), 1);
+    const QVariantMap live = instances.groups().at(0).toMap(), copy = copies.at(0).toMap();
+    for (const char *name : {"opaque", "closed", "edges"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(geometryOf(copy, name), geometryOf(live, name)) << "a capture scene draws objects of its own";
+        EXPECT_EQ(geometryOf(copy, name)->hasData(), geometryOf(live, name)->hasData());
+        EXPECT_EQ(geometryOf(copy, name)->vertexData(), geometryOf(live, name)->vertexData());
+    }
+    EXPECT_EQ(geometryOf(copy, "edges")->edgeKeyMax(), geometryOf(live, "edges")->edgeKeyMax());
+    const std::vector<Entry> a = entriesOf(live, "edgeTable"), b = entriesOf(copy, "edgeTable");
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)), 0);
+}

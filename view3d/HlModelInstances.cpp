@@ -1,0 +1,304 @@
+#include "view3d/HlModelInstances.h"
+
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/SceneGeometry3D.h"
+
+#include <QtQuick3D/QQuick3DInstancing>
+
+#include <algorithm>
+
+namespace VRO {
+
+using v3d_detail::Bounds3;
+using Entry = QQuick3DInstancing::InstanceTableEntry;
+
+// The scene objects one group is drawn with. Owned here, not by a scene:
+// the scene only points at them.
+struct HlModelInstances::Slot
+{
+    SceneGeometry3D *opaque = nullptr;
+    SceneGeometry3D *closed = nullptr;
+    SceneGeometry3D *edges = nullptr;
+    AssetInstanceTable *fillTable = nullptr;
+    AssetInstanceTable *edgeTable = nullptr;
+
+    explicit Slot(QObject *owner)
+        : opaque(new SceneGeometry3D())
+        , closed(new SceneGeometry3D())
+        , edges(new SceneGeometry3D())
+        , fillTable(new AssetInstanceTable())
+        , edgeTable(new AssetInstanceTable())
+    {
+        for (QObject *o : {static_cast<QObject *>(opaque), static_cast<QObject *>(closed),
+                           static_cast<QObject *>(edges), static_cast<QObject *>(fillTable),
+                           static_cast<QObject *>(edgeTable)})
+            o->setParent(owner);
+    }
+    // Later: the scene lets go of them when the groups are announced.
+    ~Slot()
+    {
+        for (QObject *o : {static_cast<QObject *>(opaque), static_cast<QObject *>(closed),
+                           static_cast<QObject *>(edges), static_cast<QObject *>(fillTable),
+                           static_cast<QObject *>(edgeTable)})
+            o->deleteLater();
+    }
+    Slot(const Slot &) = delete;
+    Slot &operator=(const Slot &) = delete;
+};
+
+struct HlModelInstances::Group
+{
+    HlInstanceGeometry geometry;
+    std::vector<UniqueId> ids;
+    std::vector<HlInstanceRow> rows;
+    std::unique_ptr<Slot> slot;
+    bool dirty = true;
+    // The box and size key the geometry was last written with.
+    bool geometryWritten = false;
+    v3d_detail::Bounds3 written;
+    float writtenKey = 0;
+};
+
+namespace {
+
+QByteArray bytesOf(const std::vector<float> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(float)));
+}
+
+QByteArray bytesOf(const std::vector<uint32_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
+}
+
+Entry tableEntryOf(const QMatrix4x4 &m, const QColor &color, const QVector4D &data)
+{
+    return {m.row(0), m.row(1), m.row(2),
+            QVector4D(float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF())), data};
+}
+
+QByteArray tableOf(const std::vector<Entry> &entries)
+{
+    return QByteArray(reinterpret_cast<const char *>(entries.data()), qsizetype(entries.size() * sizeof(Entry)));
+}
+
+// The fills' geometry in the art's frame, its box that of every placement:
+// the scene culls and judges back faces by the box it sees.
+void writeFills(SceneGeometry3D *geometry, const v3d_detail::Accum &acc, const Bounds3 &placed)
+{
+    if (acc.empty())
+        geometry->clearMeshData();
+    else
+        geometry->setMeshData(bytesOf(acc.v), bytesOf(acc.idx), false, placed.minimum(), placed.maximum());
+}
+
+} // namespace
+
+HlModelInstances::HlModelInstances(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HlModelInstances::~HlModelInstances() = default;
+
+bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::function<HlInstanceGeometry()> &build,
+                             const HlInstanceRow &row)
+{
+    auto at = m_groups.find(key);
+    if (at == m_groups.end()) {
+        auto group = std::make_unique<Group>();
+        group->geometry = build();
+        at = m_groups.emplace(key, std::move(group)).first;
+        m_listChanged = true;
+    }
+    Group &group = *at->second;
+    if (group.geometry.empty()) {
+        remove(id);
+        return false;
+    }
+    auto where = m_where.find(id);
+    if (where != m_where.end() && where->second.group != &group) {
+        removeAt(where->second);
+        m_where.erase(where);
+        where = m_where.end();
+    }
+    if (where == m_where.end()) {
+        where = m_where.emplace(id, Where{&group, group.rows.size(), true}).first;
+        group.ids.push_back(id);
+        group.rows.push_back(row);
+    } else {
+        group.rows[where->second.row] = row;
+        where->second.seen = true;
+    }
+    group.dirty = true;
+    return true;
+}
+
+void HlModelInstances::removeAt(Where &where)
+{
+    Group &group = *where.group;
+    const size_t last = group.rows.size() - 1;
+    if (where.row != last) {
+        group.rows[where.row] = std::move(group.rows[last]);
+        group.ids[where.row] = group.ids[last];
+        m_where[group.ids[where.row]].row = where.row;
+    }
+    group.rows.pop_back();
+    group.ids.pop_back();
+    group.dirty = true;
+}
+
+void HlModelInstances::remove(const UniqueId &id)
+{
+    const auto where = m_where.find(id);
+    if (where == m_where.end())
+        return;
+    removeAt(where->second);
+    m_where.erase(where);
+}
+
+void HlModelInstances::beginPass()
+{
+    for (auto &[id, where] : m_where)
+        where.seen = false;
+}
+
+void HlModelInstances::keep(const UniqueId &id)
+{
+    if (const auto where = m_where.find(id); where != m_where.end())
+        where->second.seen = true;
+}
+
+void HlModelInstances::sweep()
+{
+    for (auto it = m_where.begin(); it != m_where.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        removeAt(it->second);
+        it = m_where.erase(it);
+    }
+}
+
+void HlModelInstances::clear()
+{
+    beginPass();
+    sweep();
+}
+
+void HlModelInstances::writeGroup(Group &group)
+{
+    if (!group.slot)
+        group.slot = std::make_unique<Slot>(this);
+    Slot &slot = *group.slot;
+    Bounds3 placed;
+    float keyMax = 0;
+    std::vector<Entry> fills, edges;
+    fills.reserve(group.rows.size());
+    edges.reserve(group.rows.size());
+    // The geometry's widths are its factors and its diagonal the art's: a
+    // placement's key is the art's largest times its own scales.
+    float artKey = 0;
+    for (size_t q = 0; q < group.geometry.quads.quadCount(); ++q) {
+        const float *corner = group.geometry.quads.v.data() + q * v3d_detail::EdgeQuadAccum::kQuadFloats;
+        artKey = std::max(artKey, corner[15] * corner[13]);
+    }
+    for (const HlInstanceRow &row : group.rows) {
+        placed.grow(row.bounds);
+        fills.push_back(tableEntryOf(row.toBaked, row.fill, QVector4D()));
+        edges.push_back(tableEntryOf(row.toBaked, row.stroke,
+                                QVector4D(row.widthPx, row.diagonalScale, row.normalScale, 0.0f)));
+        keyMax = std::max(keyMax, artKey * row.diagonalScale * std::min(row.widthPx, 10.0f));
+    }
+    const HlInstanceGeometry &g = group.geometry;
+    // The geometry is written again only when the placements leave the box
+    // it was written with, or a placement's size key passes its key: a
+    // larger box or key only draws more, never less, and a move then sends
+    // its group's rows alone.
+    const auto inside = [](const Bounds3 &in, const Bounds3 &of) {
+        for (int a = 0; a < 3; ++a)
+            if (in.mn[a] < of.mn[a] || in.mx[a] > of.mx[a])
+                return false;
+        return true;
+    };
+    if (!group.geometryWritten || !inside(placed, group.written) || keyMax > group.writtenKey) {
+        writeFills(slot.opaque, g.fillsOpaque, placed);
+        writeFills(slot.closed, g.fillsClosed, placed);
+        if (g.quads.empty())
+            slot.edges->clearMeshData();
+        else
+            slot.edges->setEdgeQuadData(bytesOf(g.quads.v), bytesOf(g.quads.idx), placed.minimum(), placed.maximum(),
+                                        keyMax);
+        group.written = placed;
+        group.writtenKey = keyMax;
+        group.geometryWritten = true;
+        ++m_geometryWrites;
+    }
+    slot.fillTable->setTable(tableOf(fills), int(fills.size()));
+    slot.edgeTable->setTable(tableOf(edges), int(edges.size()));
+    m_tableWrites += 2;
+}
+
+void HlModelInstances::flush()
+{
+    for (auto it = m_groups.begin(); it != m_groups.end();) {
+        Group &group = *it->second;
+        // A group nothing draws from goes; one whose art gives nothing stays
+        // as it is, so that its geometry is not made again.
+        if (group.rows.empty() && !group.geometry.empty()) {
+            it = m_groups.erase(it);
+            m_listChanged = true;
+            continue;
+        }
+        if (group.dirty && !group.geometry.empty()) {
+            m_listChanged = m_listChanged || !group.slot;
+            writeGroup(group);
+            group.dirty = false;
+        }
+        ++it;
+    }
+    if (!m_listChanged)
+        return;
+    m_listChanged = false;
+    QVariantList published;
+    for (const auto &[key, group] : m_groups)
+        if (group->slot && !group->rows.empty())
+            published.append(entryOf(*group->slot));
+    if (published == m_published)
+        return;
+    m_published = std::move(published);
+    Q_EMIT groupsChanged();
+}
+
+QVariantMap HlModelInstances::entryOf(const Slot &slot)
+{
+    return {{QStringLiteral("opaque"), QVariant::fromValue<QObject *>(slot.opaque)},
+            {QStringLiteral("closed"), QVariant::fromValue<QObject *>(slot.closed)},
+            {QStringLiteral("edges"), QVariant::fromValue<QObject *>(slot.edges)},
+            {QStringLiteral("fillTable"), QVariant::fromValue<QObject *>(slot.fillTable)},
+            {QStringLiteral("edgeTable"), QVariant::fromValue<QObject *>(slot.edgeTable)}};
+}
+
+QVariantList HlModelInstances::captureCopies()
+{
+    QVariantList copies;
+    size_t n = 0;
+    for (const auto &[key, group] : m_groups) {
+        if (!group->slot || group->rows.empty())
+            continue;
+        if (n >= m_captureSlots.size())
+            m_captureSlots.push_back(std::make_unique<Slot>(this));
+        const Slot &from = *group->slot;
+        Slot &to = *m_captureSlots[n++];
+        to.opaque->copyMeshFrom(*from.opaque);
+        to.closed->copyMeshFrom(*from.closed);
+        to.edges->copyEdgeQuadsFrom(*from.edges);
+        to.fillTable->copyFrom(from.fillTable);
+        to.edgeTable->copyFrom(from.edgeTable);
+        copies.append(entryOf(to));
+    }
+    return copies;
+}
+
+} // namespace VRO

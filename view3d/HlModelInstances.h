@@ -1,0 +1,121 @@
+#pragma once
+
+#include "scene/data/document/UniqueId.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <QColor>
+#include <QMatrix4x4>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace VRO {
+
+class AssetInstanceTable;
+class SceneGeometry3D;
+
+// What one placement of a shared part mesh draws: the map from the art's own
+// frame (baked axes) into baked space, and the look its rows carry.
+struct HlInstanceRow
+{
+    QMatrix4x4 toBaked;
+    // The fill, opaque; none when the placement has no fill.
+    QColor fill;
+    // The lines' colour, its alpha already times the placement's fade.
+    QColor stroke;
+    float widthPx = 1.0f;
+    // The placed box's diagonal over the art's own.
+    float diagonalScale = 1.0f;
+    // One over the placement's scale: the shader keeps face normals unit.
+    float normalScale = 1.0f;
+    // Where the placement lies in baked space.
+    v3d_detail::Bounds3 bounds;
+};
+
+// A group's geometry in the art's frame, made once for every placement:
+// fills and edge quads of width factor 1 and the art's own diagonal, white,
+// with each edge's fade in its alpha.
+struct HlInstanceGeometry
+{
+    v3d_detail::Accum fillsOpaque;
+    v3d_detail::Accum fillsClosed;
+    v3d_detail::EdgeQuadAccum quads;
+    bool empty() const { return fillsOpaque.empty() && fillsClosed.empty() && quads.empty(); }
+};
+
+// The hidden-line models of a rig drawn through instance tables: one
+// geometry per part mesh and frame, uploaded once, and a row per placement.
+// A moved or restyled placement rewrites its group's tables only; the scene
+// draws each group as three instanced models ("groups").
+class HlModelInstances : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
+
+public:
+    explicit HlModelInstances(QObject *parent = nullptr);
+    ~HlModelInstances() override;
+
+    // Places id in the group of `key`, made by `build` the first time the
+    // key is seen; false (and id placed nowhere) when that gives nothing.
+    bool place(const UniqueId &id, const QString &key, const std::function<HlInstanceGeometry()> &build,
+               const HlInstanceRow &row);
+    void remove(const UniqueId &id);
+    bool contains(const UniqueId &id) const { return m_where.count(id) != 0; }
+    // A full pass: what is neither placed nor kept before sweep() goes.
+    void beginPass();
+    void keep(const UniqueId &id);
+    void sweep();
+    void clear();
+    // Writes the tables and geometries that changed; announces the groups
+    // when their list did.
+    void flush();
+
+    const QVariantList &groups() const { return m_published; }
+    // Copies of every group for a capture scene (scene objects belong to
+    // one window), kept until the next call.
+    QVariantList captureCopies();
+
+    int groupCount() const { return int(m_groups.size()); }
+    int placementCount() const { return int(m_where.size()); }
+    // Table uploads since the object was made, for tests of what an edit
+    // re-sends.
+    qint64 tableWrites() const { return m_tableWrites; }
+    qint64 geometryWrites() const { return m_geometryWrites; }
+
+Q_SIGNALS:
+    void groupsChanged();
+
+private:
+    struct Slot;
+    struct Group;
+    struct IdHash
+    {
+        size_t operator()(const UniqueId &id) const noexcept { return qHash(id); }
+    };
+    struct Where
+    {
+        Group *group = nullptr;
+        size_t row = 0;
+        bool seen = false;
+    };
+    void removeAt(Where &where);
+    void writeGroup(Group &group);
+    static QVariantMap entryOf(const Slot &slot);
+
+    std::map<QString, std::unique_ptr<Group>> m_groups;
+    std::unordered_map<UniqueId, Where, IdHash> m_where;
+    std::vector<std::unique_ptr<Slot>> m_captureSlots;
+    QVariantList m_published;
+    bool m_listChanged = false;
+    qint64 m_tableWrites = 0;
+    qint64 m_geometryWrites = 0;
+};
+
+} // namespace VRO
