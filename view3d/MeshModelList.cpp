@@ -75,18 +75,50 @@ void MeshModelList::setRows(std::vector<Row> rows)
     for (const Row &row : m_rows)
         if (row.selected)
             selected.insert(row.objectId);
-    QSet<QString> newKeys;
-    newKeys.reserve(qsizetype(rows.size()));
-    for (const Row &row : rows)
-        newKeys.insert(keyOf(row));
+    QHash<QString, size_t> newAt;
+    newAt.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        newAt.insert(keyOf(rows[i]), i);
+
+    // Kept rows keep their nodes, removed and inserted ones come and go in
+    // runs. Each run moves the rows after it: a list changed in many places
+    // (a large rig's rows made anew) is set whole instead, in one step.
+    constexpr size_t kMaxRuns = 64;
+    size_t runs = 0;
+    size_t next = 0;
+    bool inOrder = true;
+    bool inRun = false;
+    for (const Row &row : m_rows) {
+        const auto at = newAt.constFind(keyOf(row));
+        const bool kept = at != newAt.constEnd() && *at >= next;
+        if (at != newAt.constEnd() && *at < next)
+            inOrder = false;
+        if (kept) {
+            runs += *at > next ? 1 : 0;
+            next = *at + 1;
+        } else if (!inRun) {
+            ++runs;
+        }
+        inRun = !kept;
+    }
+    runs += next < rows.size() ? 1 : 0;
+    if (!inOrder || runs > kMaxRuns || size_t(newAt.size()) != rows.size()) {
+        beginResetModel();
+        m_changedRows += qint64(rows.size() + m_rows.size());
+        for (Row &row : rows)
+            row.selected = selected.contains(row.objectId);
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
 
     for (size_t p = 0; p < m_rows.size();) {
-        if (newKeys.contains(keyOf(m_rows[p]))) {
+        if (newAt.contains(keyOf(m_rows[p]))) {
             ++p;
             continue;
         }
         size_t end = p + 1;
-        while (end < m_rows.size() && !newKeys.contains(keyOf(m_rows[end])))
+        while (end < m_rows.size() && !newAt.contains(keyOf(m_rows[end])))
             ++end;
         beginRemoveRows(QModelIndex(), int(p), int(end - 1));
         m_changedRows += qint64(end - p);
@@ -94,8 +126,8 @@ void MeshModelList::setRows(std::vector<Row> rows)
         endRemoveRows();
     }
 
-    // Every row left in the model has its key in the new list: walk both,
-    // inserting each run of new rows before the next kept one.
+    // Every row left in the model has its key in the new list, in order:
+    // walk both, inserting each run of new rows before the next kept one.
     size_t p = 0, k = 0;
     while (k < rows.size()) {
         if (p < m_rows.size() && keyOf(m_rows[p]) == keyOf(rows[k])) {
@@ -103,22 +135,18 @@ void MeshModelList::setRows(std::vector<Row> rows)
             ++p, ++k;
             continue;
         }
-        size_t g = rows.size();
-        if (p < m_rows.size()) {
-            const QString key = keyOf(m_rows[p]);
-            for (size_t i = k; i < rows.size(); ++i)
-                if (keyOf(rows[i]) == key) {
-                    g = i;
-                    break;
-                }
-        }
+        const size_t g = p < m_rows.size() ? newAt.value(keyOf(m_rows[p]), rows.size()) : rows.size();
         beginInsertRows(QModelIndex(), int(p), int(p + g - k - 1));
         m_changedRows += qint64(g - k);
+        std::vector<Row> run;
+        run.reserve(g - k);
         for (size_t i = k; i < g; ++i) {
             Row row = std::move(rows[i]);
             row.selected = selected.contains(row.objectId);
-            m_rows.insert(m_rows.begin() + qsizetype(p + i - k), std::move(row));
+            run.push_back(std::move(row));
         }
+        m_rows.insert(m_rows.begin() + qsizetype(p), std::make_move_iterator(run.begin()),
+                      std::make_move_iterator(run.end()));
         endInsertRows();
         p += g - k;
         k = g;

@@ -588,12 +588,15 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, [this] {
         // A conversion can bring a model's file and bounds: no row is kept.
         m_meshRowMemo->rows.clear();
+        m_assetsArrived = true;
         scheduleStructuralRebuild();
     });
     // The hidden-line bake waits on the models' triangles.
     connect(MeshSoupCache::instance(), &MeshSoupCache::soupReady, this, [this] {
-        if (m_renderMode == 1)
+        if (m_renderMode == 1) {
+            m_assetsArrived = true;
             scheduleRebuild();
+        }
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1354,7 +1357,9 @@ void Viewport3D::queueRebuild()
     // Changes that keep coming show a throttled rebuild meanwhile, when
     // rebuilds are quick; not while one is spread over turns, which the
     // throttled one would run again in one go.
-    if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100 && !m_spread->waiting) {
+    // A drawing made over turns is no quick rebuild, whatever its last
+    // turn took.
+    if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100 && !m_spread->waiting && !rebuildSpreads()) {
         if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
             m_rebuildThrottle.restart();
             rebuild();
@@ -1502,6 +1507,9 @@ void Viewport3D::clearAllGeometry()
     for (SceneGeometry3D *g : {m_selMaskFill, m_selMaskLine})
         if (g)
             g->clearMeshData();
+    // The instanced parts too: nothing is drawn.
+    m_hlInstances->clear();
+    m_hlInstances->flush();
 }
 
 void Viewport3D::clearTextQuads()
@@ -2102,7 +2110,8 @@ void Viewport3D::rebuild(bool mayYield)
     // never finished. A rebuild asked for at once runs in one go, and so
     // does the third start in a row once the row is a second old, so that
     // changes that keep coming cannot keep it from ending. The models'
-    // conversions an open starts end within that second, each a change.
+    // conversions and triangles an open brings restart it too, but come to
+    // an end: they never make it run in one go.
     if (m_spread->waiting && mayYield && m_spread->stamp == m_staleStamp) {
         m_rebuildTimer.stop();
         m_rebuildPending = false;
@@ -2116,6 +2125,9 @@ void Viewport3D::rebuild(bool mayYield)
         row = m_spread->row;
         *m_spread = SpreadRebuild();
         m_editsOnly = false;
+        // Models and triangles that arrived are no change of the user's.
+        if (m_assetsArrived)
+            restarts = m_spread->restarts;
         if (restarts > 1 && row.elapsed() > kSpreadRestartsForMs)
             mayYield = false;
     } else {
@@ -2123,6 +2135,7 @@ void Viewport3D::rebuild(bool mayYield)
     }
     m_rebuildTimer.stop();
     m_rebuildPending = false;
+    m_assetsArrived = false;
     Scene2DRenderer *renderer = m_sourceRenderer;
     if (!renderer || !ensureScene())
         return;

@@ -1652,6 +1652,8 @@ private:
     // Models.
     MeshModelList *m_meshModels = nullptr;
     HlModelInstances *m_hlInstances = nullptr;
+    // A converted model or its triangles arrived since the last rebuild began.
+    bool m_assetsArrived = false;
     QSortFilterProxyModel *m_selectedMeshModels = nullptr;
     std::vector<MeshPickBox> m_meshPickBoxes;
     std::vector<std::array<float, 6>> m_modelBakedBoxes;

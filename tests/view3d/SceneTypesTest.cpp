@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <functional>
 
 using namespace VRO;
 
@@ -309,6 +310,57 @@ TEST(MeshModelList, MovesChangeTransformsAndStructureChangesInsertAndRemoveRuns)
     EXPECT_EQ(list.rows()[0].url, QStringLiteral("file:///other.qml")) << "a new file is a new row";
     list.setRows({});
     EXPECT_EQ(list.rowCount(), 0);
+}
+
+// A large rig's rows: a few changes still come as runs; a list changed in
+// many places, or reordered, is set whole in one step, as it stands, with
+// the selection carried over.
+TEST(MeshModelList, AListChangedInManyPlacesIsSetWholeAndAFewChangesStillComeAsRuns)
+{
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 2000; ++i)
+        names.push_back(QByteArray::number(i));
+    const auto rowsOf = [&](const std::function<bool(int)> &keep, const char *url) {
+        std::vector<MeshModelList::Row> rows;
+        for (int i = 0; i < int(names.size()); ++i)
+            if (keep(i))
+                rows.push_back(row(names[size_t(i)].constData(), {}, url));
+        return rows;
+    };
+    MeshModelList list;
+    list.setRows(rowsOf([](int) { return true; }, "file:///m.qml"));
+    list.setSelectedIds({QStringLiteral("7")});
+    ListSpies spy(list);
+    QSignalSpy reset(&list, &MeshModelList::modelReset);
+
+    // Two rows gone, in two places.
+    list.setRows(rowsOf([](int i) { return i != 10 && i != 1500; }, "file:///m.qml"));
+    EXPECT_EQ(spy.removed.count(), 2);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(list.rowCount(), 1998);
+    spy.clear();
+
+    // Every other row another file: a thousand runs.
+    list.setRows(rowsOf([](int i) { return i != 10 && i != 1500; }, "file:///m.qml"));
+    auto rows = rowsOf([](int i) { return i != 10 && i != 1500; }, "file:///m.qml");
+    for (size_t i = 0; i < rows.size(); i += 2)
+        rows[i].url = QStringLiteral("file:///other.qml");
+    const auto expected = rows;
+    list.setRows(std::move(rows));
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(spy.inserted.count() + spy.removed.count(), 0);
+    ASSERT_EQ(list.rows().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(list.rows()[i].objectId, expected[i].objectId);
+        ASSERT_EQ(list.rows()[i].url, expected[i].url);
+    }
+    EXPECT_TRUE(list.rows()[7].selected) << "the selection carries over";
+
+    // The same rows in another order: set whole too.
+    std::vector<MeshModelList::Row> reversed(expected.rbegin(), expected.rend());
+    list.setRows(reversed);
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(list.rows().front().objectId, expected.back().objectId);
 }
 
 TEST(MeshModelList, SelectionCarriesOverByObjectIdAndRolesAnswerOnlyTheirNames)

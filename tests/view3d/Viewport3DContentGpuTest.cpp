@@ -1888,6 +1888,24 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     const int moved = VRO::test::pixelsDifferingBy(picture(*instanced), picture(*fresh), 24);
     EXPECT_GE(moved, 0);
     EXPECT_LE(moved, a.width() * a.height() / 200);
+    fresh.reset();
+
+    // Deleted, and brought back by an undo: its rows go and come back.
+    QList<UniqueId> all;
+    for (DocumentObject *device : devices)
+        all << device->id();
+    const int placed = instanced->hlModelInstances()->placementCount();
+    ASSERT_GT(Ops::deleteObjects(&w.h.doc, {all[2]}), 0);
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(instanced->hlModelInstances()->placementCount(), placed - int(parts / size_t(devices.size())));
+    w.h.doc.undo();
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(instanced->hlModelInstances()->placementCount(), placed);
+    // Every fixture gone, the drawing empty: nothing is drawn from the tables.
+    Ops::deleteObjects(&w.h.doc, all);
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(instanced->hlModelInstances()->placementCount(), 0);
+    EXPECT_TRUE(instanced->hlModelInstances()->groups().isEmpty());
     BalsamCache::instance().clear();
 }
 
