@@ -5,6 +5,7 @@
 #include "devtools/bench/Move3DBench.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/Viewport3D.h"
 
@@ -511,6 +512,8 @@ public:
         // Geometry held out of the first frame after the show is drawn once let go.
         connect(viewport, &Viewport3D::contentHeldChanged, this, changed);
         connect(viewport, &Viewport3D::assetInstanceGroupsChanged, this, changed);
+        if (HlModelInstances *instances = viewport->hlModelInstances())
+            connect(instances, &HlModelInstances::groupsChanged, this, changed);
         if (MeshModelList *rows = viewport->meshModelList()) {
             connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
             connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
