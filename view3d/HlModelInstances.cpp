@@ -157,6 +157,15 @@ void HlModelInstances::remove(const UniqueId &id)
     m_where.erase(where);
 }
 
+bool HlModelInstances::placedBounds(const UniqueId &id, Bounds3 &out) const
+{
+    const auto where = m_where.find(id);
+    if (where == m_where.end())
+        return false;
+    out = where->second.group->rows[where->second.row].bounds;
+    return true;
+}
+
 void HlModelInstances::beginPass()
 {
     for (auto &[id, where] : m_where)

@@ -82,6 +82,8 @@ public:
     // one window), kept until the next call.
     QVariantList captureCopies();
 
+    // Where a placement is drawn, in baked space: false when it is not.
+    bool placedBounds(const UniqueId &id, v3d_detail::Bounds3 &out) const;
     int groupCount() const { return int(m_groups.size()); }
     int placementCount() const { return int(m_where.size()); }
     // Table uploads since the object was made, for tests of what an edit

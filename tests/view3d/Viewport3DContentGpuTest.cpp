@@ -25,6 +25,8 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberCache.h"
+#include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tests/support/LogCapture.h"
@@ -1906,6 +1908,64 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     ASSERT_TRUE(rebuildsDone(*instanced));
     EXPECT_EQ(instanced->hlModelInstances()->placementCount(), 0);
     EXPECT_TRUE(instanced->hlModelInstances()->groups().isEmpty());
+    BalsamCache::instance().clear();
+}
+
+// A GDTF fixture hung on a truss's bottom chord: each model part is drawn
+// at the size its GDTF model gives it (Base and Yoke 0.2 x 0.3 x 0.1 m),
+// whatever way it is turned, and the fixture hangs from the chord, its parts
+// below the chord's top, none lying along the truss.
+TEST(Viewport3DContentGpu, AHungGdtfFixturesPartsAreDrawnAtTheirModelsSizeUnderTheChord)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    RigMemberObject *truss = makeTruss(&w.h.doc, QStringLiteral("Square"), 8000, {0, 0, 6000});
+    ASSERT_NE(truss, nullptr);
+    const auto chords = truss->attachmentChordsWorld(RigMemberObject::Bottom);
+    ASSERT_FALSE(chords.empty());
+    const glm::dvec3 start = chords.front().chordStart, end = chords.front().chordEnd;
+    const glm::dvec3 mid = (start + end) * 0.5;
+    LightingDevice *device = placeOne(w, resource, {mid.x, mid.y, 0});
+    ASSERT_NE(device, nullptr);
+    RigMemberCache cache;
+    const auto snap = findChordSnap(QPointF(mid.x, mid.y), &w.h.doc, cache, RigMemberObject::Bottom);
+    ASSERT_TRUE(snap.has_value());
+    w.h.doc.openTransaction(QStringLiteral("Hang"));
+    attachToChord(device, *snap, &w.h.doc, true);
+    w.h.doc.commitTransaction();
+    ASSERT_EQ(device->attachParentLink().linkedObject(), truss);
+
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(rebuildsDone(*view));
+    view->forceRebuildNow();
+    ASSERT_TRUE(rebuildsDone(*view));
+
+    int checked = 0;
+    double lowest = 1e30;
+    for (SceneObject *part : device->descendantSceneObjects()) {
+        auto *mesh = qobject_cast<SceneObject3D *>(part);
+        if (!mesh || mesh->meshAssetId().isEmpty())
+            continue;
+        SCOPED_TRACE(mesh->label().toStdString());
+        v3d_detail::Bounds3 drawn;
+        ASSERT_TRUE(view->hlModelInstances()->placedBounds(mesh->id(), drawn)) << "drawn from the instance tables";
+        std::array<double, 3> size{}, model{1000.0, 2000.0, 3000.0};
+        for (int a = 0; a < 3; ++a)
+            size[size_t(a)] = double(drawn.mx[a] - drawn.mn[a]);
+        std::sort(size.begin(), size.end());
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(size[size_t(a)], model[size_t(a)], 0.02 * model[size_t(a)]) << "axis " << a;
+        lowest = std::min(lowest, double(drawn.mn[1]));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2) << "the base and the yoke";
+    // Baked y is the document's height: the parts reach down from the chord.
+    const double chordHeight = snap->point.z;
+    EXPECT_LT(lowest, chordHeight - 1000.0) << "the fixture hangs below the chord";
     BalsamCache::instance().clear();
 }
 
