@@ -1,11 +1,15 @@
 #include "view3d/HlModelInstances.h"
 
+#include "scene/data/geometry/MeshLineArt.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/SceneGeometry3D.h"
 
 #include <QtQuick3D/QQuick3DInstancing>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace VRO {
 
@@ -93,6 +97,51 @@ void writeFills(SceneGeometry3D *geometry, const v3d_detail::Accum &acc, const B
 }
 
 } // namespace
+
+std::optional<HlInstanceRow> HlInstanceRow::of(const v3d_detail::SharedArtFrame &frame,
+                                               const MeshLineArt::Topology &topology, float artDiagonal,
+                                               const QColor &fill, const QColor &stroke, double widthPx,
+                                               double opacity, const QPointF &bakeOrigin)
+{
+    // The art's frame is the document's, in baked axes (y up): into baked
+    // space by the placement, then about the bake's origin.
+    const glm::dmat4 swap(glm::dvec4(1, 0, 0, 0), glm::dvec4(0, 0, 1, 0), glm::dvec4(0, 1, 0, 0), glm::dvec4(0, 0, 0, 1));
+    const glm::dmat4 toBaked =
+        glm::translate(glm::dmat4(1.0), glm::dvec3(-bakeOrigin.x(), 0.0, -bakeOrigin.y())) * swap * frame.place * swap;
+    HlInstanceRow row;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            row.toBaked(r, c) = float(toBaked[c][r]);
+    if (fill.isValid()) {
+        row.fill = fill;
+        row.fill.setAlphaF(1.0f);
+    }
+    row.stroke = stroke;
+    const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
+    row.stroke.setAlphaF(float(std::clamp(stroke.alphaF() * e, 0.0, 1.0)));
+    row.widthPx = float(widthPx);
+    row.normalScale = float(1.0 / frame.scale);
+    // The placed box, as the bake of the placed triangles measures it.
+    const glm::dmat3 linear(frame.place);
+    const glm::dvec3 shift(frame.place[3]);
+    glm::dvec3 lo(0.0), hi(0.0);
+    bool any = false;
+    for (const glm::dvec3 &v : topology.vertices) {
+        const glm::dvec3 p = linear * v + shift;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        lo = any ? glm::min(lo, p) : p;
+        hi = any ? glm::max(hi, p) : p;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    row.diagonalScale = artDiagonal > 0 ? float(double(float(glm::length(hi - lo))) / double(artDiagonal)) : 1.0f;
+    const QVector3D blo = v3d_detail::bakedPoint(lo, bakeOrigin), bhi = v3d_detail::bakedPoint(hi, bakeOrigin);
+    row.bounds.grow(blo.x(), blo.y(), blo.z());
+    row.bounds.grow(bhi.x(), bhi.y(), bhi.z());
+    return row;
+}
 
 HlModelInstances::HlModelInstances(QObject *parent)
     : QObject(parent)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace VRO {
 
 class AssetInstanceTable;
 class SceneGeometry3D;
+namespace MeshLineArt {
+struct Topology;
+}
 
 // What one placement of a shared part mesh draws: the map from the art's own
 // frame (baked axes) into baked space, and the look its rows carry.
@@ -36,6 +40,15 @@ struct HlInstanceRow
     float normalScale = 1.0f;
     // Where the placement lies in baked space.
     v3d_detail::Bounds3 bounds;
+
+    // The row of a placement in `frame` of art made from `topology` (whose
+    // box has `artDiagonal`): the fill (none when invalid) opaque, the lines
+    // faded as a bake fades them at `opacity`, the box measured on the
+    // placed points, about the bake's origin. Nothing when no point is finite.
+    static std::optional<HlInstanceRow> of(const v3d_detail::SharedArtFrame &frame,
+                                           const MeshLineArt::Topology &topology, float artDiagonal,
+                                           const QColor &fill, const QColor &stroke, double widthPx, double opacity,
+                                           const QPointF &bakeOrigin);
 };
 
 // A group's geometry in the art's frame, made once for every placement:

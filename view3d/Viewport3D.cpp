@@ -1767,48 +1767,16 @@ bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame
         + (source.skipSmooth ? QStringLiteral("|nosmooth") : QString())
         + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
 
-    // The art's frame is the document's, in baked axes (y up): into baked
-    // space by the placement, then about the bake's origin.
-    const glm::dmat4 swap(glm::dvec4(1, 0, 0, 0), glm::dvec4(0, 0, 1, 0), glm::dvec4(0, 1, 0, 0), glm::dvec4(0, 0, 0, 1));
-    const glm::dmat4 toBaked =
-        glm::translate(glm::dmat4(1.0), glm::dvec3(-bakeOrigin.x(), 0.0, -bakeOrigin.y())) * swap * frame.place * swap;
-    HlInstanceRow row;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            row.toBaked(r, c) = float(toBaked[c][r]);
-    if (fills) {
-        row.fill = look.fillColor;
-        row.fill.setAlphaF(1.0f);
-    }
-    row.stroke = look.strokeColor;
-    const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
-    row.stroke.setAlphaF(float(std::clamp(look.strokeColor.alphaF() * e, 0.0, 1.0)));
-    row.widthPx = float(look.strokeWidthPx);
-    row.normalScale = float(1.0 / frame.scale);
-    // The placed box, as the bake of the placed triangles measures it.
-    const glm::dmat3 linear(frame.place);
-    const glm::dvec3 shift(frame.place[3]);
-    glm::dvec3 lo(0.0), hi(0.0);
-    bool any = false;
-    for (const glm::dvec3 &v : art->topology->vertices) {
-        const glm::dvec3 p = linear * v + shift;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            continue;
-        lo = any ? glm::min(lo, p) : p;
-        hi = any ? glm::max(hi, p) : p;
-        any = true;
-    }
-    if (!any)
+    const std::optional<HlInstanceRow> row =
+        HlInstanceRow::of(frame, *art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
+                          look.strokeWidthPx, opacity, bakeOrigin);
+    if (!row)
         return false;
-    row.diagonalScale = art->diagonal > 0 ? float(double(float(glm::length(hi - lo))) / double(art->diagonal)) : 1.0f;
-    const QVector3D blo = v3d_detail::bakedPoint(lo, bakeOrigin), bhi = v3d_detail::bakedPoint(hi, bakeOrigin);
-    row.bounds.grow(blo.x(), blo.y(), blo.z());
-    row.bounds.grow(bhi.x(), bhi.y(), bhi.z());
     const bool wasPlaced = m_hlInstances->contains(id);
     if (!m_hlInstances->place(
             id, groupKey,
             [&] { return buildHlInstanceGeometry(source.frameSoup(), art, fills, source.snapSilhouettes, source.skipSmooth); },
-            row))
+            *row))
         return false;
     // Nothing of its own to merge: a placement that leaves the chunks
     // takes a new generation, so that its chunk is merged again without it.

@@ -1,6 +1,7 @@
 // Hidden-line models drawn through instance tables: a group per part mesh,
 // made once, a row per placement, and only the rows sent again when a
 // placement moves within what its group covers.
+#include "scene/data/geometry/MeshLineArt.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/SceneGeometry3D.h"
@@ -11,7 +12,11 @@
 #include <QUuid>
 #include <QtQuick3D/QQuick3DInstancing>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace VRO;
 using v3d_detail::Accum;
@@ -213,4 +218,50 @@ TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
     const std::vector<Entry> a = entriesOf(live, "edgeTable"), b = entriesOf(copy, "edgeTable");
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)), 0);
+}
+
+// A row places the art's frame (baked axes) where the merged bake puts the
+// placed points: a turn and a scale about the bake's origin, the box and
+// diagonal measured on the placed points, the lines faded as a bake fades.
+TEST(HlInstanceRow, PlacesTheArtsFrameWhereTheBakePutsItsPoints)
+{
+    MeshLineArt::Topology topology;
+    topology.vertices = {{0, 0, 0}, {100, 0, 0}, {0, 200, 0}, {0, 0, 300}};
+    const float diagonal = float(std::sqrt(100.0 * 100 + 200 * 200 + 300 * 300));
+    v3d_detail::SharedArtFrame frame;
+    frame.place = glm::translate(glm::dmat4(1.0), glm::dvec3(5000, 7000, 900))
+        * glm::rotate(glm::dmat4(1.0), M_PI / 2, glm::dvec3(0, 0, 1)) * glm::scale(glm::dmat4(1.0), glm::dvec3(2.0));
+    frame.scale = 2.0;
+    const QPointF origin(1000, 2000);
+    const auto row = HlInstanceRow::of(frame, topology, diagonal, QColor(10, 20, 30, 100), QColor(200, 0, 0), 1.5,
+                                       0.3, origin);
+    ASSERT_TRUE(row.has_value());
+    for (const glm::dvec3 &v : topology.vertices) {
+        // Where the bake would put the placed point, and where the row puts
+        // the art's point given in baked axes.
+        const QVector3D baked = v3d_detail::bakedPoint(glm::dvec3(frame.place * glm::dvec4(v, 1.0)), origin);
+        const QVector3D placed = row->toBaked.map(QVector3D(float(v.x), float(v.z), float(v.y)));
+        EXPECT_NEAR(placed.x(), baked.x(), 1e-2);
+        EXPECT_NEAR(placed.y(), baked.y(), 1e-2);
+        EXPECT_NEAR(placed.z(), baked.z(), 1e-2);
+    }
+    EXPECT_FLOAT_EQ(row->normalScale, 0.5f);
+    EXPECT_NEAR(row->diagonalScale, 2.0f, 1e-4) << "turned and doubled";
+    EXPECT_FLOAT_EQ(row->fill.alphaF(), 1.0f) << "an instanced fill is opaque";
+    EXPECT_NEAR(row->stroke.alphaF(), 0.5, 1e-3) << "faint lines fade no further than half";
+    EXPECT_FLOAT_EQ(row->widthPx, 1.5f);
+    // Turned a quarter: the art's 200 along y lies along -x, about the origin.
+    EXPECT_NEAR(row->bounds.mn[0], 5000 - 400 - 1000, 1e-2);
+    EXPECT_NEAR(row->bounds.mx[0], 5000 - 1000, 1e-2);
+    EXPECT_NEAR(row->bounds.mx[1], 900 + 600, 1e-2) << "baked y is the height";
+
+    const auto lines = HlInstanceRow::of(frame, topology, diagonal, QColor(), Qt::black, 1.0, 1.0, origin);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_FALSE(lines->fill.isValid()) << "no fill asked, none drawn";
+
+    MeshLineArt::Topology broken;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    broken.vertices = {{nan, 0, 0}, {0, std::numeric_limits<double>::infinity(), 0}};
+    EXPECT_FALSE(HlInstanceRow::of(frame, broken, 1.0f, Qt::white, Qt::black, 1.0, 1.0, origin).has_value())
+        << "no finite point: nothing to place";
 }
