@@ -98,10 +98,36 @@ void writeFills(SceneGeometry3D *geometry, const v3d_detail::Accum &acc, const B
 
 } // namespace
 
+bool HlInstanceRow::turnedBox(const MeshLineArt::Topology &topology, const glm::dmat4 &place, glm::dvec3 &lo,
+                              glm::dvec3 &hi)
+{
+    const glm::dmat3 linear(place);
+    bool any = false;
+    for (const glm::dvec3 &v : topology.vertices) {
+        const glm::dvec3 p = linear * v;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        lo = any ? glm::min(lo, p) : p;
+        hi = any ? glm::max(hi, p) : p;
+        any = true;
+    }
+    return any;
+}
+
 std::optional<HlInstanceRow> HlInstanceRow::of(const v3d_detail::SharedArtFrame &frame,
                                                const MeshLineArt::Topology &topology, float artDiagonal,
                                                const QColor &fill, const QColor &stroke, double widthPx,
                                                double opacity, const QPointF &bakeOrigin)
+{
+    glm::dvec3 lo(0.0), hi(0.0);
+    if (!turnedBox(topology, frame.place, lo, hi))
+        return std::nullopt;
+    return of(frame, lo, hi, artDiagonal, fill, stroke, widthPx, opacity, bakeOrigin);
+}
+
+HlInstanceRow HlInstanceRow::of(const v3d_detail::SharedArtFrame &frame, const glm::dvec3 &turnedLo,
+                                const glm::dvec3 &turnedHi, float artDiagonal, const QColor &fill,
+                                const QColor &stroke, double widthPx, double opacity, const QPointF &bakeOrigin)
 {
     // The art's frame is the document's, in baked axes (y up): into baked
     // space by the placement, then about the bake's origin.
@@ -122,25 +148,40 @@ std::optional<HlInstanceRow> HlInstanceRow::of(const v3d_detail::SharedArtFrame 
     row.widthPx = float(widthPx);
     row.normalScale = float(1.0 / frame.scale);
     // The placed box, as the bake of the placed triangles measures it.
-    const glm::dmat3 linear(frame.place);
     const glm::dvec3 shift(frame.place[3]);
-    glm::dvec3 lo(0.0), hi(0.0);
-    bool any = false;
-    for (const glm::dvec3 &v : topology.vertices) {
-        const glm::dvec3 p = linear * v + shift;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            continue;
-        lo = any ? glm::min(lo, p) : p;
-        hi = any ? glm::max(hi, p) : p;
-        any = true;
-    }
-    if (!any)
-        return std::nullopt;
+    const glm::dvec3 lo = turnedLo + shift, hi = turnedHi + shift;
     row.diagonalScale = artDiagonal > 0 ? float(double(float(glm::length(hi - lo))) / double(artDiagonal)) : 1.0f;
     const QVector3D blo = v3d_detail::bakedPoint(lo, bakeOrigin), bhi = v3d_detail::bakedPoint(hi, bakeOrigin);
     row.bounds.grow(blo.x(), blo.y(), blo.z());
     row.bounds.grow(bhi.x(), bhi.y(), bhi.z());
     return row;
+}
+
+std::optional<HlInstanceRow> HlModelInstances::rowOf(const v3d_detail::SharedArtFrame &frame,
+                                                     const std::shared_ptr<const MeshLineArt::Topology> &topology,
+                                                     float artDiagonal, const QColor &fill, const QColor &stroke,
+                                                     double widthPx, double opacity, const QPointF &bakeOrigin)
+{
+    if (!topology)
+        return std::nullopt;
+    const glm::dmat3 linear(frame.place);
+    std::vector<TurnedBox> &turns = m_turnedBoxes[topology.get()];
+    auto found = std::find_if(turns.begin(), turns.end(), [&](const TurnedBox &b) { return b.linear == linear; });
+    if (found == turns.end()) {
+        // A few turns a part are kept: a rig turned every way measures anew.
+        constexpr size_t kTurnsKept = 8;
+        if (turns.size() >= kTurnsKept)
+            turns.erase(turns.begin());
+        TurnedBox box;
+        box.topology = topology;
+        box.linear = linear;
+        box.finite = HlInstanceRow::turnedBox(*topology, frame.place, box.lo, box.hi);
+        turns.push_back(std::move(box));
+        found = turns.end() - 1;
+    }
+    if (!found->finite)
+        return std::nullopt;
+    return HlInstanceRow::of(frame, found->lo, found->hi, artDiagonal, fill, stroke, widthPx, opacity, bakeOrigin);
 }
 
 HlModelInstances::HlModelInstances(QObject *parent)
@@ -217,6 +258,7 @@ bool HlModelInstances::placedBounds(const UniqueId &id, Bounds3 &out) const
 
 void HlModelInstances::beginPass()
 {
+    m_turnedBoxes.clear();
     for (auto &[id, where] : m_where)
         where.seen = false;
 }

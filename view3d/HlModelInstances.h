@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +53,15 @@ struct HlInstanceRow
                                            const MeshLineArt::Topology &topology, float artDiagonal,
                                            const QColor &fill, const QColor &stroke, double widthPx, double opacity,
                                            const QPointF &bakeOrigin);
+    // The same from the box of the art's points turned as the placement
+    // turns them (`lo`, `hi`, before its shift).
+    static HlInstanceRow of(const v3d_detail::SharedArtFrame &frame, const glm::dvec3 &lo, const glm::dvec3 &hi,
+                            float artDiagonal, const QColor &fill, const QColor &stroke, double widthPx,
+                            double opacity, const QPointF &bakeOrigin);
+    // The box of the finite points turned by the linear part of `place`;
+    // false when none is finite.
+    static bool turnedBox(const MeshLineArt::Topology &topology, const glm::dmat4 &place, glm::dvec3 &lo,
+                          glm::dvec3 &hi);
 };
 
 // A group's geometry in the art's frame, made once for every placement:
@@ -79,6 +92,13 @@ public:
     // key is seen; false (and id placed nowhere) when that gives nothing.
     bool place(const UniqueId &id, const QString &key, const std::function<HlInstanceGeometry()> &build,
                const HlInstanceRow &row);
+    // The row of a placement of art made from `topology`, its turned box
+    // measured once for every placement turned alike (a rig's fixtures
+    // mostly are) until the next full pass.
+    std::optional<HlInstanceRow> rowOf(const v3d_detail::SharedArtFrame &frame,
+                                       const std::shared_ptr<const MeshLineArt::Topology> &topology,
+                                       float artDiagonal, const QColor &fill, const QColor &stroke, double widthPx,
+                                       double opacity, const QPointF &bakeOrigin);
     void remove(const UniqueId &id);
     bool contains(const UniqueId &id) const { return m_where.count(id) != 0; }
     // A full pass: what is neither placed nor kept before sweep() goes.
@@ -124,7 +144,17 @@ private:
     void writeGroup(Group &group);
     static QVariantMap entryOf(const Slot &slot);
 
+    struct TurnedBox
+    {
+        std::shared_ptr<const MeshLineArt::Topology> topology;
+        glm::dmat3 linear{1.0};
+        glm::dvec3 lo{0.0}, hi{0.0};
+        bool finite = false;
+    };
     std::map<QString, std::unique_ptr<Group>> m_groups;
+    // By topology, a few turns each; kept alive with it, so that no other
+    // topology takes its address meanwhile.
+    std::unordered_map<const MeshLineArt::Topology *, std::vector<TurnedBox>> m_turnedBoxes;
     std::unordered_map<UniqueId, Where, IdHash> m_where;
     std::vector<std::unique_ptr<Slot>> m_captureSlots;
     QVariantList m_published;

@@ -1768,8 +1768,8 @@ bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame
         + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
 
     const std::optional<HlInstanceRow> row =
-        HlInstanceRow::of(frame, *art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
-                          look.strokeWidthPx, opacity, bakeOrigin);
+        m_hlInstances->rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
+                             look.strokeWidthPx, opacity, bakeOrigin);
     if (!row)
         return false;
     const bool wasPlaced = m_hlInstances->contains(id);

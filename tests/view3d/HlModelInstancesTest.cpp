@@ -259,6 +259,27 @@ TEST(HlInstanceRow, PlacesTheArtsFrameWhereTheBakePutsItsPoints)
     ASSERT_TRUE(lines.has_value());
     EXPECT_FALSE(lines->fill.isValid()) << "no fill asked, none drawn";
 
+    // The instance tables measure a turn once for every placement turned
+    // alike: the rows are those of each placement measured alone.
+    HlModelInstances instances;
+    const auto shared = std::make_shared<const MeshLineArt::Topology>(topology);
+    for (const glm::dvec3 &shift : {glm::dvec3(0, 0, 0), glm::dvec3(300, -40, 7), glm::dvec3(-9e4, 5e4, 0)}) {
+        for (const double turn : {0.0, M_PI / 3}) {
+            v3d_detail::SharedArtFrame other = frame;
+            other.place = glm::translate(glm::dmat4(1.0), shift) * glm::rotate(glm::dmat4(1.0), turn, glm::dvec3(0, 0, 1));
+            other.scale = 1.0;
+            const auto alone = HlInstanceRow::of(other, topology, diagonal, Qt::white, Qt::black, 1.0, 1.0, origin);
+            const auto memo = instances.rowOf(other, shared, diagonal, Qt::white, Qt::black, 1.0, 1.0, origin);
+            ASSERT_TRUE(alone && memo);
+            EXPECT_EQ(memo->toBaked, alone->toBaked);
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_FLOAT_EQ(memo->bounds.mn[a], alone->bounds.mn[a]);
+                EXPECT_FLOAT_EQ(memo->bounds.mx[a], alone->bounds.mx[a]);
+            }
+            EXPECT_FLOAT_EQ(memo->diagonalScale, alone->diagonalScale);
+        }
+    }
+
     MeshLineArt::Topology broken;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     broken.vertices = {{nan, 0, 0}, {0, std::numeric_limits<double>::infinity(), 0}};
