@@ -3,6 +3,7 @@
 #include "ops/DataTagOps.h"
 #include "ops/DimensionOps.h"
 #include "ops/OperationTransaction.h"
+#include "ops/SheetOps.h"
 #include "ops/defaults/FuzzyEqual.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -481,8 +482,14 @@ bool TitleBlockTool::mousePressEvent(QMouseEvent *event, const QPointF &, Docume
         return true;
     }
     Ops::OperationTransaction transaction(doc, QStringLiteral("Sheet Title Block"));
-    sheet->titleBlockLayout().setLink(layoutProvider(doc));
-    syncSheetTitleBlock(doc, sheet, QString());
+    TitleBlockLayout *layout = layoutProvider(doc);
+    TitleBlockInstance *instance = Ops::applySheetTitleBlock(doc, sheet, layout, QString());
+    // Told before a rollback can take a layout built in the step away.
+    if (appliedReport)
+        appliedReport(layout, instance);
+    // A layout that made no title block leaves the sheet as it was.
+    if (layout && !instance)
+        transaction.fail();
     return true;
 }
 
