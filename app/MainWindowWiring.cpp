@@ -68,8 +68,9 @@ void MainWindow::showToolErrorMessage(const QString &text)
 {
     if (!toolFollow)
         return;
+    // An empty error only takes the current one away.
     replaceMessage(overlay, toolFollow->toolErrorId,
-                   [&] { return overlay->showError(text, 6000, -1, QString()); });
+                   [&] { return text.isEmpty() ? 0ull : overlay->showError(text, 6000, -1, QString()); });
 }
 
 void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &itemId)

@@ -157,6 +157,7 @@ void DataTagsTool::requestTagAll()
         if (object)
             objects << object.data();
     if (!objects.isEmpty()) {
+        awaitingViewportClick = false;
         Document *owner = objects.first()->document();
         runTagAll(owner ? owner : document, objects, nullptr);
         return;
@@ -181,8 +182,11 @@ void DataTagsTool::runTagAll(Document *doc, const QList<DocumentObject *> &objec
     request.placement = insertionMode() == OffsetMode ? TagPlacement::Offset : TagPlacement::WithLeader;
     request.modelScale = modelScale();
     const Ops::TagAllResult result = Ops::tagAll(doc, request);
-    if (result.created > 0)
+    // Tags made: an empty error takes back what asked for the click.
+    if (result.created > 0) {
+        emit errorRaised(QString());
         return;
+    }
     if (result.skippedExisting > 0)
         emit errorRaised(tr("Every matching object is already tagged."));
     else if (result.skippedFilter > 0)
