@@ -1153,7 +1153,24 @@ TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
     ASSERT_NE(first, nullptr);
     w.doc->setUndoSuppressed(true);
     first->titleBlockLayout().setLink(TitleBlockStarter::build(w.doc));
+    // One of the block's texts names the file, which is known once it is saved.
+    TextObject *named = nullptr;
+    for (const auto &object : w.doc->objects()) {
+        auto *text = qobject_cast<TextObject *>(object.get());
+        if (text && text->parentAssetLink().linkedObject() && text->richText().contains(QStringLiteral(">PROJECT<"))) {
+            named = text;
+            break;
+        }
+    }
+    ASSERT_NE(named, nullptr);
+    named->setRichText(QStringLiteral("<p>{file.name}</p>"));
     w.doc->setUndoSuppressed(false);
+    ASSERT_EQ(sheetTitleBlock(w.doc, first), nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString error;
+    ASSERT_TRUE(w.window.saveDocumentAs(folder.filePath(QStringLiteral("Harbour Rig.VRO")), &error))
+        << error.toStdString();
     ASSERT_EQ(sheetTitleBlock(w.doc, first), nullptr);
     w.doc->clearUndos();
     w.doc->setModified(false);
@@ -1167,6 +1184,11 @@ TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
     EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
     EXPECT_FALSE(w.doc->isModified());
     EXPECT_EQ(w.window.paperCanvasView()->contentContainer, GeneralSceneDescription::findForSheet(w.doc, first));
+    bool fileNamed = false;
+    for (DocumentObject *child : instance->childrenLink().linkedObjects())
+        if (auto *text = qobject_cast<TextObject *>(child))
+            fileNamed = fileNamed || text->richText().contains(QStringLiteral("Harbour Rig.VRO"));
+    EXPECT_TRUE(fileNamed) << "the file's name is filled in";
 
     emit controls->activeSheetChanged(first);
     EXPECT_EQ(sheetTitleBlock(w.doc, first), instance) << "a second turn keeps the block";
