@@ -6,6 +6,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
+#include "ops/SheetOps.h"
 #include "scene/data/document/ClassKinds.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/Connection.h"
@@ -68,16 +69,6 @@ GeneralSceneDescription *ensureDesignContainer(Document *document)
     // change.
     container->objectsLink().addLinks(members);
     return container;
-}
-
-GeneralSceneDescription *ensureSheetContainer(Document *document, PaperProperties *sheet)
-{
-    if (GeneralSceneDescription *existing = GeneralSceneDescription::findForSheet(document, sheet))
-        return existing;
-    auto created = std::make_unique<GeneralSceneDescription>();
-    created->setLabel(sheet->label());
-    created->paperSetupLink().setLink(sheet);
-    return static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
 }
 
 } // namespace
@@ -180,7 +171,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         shownSheet = sheets.first();
     GeneralSceneDescription *sheetContainer = nullptr;
     for (PaperProperties *sheet : std::as_const(sheets)) {
-        GeneralSceneDescription *container = ensureSheetContainer(doc, sheet);
+        auto *container = static_cast<GeneralSceneDescription *>(Ops::sheetContainer(doc, sheet, true));
         if (sheet == shownSheet)
             sheetContainer = container;
         syncSheetTitleBlock(doc, sheet, QString());

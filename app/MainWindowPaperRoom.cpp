@@ -14,7 +14,10 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "storage/DocumentStore.h"
 
+#include <QFileInfo>
 #include <QPainterPath>
 #include <QSplitter>
 #include <QStatusBar>
@@ -192,9 +195,18 @@ void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const Q
 
 void MainWindow::followActiveSheet(PaperProperties *sheet)
 {
-    // The title block is not regenerated here: a click must not change the
-    // document outside any undo step (link changes and installs sync it).
     if (sheet) {
+        // A missing block is made and the file's name refreshed before the
+        // canvas takes the space. Outside a step of the user's this records
+        // nothing and leaves the drawing unmodified: it is no edit of theirs,
+        // and opening the file does the same.
+        if (Document *doc = document(); doc && paperCanvas) {
+            const bool wasModified = doc->isModified();
+            sheetContainerFor(sheet);
+            syncSheetTitleBlock(doc, sheet, documentStore ? QFileInfo(documentStore->path()).fileName() : QString());
+            if (!doc->hasActiveTransaction())
+                doc->setModified(wasModified);
+        }
         showPaperSheet(sheet);
         return;
     }

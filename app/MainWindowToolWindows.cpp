@@ -10,12 +10,28 @@
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "paperwork/ui/ProjectInfoDialog.h"
 #include "paperwork/ui/TitleBlockWindow.h"
+#include "ops/SheetOps.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
 
 #include <QFileInfo>
 
 namespace VRO {
+
+namespace {
+
+// What applying the layout to the named sheet did, said only once it is so.
+QString titleBlockOutcome(const TitleBlockLayout *layout, const TitleBlockInstance *instance, const QString &sheet)
+{
+    if (!layout)
+        return MainWindow::tr("Removed the title block from %1.").arg(sheet);
+    if (!instance)
+        return MainWindow::tr("Couldn't apply \u201c%1\u201d to %2.").arg(layout->name(), sheet);
+    return MainWindow::tr("Applied \u201c%1\u201d to %2.").arg(layout->name(), sheet);
+}
+
+} // namespace
 
 QPoint MainWindow::toolWindowPosition() const
 {
@@ -64,12 +80,11 @@ void MainWindow::updateTitleBlockWindow(Tool *tool)
     QPointer<TitleBlockWindow> guarded(window);
     titleTool->layoutProvider = [guarded](Document *) -> TitleBlockLayout * {
         // Once the window is gone a click removes nothing and applies nothing new.
-        if (!guarded)
-            return nullptr;
-        TitleBlockLayout *layout = guarded->layoutForApply();
-        guarded->showStatus(layout ? tr("Applied \u201c%1\u201d to the clicked sheet.").arg(layout->name())
-                                   : tr("Removed the title block from the clicked sheet."));
-        return layout;
+        return guarded ? guarded->layoutForApply() : nullptr;
+    };
+    titleTool->appliedReport = [guarded](TitleBlockLayout *layout, TitleBlockInstance *instance) {
+        if (guarded)
+            guarded->showStatus(titleBlockOutcome(layout, instance, tr("the clicked sheet")));
     };
     window->show();
     window->raise();
@@ -92,14 +107,17 @@ void MainWindow::applyTitleBlockToCurrentSheet()
     doc->openTransaction(QStringLiteral("Sheet Title Block"));
     // Inside the step: choosing the ready-made layout builds it here.
     TitleBlockLayout *layout = window->layoutForApply();
-    sheet->titleBlockLayout().setLink(layout);
-    syncSheetTitleBlock(doc, sheet, fileName);
-    doc->commitTransaction();
+    TitleBlockInstance *instance = Ops::applySheetTitleBlock(doc, sheet, layout, fileName);
+    // Said before a rollback can take a layout built in the step away.
+    window->showStatus(
+        titleBlockOutcome(layout, instance, sheet->label().isEmpty() ? tr("the sheet") : sheet->label()));
+    // A layout that made no title block leaves the sheet as it was.
+    if (layout && !instance)
+        doc->rollbackTransaction();
+    else
+        doc->commitTransaction();
     if (paperCanvas)
         paperCanvas->update();
-    const QString sheetName = sheet->label().isEmpty() ? tr("the sheet") : sheet->label();
-    window->showStatus(layout ? tr("Applied \u201c%1\u201d to %2.").arg(layout->name(), sheetName)
-                              : tr("Removed the title block from %1.").arg(sheetName));
 }
 
 LayoutEditorDialog *MainWindow::layoutEditorDialog() const

@@ -8,6 +8,7 @@
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
@@ -67,8 +68,9 @@ void MainWindow::showToolErrorMessage(const QString &text)
 {
     if (!toolFollow)
         return;
+    // An empty error only takes the current one away.
     replaceMessage(overlay, toolFollow->toolErrorId,
-                   [&] { return overlay->showError(text, 6000, -1, QString()); });
+                   [&] { return text.isEmpty() ? 0ull : overlay->showError(text, 6000, -1, QString()); });
 }
 
 void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &itemId)
@@ -84,9 +86,14 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
     }
     const QString fileName = documentStore ? QFileInfo(documentStore->path()).fileName() : QString();
     doc->openTransaction(QStringLiteral("Sheet Title Block"));
-    sheet->titleBlockLayout().setLink(layout);
-    syncSheetTitleBlock(doc, sheet, fileName);
-    doc->commitTransaction();
+    if (Ops::applySheetTitleBlock(doc, sheet, layout, fileName)) {
+        doc->commitTransaction();
+        return;
+    }
+    // Nothing was made: the sheet stays as it was.
+    doc->rollbackTransaction();
+    if (overlay)
+        overlay->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
 }
 
 void MainWindow::connectPanelWiring()

@@ -402,8 +402,13 @@ bool AssetEditorWindow::eventFilter(QObject *watched, QEvent *event)
 
 void AssetEditorWindow::frameOnAsset()
 {
-    if (!m_canvas->frameVisibleContent())
-        m_canvas->frameWorldRect(QRectF(QPointF(-100000.0, -100000.0), QPointF(100000.0, 100000.0)), 0.05);
+    if (m_canvas->frameVisibleContent())
+        return;
+    // An empty tag style is shown as a tag is printed: a 50 mm square about
+    // its origin, where a field of a few points reads and lands beside the
+    // tagged object, as the library's styles do. Other assets get 20 m.
+    const double half = m_styleMode ? 250.0 : 100000.0;
+    m_canvas->frameWorldRect(QRectF(QPointF(-half, -half), QPointF(half, half)), 0.05);
 }
 
 void AssetEditorWindow::tryInitialFrame()

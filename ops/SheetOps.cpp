@@ -78,6 +78,17 @@ DocumentObject *sheetContainer(Document *document, PaperProperties *sheet, bool 
     return space;
 }
 
+TitleBlockInstance *applySheetTitleBlock(Document *document, PaperProperties *sheet, TitleBlockLayout *layout,
+                                         const QString &fileName)
+{
+    if (!document || !sheet)
+        return nullptr;
+    if (layout)
+        sheetContainer(document, sheet, true);
+    sheet->titleBlockLayout().setLink(layout);
+    return syncSheetTitleBlock(document, sheet, fileName);
+}
+
 PaperProperties *addSheet(Document *document, const QString &name)
 {
     if (!document)

@@ -12,6 +12,8 @@ class Document;
 class DocumentObject;
 class PaperProperties;
 class SceneObject;
+class TitleBlockInstance;
+class TitleBlockLayout;
 class Viewport;
 }
 
@@ -33,6 +35,13 @@ struct ViewportRequest
 // The space holding the sheet's content, created (in the caller's
 // transaction, if any) when `create` is set and none exists.
 DocumentObject *sheetContainer(Document *document, PaperProperties *sheet, bool create);
+
+// Puts the layout on the sheet (null takes its title block away), making the
+// sheet's space first when it has none, inside the caller's transaction. The
+// sheet's title block afterwards, null when there is none: with a layout,
+// null means nothing was made.
+TitleBlockInstance *applySheetTitleBlock(Document *document, PaperProperties *sheet, TitleBlockLayout *layout,
+                                         const QString &fileName);
 
 // A new sheet with its space and title block, named `name` or "Sheet N".
 PaperProperties *addSheet(Document *document, const QString &name);

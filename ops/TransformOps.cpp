@@ -261,6 +261,7 @@ QList<SceneObject *> arrayLinear(Document *document, const QList<DocumentObject 
             pairs.emplace_back(source, copy);
         }
         relinkRigClones(document, pairs, records);
+        hangClonesOnCarriers(document, pairs);
     }
     return copies;
 }

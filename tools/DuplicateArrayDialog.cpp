@@ -332,6 +332,8 @@ QList<SceneObject *> DuplicateArrayDialog::apply(const QList<DocumentObject *> &
         // Also without recorded connections: joints and "position" links
         // among the sources are rebuilt among each copy's objects.
         relinkRigClones(doc, pairs, records);
+        // A row along the truss its source hangs on hangs there too.
+        hangClonesOnCarriers(doc, pairs);
     }
     doc->endBulkAdd();
     doc->commitTransaction();

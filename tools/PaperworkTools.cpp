@@ -3,6 +3,7 @@
 #include "ops/DataTagOps.h"
 #include "ops/DimensionOps.h"
 #include "ops/OperationTransaction.h"
+#include "ops/SheetOps.h"
 #include "ops/defaults/FuzzyEqual.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -156,6 +157,7 @@ void DataTagsTool::requestTagAll()
         if (object)
             objects << object.data();
     if (!objects.isEmpty()) {
+        awaitingViewportClick = false;
         Document *owner = objects.first()->document();
         runTagAll(owner ? owner : document, objects, nullptr);
         return;
@@ -180,8 +182,11 @@ void DataTagsTool::runTagAll(Document *doc, const QList<DocumentObject *> &objec
     request.placement = insertionMode() == OffsetMode ? TagPlacement::Offset : TagPlacement::WithLeader;
     request.modelScale = modelScale();
     const Ops::TagAllResult result = Ops::tagAll(doc, request);
-    if (result.created > 0)
+    // Tags made: an empty error takes back what asked for the click.
+    if (result.created > 0) {
+        emit errorRaised(QString());
         return;
+    }
     if (result.skippedExisting > 0)
         emit errorRaised(tr("Every matching object is already tagged."));
     else if (result.skippedFilter > 0)
@@ -481,8 +486,14 @@ bool TitleBlockTool::mousePressEvent(QMouseEvent *event, const QPointF &, Docume
         return true;
     }
     Ops::OperationTransaction transaction(doc, QStringLiteral("Sheet Title Block"));
-    sheet->titleBlockLayout().setLink(layoutProvider(doc));
-    syncSheetTitleBlock(doc, sheet, QString());
+    TitleBlockLayout *layout = layoutProvider(doc);
+    TitleBlockInstance *instance = Ops::applySheetTitleBlock(doc, sheet, layout, QString());
+    // Told before a rollback can take a layout built in the step away.
+    if (appliedReport)
+        appliedReport(layout, instance);
+    // A layout that made no title block leaves the sheet as it was.
+    if (layout && !instance)
+        transaction.fail();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 namespace VRO {
 
+class TitleBlockInstance;
 class TitleBlockLayout;
 class Viewport;
 
@@ -196,6 +197,10 @@ public:
 
     // Installed by the main window while the tool is active.
     std::function<TitleBlockLayout *(Document *)> layoutProvider;
+    // Told what a click did, before the step ends: the layout put on the
+    // sheet (null: taken away) and the sheet's title block afterwards (null
+    // with a layout: nothing was made and the step is undone).
+    std::function<void(TitleBlockLayout *, TitleBlockInstance *)> appliedReport;
 };
 
 } // namespace VRO

@@ -165,6 +165,7 @@ Q_SIGNALS:
     void boolOptionChanged(const QString &key, bool value);
     void cursorChanged();
     void inputHintsChanged();
+    // An empty message takes back the one shown.
     void errorRaised(const QString &message);
 
 private Q_SLOTS:

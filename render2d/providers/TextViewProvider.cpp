@@ -228,10 +228,25 @@ void TextViewProvider::buildGlyphTexture(double scale)
         return;
 
     const double contentH = buildDocument(pt);
-    const double w = t->width() > 0.0 ? t->width() : m_canvasFactor * m_layoutDocument->size().width();
-    const double h = t->height() > 0.0 ? t->height() : contentH;
-    const auto [boxShift, contentShift] = t->verticalPlacement(contentH);
-    const QRectF box(t->topLeft().x, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
+    const double laidWidth = m_canvasFactor * m_layoutDocument->size().width();
+    double w = t->width() > 0.0 ? t->width() : laidWidth;
+    double h = t->height() > 0.0 ? t->height() : contentH;
+    auto [boxShift, contentShift] = t->verticalPlacement(contentH);
+    double left = t->topLeft().x;
+    // A field laid out unwrapped is wider than its box: the box grows about
+    // the text's alignment, and about its anchor where the text is taller.
+    if (t->width() > 0.0 && m_layoutDocument->textWidth() < 0.0) {
+        static constexpr double kAlignShare[3] = {0.0, 0.5, 1.0};
+        const double grow = std::max(0.0, laidWidth - w);
+        left -= grow * kAlignShare[std::clamp(t->alignment(), 0, 2)];
+        w += grow;
+        if (t->height() > 0.0 && contentH > h) {
+            boxShift += contentShift;
+            contentShift = 0.0;
+            h = contentH;
+        }
+    }
+    const QRectF box(left, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
     const QTransform map = worldMap();
     r->setWorldPath(rectPath(map, box));
 
@@ -344,6 +359,13 @@ double TextViewProvider::buildDocument(double pt)
     }
     applyRunsMetadata();
     applyBlocksMetadata();
+    // A tag's fields show their whole text at the style's size: laid out
+    // unwrapped when their box is too narrow for it.
+    if (t->width() > 0.0 && DataTagDisplay::isFieldText(t)) {
+        doc.setTextWidth(-1.0);
+        if (!(m_canvasFactor * doc.idealWidth() > t->width()))
+            doc.setTextWidth(t->width() / m_canvasFactor);
+    }
     return m_canvasFactor * doc.size().height();
 }
 

@@ -983,6 +983,11 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
 
     ASSERT_TRUE(tool->layoutProvider);
     EXPECT_EQ(tool->layoutProvider(w.doc), layout);
+    EXPECT_EQ(window->statusText(), QString::fromUtf8("Applied \u201cPlot Frame\u201d to Sheet A."))
+        << "asking for the layout applies nothing yet";
+    w.doc->setActiveContainer(w.window.sheetContainerFor(sheet));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    tool->mousePressEvent(&press, QPointF(), w.doc);
     EXPECT_EQ(window->statusText(), QString::fromUtf8("Applied \u201cPlot Frame\u201d to the clicked sheet."));
 
     window->reject();
@@ -1062,6 +1067,132 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
         EXPECT_FALSE(TitleBlockStarter::exists(w.doc));
         EXPECT_EQ(sheetTitleBlock(w.doc, sheet), nullptr);
     }
+}
+
+// The first sheet is the one a new drawing opens on: its title block is
+// made as on any other, and the status says so only when it was.
+TEST(ToolWindows, TheFirstSheetOfANewDrawingTakesItsTitleBlockAndTheStatusTellsWhatHappened)
+{
+    Window w;
+    PaperProperties *first = PaperProperties::find(w.doc);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->label(), QStringLiteral("Sheet 1"));
+    // A sheet whose space the link graph does not know (linked before it
+    // joined the document): nothing can be made there.
+    auto *unknown = w.doc->addObject<PaperProperties>();
+    unknown->setLabel(QStringLiteral("Sheet X"));
+    auto hidden = std::make_unique<GeneralSceneDescription>();
+    hidden->paperSetupLink().setLink(unknown);
+    w.doc->addObject(std::move(hidden));
+
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tool] = w.find<TitleBlockTool>();
+    ASSERT_NE(tool, nullptr);
+    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    w.window.onSearchedToolChosen(set, tool);
+    TitleBlockWindow *window = w.window.titleBlockWindow();
+    ASSERT_NE(window, nullptr);
+    auto *combo = window->findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+
+    struct Case
+    {
+        const char *name;
+        PaperProperties *sheet;
+        bool click;
+        bool made;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"apply button, first sheet", first, false, true, "Applied \u201cStandard\u201d to Sheet 1."},
+        {"click, first sheet", first, true, true, "Applied \u201cStandard\u201d to the clicked sheet."},
+        {"apply button, no known space", unknown, false, false, "Couldn't apply \u201cStandard\u201d to Sheet X."},
+        {"click, no known space", unknown, true, false,
+         "Couldn't apply \u201cStandard\u201d to the clicked sheet."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.doc->clearUndos();
+        controls->setActiveSheetExternally(c.sheet);
+        window->populate(nullptr);
+        const int starter = combo->findText(QStringLiteral("Standard (starter)"));
+        ASSERT_NE(starter, -1);
+        combo->setCurrentIndex(starter);
+        window->showStatus(QString());
+        const size_t before = w.doc->objects().size();
+        if (c.click) {
+            w.doc->setActiveContainer(GeneralSceneDescription::findForSheet(w.doc, c.sheet));
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            tool->mousePressEvent(&press, QPointF(), w.doc);
+        } else {
+            emit window->applyToCurrentSheetRequested();
+        }
+        EXPECT_EQ(window->statusText(), QString::fromUtf8(c.status));
+        TitleBlockInstance *instance = sheetTitleBlock(w.doc, c.sheet);
+        if (c.made) {
+            ASSERT_NE(instance, nullptr);
+            EXPECT_EQ(instance->childrenLink().size(), 30);
+            EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
+            w.doc->undo();
+        } else {
+            EXPECT_EQ(instance, nullptr);
+            EXPECT_EQ(c.sheet->titleBlockLayout().linkedObject(), nullptr) << "the sheet stays as it was";
+            EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
+        }
+        EXPECT_EQ(w.doc->objects().size(), before);
+    }
+}
+
+// Turning to a sheet whose layout is set but whose block is missing makes
+// the block, with no undo step and no change to save.
+TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
+{
+    Window w;
+    PaperProperties *first = PaperProperties::find(w.doc);
+    ASSERT_NE(first, nullptr);
+    w.doc->setUndoSuppressed(true);
+    first->titleBlockLayout().setLink(TitleBlockStarter::build(w.doc));
+    // One of the block's texts names the file, which is known once it is saved.
+    TextObject *named = nullptr;
+    for (const auto &object : w.doc->objects()) {
+        auto *text = qobject_cast<TextObject *>(object.get());
+        if (text && text->parentAssetLink().linkedObject() && text->richText().contains(QStringLiteral(">PROJECT<"))) {
+            named = text;
+            break;
+        }
+    }
+    ASSERT_NE(named, nullptr);
+    named->setRichText(QStringLiteral("<p>{file.name}</p>"));
+    w.doc->setUndoSuppressed(false);
+    ASSERT_EQ(sheetTitleBlock(w.doc, first), nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString error;
+    ASSERT_TRUE(w.window.saveDocumentAs(folder.filePath(QStringLiteral("Harbour Rig.VRO")), &error))
+        << error.toStdString();
+    ASSERT_EQ(sheetTitleBlock(w.doc, first), nullptr);
+    w.doc->clearUndos();
+    w.doc->setModified(false);
+
+    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    controls->setActiveSheetExternally(first);
+    emit controls->activeSheetChanged(first);
+    TitleBlockInstance *instance = sheetTitleBlock(w.doc, first);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->childrenLink().size(), 30);
+    EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
+    EXPECT_FALSE(w.doc->isModified());
+    EXPECT_EQ(w.window.paperCanvasView()->contentContainer, GeneralSceneDescription::findForSheet(w.doc, first));
+    bool fileNamed = false;
+    for (DocumentObject *child : instance->childrenLink().linkedObjects())
+        if (auto *text = qobject_cast<TextObject *>(child))
+            fileNamed = fileNamed || text->richText().contains(QStringLiteral("Harbour Rig.VRO"));
+    EXPECT_TRUE(fileNamed) << "the file's name is filled in";
+
+    emit controls->activeSheetChanged(first);
+    EXPECT_EQ(sheetTitleBlock(w.doc, first), instance) << "a second turn keeps the block";
+    EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
 }
 
 TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)

@@ -111,8 +111,8 @@ TEST_F(AssetEditorWindowTest, TheStatisticsCardCountsCopiesAndObjects)
 }
 
 // The first frame waits for the canvas to have a size, then shows the
-// asset's content with a small margin, or the 20 m square about its origin
-// when it has none.
+// asset's content with a small margin, or, when it has none, the 20 m square
+// about its origin (a tag style: 50 mm).
 TEST_F(AssetEditorWindowTest, OpeningFramesTheContentOrTheSquareAboutTheOrigin)
 {
     auto *empty = add<Asset>();
@@ -121,6 +121,9 @@ TEST_F(AssetEditorWindowTest, OpeningFramesTheContentOrTheSquareAboutTheOrigin)
     line->setStartPoint({-500, 200, 0});
     line->setEndPoint({1500, 1200, 0});
     drawn->childObjects().addLink(line);
+    auto *style = add<Asset>();
+    style->setDataTagStyle(true);
+    DataTagStyle::markGraphic(style);
     const struct
     {
         const char *what;
@@ -130,6 +133,9 @@ TEST_F(AssetEditorWindowTest, OpeningFramesTheContentOrTheSquareAboutTheOrigin)
     } cases[] = {
         {"content", drawn, QRectF(-500, 200, 2000, 1000), 0.02},
         {"no content", empty, QRectF(-100000, -100000, 200000, 200000), 0.05},
+        // A new tag style at the size its tags print: fields of a few points
+        // read and are dropped beside its origin.
+        {"an empty tag style", style, QRectF(-250, -250, 500, 500), 0.05},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -375,6 +375,50 @@ TEST_F(RiggedTransformTest, ArrayCopiesConnectAmongEachPass)
     }
 }
 
+// Copies of a hung fixture arrayed without its truss hang on the truss where
+// they land on it.
+TEST_F(RiggedTransformTest, ArrayCopiesOfAHungFixtureHangOnItsTrussWhereTheyLandOnIt)
+{
+    struct Case
+    {
+        const char *name;
+        glm::dvec3 step;
+        std::vector<bool> hung;
+    };
+    const Case cases[] = {
+        {"along the truss", {1500, 0, 0}, {true, true, true}},
+        {"the last past its end", {3000, 0, 0}, {true, true, false}},
+        {"beside it", {0, 2000, 0}, {false, false, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Ops::HangInfo> source = Ops::hangOf(&doc, f1);
+        ASSERT_TRUE(source.has_value());
+        QList<UniqueId> ids;
+        expectStep("Array", [&] {
+            for (SceneObject *copy : Ops::arrayLinear(&doc, {f1}, c.step, 3))
+                ids.append(copy->id());
+        });
+        ASSERT_EQ(size_t(ids.size()), c.hung.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto *copy = byId<LightingDevice>(ids[i]);
+            ASSERT_NE(copy, nullptr);
+            const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, copy);
+            EXPECT_EQ(hang.has_value(), bool(c.hung[i]));
+            if (!hang)
+                continue;
+            EXPECT_EQ(hang->member, truss);
+            EXPECT_EQ(copy->attachParentLink().linkedObject(), truss);
+            expectVec(hang->point, source->point + double(i + 1) * c.step, 1e-6);
+        }
+        const UniqueId trussId = truss->id(), fixtureId = f1->id();
+        doc.undo();
+        truss = byId<RigMemberObject>(trussId);
+        f1 = byId<LightingDevice>(fixtureId);
+    }
+}
+
 TEST_F(TransformOpsTest, JoinedAndClampedPiecesStayJoinedAndClampedAmongCopies)
 {
     RigMemberObject *a = nullptr, *b = nullptr, *cross = nullptr;

@@ -96,6 +96,7 @@ TEST_F(DataTagsToolTest, TagAllTagsTheSelectionOrSaysWhyNot)
         {"no style", UniqueId::createNull(), 0, QStringLiteral("Choose a Data Tag Style first.")},
         {"a style the targets do not fit", spotsOnly, 0,
          QStringLiteral("This style does not apply to the selected objects.")},
+        // The empty message takes back a request to click a viewport.
         {"the selection is tagged", style, 2, QString()},
         {"every target already has one", style, 2, QStringLiteral("Every matching object is already tagged.")},
     };
@@ -105,7 +106,7 @@ TEST_F(DataTagsToolTest, TagAllTagsTheSelectionOrSaysWhyNot)
         DataTagsTool::setActiveStyle(s.activeStyle);
         tool.requestTagAll();
         EXPECT_EQ(tagCount(), s.tags);
-        EXPECT_EQ(messages, s.message.isEmpty() ? QStringList() : QStringList{s.message});
+        EXPECT_EQ(messages, QStringList{s.message});
         EXPECT_FALSE(tool.awaitingViewportClick);
     }
 }
@@ -133,6 +134,17 @@ TEST_F(DataTagsToolTest, WithoutASelectionTheNextClickMustHitAViewport)
     messages.clear();
     tool.onPointPlaced(QPointF(5, 5), &doc);
     EXPECT_TRUE(messages.isEmpty());
+
+    // Asked again, then given objects: the tags are made and the request
+    // to click a viewport is taken back.
+    tool.requestTagAll();
+    ASSERT_TRUE(tool.awaitingViewportClick);
+    messages.clear();
+    tool.setSelection(makeTargets(1));
+    tool.requestTagAll();
+    EXPECT_EQ(tagCount(), 1);
+    EXPECT_EQ(messages, QStringList{QString()});
+    EXPECT_FALSE(tool.awaitingViewportClick) << "a later click tags nothing more";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/rig/RiggedLoad.h"
 #include "tools/DuplicateArrayPreview.h"
 #include "widgets/editors/Vec3Editor.h"
 
@@ -270,6 +271,80 @@ TEST_F(DuplicateArrayTest, RigConnectionsAreRecreatedWithinEachCopyOnly)
     const std::optional<Ops::HangInfo> original = Ops::hangOf(&doc, fixture);
     ASSERT_TRUE(original.has_value());
     EXPECT_EQ(original->member, truss);
+}
+
+// A row made from a fixture hung on a truss hangs on that truss where it
+// lands on it: the truss carries it, and its "position" and rig parent name
+// the truss. Copies that land off the truss stay unhung.
+TEST_F(DuplicateArrayTest, CopiesOfAHungFixtureThatLandOnItsTrussHangOnIt)
+{
+    struct Case
+    {
+        const char *name;
+        Params params;
+        std::vector<bool> hung;
+    };
+    Params circle;
+    circle.mode = 2;
+    circle.circularCount = 3;
+    circle.angleStepDeg = 90;
+    circle.centreX = 0; // centreY: on the chord, below
+    const Case cases[] = {
+        {"along the truss", linear(4, {2000, 0, 0}), {true, true, true}},
+        {"the last copy past its end", linear(5, {2000, 0, 0}), {true, true, true, false}},
+        {"backwards, the second past its start", linear(3, {-500, 0, 0}), {true, false}},
+        {"beside it", linear(2, {0, 3000, 0}), {false}},
+        {"below it", linear(2, {0, 0, -1000}), {false}},
+        {"turned about the truss's middle", circle, {false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RigMemberObject *truss = nullptr;
+        LightingDevice *fixture = nullptr;
+        setUpStep([&] {
+            truss = makeTruss(&doc, QStringLiteral("Square"), 8000, {0, 0, 5000});
+            fixture = makeFixture(&doc, {0, 0, 0});
+            ASSERT_TRUE(Ops::hangAt(&doc, fixture, snapOn(truss, 0.1)));
+        });
+        const std::optional<Ops::HangInfo> source = Ops::hangOf(&doc, fixture);
+        ASSERT_TRUE(source.has_value());
+        Params params = c.params;
+        if (params.mode == 2)
+            params.centreY = source->point.y;
+        const QList<SceneObject *> copies = DuplicateArrayDialog::apply({fixture}, params, &doc);
+        ASSERT_EQ(size_t(copies.size()), c.hung.size());
+        size_t hungCount = 1;
+        for (qsizetype i = 0; i < copies.size(); ++i) {
+            SCOPED_TRACE(i);
+            SceneObject *copy = copies[i];
+            const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, copy);
+            auto *position = dynamic_cast<AttributeLink *>(copy->attributeByName(QStringLiteral("position")));
+            ASSERT_NE(position, nullptr);
+            if (!c.hung[i]) {
+                EXPECT_FALSE(hang.has_value());
+                EXPECT_EQ(copy->attachParentLink().linkedObject(), nullptr);
+                continue;
+            }
+            ++hungCount;
+            ASSERT_TRUE(hang.has_value());
+            EXPECT_EQ(hang->member, truss);
+            EXPECT_EQ(position->linkedObject(), truss);
+            EXPECT_EQ(copy->attachParentLink().linkedObject(), truss);
+            // It hangs where it is, from the point its source hangs from.
+            const glm::dvec3 moved = worldLocation(copy) - worldLocation(fixture);
+            expectVec(hang->point, source->point + moved, 1e-6);
+            EXPECT_NEAR(hang->offset, source->offset + moved.x, 1e-6);
+        }
+        EXPECT_EQ(riggedLoadOf(truss).hung.size(), hungCount) << "the truss carries each hung copy";
+
+        // One undo takes the copies and their hangings away.
+        const UniqueId trussId = truss->id();
+        doc.undo();
+        EXPECT_EQ(riggedLoadOf(byId<RigMemberObject>(trussId)).hung.size(), 1u);
+        EXPECT_EQ(connectionsOfType(doc, QStringLiteral("hanging")).size(), 1u);
+        doc.undo();
+        ASSERT_TRUE(connectionsOfType(doc, QStringLiteral("hanging")).empty());
+    }
 }
 
 TEST_F(DuplicateArrayTest, JointsAndPositionLinksFollowEachCopyWithoutConnectionObjects)

@@ -6,6 +6,12 @@
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/rig/RigConnectable.h"
+#include "scene/data/rig/RigMemberObject.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -269,6 +275,51 @@ void relinkRigClones(Document *document, const RigClonePairs &clones)
     for (const auto &pair : clones)
         sources.push_back(pair.first);
     relinkRigClones(document, clones, internalRigConnections(document, sources));
+}
+
+void hangClonesOnCarriers(Document *document, const RigClonePairs &clones)
+{
+    if (!document || clones.empty())
+        return;
+    CloneMap map;
+    for (const auto &[source, clone] : clones)
+        collectPairs(source, clone, map);
+    for (const UniqueId &id : map.order) {
+        const ClonePair &pair = map.byId.at(id);
+        const auto *source = qobject_cast<const SceneObject *>(pair.source);
+        auto *clone = qobject_cast<SceneObject *>(pair.clone);
+        if (!source || !clone || !hangingConnectionsOf(document, clone).empty())
+            continue;
+        for (const Connection *connection : hangingConnectionsOf(document, source)) {
+            const UniqueId hostId = connection->toObject().linkedId();
+            // A carrier copied along is the copy's, through the relinking.
+            if (map.byId.count(hostId))
+                continue;
+            auto *member = qobject_cast<RigMemberObject *>(document->objectById(hostId));
+            if (!member || placesThrough(member, clone))
+                continue;
+            const glm::dmat4 toMember = glm::inverse(member->worldMatrix());
+            const glm::dvec4 at(connection->fromPoint(), 1.0);
+            const glm::dvec3 was(toMember * source->worldMatrix() * at);
+            const glm::dvec3 lands(toMember * clone->worldMatrix() * at);
+            const glm::dvec3 onChord = connection->toPoint() + glm::dvec3(lands.x - was.x, 0.0, 0.0);
+            const double reach = std::max(member->profile().chordDiameter / 2.0, 1.0);
+            const double halfLength = member->memberLength() / 2.0;
+            if (!std::isfinite(onChord.x) || std::abs(onChord.x) > halfLength
+                || !(std::hypot(lands.y - was.y, lands.z - was.z) <= reach))
+                continue;
+            RigDropTarget target;
+            target.targetId = hostId;
+            target.localPoint = onChord;
+            target.point = glm::dvec3(member->worldMatrix() * glm::dvec4(onChord, 1.0));
+            if (!rehostHangingConnection(document, clone, target, connection->fromPoint(), false, {}))
+                continue;
+            // Hoists and drapes take the shape their host asks for.
+            if (const RigConnectable *rig = asRig(clone); rig && !rig->followsHostRigidly())
+                clone->recompute();
+            break;
+        }
+    }
 }
 
 void appendRigConnectionIds(Document *document, const DocumentObject *object, QList<UniqueId> &ids)

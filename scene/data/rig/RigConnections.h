@@ -45,6 +45,11 @@ void relinkRigClones(Document *document, const RigClonePairs &clones, const std:
 // The same with the connections recorded among the sources right now.
 void relinkRigClones(Document *document, const RigClonePairs &clones);
 
+// Hangs each copy whose source hangs on a rig member that was not copied with
+// it on that same member, where the copy's hanging point lands on the member
+// (along it, on the source's chord); a copy that lands off it stays unhung.
+void hangClonesOnCarriers(Document *document, const RigClonePairs &clones);
+
 // Appends the ids of the connections attached to the object's rig ids (its
 // own, or a plain group's rig-connectable members) that the list lacks.
 void appendRigConnectionIds(Document *document, const DocumentObject *object, QList<UniqueId> &ids);

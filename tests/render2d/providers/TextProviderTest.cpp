@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextList>
 
@@ -281,6 +282,68 @@ std::pair<int, int> inkColumns(const QImage &image)
                 last = std::max(last, x);
             }
     return {first, last};
+}
+
+// A tag's field shows its whole text at the style's size: where its box is
+// too narrow the text stays on one line and the box grows about the text's
+// alignment; other boxed texts wrap and keep their box.
+TEST_F(TextProviderTest, TagFieldsTooWideForTheirBoxKeepTheirWholeTextOnOneLine)
+{
+    auto *target = h.add<TextObject>();
+    auto *tag = h.add<DataTagInstance>();
+    tag->targetLink().setLink(target);
+    struct Case
+    {
+        const char *name;
+        const char *value;
+        const char *html;
+        bool inTag;
+        int alignment;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"a three-digit address, centred", "1.106", "<p>{object.@name}</p>", true, 1, true},
+        {"a long field, left", "Universe 12.106", "<p>{object.@name}</p>", true, 0, true},
+        {"a long field, right", "Universe 12.106", "<p>{object.@name}</p>", true, 2, true},
+        {"a field that fits", "7", "<p>{object.@name}</p>", true, 1, false},
+        {"plain text in a box", "", "<p>Universe 12.106</p>", false, 1, false},
+    };
+    constexpr double kWidth = 84.0;
+    constexpr double kSize = 30.0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        target->setLabel(QString::fromUtf8(c.value));
+        TextObject *t = text(QString::fromUtf8(c.html));
+        t->setFontSize(kSize / 3.5277777777777777);
+        t->setWidth(kWidth);
+        t->setHeight(kSize);
+        t->setAlignment(c.alignment);
+        t->setVerticalAnchor(1);
+        t->setTopLeft({-42, -15, 0});
+        if (c.inTag)
+            tag->addChild(t);
+        draw(t, 40.0);
+        const QTextDocument *layout = provider(t)->layoutDocument();
+        ASSERT_NE(layout, nullptr);
+        const QRectF box = h.record(t)->worldBounds;
+        if (!c.grows) {
+            EXPECT_NEAR(box.width(), kWidth, 1e-6);
+            EXPECT_NEAR(box.height(), kSize, 1e-6);
+            continue;
+        }
+        EXPECT_EQ(layout->begin().layout()->lineCount(), 1) << "not wrapped";
+        const double natural = provider(t)->canvasFactor() * layout->idealWidth();
+        ASSERT_GT(natural, kWidth) << "the case needs a text wider than its box";
+        EXPECT_NEAR(box.width(), natural, 1e-6);
+        const double anchorX[3] = {box.left(), box.center().x(), box.right()};
+        const double styleX[3] = {-42.0, 0.0, 42.0};
+        EXPECT_NEAR(anchorX[c.alignment], styleX[c.alignment], 1e-6) << "grown about its alignment";
+        EXPECT_GE(box.height(), kSize - 1e-6);
+        // Every glyph is inside the texture: no ink on its outer columns.
+        const auto [first, last] = inkColumns(h.record(t)->textureImage);
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last, h.record(t)->textureImage.width() - 1);
+    }
 }
 
 TEST_F(TextProviderTest, AlignmentIsClampedAndBlocksMetadataAlignsParagraphs)
