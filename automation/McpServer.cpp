@@ -1,5 +1,6 @@
 #include "automation/McpServer.h"
 
+#include "automation/JsonKeys.h"
 #include "automation/McpHttp.h"
 
 #include <QHostAddress>
@@ -358,8 +359,14 @@ bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bo
     QJsonObject reply;
     bool notification = false;
     QString issued;
+    std::optional<QString> repeated;
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         reply = makeError(QJsonValue::Null, -32700, QStringLiteral("Invalid JSON"));
+    else if ((repeated = firstRepeatedKey(body)))
+        // Which of the two was meant is guesswork, its "id" included.
+        reply = makeError(QJsonValue::Null, -32600,
+                          QStringLiteral("Invalid Request: the name \"%1\" appears twice in one object")
+                              .arg(*repeated));
     else
         reply = dispatch(document.object(), sessionId, &issued, &notification);
     if (notification)
