@@ -1,6 +1,7 @@
 #include "automation/McpServer.h"
 
 #include "automation/JsonKeys.h"
+#include "automation/McpEndpointKeeper.h"
 #include "automation/McpHttp.h"
 
 #include <QHostAddress>
@@ -78,6 +79,7 @@ QJsonObject McpToolResult::imageContent(const QByteArray &bytes, const QString &
 
 McpServer::McpServer(QObject *parent)
     : QObject(parent)
+    , endpoint(new McpEndpointKeeper(this))
 {
     registerBuiltinTools();
     registerBuiltinResources();
@@ -120,7 +122,7 @@ bool McpServer::start(std::uint16_t port)
     cfg.host = QStringLiteral("127.0.0.1");
     cfg.port = server->serverPort();
     cfg.token = McpConfig::generateToken();
-    cfg.write();
+    endpoint->publish(cfg);
     error.clear();
     emit runningChanged(true);
     return true;
@@ -138,7 +140,7 @@ void McpServer::stop()
     server = nullptr;
     cfg.enabled = false;
     // Another instance may have started since and published its own file.
-    cfg.removeIfCurrent();
+    endpoint->withdraw();
     emit runningChanged(false);
 }
 

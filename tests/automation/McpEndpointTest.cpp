@@ -1,6 +1,7 @@
 #include "McpTestClient.h"
 
 #include "automation/config/McpConfig.h"
+#include "automation/McpEndpointKeeper.h"
 #include "automation/McpServer.h"
 #include "support/WaitUntil.h"
 
@@ -9,12 +10,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -813,4 +817,74 @@ TEST(McpEndpoint, RequestsThatNameAMemberTwiceAreRefused)
                   QStringLiteral("Invalid Request: the name \"%1\" appears twice in one object").arg(c.repeated))
             << c.name;
     }
+}
+
+// A second instance takes the file over while it runs and removes it when
+// it quits; the first one, still serving, then writes its own again, as it
+// does for a file deleted, damaged or left by an instance that ended.
+TEST(McpEndpoint, TheServingInstanceKeepsTheFileNamingIt)
+{
+    McpServer first;
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    ASSERT_TRUE(first.start(base));
+    auto *keeper = first.findChild<mcp::McpEndpointKeeper *>();
+    ASSERT_NE(keeper, nullptr);
+    const auto names = [](const McpConfig &server) {
+        bool ok = false;
+        const McpConfig published = McpConfig::read(&ok);
+        return ok && published.port == server.port && published.token == server.token;
+    };
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const auto plant = [](const QByteArray &bytes) {
+        QFile file(McpConfig::filePath() + QStringLiteral(".planted"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        // Renamed over it, as another writer does.
+        ASSERT_EQ(std::rename(QFile::encodeName(file.fileName()).constData(),
+                              QFile::encodeName(McpConfig::filePath()).constData()),
+                  0);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> disturb;
+    };
+    const Case cases[] = {
+        {"a second instance that quit",
+         [&] {
+             McpServer second;
+             ASSERT_TRUE(second.start(base));
+             ASSERT_TRUE(names(second.config()));
+             // While the second serves, the file stays its: the newest start
+             // is the one clients reach.
+             QSignalSpy looked(keeper, &mcp::McpEndpointKeeper::checked);
+             QFile(McpConfig::filePath() + QStringLiteral(".nudge")).open(QIODevice::WriteOnly);
+             QFile::remove(McpConfig::filePath() + QStringLiteral(".nudge"));
+             ASSERT_TRUE(waitUntil([&] { return looked.count() > 0; }, 10000));
+             EXPECT_TRUE(names(second.config()));
+             second.stop();
+         }},
+        {"deleted", [] { McpConfig::remove(); }},
+        {"damaged", [&] { plant("{\"enabled\": tr"); }},
+        {"disabled", [&] { plant(R"({"enabled":false,"port":1,"token":"x"})"); }},
+        {"left by an instance that ended",
+         [&] {
+             plant(R"({"enabled":true,"port":1,"token":"x","pid":)" + QByteArray::number(endedPid)
+                   + R"(,"processStart":1})");
+         }},
+    };
+    for (const Case &c : cases) {
+        c.disturb();
+        EXPECT_TRUE(waitUntil([&] { return names(first.config()); }, 10000)) << c.name;
+        EXPECT_EQ(fileMode(McpConfig::filePath()), 0600) << c.name;
+    }
+    // Stopped, it keeps nothing.
+    first.stop();
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
 }

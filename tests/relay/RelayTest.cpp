@@ -96,8 +96,9 @@ TEST_F(RelayTest, RelaysToTheRunningServerAndFollowsItsFile)
     EXPECT_EQ(reply.value("result").toObject().value("tools").toArray().size(), 5);
     EXPECT_TRUE(relay.takeErr().isEmpty());
 
-    // The file deleted: refused at once, with nothing on standard error.
-    McpConfig::remove();
+    // The file withdrawn (a serving server writes it again at once): refused
+    // at once, with nothing on standard error.
+    server.stop();
     QElapsedTimer clock;
     clock.start();
     relay.send(ping(4));
@@ -117,7 +118,6 @@ TEST_F(RelayTest, RelaysToTheRunningServerAndFollowsItsFile)
     EXPECT_TRUE(relay.takeErr().isEmpty());
 
     // A restart on another port with another token is followed.
-    server.stop();
     mcp::McpServer blocker; // takes the old port so the restart moves on
     ASSERT_TRUE(blocker.start(server.config().port));
     ASSERT_TRUE(server.start(base));
