@@ -2,6 +2,7 @@
 // loopback connection to the automation server that mcp.json names, each
 // reply written back as one line. The file is read again for every message,
 // so a restarted server is followed from the next message on.
+#include "automation/config/LoopbackListener.h"
 #include "automation/config/McpConfig.h"
 #include "relay/ReplyHeader.h"
 
@@ -83,26 +84,35 @@ bool loopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// A file left by a run that has ended names a port anyone may have taken
-// since: the token is not sent there.
-bool usable(const VRO::mcp::McpConfig &config, bool ok)
+// Reads mcp.json for one message. A file another user could have written
+// names their port, and one left by a run that has ended names a port anyone
+// may have taken since: the token is sent to neither.
+bool readUsable(VRO::mcp::McpConfig *config)
 {
-    if (!ok || !config.enabled || config.token.isEmpty())
+    bool ok = false;
+    QString refusal;
+    *config = VRO::mcp::McpConfig::readOwn(&ok, &refusal);
+    if (!refusal.isEmpty()) {
+        note(refusal.toUtf8() + "; nothing is sent to the port it names.");
         return false;
-    if (config.ownerGone()) {
+    }
+    if (!ok || !config->enabled || config->token.isEmpty())
+        return false;
+    if (config->ownerGone()) {
         note("mcp.json was left by a VRO Quillet that has ended; nothing is sent to the port it names.");
         return false;
     }
     return true;
 }
 
-enum class Outcome { Reply, NotReached, NoAnswer, TooLarge };
+enum class Outcome { Reply, NotReached, NoAnswer, TooLarge, Stranger };
 
 struct Reply
 {
     Outcome outcome = Outcome::NotReached;
     int status = 0;
     QByteArray body;
+    QString refusal; // why the listener was not trusted
 };
 
 // The newest session id the server sent replaces the one kept.
@@ -128,6 +138,18 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
         socket.connectToHost(QHostAddress(host), quint16(port));
     if (!socket.waitForConnected(kConnectMs))
         return reply;
+    // Before the token goes out: the listener must be the one the file's
+    // writer holds.
+    const VRO::mcp::LoopbackConnection ends{socket.localAddress().toIPv4Address(), socket.localPort(),
+                                            socket.peerAddress().toIPv4Address(), socket.peerPort()};
+    if (socket.peerAddress().protocol() != QAbstractSocket::IPv4Protocol
+        || !VRO::mcp::servedByProcess(config.pid, config.processStart, ends, &reply.refusal)) {
+        if (reply.refusal.isEmpty())
+            reply.refusal = QStringLiteral("the port cannot be checked over IPv6");
+        socket.abort();
+        reply.outcome = Outcome::Stranger;
+        return reply;
+    }
     QByteArray request = "POST " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\n";
     request += "Host: " + host.toUtf8() + "\r\n";
     request += "Authorization: Bearer " + config.token.toUtf8() + "\r\n";
@@ -205,9 +227,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
 
-    bool ok = false;
-    VRO::mcp::McpConfig config = VRO::mcp::McpConfig::read(&ok);
-    if (!usable(config, ok)) {
+    VRO::mcp::McpConfig config;
+    if (!readUsable(&config)) {
         note(kNotRunning.toUtf8());
         return 1;
     }
@@ -222,8 +243,7 @@ int main(int argc, char **argv)
         const bool hasId = message.contains(QStringLiteral("id"));
         const QJsonValue id = message.value(QStringLiteral("id"));
 
-        config = VRO::mcp::McpConfig::read(&ok);
-        if (!usable(config, ok)) {
+        if (!readUsable(&config)) {
             if (hasId)
                 writeError(id, kNotRunning);
             continue;
@@ -236,6 +256,13 @@ int main(int argc, char **argv)
         }
 
         const Reply reply = post(config, body, &sessionId);
+        if (reply.outcome == Outcome::Stranger) {
+            note("the port mcp.json names is not the server of the VRO Quillet that wrote it ("
+                 + reply.refusal.toUtf8() + "); nothing was sent.");
+            if (hasId)
+                writeError(id, kNotRunning);
+            continue;
+        }
         if (reply.outcome == Outcome::TooLarge) {
             note("the MCP server's reply was too large.");
             if (hasId)

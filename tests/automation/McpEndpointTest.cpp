@@ -134,9 +134,14 @@ TEST(McpEndpoint, StaleWideFileIsNarrowedOnStart)
     QFile(McpConfig::filePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     ASSERT_EQ(fileMode(McpConfig::filePath()), 0644);
+    // A folder others may write would let them swap the file, and clients
+    // refuse it: the server closes it to them.
+    const QString folder = QFileInfo(McpConfig::filePath()).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
     Running run;
     ASSERT_NE(run.port, 0);
     EXPECT_EQ(fileMode(McpConfig::filePath()), 0600);
+    EXPECT_EQ(fileMode(folder), 0755);
 }
 
 TEST(McpEndpoint, TakenPortsAreSkippedAndAFullRangeFails)

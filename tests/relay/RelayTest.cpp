@@ -13,8 +13,14 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VRO;
 using namespace VRO::test;
@@ -385,6 +391,115 @@ TEST_F(RelayTest, FilesOfEndedRunsGetNothingSent)
     }
     // Only the messages sent while the file named a live run arrived.
     EXPECT_EQ(listener.seen.size(), qsizetype(std::size(cases)));
+}
+
+// Another user who can write the endpoint file, or its folder, names a port
+// of theirs; a port the file names may also be held by a program other than
+// the one that wrote it. Neither gets the request nor the token.
+TEST_F(RelayTest, EndpointsOthersCouldHaveWrittenGetNothingSent)
+{
+    ScriptedServer listener;
+    ASSERT_NE(listener.port(), 0);
+    listener.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    const QString path = McpConfig::filePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray file = QFile::encodeName(path);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    // A live process of this user's that holds no listener at all.
+    QProcess bystander;
+    bystander.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(bystander.waitForStarted(30000));
+    const qint64 bystanderPid = bystander.processId();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> plant;
+        const char *why; // on standard error
+        bool atStart;    // refused before the first message
+    };
+    const QByteArray notYours = "mcp.json is not yours alone: another user could have written it";
+    const QByteArray folderNotYours =
+        "the folder of mcp.json is not yours alone: another user could have written the file";
+    std::vector<Case> cases = {
+        {"the file writable by the group", [&] { ::chmod(file.constData(), 0620); }, notYours, true},
+        {"the file writable by anyone", [&] { ::chmod(file.constData(), 0602); }, notYours, true},
+        {"the folder writable by the group", [&] { ::chmod(folder.constData(), 0770); }, folderNotYours, true},
+        {"the folder writable by anyone", [&] { ::chmod(folder.constData(), 0777); }, folderNotYours, true},
+        {"the folder writable by anyone, sticky", [&] { ::chmod(folder.constData(), 01777); }, folderNotYours,
+         true},
+        {"a link to a file elsewhere",
+         [&] {
+             const QByteArray target = QFile::encodeName(elsewhere.filePath(QStringLiteral("mcp.json")));
+             ASSERT_EQ(::rename(file.constData(), target.constData()), 0);
+             ASSERT_EQ(::symlink(target.constData(), file.constData()), 0);
+         },
+         "mcp.json is a link or cannot be opened", true},
+        {"a folder",
+         [&] {
+             ASSERT_EQ(::unlink(file.constData()), 0);
+             ASSERT_EQ(::mkdir(file.constData(), 0700), 0);
+         },
+         "mcp.json is not a plain file", true},
+        {"a pipe",
+         [&] {
+             ASSERT_EQ(::unlink(file.constData()), 0);
+             ASSERT_EQ(::mkfifo(file.constData(), 0600), 0);
+         },
+         "mcp.json is not a plain file", true},
+        {"a live process that does not hold the port",
+         [&] {
+             mcp::McpConfig config;
+             config.enabled = true;
+             config.port = listener.port();
+             config.token = QStringLiteral("secret-token");
+             ASSERT_TRUE(config.write());
+             QFile planted(path);
+             ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+             QJsonObject object = QJsonDocument::fromJson(planted.readAll()).object();
+             object.insert(QStringLiteral("pid"), bystanderPid);
+             object.insert(QStringLiteral("processStart"), McpConfig::startTimeOf(bystanderPid));
+             planted.resize(0);
+             planted.write(QJsonDocument(object).toJson());
+         },
+         "the port mcp.json names is not the server of the VRO Quillet that wrote it (the port is served by a "
+         "program other than the one that wrote mcp.json); nothing was sent.",
+         false},
+    };
+    // Only the superuser can make a file another user's.
+    if (::geteuid() == 0)
+        cases.push_back({"another user's file", [&] { ASSERT_EQ(::chown(file.constData(), 65534, 65534), 0); },
+                         notYours, true});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(listener.port(), QStringLiteral("secret-token"));
+        c.plant();
+        Relay relay;
+        relay.send(ping(1));
+        if (c.atStart) {
+            EXPECT_EQ(relay.finish(), 1);
+            EXPECT_TRUE(relay.out.isEmpty());
+            EXPECT_EQ(relay.err, "plotrelay: " + QByteArray(c.why) + "; nothing is sent to the port it names.\n"
+                                     + "plotrelay: " + kNotRunningText.toUtf8() + "\n");
+        } else {
+            EXPECT_EQ(errorMessage(relay.line()), kNotRunningText);
+            EXPECT_EQ(relay.finish(), 0);
+            EXPECT_EQ(relay.err, "plotrelay: " + QByteArray(c.why) + "\n");
+        }
+        ::chmod(folder.constData(), 0700);
+        ::unlink(file.constData());
+        ::rmdir(file.constData());
+    }
+    EXPECT_TRUE(listener.seen.isEmpty());
+    // The same listener, named by a file of this user's alone, is reached.
+    publish(listener.port(), QStringLiteral("secret-token"));
+    Relay relay;
+    relay.send(ping(2));
+    EXPECT_EQ(relay.line(), "{}");
+    EXPECT_EQ(relay.finish(), 0);
+    EXPECT_EQ(listener.seen.size(), 1);
+    bystander.kill();
+    bystander.waitForFinished(30000);
 }
 
 namespace {
