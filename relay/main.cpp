@@ -4,6 +4,7 @@
 // so a restarted server is followed from the next message on.
 #include "automation/config/LoopbackListener.h"
 #include "automation/config/McpConfig.h"
+#include "relay/Lines.h"
 #include "relay/ReplyHeader.h"
 
 #include <QByteArray>
@@ -15,9 +16,10 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,12 @@ QString noAnswer(int seconds)
 constexpr qsizetype kMaxReplyHeaderBytes = 64 * 1024;
 constexpr qint64 kMaxReplyBodyBytes = 64 * 1024 * 1024;
 const QString kTooLarge = QStringLiteral("VRO Quillet MCP server sent a reply larger than 64 MiB; it was dropped.");
+
+// No message the server takes is longer; a longer line is dropped as it is
+// read instead of being held, however long it grows.
+constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
+const QString kLineTooLong =
+    QStringLiteral("The message was longer than 16 MiB and was not sent to the VRO Quillet MCP server.");
 
 constexpr int kConnectMs = 5000;
 constexpr int kSendMs = 5000;
@@ -234,9 +242,28 @@ int main(int argc, char **argv)
     }
 
     QString sessionId;
-    std::string input;
-    while (std::getline(std::cin, input)) {
-        const QByteArray body = QByteArray::fromStdString(input).trimmed();
+    VRO::relay::LineReader input(
+        [](char *buffer, qsizetype capacity) {
+            while (true) {
+                const ssize_t got = ::read(STDIN_FILENO, buffer, size_t(capacity));
+                if (got >= 0 || errno != EINTR)
+                    return qsizetype(got);
+            }
+        },
+        kMaxLineBytes);
+    QByteArray line;
+    while (true) {
+        const VRO::relay::LineReader::Result read = input.next(&line);
+        if (read == VRO::relay::LineReader::Result::End)
+            break;
+        if (read == VRO::relay::LineReader::Result::TooLong) {
+            // Its id was in the part dropped.
+            note("an input line longer than 16 MiB was dropped.");
+            writeError(QJsonValue::Null, kLineTooLong);
+            continue;
+        }
+        // Trimmed in place: a long line is held once.
+        const QByteArray body = std::move(line).trimmed();
         if (body.isEmpty())
             continue;
         const QJsonObject message = QJsonDocument::fromJson(body).object();
@@ -278,7 +305,7 @@ int main(int argc, char **argv)
         const QByteArray text = reply.body.trimmed();
         if (reply.status >= 200 && reply.status <= 299) {
             if (!text.isEmpty())
-                writeLine(text);
+                writeLine(VRO::relay::asOneLine(text));
             else if (hasId)
                 writeError(id, QStringLiteral("VRO Quillet MCP server sent an empty reply."));
             continue;
