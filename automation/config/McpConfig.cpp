@@ -77,7 +77,6 @@ struct Descriptor
 
 } // namespace
 
-
 QString McpConfig::url() const
 {
     return QStringLiteral("http://%1:%2/mcp").arg(host).arg(port);
@@ -107,8 +106,7 @@ bool McpConfig::write() const
     // refuses it; the user's own folder is closed to them.
     struct stat info = {};
     const QByteArray folderName = QFile::encodeName(folder);
-    if (::stat(folderName.constData(), &info) == 0 && info.st_uid == ::geteuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (::stat(folderName.constData(), &info) == 0 && info.st_uid == ::geteuid() && othersMayChange(info))
         ::chmod(folderName.constData(), info.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH));
     QJsonObject object;
     object.insert(QStringLiteral("enabled"), enabled);
