@@ -447,6 +447,10 @@ Refusal readZOrderTest(const Args &args, qsizetype i, QVariantMap &values)
         return usage(stderr, usageText);
     values[QStringLiteral("outDir")] = args.at(i + 1);
     const QString scene = verbatimAfter(args, "--scene", QString());
+    // The name begins every file the test writes: one with a folder in it
+    // would write outside the output folder.
+    if (scene.contains(QLatin1Char('/')) || scene.contains(QLatin1Char('\\')))
+        return usage(stderr, usageText);
     values[QStringLiteral("scene")] = scene.isEmpty() ? QStringLiteral("overlap") : scene;
     values[QStringLiteral("baseline")] = verbatimAfter(args, "--baseline", QString());
     return lenientSize(args, values, QSize(1600, 1000), false, usageText);

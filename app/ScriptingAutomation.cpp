@@ -3,6 +3,7 @@
 // the objects they touched come into view afterwards.
 #include "app/ScriptingUi.h"
 
+#include "app/AutomationSaves.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "scene/data/document/Document.h"
@@ -138,11 +139,17 @@ mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, con
         overlay->repaint();
     }
     // The window may go while the run's nested loops turn.
+    AutomationSaves saves;
     mcp::McpPythonResult result =
         runAutomation(window ? window->document() : nullptr, code, summary, [window](const QList<UniqueId> &ids) {
             if (window)
                 window->revealObjects(ids);
         });
+    if (!saves.failed().isEmpty()) {
+        result.ok = false;
+        result.error = QStringLiteral("The script ran and its changes are in the drawing, but it was not saved. %1.")
+                           .arg(saves.failed().join(QStringLiteral(". ")));
+    }
     if (overlay)
         overlay->clear(notice);
     return result;

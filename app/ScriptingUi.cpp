@@ -3,6 +3,7 @@
 // script manager's start and stop.
 #include "app/ScriptingUi.h"
 
+#include "app/AutomationSaves.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
@@ -268,8 +269,15 @@ ScriptHost hostFor(MainWindow *owner)
             shown->onNewDocument();
     };
     host.saveDocument = [shown] {
-        if (shown)
-            shown->onSaveDocument();
+        if (!shown)
+            return;
+        if (ui::AutomationSaves *request = ui::AutomationSaves::current()) {
+            QString error;
+            if (!ui::saveWithoutDialogs(*shown, &error))
+                request->fail(QObject::tr("Save failed: ") + error);
+            return;
+        }
+        shown->onSaveDocument();
     };
     host.importFile = [shown](const QString &path) { return shown && shown->importFileAtPath(path); };
     host.importFileConfigured = [shown](const QString &path, bool interactive, const QMap<QString, QVariant> &options) {
@@ -286,6 +294,10 @@ ScriptHost hostFor(MainWindow *owner)
         QString error;
         if (shown->saveDocumentAs(path, &error))
             return true;
+        if (ui::AutomationSaves *request = ui::AutomationSaves::current()) {
+            request->fail(QObject::tr("Save As failed: ") + error);
+            return false;
+        }
         // The script has ended by now; its author learns of the failure here.
         if (StatusOverlay *overlay = shown->statusOverlay())
             overlay->showError(QObject::tr("Save As failed: ") + error, kErrorMs, -1);

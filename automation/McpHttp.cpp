@@ -49,6 +49,16 @@ bool isLoopbackAuthority(const QByteArray &authority)
     return false;
 }
 
+// Whether a Connection value lists the given option among its
+// comma-separated ones, in any case.
+bool listsOption(const QByteArray &value, const char *option)
+{
+    for (const QByteArray &part : value.split(','))
+        if (part.trimmed().compare(option, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool fromLoopbackPage(const Request &request)
@@ -80,9 +90,15 @@ Request parseRequest(const QByteArray &buffer)
     Request request;
     request.method = QString::fromLatin1(words[0]).toUpper();
     request.path = QString::fromLatin1(words[1]);
+    // An HTTP/1.0 client closes unless it asks to keep the connection; one
+    // kept open for it waits for an end that never comes.
+    const bool http10 = words.size() > 2 && words[2].compare("HTTP/1.0", Qt::CaseInsensitive) == 0;
     qint64 contentLength = 0;
     bool sawLength = false;
     bool sawHost = false;
+    bool sawAuthorization = false;
+    bool closeAsked = false;
+    bool keepAsked = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -104,7 +120,11 @@ Request parseRequest(const QByteArray &buffer)
         } else if (name == "mcp-session-id") {
             request.sessionId = QString::fromUtf8(raw);
         } else if (name == "authorization") {
+            // Which of two tokens is meant is guesswork, as with two hosts.
+            if (sawAuthorization)
+                return rejected(400);
             request.authorization = QString::fromUtf8(raw);
+            sawAuthorization = true;
         } else if (name == "origin") {
             request.origins.append(raw);
         } else if (name == "host") {
@@ -115,11 +135,13 @@ Request parseRequest(const QByteArray &buffer)
             request.host = raw;
             sawHost = true;
         } else if (name == "connection") {
-            request.keepAlive = raw.compare("close", Qt::CaseInsensitive) != 0;
+            closeAsked = closeAsked || listsOption(raw, "close");
+            keepAsked = keepAsked || listsOption(raw, "keep-alive");
         }
     }
     if (contentLength > kMaxBodyBytes)
         return rejected(413);
+    request.keepAlive = !closeAsked && (!http10 || keepAsked);
 
     request.headerComplete = true;
     const qsizetype bodyStart = end + 4;

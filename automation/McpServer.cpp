@@ -1,5 +1,7 @@
 #include "automation/McpServer.h"
 
+#include "automation/JsonKeys.h"
+#include "automation/McpEndpointKeeper.h"
 #include "automation/McpHttp.h"
 
 #include <QHostAddress>
@@ -77,6 +79,7 @@ QJsonObject McpToolResult::imageContent(const QByteArray &bytes, const QString &
 
 McpServer::McpServer(QObject *parent)
     : QObject(parent)
+    , endpoint(new McpEndpointKeeper(this))
 {
     registerBuiltinTools();
     registerBuiltinResources();
@@ -119,7 +122,7 @@ bool McpServer::start(std::uint16_t port)
     cfg.host = QStringLiteral("127.0.0.1");
     cfg.port = server->serverPort();
     cfg.token = McpConfig::generateToken();
-    cfg.write();
+    endpoint->publish(cfg);
     error.clear();
     emit runningChanged(true);
     return true;
@@ -137,7 +140,7 @@ void McpServer::stop()
     server = nullptr;
     cfg.enabled = false;
     // Another instance may have started since and published its own file.
-    cfg.removeIfCurrent();
+    endpoint->withdraw();
     emit runningChanged(false);
 }
 
@@ -358,8 +361,14 @@ bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bo
     QJsonObject reply;
     bool notification = false;
     QString issued;
+    std::optional<QString> repeated;
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         reply = makeError(QJsonValue::Null, -32700, QStringLiteral("Invalid JSON"));
+    else if ((repeated = firstRepeatedKey(body)))
+        // Which of the two was meant is guesswork, its "id" included.
+        reply = makeError(QJsonValue::Null, -32600,
+                          QStringLiteral("Invalid Request: the name \"%1\" appears twice in one object")
+                              .arg(*repeated));
     else
         reply = dispatch(document.object(), sessionId, &issued, &notification);
     if (notification)

@@ -21,6 +21,7 @@ namespace VRO::mcp {
 namespace http {
 struct Request;
 }
+class McpEndpointKeeper;
 
 inline constexpr auto kProtocolVersion = "2025-06-18";
 inline constexpr auto kServerName = "VRO Quillet";
@@ -99,6 +100,7 @@ private:
     void serveWaiting();
 
     QTcpServer *server = nullptr;
+    McpEndpointKeeper *endpoint = nullptr;
     McpConfig cfg;
     QString error;
     QHash<QString, McpTool> tools;

@@ -3,10 +3,12 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/JsonNumbers.h"
+#include "platform/files/PlainFileRead.h"
 #include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
 #include "library/LibraryPublisher.h"
 #include "mesh/model/ConvertedModelCheck.h"
+#include "storage/ImageAsset.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -462,7 +464,13 @@ QPixmap CloudCatalogSource::thumbnail(const QString &itemId, int size) const
         return {};
     const QString path = thumbCachePath(*entry);
     if (QFileInfo::exists(path)) {
-        QPixmap pixmap(path);
+        // What the server sent is kept as it came: read as a plain file and
+        // decoded as the PNG a thumbnail is, never by what its bytes say.
+        std::string bytes;
+        if (Files::readPlainFile(QFile::encodeName(path).constData(), size_t(k_maxManifest), bytes)
+            != Files::PlainRead::Ok)
+            return {};
+        QPixmap pixmap = QPixmap::fromImage(decodePngThumbnail(QByteArray::fromStdString(bytes)));
         if (size > 0 && !pixmap.isNull())
             pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         return pixmap;

@@ -2,7 +2,9 @@
 // loopback connection to the automation server that mcp.json names, each
 // reply written back as one line. The file is read again for every message,
 // so a restarted server is followed from the next message on.
+#include "automation/config/LoopbackListener.h"
 #include "automation/config/McpConfig.h"
+#include "relay/Lines.h"
 #include "relay/ReplyHeader.h"
 
 #include <QByteArray>
@@ -14,9 +16,10 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +39,12 @@ QString noAnswer(int seconds)
 constexpr qsizetype kMaxReplyHeaderBytes = 64 * 1024;
 constexpr qint64 kMaxReplyBodyBytes = 64 * 1024 * 1024;
 const QString kTooLarge = QStringLiteral("VRO Quillet MCP server sent a reply larger than 64 MiB; it was dropped.");
+
+// No message the server takes is longer; a longer line is dropped as it is
+// read instead of being held, however long it grows.
+constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
+const QString kLineTooLong =
+    QStringLiteral("The message was longer than 16 MiB and was not sent to the VRO Quillet MCP server.");
 
 constexpr int kConnectMs = 5000;
 constexpr int kSendMs = 5000;
@@ -83,26 +92,35 @@ bool loopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// A file left by a run that has ended names a port anyone may have taken
-// since: the token is not sent there.
-bool usable(const VRO::mcp::McpConfig &config, bool ok)
+// Reads mcp.json for one message. A file another user could have written
+// names their port, and one left by a run that has ended names a port anyone
+// may have taken since: the token is sent to neither.
+bool readUsable(VRO::mcp::McpConfig *config)
 {
-    if (!ok || !config.enabled || config.token.isEmpty())
+    bool ok = false;
+    QString refusal;
+    *config = VRO::mcp::McpConfig::readOwn(&ok, &refusal);
+    if (!refusal.isEmpty()) {
+        note(refusal.toUtf8() + "; nothing is sent to the port it names.");
         return false;
-    if (config.ownerGone()) {
+    }
+    if (!ok || !config->enabled || config->token.isEmpty())
+        return false;
+    if (config->ownerGone()) {
         note("mcp.json was left by a VRO Quillet that has ended; nothing is sent to the port it names.");
         return false;
     }
     return true;
 }
 
-enum class Outcome { Reply, NotReached, NoAnswer, TooLarge };
+enum class Outcome { Reply, NotReached, NoAnswer, TooLarge, Stranger };
 
 struct Reply
 {
     Outcome outcome = Outcome::NotReached;
     int status = 0;
     QByteArray body;
+    QString refusal; // why the listener was not trusted
 };
 
 // The newest session id the server sent replaces the one kept.
@@ -128,6 +146,18 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
         socket.connectToHost(QHostAddress(host), quint16(port));
     if (!socket.waitForConnected(kConnectMs))
         return reply;
+    // Before the token goes out: the listener must be the one the file's
+    // writer holds.
+    const VRO::mcp::LoopbackConnection ends{socket.localAddress().toIPv4Address(), socket.localPort(),
+                                            socket.peerAddress().toIPv4Address(), socket.peerPort()};
+    if (socket.peerAddress().protocol() != QAbstractSocket::IPv4Protocol
+        || !VRO::mcp::servedByProcess(config.pid, config.processStart, ends, &reply.refusal)) {
+        if (reply.refusal.isEmpty())
+            reply.refusal = QStringLiteral("the port cannot be checked over IPv6");
+        socket.abort();
+        reply.outcome = Outcome::Stranger;
+        return reply;
+    }
     QByteArray request = "POST " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\n";
     request += "Host: " + host.toUtf8() + "\r\n";
     request += "Authorization: Bearer " + config.token.toUtf8() + "\r\n";
@@ -205,25 +235,42 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
 
-    bool ok = false;
-    VRO::mcp::McpConfig config = VRO::mcp::McpConfig::read(&ok);
-    if (!usable(config, ok)) {
+    VRO::mcp::McpConfig config;
+    if (!readUsable(&config)) {
         note(kNotRunning.toUtf8());
         return 1;
     }
 
     QString sessionId;
-    std::string input;
-    while (std::getline(std::cin, input)) {
-        const QByteArray body = QByteArray::fromStdString(input).trimmed();
+    VRO::relay::LineReader input(
+        [](char *buffer, qsizetype capacity) {
+            while (true) {
+                const ssize_t got = ::read(STDIN_FILENO, buffer, size_t(capacity));
+                if (got >= 0 || errno != EINTR)
+                    return qsizetype(got);
+            }
+        },
+        kMaxLineBytes);
+    QByteArray line;
+    while (true) {
+        const VRO::relay::LineReader::Result read = input.next(&line);
+        if (read == VRO::relay::LineReader::Result::End)
+            break;
+        if (read == VRO::relay::LineReader::Result::TooLong) {
+            // Its id was in the part dropped.
+            note("an input line longer than 16 MiB was dropped.");
+            writeError(QJsonValue::Null, kLineTooLong);
+            continue;
+        }
+        // Trimmed in place: a long line is held once.
+        const QByteArray body = std::move(line).trimmed();
         if (body.isEmpty())
             continue;
         const QJsonObject message = QJsonDocument::fromJson(body).object();
         const bool hasId = message.contains(QStringLiteral("id"));
         const QJsonValue id = message.value(QStringLiteral("id"));
 
-        config = VRO::mcp::McpConfig::read(&ok);
-        if (!usable(config, ok)) {
+        if (!readUsable(&config)) {
             if (hasId)
                 writeError(id, kNotRunning);
             continue;
@@ -236,6 +283,13 @@ int main(int argc, char **argv)
         }
 
         const Reply reply = post(config, body, &sessionId);
+        if (reply.outcome == Outcome::Stranger) {
+            note("the port mcp.json names is not the server of the VRO Quillet that wrote it ("
+                 + reply.refusal.toUtf8() + "); nothing was sent.");
+            if (hasId)
+                writeError(id, kNotRunning);
+            continue;
+        }
         if (reply.outcome == Outcome::TooLarge) {
             note("the MCP server's reply was too large.");
             if (hasId)
@@ -251,7 +305,7 @@ int main(int argc, char **argv)
         const QByteArray text = reply.body.trimmed();
         if (reply.status >= 200 && reply.status <= 299) {
             if (!text.isEmpty())
-                writeLine(text);
+                writeLine(VRO::relay::asOneLine(text));
             else if (hasId)
                 writeError(id, QStringLiteral("VRO Quillet MCP server sent an empty reply."));
             continue;

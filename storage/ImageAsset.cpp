@@ -50,4 +50,17 @@ QImage decodeRasterImage(const QByteArray &bytes)
     return reader.read();
 }
 
+QImage decodePngThumbnail(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer, "png");
+    // Left to itself, the reader tries every other format on what the PNG
+    // reader refuses.
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 } // namespace VRO

@@ -47,6 +47,9 @@ public:
 // whatever files the drawing names, and drawings come in through their own
 // import, which reads nothing outside them.
 QImage decodeRasterImage(const QByteArray &bytes);
+// A stored thumbnail decoded as the PNG it always is; null for any other
+// content, which then reaches no other image reader, whatever it looks like.
+QImage decodePngThumbnail(const QByteArray &bytes);
 // Whether the reader would hand its device to Qt's SVG reader.
 bool readsAsSvg(QImageReader &reader);
 

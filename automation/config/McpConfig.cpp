@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <limits>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VRO::mcp {
 
@@ -54,6 +57,24 @@ qint64 wholeNumber(const QJsonValue &value)
     constexpr double kExact = 9007199254740992.0; // 2^53
     return number > 0.0 && number < kExact && std::floor(number) == number ? qint64(number) : 0;
 }
+
+// Writable by someone other than the user, or not the user's at all.
+bool othersMayChange(const struct stat &info)
+{
+    return info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Closes the descriptor it was given, whatever happens.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
 QString McpConfig::url() const
@@ -79,7 +100,14 @@ QString McpConfig::generateToken()
 bool McpConfig::write() const
 {
     const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    // A folder others may write lets them replace the file, so a client
+    // refuses it; the user's own folder is closed to them.
+    struct stat info = {};
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::stat(folderName.constData(), &info) == 0 && info.st_uid == ::geteuid() && othersMayChange(info))
+        ::chmod(folderName.constData(), info.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH));
     QJsonObject object;
     object.insert(QStringLiteral("enabled"), enabled);
     object.insert(QStringLiteral("host"), host);
@@ -88,7 +116,7 @@ bool McpConfig::write() const
     object.insert(QStringLiteral("token"), token);
     const qint64 self = QCoreApplication::applicationPid();
     object.insert(QStringLiteral("pid"), self);
-    object.insert(QStringLiteral("processStart"), processStartOf(self));
+    object.insert(QStringLiteral("processStart"), startTimeOf(self));
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // Written beside the file and renamed over it, so a reader finds the old
     // file or the new one, never half of either. A temporary file is created
@@ -109,14 +137,66 @@ bool McpConfig::write() const
 
 McpConfig McpConfig::read(bool *ok)
 {
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
+        if (ok)
+            *ok = false;
+        return McpConfig();
+    }
+    return fromBytes(file.read(kMaxFileBytes), ok);
+}
+
+McpConfig McpConfig::readOwn(bool *ok, QString *refusal)
+{
+    if (ok)
+        *ok = false;
+    if (refusal)
+        refusal->clear();
+    const auto refuse = [refusal](const char *why) {
+        if (refusal)
+            *refusal = QString::fromLatin1(why);
+        return McpConfig();
+    };
+    const QString path = filePath();
+    // The folder is opened once and the file looked up inside it, so what is
+    // checked is what is read, whatever is renamed meanwhile.
+    Descriptor folder{::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0)
+        return McpConfig();
+    struct stat info = {};
+    if (::fstat(folder.fd, &info) != 0 || othersMayChange(info))
+        return refuse("the folder of mcp.json is not yours alone: another user could have written the file");
+    Descriptor file{::openat(folder.fd, "mcp.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
+        return errno == ENOENT ? McpConfig() : refuse("mcp.json is a link or cannot be opened");
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return refuse("mcp.json is not a plain file");
+    if (othersMayChange(info))
+        return refuse("mcp.json is not yours alone: another user could have written it");
+    if (info.st_size > kMaxFileBytes)
+        return McpConfig();
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return fromBytes(bytes, ok);
+}
+
+McpConfig McpConfig::fromBytes(const QByteArray &bytes, bool *ok)
+{
     McpConfig config;
     if (ok)
         *ok = false;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return config;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxFileBytes), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return config;
     const QJsonObject object = document.object();
@@ -141,11 +221,16 @@ McpConfig McpConfig::read(bool *ok)
     return config;
 }
 
+qint64 McpConfig::startTimeOf(qint64 pid)
+{
+    return processStartOf(pid);
+}
+
 bool McpConfig::ownerGone() const
 {
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return true;
-    const qint64 start = processStartOf(pid);
+    const qint64 start = startTimeOf(pid);
     if (start == 0) // no process table to read: ask whether the id is taken
         return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
     return start != processStart;

@@ -12,6 +12,7 @@
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "storage/Sqlite.h"
 #include "app/panels/LibraryPanel.h"
 #include "library/LibrarySource.h"
 #include "scripting/LibraryArgs.h"
@@ -452,6 +453,79 @@ TEST_F(Bridge, BusyWindowRefusesBeforeAnyPythonRuns)
     EXPECT_TRUE(ran.ok) << ran.error.toStdString();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(objectCount(document), objectsBefore + 1);
+}
+
+// A save the AI client's script asks for opens no dialog: nobody at the
+// window waits for one, and it would hold the request and every other
+// client. The client hears what failed instead; its changes stay.
+TEST_F(Bridge, AutomationSavesAnswerTheClientInsteadOfOpeningADialog)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Any dialog that opens is noted and closed, so an old fault shows as a
+    // failure here rather than a test that never ends.
+    QStringList dialogs;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogs << ui::windowLabel(dialog);
+            dialog->reject();
+        }
+    });
+    watch.start();
+    const QString saved = dir.filePath(QStringLiteral("saved.VRO"));
+    QFile blocker(dir.filePath(QStringLiteral("a file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Sqlite lock;
+    const QString notSaved = QStringLiteral("The script ran and its changes are in the drawing, but it was not saved. ");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> before;
+        QString code;
+        QString error; // empty: saved; else how the error begins
+    };
+    const std::vector<Case> cases = {
+        {"an untitled drawing", [&] { window.onNewDocument(); }, QStringLiteral("vro.doc().save()"),
+         notSaved + QStringLiteral("Save failed: the drawing has no file yet; save it under a name with "
+                                   "doc.save_as(path).")},
+        {"a name in a folder that is a file", {},
+         QStringLiteral("vro.doc().save_as(%1)").arg(QLatin1Char('\'') + dir.filePath(QStringLiteral("a file/x.VRO"))
+                                                     + QLatin1Char('\'')),
+         notSaved + QStringLiteral("Save As failed: ")},
+        {"a name that can be written", {},
+         QStringLiteral("vro.doc().save_as('%1')").arg(saved), QString()},
+        {"a file another program holds locked",
+         [&] {
+             ASSERT_TRUE(lock.open(saved, Sqlite::OpenMode::ReadWrite));
+             ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+         },
+         QStringLiteral("vro.doc().save()"), notSaved + QStringLiteral("Save failed: ")},
+        {"the same file let go", [&] { lock.close(); }, QStringLiteral("vro.doc().save()"), QString()},
+    };
+    for (const Case &c : cases) {
+        if (c.before)
+            c.before();
+        Document *document = window.document();
+        ASSERT_NE(document, nullptr) << c.name;
+        const int objects = objectCount(document);
+        const mcp::McpPythonResult result = ui::runAutomationPython(
+            QPointer<MainWindow>(&window), QStringLiteral("vro.add_line(0, 0, 100, 0)\n") + c.code, {});
+        EXPECT_TRUE(dialogs.isEmpty()) << c.name << ": " << dialogs.join(QStringLiteral(", ")).toStdString();
+        dialogs.clear();
+        EXPECT_EQ(result.ok, c.error.isEmpty()) << c.name << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.startsWith(c.error)) << c.name << ": " << result.error.toStdString();
+        if (c.error.isEmpty())
+            EXPECT_TRUE(result.error.isEmpty()) << c.name;
+        EXPECT_EQ(objectCount(window.document()), objects + 1) << c.name;
+    }
+    EXPECT_EQ(window.activeDocumentFilePath(), saved);
 }
 
 TEST_F(Bridge, AnAutomationRunSaysItIsRunningAndHowToStopIt)

@@ -1,6 +1,7 @@
 #include "McpTestClient.h"
 
 #include "automation/config/McpConfig.h"
+#include "automation/McpEndpointKeeper.h"
 #include "automation/McpServer.h"
 #include "support/WaitUntil.h"
 
@@ -9,12 +10,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -130,9 +134,14 @@ TEST(McpEndpoint, StaleWideFileIsNarrowedOnStart)
     QFile(McpConfig::filePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     ASSERT_EQ(fileMode(McpConfig::filePath()), 0644);
+    // A folder others may write would let them swap the file, and clients
+    // refuse it: the server closes it to them.
+    const QString folder = QFileInfo(McpConfig::filePath()).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
     Running run;
     ASSERT_NE(run.port, 0);
     EXPECT_EQ(fileMode(McpConfig::filePath()), 0600);
+    EXPECT_EQ(fileMode(folder), 0755);
 }
 
 TEST(McpEndpoint, TakenPortsAreSkippedAndAFullRangeFails)
@@ -198,8 +207,9 @@ TEST(McpEndpoint, EveryRequestNeedsTheTokenOfThisRun)
         {"other case token", "Authorization: Bearer " + token.toUpper() + "\r\n", 401},
         {"two spaces", "Authorization: Bearer  " + token + "\r\n", 401},
         {"basic scheme", "Authorization: Basic " + token + "\r\n", 401},
-        {"wrong then right", "Authorization: Bearer x\r\nAuthorization: Bearer " + token + "\r\n", 200},
-        {"right then wrong", "Authorization: Bearer " + token + "\r\nAuthorization: Bearer x\r\n", 401},
+        // Two tokens are one too many, whichever comes last.
+        {"wrong then right", "Authorization: Bearer x\r\nAuthorization: Bearer " + token + "\r\n", 400},
+        {"right then wrong", "Authorization: Bearer " + token + "\r\nAuthorization: Bearer x\r\n", 400},
         {"token of another run", "Authorization: Bearer " + McpConfig::generateToken().toLatin1() + "\r\n", 401},
     };
     for (const HeaderCase &c : cases) {
@@ -367,6 +377,20 @@ TEST(McpEndpoint, HostileRequestsGetTheirStatusAndNeverHang)
         {"connection close", "POST /mcp HTTP/1.1\r\n" + auth + "Connection: CLOSE\r\n" + pingLength + "\r\n" + ping,
          200, true, 0},
         {"no token, close", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 404, true, 0},
+        {"close among options", "POST /mcp HTTP/1.1\r\n" + auth + "Connection: keep-alive, Close\r\n" + pingLength
+                                    + "\r\n" + ping,
+         200, true, 0},
+        // An HTTP/1.0 client closes unless it asks otherwise, and waits for
+        // the server to close first.
+        {"http/1.0", "POST /mcp HTTP/1.0\r\n" + auth + pingLength + "\r\n" + ping, 200, true, 0},
+        {"http/1.0 refused", "GET /mcp http/1.0\r\n\r\n", 405, true, 0},
+        {"http/1.0 keep-alive", "POST /mcp HTTP/1.0\r\n" + auth + "Connection: Keep-Alive\r\n" + pingLength
+                                    + "\r\n" + ping,
+         200, false, 0},
+        {"http/1.0 keep-alive, then close",
+         "POST /mcp HTTP/1.0\r\n" + auth + "Connection: keep-alive\r\nConnection: close\r\n" + pingLength + "\r\n"
+             + ping,
+         200, true, 0},
     };
     for (const Case &c : cases) {
         RawClient client(run.port);
@@ -700,8 +724,8 @@ TEST(McpEndpoint, StrangersDoNotHoldTheSlotsOfClientsWithTheToken)
 }
 
 // Each of several Origin headers must be a loopback page's, and a request
-// with two Host headers is malformed: neither lets a foreign page past by
-// adding a loopback value after its own.
+// with two Host or two Authorization headers is malformed: neither lets a
+// foreign page past by adding a loopback value after its own.
 TEST(McpEndpoint, RepeatedOriginAndHostHeadersAreAllChecked)
 {
     Running run;
@@ -721,6 +745,11 @@ TEST(McpEndpoint, RepeatedOriginAndHostHeadersAreAllChecked)
         {"loopback host, then rebound", "Host: 127.0.0.1\r\nHOST: rebound.example\r\n", 400},
         {"empty host twice", "Host:\r\nHost:\r\n", 400},
         {"host listing two names", "Host: 127.0.0.1, rebound.example\r\n", 403},
+        // The request already carries the right token: the last one of two
+        // must not be the one that counts.
+        {"the token twice", token, 400},
+        {"a wrong token after the right one", "authorization: Bearer 0\r\n", 400},
+        {"an empty one after the right one", "AUTHORIZATION:\r\n", 400},
     };
     // Each on a connection of its own, side by side: the refused ones close
     // after the server's linger, which they then sit out together.
@@ -746,4 +775,121 @@ TEST(McpEndpoint, RepeatedOriginAndHostHeadersAreAllChecked)
                                      + length + "\r\n" + ping)
                   .status,
               403);
+}
+
+// Qt's JSON reader keeps the last of two equal names; a request that holds
+// one twice is refused whole, so what is checked is what runs.
+TEST(McpEndpoint, RequestsThatNameAMemberTwiceAreRefused)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        const char *repeated; // null: served as usual
+    };
+    const Case cases[] = {
+        {"method twice", R"({"jsonrpc":"2.0","id":1,"method":"ping","method":"tools/call"})", "method"},
+        {"method twice, one escaped", R"({"jsonrpc":"2.0","id":1,"method":"tools/list","\u006dethod":"ping"})",
+         "method"},
+        {"id twice", R"({"jsonrpc":"2.0","id":1,"id":2,"method":"ping"})", "id"},
+        {"a tool's argument twice",
+         R"({"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+         R"("params":{"name":"docs","arguments":{"topic":"a","topic":"b"}}})",
+         "topic"},
+        {"inside an array", R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":[{"k":1,"k":2}]}})", "k"},
+        {"equal names in sibling objects",
+         R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":{"k":1},"b":{"k":2}}})", nullptr},
+        {"a name inside a text value", R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":"\"method\":2,"}})",
+         nullptr},
+        {"names differing in case", R"({"jsonrpc":"2.0","id":1,"method":"ping","Method":"tools/call"})", nullptr},
+        {"objects in an array share no names",
+         R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"l":[{"k":1},{"k":2}]}})", nullptr},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = exchange(run.port, postBytes(c.body, run.token));
+        ASSERT_EQ(reply.status, 200) << c.name;
+        const QJsonObject object = reply.json();
+        if (!c.repeated) {
+            EXPECT_FALSE(object.contains("error")) << c.name << ": " << reply.body.constData();
+            EXPECT_EQ(object.value("id").toInt(), 1) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(object.value("id").isNull()) << c.name;
+        EXPECT_EQ(object.value("error").toObject().value("code").toInt(), -32600) << c.name;
+        EXPECT_EQ(object.value("error").toObject().value("message").toString(),
+                  QStringLiteral("Invalid Request: the name \"%1\" appears twice in one object").arg(c.repeated))
+            << c.name;
+    }
+}
+
+// A second instance takes the file over while it runs and removes it when
+// it quits; the first one, still serving, then writes its own again, as it
+// does for a file deleted, damaged or left by an instance that ended.
+TEST(McpEndpoint, TheServingInstanceKeepsTheFileNamingIt)
+{
+    McpServer first;
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    ASSERT_TRUE(first.start(base));
+    auto *keeper = first.findChild<mcp::McpEndpointKeeper *>();
+    ASSERT_NE(keeper, nullptr);
+    const auto names = [](const McpConfig &server) {
+        bool ok = false;
+        const McpConfig published = McpConfig::read(&ok);
+        return ok && published.port == server.port && published.token == server.token;
+    };
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const auto plant = [](const QByteArray &bytes) {
+        QFile file(McpConfig::filePath() + QStringLiteral(".planted"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        // Renamed over it, as another writer does.
+        ASSERT_EQ(std::rename(QFile::encodeName(file.fileName()).constData(),
+                              QFile::encodeName(McpConfig::filePath()).constData()),
+                  0);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> disturb;
+    };
+    const Case cases[] = {
+        {"a second instance that quit",
+         [&] {
+             McpServer second;
+             ASSERT_TRUE(second.start(base));
+             ASSERT_TRUE(names(second.config()));
+             // While the second serves, the file stays its: the newest start
+             // is the one clients reach.
+             QSignalSpy looked(keeper, &mcp::McpEndpointKeeper::checked);
+             QFile(McpConfig::filePath() + QStringLiteral(".nudge")).open(QIODevice::WriteOnly);
+             QFile::remove(McpConfig::filePath() + QStringLiteral(".nudge"));
+             ASSERT_TRUE(waitUntil([&] { return looked.count() > 0; }, 10000));
+             EXPECT_TRUE(names(second.config()));
+             second.stop();
+         }},
+        {"deleted", [] { McpConfig::remove(); }},
+        {"damaged", [&] { plant("{\"enabled\": tr"); }},
+        {"disabled", [&] { plant(R"({"enabled":false,"port":1,"token":"x"})"); }},
+        {"left by an instance that ended",
+         [&] {
+             plant(R"({"enabled":true,"port":1,"token":"x","pid":)" + QByteArray::number(endedPid)
+                   + R"(,"processStart":1})");
+         }},
+    };
+    for (const Case &c : cases) {
+        c.disturb();
+        EXPECT_TRUE(waitUntil([&] { return names(first.config()); }, 10000)) << c.name;
+        EXPECT_EQ(fileMode(McpConfig::filePath()), 0600) << c.name;
+    }
+    // Stopped, it keeps nothing.
+    first.stop();
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
 }

@@ -37,7 +37,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace VRO;
 
@@ -639,6 +642,78 @@ TEST_F(Catalogue, ThumbnailsArriveOnceAndRowsCanBeCopiedIn)
     for (const LibraryItem &item : source->items(QStringLiteral("Mine")))
         editing << item.id + QLatin1Char('@') + item.sourceId;
     EXPECT_EQ(editing, QStringList{"mine@vro-library"});
+}
+
+// The cached thumbnail holds what the server sent. It is a PNG or nothing:
+// a drawing or another picture format placed there reaches no other image
+// reader (Qt's SVG reader opens the files a drawing names), and a pipe or a
+// folder in its place is no picture, read without blocking.
+TEST_F(Catalogue, CachedThumbnailsAreReadAsPngAlone)
+{
+    auto source = listed();
+    QSignalSpy changed(source.get(), &LibrarySource::itemChanged);
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 0).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000));
+    const QStringList thumbs = filesBelow(cache + QStringLiteral("/thumbs"));
+    ASSERT_EQ(thumbs.size(), 1);
+    const QString path = thumbs.first();
+    const QByteArray name = QFile::encodeName(path);
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray png = original.readAll();
+    original.close();
+    const auto encoded = [](const char *format) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                           R"(<rect width="40" height="20" fill="red"/></svg>)";
+    struct Case
+    {
+        const char *name;
+        std::function<void()> place;
+        QSize size; // empty: no picture
+    };
+    const auto write = [&](const QByteArray &bytes) {
+        return [&, bytes] {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+    };
+    const Case cases[] = {
+        {"the PNG sent", write(png), QSize(100, 50)},
+        {"a drawing", write(svg), QSize()},
+        {"a drawing after a PNG's signature", write(png.left(8) + svg), QSize()},
+        {"a JPEG", write(encoded("JPEG")), QSize()},
+        {"a bitmap", write(encoded("BMP")), QSize()},
+        {"an icon", write(encoded("ICO")), QSize()},
+        {"a PNG cut short", write(png.left(png.size() / 2)), QSize()},
+        {"empty", write(QByteArray()), QSize()},
+        {"noise", write(QByteArray(4096, '\x89')), QSize()},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QDir().mkdir(path));
+         },
+         QSize()},
+        {"a pipe",
+         [&] {
+             ASSERT_TRUE(QDir().rmdir(path));
+             ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+         },
+         QSize()},
+    };
+    for (const Case &c : cases) {
+        c.place();
+        const QPixmap shown = source->thumbnail(QStringLiteral("chair"), 0);
+        EXPECT_EQ(shown.isNull() ? QSize() : shown.size(), c.size) << c.name;
+    }
 }
 
 TEST_F(Catalogue, LocalStatusAndBulkRunsFollowWhatIsOnDisk)

@@ -3,6 +3,7 @@
 #include "automation/McpTestClient.h"
 
 #include "automation/McpServer.h"
+#include "relay/Lines.h"
 #include "relay/ReplyHeader.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VRO;
 using namespace VRO::test;
@@ -96,8 +104,9 @@ TEST_F(RelayTest, RelaysToTheRunningServerAndFollowsItsFile)
     EXPECT_EQ(reply.value("result").toObject().value("tools").toArray().size(), 5);
     EXPECT_TRUE(relay.takeErr().isEmpty());
 
-    // The file deleted: refused at once, with nothing on standard error.
-    McpConfig::remove();
+    // The file withdrawn (a serving server writes it again at once): refused
+    // at once, with nothing on standard error.
+    server.stop();
     QElapsedTimer clock;
     clock.start();
     relay.send(ping(4));
@@ -117,7 +126,6 @@ TEST_F(RelayTest, RelaysToTheRunningServerAndFollowsItsFile)
     EXPECT_TRUE(relay.takeErr().isEmpty());
 
     // A restart on another port with another token is followed.
-    server.stop();
     mcp::McpServer blocker; // takes the old port so the restart moves on
     ASSERT_TRUE(blocker.start(server.config().port));
     ASSERT_TRUE(server.start(base));
@@ -201,7 +209,12 @@ TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
         {"closed before a header", "HTTP/1.1 200 OK\r\nContent-", withId,
          ("{\"error\":{\"code\":-32000,\"message\":\"" + kNotRunningText.toUtf8() + "\"},\"id\":1,\"jsonrpc\":\"2.0\"}"),
          "plotrelay: could not reach the MCP server.\n"},
-        {"a body with line breaks", "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n[1,\n2]", withId, "[1,", ""},
+        // One message per line: a body's line breaks never start another.
+        {"a body with line breaks", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n[1,\r\n\n2]", withId,
+         "[1,   2]", ""},
+        {"a body smuggling a second message",
+         "HTTP/1.1 200 OK\r\nContent-Length: 44\r\n\r\n{\"a\":1}\n{\"jsonrpc\":\"2.0\",\"id\":9,\"result\":{}}", withId,
+         "{\"a\":1} {\"jsonrpc\":\"2.0\",\"id\":9,\"result\":{}}", ""},
     };
     for (const Case &c : cases) {
         scripted.answer = c.answer;
@@ -215,13 +228,7 @@ TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
         // A marker request shows that nothing else was written before it.
         scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n\"marker\"";
         relay.send(withId + "\n");
-        const QByteArray next = relay.line();
-        if (QByteArray(c.name) == "a body with line breaks") {
-            EXPECT_EQ(next, "2]") << c.name; // written unchanged, breaks included
-            EXPECT_EQ(relay.line(), "\"marker\"") << c.name;
-        } else {
-            EXPECT_EQ(next, "\"marker\"") << c.name;
-        }
+        EXPECT_EQ(relay.line(), "\"marker\"") << c.name;
         EXPECT_EQ(relay.takeErr(), c.err) << c.name;
     }
 }
@@ -387,6 +394,115 @@ TEST_F(RelayTest, FilesOfEndedRunsGetNothingSent)
     EXPECT_EQ(listener.seen.size(), qsizetype(std::size(cases)));
 }
 
+// Another user who can write the endpoint file, or its folder, names a port
+// of theirs; a port the file names may also be held by a program other than
+// the one that wrote it. Neither gets the request nor the token.
+TEST_F(RelayTest, EndpointsOthersCouldHaveWrittenGetNothingSent)
+{
+    ScriptedServer listener;
+    ASSERT_NE(listener.port(), 0);
+    listener.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    const QString path = McpConfig::filePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray file = QFile::encodeName(path);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    // A live process of this user's that holds no listener at all.
+    QProcess bystander;
+    bystander.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(bystander.waitForStarted(30000));
+    const qint64 bystanderPid = bystander.processId();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> plant;
+        const char *why; // on standard error
+        bool atStart;    // refused before the first message
+    };
+    const QByteArray notYours = "mcp.json is not yours alone: another user could have written it";
+    const QByteArray folderNotYours =
+        "the folder of mcp.json is not yours alone: another user could have written the file";
+    std::vector<Case> cases = {
+        {"the file writable by the group", [&] { ::chmod(file.constData(), 0620); }, notYours, true},
+        {"the file writable by anyone", [&] { ::chmod(file.constData(), 0602); }, notYours, true},
+        {"the folder writable by the group", [&] { ::chmod(folder.constData(), 0770); }, folderNotYours, true},
+        {"the folder writable by anyone", [&] { ::chmod(folder.constData(), 0777); }, folderNotYours, true},
+        {"the folder writable by anyone, sticky", [&] { ::chmod(folder.constData(), 01777); }, folderNotYours,
+         true},
+        {"a link to a file elsewhere",
+         [&] {
+             const QByteArray target = QFile::encodeName(elsewhere.filePath(QStringLiteral("mcp.json")));
+             ASSERT_EQ(::rename(file.constData(), target.constData()), 0);
+             ASSERT_EQ(::symlink(target.constData(), file.constData()), 0);
+         },
+         "mcp.json is a link or cannot be opened", true},
+        {"a folder",
+         [&] {
+             ASSERT_EQ(::unlink(file.constData()), 0);
+             ASSERT_EQ(::mkdir(file.constData(), 0700), 0);
+         },
+         "mcp.json is not a plain file", true},
+        {"a pipe",
+         [&] {
+             ASSERT_EQ(::unlink(file.constData()), 0);
+             ASSERT_EQ(::mkfifo(file.constData(), 0600), 0);
+         },
+         "mcp.json is not a plain file", true},
+        {"a live process that does not hold the port",
+         [&] {
+             mcp::McpConfig config;
+             config.enabled = true;
+             config.port = listener.port();
+             config.token = QStringLiteral("secret-token");
+             ASSERT_TRUE(config.write());
+             QFile planted(path);
+             ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+             QJsonObject object = QJsonDocument::fromJson(planted.readAll()).object();
+             object.insert(QStringLiteral("pid"), bystanderPid);
+             object.insert(QStringLiteral("processStart"), McpConfig::startTimeOf(bystanderPid));
+             planted.resize(0);
+             planted.write(QJsonDocument(object).toJson());
+         },
+         "the port mcp.json names is not the server of the VRO Quillet that wrote it (the port is served by a "
+         "program other than the one that wrote mcp.json); nothing was sent.",
+         false},
+    };
+    // Only the superuser can make a file another user's.
+    if (::geteuid() == 0)
+        cases.push_back({"another user's file", [&] { ASSERT_EQ(::chown(file.constData(), 65534, 65534), 0); },
+                         notYours, true});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(listener.port(), QStringLiteral("secret-token"));
+        c.plant();
+        Relay relay;
+        relay.send(ping(1));
+        if (c.atStart) {
+            EXPECT_EQ(relay.finish(), 1);
+            EXPECT_TRUE(relay.out.isEmpty());
+            EXPECT_EQ(relay.err, "plotrelay: " + QByteArray(c.why) + "; nothing is sent to the port it names.\n"
+                                     + "plotrelay: " + kNotRunningText.toUtf8() + "\n");
+        } else {
+            EXPECT_EQ(errorMessage(relay.line()), kNotRunningText);
+            EXPECT_EQ(relay.finish(), 0);
+            EXPECT_EQ(relay.err, "plotrelay: " + QByteArray(c.why) + "\n");
+        }
+        ::chmod(folder.constData(), 0700);
+        ::unlink(file.constData());
+        ::rmdir(file.constData());
+    }
+    EXPECT_TRUE(listener.seen.isEmpty());
+    // The same listener, named by a file of this user's alone, is reached.
+    publish(listener.port(), QStringLiteral("secret-token"));
+    Relay relay;
+    relay.send(ping(2));
+    EXPECT_EQ(relay.line(), "{}");
+    EXPECT_EQ(relay.finish(), 0);
+    EXPECT_EQ(listener.seen.size(), 1);
+    bystander.kill();
+    bystander.waitForFinished(30000);
+}
+
 namespace {
 
 // Answers each request with a head and then streams filler bytes, up to a
@@ -530,4 +646,128 @@ TEST(RelayReplyHeader, SeedCorpusReadsInRange)
             EXPECT_TRUE(header.sawSession || header.sessionId.isEmpty()) << name.toStdString();
         }
     }
+}
+
+namespace {
+
+// Hands the reader the chunks given, one per read, then the end (or an
+// error).
+relay::LineReader::Source chunks(QList<QByteArray> parts, qsizetype last = 0)
+{
+    auto queue = std::make_shared<QList<QByteArray>>(std::move(parts));
+    return [queue, last](char *buffer, qsizetype capacity) -> qsizetype {
+        if (queue->isEmpty())
+            return last;
+        QByteArray &front = queue->first();
+        const qsizetype size = std::min(capacity, front.size());
+        std::memcpy(buffer, front.constData(), size_t(size));
+        front.remove(0, size);
+        if (front.isEmpty())
+            queue->removeFirst();
+        return size;
+    };
+}
+
+} // namespace
+
+TEST(RelayLines, SplitsDamagedAndHostileInputAtLineFeedsWithinTheBound)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QByteArray> parts;
+        qsizetype last; // what the source returns after its parts
+        QList<QByteArray> lines; // "!" for a line dropped as too long
+    };
+    const QByteArray nul("a\0b\n", 4);
+    const Case cases[] = {
+        {"nothing", {}, 0, {}},
+        {"a last line without a line feed", {"a"}, 0, {"a"}},
+        {"one line", {"a\n"}, 0, {"a"}},
+        {"two lines, the last open", {"a\nb"}, 0, {"a", "b"}},
+        {"blank lines", {"\n\n"}, 0, {"", ""}},
+        {"a carriage return stays for the trim", {"a\r\n"}, 0, {"a\r"}},
+        {"a nul byte inside", {nul}, 0, {QByteArray("a\0b", 3)}},
+        {"split over reads", {"ab", "c\nd", "\n"}, 0, {"abc", "d"}},
+        {"at the bound", {"abcdefgh\n"}, 0, {"abcdefgh"}},
+        {"one byte over", {"abcdefghi\nok\n"}, 0, {"!", "ok"}},
+        {"over the bound at the end", {"abcdefghijkl"}, 0, {"!"}},
+        {"over the bound over several reads", {"abc", "def", "ghi", "jk\nxy"}, 0, {"!", "xy"}},
+        {"a read error ends the input", {"a\nb"}, -1, {"a", "b"}},
+        {"many lines in one read", {"1\n2\n3\n4\n5\n"}, 0, {"1", "2", "3", "4", "5"}},
+    };
+    for (const Case &c : cases) {
+        relay::LineReader reader(chunks(c.parts, c.last), 8);
+        QList<QByteArray> got;
+        QByteArray line;
+        for (int guard = 0; guard < 100; ++guard) {
+            const relay::LineReader::Result result = reader.next(&line);
+            if (result == relay::LineReader::Result::End)
+                break;
+            got.append(result == relay::LineReader::Result::TooLong ? QByteArray("!") : line);
+        }
+        EXPECT_EQ(got, c.lines) << c.name;
+        EXPECT_EQ(reader.next(&line), relay::LineReader::Result::End) << c.name;
+    }
+}
+
+// A line with no end is read through, never held: what the reader keeps
+// stays near the bound however much arrives.
+TEST(RelayLines, AnEndlessLineIsDroppedWithoutBeingHeld)
+{
+    constexpr qsizetype kBound = 1 << 20;
+    qint64 left = 256 << 20; // a quarter of a gigabyte, then a line feed
+    bool tail = false;
+    QByteArray line;
+    relay::LineReader reader(
+        [&](char *buffer, qsizetype capacity) -> qsizetype {
+            if (left > 0) {
+                const qsizetype size = qsizetype(std::min<qint64>(capacity, left));
+                std::memset(buffer, 'x', size_t(size));
+                left -= size;
+                EXPECT_LE(line.capacity(), 2 * kBound);
+                return size;
+            }
+            if (tail)
+                return 0;
+            tail = true;
+            std::memcpy(buffer, "\nok\n", 4);
+            return 4;
+        },
+        kBound);
+    EXPECT_EQ(reader.next(&line), relay::LineReader::Result::TooLong);
+    EXPECT_EQ(reader.next(&line), relay::LineReader::Result::Line);
+    EXPECT_EQ(line, "ok");
+    EXPECT_EQ(reader.next(&line), relay::LineReader::Result::End);
+}
+
+// A message longer than any the server takes is dropped as the relay reads
+// it; the client hears so and the next message goes through.
+TEST_F(RelayTest, InputLinesBeyondTheBoundAreDroppedAndTheRelayGoesOn)
+{
+    ScriptedServer scripted;
+    ASSERT_NE(scripted.port(), 0);
+    scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    publish(scripted.port(), QStringLiteral("tok"));
+    constexpr qsizetype kBound = 16 * 1024 * 1024;
+    const auto message = [](qsizetype size) {
+        const QByteArray head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")";
+        const QByteArray tail = "\"}}";
+        return head + QByteArray(size - head.size() - tail.size(), 'p') + tail;
+    };
+    Relay relay;
+    relay.send(message(kBound + 1) + "\n");
+    const QByteArray dropped = relay.line(60000);
+    EXPECT_TRUE(json(dropped).value("id").isNull()) << dropped.left(200).constData();
+    EXPECT_EQ(errorMessage(dropped),
+              QStringLiteral("The message was longer than 16 MiB and was not sent to the VRO Quillet MCP server."));
+    relay.send(message(kBound) + "\n");
+    EXPECT_EQ(relay.line(60000), "{}");
+    relay.send(ping(2));
+    EXPECT_EQ(relay.line(), "{}");
+    EXPECT_EQ(relay.finish(), 0);
+    EXPECT_EQ(relay.err, "plotrelay: an input line longer than 16 MiB was dropped.\n");
+    ASSERT_EQ(scripted.seen.size(), 2);
+    EXPECT_EQ(scripted.seen[0].body.size(), kBound);
+    EXPECT_EQ(scripted.seen[1].body, ping(2).trimmed());
 }

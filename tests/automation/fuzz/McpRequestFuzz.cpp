@@ -1,7 +1,9 @@
 // libFuzzer target: the automation server's request reader and what it
 // hands the JSON-RPC dispatcher. Whatever arrives, the reader never reads
 // past the buffer, always advances on a whole request, and the dispatcher
-// answers without crashing.
+// answers without crashing; the reader of repeated member names stays
+// within any body.
+#include "automation/JsonKeys.h"
 #include "automation/McpHttp.h"
 #include "automation/McpServer.h"
 
@@ -23,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             || request.body.size() > VRO::mcp::http::kMaxBodyBytes)
             std::abort();
         buffer.remove(0, request.consumed);
+        // The names of every body, JSON or not, are read within it.
+        (void)VRO::mcp::firstRepeatedKey(request.body);
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         if (document.isObject()) {
             QString session;
