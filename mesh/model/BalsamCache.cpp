@@ -161,6 +161,7 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
         }
         lifecycle::count("balsam.convert.failed");
         failed.insert(assetId);
+        failedWhy.insert(assetId, r.error);
         return Failed;
     }
 
@@ -185,6 +186,7 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
         } else {
             lifecycle::count("balsam.convert.failed");
             failed.insert(assetId);
+            failedWhy.insert(assetId, job.error);
         }
     });
     watcher->setFuture(QtConcurrent::run(balsamPool(), [assetId, data, effectiveFormat, folder, convert = converter]() {
@@ -319,6 +321,7 @@ void BalsamCache::clear()
     boundsByAsset.clear();
     pending.clear();
     failed.clear();
+    failedWhy.clear();
     tempRoot.reset();
     ++generation;
 }
