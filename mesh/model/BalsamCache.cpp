@@ -162,6 +162,9 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
         lifecycle::count("balsam.convert.failed");
         failed.insert(assetId);
         failedWhy.insert(assetId, r.error);
+        // Never read again: a model stopped at the bound of what a
+        // conversion may write left up to that much here.
+        QDir(folder).removeRecursively();
         return Failed;
     }
 
@@ -187,6 +190,7 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
             lifecycle::count("balsam.convert.failed");
             failed.insert(assetId);
             failedWhy.insert(assetId, job.error);
+            QDir(outDir(assetId)).removeRecursively();
         }
     });
     watcher->setFuture(QtConcurrent::run(balsamPool(), [assetId, data, effectiveFormat, folder, convert = converter]() {
