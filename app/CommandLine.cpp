@@ -190,6 +190,25 @@ bool sizeTooLarge(const QSize &size)
 using Refusal = std::optional<int>;
 using Reader = Refusal (*)(const Args &args, qsizetype index, QVariantMap &values);
 
+// A count above its limit, refused where it is read: the line naming the
+// limit, then the usage text. Values that are no number keep the option's
+// own reading.
+struct CountLimit
+{
+    const char *option;
+    qint64 most;
+    const char *line; // "--count is at most 10000"
+};
+
+template <size_t N>
+Refusal countsAbove(const Args &args, const CountLimit (&limits)[N], std::initializer_list<const char *> usageText)
+{
+    for (const CountLimit &limit : limits)
+        if (args.above(limit.option, limit.most))
+            return overLimit(limit.line, usageText);
+    return std::nullopt;
+}
+
 enum class Test { Position, Presence, AnyIndex };
 enum class WindowUse { None, Hidden, Shown };
 
@@ -464,6 +483,11 @@ Refusal readTiltedPair(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readAltDupPerf(const Args &args, qsizetype i, QVariantMap &values)
 {
+    static constexpr CountLimit limits[] = {{"--count", 10000, "--count is at most 10000"}};
+    if (auto refused = countsAbove(args, limits,
+                                   {"Usage: Tarnwick --alt-dup-3d-perf [<rowId>] [--count N]",
+                                    "  --count N    duplications, at most 10000"}))
+        return refused;
     QString rowId = QString::fromLatin1(kAltDupPerfDefaultRow);
     if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
         rowId = args.at(i + 1);
@@ -634,13 +658,18 @@ Refusal readPerfGenRig(const Args &args, qsizetype, QVariantMap &values)
 
 Refusal readPerfInteract(const Args &args, qsizetype, QVariantMap &values)
 {
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --perf-interact --doc <test.VRO> --scenario "
+        "<place|move-leaf|move-composite|drag-leaves|drag-mixed|truss-drag> [--gdtf-dir <dir>] "
+        "[--fixture-source <id> --fixture-item <id>] [--hold-seconds N]",
+        "(the test document must exist -- create one with --perf-gen* )", "  --hold-seconds N   at most 3600"};
     const QString doc = args.text("--doc");
     const QString scenario = args.text("--scenario");
+    static constexpr CountLimit limits[] = {{"--hold-seconds", 3600, "--hold-seconds is at most 3600"}};
+    if (auto refused = countsAbove(args, limits, usageText))
+        return refused;
     if (!existingFile(doc) || scenario.isEmpty())
-        return usage(stderr, {"Usage: Tarnwick --perf-interact --doc <test.VRO> --scenario "
-                              "<place|move-leaf|move-composite|drag-leaves|drag-mixed|truss-drag> [--gdtf-dir <dir>] "
-                              "[--fixture-source <id> --fixture-item <id>] [--hold-seconds N]",
-                              "(the test document must exist -- create one with --perf-gen* )"});
+        return usage(stderr, usageText);
     values[QStringLiteral("doc")] = doc;
     values[QStringLiteral("scenario")] = scenario;
     values[QStringLiteral("gdtfDir")] = args.text("--gdtf-dir");
@@ -654,10 +683,18 @@ Refusal readPerfBench(const Args &args, qsizetype, QVariantMap &values)
 {
     const QString output = args.text("--perf-bench");
     const QString doc = args.text("--doc");
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] "
+        "[--warmup N] [--max-frames N] [--view3d] [--hidden-line] [--move-one]",
+        "(the test document must exist -- create one with --perf-gen)",
+        "  --seconds N at most 3600, --warmup N at most 100000, --max-frames N at most 1000000"};
+    static constexpr CountLimit limits[] = {{"--seconds", 3600, "--seconds is at most 3600"},
+                                            {"--warmup", 100000, "--warmup is at most 100000"},
+                                            {"--max-frames", 1000000, "--max-frames is at most 1000000"}};
+    if (auto refused = countsAbove(args, limits, usageText))
+        return refused;
     if (output.isEmpty() || !existingFile(doc))
-        return usage(stderr, {"Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] "
-                              "[--warmup N] [--max-frames N] [--view3d] [--hidden-line] [--move-one]",
-                              "(the test document must exist -- create one with --perf-gen)"});
+        return usage(stderr, usageText);
     values[QStringLiteral("output")] = output;
     values[QStringLiteral("doc")] = doc;
     values[QStringLiteral("seconds")] = double(args.integer("--seconds", 15, 1));
@@ -682,9 +719,15 @@ Refusal readPerfTransform(const Args &args, qsizetype, QVariantMap &values)
         "                    at most 10000000 objects",
         "  --select-count K  move exactly K scattered objects; run the same K at two --gen-count sizes "
         "to prove per-move cost is flat (O(affected))",
-        "(with --doc the test document must exist -- create one with --perf-gen)"};
+        "(with --doc the test document must exist -- create one with --perf-gen)",
+        "  --repeats N at most 10000, --stride N and --select-count K at most 10000000"};
     if (args.above("--gen-count", kMaxGeneratedObjects))
         return overLimit("--gen-count is at most 10000000", usageText);
+    static constexpr CountLimit limits[] = {{"--repeats", 10000, "--repeats is at most 10000"},
+                                            {"--stride", kMaxGeneratedObjects, "--stride is at most 10000000"},
+                                            {"--select-count", kMaxGeneratedObjects, "--select-count is at most 10000000"}};
+    if (auto refused = countsAbove(args, limits, usageText))
+        return refused;
     if (output.isEmpty() || (!existingFile(doc) && genCount <= 0))
         return usage(stderr, usageText);
     values[QStringLiteral("output")] = output;
@@ -706,10 +749,16 @@ Refusal readPerfLifecycle(const Args &args, qsizetype, QVariantMap &values)
 {
     const QString output = args.text("--perf-lifecycle");
     const QString doc = args.text("--doc");
+    const std::initializer_list<const char *> usageText = {
+        "Usage: Tarnwick --perf-lifecycle <out.csv> --doc <test.VRO> [--config <name>] [--repeats N] [--warmup N]",
+        "(the test document must exist -- create one with --perf-gen)",
+        "  --repeats N and --warmup N   at most 1000 each"};
+    static constexpr CountLimit limits[] = {{"--repeats", 1000, "--repeats and --warmup are at most 1000"},
+                                            {"--warmup", 1000, "--repeats and --warmup are at most 1000"}};
+    if (auto refused = countsAbove(args, limits, usageText))
+        return refused;
     if (output.isEmpty() || !existingFile(doc))
-        return usage(stderr, {"Usage: Tarnwick --perf-lifecycle <out.csv> --doc <test.VRO> [--config <name>] "
-                              "[--repeats N] [--warmup N]",
-                              "(the test document must exist -- create one with --perf-gen)"});
+        return usage(stderr, usageText);
     values[QStringLiteral("output")] = output;
     values[QStringLiteral("doc")] = doc;
     values[QStringLiteral("repeats")] = args.integer("--repeats", 5, 1);

@@ -7,6 +7,7 @@
 #include "exchange/svg/SvgImporter.h"
 #include "exchange/svg/SvgParser.h"
 #include "library/GlobalLibrarySource.h"
+#include "platform/files/OutputFile.h"
 #include "platform/files/PlainFile.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/AttributeDefinition.h"
@@ -126,20 +127,23 @@ bool createStore(DocumentStore &store, const QString &path)
     return false;
 }
 
-void printLens(const GdtfImporter::GdtfFixture &fixture, const QString &output)
+// The first lens's mesh beside the output, written as every output is;
+// false with the reason when it cannot be.
+bool printLens(const GdtfImporter::GdtfFixture &fixture, const QString &output, QString *why)
 {
     for (const GdtfImporter::GeoPart &part : fixture.parts) {
         if (part.meshBytes.isEmpty() || !part.name.startsWith(QLatin1String("LED 1"))
             || part.name.startsWith(QLatin1String("LED 10")))
             continue;
-        QFile lens(output + QStringLiteral(".lens.glb"));
-        if (lens.open(QIODevice::WriteOnly)) {
-            lens.write(part.meshBytes);
-            out() << "DIAG wrote lens glb for '" << part.name << "' bytes=" << part.meshBytes.size() << '\n';
-        }
+        if (!files::writeOutputFile(
+                output + QStringLiteral(".lens.glb"),
+                [&](QIODevice &device) { return device.write(part.meshBytes) == part.meshBytes.size(); }, why))
+            return false;
+        out() << "DIAG wrote lens glb for '" << part.name << "' bytes=" << part.meshBytes.size() << '\n';
         break;
     }
     out().flush();
+    return true;
 }
 
 void printReload(const QString &path)
@@ -232,7 +236,8 @@ int runGdtfBuildVro(const QString &input, const QString &output, const GdtfBuild
               << triple(world.scale) << ")\n";
     });
     out().flush();
-    printLens(fixture, output);
+    if (QString why; !printLens(fixture, output, &why))
+        return finish(1, QStringLiteral("FAIL: lens: ") + why);
 
     if (options.meshDeleteTest) {
         // A self-check of the built document only: nothing is saved.

@@ -3,6 +3,7 @@
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/import/ImportLimits.h"
 #include "mesh/model/GlbMesh.h"
+#include "platform/files/OutputFile.h"
 #include "platform/files/PlainFile.h"
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/geometry/WeldGrid.h"
@@ -250,6 +251,7 @@ int runMeshTopoDiag(const QString &gdtfPath, const QString &dumpDir)
     out << "Fixture: " << fixture.manufacturer << " " << fixture.name << "  (" << fixture.parts.size()
         << " geometry parts)\n";
     QSet<QString> seen;
+    bool dumpFailed = false;
     for (const GdtfImporter::GeoPart &part : fixture.parts) {
         if (part.meshBytes.isEmpty())
             continue;
@@ -258,10 +260,16 @@ int runMeshTopoDiag(const QString &gdtfPath, const QString &dumpDir)
             continue;
         seen.insert(key);
         if (!dumpDir.isEmpty()) {
+            // A dump is an output like any: whole, onto a plain file or a
+            // new name; one that cannot be written fails the run.
             QDir().mkpath(dumpDir);
-            QFile dump(dumpDir + QLatin1Char('/') + meshtopo::dumpFileName(key));
-            if (dump.open(QIODevice::WriteOnly))
-                dump.write(part.meshBytes);
+            QString why;
+            if (!files::writeOutputFile(
+                    dumpDir + QLatin1Char('/') + meshtopo::dumpFileName(key),
+                    [&](QIODevice &device) { return device.write(part.meshBytes) == part.meshBytes.size(); }, &why)) {
+                out << "FAIL: dump: " << why << "\n";
+                dumpFailed = true;
+            }
         }
         QString error;
         const meshtopo::Soup soup = meshtopo::glbTriangleSoup(part.meshBytes, &error);
@@ -272,7 +280,7 @@ int runMeshTopoDiag(const QString &gdtfPath, const QString &dumpDir)
         meshtopo::reportSoup(out, QStringLiteral("%1  [fmt %2]").arg(key, part.meshFormat), soup);
     }
     out.flush();
-    return 0;
+    return dumpFailed ? 1 : 0;
 }
 
 } // namespace VRO

@@ -103,12 +103,14 @@ public:
         textPanel();
         flatRectangle();
         footprints();
+        // The fixture is written whole, onto a plain file or a new name only;
+        // one that cannot be written fails the run.
         if (!path.isEmpty() && m_checks.failures() == 0) {
-            DocumentStore store;
-            if (store.create(path) && store.save(&doc()))
+            QString error;
+            if (DocumentStore::saveWholeFile(doc(), path, &error))
                 emitLine(QStringLiteral("tilted-pair-test: fixture saved to %1").arg(path));
             else
-                emitLine(QStringLiteral("tilted-pair-test: save failed: %1").arg(store.lastError()));
+                check(false, QStringLiteral("fixture saved to %1 (%2)").arg(path, error));
         }
         m_scene.detach();
         return m_checks.finish();

@@ -1,5 +1,7 @@
 #include "storage/Sqlite.h"
 
+#include "platform/files/OutputFile.h"
+
 #include <sqlite3.h>
 
 namespace VRO {
@@ -20,6 +22,13 @@ bool Sqlite::open(const QString &path, OpenMode mode)
     if (!m_lastError.isNull())
         m_lastError = QString();
 
+    // Only a plain file or a new name is a database: SQLite would write its
+    // journal beside a device, wait on a FIFO, or read a device's bytes. An
+    // empty path is SQLite's own private temporary database.
+    if (const QString refused = path.isEmpty() ? QString() : files::outputRefusal(path); !refused.isEmpty()) {
+        m_lastError = refused;
+        return false;
+    }
     const QByteArray utf8 = path.toUtf8();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (mode == OpenMode::ReadWrite)

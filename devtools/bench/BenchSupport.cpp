@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "devtools/bench/BenchWindow.h"
+#include "platform/files/OutputFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VRO {
 
@@ -35,16 +40,40 @@ double percentile(QList<double> values, double p)
 
 std::unique_ptr<QFile> openCsv(const QString &path, const std::function<void(QTextStream &)> &header)
 {
-    const QFileInfo before(path);
-    const bool fresh = !before.exists() || before.size() == 0;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::Append | QIODevice::Text))
+    // Rows are added to what earlier runs left, so the file is not replaced
+    // whole; it is still only a plain file or a new name, and a FIFO put in
+    // its place after the look is refused instead of waited on.
+    if (!files::outputRefusal(path).isEmpty())
         return nullptr;
-    if (fresh) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
+                          0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (info.st_size == 0 && header) {
         QTextStream out(file.get());
         header(out);
     }
     return file;
+}
+
+bool appendCsv(const QString &path, const std::function<void(QTextStream &)> &header, const QString &rows)
+{
+    const std::unique_ptr<QFile> file = openCsv(path, header);
+    if (!file)
+        return false;
+    const QByteArray bytes = rows.toUtf8();
+    return file->write(bytes) == bytes.size() && file->flush();
 }
 
 bool renderOneFrame(Canvas2DView *view, int timeoutMs)

@@ -24,6 +24,9 @@ double percentile(QList<double> values, double p);
 // Opens `path` for appending; `header` is written first only into a missing
 // or empty file. Null when the file cannot be opened.
 std::unique_ptr<QFile> openCsv(const QString &path, const std::function<void(QTextStream &)> &header);
+// Adds rows (whole lines) to the CSV file openCsv opens; false when they did
+// not all reach it.
+bool appendCsv(const QString &path, const std::function<void(QTextStream &)> &header, const QString &rows);
 
 // Repaints `view` and waits for the frame up to `timeoutMs`. Returns false
 // when no frame came; the statistics then still hold the previous frame's.

@@ -54,12 +54,7 @@ double frac(double v)
 // Writes the header into a new or empty file, then the row.
 bool appendCsvRow(const QString &path, const QString &row)
 {
-    auto file = bench::openCsv(path, writeBenchCsvHeader);
-    if (!file)
-        return false;
-    QTextStream out(file.get());
-    out << row << '\n';
-    return true;
+    return bench::appendCsv(path, writeBenchCsvHeader, row + QLatin1Char('\n'));
 }
 
 // The row is the bench's only lasting result: a file that cannot take it

@@ -1,5 +1,7 @@
 #include "devtools/bench/LifecycleBench.h"
 
+#include "platform/files/OutputFile.h"
+
 #include "devtools/bench/BenchSupport.h"
 #include "storage/DocumentStore.h"
 
@@ -282,17 +284,23 @@ OpRow timedOp(const char *op, int repeat, Body body, Phases phases)
     const QString scratchPath = csvInfo.absolutePath() + QStringLiteral("/lifecycle-save-scratch.VRO");
     QDir().mkpath(csvInfo.absolutePath());
 
-    std::unique_ptr<QFile> results = bench::openCsv(options.csvPath, bench::writeResultsHeader);
-    if (!results) {
-        std::fprintf(stderr, "perf-lifecycle: cannot open CSV %s\n", qPrintable(options.csvPath));
-        endBenchProcess(73);
-    }
+    // Both files are looked at before either is made: a run refused for one
+    // leaves no new other behind.
     const QString countersFile = bench::countersPath(options.csvPath);
-    QFile counters(countersFile);
-    if (!counters.open(QIODevice::Append | QIODevice::Text)) {
-        std::fprintf(stderr, "perf-lifecycle: cannot open counters CSV %s\n", qPrintable(countersFile));
+    const auto cannotOpen = [](const char *what, const QString &path) {
+        std::fprintf(stderr, "perf-lifecycle: cannot open %sCSV %s\n", what, qPrintable(path));
         endBenchProcess(73);
-    }
+    };
+    if (!files::outputRefusal(options.csvPath).isEmpty())
+        cannotOpen("", options.csvPath);
+    if (!files::outputRefusal(countersFile).isEmpty())
+        cannotOpen("counters ", countersFile);
+    const std::unique_ptr<QFile> results = bench::openCsv(options.csvPath, bench::writeResultsHeader);
+    if (!results)
+        cannotOpen("", options.csvPath);
+    const std::unique_ptr<QFile> countersCsv = bench::openCsv(countersFile, {});
+    if (!countersCsv)
+        cannotOpen("counters ", countersFile);
 
     QList<double> opens, saves, reopens, news;
     QTextStream out(stdout);
@@ -349,16 +357,25 @@ OpRow timedOp(const char *op, int repeat, Body body, Phases phases)
         results->flush();
         const OpRow *inOrder[] = {&open, &save, &reopen, &fresh};
         for (const OpRow *row : inOrder)
-            bench::appendCounterRows(counters, test, config, *row);
-        counters.flush();
+            bench::appendCounterRows(*countersCsv, test, config, *row);
+        countersCsv->flush();
         out << "--- lifecycle tree [" << test << "] " << config << " repeat " << repeat << " ---\n";
         for (const OpRow *row : inOrder)
             bench::printOpTree(out, *row);
         out.flush();
     }
 
-    results->close();
-    counters.close();
+    // The rows are the bench's lasting result: one that did not reach its
+    // file fails the run (closing forgets an earlier failed write).
+    const std::pair<QFile *, QString> written[] = {{results.get(), options.csvPath}, {countersCsv.get(), countersFile}};
+    for (const auto &[csv, name] : written) {
+        const bool reached = csv->error() == QFileDevice::NoError && csv->flush();
+        csv->close();
+        if (!reached) {
+            std::fprintf(stderr, "perf-lifecycle: cannot write CSV %s\n", qPrintable(name));
+            endBenchProcess(73);
+        }
+    }
     const double open = bench::median(opens);
     const double reopen = bench::median(reopens);
     out << "perf-lifecycle [" << test << "] " << config << " (median of " << options.repeats << "):\n";

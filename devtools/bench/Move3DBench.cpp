@@ -114,17 +114,12 @@ public:
                     "x%.2f over %d pairs (%d fixtures)\n",
                     qPrintable(bench::testName(m_options.docPath)), ms, mv, bench::percentile(ratios, 0.5), pairs,
                     int(devices.size()));
-        const bool written = [&] {
-            auto file = bench::openCsv(m_options.csvPath, [](QTextStream &out) {
-                out << "test,unchanged_median_ms,moved_median_ms,ratio_median,pairs\n";
-            });
-            if (!file)
-                return false;
-            QTextStream out(file.get());
-            out << bench::testName(m_options.docPath) << ',' << ms << ',' << mv << ','
-                << bench::percentile(ratios, 0.5) << ',' << pairs << '\n';
-            return true;
-        }();
+        QString line;
+        QTextStream(&line) << bench::testName(m_options.docPath) << ',' << ms << ',' << mv << ','
+                           << bench::percentile(ratios, 0.5) << ',' << pairs << '\n';
+        const bool written = bench::appendCsv(
+            m_options.csvPath,
+            [](QTextStream &out) { out << "test,unchanged_median_ms,moved_median_ms,ratio_median,pairs\n"; }, line);
         endBenchProcess(written ? 0 : 73);
     }
 

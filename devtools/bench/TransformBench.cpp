@@ -240,15 +240,14 @@ public:
                               whole(scanned),
                               whole(draws),
                               QString::number(fullRebuilds)};
-        auto file = bench::openCsv(o.csvPath, [](QTextStream &header) {
-            header << "test,config,eligible,selected,repeats,load_ms,model_ms,xform_ms,tile_ms,render_cpu_ms,"
-                      "commit_total_ms,objects_rebaked,oversized_rebaked,oversized_bucket,dirty_tiles,"
-                      "partial_scanned,draw_calls,full_rebuilds\n";
-        });
-        if (file) {
-            QTextStream csv(file.get());
-            csv << row.join(QLatin1Char(',')) << '\n';
-        }
+        const bool written = bench::appendCsv(
+            o.csvPath,
+            [](QTextStream &header) {
+                header << "test,config,eligible,selected,repeats,load_ms,model_ms,xform_ms,tile_ms,render_cpu_ms,"
+                          "commit_total_ms,objects_rebaked,oversized_rebaked,oversized_bucket,dirty_tiles,"
+                          "partial_scanned,draw_calls,full_rebuilds\n";
+            },
+            row.join(QLatin1Char(',')) + QLatin1Char('\n'));
 
         QString summary;
         QTextStream s(&summary);
@@ -268,7 +267,7 @@ public:
             std::fprintf(stderr, "perf-transform: %d frame(s) not painted within 5000 ms; their figures repeat the "
                                  "frame before\n",
                          m_timeouts);
-        if (!file) {
+        if (!written) {
             std::fprintf(stderr, "perf-transform: cannot open CSV %s\n", qPrintable(o.csvPath));
             endBenchProcess(73);
         }

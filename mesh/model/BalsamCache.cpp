@@ -161,6 +161,10 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
         }
         lifecycle::count("balsam.convert.failed");
         failed.insert(assetId);
+        failedWhy.insert(assetId, r.error);
+        // Never read again: a model stopped at the bound of what a
+        // conversion may write left up to that much here.
+        QDir(folder).removeRecursively();
         return Failed;
     }
 
@@ -185,6 +189,8 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
         } else {
             lifecycle::count("balsam.convert.failed");
             failed.insert(assetId);
+            failedWhy.insert(assetId, job.error);
+            QDir(outDir(assetId)).removeRecursively();
         }
     });
     watcher->setFuture(QtConcurrent::run(balsamPool(), [assetId, data, effectiveFormat, folder, convert = converter]() {
@@ -319,6 +325,7 @@ void BalsamCache::clear()
     boundsByAsset.clear();
     pending.clear();
     failed.clear();
+    failedWhy.clear();
     tempRoot.reset();
     ++generation;
 }

@@ -70,6 +70,10 @@ public:
     // held to the same form before their component is handed out.
     bool seed(const QString &assetId, const QHash<QString, QByteArray> &files);
 
+    // Why the asset's conversion failed, as the converter said; empty when it
+    // did not fail or gave no reason.
+    QString failure(const QString &assetId) const { return failedWhy.value(assetId); }
+
     bool isPending(const QString &assetId) const { return pending.contains(assetId); }
     bool hasPending() const { return !pending.isEmpty(); }
 
@@ -93,6 +97,7 @@ private:
     QHash<QString, ModelAabb> boundsByAsset;
     QSet<QString> pending;
     QSet<QString> failed;
+    QHash<QString, QString> failedWhy;
     mutable std::unique_ptr<QTemporaryDir> tempRoot;
     Converter converter;
     // Stamps background jobs, so that one finishing after clear is dropped.

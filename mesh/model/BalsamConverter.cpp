@@ -13,8 +13,11 @@
 #include <QSemaphore>
 
 #include <algorithm>
+#include <csignal>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace VRO {
 
@@ -105,8 +108,13 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
         return QSemaphoreReleaser(MeshWorker::converterSlots(), held);
     }();
     QProcess process;
-    process.setChildProcessModifier([] {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
         // In the child between fork and exec: only async-signal-safe calls.
+        // A converter whose program ended has no one to read what it writes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
         const rlimit limit{kConverterAddressSpace, kConverterAddressSpace};
         ::setrlimit(RLIMIT_AS, &limit);
     });

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,9 @@
 
 #include <algorithm>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +32,8 @@ namespace VRO {
 namespace {
 
 constexpr qint64 kMessageBytes = 2000;
+// How often a running worker's output folder is looked at.
+constexpr int kWatchMs = 25;
 
 QString workerMessage(const QByteArray &output)
 {
@@ -40,59 +47,58 @@ QString workerMessage(const QByteArray &output)
     return QString::fromUtf8(line.left(kMessageBytes)).trimmed();
 }
 
-// A field of /proc/meminfo in bytes, or -1 where it cannot be read.
-qint64 memInfoBytes(const char *field)
+// What the files below a folder hold and how many there are.
+struct FolderSize
 {
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.startsWith(name))
-            continue;
-        const QList<QByteArray> parts = line.mid(name.size()).simplified().split(' ');
-        bool ok = false;
-        const qint64 kib = parts.value(0).toLongLong(&ok);
-        return ok && kib >= 0 && parts.value(1) == "kB" ? kib * 1024 : -1;
+    qint64 bytes = 0;
+    qint64 files = 0;
+};
+
+FolderSize folderSize(const QString &folder)
+{
+    FolderSize size;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size.bytes += it.fileInfo().size();
+        ++size.files;
     }
-    return -1;
+    return size;
 }
 
 } // namespace
 
-int MeshWorker::convertersFor(qint64 totalBytes, qint64 freeBytes, int processors)
+QString MeshWorker::tooLarge()
 {
-    if (totalBytes <= 0 || freeBytes < 0)
-        return kFewestConverters;
-    const qint64 fits = std::min(totalBytes / 2, freeBytes) / kAddressSpaceBytes;
-    const qint64 most = std::max(kFewestConverters, processors / 2);
-    return int(std::clamp<qint64>(fits, kFewestConverters, most));
+    return QStringLiteral("the model is too large: it converts into more than %1 parts or %2 MB of meshes")
+        .arg(kMostWrittenFiles)
+        .arg(kMostWrittenBytes >> 20);
 }
 
-int MeshWorker::convertersAtOnce()
+QString MeshWorker::tooMuchMemory()
 {
-    static const int count = [] {
-        qint64 total = memInfoBytes("MemTotal");
-        qint64 free = memInfoBytes("MemAvailable");
-        if (total <= 0 || free < 0) {
-            const long page = ::sysconf(_SC_PAGESIZE);
-            const long pages = ::sysconf(_SC_PHYS_PAGES);
-            const long freePages = ::sysconf(_SC_AVPHYS_PAGES);
-            total = page > 0 && pages > 0 ? qint64(page) * pages : -1;
-            free = page > 0 && freePages >= 0 ? qint64(page) * freePages : -1;
-        }
-        return convertersFor(total, free, QThread::idealThreadCount());
-    }();
-    return count;
+    return QStringLiteral("the model needs more memory than a conversion may use (%1 MB)").arg(kAddressSpaceBytes >> 20);
+}
+
+QString MeshWorker::limitReason(const QString &error)
+{
+    for (const QLatin1String start : {QLatin1String("the model is too large"),
+                                      QLatin1String("the model needs more memory than a conversion may use"),
+                                      QLatin1String("the conversion took more than"), QLatin1String("the conversion took too long"),
+                                      QLatin1String("the model converter did not finish within")})
+        if (const qsizetype at = error.indexOf(start); at >= 0)
+            return error.mid(at);
+    return {};
 }
 
 QSemaphore &MeshWorker::converterSlots()
 {
-    static QSemaphore free(convertersAtOnce());
+    static QSemaphore free(kConvertersAtOnce);
     return free;
 }
 
-void MeshWorker::limitChild(QProcess &process, qint64 addressSpaceBytes, int cpuSeconds)
+void MeshWorker::limitChild(QProcess &process, qint64 addressSpaceBytes, int cpuSeconds, qint64 fileBytes)
 {
 #ifdef VRO_MESH_WORKER_ASAN
     // The address sanitizer reserves terabytes of shadow memory, so an
@@ -109,8 +115,20 @@ void MeshWorker::limitChild(QProcess &process, qint64 addressSpaceBytes, int cpu
     process.setProcessEnvironment(env);
     addressSpaceBytes = 0;
 #endif
-    process.setChildProcessModifier([addressSpaceBytes, cpuSeconds] {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([addressSpaceBytes, cpuSeconds, fileBytes, parent] {
         // In the child between fork and exec: only async-signal-safe calls.
+        // A worker whose program ended has no one to read what it makes: it
+        // is told to stop (and to remove what it wrote), also when the
+        // program ended before this line.
+        // The signal waits, blocked, until the worker is ready to take it.
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
         if (addressSpaceBytes > 0) {
             const rlimit memory{rlim_t(addressSpaceBytes), rlim_t(addressSpaceBytes)};
             ::setrlimit(RLIMIT_AS, &memory);
@@ -120,6 +138,10 @@ void MeshWorker::limitChild(QProcess &process, qint64 addressSpaceBytes, int cpu
             // kills what does not stop.
             const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 5};
             ::setrlimit(RLIMIT_CPU, &cpu);
+        }
+        if (fileBytes > 0) {
+            const rlimit file{rlim_t(fileBytes), rlim_t(fileBytes)};
+            ::setrlimit(RLIMIT_FSIZE, &file);
         }
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
@@ -154,11 +176,14 @@ QString MeshWorker::run(const QStringList &arguments, const QString &folder)
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
+    env.insert(QLatin1String(kScratchVariable), absoluteFolder);
     process.setProcessEnvironment(env);
-    limitChild(process, kAddressSpaceBytes, kCpuSeconds);
+    limitChild(process, kAddressSpaceBytes, kCpuSeconds, kMostWrittenBytes);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setWorkingDirectory(folder);
+    const FolderSize before = folderSize(absoluteFolder);
     process.start(program, arguments);
     if (!process.waitForStarted(kStartTimeoutMs))
         return QStringLiteral("the model converter could not be started: %1").arg(process.errorString());
@@ -170,9 +195,33 @@ QString MeshWorker::run(const QStringList &arguments, const QString &folder)
         if (output.size() > 64 * kMessageBytes)
             output = output.right(kMessageBytes * 2);
     });
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                     [&] { process.readAllStandardError(); });
-    const bool finished = process.waitForFinished(kTimeoutMs);
+    // Its errors are read only for a sanitizer's report of memory it could
+    // not have, which ends a worker of the sanitized build that ran out of it
+    // (a map of its memory follows the report).
+    bool outOfMemory = false;
+    QByteArray errorTail;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
+        const QByteArray seen = errorTail + process.readAllStandardError();
+        for (const char *report : {"out of memory", "allocation-size-too-big", "rss limit exhausted"})
+            outOfMemory = outOfMemory || seen.contains(report);
+        errorTail = seen.right(32);
+    });
+    // What it writes is looked at while it runs: past the bound it is
+    // stopped, and what it wrote is left for the caller's folder to go.
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!finished && clock.elapsed() < kTimeoutMs) {
+        finished = process.waitForFinished(int(std::min<qint64>(kWatchMs, kTimeoutMs - clock.elapsed())));
+        const FolderSize now = folderSize(absoluteFolder);
+        if (now.bytes - before.bytes > kMostWrittenBytes || now.files - before.files > kMostWrittenFiles) {
+            if (!finished) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+            return tooLarge();
+        }
+    }
     if (!finished) {
         process.kill();
         process.waitForFinished(5000);
@@ -181,10 +230,22 @@ QString MeshWorker::run(const QStringList &arguments, const QString &folder)
     output += process.readAllStandardOutput();
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return {};
-    if (const QString why = workerMessage(output); !why.isEmpty())
+    if (const QString why = workerMessage(output); !why.isEmpty()) {
+        // The worker knows its limits by their defaults; the words give the
+        // ones this program set.
+        if (why.startsWith(QLatin1String("the model is too large")))
+            return tooLarge();
+        if (why.startsWith(QLatin1String("the model needs more memory")))
+            return tooMuchMemory();
         return why;
-    if (process.exitStatus() == QProcess::CrashExit)
+    }
+    if (process.exitStatus() == QProcess::CrashExit) {
+#ifdef VRO_MESH_WORKER_ASAN
+        if (outOfMemory)
+            return tooMuchMemory();
+#endif
         return QStringLiteral("the model converter crashed on this model");
+    }
     return QStringLiteral("the model converter failed on this model (exit %1)").arg(process.exitCode());
 }
 

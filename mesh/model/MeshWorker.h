@@ -24,17 +24,21 @@ public:
     // blocked on a read uses no processor time).
     static inline int kTimeoutMs = 90000;
     static constexpr int kStartTimeoutMs = 10000;
-    static constexpr qint64 kAddressSpaceBytes = qint64(2) << 30;
-    // Model converters running at once across the program, in converters
-    // of kAddressSpaceBytes (one that may take more holds as many slots as
-    // it may take such sizes): all of them at their limit fit in half the
-    // machine's memory and in what was free when the first was counted.
-    // Never fewer than kFewestConverters, which a machine of any size has
-    // always run, nor more than half its processors.
-    static constexpr int kFewestConverters = 3;
-    static int convertersAtOnce();
-    // The same count for a machine of the given memory and processors.
-    static int convertersFor(qint64 totalBytes, qint64 freeBytes, int processors);
+    // Memory one conversion may take; tests lower it.
+    static inline qint64 kAddressSpaceBytes = qint64(2) << 30;
+    // What one conversion may write: a small file can describe a model that
+    // converts into gigabytes (one mesh placed by thousands of nodes). Tests
+    // lower them.
+    static inline qint64 kMostWrittenBytes = qint64(512) << 20;
+    static inline int kMostWrittenFiles = 2000;
+    // Model converters running at once across the program.
+    static constexpr int kConvertersAtOnce = 3;
+    static int convertersAtOnce() { return kConvertersAtOnce; }
+
+    // Why a conversion failed in the user's words when a limit of the
+    // converter stopped it (too large, too much memory, too long), else
+    // empty: such a model is not damaged, and saying so would mislead.
+    static QString limitReason(const QString &error);
 
     // plotmesh beside the running program, or where this build puts it;
     // empty when neither exists.
@@ -46,12 +50,19 @@ public:
 
     // What every converter process shares: a slot of the converters at once
     // (held while the returned releaser lives), and the limits set in the
-    // child before it starts.
+    // child before it starts (a file's size among them); the child is also
+    // stopped when this program ends.
     static QSemaphore &converterSlots();
-    static void limitChild(QProcess &process, qint64 addressSpaceBytes, int cpuSeconds);
+    static void limitChild(QProcess &process, qint64 addressSpaceBytes, int cpuSeconds, qint64 fileBytes);
 
     // The worker's side: the line it prints on failure, read back by run.
     static constexpr const char *kErrorPrefix = "plotmesh-error: ";
+    // The limits' own words, which the worker and run both give.
+    static QString tooLarge();
+    static QString tooMuchMemory();
+    // The folder the worker may empty of what it wrote when the program that
+    // started it ends first (set by run in the worker's environment).
+    static constexpr const char *kScratchVariable = "VRO_PLOTMESH_FOLDER";
 };
 
 } // namespace VRO

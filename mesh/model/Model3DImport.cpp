@@ -2,6 +2,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/ConvertedModelBox.h"
 #include "mesh/model/GlbCheck.h"
+#include "mesh/model/MeshWorker.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -64,8 +65,13 @@ QString conversionProblem(const QString &assetId, const QString &format, const Q
     const int status = cache.requestNow(assetId, format, [bytes] { return bytes; });
     if (status == BalsamCache::Pending)
         return {};
-    if (status != BalsamCache::Ready)
+    if (status != BalsamCache::Ready) {
+        // A model the converter's limits stopped is not damaged: the user is
+        // told which limit it met.
+        if (const QString limit = MeshWorker::limitReason(cache.failure(assetId)); !limit.isEmpty())
+            return limit;
         return QStringLiteral("it could not be read; it may be damaged, cut short or not a model of its kind");
+    }
     if (cache.partKeys(assetId).isEmpty())
         return QStringLiteral("it holds no geometry");
     return {};

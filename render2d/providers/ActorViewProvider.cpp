@@ -10,6 +10,7 @@
 #include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/drawing/TextObject.h"
+#include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/Actor.h"
@@ -138,8 +139,8 @@ QImage bakeTextGlyphImage(const TextObject *text, QRectF &rect)
         s = kMaxImageSide / rw;
     if (rh * s > kMaxImageSide && kMaxImageSide / rh < s)
         s = kMaxImageSide / rh;
-    const int iw = std::clamp(int(std::ceil(rw * s)), 1, int(kMaxImageSide));
-    const int ih = std::clamp(int(std::ceil(rh * s)), 1, int(kMaxImageSide));
+    const int iw = wholeNumber<int>(rw * s, Rounding::Up, 1, int(kMaxImageSide), 1);
+    const int ih = wholeNumber<int>(rh * s, Rounding::Up, 1, int(kMaxImageSide), 1);
     QImage image(iw, ih, QImage::Format_RGBA8888);
     image.fill(Qt::transparent);
     const Appearance2D &appearance = text->appearance();

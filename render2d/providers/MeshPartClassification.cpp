@@ -4,6 +4,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RigMesh.h"
@@ -27,6 +28,8 @@ constexpr double kGeneratedCrease = 1.4835298641951802; // 85°
 constexpr double kAssetCrease = 1.0471975511965976;     // 60°
 constexpr double kMetresToScene = 10000.0;
 constexpr double kTickSpacing = 5000.0;
+// A member a thousand kilometres long; beyond it the marks would be ink.
+constexpr int kMostTicksEachWay = 100000;
 constexpr int kMaxDepth = 16;
 constexpr int kFootprintSegments = 48;
 constexpr double kPxPerSceneUnit = 0.37795275590551186;
@@ -293,7 +296,7 @@ void appendPipeStationTicks(Renderable2D::ProjectedGeometry &geometry, const Rig
     if (!(h > 0.0))
         return;
     const glm::dmat4 m = member->worldMatrix();
-    const int n = int(length / 2.0 / kTickSpacing);
+    const int n = wholeNumber<int>(length / 2.0 / kTickSpacing, Rounding::TowardZero, 0, kMostTicksEachWay, 0);
     for (int i = -n; i <= n; ++i) {
         const double u = kTickSpacing * i;
         const glm::dvec3 a(m * glm::dvec4(u, -h, h, 1.0));

@@ -7,6 +7,7 @@
 #include "scene/data/drawing/DimensionObject.h"
 #include "scene/data/drawing/GradientSpec.h"
 #include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -176,14 +177,19 @@ void SceneObject2DViewProvider::setZBias(double bias)
 
 qint64 SceneObject2DViewProvider::stackingGroupForZ(double z)
 {
-    return qint64(std::floor(z / kBand));
+    // Far beyond any band a document reaches, yet clear of the integer's end
+    // for the bands added above a carrier.
+    constexpr qint64 kFarthest = qint64(1) << 52;
+    return wholeNumber<qint64>(z / kBand, Rounding::Down, -kFarthest, kFarthest, 0);
 }
 
 double SceneObject2DViewProvider::zForSceneObject(const SceneObject *object)
 {
     if (!object)
         return 0.0;
-    const double e = object->location().z;
+    // A height a file left undefined stands at the floor.
+    const double z = object->location().z;
+    const double e = std::isnan(z) ? 0.0 : z;
     double elevation;
     if (e < -kElevationLimit)
         elevation = 0.0;

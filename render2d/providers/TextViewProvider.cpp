@@ -4,6 +4,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/TextLayout.h"
+#include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/paperwork/TextScale.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/drawing/Appearance2D.h"
@@ -255,8 +256,8 @@ void TextViewProvider::buildGlyphTexture(double scale)
         k = kMaxTextureSide / box.width();
     if (box.height() * k > kMaxTextureSide)
         k = kMaxTextureSide / box.height();
-    const int iw = std::clamp(int(std::ceil(box.width() * k)), 1, int(kMaxTextureSide));
-    const int ih = std::clamp(int(std::ceil(box.height() * k)), 1, int(kMaxTextureSide));
+    const int iw = wholeNumber<int>(box.width() * k, Rounding::Up, 1, int(kMaxTextureSide), 1);
+    const int ih = wholeNumber<int>(box.height() * k, Rounding::Up, 1, int(kMaxTextureSide), 1);
     QImage image(iw, ih, QImage::Format_RGBA8888);
     const QColor fill = boxFillColor();
     image.fill(fill.isValid() ? fill : QColor(Qt::transparent));

@@ -7,6 +7,7 @@
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
@@ -212,8 +213,8 @@ void ViewportViewProvider::updatePlaceholderTexture()
     if (w <= 1e-9 || h <= 1e-9)
         return;
     const double s = kPlaceholderSide / std::max(w, h);
-    const int pw = std::max(16, int(std::lround(w * s)));
-    const int ph = std::max(16, int(std::lround(h * s)));
+    const int pw = wholeNumber<int>(w * s, Rounding::Nearest, 16, int(kPlaceholderSide), 16);
+    const int ph = wholeNumber<int>(h * s, Rounding::Nearest, 16, int(kPlaceholderSide), 16);
     if (QSize(pw, ph) == m_placeholderSize && m_tooLarge == m_placeholderTooLarge && !r->textureImage.isNull())
         return;
     m_placeholderSize = QSize(pw, ph);

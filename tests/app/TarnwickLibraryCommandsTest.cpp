@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace VRO;
 
 namespace {
@@ -249,4 +251,45 @@ TEST(TarnwickLibraryCommands, FailedSaveKeepsTheOlderTemplate)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), older);
     EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Imperial.VRO"), QStringLiteral("Metric.VRO")}));
+}
+
+// A database named on the command line is a plain file or a new name: a
+// folder or a FIFO there is refused before SQLite opens it, and no journal
+// is left beside it.
+TEST(TarnwickLibraryCommands, DatabasesThatAreNoPlainFileAreRefused)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString folder = work.filePath(QStringLiteral("folder.db"));
+    const QString pipe = work.filePath(QStringLiteral("pipe.db"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString gdtf = work.filePath(QStringLiteral("a.gdtf"));
+    ASSERT_TRUE(QFile(gdtf).open(QIODevice::WriteOnly));
+    const struct
+    {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{"--gdtf-to-library", gdtf, "--out-db", folder}, 74},
+        {{"--gdtf-to-library", gdtf, "--out-db", pipe}, 74},
+        {{"--gdtf-place-test", "row", "--out-db", folder}, 1},
+        {{"--gdtf-place-transform-test", "row", "--out-db", pipe}, 1},
+        {{"--export-generic-truss", folder}, 1},
+        {{"--nest-lighting-folders", pipe}, 1},
+        {{"--export-starter-styles", folder}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const ChildResult r = run(c.args);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.code) << r.out.toStdString() << r.err.toStdString();
+        const QByteArray kind = c.args.last() == pipe ? "is a FIFO, not a plain file" : "is a folder, not a plain file";
+        EXPECT_TRUE(r.out.contains(kind) || r.err.contains(kind)) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains("OK")) << r.out.toStdString();
+    }
+    const QStringList left =
+        QDir(work.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, (QStringList{"a.gdtf", "folder.db", "pipe.db"}));
+    EXPECT_TRUE(filesIn(folder).isEmpty());
 }

@@ -228,7 +228,13 @@ TEST(BuildDiagnostics, MeshTopoDiag)
         {"undecodable mesh still reported", {"--mesh-topo-diag", broken, "--dump-dir", work.filePath("dump2")}, 0,
          {"\n== base ==\n  glb parse FAIL: "}, {"AABB"}},
         {"no mesh parts", {"--mesh-topo-diag", fixture("prim.gdtf")}, 0, {"Fixture: "}, {"=="}},
+        // A dump that cannot be written (its name taken by a folder) fails the run.
+        {"dump that cannot be written", {"--mesh-topo-diag", fixture("head.gdtf"), "--dump-dir", work.filePath("dump3")},
+         1, {"FAIL: dump: " + work.filePath("dump3/base.glb") + " is a folder, not a plain file\n",
+             "\n== base  [fmt glb]  (12 triangles) ==\n"},
+         {}},
     };
+    ASSERT_TRUE(QDir().mkpath(work.filePath("dump3/base.glb")));
     runCases(cases);
     EXPECT_EQ(QDir(dump).entryList(QDir::Files), QStringList{QStringLiteral("base.glb")});
     EXPECT_EQ(vro_test::readFile(work.filePath("dump2/base.glb")), QByteArray("glTF but no model"));

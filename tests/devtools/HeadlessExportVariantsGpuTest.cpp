@@ -4,8 +4,18 @@
 #include "HeadlessRun.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SplineObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "settings/GridSettings.h"
 #include "storage/DocumentStore.h"
 
@@ -16,6 +26,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <limits>
 
 using namespace headlesstest;
 
@@ -197,6 +209,125 @@ TEST_F(HeadlessVariants, NoPaddingMakesTheContentTouchTwoOppositeEdges)
     for (const auto &[quick, rhi] : {std::pair{ink.left(), gpuInk.left()}, {ink.right(), gpuInk.right()},
                                      {ink.top(), gpuInk.top()}, {ink.bottom(), gpuInk.bottom()}})
         EXPECT_NEAR(quick, rhi, 3);
+}
+
+// Coordinates a file left undefined or endless: an undefined or endless
+// height draws the line at the floor, a line at no defined place is not
+// drawn, and the rest of the drawing is as it is without them, on both
+// renderers.
+TEST_F(HeadlessVariants, UndefinedAndEndlessCoordinatesLeaveTheRestOfTheDrawing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    VRO::registerDocumentTypes();
+    const auto withLines = [](const QString &path, const std::vector<glm::dvec3> &places) {
+        VRO::DocumentStore store;
+        VRO::Document document;
+        EXPECT_TRUE(store.open(path) && store.load(&document, true, true)) << store.lastError().toStdString();
+        for (const auto &owned : document.objects())
+            if (auto *space = qobject_cast<VRO::GeneralSceneDescription *>(owned.get()))
+                document.setActiveContainer(space);
+        document.openTransaction("lines");
+        for (const glm::dvec3 &at : places) {
+            auto *line = document.addObject<VRO::LineObject>();
+            line->setLocation(at);
+            line->setStartPoint({0, 0, 0});
+            line->setEndPoint({-2000, -3000, 0});
+            line->appearance().strokeColor.setValue(int(0xFF000000u));
+        }
+        document.commitTransaction();
+        EXPECT_TRUE(store.save(&document)) << store.lastError().toStdString();
+        return path;
+    };
+    const QString clean = withLines(tallDocument(path("clean.VRO")), {{10400, 13000, 0}, {10400, 13000, 0}});
+    const QString odd = withLines(tallDocument(path("odd.VRO")), {{10400, 13000, nan},
+                                                                   {nan, 13000, 0},
+                                                                   {10400, inf, 0},
+                                                                   {-inf, 13000, 1e300},
+                                                                   {10400, 13000, -inf}});
+    for (const QStringList &extra : {QStringList(), QStringList{"--rhi"}}) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        const QStringList size = {"--white", "--padding", "0", "--size", "800x600"};
+        const RunResult bare = tarnwick(QStringList{"--export-png-2d", tallDocument(path("tall.VRO")), path("tall.png")}
+                                        + size + extra);
+        ASSERT_EQ(bare.code, 0) << bare.err.toStdString();
+        const RunResult expected = tarnwick(QStringList{"--export-png-2d", clean, path("clean.png")} + size + extra);
+        ASSERT_EQ(expected.code, 0) << expected.err.toStdString();
+        const RunResult run = tarnwick(QStringList{"--export-png-2d", odd, path("odd.png")} + size + extra);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QImage drawn = QImage(path("odd.png")).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(drawn, QImage(path("clean.png")).convertToFormat(QImage::Format_RGB32));
+        EXPECT_NE(drawn, QImage(path("tall.png")).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// Sizes, angles and strokes a file left undefined or endless: each shape
+// that holds one is drawn as far as it can be or not at all, and the export
+// ends as it does without them, on both renderers.
+TEST_F(HeadlessVariants, UndefinedAndEndlessSizesOfShapesEndTheExportAsWithoutThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    VRO::registerDocumentTypes();
+    const QString odd = tallDocument(path("sizes.VRO"));
+    {
+        VRO::DocumentStore store;
+        VRO::Document document;
+        ASSERT_TRUE(store.open(odd) && store.load(&document, true, true)) << store.lastError().toStdString();
+        for (const auto &owned : document.objects())
+            if (auto *space = qobject_cast<VRO::GeneralSceneDescription *>(owned.get()))
+                document.setActiveContainer(space);
+        document.openTransaction("odd");
+        for (const double bad : {nan, inf, -inf, 1e300}) {
+            const glm::dvec3 at(10400, 13000, 0);
+            auto *circle = document.addObject<VRO::CircleObject>();
+            circle->setLocation(at);
+            circle->setRadius(bad);
+            auto *arc = document.addObject<VRO::ArcObject>();
+            arc->setLocation(at);
+            arc->setRadius(500);
+            arc->setStartAngle(bad);
+            arc->setEndAngle(-bad);
+            auto *ellipse = document.addObject<VRO::EllipseObject>();
+            ellipse->setLocation(at);
+            ellipse->setSemiMajor(bad);
+            ellipse->setSemiMinor(300);
+            auto *text = document.addObject<VRO::TextObject>();
+            text->setLocation(at);
+            text->setRichText(QStringLiteral("odd"));
+            text->setFontSize(bad);
+            text->setWidth(bad);
+            text->setHeight(bad);
+            auto *rectangle = document.addObject<VRO::RectangleObject>();
+            rectangle->setLocation(at);
+            rectangle->setCorner1({0, 0, 0});
+            rectangle->setCorner2({bad, 300, 0});
+            rectangle->appearance().strokeWidth.setValue(bad);
+            auto *polyline = document.addObject<VRO::PolylineObject>();
+            polyline->setLocation(at);
+            polyline->setPoints({{0, 0, 0}, {bad, 100, 0}, {200, 200, 0}});
+            polyline->setBulges({bad, 0.5, 0});
+            auto *spline = document.addObject<VRO::SplineObject>();
+            spline->setLocation(at);
+            spline->setFitPoints({{0, 0, 0}, {100, bad, 0}, {200, 0, 0}});
+            auto *point = document.addObject<VRO::PointObject>();
+            point->setLocation(at);
+            point->setMarkerSize(bad);
+            auto *hatch = document.addObject<VRO::HatchObject>();
+            hatch->setLocation(at);
+            hatch->setPoints({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}});
+            hatch->setLoopSizes({bad});
+        }
+        document.commitTransaction();
+        ASSERT_TRUE(store.save(&document)) << store.lastError().toStdString();
+    }
+    for (const QStringList &extra : {QStringList(), QStringList{"--rhi"}}) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        const RunResult run = tarnwick(QStringList{"--export-png-2d", odd, path("sizes.png"), "--size", "800x600"} + extra);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("runtime error")) << run.err.toStdString();
+        EXPECT_FALSE(QImage(path("sizes.png")).isNull());
+    }
 }
 
 TEST_F(HeadlessVariants, ProjectionDebugKeepsMarkersInsideThePath)

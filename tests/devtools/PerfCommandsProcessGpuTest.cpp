@@ -6,6 +6,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "storage/DocumentStore.h"
+#include "support/OddOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,17 @@ TEST_F(PerfCommands, BenchFailuresEndWithTheirOwnCodes)
     notADocument.write("not a document");
     notADocument.close();
     QDir().mkpath(path("folder.csv"));
+    // A FIFO (with a reader, so that a writer would not wait) and, where the
+    // process may make one, a device: the result rows would be lost there.
+    const VRO::test::OddOutputs odd(path("odd"));
+    QString fifo, device;
+    for (const auto &output : odd.all()) {
+        if (output.name == "FIFO")
+            fifo = output.path;
+        if (output.name == "device")
+            device = output.path;
+    }
+    ASSERT_FALSE(fifo.isEmpty());
     struct Case
     {
         const char *name;
@@ -161,7 +173,13 @@ TEST_F(PerfCommands, BenchFailuresEndWithTheirOwnCodes)
         int code;
         const char *message;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
+        {"frame bench, CSV is a FIFO",
+         {"--perf-bench", fifo, "--doc", doc, "--warmup", "0", "--max-frames", "2"},
+         73, "perf-bench: cannot open CSV "},
+        {"transform bench, CSV is a FIFO",
+         {"--perf-transform", fifo, "--gen-count", "20", "--repeats", "1"},
+         73, "perf-transform: cannot open CSV "},
         {"frame bench, document does not open",
          {"--perf-bench", path("x.csv"), "--doc", path("broken.VRO"), "--max-frames", "2"},
          66, "perf-bench: failed to open test document "},
@@ -176,6 +194,10 @@ TEST_F(PerfCommands, BenchFailuresEndWithTheirOwnCodes)
          73, "perf-transform: cannot open CSV "},
         {"frame bench without a document", {"--perf-bench", path("x.csv")}, 64, "Usage: Tarnwick --perf-bench"},
     };
+    if (!device.isEmpty())
+        cases.push_back({"transform bench, CSV is a device",
+                         {"--perf-transform", device, "--gen-count", "20", "--repeats", "1"},
+                         73, "perf-transform: cannot open CSV "});
     checkEachRun(cases, [](const Case &c, const RunResult &run) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run.code, c.code) << run.err.toStdString();

@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "storage/DocumentStore.h"
+#include "support/OddOutputs.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,7 @@ TEST_F(PerfLifecycle, OptionValuesOutsideTheirRulesTakeTheDefaults)
     };
     const Case cases[] = {
         {"repeats not a number", {"--repeats", "x", "--warmup", "0"}, 5, "baseline"},
-        {"repeats too large", {"--repeats", "99999999999", "--warmup", "-2"}, 5, "baseline"},
+        {"repeats below the minimum", {"--repeats", "0", "--warmup", "-2"}, 5, "baseline"},
         {"config followed by an option", {"--config", "--repeats", "1"}, 1, "baseline"},
         {"named config", {"--repeats", "1", "--warmup", "0", "--config", "fast"}, 1, "fast"},
     };
@@ -198,6 +199,43 @@ TEST_F(PerfLifecycle, OptionValuesOutsideTheirRulesTakeTheDefaults)
         EXPECT_TRUE(run.out.contains(QStringLiteral("(median of %1):").arg(c.trees)));
         EXPECT_EQ(csvLines(csv).size(), 1 + 4 * c.trees);
         EXPECT_TRUE(QFile::exists(csv + QStringLiteral(".counters.csv")));
+    }
+}
+
+// The rows are the bench's result: a results or counters file that is no
+// plain file (a FIFO, a device, a folder, links to them) fails the run, is
+// not written into and is left as it was.
+TEST_F(PerfLifecycle, ResultsOntoWhatIsNoPlainFileFailTheRun)
+{
+    const VRO::test::OddOutputs odd(path("odd"));
+    ASSERT_GE(odd.all().size(), 5u);
+    const VRO::test::OddOutputs counters(path("counters"));
+    struct Case
+    {
+        std::string name;
+        QString path;
+        QString err;
+    };
+    std::vector<Case> cases;
+    for (const auto &output : odd.all())
+        cases.push_back({output.name, output.path, QStringLiteral("perf-lifecycle: cannot open CSV %1\n").arg(output.path)});
+    // The counters file's name comes from the results file's: c.csv gives c.counters.csv.
+    const QString pipe = path("counters/pipe");
+    ASSERT_TRUE(QFile::link(pipe, path("counters/c.counters.csv")));
+    cases.push_back({"counters file a FIFO", path("counters/c.csv"),
+                     QStringLiteral("perf-lifecycle: cannot open counters CSV %1\n").arg(path("counters/c.counters.csv"))});
+    std::vector<QStringList> runs;
+    std::vector<std::string> before;
+    for (const Case &c : cases) {
+        runs.push_back({"--perf-lifecycle", c.path, "--doc", doc});
+        before.push_back(VRO::test::OddOutputs::entry(c.path));
+    }
+    const std::vector<RunResult> results = tarnwickEach(runs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(results[i].code, 73) << results[i].err.toStdString();
+        EXPECT_TRUE(results[i].err.endsWith(cases[i].err)) << results[i].err.toStdString();
+        EXPECT_EQ(VRO::test::OddOutputs::entry(cases[i].path), before[i]);
     }
 }
 

@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
 
 using namespace headlesstest;
 using namespace VRO;
@@ -45,28 +48,32 @@ TEST(TiltedPairSelfTest, TheRealModelPassesAndSavesItsFixture)
     ASSERT_TRUE(dir.isValid());
     const QString fixture = dir.filePath(QStringLiteral("tilted.VRO"));
     const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/tilted.VRO"));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.VRO"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case
     {
         const char *name;
         QStringList args;
         QString saveLine; // empty: no save line
+        QString failLine; // empty: every check passes
     };
+    // A fixture that cannot be written is a failed run.
     const std::vector<Case> cases = {
-        {"without a path", {QStringLiteral("--tilted-pair-test")}, {}},
+        {"without a path", {QStringLiteral("--tilted-pair-test")}, {}, {}},
         {"with a path", {QStringLiteral("--tilted-pair-test"), fixture},
-         QStringLiteral("tilted-pair-test: fixture saved to %1").arg(fixture)},
-        {"with a path that cannot be written", {QStringLiteral("--tilted-pair-test"), unwritable},
-         QStringLiteral("tilted-pair-test: save failed: ")},
+         QStringLiteral("tilted-pair-test: fixture saved to %1").arg(fixture), {}},
+        {"with a path that cannot be written", {QStringLiteral("--tilted-pair-test"), unwritable}, {},
+         QStringLiteral("  [FAIL] fixture saved to %1 (").arg(unwritable)},
+        {"with a FIFO for a path", {QStringLiteral("--tilted-pair-test"), fifo}, {},
+         QStringLiteral("  [FAIL] fixture saved to %1 (%1 is a FIFO, not a plain file)").arg(fifo)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult run = tarnwick(c.args);
-        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.code, c.failLine.isEmpty() ? 0 : 1) << run.out.toStdString() << run.err.toStdString();
         const QStringList lines = linesOf(run.out);
         EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^  \\[PASS\\] "))).size(), 28) << run.out.toStdString();
-        EXPECT_EQ(failLines(lines), QStringList());
         ASSERT_GE(lines.size(), 2);
-        EXPECT_EQ(lines.last(), QStringLiteral("tilted-pair-test: OK"));
         const QStringList saved = lines.filter(QRegularExpression(QStringLiteral("^tilted-pair-test: (fixture|save)")));
         if (c.saveLine.isEmpty()) {
             EXPECT_EQ(saved, QStringList());
@@ -74,7 +81,16 @@ TEST(TiltedPairSelfTest, TheRealModelPassesAndSavesItsFixture)
             ASSERT_EQ(saved.size(), 1);
             EXPECT_TRUE(saved[0].startsWith(c.saveLine)) << saved[0].toStdString();
         }
+        if (c.failLine.isEmpty()) {
+            EXPECT_EQ(failLines(lines), QStringList());
+            EXPECT_EQ(lines.last(), QStringLiteral("tilted-pair-test: OK"));
+        } else {
+            ASSERT_EQ(failLines(lines).size(), 1) << run.out.toStdString();
+            EXPECT_TRUE(failLines(lines)[0].startsWith(c.failLine)) << failLines(lines)[0].toStdString();
+            EXPECT_EQ(lines.last(), QStringLiteral("tilted-pair-test: 1 FAILURE(S)"));
+        }
     }
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
     // The saved fixture opens again with its pairs.
     registerDocumentTypes();
     DocumentStore store;

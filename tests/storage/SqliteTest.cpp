@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace VRO;
 
@@ -202,4 +207,37 @@ TEST_F(SqliteTest, OnlyFirstStatementIsPrepared)
     Stmt count(db, QStringLiteral("SELECT COUNT(*) FROM t"));
     ASSERT_EQ(count.step(), Stmt::Row);
     EXPECT_EQ(count.columnInt(0), 1);
+}
+
+// A database is a plain file or a new name. What else a path may name is
+// refused before SQLite opens it, in every mode: it would write its journal
+// beside a device, wait on a FIFO, or take a device's bytes for a database.
+TEST_F(SqliteTest, WhatIsNoPlainFileIsRefusedBeforeSqliteOpensIt)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("pipe.db"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path(QStringLiteral("null.db"))));
+    const struct
+    {
+        const char *name;
+        const char *kind;
+    } targets[] = {{"pipe", "a FIFO"}, {"folder", "a folder"}, {"pipe.db", "a FIFO"}, {"null.db", "a device"}};
+    for (const auto mode : {Sqlite::OpenMode::ReadWriteCreate, Sqlite::OpenMode::ReadWrite, Sqlite::OpenMode::ReadOnly})
+        for (const auto &t : targets) {
+            SCOPED_TRACE(t.name);
+            Sqlite other;
+            EXPECT_FALSE(other.open(path(QLatin1String(t.name)), mode));
+            EXPECT_FALSE(other.isOpen());
+            EXPECT_EQ(other.lastError(), path(QLatin1String(t.name)) + QStringLiteral(" is %1, not a plain file")
+                                                                          .arg(QLatin1String(t.kind)));
+        }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null-journal")));
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, (QStringList{"folder", "null.db", "pipe", "pipe.db", "test.db"}));
+
+    // A new name and a plain file still open.
+    Sqlite fresh;
+    EXPECT_TRUE(fresh.open(path(QStringLiteral("fresh.db"))));
+    EXPECT_TRUE(fresh.exec(QStringLiteral("CREATE TABLE f (a)")));
 }

@@ -130,4 +130,57 @@ inline QByteArray glbPlacingOneMesh(int nodes, int statedVertices = 0)
         + le32(quint32(bin.size())) + le32(0x004E4942) + bin;
 }
 
+// A Collada model of one strip of `triangles` triangles placed by `nodes`
+// nodes: a small file whose conversion writes a part mesh per placement.
+inline QByteArray daePlacingOneMesh(int nodes, int triangles)
+{
+    QByteArray positions, indices;
+    const int columns = triangles / 2 + 1;
+    for (int c = 0; c <= columns; ++c)
+        positions += QByteArray::number(c) + " 0 0 " + QByteArray::number(c) + " 1 0 ";
+    for (int t = 0; t < triangles; ++t) {
+        const int c = t / 2;
+        const int a = 2 * c, b = 2 * c + 1, d = 2 * c + 2, e = 2 * c + 3;
+        indices += t % 2 == 0 ? QByteArray::number(a) + ' ' + QByteArray::number(d) + ' ' + QByteArray::number(b) + ' '
+                              : QByteArray::number(b) + ' ' + QByteArray::number(d) + ' ' + QByteArray::number(e) + ' ';
+    }
+    const QByteArray points = QByteArray::number(2 * (columns + 1));
+    QByteArray placed;
+    for (int n = 0; n < nodes; ++n)
+        placed += "<node id=\"n" + QByteArray::number(n) + "\"><translate>" + QByteArray::number(n * 3)
+            + " 0 0</translate><instance_geometry url=\"#g\"/></node>";
+    return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+           "version=\"1.4.1\"><asset><unit meter=\"1\"/><up_axis>Y_UP</up_axis></asset><library_geometries>"
+           "<geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\""
+        + QByteArray::number(6 * (columns + 1)) + "\">" + positions
+        + "</float_array><technique_common><accessor source=\"#pa\" count=\"" + points
+        + "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+          "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source><vertices id=\"v\">"
+          "<input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\""
+        + QByteArray::number(triangles) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + indices
+        + "</p></triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\">"
+        + placed + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>"
+                   "</COLLADA>\n";
+}
+
+// A binary STL of `triangles` distinct triangles: well-formed, only large.
+inline QByteArray binaryStl(int triangles)
+{
+    QByteArray out(80, ' ');
+    out += le32(quint32(triangles));
+    out.reserve(out.size() + 50 * qsizetype(triangles));
+    auto f32 = [&out](float v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        out += b;
+    };
+    for (int t = 0; t < triangles; ++t) {
+        const float x = float(t % 1000), y = float(t / 1000);
+        for (float v : {0.f, 0.f, 1.f, x, y, 0.f, x + 1, y, 0.f, x, y + 1, 0.f})
+            f32(v);
+        out += QByteArray(2, '\0');
+    }
+    return out;
+}
+
 } // namespace vro_test

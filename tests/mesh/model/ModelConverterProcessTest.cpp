@@ -5,21 +5,39 @@
 #include "HostileModels.h"
 
 #include "mesh/model/AssimpConverter.h"
+#include "mesh/model/BalsamCache.h"
 #include "mesh/model/InProcessConverter.h"
 #include "mesh/model/MeshWorker.h"
+#include "mesh/model/Model3DImporter.h"
+#include "scene/data/document/Document.h"
+#include "storage/DocumentAssetStore.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSemaphore>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace VRO;
 using namespace vro_test;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -103,38 +121,196 @@ TEST(ModelConverterProcess, AModelNeedingMoreMemoryThanAConversionMayUseFails)
 
 } // namespace
 
-// Converters run at once as far as all of them at their memory limit fit in
-// half the machine's memory and in what is free, never fewer than a machine
-// of any size has always run, nor more than half its processors.
-TEST(ModelConverterProcess, ConvertersAtOnceFitTheMachinesMemory)
+namespace {
+
+// The converter programs this process started that still run: pid and name
+// from /proc, zombies left out.
+QList<int> runningConverters(int parent)
 {
-    constexpr qint64 GiB = qint64(1) << 30;
-    const int fewest = MeshWorker::kFewestConverters;
-    ASSERT_EQ(MeshWorker::kAddressSpaceBytes, 2 * GiB);
+    QList<int> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || !line.mid(0, close).endsWith("(plotmesh"))
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[0] != "Z" && (parent <= 0 || fields[1].toInt() == parent))
+            pids << pid;
+    }
+    return pids;
+}
+
+bool running(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) != "Z";
+}
+
+// The limits of one test, put back as it ends.
+struct Limits
+{
+    Limits()
+        : bytes(MeshWorker::kMostWrittenBytes), files(MeshWorker::kMostWrittenFiles),
+          memory(MeshWorker::kAddressSpaceBytes), cpu(MeshWorker::kCpuSeconds)
+    {
+    }
+    ~Limits()
+    {
+        MeshWorker::kMostWrittenBytes = bytes;
+        MeshWorker::kMostWrittenFiles = files;
+        MeshWorker::kAddressSpaceBytes = memory;
+        MeshWorker::kCpuSeconds = cpu;
+    }
+    qint64 bytes;
+    int files;
+    qint64 memory;
+    int cpu;
+};
+
+} // namespace
+
+// However many conversions are asked at once, three converters run.
+TEST(ModelConverterProcess, AtMostThreeConvertersRunAtOnce)
+{
+    ASSERT_EQ(MeshWorker::kConvertersAtOnce, 3);
+    Limits limits;
+    MeshWorker::kCpuSeconds = 2;
+    const QByteArray slow = objPolygon(4000, 100);
+    QTemporaryDir dir;
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&, i] {
+            InProcessConverter::convert(slow, QStringLiteral("obj"), dir.filePath(QString::number(i)));
+            ++done;
+        });
+    int most = 0;
+    EXPECT_TRUE(VRO::test::waitUntil(
+        [&] {
+            most = std::max(most, int(runningConverters(int(::getpid())).size()));
+            return done.load() == 6;
+        },
+        120000));
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(most, 3);
+}
+
+// A small model that converts into more than a conversion may write (one
+// mesh placed by many nodes) is stopped and reported as too large, as a
+// model and on import, in words that say so; within the bounds it converts.
+TEST(ModelConverterProcess, AModelConvertingIntoMoreThanTheBoundIsTooLarge)
+{
+    Limits limits;
+    MeshWorker::kMostWrittenFiles = 50;
+    MeshWorker::kMostWrittenBytes = qint64(8) << 20;
+    const QString tooLarge = QStringLiteral("the model is too large: it converts into more than 50 parts or 8 MB of meshes");
+    const QByteArray many = daePlacingOneMesh(200, 2000);
+    ASSERT_LT(many.size(), 200000);
+    QTemporaryDir dir;
+
+    QString why;
+    EXPECT_TRUE(AssimpConverter::toGlb(many, QStringLiteral("dae"), 1.0, &why).isEmpty());
+    EXPECT_EQ(why, tooLarge);
+    const InProcessConverter::Result parts = InProcessConverter::convert(many, QStringLiteral("dae"), dir.filePath("a"));
+    EXPECT_FALSE(parts.ok);
+    EXPECT_EQ(parts.error, QStringLiteral("in-process convert failed: ") + tooLarge);
+    EXPECT_LT(QDir(dir.filePath("a/meshes")).entryList(QDir::Files).size(), 200);
+
+    {
+        BalsamCache::LocalScope scope;
+        Document document;
+        DocumentAssetStore store;
+        const Model3DImporter::Result r = Model3DImporter::importModel(&document, &store, many, QStringLiteral("dae"),
+                                                                       {}, QStringLiteral("rig"), 1.0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("Could not import rig (DAE): ") + tooLarge + QLatin1Char('.'));
+        EXPECT_TRUE(document.objects().empty());
+        EXPECT_TRUE(store.allAssets().isEmpty());
+    }
+
+    const InProcessConverter::Result few =
+        InProcessConverter::convert(daePlacingOneMesh(10, 2000), QStringLiteral("dae"), dir.filePath("b"));
+    EXPECT_TRUE(few.ok) << few.error.toStdString();
+    EXPECT_EQ(few.meshFiles.size(), 10);
+}
+
+// A well-formed model that needs more memory than a conversion may have is
+// not called damaged: the import says which limit it met.
+TEST(ModelConverterProcess, AModelPastTheMemoryLimitIsSaidToBeSo)
+{
+    Limits limits;
+    MeshWorker::kAddressSpaceBytes = qint64(400) << 20;
+    const QString needs = QStringLiteral("the model needs more memory than a conversion may use (400 MB)");
+    const QByteArray stl = binaryStl(3000000);
+    QString why;
+    EXPECT_TRUE(AssimpConverter::toGlb(stl, QStringLiteral("stl"), 1.0, &why).isEmpty());
+    EXPECT_EQ(why, needs);
+
+    BalsamCache::LocalScope scope;
+    Document document;
+    DocumentAssetStore store;
+    const Model3DImporter::Result r =
+        Model3DImporter::importModel(&document, &store, stl, QStringLiteral("stl"), {}, QStringLiteral("hall"), 1.0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Could not import hall (STL): ") + needs + QLatin1Char('.'));
+    EXPECT_TRUE(document.objects().empty());
+}
+
+// A converter whose program ends (killed, so that nothing of its own runs)
+// stops at once and takes away the model's copy and what it wrote: killed
+// while it reads a model, and while it writes one's part meshes.
+TEST(ModelConverterProcess, AConverterStopsAndCleansUpWhenItsProgramEnds)
+{
     const struct
     {
         const char *what;
-        qint64 total;
-        qint64 free;
-        int processors;
-        int expected;
-    } rows[] = {
-        {"this kind of machine", 24 * GiB, 18 * GiB, 16, 6},
-        {"half the memory bounds it", 24 * GiB, 24 * GiB, 16, 6},
-        {"what is free bounds it", 24 * GiB, 9 * GiB, 16, 4},
-        {"half the processors bound it", 256 * GiB, 200 * GiB, 16, 8},
-        {"a small machine runs the fewest", 8 * GiB, 6 * GiB, 8, fewest},
-        {"little free memory runs the fewest", 64 * GiB, 1 * GiB, 32, fewest},
-        {"two processors run the fewest", 64 * GiB, 60 * GiB, 2, fewest},
-        {"memory unknown", 0, 0, 16, fewest},
-        {"free memory unknown", 24 * GiB, -1, 16, fewest},
-        {"processors unknown", 24 * GiB, 18 * GiB, 0, fewest},
+        const char *file;
+        QByteArray model;
+        const char *waitFor; // what is in the folder when the program is killed
+    } cases[] = {
+        {"reading", "slow.obj", objPolygon(4000, 1000), "source.obj"},
+        {"writing", "placed.dae", daePlacingOneMesh(300, 20000), "meshes"},
     };
-    for (const auto &row : rows)
-        EXPECT_EQ(MeshWorker::convertersFor(row.total, row.free, row.processors), row.expected) << row.what;
-
-    const int here = MeshWorker::convertersAtOnce();
-    EXPECT_GE(here, fewest);
-    EXPECT_LE(here, std::max(fewest, QThread::idealThreadCount() / 2));
-    EXPECT_EQ(MeshWorker::converterSlots().available(), here);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString model = dir.filePath(QLatin1String(c.file));
+        {
+            QFile file(model);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.model);
+        }
+        const QString folder = dir.filePath(QStringLiteral("conversion"));
+        QProcess parent;
+        parent.start(QStringLiteral(VRO_CONVERTER_PARENT), {model, folder});
+        ASSERT_TRUE(parent.waitForStarted(10000));
+        QList<int> converters;
+        ASSERT_TRUE(VRO::test::waitUntil(
+            [&] {
+                converters = runningConverters(int(parent.processId()));
+                return !converters.isEmpty() && QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(c.waitFor));
+            },
+            60000));
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        parent.waitForFinished(10000);
+        const int converter = converters.first();
+        // Its processor-time limit would end it after 30 s.
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return !running(converter); }, 15000));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        if (running(converter))
+            ::kill(pid_t(converter), SIGKILL);
+    }
 }

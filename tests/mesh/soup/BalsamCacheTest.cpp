@@ -86,6 +86,14 @@ TEST_F(BalsamCacheTest, FailuresAreRememberedAndNotAnnounced)
     EXPECT_EQ(cache.requestNow(QStringLiteral("now"), QString(), bad), BalsamCache::Failed);
     EXPECT_FALSE(cache.synchronous);
     EXPECT_EQ(converted.count(), 0);
+    // Each keeps the converter's reason; what a failed conversion wrote is
+    // never read again, and goes (a model stopped at the bound of what one
+    // may write leaves that much).
+    for (const char *id : {"bg", "now"}) {
+        EXPECT_EQ(cache.failure(QLatin1String(id)), QStringLiteral("in-process convert failed: not a model")) << id;
+        EXPECT_FALSE(QFileInfo::exists(cache.outDir(QLatin1String(id)))) << id;
+    }
+    EXPECT_TRUE(cache.failure(QStringLiteral("unknown")).isEmpty());
 
     cache.synchronous = true;
     EXPECT_EQ(cache.request(QStringLiteral("s"), QStringLiteral("obj"), conv), BalsamCache::Ready);

@@ -88,6 +88,37 @@ TEST(ProviderZOrder, ElevationLayerDepartmentAndSortKeyDecideInThatOrder)
     }
 }
 
+// Heights come from files: an undefined or endless one still gives a finite
+// z and a stacking group within the integers.
+TEST(ProviderZOrder, UndefinedAndEndlessHeightsGiveAFiniteZAndABoundedGroup)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double elevation;
+        double expected;
+    } heights[] = {{nan, 500000.0}, {inf, 1000000.0}, {-inf, 0.0}, {1e300, 1000000.0}, {-1e300, 0.0}};
+    for (const auto &c : heights) {
+        ProviderHarness h;
+        auto *line = h.add<LineObject>();
+        line->setLocation({0.0, 0.0, c.elevation});
+        const Renderable2D *r = h.record(line);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->z, c.expected) << c.elevation;
+        EXPECT_EQ(r->stackingGroup, 0) << c.elevation;
+    }
+
+    constexpr qint64 farthest = qint64(1) << 52;
+    const struct
+    {
+        double z;
+        qint64 group;
+    } zs[] = {{nan, 0}, {inf, 0}, {-inf, 0}, {1e300, farthest}, {-1e300, -farthest}, {4.5e6, 2}, {-1.0, -1}};
+    for (const auto &c : zs)
+        EXPECT_EQ(SceneObject2DViewProvider::stackingGroupForZ(c.z), c.group) << c.z;
+}
+
 TEST(ProviderZOrder, HigherLayerWinsOverElevationAndCompositePartsShareTheirCompositesZ)
 {
     ProviderHarness h;

@@ -12,9 +12,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <set>
+#include <system_error>
+#include <thread>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +37,82 @@ void onCpuLimit(int)
     ssize_t ignored = ::write(STDOUT_FILENO, cpuLimitLine, std::strlen(cpuLimitLine));
     (void)ignored;
     ::_exit(3);
+}
+
+const char kTooLargeLine[] = "the model is too large\n";
+
+void onFileSizeLimit(int)
+{
+    ssize_t ignored = ::write(STDOUT_FILENO, VRO::MeshWorker::kErrorPrefix, std::strlen(VRO::MeshWorker::kErrorPrefix));
+    ignored = ::write(STDOUT_FILENO, kTooLargeLine, sizeof kTooLargeLine - 1);
+    (void)ignored;
+    ::_exit(4);
+}
+
+namespace fs = std::filesystem;
+
+// The folder the program that started this worker made for the conversion,
+// when it named it and it is where the worker runs; else empty.
+fs::path scratchFolder()
+{
+    const char *named = std::getenv(VRO::MeshWorker::kScratchVariable);
+    std::error_code error;
+    if (!named || !*named)
+        return {};
+    const fs::path folder = fs::canonical(named, error);
+    if (error || folder != fs::canonical(fs::current_path(error), error) || error)
+        return {};
+    return folder;
+}
+
+std::set<fs::path> entriesBelow(const fs::path &folder)
+{
+    std::set<fs::path> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.insert(it->path());
+    return entries;
+}
+
+// When the program that started the worker ends, the worker stops and takes
+// away what it wrote into the folder, and the model's copy it was given
+// there: no one is left to read or remove them. What was in the folder
+// before stays; the folder goes only when that leaves it empty.
+void stopWhenTheProgramEnds(const QStringList &args)
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    // Blocked before any other thread exists, so that only the waiting one
+    // below takes the signal (the program that starts the worker blocks it
+    // already: one sent before this line waits for it).
+    ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const fs::path folder = scratchFolder();
+    const std::set<fs::path> before = folder.empty() ? std::set<fs::path>() : entriesBelow(folder);
+    fs::path source;
+    if (!folder.empty() && args.size() > 2) {
+        std::error_code error;
+        const fs::path given = fs::absolute(args[2].toStdString(), error);
+        if (!error && given.parent_path() == folder)
+            source = given;
+    }
+    std::thread([stop, folder, before, source] {
+        int signal = 0;
+        while (::sigwait(&stop, &signal) != 0) {
+        }
+        if (!folder.empty()) {
+            std::error_code error;
+            const std::set<fs::path> now = entriesBelow(folder);
+            // Deepest first, so that a folder it made is empty when its turn comes.
+            for (auto it = now.rbegin(); it != now.rend(); ++it)
+                if (!before.count(*it))
+                    fs::remove_all(*it, error);
+            if (!source.empty())
+                fs::remove(source, error);
+            fs::remove(folder, error); // only when empty
+        }
+        ::_exit(5);
+    }).detach();
 }
 
 int fail(const QString &why, int code = 1)
@@ -83,6 +165,9 @@ int main(int argc, char **argv)
     struct sigaction action{};
     action.sa_handler = onCpuLimit;
     ::sigaction(SIGXCPU, &action, nullptr);
+    struct sigaction fileSize{};
+    fileSize.sa_handler = onFileSizeLimit;
+    ::sigaction(SIGXFSZ, &fileSize, nullptr);
 
     const bool glb = argc >= 6 && argc <= 7 && std::strcmp(argv[1], "glb") == 0;
     const bool import = argc == 4 && std::strcmp(argv[1], "import") == 0;
@@ -90,6 +175,12 @@ int main(int argc, char **argv)
         return usage();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    {
+        QStringList args;
+        for (int i = 0; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        stopWhenTheProgramEnds(args);
+    }
     try {
         // Writing a GLB reads no images and draws nothing: the platform the
         // asset import needs is not started for it.
@@ -103,6 +194,6 @@ int main(int argc, char **argv)
             return fail(why);
         return 0;
     } catch (const std::bad_alloc &) {
-        return fail(QStringLiteral("the model needs more memory than a conversion may use"), 2);
+        return fail(VRO::MeshWorker::tooMuchMemory(), 2);
     }
 }
