@@ -228,6 +228,16 @@ struct Row
         endsProcess = true;
         return *this;
     }
+    // What an output that cannot be written gives besides the reason on
+    // standard error: the code, and the line on standard output ("%1" the
+    // path), followed by ": " and the reason when asked.
+    Row &refusingOutput(int code, const char *line, bool withReason = false)
+    {
+        refusedCode = code;
+        refusedLine = line;
+        refusedWithReason = withReason;
+        return *this;
+    }
 
     const char *option;
     Test test;
@@ -236,6 +246,9 @@ struct Row
     QSize windowSize;
     std::optional<QPoint> windowPosition;
     bool endsProcess = false;
+    int refusedCode = 1;
+    const char *refusedLine = nullptr;
+    bool refusedWithReason = false;
 };
 
 // --- shared readers
@@ -685,9 +698,8 @@ Refusal readPerfBench(const Args &args, qsizetype, QVariantMap &values)
     const QString doc = args.text("--doc");
     const std::initializer_list<const char *> usageText = {
         "Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] "
-        "[--warmup N] [--max-frames N] [--view3d] [--hidden-line] [--move-one]",
-        "(the test document must exist -- create one with --perf-gen)",
-        "  --seconds N at most 3600, --warmup N at most 100000, --max-frames N at most 1000000"};
+        "[--warmup N] [--max-frames N] [--view3d] [--hidden-line]",
+        "(the test document must exist -- create one with --perf-gen)"};
     static constexpr CountLimit limits[] = {{"--seconds", 3600, "--seconds is at most 3600"},
                                             {"--warmup", 100000, "--warmup is at most 100000"},
                                             {"--max-frames", 1000000, "--max-frames is at most 1000000"}};
@@ -703,7 +715,9 @@ Refusal readPerfBench(const Args &args, qsizetype, QVariantMap &values)
     values[QStringLiteral("config")] = args.text("--config");
     values[QStringLiteral("view3d")] = args.flag("--view3d");
     values[QStringLiteral("hiddenLine")] = args.flag("--hidden-line");
-    values[QStringLiteral("moveOne")] = args.flag("--move-one");
+    // A bench-only switch, read from the environment so that the usage text
+    // stays the one users know.
+    values[QStringLiteral("moveOne")] = qEnvironmentVariable("VRO_PERF_BENCH_MOVE_ONE") == QLatin1String("1");
     return std::nullopt;
 }
 
@@ -786,7 +800,7 @@ const std::vector<Row> &rows()
         Row("--title-block-sheet-test", Test::Presence),
         Row("--gdtf-place-test", Test::Position, readPlaceTest),
         Row("--gdtf-place-transform-test", Test::Position, readPlaceTransformTest),
-        Row("--hlr-fixture", Test::Position, readHlrFixture),
+        Row("--hlr-fixture", Test::Position, readHlrFixture).refusingOutput(1, "FAIL: open %1", true),
         Row("--mesh-topo-diag", Test::Position, readMeshTopoDiag),
         Row("--svg-build-vro", Test::Position, readBuildPair),
         Row("--gdtf-build-vro", Test::Position, readGdtfBuildVro),
@@ -798,12 +812,13 @@ const std::vector<Row> &rows()
         Row("--group-3d-test", Test::Presence),
         Row("--alt-dup-3d-perf", Test::Position, readAltDupPerf),
         Row("--equipment-interaction-perf", Test::Position),
-        Row("--export-png", Test::Position, readExportPng),
-        Row("--export-png-3d", Test::Position, readExportPng3D),
-        Row("--export-png-2d", Test::Position, readExportPng2D),
-        Row("--proj-depth-debug", Test::Position, readProjDepthDebug),
-        Row("--export-dxf", Test::Position, readExportDxf),
-        Row("--scene-manifest", Test::Position, readSceneManifest),
+        Row("--export-png", Test::Position, readExportPng).refusingOutput(3, "export-png: failed to save %1"),
+        Row("--export-png-3d", Test::Position, readExportPng3D).refusingOutput(3, "export-png-3d: failed to save %1"),
+        Row("--export-png-2d", Test::Position, readExportPng2D).refusingOutput(3, "export-png-2d: failed to save %1"),
+        Row("--proj-depth-debug", Test::Position, readProjDepthDebug)
+            .refusingOutput(3, "proj-depth-debug: failed to save %1"),
+        Row("--export-dxf", Test::Position, readExportDxf).refusingOutput(3, "export-dxf: export failed", true),
+        Row("--scene-manifest", Test::Position, readSceneManifest).refusingOutput(3, "scene-manifest: cannot write %1"),
         Row("--mvr-roundtrip-test", Test::Presence),
         Row("--mvr-import-test", Test::Presence),
         Row("--export-mvr", Test::Presence),
@@ -858,7 +873,16 @@ int runRow(const Row &row, const QStringList &list, qsizetype index, const Dispa
         if (const QString refused = files::outputRefusal(output); !refused.isEmpty()) {
             std::fprintf(stderr, "%s: cannot write the output: %s\n", row.option, refused.toLocal8Bit().constData());
             std::fflush(stderr);
-            return 1;
+            if (row.refusedLine) {
+                QString line = QString::fromLatin1(row.refusedLine);
+                if (line.contains(QLatin1String("%1")))
+                    line = line.arg(output);
+                if (row.refusedWithReason)
+                    line += QLatin1String(": ") + refused;
+                std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+                std::fflush(stdout);
+            }
+            return row.refusedCode;
         }
 
     const QString option = QString::fromLatin1(row.option);

@@ -107,7 +107,8 @@ QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect,
                                      const QColor &background)
 {
     Document *document = activeDocument.get();
-    if (!document || !documentStore || !documentStore->isOpen() || !viewportSource || !sheet)
+    // An unsaved drawing is captured too: its assets are in the store's memory.
+    if (!document || !documentStore || !viewportSource || !sheet)
         return {};
     // Looked up, never created: a capture changes nothing in the document.
     auto *container = dynamic_cast<GeneralSceneDescription *>(Ops::sheetContainer(document, sheet, false));

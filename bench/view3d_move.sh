@@ -17,6 +17,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 QT_QPA_PLATFORM=offscreen "$tarnwick" --perf-gen-rig "$scratch/rig.VRO" --gdtf-dir "$gdtf" --fixtures "$fixtures" \
     >/dev/null 2>&1
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$tarnwick" --perf-bench "$scratch/move.csv" --doc "$scratch/rig.VRO" --view3d --move-one --max-frames "$pairs" 2>&1 \
+VRO_PERF_BENCH_MOVE_ONE=1 "$tarnwick" --perf-bench "$scratch/move.csv" --doc "$scratch/rig.VRO" --view3d \
+    --max-frames "$pairs" 2>&1 \
     | grep -a '^perf-bench move-one'
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -453,12 +453,15 @@ std::vector<UniqueId> idsFrom(Document *document, py::handle value)
 
 DocumentObject *sheetNamed(Document *document, const QString &name)
 {
+    // A set link makes a sheet, resolved or not: one whose paper failed to
+    // load is still found by its own name.
     for (const auto &object : document->objects()) {
         auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
-        DocumentObject *paper = space ? space->paperSetupLink().linkedObject() : nullptr;
-        if (paper
-            && (space->label().compare(name, Qt::CaseInsensitive) == 0
-                || paper->label().compare(name, Qt::CaseInsensitive) == 0))
+        if (!space || !space->isSheet())
+            continue;
+        const DocumentObject *paper = space->paperSetupLink().linkedObject();
+        if (space->label().compare(name, Qt::CaseInsensitive) == 0
+            || (paper && paper->label().compare(name, Qt::CaseInsensitive) == 0))
             return space;
     }
     return nullptr;
@@ -749,7 +752,8 @@ py::object wrapObject(Document *document, DocumentObject *object)
         return as(ClassRef{});
     if (qobject_cast<TitleBlockLayout *>(object))
         return as(LayoutRef{});
-    if (auto *space = qobject_cast<GeneralSceneDescription *>(object); space && space->paperSetupLink().linkedObject())
+    // Its accessors say when the page setup is missing.
+    if (auto *space = qobject_cast<GeneralSceneDescription *>(object); space && space->isSheet())
         return as(SheetRef{});
     if (qobject_cast<TitleBlockInstance *>(object))
         return as(TitleBlockRef{});

@@ -121,8 +121,12 @@ PaperProperties *editablePaper(const ObjRef &ref)
 
 // A title block is laid out against its paper when it is built; a new size,
 // turn or margin leaves it where the old paper ended until it is built again.
+// A failing value leaves the document as it was, title block included; only
+// setup keeps, and lays out, what it applied before a failing value.
+enum class OnFailure { Leave, LayOut };
+
 template <typename Apply>
-void changePaper(const ObjRef &ref, Apply apply)
+void changePaper(const ObjRef &ref, Apply apply, OnFailure onFailure = OnFailure::Leave)
 {
     PaperProperties *paper = editablePaper(ref);
     const auto relay = [paper] {
@@ -132,8 +136,8 @@ void changePaper(const ObjRef &ref, Apply apply)
     try {
         apply(paper);
     } catch (...) {
-        // setup keeps what it applied before a failing value.
-        relay();
+        if (onFailure == OnFailure::LayOut)
+            relay();
         throw;
     }
     relay();
@@ -351,7 +355,9 @@ void bindSheet(py::module_ &m)
     sheet.def(
         "setup",
         [](const SheetRef &ref, py::object size, py::object orientation, py::object margins, py::object unit) {
-            changePaper(ref, [&](PaperProperties *paper) { applyPageSetup(paper, size, orientation, margins, unit); });
+            changePaper(
+                ref, [&](PaperProperties *paper) { applyPageSetup(paper, size, orientation, margins, unit); },
+                OnFailure::LayOut);
         },
         py::kw_only(), py::arg("size") = py::none(), py::arg("orientation") = py::none(),
         py::arg("margins") = py::none(), py::arg("unit") = py::none(),

@@ -79,7 +79,7 @@ public:
             if (auto *device = qobject_cast<LightingDevice *>(object.get()))
                 devices << device;
         if (devices.isEmpty()) {
-            std::fprintf(stderr, "perf-bench: --move-one needs a drawing with fixtures\n");
+            std::fprintf(stderr, "perf-bench: VRO_PERF_BENCH_MOVE_ONE needs a drawing with fixtures\n");
             endBenchProcess(70);
         }
         LightingDevice *device = devices[devices.size() / 2];

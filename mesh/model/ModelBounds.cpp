@@ -287,9 +287,11 @@ ModelAabb ModelBounds::compute(const QByteArray &bytes, const QString &format)
         const GlbMeshData mesh = GlbMesh::parse(bytes);
         if (!mesh.ok)
             return {};
+        // Measured from the vertices: the reader's own bounds are a zero box
+        // when no vertex is finite, which must not pass for a measurement.
         Accum acc;
-        acc.add(mesh.boundsMin.x(), mesh.boundsMin.y(), mesh.boundsMin.z());
-        acc.add(mesh.boundsMax.x(), mesh.boundsMax.y(), mesh.boundsMax.z());
+        for (size_t i = 0; i + 2 < mesh.positions.size(); i += 3)
+            acc.add(mesh.positions[i], mesh.positions[i + 1], mesh.positions[i + 2]);
         return acc.box();
     }
     if (f == QLatin1String("obj"))

@@ -154,14 +154,14 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
         {"max frames below the minimum", {"--perf-bench", "o.csv", "--doc", "@doc", "--max-frames", "0",
                                           "--warmup", "-1", "--seconds", "4", "--view3d"}, 73,
          "--perf-bench", {{"maxFrames", 3000}, {"warmup", 100}, {"seconds", 4.0}, {"view3d", true}}},
-        {"bench of one fixture's move", {"--perf-bench", "o.csv", "--doc", "@doc", "--view3d", "--move-one"}, 73,
-         "--perf-bench", {{"view3d", true}, {"moveOne", true}, {"hiddenLine", false}}},
+        {"bench in the 3D view", {"--perf-bench", "o.csv", "--doc", "@doc", "--view3d"}, 73,
+         "--perf-bench", {{"view3d", true}, {"moveOne", false}, {"hiddenLine", false}}},
         {"bench without a document", {"--perf-bench", "o.csv", "--doc", "missing.VRO"}, 64, nullptr, {},
          "(the test document must exist -- create one with --perf-gen)\n"},
         {"bench output that is an option", {"--perf-bench", "--doc", "@doc"}, 64, nullptr, {}},
         {"bench output led by one hyphen", {"--perf-bench", "-o.csv", "--doc", "@doc"}, 64, nullptr, {},
          "Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] [--warmup N] "
-         "[--max-frames N] [--view3d] [--hidden-line] [--move-one]\n"},
+         "[--max-frames N] [--view3d] [--hidden-line]\n"},
         {"bench label led by a hyphen, a number of no digits", {"--perf-bench", "o.csv", "--doc", "@doc", "--config",
                                                                 "-x", "--warmup", "0", "--seconds", "4e9",
                                                                 "--max-frames", "1", "--hidden-line"}, 73,
@@ -355,6 +355,47 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
     }
 }
 
+TEST_F(CommandLine, BenchOfOneMoveIsSwitchedFromTheEnvironment)
+{
+    struct Case
+    {
+        const char *name;
+        const char *environment; // nullptr: unset
+        QStringList extra;
+        bool moveOne;
+    };
+    const std::vector<Case> cases = {
+        {"unset", nullptr, {}, false},
+        {"switched on", "1", {}, true},
+        {"switched off", "0", {}, false},
+        {"a word", "yes", {}, false},
+        {"empty", "", {}, false},
+        {"no flag on the command line switches it", nullptr, {"--move-one"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment)
+            qputenv("VRO_PERF_BENCH_MOVE_ONE", c.environment);
+        else
+            qunsetenv("VRO_PERF_BENCH_MOVE_ONE");
+        recorder().call.reset();
+        const Outcome outcome = run(QStringList{"--perf-bench", "o.csv", "--doc", "@doc", "--view3d"} + c.extra);
+        qunsetenv("VRO_PERF_BENCH_MOVE_ONE");
+        EXPECT_EQ(outcome.code, 73);
+        ASSERT_TRUE(recorder().call.has_value());
+        EXPECT_EQ(recorder().call->values.value(QStringLiteral("moveOne")).toBool(), c.moveOne);
+    }
+    // The switch leaves the usage text as it is.
+    qputenv("VRO_PERF_BENCH_MOVE_ONE", "1");
+    const Outcome refused = run({"--perf-bench", "o.csv"});
+    qunsetenv("VRO_PERF_BENCH_MOVE_ONE");
+    EXPECT_EQ(refused.code, 64);
+    EXPECT_EQ(refused.err.toStdString(),
+              "Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] [--warmup N] "
+              "[--max-frames N] [--view3d] [--hidden-line]\n"
+              "(the test document must exist -- create one with --perf-gen)\n");
+}
+
 TEST_F(CommandLine, ValuesPastTheirLimitsAreRefusedWithTheUsage)
 {
     const char *sizeLimit = "--size is at most 16384 a side and 67108864 pixels in all (e.g. 8192x8192)\n";
@@ -449,25 +490,46 @@ TEST_F(CommandLine, OutputsThatAreNoPlainFileAreRefusedBeforeTheRoutine)
 {
     const OddOutputs odd(m_dir.path());
     ASSERT_GE(odd.all().size(), 5u);
-    const std::vector<QStringList> calls = {
-        {"--export-png", "in.dxf", "@out"},         {"--export-png-2d", "in.VRO", "@out"},
-        {"--export-png-3d", "in.VRO", "@out"},      {"--export-dxf", "in.dxf", "@out"},
-        {"--scene-manifest", "in.dxf", "@out"},     {"--proj-depth-debug", "@out"},
-        {"--gdtf-live-2d-test", "in.gdtf", "@out"}, {"--svg-build-vro", "in.svg", "@out"},
-        {"--hlr-fixture", "@out"},
+    struct Call
+    {
+        QStringList args;
+        int code;
+        const char *line; // on standard output, "@out" the path, "@why" the reason; nullptr: nothing
+    };
+    const std::vector<Call> calls = {
+        {{"--export-png", "in.dxf", "@out"}, 3, "export-png: failed to save @out\n"},
+        {{"--export-png-2d", "in.VRO", "@out"}, 3, "export-png-2d: failed to save @out\n"},
+        {{"--export-png-3d", "in.VRO", "@out"}, 3, "export-png-3d: failed to save @out\n"},
+        {{"--export-dxf", "in.dxf", "@out"}, 3, "export-dxf: export failed: @why\n"},
+        {{"--scene-manifest", "in.dxf", "@out"}, 3, "scene-manifest: cannot write @out\n"},
+        {{"--proj-depth-debug", "@out"}, 3, "proj-depth-debug: failed to save @out\n"},
+        {{"--gdtf-live-2d-test", "in.gdtf", "@out"}, 1, nullptr},
+        {{"--svg-build-vro", "in.svg", "@out"}, 1, nullptr},
+        {{"--hlr-fixture", "@out"}, 1, "FAIL: open @out: @why\n"},
     };
     for (const auto &output : odd.all()) {
-        for (QStringList call : calls) {
+        for (const Call &c : calls) {
+            QStringList call = c.args;
             SCOPED_TRACE(output.name + " as the output of " + call.first().toStdString());
             call.replaceInStrings(QStringLiteral("@out"), output.path);
             recorder().call.reset();
             const std::string before = OddOutputs::entry(output.path);
             const Outcome outcome = run(call);
-            EXPECT_EQ(outcome.code, 1);
+            EXPECT_EQ(outcome.code, c.code);
             EXPECT_FALSE(recorder().call.has_value());
-            EXPECT_TRUE(outcome.err.startsWith((call.first() + ": cannot write the output: " + output.path).toUtf8()))
-                << outcome.err.toStdString();
+            const QByteArray reasonLine = (call.first() + ": cannot write the output: ").toUtf8();
+            EXPECT_TRUE(outcome.err.startsWith(reasonLine + output.path.toUtf8())) << outcome.err.toStdString();
             EXPECT_TRUE(outcome.err.contains(output.kind)) << outcome.err.toStdString();
+            if (c.line) {
+                const QByteArray why = outcome.err.mid(reasonLine.size()).chopped(1);
+                EXPECT_EQ(outcome.out.toStdString(),
+                          QString::fromLatin1(c.line)
+                              .replace(QStringLiteral("@why"), QString::fromUtf8(why))
+                              .replace(QStringLiteral("@out"), output.path)
+                              .toStdString());
+            } else {
+                EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
+            }
             EXPECT_EQ(OddOutputs::entry(output.path), before);
         }
     }

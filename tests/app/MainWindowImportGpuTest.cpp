@@ -281,6 +281,26 @@ TEST(MainWindowImportCanvas, CapturingASheetWithoutItsSpaceCreatesNothing)
     EXPECT_EQ(document->undoStackNames(), undoBefore);
 }
 
+TEST(MainWindowImportCanvas, ASheetOfADrawingNeverSavedIsCaptured)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    ASSERT_TRUE(document);
+    // The drawing has no file: its assets live in the store's memory.
+    ASSERT_TRUE(window.activeStore());
+    ASSERT_FALSE(window.activeStore()->isOpen());
+    document->openTransaction(QStringLiteral("Sheet"));
+    auto *sheet = document->addObject<PaperProperties>();
+    ASSERT_TRUE(Ops::sheetContainer(document, sheet, true));
+    document->commitTransaction();
+    const size_t objectsBefore = document->objects().size();
+    const QImage image = window.captureSheetImage(sheet, QRectF(), QSize(64, 48), Qt::white);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+}
+
 TEST(MainWindowImportCanvas, ASheetCaptureRendersFromTheSourcesOfTheSheetCanvas)
 {
     ShownWindow shown;

@@ -36,6 +36,15 @@ public:
     QString text;
 };
 
+// A move tool whose readout text the test sets.
+class TransformReadoutTool : public MoveNudgeTool
+{
+public:
+    QString previewText() const override { return text; }
+    QPointF previewTextPos() const override { return QPointF(0, 0); }
+    QString text;
+};
+
 struct ShownCanvas : CanvasDoc
 {
     ShownCanvas()
@@ -133,6 +142,40 @@ TEST(CanvasOverlayWidgets, TheReadoutMovesToTheHostKeepingItsVisibility)
     t.view->setActiveTool(nullptr);
 }
 
+TEST(CanvasOverlayWidgets, PaperworkHidesTheReadoutOfTransformToolsOnly)
+{
+    struct Case
+    {
+        const char *name;
+        bool transform;
+        bool paperwork;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"drawing tool in design", false, false, true},
+        {"drawing tool in paperwork", false, true, true},
+        {"transform tool in design", true, false, true},
+        {"transform tool in paperwork", true, true, false},
+    };
+    ShownCanvas t;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadoutTool drawing;
+        TransformReadoutTool transform;
+        drawing.text = transform.text = QStringLiteral("12 mm");
+        t.view->setPaperworkMode(c.paperwork);
+        t.view->setActiveTool(c.transform ? static_cast<Tool *>(&transform) : &drawing);
+        const bool visible = t.view->moveReadout && t.view->moveReadout->isVisible();
+        EXPECT_EQ(visible, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(t.view->moveReadout->text(), QStringLiteral("12 mm"));
+        }
+        t.view->setActiveTool(nullptr);
+        EXPECT_TRUE(!t.view->moveReadout || t.view->moveReadout->isHidden());
+    }
+    t.view->setPaperworkMode(false);
+}
+
 TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
 {
     ShownCanvas t;
@@ -150,9 +193,6 @@ TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
     const QPoint inPill(4, pill->height() / 2);
     const QPoint expected = t.view->mapFromGlobal(pill->mapToGlobal(inPill));
     t.view->lastCursorValid = false;
-    struct Log : QObject { bool eventFilter(QObject *o, QEvent *e) override { if (e->type() == QEvent::MouseMove) qWarning() << "DBG" << o << static_cast<QMouseEvent*>(e)->buttons() << QGuiApplication::mouseButtons(); return false; } } log;
-    pill->installEventFilter(&log); t.view->installEventFilter(&log);
-    qWarning() << "DBG geom" << pill->geometry() << t.view->geometry() << pill->isVisible();
     QTest::mouseMove(window, inPill);
     processEvents();
     EXPECT_TRUE(t.view->lastCursorValid);

@@ -189,9 +189,16 @@ TEST_F(HeadlessExport, OutputsThatAreNoPlainFileAreRefusedAndLeftAlone)
         SCOPED_TRACE(output.name + " as the output of " + args.first().toStdString());
         const std::string before = VRO::test::OddOutputs::entry(output.path);
         const RunResult run = tarnwick(args);
-        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_EQ(run.code, 3) << run.out.toStdString();
         EXPECT_TRUE(run.err.contains(args.first() + ": cannot write the output: " + output.path))
             << run.err.toStdString();
+        // The export's own failure line, the one its other failures to write give.
+        const QString command = args.first().mid(2);
+        const QString line = command == QLatin1String("export-dxf") ? command + ": export failed: " + output.path
+                             : command == QLatin1String("scene-manifest") ? command + ": cannot write " + output.path
+                                                                           : command + ": failed to save " + output.path;
+        EXPECT_TRUE(run.out.startsWith(line)) << run.out.toStdString();
+        EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << run.out.toStdString();
         EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
     }
     EXPECT_EQ(QDir(path("odd")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),

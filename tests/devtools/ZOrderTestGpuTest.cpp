@@ -21,10 +21,10 @@ const QString kSize = QStringLiteral("400x250");
 
 // Renders 50 frames and more under the sanitizers: several runs side by side
 // on a loaded machine need far longer than the usual bound.
-RunResult zorder(const QString &outDir, const QStringList &more = {})
+RunResult zorder(const QString &outDir, const QStringList &more = {}, const QMap<QString, QString> &env = {})
 {
     const QStringList args = QStringList{QStringLiteral("--zorder-test"), outDir, QStringLiteral("--size"), kSize} + more;
-    const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), args, {}, 540000);
+    const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), args, env, 540000);
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(r.crashed) << r.err.toStdString();
     return RunResult{r.exitCode, outputLines(r.out).join(QLatin1Char('\n')) + QLatin1Char('\n'), QString::fromUtf8(r.err)};
@@ -94,6 +94,8 @@ TEST(ZOrderTestRun, RendersEveryStepPassesItsSelfCheckAndComparesWithABaseline)
     EXPECT_EQ(steps.size(), 50);
     // Adding a shape on top rebuilds tiles: the counters report real work.
     EXPECT_TRUE(steps.at(2).contains(QRegularExpression(QStringLiteral("rebaked=[1-9]")))) << steps.at(2).toStdString();
+    // Unforced, no step rebuilds all its tiles: only those it touched.
+    EXPECT_TRUE(steps.filter(QRegularExpression(QStringLiteral(" full=[1-9]"))).isEmpty()) << steps.join('\n').toStdString();
     EXPECT_EQ(run.out.count(QRegularExpression(
                   QStringLiteral("SELFCHECK (fit|zoom) control \\d+ px \\(max \\d+\\); incremental vs full rebuild: \\d+ "
                                  "px, 0 significant"))),
@@ -171,6 +173,25 @@ TEST(ZOrderTestRun, RendersEveryStepPassesItsSelfCheckAndComparesWithABaseline)
     EXPECT_EQ(lines.filter(QStringLiteral("baseline=MISSING")).size(), 5);
     EXPECT_EQ(resultLine(against),
               QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px, baseline 1 significant px, missing 5"));
+}
+
+// Forced, every applied step rebuilds all its tiles, and what the canvas
+// then shows is still what a full rebuild shows.
+TEST(ZOrderTestRun, AForcedRunRebuildsEveryStepInFull)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const RunResult run = zorder(tmp.filePath(QStringLiteral("forced")), {}, {{QStringLiteral("VRO_ZORDER_FORCE_FULL"), QStringLiteral("1")}});
+    ASSERT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList steps = stepLines(run, QStringLiteral("overlap"));
+    ASSERT_EQ(steps.size(), 50);
+    // Step 0 is only captured; each later one is applied and forced, so the
+    // first view captured after it rebuilds every tile.
+    const QStringList firstViews = steps.mid(2).filter(QStringLiteral(" fit "));
+    ASSERT_EQ(firstViews.size(), 24);
+    for (const QString &line : firstViews)
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" full=[1-9]")))) << line.toStdString();
+    EXPECT_EQ(resultLine(run), QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px"));
 }
 
 // A run whose images cannot be written must not pass: its folder would be an

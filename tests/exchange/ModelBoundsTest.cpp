@@ -9,6 +9,8 @@
 
 #include <QtEndian>
 
+#include <limits>
+
 using namespace VRO;
 using namespace vro_test;
 
@@ -73,6 +75,25 @@ QByteArray gltfWithLimits(const QByteArray &nodesAndScenes)
     return R"({"asset":{"version":"2.0"},"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
            R"("accessors":[{"count":3,"type":"VEC3","componentType":5126,"min":[-1,0,-2],"max":[1,2,2]}])" +
            nodesAndScenes + "}";
+}
+
+// A GLB of one triangle of the given corners, its position accessor without
+// limits, so that the box comes from the vertices themselves.
+QByteArray triangleGlbWithoutLimits(std::initializer_list<float> corners)
+{
+    QByteArray bin = floats(corners);
+    const quint16 indices[4] = {0, 1, 2, 0};
+    bin.append(reinterpret_cast<const char *>(indices), sizeof indices);
+    QByteArray json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+                      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+                      R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+                      R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}],)"
+                      R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},)"
+                      R"({"buffer":0,"byteOffset":36,"byteLength":6}],"buffers":[{"byteLength":44}]})";
+    while (json.size() % 4)
+        json.append(' ');
+    return "glTF" + le32(2) + le32(quint32(12 + 8 + json.size() + 8 + bin.size())) + le32(quint32(json.size())) +
+           le32(0x4E4F534Au) + json + le32(quint32(bin.size())) + le32(0x004E4942u) + bin;
 }
 
 struct Box
@@ -153,6 +174,8 @@ TEST(ModelBounds, DamagedAndHostileFilesGiveAnInvalidBox)
         QByteArray bytes;
         const char *format;
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {"STL count wrapping to the size", wrapsTo134, "stl"},
         {"STL count past the data", hugeCount, "stl"},
@@ -168,6 +191,9 @@ TEST(ModelBounds, DamagedAndHostileFilesGiveAnInvalidBox)
         {"glTF not JSON", "{\"accessors\":", "gltf"},
         {"glTF array", "[]", "gltf"},
         {"OBJ of infinities", "v inf 0 0\nv 1e999 0 0\nv nan 0 0\n", "obj"},
+        {"GLB whose every vertex is NaN", triangleGlbWithoutLimits({nan, nan, nan, nan, nan, nan, nan, nan, nan}),
+         "glb"},
+        {"GLB of infinities and NaN", triangleGlbWithoutLimits({inf, 0, 0, 0, -inf, 0, 0, 0, nan}), "glb"},
         {"binary garbage as OBJ", QByteArray(4096, '\xff'), "obj"},
     };
     for (const Case &c : cases) {
@@ -182,6 +208,12 @@ TEST(ModelBounds, DamagedAndHostileFilesGiveAnInvalidBox)
     const ModelAabb beforeDamage = ModelBounds::compute(
         chunk3ds(0x4D4D, vertexList({1, 1, 1}) + chunk3ds(0x3D3D, QByteArray(), 0xFFFFFFFAu)), QStringLiteral("3ds"));
     EXPECT_TRUE(beforeDamage.valid);
+    // The finite vertices of a GLB measure it; the others are left out.
+    const ModelAabb someFinite =
+        ModelBounds::compute(triangleGlbWithoutLimits({nan, 0, 0, 1, 2, 3, -1, 5, 0}), QStringLiteral("glb"));
+    EXPECT_TRUE(someFinite.valid);
+    EXPECT_EQ(someFinite.min, (std::array<float, 3>{-1, 2, 0}));
+    EXPECT_EQ(someFinite.max, (std::array<float, 3>{1, 5, 3}));
     // A deep glTF whose limits lie below the depth limit: the union of the
     // mesh boxes stands in, untransformed.
     EXPECT_TRUE(ModelBounds::compute(gltfWithLimits(deepGltfNodes), QStringLiteral("gltf")).valid);

@@ -240,6 +240,10 @@ assert orphans == [
     ('orphaned_object', 'Object is on no layer.', [%1], (0.0, 0.0)),
     ('orphaned_object', 'Object references a layer that no longer exists.', [%2], (0.0, 0.0)),
 ] , found
+# A location rounded to zero is 0.0, never -0.0 (which == cannot tell apart).
+import math
+for f in orphans:
+    assert all(math.copysign(1.0, v) == 1.0 for v in f[3]), f
 assert found[:2] == orphans
 rest = found[2:]
 assert ('empty_layer', "Layer 'Empty' contains no objects.", [%3], None) in rest, rest

@@ -208,6 +208,79 @@ assert block(s)[1] < -780, 'what setup applied before the failing value is laid 
 )PY"));
 }
 
+TEST(TypedObjects, AFailingSheetSetterLeavesTheTitleBlockAsItWas)
+{
+    Drawing d;
+    d.doc.openTransaction(QStringLiteral("fixture"));
+    ASSERT_NE(TitleBlockStarter::build(&d.doc), nullptr);
+    d.doc.commitTransaction();
+    expectRuns(d, "sheet", QStringLiteral("doc.add_sheet('Default')\n"));
+    PaperProperties *paper = nullptr;
+    for (const auto &object : d.doc.objects())
+        if (auto *p = qobject_cast<PaperProperties *>(object.get()); p && p->label() == QLatin1String("Default"))
+            paper = p;
+    ASSERT_NE(paper, nullptr);
+    TitleBlockInstance *block = sheetTitleBlock(&d.doc, paper);
+    ASSERT_NE(block, nullptr);
+    ASSERT_FALSE(block->childrenLink().ids().empty());
+    auto *part = qobject_cast<SceneObject *>(block->childrenLink().linkedObjects().front());
+    ASSERT_NE(part, nullptr);
+    // A part moved by hand: laying the block out again would put it back.
+    const glm::dvec3 laidOut = part->location();
+    const glm::dvec3 moved = laidOut + glm::dvec3(25.0, 0.0, 0.0);
+    d.doc.openTransaction(QStringLiteral("edit"));
+    part->setLocation(moved);
+    d.doc.commitTransaction();
+    const UniqueId partId = part->id();
+
+    const char *const failing[] = {
+        "setattr(s, 'size', 'B7')",
+        "setattr(s, 'size', (0, 100))",
+        "setattr(s, 'orientation', 'sideways')",
+        "setattr(s, 'margins', -1)",
+        "setattr(s, 'margins', (1, 2, 3))",
+    };
+    for (const char *call : failing) {
+        SCOPED_TRACE(call);
+        expectRuns(d, call, QStringLiteral("s = doc.sheet('Default')\nraises(ValueError, None, lambda: %1)\n")
+                                .arg(QLatin1String(call)));
+        auto *still = qobject_cast<SceneObject *>(d.doc.objectById(partId));
+        ASSERT_NE(still, nullptr);
+        EXPECT_EQ(still->location(), moved);
+    }
+    // setup keeps what it applied before its failing value, and lays it out.
+    expectRuns(d, "setup", QStringLiteral("s = doc.sheet('Default')\n"
+                                          "raises(ValueError, None, lambda: s.setup(size='A3', margins=-1))\n"));
+    auto *relaid = qobject_cast<SceneObject *>(d.doc.objectById(partId));
+    ASSERT_NE(relaid, nullptr);
+    EXPECT_EQ(relaid->location(), laidOut);
+}
+
+TEST(TypedObjects, ASheetWhosePaperDidNotLoadIsStillASheet)
+{
+    Drawing d;
+    d.doc.openTransaction(QStringLiteral("fixture"));
+    auto *lost = d.doc.addObject<GeneralSceneDescription>();
+    lost->setLabel(QStringLiteral("Lost Plot"));
+    lost->paperSetupLink().setLink(d.paper);
+    lost->paperSetupLink().unresolve(); // its paper failed to load
+    d.doc.commitTransaction();
+    expectRuns(d, "sheet without paper", QStringLiteral("lost = doc.get('%1')\n").arg(lost->id().toString())
+                                             + QStringLiteral(R"PY(
+assert type(lost) is vro.Sheet, type(lost)
+assert type(doc.sheet('lost plot')) is vro.Sheet and doc.sheet('lost plot') == lost
+GONE = 'this sheet has no page setup'
+for read in ('name', 'size', 'orientation', 'width', 'height', 'margins', 'unit'):
+    raises(vro.ObjectGone, GONE, lambda: getattr(lost, read))
+for member, value in (('size', 'A1'), ('orientation', 'portrait'), ('margins', 5), ('unit', 'mm'), ('name', 'X')):
+    raises(vro.ObjectGone, GONE, lambda: setattr(lost, member, value))
+raises(vro.ObjectGone, GONE, lambda: lost.setup(size='A1'))
+assert type(sheet) is vro.Sheet and type(model) is not vro.Sheet
+assert doc.sheet('Sheet 1') == sheet, 'a sheet is still found by the label of its page setup'
+assert doc.sheet('no such sheet') is None
+)PY"));
+}
+
 TEST(TypedObjects, ViewportFramesAndVisibilityMaps)
 {
     Drawing d;

@@ -149,7 +149,8 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
     if (!out) {
         if (handle >= 0)
             ::close(handle);
-        std::fprintf(diagnostics, "plotcast: cannot open output '%s' for writing: %s\n", outputPath,
+        // The first line is the one callers match; the reason follows on its own.
+        std::fprintf(diagnostics, "plotcast: cannot open output '%s' for writing\nplotcast: %s\n", outputPath,
                      output.error().empty() ? std::strerror(errno) : output.error().c_str());
         return 1;
     }

@@ -194,6 +194,7 @@ void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> 
     forEachLeaf(definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
     m_schema = std::make_shared<const std::vector<AttributeDefinition>>(std::move(definitions));
+    m_schemaText = json;
 }
 
 void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definitions)
@@ -212,19 +213,28 @@ void DocumentObject::applySharedSchema(std::shared_ptr<const std::vector<Attribu
     });
     shareNameIndex(*this);
     m_schema = std::move(definitions);
-    m_instanceSchema.setValue(schemaJson(*m_schema));
+    m_schemaText = schemaJson(*m_schema);
+    m_instanceSchema.setValue(m_schemaText);
 }
 
 void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
 {
-    // The definitions are copied as they are: reading them back from the
-    // stored text costs most of a copy.
-    if (&source == this || source.m_instanceSchema.value().isEmpty())
+    const QString &stored = source.m_instanceSchema.value();
+    if (&source == this || stored.isEmpty())
         return;
+    // Where the stored text still names the live definitions they are
+    // copied as they are: reading them back costs most of a copy. Where it
+    // does not (an undone applySchema), the text is what the copy's values
+    // name, so it is read as a load reads it.
+    if (stored != source.m_schemaText || !source.m_schema) {
+        materializeDynamicAttributes({{kInstanceSchema, stored}});
+        return;
+    }
     registerInstanceSchema();
     forEachLeaf(source.schema(), [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
     m_schema = source.m_schema;
+    m_schemaText = source.m_schemaText;
 }
 
 Attribute *DocumentObject::addDynamicAttribute(const AttributeDefinition &definition)

@@ -105,6 +105,9 @@ private:
     std::vector<Attribute *> m_dynamicAttributes;
     static const std::vector<AttributeDefinition> kNoSchema;
     std::shared_ptr<const std::vector<AttributeDefinition>> m_schema;
+    // The "InstanceSchema" text m_schema was read from or written as; an
+    // undo that puts an older text back leaves the two apart.
+    QString m_schemaText;
     AttributeString m_instanceSchema;
     UniqueId m_id;
     bool m_touched = false;

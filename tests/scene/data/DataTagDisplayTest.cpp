@@ -69,6 +69,9 @@ TEST_F(DataTagDisplayTest, TagTextsResolveAndFollowTheirTarget)
     });
     EXPECT_EQ(DataTagDisplay::displayHtml(text, "{project.venue|empty=dash}"), QStringLiteral("Hall"));
     edit([&] { dynamic_cast<AttributeString *>(ProjectInfo::find(&doc)->attributeByName("Venue"))->setValue("Arena"); });
+    // Neither the tag nor its target changed, nor the epoch: the text is
+    // served as it was resolved, not resolved again.
+    EXPECT_EQ(DataTagDisplay::displayHtml(text, "{project.venue|empty=dash}"), QStringLiteral("Hall")) << "cached";
     DataTagFields::bumpFieldEpoch(&doc);
     EXPECT_EQ(DataTagDisplay::displayHtml(text, "{project.venue|empty=dash}"), QStringLiteral("Arena"));
 
@@ -124,6 +127,32 @@ TEST_F(DataTagDisplayTest, OnlyTagAndStyleTextsResolve)
     EXPECT_EQ(DataTagDisplay::displayHtml(styleText, html), html) << "raw tokens";
     state->setShowTokens(style->id(), false);
     EXPECT_EQ(DataTagDisplay::displayHtml(styleText, html), QStringLiteral("<p>Spot 1</p>"));
+}
+
+TEST_F(DataTagDisplayTest, TheTagIsLookedForUpTo63GroupsAbove)
+{
+    const QString html = QStringLiteral("<p>{object.@name}</p>");
+    const struct
+    {
+        int groups; // between the text and its tag
+        bool reached;
+    } cases[] = {{0, true}, {61, true}, {62, true}, {63, false}, {64, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.groups);
+        doc.openTransaction("Chain");
+        auto *deep = doc.addObject<TextObject>();
+        deep->setRichText(html);
+        SceneObject *top = deep;
+        for (int i = 0; i < c.groups; ++i) {
+            auto *group = doc.addObject<SceneGroup>();
+            top->parentGroupLink().setLink(group);
+            top = group;
+        }
+        top->parentGroupLink().setLink(tag);
+        doc.commitTransaction();
+        EXPECT_EQ(DataTagDisplay::displayHtml(deep, html), c.reached ? QStringLiteral("<p>Spot 1</p>") : html);
+        EXPECT_EQ(DataTagDisplay::isFieldText(deep), c.reached);
+    }
 }
 
 TEST(DataTagPreviewStateTest, ChangesAreSignalledOnlyWhenRealOnes)

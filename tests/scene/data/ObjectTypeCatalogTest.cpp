@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <iterator>
+
 using namespace VRO;
 
 // Runs first in its own process: the colour map must build the catalogue.
@@ -93,4 +95,55 @@ TEST(ObjectTypeCatalogTest, CategoriesHaveTheirOwnColours)
     for (const char *first : {"Lighting Device", "Straight Truss", "Speaker", "LED Screen"})
         EXPECT_EQ(objectTypeColourArgb(QString::fromLatin1(first)),
                   objectCategoryColourArgb(objectTypeCategory(QString::fromLatin1(first))));
+}
+
+TEST(ObjectTypeCatalogTest, EveryEntryHasItsNameCategoryAndColourInOrder)
+{
+    struct Row
+    {
+        const char *name;
+        const char *category;
+        std::uint32_t colour;
+    };
+    const Row expected[] = {
+        {"Lighting Device", "Lighting", 0xFFF2B01Eu},
+        {"Lighting Accessory", "Lighting", 0xFFE8A83Cu},
+        {"Lighting Position (Pipe)", "Lighting", 0xFFD9962Au},
+        {"Lighting Position (Ladder)", "Lighting", 0xFFC9882Au},
+        {"GDTF Fixture Definition", "Lighting", 0xFFE0C25Au},
+        {"Focus Point", "Lighting", 0xFFD4A94Au},
+        {"Straight Truss", "Rigging", 0xFFE0503Au},
+        {"Truss Corner", "Rigging", 0xFFD64535u},
+        {"Circular Truss", "Rigging", 0xFFE86048u},
+        {"Truss Hinge", "Rigging", 0xFFC74A38u},
+        {"Truss Cross-Section", "Rigging", 0xFFB84632u},
+        {"Hoist", "Rigging", 0xFFE67348u},
+        {"Hoist Origin", "Rigging", 0xFFCF6242u},
+        {"House Rigging Point", "Rigging", 0xFFD14C4Cu},
+        {"Insert Connection", "Rigging", 0xFFC25A4Au},
+        {"Insert Drop", "Rigging", 0xFFB85040u},
+        {"Speaker", "Audio", 0xFF3E82E0u},
+        {"Speaker Array", "Audio", 0xFF4A6FD0u},
+        {"Cable Run", "Audio", 0xFF5A97E8u},
+        {"LED Screen", "Video", 0xFF9B5CE0u},
+        {"Projector", "Video", 0xFF8A6BE0u},
+        {"Video Screen", "Video", 0xFFA85CD0u},
+        {"Camera", "Video", 0xFF7E5AD8u},
+        {"Stage Deck", "Staging", 0xFF4A4A4Au},
+        {"Stage Plug", "Staging", 0xFF4A4A4Au},
+        {"Stage Ramp", "Staging", 0xFF4A4A4Au},
+        {"Stage Steps", "Staging", 0xFF4A4A4Au},
+        {"Soft Goods", "Staging", 0xFF5C9E52u},
+        {"Seating Section", "Staging", 0xFF3C9878u},
+        {"Seating Aisle", "Staging", 0xFF58AE8Au},
+    };
+    const auto &catalog = objectTypeCatalog();
+    ASSERT_EQ(catalog.size(), std::size(expected));
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(catalog[i].name, QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(catalog[i].category, QString::fromLatin1(expected[i].category));
+        EXPECT_EQ(catalog[i].colourArgb, expected[i].colour);
+        EXPECT_EQ(objectTypeColourArgb(QString::fromLatin1(expected[i].name)), expected[i].colour);
+    }
 }

@@ -488,6 +488,56 @@ TEST_F(SceneObjectTest, DuplicateCarriesEveryRunTimeDefinitionAndValue)
     EXPECT_EQ(plainCopy->attributes().size(), plain->attributes().size());
 }
 
+TEST_F(SceneObjectTest, DuplicateAfterAnUndoneSchemaKeepsWhatTheStoredSchemaNames)
+{
+    const auto text = [](const char *key) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.type = AttributeType::Text;
+        return d;
+    };
+    auto *source = add<TestBox>();
+    inTransaction([&] {
+        source->applySchema({text("Alpha"), text("Keep")});
+        source->attributeByName(QStringLiteral("Alpha"))->fromVariant(QStringLiteral("a1"));
+        source->attributeByName(QStringLiteral("Keep"))->fromVariant(QStringLiteral("k1"));
+    });
+    // While the stored text names the live schema, a copy shares it.
+    SceneObject *shared = nullptr;
+    inTransaction([&] { shared = source->duplicate(doc.get()); });
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(&shared->schema(), &source->schema());
+
+    inTransaction([&] { source->applySchema({text("Keep"), text("Beta")}); });
+    doc->undo();
+    const QString stored = source->attributesToVariantMap().value(QStringLiteral("InstanceSchema")).toString();
+    ASSERT_TRUE(stored.contains(QLatin1String("Alpha"))) << stored.toStdString();
+    ASSERT_FALSE(stored.contains(QLatin1String("Beta"))) << stored.toStdString();
+
+    SceneObject *copy = nullptr;
+    inTransaction([&] { copy = source->duplicate(doc.get()); });
+    ASSERT_NE(copy, nullptr);
+    const QVariantMap copied = copy->attributesToVariantMap();
+    EXPECT_EQ(copied.value(QStringLiteral("InstanceSchema")).toString(), stored);
+    ASSERT_NE(copy->attributeByName(QStringLiteral("Alpha")), nullptr);
+    EXPECT_EQ(copy->attributeByName(QStringLiteral("Alpha"))->toVariant(), QVariant(QStringLiteral("a1")));
+    EXPECT_EQ(copy->attributeByName(QStringLiteral("Keep"))->toVariant(), QVariant(QStringLiteral("k1")));
+    // The copy is what a save and load of the source would give.
+    auto *loaded = add<TestBox>();
+    const QVariantMap saved = source->attributesToVariantMap();
+    loaded->materializeDynamicAttributes(saved);
+    loaded->attributesFromVariantMap(saved);
+    EXPECT_EQ(AttributeDefinition::toJson(copy->schema()), AttributeDefinition::toJson(loaded->schema()));
+    ASSERT_EQ(copy->dynamicAttributes().size(), loaded->dynamicAttributes().size());
+    for (size_t i = 0; i < copy->dynamicAttributes().size(); ++i)
+        EXPECT_EQ(copy->dynamicAttributes()[i]->name(), loaded->dynamicAttributes()[i]->name());
+    // A copy of the copy reads the same.
+    SceneObject *again = nullptr;
+    inTransaction([&] { again = copy->duplicate(doc.get()); });
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->attributeByName(QStringLiteral("Alpha"))->toVariant(), QVariant(QStringLiteral("a1")));
+}
+
 TEST_F(SceneObjectTest, DuplicateOutsideAssetDropsAssetLinksOnlyWhileItRuns)
 {
     auto *assetHolder = add<TestBox>(); // stands in for an asset definition

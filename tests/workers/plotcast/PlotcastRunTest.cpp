@@ -140,8 +140,12 @@ TEST(PlotcastRun, UnwritableOutputFailsAndLeavesInputAlone)
     const std::string out = dir.filePath("no/such/folder/out.dxf").toStdString();
     const RunOutput r = run({in.toStdString(), out});
     EXPECT_EQ(r.code, 1);
-    const size_t refused = r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing");
-    EXPECT_NE(refused, std::string::npos);
+    const size_t refused = r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing\n");
+    EXPECT_NE(refused, std::string::npos) << r.diagnostics;
+    // The reason stands on a line of its own after it.
+    EXPECT_NE(r.diagnostics.find("for writing\nplotcast: cannot create a file beside " + out + ": No such file or directory\n"),
+              std::string::npos)
+        << r.diagnostics;
     // The records were converted before the file was opened.
     EXPECT_LT(r.diagnostics.find("plotcast: 0 entities exported, 0 skipped\n"), refused) << r.diagnostics;
 }
@@ -160,7 +164,8 @@ TEST(PlotcastRun, OutputThatIsNoPlainFileIsRefusedAndLeftAlone)
         const std::string out = output.path.toStdString();
         const RunOutput r = run({in.toStdString(), out});
         EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing: "), std::string::npos)
+        EXPECT_NE(r.diagnostics.find("plotcast: cannot open output '" + out + "' for writing\nplotcast: "),
+                  std::string::npos)
             << r.diagnostics;
         EXPECT_NE(r.diagnostics.find(output.kind), std::string::npos) << r.diagnostics;
         EXPECT_EQ(VRO::test::OddOutputs::entry(output.path), before);
