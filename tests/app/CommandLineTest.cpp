@@ -453,7 +453,7 @@ TEST_F(CommandLine, ValuesPastTheirLimitsAreRefusedWithTheUsage)
         {"frame bench seconds", {"--perf-bench", "o.csv", "--seconds", "2147483647"}, "--seconds is at most 3600\n",
          "Usage: Tarnwick --perf-bench <out.csv>"},
         {"frame bench warm-up", {"--perf-bench", "o.csv", "--warmup", "100001"}, "--warmup is at most 100000\n",
-         "--max-frames N at most 1000000\n"},
+         "Usage: Tarnwick --perf-bench <out.csv>"},
         {"frame bench frames", {"--perf-bench", "o.csv", "--max-frames", "99999999999"},
          "--max-frames is at most 1000000\n", "Usage: Tarnwick --perf-bench <out.csv>"},
         {"transform repeats", {"--perf-transform", "o.csv", "--gen-count", "20", "--repeats", "10001"},
