@@ -2,7 +2,9 @@
 
 #include "scripting/Commands.h"
 #include "scripting/InterpreterDetail.h"
+#include "scripting/RunConfinement.h"
 #include "scripting/RunWatcher.h"
+#include "scripting/ScriptHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,11 +205,6 @@ void installRecursionCap()
         },
         py::name("setrecursionlimit"),
         py::doc("Set the maximum depth of the Python interpreter stack, up to what the program's stack holds."));
-    // Threads a script starts get the room the cap assumes.
-    constexpr std::size_t kMegabyte = std::size_t(1) << 20;
-    const std::size_t room = std::min<std::size_t>(stackRoomHere(), kMainStackWanted) / kMegabyte * kMegabyte;
-    if (room > kStackReserve)
-        py::module_::import("threading").attr("stack_size")(room);
 }
 
 void setError(QString *error, const QString &text)
@@ -264,6 +261,7 @@ bool initialize(QString *error)
         return true;
     linkVroModule();
     growMainStack();
+    detail::markScriptThread();
 
     const QString home = detail::pythonHome();
     if (home.isEmpty()) {
@@ -310,6 +308,7 @@ bool initialize(QString *error)
         installRecursionCap();
         detail::boundRecursion();
         detail::installWakeSignal();
+        detail::confineScripts(detail::wakeSignal());
         hostBuilt = true;
     } catch (const std::exception &e) {
         hostError = QString::fromUtf8(e.what());
@@ -318,6 +317,7 @@ bool initialize(QString *error)
         // Only once the caught exception is gone: a Python error lets go of
         // its objects when destroyed, which needs the interpreter.
         setError(error, QStringLiteral("Python host module failed: ") + hostError);
+        detail::releaseConfinement();
         g_namespaces.reset();
         g_host.reset();
         g_interpreter.reset();
@@ -338,6 +338,7 @@ void shutdown()
     // Every Python object the runtime holds goes while the interpreter still
     // runs: commands, namespaces, the host module.
     commands::clear();
+    detail::releaseConfinement();
     g_namespaces.reset();
     g_host.reset();
     g_interpreter.reset();

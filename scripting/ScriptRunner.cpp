@@ -4,6 +4,7 @@
 #include "scripting/GuardedRun.h"
 #include "scripting/Interpreter.h"
 #include "scripting/InterpreterDetail.h"
+#include "scripting/RunConfinement.h"
 #include "scripting/RunState.h"
 #include "scripting/RunWatcher.h"
 #include "scripting/ScriptHost.h"
@@ -22,6 +23,8 @@ namespace VRO::Scripting {
 namespace {
 
 constexpr int kDefaultBudgetMs = 120000;
+constexpr const char *kStrayThreads =
+    "The script left threads running, which scripts may not do; they were stopped and its changes were undone.";
 
 // Python text as UTF-8 without failing on lone surrogates, which a script can
 // print or put in an exception message.
@@ -126,6 +129,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
+    std::optional<RunConfinement> confinement(std::in_place);
     // Held past the run's nested event loops, in which the window may close
     // the document.
     const QPointer<Document> guarded(document);
@@ -173,6 +177,8 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
         work(ns);
         watcher->markFinished();
         watcher->stop();
+        if (confinement->stopStrayThreads() > 0)
+            throw std::runtime_error(kStrayThreads);
         if (document && !guarded) {
             // Its changes went with it: nothing the script did is kept.
             result.error = QStringLiteral("The document was closed while the script ran.");
@@ -205,12 +211,14 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     if (!ok) {
         if (watcher)
             watcher->stop();
+        confinement->stopStrayThreads();
         closeJoinedStep(guarded, false);
         // The whole open transaction: values, creations and deletions alike.
         if (guarded && guarded->hasActiveTransaction())
             guarded->rollbackTransaction();
     }
     watcher.reset();
+    confinement.reset();
 
     state.userTxnDepth = 0;
     state.joinUserSteps = false;
