@@ -5,6 +5,7 @@
 #include "scripting/RunConfinement.h"
 #include "scripting/RunWatcher.h"
 #include "scripting/ScriptHost.h"
+#include "scripting/ScriptStack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,6 +142,8 @@ struct FinaliseAtExit
 constexpr std::size_t kStackPerLevel = 4096;
 constexpr std::size_t kStackReserve = std::size_t(2) << 20;
 constexpr int kLeastRecursionLimit = 1000; // the interpreter's own default
+// However much stack there is: deeper Python recursion is a runaway script.
+constexpr int kMostRecursionLimit = 200000;
 // What the main thread's stack may grow to, so that deep recursion is
 // possible at all; the address space below the stack leaves room for it.
 constexpr rlim_t kMainStackWanted = rlim_t(64) << 20;
@@ -151,6 +154,8 @@ std::atomic<int> g_recursionCap{kLeastRecursionLimit};
 // bounds are looked up once (that reads the process's memory map).
 std::size_t stackRoomHere()
 {
+    if (const std::size_t room = detail::scriptStackRoomHere())
+        return room;
     struct Bounds
     {
         pthread_t thread{};
@@ -247,7 +252,7 @@ void boundRecursion()
 {
     const std::size_t room = stackRoomHere();
     const std::size_t levels = room > kStackReserve ? (room - kStackReserve) / kStackPerLevel : 0;
-    const int cap = int(std::clamp<std::size_t>(levels, kLeastRecursionLimit, 1000000));
+    const int cap = int(std::clamp<std::size_t>(levels, kLeastRecursionLimit, kMostRecursionLimit));
     g_recursionCap.store(cap);
     if (Py_GetRecursionLimit() > cap)
         Py_SetRecursionLimit(cap);

@@ -7,6 +7,7 @@
 #include "scripting/RunState.h"
 #include "scripting/RunConfinement.h"
 #include "scripting/RunWatcher.h"
+#include "scripting/ScriptStack.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 
@@ -360,9 +361,14 @@ bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()>
         detail::RunConfinement confinement;
         detail::RunWatcher watcher(kHandlerBudgetMs);
         try {
-            *result = call();
+            detail::runOnScriptStack([&] {
+                detail::boundRecursion();
+                *result = call();
+            });
+            detail::boundRecursion();
             ok = true;
         } catch (py::error_already_set &error) {
+            detail::boundRecursion();
             watcher.markFinished();
             watcher.stop();
             reportPyError(error);

@@ -7,6 +7,7 @@
 #include "scripting/RunConfinement.h"
 #include "scripting/RunState.h"
 #include "scripting/RunWatcher.h"
+#include "scripting/ScriptStack.h"
 #include "scripting/ScriptHost.h"
 
 #include "scene/data/document/Document.h"
@@ -174,7 +175,13 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
         capture.emplace();
         detail::boundRecursion();
         watcher.emplace(options.timeBudgetMs == 0 ? kDefaultBudgetMs : options.timeBudgetMs);
-        work(ns);
+        // Recursion bounded for the stack the script runs on, and for this
+        // one again once it is back.
+        runOnScriptStack([&] {
+            detail::boundRecursion();
+            work(ns);
+        });
+        detail::boundRecursion();
         watcher->markFinished();
         watcher->stop();
         if (confinement->stopStrayThreads() > 0)
@@ -211,6 +218,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     if (!ok) {
         if (watcher)
             watcher->stop();
+        detail::boundRecursion();
         confinement->stopStrayThreads();
         closeJoinedStep(guarded, false);
         // The whole open transaction: values, creations and deletions alike.
