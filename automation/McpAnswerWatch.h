@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace VRO::mcp {
+
+// Answers a client for the GUI thread when the GUI thread is still working
+// on its request once the deadline has passed: Python code stuck in a call
+// into C that never returns holds the GUI thread for good, and the client
+// would wait as long. The answer goes out on this watch's own thread,
+// straight onto the connection's socket, and closes the client's side of
+// it; whichever of the two answers first is the one the client gets.
+class McpAnswerWatch
+{
+public:
+    struct Ticket;
+
+    McpAnswerWatch();
+    ~McpAnswerWatch();
+    McpAnswerWatch(const McpAnswerWatch &) = delete;
+    McpAnswerWatch &operator=(const McpAnswerWatch &) = delete;
+
+    // GUI thread, as a request is dispatched on the socket `descriptor`:
+    // `lateAnswer` (a whole HTTP response) goes out after `deadline` unless
+    // the ticket is claimed first. Null when the socket cannot be watched.
+    std::shared_ptr<Ticket> arm(qintptr descriptor, QByteArray lateAnswer, std::chrono::milliseconds deadline);
+    // GUI thread, once the request is done: true when the GUI thread is to
+    // answer it, false when the watch already did (the connection is then
+    // closed on the client's side and the late reply is to be dropped).
+    bool claim(const std::shared_ptr<Ticket> &ticket);
+
+private:
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::shared_ptr<Ticket> m_watched;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace VRO::mcp
