@@ -60,6 +60,10 @@ const QString kLateAnswer = QStringLiteral(
     "does not respond until that call returns. The user's saved drawing and its last auto-save are untouched; changes "
     "since then are lost if the program is ended. Tell the user; nothing more can be run until the window responds.");
 
+const QString kBusyAnswer = QStringLiteral(
+    "VRO Quillet is not responding: a request has been running for more than %1 s and is stuck in a call that "
+    "cannot be interrupted. Nothing can be run until its window responds again.");
+
 const QString kInstructions = QStringLiteral(
     "VRO Quillet drives an open drawing. To discover the Python 'vro' API, call the 'docs' tool (docs('index') for "
     "the map, docs('ops.rigging') for a module, docs('ops.rigging.place_truss') for one call, docs('conventions') for "
@@ -92,6 +96,13 @@ McpServer::McpServer(QObject *parent)
 McpServer::~McpServer()
 {
     stop();
+}
+
+QByteArray McpServer::busyAnswer() const
+{
+    const QString text = kBusyAnswer.arg(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline).count());
+    return http::response(503, QJsonDocument(makeError(QJsonValue::Null, -32603, text)).toJson(QJsonDocument::Compact),
+                          QStringLiteral("application/json"), QString(), false);
 }
 
 QByteArray McpServer::lateAnswer(const QJsonObject &message) const
@@ -389,7 +400,8 @@ bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bo
             if (guard->bytesToWrite() == 0) {
                 if (!answerWatch)
                     answerWatch = std::make_unique<McpAnswerWatch>();
-                ticket = answerWatch->arm(guard->socketDescriptor(), lateAnswer(message), answerDeadline);
+                ticket = answerWatch->arm(guard->socketDescriptor(), server ? server->socketDescriptor() : -1,
+                                          lateAnswer(message), busyAnswer(), answerDeadline);
             }
         }
         reply = dispatch(message, sessionId, &issued, &notification);

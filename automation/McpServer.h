@@ -105,8 +105,10 @@ private:
     bool answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive,
                 bool *refused = nullptr);
     void serveWaiting();
-    // The dispatch's own answer is to be dropped when this says false.
+    // What the client of a request the GUI thread did not finish in time
+    // gets, and what newcomers get until the GUI thread is back.
     QByteArray lateAnswer(const QJsonObject &message) const;
+    QByteArray busyAnswer() const;
 
     QTcpServer *server = nullptr;
     McpConfig cfg;

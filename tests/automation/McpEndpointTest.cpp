@@ -794,7 +794,8 @@ QByteArray readUntilClosed(quint16 port, const QByteArray &request, int boundMs)
 
 // Python stuck in a call into C holds the GUI thread for good. The client is
 // answered all the same once the deadline has passed, from the server's own
-// thread, and the reply the GUI thread makes when it comes back is dropped.
+// thread, and so is every newcomer until the GUI thread is back; the reply
+// the GUI thread makes when it comes back is dropped.
 TEST(McpEndpoint, AStuckRequestIsAnsweredWhenItsDeadlinePasses)
 {
     struct Case
@@ -834,8 +835,10 @@ TEST(McpEndpoint, AStuckRequestIsAnsweredWhenItsDeadlinePasses)
         release = &released;
         std::atomic<bool> done{false};
         QByteArray got;
+        QByteArray newcomer;
         std::thread client([&] {
             got = readUntilClosed(run.port, postBytes(c.message, run.token), 20000);
+            newcomer = readUntilClosed(run.port, postBytes(rpc("ping"), run.token), 20000);
             released.set_value();
             done = true;
         });
@@ -858,6 +861,12 @@ TEST(McpEndpoint, AStuckRequestIsAnsweredWhenItsDeadlinePasses)
             EXPECT_TRUE(reply.value("result").toObject().value("isError").toBool()) << c.what;
         else
             EXPECT_EQ(reply.value("error").toObject().value("code").toInt(), -32603) << c.what;
+        const QList<HttpReply> turnedAway = splitReplies(newcomer);
+        ASSERT_EQ(turnedAway.size(), 1) << c.what << ": " << newcomer.toStdString();
+        EXPECT_EQ(turnedAway[0].status, 503) << c.what;
+        EXPECT_TRUE(turnedAway[0].json().value("error").toObject().value("message").toString().startsWith(
+            QStringLiteral("VRO Quillet is not responding")))
+            << c.what << ": " << turnedAway[0].body.toStdString();
         // The server goes on once the GUI thread is back.
         EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200) << c.what;
     }
