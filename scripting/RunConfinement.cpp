@@ -91,12 +91,6 @@ bool sameAction(const struct sigaction &a, const struct sigaction &b)
     return (a.sa_flags & SA_SIGINFO) ? a.sa_sigaction == b.sa_sigaction : a.sa_handler == b.sa_handler;
 }
 
-bool handledByPython(const struct sigaction &action)
-{
-    const SignalHandler python = pythonSignalHandler();
-    return python && !(action.sa_flags & SA_SIGINFO) && action.sa_handler == python;
-}
-
 constexpr int kTimers[3] = {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF};
 
 bool timerIdle(int which)

@@ -25,8 +25,9 @@ void releaseConfinement();
 
 // One run's confinement: made as the run starts, it records the process's
 // signal state; restore puts it back whatever the script did, through the
-// modules or around them. GUI thread, holding the interpreter lock.
-class RunConfinement
+// modules or around them. GUI thread, holding the interpreter lock. Holds
+// Python objects, whose types are hidden: the runtime's own.
+class __attribute__((visibility("hidden"))) RunConfinement
 {
 public:
     RunConfinement();

@@ -266,11 +266,6 @@ int wakeSignal()
     return g_wakeSignal;
 }
 
-SignalHandler pythonSignalHandler()
-{
-    return g_wakeHandler.load();
-}
-
 bool isWatchdogThread(unsigned long pythonThreadId)
 {
     return pythonThreadId != 0 && pythonThreadId == watchdog().threadIdent;

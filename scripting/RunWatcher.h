@@ -12,10 +12,6 @@ void installWakeSignal();
 
 // The signal the watchdog wakes the GUI thread with, 0 while there is none.
 int wakeSignal();
-// The handler through which Python runs its own signal handlers, as the
-// process saw it once the wake signal was installed; null before.
-using SignalHandler = void (*)(int);
-SignalHandler pythonSignalHandler();
 // The watchdog's thread, which takes the interpreter lock to interrupt a run
 // and is no thread of any script's.
 bool isWatchdogThread(unsigned long pythonThreadId);
