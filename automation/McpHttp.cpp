@@ -176,6 +176,8 @@ QString reasonPhrase(int status)
         return QStringLiteral("Request Header Fields Too Large");
     case 501:
         return QStringLiteral("Not Implemented");
+    case 503:
+        return QStringLiteral("Service Unavailable");
     default:
         return QStringLiteral("Error");
     }

@@ -2,6 +2,7 @@
 
 #include "automation/JsonKeys.h"
 #include "automation/McpEndpointKeeper.h"
+#include "automation/McpAnswerWatch.h"
 #include "automation/McpHttp.h"
 
 #include <QHostAddress>
@@ -55,6 +56,16 @@ QJsonObject makeError(const QJsonValue &id, int code, const QString &message)
                         QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}};
 }
 
+const QString kLateAnswer = QStringLiteral(
+    "VRO Quillet did not finish this request within %1 s: it is stuck in a call that cannot be interrupted (Python "
+    "code calling into C that never returns, such as collections.deque(itertools.count(), maxlen=0)), and its window "
+    "does not respond until that call returns. The user's saved drawing and its last auto-save are untouched; changes "
+    "since then are lost if the program is ended. Tell the user; nothing more can be run until the window responds.");
+
+const QString kBusyAnswer = QStringLiteral(
+    "VRO Quillet is not responding: a request has been running for more than %1 s and is stuck in a call that "
+    "cannot be interrupted. Nothing can be run until its window responds again.");
+
 const QString kInstructions = QStringLiteral(
     "VRO Quillet drives an open drawing. To discover the Python 'vro' API, call the 'docs' tool (docs('index') for "
     "the map, docs('ops.rigging') for a module, docs('ops.rigging.place_truss') for one call, docs('conventions') for "
@@ -88,6 +99,25 @@ McpServer::McpServer(QObject *parent)
 McpServer::~McpServer()
 {
     stop();
+}
+
+QByteArray McpServer::busyAnswer() const
+{
+    const QString text = kBusyAnswer.arg(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline).count());
+    return http::response(503, QJsonDocument(makeError(QJsonValue::Null, -32603, text)).toJson(QJsonDocument::Compact),
+                          QStringLiteral("application/json"), QString(), false);
+}
+
+QByteArray McpServer::lateAnswer(const QJsonObject &message) const
+{
+    const QJsonValue id = message.value(QStringLiteral("id"));
+    const QString text = kLateAnswer.arg(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline).count());
+    const QJsonObject reply = message.value(QStringLiteral("method")) == QLatin1String("tools/call")
+        ? makeResult(id, QJsonObject{{QStringLiteral("content"), QJsonArray{McpToolResult::textContent(text)}},
+                                     {QStringLiteral("isError"), true}})
+        : makeError(id, -32603, text);
+    return http::response(200, QJsonDocument(reply).toJson(QJsonDocument::Compact), QStringLiteral("application/json"),
+                          QString(), false);
 }
 
 bool McpServer::isRunning() const
@@ -362,15 +392,36 @@ bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bo
     bool notification = false;
     QString issued;
     std::optional<QString> repeated;
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         reply = makeError(QJsonValue::Null, -32700, QStringLiteral("Invalid JSON"));
-    else if ((repeated = firstRepeatedKey(body)))
+    } else if ((repeated = firstRepeatedKey(body))) {
         // Which of the two was meant is guesswork, its "id" included.
         reply = makeError(QJsonValue::Null, -32600,
                           QStringLiteral("Invalid Request: the name \"%1\" appears twice in one object")
                               .arg(*repeated));
-    else
-        reply = dispatch(document.object(), sessionId, &issued, &notification);
+    } else {
+        const QJsonObject message = document.object();
+        // A request the GUI thread never finishes is answered without it;
+        // what went before is on its way first, or it is not watched.
+        std::shared_ptr<McpAnswerWatch::Ticket> ticket;
+        if (message.contains(QStringLiteral("id")) && guard) {
+            guard->flush();
+            if (guard->bytesToWrite() == 0) {
+                if (!answerWatch)
+                    answerWatch = std::make_unique<McpAnswerWatch>();
+                ticket = answerWatch->arm(guard->socketDescriptor(), server ? server->socketDescriptor() : -1,
+                                          lateAnswer(message), busyAnswer(), answerDeadline);
+            }
+        }
+        reply = dispatch(message, sessionId, &issued, &notification);
+        if (ticket && !answerWatch->claim(ticket)) {
+            // The client has its answer and its side of the connection is
+            // closed: this reply is late, and the connection done with.
+            if (guard)
+                guard->abort();
+            return false;
+        }
+    }
     if (notification)
         send(202, QByteArray(), QString(), issued);
     else

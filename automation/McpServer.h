@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
@@ -22,6 +24,7 @@ namespace http {
 struct Request;
 }
 class McpEndpointKeeper;
+class McpAnswerWatch;
 
 inline constexpr auto kProtocolVersion = "2025-06-18";
 inline constexpr auto kServerName = "VRO Quillet";
@@ -60,6 +63,11 @@ public:
     // second).
     void setRequestTimeout(int milliseconds) { requestTimeoutMs = milliseconds; }
     int requestTimeout() const { return requestTimeoutMs; }
+    // How long the GUI thread may work on one request before the client is
+    // answered without it: a Python run stops at its two-minute budget and
+    // answers well within ten seconds more, so only a run stuck for good
+    // outlasts this.
+    void setAnswerDeadline(std::chrono::milliseconds deadline) { answerDeadline = deadline; }
     int openConnections() const;
     // Connections with bytes that wait for the request being answered.
     int waitingConnections() const { return int(waiting.size()); }
@@ -98,6 +106,10 @@ private:
     bool answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive,
                 bool *refused = nullptr);
     void serveWaiting();
+    // What the client of a request the GUI thread did not finish in time
+    // gets, and what newcomers get until the GUI thread is back.
+    QByteArray lateAnswer(const QJsonObject &message) const;
+    QByteArray busyAnswer() const;
 
     QTcpServer *server = nullptr;
     McpEndpointKeeper *endpoint = nullptr;
@@ -112,6 +124,8 @@ private:
     // connection's request answered inside it.
     bool dispatching = false;
     QList<QPointer<QTcpSocket>> waiting;
+    std::chrono::milliseconds answerDeadline{130000};
+    std::unique_ptr<McpAnswerWatch> answerWatch;
 };
 
 // The folder of the scripting documentation, or empty when none is installed.

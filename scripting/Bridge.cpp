@@ -188,6 +188,7 @@ std::optional<py::sequence> sequenceOfLength(py::handle value, size_t count)
 
 Document *requireDoc(const QPointer<Document> &document)
 {
+    detail::requireScriptThread();
     if (!document)
         throw ObjectGoneError("the document is closed");
     return document.data();
@@ -197,6 +198,7 @@ void requireEditable(Document *document)
 {
     // During a run only the run's document takes edits: another open
     // document may be mid-drag in its own step, which a script must not join.
+    detail::requireScriptThread();
     const Document *runDoc = detail::runDocument();
     if (detail::runDocumentClosed())
         throw ObjectGoneError("the document is closed");
@@ -714,6 +716,7 @@ namespace bridge {
 
 Document *readDocument()
 {
+    detail::requireScriptThread();
     if (Document *document = detail::runDocument())
         return document;
     // Never the window's other document in its place.

@@ -2,7 +2,10 @@
 
 #include "scripting/Commands.h"
 #include "scripting/InterpreterDetail.h"
+#include "scripting/RunConfinement.h"
 #include "scripting/RunWatcher.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/ScriptStack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,6 +142,8 @@ struct FinaliseAtExit
 constexpr std::size_t kStackPerLevel = 4096;
 constexpr std::size_t kStackReserve = std::size_t(2) << 20;
 constexpr int kLeastRecursionLimit = 1000; // the interpreter's own default
+// However much stack there is: deeper Python recursion is a runaway script.
+constexpr int kMostRecursionLimit = 200000;
 // What the main thread's stack may grow to, so that deep recursion is
 // possible at all; the address space below the stack leaves room for it.
 constexpr rlim_t kMainStackWanted = rlim_t(64) << 20;
@@ -149,6 +154,8 @@ std::atomic<int> g_recursionCap{kLeastRecursionLimit};
 // bounds are looked up once (that reads the process's memory map).
 std::size_t stackRoomHere()
 {
+    if (const std::size_t room = detail::scriptStackRoomHere())
+        return room;
     struct Bounds
     {
         pthread_t thread{};
@@ -203,11 +210,6 @@ void installRecursionCap()
         },
         py::name("setrecursionlimit"),
         py::doc("Set the maximum depth of the Python interpreter stack, up to what the program's stack holds."));
-    // Threads a script starts get the room the cap assumes.
-    constexpr std::size_t kMegabyte = std::size_t(1) << 20;
-    const std::size_t room = std::min<std::size_t>(stackRoomHere(), kMainStackWanted) / kMegabyte * kMegabyte;
-    if (room > kStackReserve)
-        py::module_::import("threading").attr("stack_size")(room);
 }
 
 void setError(QString *error, const QString &text)
@@ -250,7 +252,7 @@ void boundRecursion()
 {
     const std::size_t room = stackRoomHere();
     const std::size_t levels = room > kStackReserve ? (room - kStackReserve) / kStackPerLevel : 0;
-    const int cap = int(std::clamp<std::size_t>(levels, kLeastRecursionLimit, 1000000));
+    const int cap = int(std::clamp<std::size_t>(levels, kLeastRecursionLimit, kMostRecursionLimit));
     g_recursionCap.store(cap);
     if (Py_GetRecursionLimit() > cap)
         Py_SetRecursionLimit(cap);
@@ -264,6 +266,7 @@ bool initialize(QString *error)
         return true;
     linkVroModule();
     growMainStack();
+    detail::markScriptThread();
 
     const QString home = detail::pythonHome();
     if (home.isEmpty()) {
@@ -310,6 +313,7 @@ bool initialize(QString *error)
         installRecursionCap();
         detail::boundRecursion();
         detail::installWakeSignal();
+        detail::confineScripts(detail::wakeSignal());
         hostBuilt = true;
     } catch (const std::exception &e) {
         hostError = QString::fromUtf8(e.what());
@@ -318,6 +322,7 @@ bool initialize(QString *error)
         // Only once the caught exception is gone: a Python error lets go of
         // its objects when destroyed, which needs the interpreter.
         setError(error, QStringLiteral("Python host module failed: ") + hostError);
+        detail::releaseConfinement();
         g_namespaces.reset();
         g_host.reset();
         g_interpreter.reset();
@@ -338,6 +343,7 @@ void shutdown()
     // Every Python object the runtime holds goes while the interpreter still
     // runs: commands, namespaces, the host module.
     commands::clear();
+    detail::releaseConfinement();
     g_namespaces.reset();
     g_host.reset();
     g_interpreter.reset();

@@ -5,7 +5,9 @@
 #include "scripting/Interpreter.h"
 #include "scripting/InterpreterDetail.h"
 #include "scripting/RunState.h"
+#include "scripting/RunConfinement.h"
 #include "scripting/RunWatcher.h"
+#include "scripting/ScriptStack.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 
@@ -356,17 +358,28 @@ bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()>
     bool ok = false;
     {
         detail::boundRecursion();
+        detail::RunConfinement confinement;
         detail::RunWatcher watcher(kHandlerBudgetMs);
         try {
-            *result = call();
+            detail::runOnScriptStack([&] {
+                detail::boundRecursion();
+                *result = call();
+            });
+            detail::boundRecursion();
             ok = true;
         } catch (py::error_already_set &error) {
+            detail::boundRecursion();
             watcher.markFinished();
             watcher.stop();
             reportPyError(error);
         }
         watcher.markFinished();
         watcher.stop();
+        if (confinement.stopStrayThreads() > 0) {
+            ok = false;
+            emit errorRaised(QStringLiteral("Tool %1 left threads running, which scripts may not do; they were stopped.")
+                                 .arg(text()));
+        }
     }
     state.userTxnDepth = 0;
     state.document = nullptr;

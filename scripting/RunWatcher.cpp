@@ -77,9 +77,14 @@ struct Watchdog
     // spent, the key must come up first.
     std::atomic<bool> pressSpent{false};
 
+    // What PyThread_get_thread_ident reports on the watchdog's thread.
+    unsigned long threadIdent = 0;
+
     Watchdog()
     {
-        std::thread([this] { loop(); }).detach();
+        std::thread thread([this] { loop(); });
+        threadIdent = static_cast<unsigned long>(thread.native_handle());
+        thread.detach();
     }
 
     // A long call that holds the interpreter lock (a regular expression)
@@ -254,6 +259,16 @@ void installWakeSignal()
     } catch (const pybind11::error_already_set &) {
         // Without it a blocking call ends at its own pace.
     }
+}
+
+int wakeSignal()
+{
+    return g_wakeSignal;
+}
+
+bool isWatchdogThread(unsigned long pythonThreadId)
+{
+    return pythonThreadId != 0 && pythonThreadId == watchdog().threadIdent;
 }
 
 RunWatcher::RunWatcher(int budgetMs)

@@ -10,6 +10,12 @@ namespace VRO::Scripting::detail {
 // expression) instead of waiting for it to return.
 void installWakeSignal();
 
+// The signal the watchdog wakes the GUI thread with, 0 while there is none.
+int wakeSignal();
+// The watchdog's thread, which takes the interpreter lock to interrupt a run
+// and is no thread of any script's.
+bool isWatchdogThread(unsigned long pythonThreadId);
+
 // Watches one run: interrupts the script (a KeyboardInterrupt in the GUI
 // thread) when Escape is pressed in one of our windows or the time budget is
 // spent. It keeps watching until markFinished: the first interrupt can be

@@ -4,6 +4,8 @@
 
 #include "scene/data/document/Document.h"
 
+#include <atomic>
+#include <pthread.h>
 #include <stdexcept>
 #include <utility>
 
@@ -89,14 +91,33 @@ void runEnd()
         g_onRunEnd();
 }
 
+namespace {
+pthread_t g_scriptThread{};
+std::atomic<bool> g_scriptThreadKnown{false};
+} // namespace
+
+void markScriptThread()
+{
+    g_scriptThread = pthread_self();
+    g_scriptThreadKnown = true;
+}
+
+void requireScriptThread()
+{
+    if (g_scriptThreadKnown && !pthread_equal(g_scriptThread, pthread_self()))
+        throw std::runtime_error("vro: documents are reached only from the thread that runs scripts");
+}
+
 Document *runDocument()
 {
+    requireScriptThread();
     const RunState &state = runState();
     return state.running ? state.document.data() : nullptr;
 }
 
 bool runDocumentClosed()
 {
+    requireScriptThread();
     const RunState &state = runState();
     return state.running && state.hadDocument && !state.document;
 }

@@ -74,6 +74,13 @@ namespace detail {
 void runBegin();
 void runEnd();
 
+// The thread that runs scripts is the one that started the interpreter.
+void markScriptThread();
+// Raises a RuntimeError on any other thread: a thread a script got going
+// past the refusal never reaches a document, which only the GUI thread
+// touches.
+void requireScriptThread();
+
 // The document a script may change: the run's, null outside runs.
 Document *runDocument();
 // Whether the run in progress was given a document that has since been

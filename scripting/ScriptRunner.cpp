@@ -4,8 +4,10 @@
 #include "scripting/GuardedRun.h"
 #include "scripting/Interpreter.h"
 #include "scripting/InterpreterDetail.h"
+#include "scripting/RunConfinement.h"
 #include "scripting/RunState.h"
 #include "scripting/RunWatcher.h"
+#include "scripting/ScriptStack.h"
 #include "scripting/ScriptHost.h"
 
 #include "scene/data/document/Document.h"
@@ -22,6 +24,8 @@ namespace VRO::Scripting {
 namespace {
 
 constexpr int kDefaultBudgetMs = 120000;
+constexpr const char *kStrayThreads =
+    "The script left threads running, which scripts may not do; they were stopped and its changes were undone.";
 
 // Python text as UTF-8 without failing on lone surrogates, which a script can
 // print or put in an exception message.
@@ -126,6 +130,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
+    std::optional<RunConfinement> confinement(std::in_place);
     // Held past the run's nested event loops, in which the window may close
     // the document.
     const QPointer<Document> guarded(document);
@@ -170,9 +175,17 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
         capture.emplace();
         detail::boundRecursion();
         watcher.emplace(options.timeBudgetMs == 0 ? kDefaultBudgetMs : options.timeBudgetMs);
-        work(ns);
+        // Recursion bounded for the stack the script runs on, and for this
+        // one again once it is back.
+        runOnScriptStack([&] {
+            detail::boundRecursion();
+            work(ns);
+        });
+        detail::boundRecursion();
         watcher->markFinished();
         watcher->stop();
+        if (confinement->stopStrayThreads() > 0)
+            throw std::runtime_error(kStrayThreads);
         if (document && !guarded) {
             // Its changes went with it: nothing the script did is kept.
             result.error = QStringLiteral("The document was closed while the script ran.");
@@ -205,12 +218,15 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     if (!ok) {
         if (watcher)
             watcher->stop();
+        detail::boundRecursion();
+        confinement->stopStrayThreads();
         closeJoinedStep(guarded, false);
         // The whole open transaction: values, creations and deletions alike.
         if (guarded && guarded->hasActiveTransaction())
             guarded->rollbackTransaction();
     }
     watcher.reset();
+    confinement.reset();
 
     state.userTxnDepth = 0;
     state.joinUserSteps = false;

@@ -156,6 +156,7 @@ def help(topic=None):
 
 VRO::Document *runDocumentOrThrow()
 {
+    VRO::Scripting::detail::requireScriptThread();
     VRO::Document *document = VRO::Scripting::currentDocument();
     if (!document && VRO::Scripting::detail::runDocumentClosed())
         throw VRO::Scripting::ObjectGoneError("the document is closed");

@@ -14,12 +14,21 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace VRO;
@@ -892,4 +901,121 @@ TEST(McpEndpoint, TheServingInstanceKeepsTheFileNamingIt)
     // Stopped, it keeps nothing.
     first.stop();
     EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+namespace {
+
+// What a client on a thread of its own reads on one connection: everything
+// until the server closes its side, or the bound.
+QByteArray readUntilClosed(quint16 port, const QByteArray &request, int boundMs)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return QByteArray();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray got;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        QElapsedTimer clock;
+        clock.start();
+        char chunk[4096];
+        for (qint64 left = boundMs; left > 0; left = boundMs - clock.elapsed()) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, int(left)) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            got.append(chunk, n);
+        }
+    }
+    ::close(fd);
+    return got;
+}
+
+} // namespace
+
+// Python stuck in a call into C holds the GUI thread for good. The client is
+// answered all the same once the deadline has passed, from the server's own
+// thread, and so is every newcomer until the GUI thread is back; the reply
+// the GUI thread makes when it comes back is dropped.
+TEST(McpEndpoint, AStuckRequestIsAnsweredWhenItsDeadlinePasses)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray message;
+        bool toolResult; // an error in a tool's result, else a JSON-RPC error
+    };
+    const std::vector<Case> cases = {
+        {"a tool", rpc("tools/call", R"({"name":"stuck","arguments":{}})", "7"), true},
+        {"a resource", rpc("resources/read", R"({"uri":"vro://stuck"})", "\"r\""), false},
+    };
+    Running run;
+    ASSERT_NE(run.port, 0);
+    run.server.setAnswerDeadline(std::chrono::milliseconds(1000));
+    std::promise<void> *release = nullptr;
+    // Blocks without running the event loop, as a call into C does.
+    const auto hold = [&release] {
+        if (release)
+            release->get_future().wait_for(std::chrono::seconds(60));
+    };
+    run.server.registerTool(mcp::McpTool{QStringLiteral("stuck"), QString(), QJsonObject(),
+                                         [&](const QJsonObject &, QString *) {
+                                             hold();
+                                             return mcp::McpToolResult();
+                                         }});
+    run.server.addResourceProvider(mcp::McpResourceProvider{
+        {}, [&](const QString &uri, mcp::McpResourceContents &contents, QString *) {
+            if (uri != QLatin1String("vro://stuck"))
+                return false;
+            hold();
+            contents.text = QStringLiteral("late");
+            return true;
+        }});
+    for (const Case &c : cases) {
+        std::promise<void> released;
+        release = &released;
+        std::atomic<bool> done{false};
+        QByteArray got;
+        QByteArray newcomer;
+        std::thread client([&] {
+            got = readUntilClosed(run.port, postBytes(c.message, run.token), 20000);
+            newcomer = readUntilClosed(run.port, postBytes(rpc("ping"), run.token), 20000);
+            released.set_value();
+            done = true;
+        });
+        const bool finished = waitUntil([&] { return done.load(); }, 40000);
+        client.join();
+        release = nullptr;
+        ASSERT_TRUE(finished) << c.what;
+        const QList<HttpReply> replies = splitReplies(got);
+        ASSERT_EQ(replies.size(), 1) << c.what << ": " << got.toStdString();
+        EXPECT_EQ(replies[0].status, 200) << c.what;
+        EXPECT_EQ(replies[0].header("connection"), QByteArray("close")) << c.what;
+        const QJsonObject reply = replies[0].json();
+        EXPECT_EQ(reply.value("id"), QJsonDocument::fromJson(c.message).object().value("id")) << c.what;
+        const QString text = c.toolResult
+            ? reply.value("result").toObject().value("content").toArray().at(0).toObject().value("text").toString()
+            : reply.value("error").toObject().value("message").toString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("VRO Quillet did not finish this request within 1 s")))
+            << c.what << ": " << replies[0].body.toStdString();
+        if (c.toolResult)
+            EXPECT_TRUE(reply.value("result").toObject().value("isError").toBool()) << c.what;
+        else
+            EXPECT_EQ(reply.value("error").toObject().value("code").toInt(), -32603) << c.what;
+        const QList<HttpReply> turnedAway = splitReplies(newcomer);
+        ASSERT_EQ(turnedAway.size(), 1) << c.what << ": " << newcomer.toStdString();
+        EXPECT_EQ(turnedAway[0].status, 503) << c.what;
+        EXPECT_TRUE(turnedAway[0].json().value("error").toObject().value("message").toString().startsWith(
+            QStringLiteral("VRO Quillet is not responding")))
+            << c.what << ": " << turnedAway[0].body.toStdString();
+        // The server goes on once the GUI thread is back.
+        EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200) << c.what;
+    }
+    // A request done in time is answered by the GUI thread, as ever.
+    const HttpReply quick = exchange(run.port, postBytes(rpc("tools/list"), run.token));
+    EXPECT_EQ(quick.status, 200);
+    EXPECT_EQ(quick.header("connection"), QByteArray("keep-alive"));
 }

@@ -1,6 +1,6 @@
 // Runaway scripts: the time budget ends runs that block in a long call or
-// swallow every interrupt, and deep recursion raises instead of overflowing
-// the program's stack.
+// swallow every interrupt, and deep recursion raises or runs instead of
+// overflowing the program's stack.
 #include "scripting/ScriptRunner.h"
 
 #include "scene/data/document/Document.h"
@@ -145,6 +145,33 @@ TEST(RunawayScript, DeepRecursionRaisesInsteadOfOverflowingTheStack)
         EXPECT_TRUE(deep.ok) << deep.error.toStdString();
         EXPECT_EQ(deep.output, QStringLiteral("0\n"));
     }
+}
+
+// Recursion in C that the interpreter does not count: each iterator asks the
+// one it wraps, a call deeper per level, with no Python frame between. A
+// million and a half levels take several times the program's own stack.
+TEST(RunawayScript, UncountedRecursionInCDoesNotOverflowTheStack)
+{
+    const std::vector<Case> cases = {
+        {"map over map", "x = iter([1])\nfor _ in range(levels):\n    x = map(abs, x)\nprint(next(x))\n"},
+        {"filter over filter", "x = iter([1])\nfor _ in range(levels):\n    x = filter(None, x)\nprint(next(x))\n"},
+        {"chain over chain",
+         "import itertools\nx = iter([1])\nfor _ in range(levels):\n    x = itertools.chain(x)\nprint(next(x))\n"},
+        {"zip over zip", "x = iter([1])\nfor _ in range(levels):\n    x = zip(x)\nprint(len(next(x)))\n"},
+    };
+    for (const Case &c : cases) {
+        Document doc;
+        RunOptions options;
+        options.timeBudgetMs = -1;
+        const QString source = QStringLiteral("levels = 1500000\nvro.add_line(0, 0, 1, 0)\n") + QString::fromUtf8(c.body);
+        const ScriptResult result = runScript(&doc, source, options);
+        EXPECT_TRUE(result.ok) << c.what << ": " << result.error.toStdString();
+        EXPECT_EQ(result.output, QStringLiteral("1\n")) << c.what;
+        EXPECT_EQ(doc.objects().size(), 1u) << c.what;
+    }
+    // The stack the runs took is the next run's as well.
+    const ScriptResult after = runScript(nullptr, QStringLiteral("print(sum(range(10)))\n"), QStringLiteral("after"));
+    EXPECT_EQ(after.output, QStringLiteral("45\n")) << after.error.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,279 @@
+#include "scripting/RunConfinement.h"
+
+#include "scripting/RunWatcher.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <pthread.h>
+#include <thread>
+
+namespace py = pybind11;
+
+namespace VRO::Scripting::detail {
+
+namespace {
+
+constexpr const char *kThreadRefusal =
+    "scripts cannot start threads: a thread would go on working after its run has ended";
+constexpr auto kStrayThreadWait = std::chrono::seconds(2);
+
+// The functions the refusing stand-ins replaced, held where no script
+// reaches them, for putting handlers back. Cleared before the interpreter
+// goes.
+struct Originals
+{
+    py::object signal;
+    py::object getsignal;
+    py::object setWakeupFd;
+    py::object sigDefault;
+};
+std::unique_ptr<Originals> g_originals;
+
+std::optional<long long> signalNumber(py::handle value)
+{
+    PyObject *number = PyNumber_Index(value.ptr());
+    if (!number) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    const long long n = PyLong_AsLongLong(number);
+    Py_DECREF(number);
+    if (n == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return n;
+}
+
+void replace(py::handle module, const char *name, const py::cpp_function &with)
+{
+    if (py::hasattr(module, name))
+        module.attr(name) = with;
+}
+
+// A stray thread's every traced event raises, so no handler of its own can
+// keep it going.
+int stopTrace(PyObject *, PyFrameObject *, int, PyObject *)
+{
+    PyErr_SetNone(PyExc_SystemExit);
+    return -1;
+}
+
+std::vector<PyThreadState *> strayThreads()
+{
+    std::vector<PyThreadState *> found;
+    PyThreadState *self = PyThreadState_Get();
+    for (PyThreadState *ts = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(self)); ts;
+         ts = PyThreadState_Next(ts))
+        if (ts != self && !isWatchdogThread(ts->thread_id))
+            found.push_back(ts);
+    return found;
+}
+
+// The C library marks every action it installs as having its own return
+// path; an action nobody installed yet lacks the mark.
+constexpr int kRestorerFlag = 0x04000000;
+
+// Only the signals there are: the rest of a set is not the kernel's.
+bool sameSet(const sigset_t &a, const sigset_t &b)
+{
+    for (int s = 1; s < 65; ++s)
+        if (sigismember(&a, s) != sigismember(&b, s))
+            return false;
+    return true;
+}
+
+bool sameAction(const struct sigaction &a, const struct sigaction &b)
+{
+    if ((a.sa_flags | kRestorerFlag) != (b.sa_flags | kRestorerFlag) || !sameSet(a.sa_mask, b.sa_mask))
+        return false;
+    return (a.sa_flags & SA_SIGINFO) ? a.sa_sigaction == b.sa_sigaction : a.sa_handler == b.sa_handler;
+}
+
+constexpr int kTimers[3] = {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF};
+
+bool timerIdle(int which)
+{
+    itimerval value{};
+    return getitimer(which, &value) == 0 && value.it_value.tv_sec == 0 && value.it_value.tv_usec == 0;
+}
+
+} // namespace
+
+void confineScripts(int reservedSignal)
+{
+    const py::module_ thread = py::module_::import("_thread");
+    const py::module_ threading = py::module_::import("threading");
+    const py::cpp_function refuse(
+        [](py::args, py::kwargs) -> py::object { throw std::runtime_error(kThreadRefusal); },
+        py::name("start_new_thread"), py::doc("Scripts cannot start threads."));
+    replace(thread, "start_new_thread", refuse);
+    replace(thread, "start_new", refuse);
+    replace(threading, "_start_new_thread", refuse);
+
+    const py::module_ signal = py::module_::import("_signal");
+    auto originals = std::make_unique<Originals>();
+    originals->signal = signal.attr("signal");
+    originals->getsignal = signal.attr("getsignal");
+    originals->setWakeupFd = signal.attr("set_wakeup_fd");
+    originals->sigDefault = signal.attr("SIG_DFL");
+    if (reservedSignal > 0) {
+        const std::string refusal = "signal " + std::to_string(reservedSignal)
+                                    + " is reserved: it stops scripts that run past their time budget";
+        const py::object setHandler = originals->signal;
+        replace(signal, "signal",
+                py::cpp_function(
+                    [setHandler, reservedSignal, refusal](py::object number, py::object handler) {
+                        if (signalNumber(number) == reservedSignal)
+                            throw py::value_error(refusal);
+                        return setHandler(number, handler);
+                    },
+                    py::name("signal"), py::doc("Set the action for the given signal; the time budget's own signal is reserved.")));
+        if (py::hasattr(signal, "pthread_sigmask")) {
+            const py::object setMask = signal.attr("pthread_sigmask");
+            const int block = signal.attr("SIG_BLOCK").cast<int>();
+            const int setmask = signal.attr("SIG_SETMASK").cast<int>();
+            // Blocking everything is a common idiom: it blocks all but
+            // the reserved signal instead of failing.
+            replace(signal, "pthread_sigmask",
+                    py::cpp_function(
+                        [setMask, reservedSignal, block, setmask](py::object how, py::object mask) {
+                            const std::optional<long long> action = signalNumber(how);
+                            if (action != block && action != setmask)
+                                return setMask(how, mask);
+                            py::list kept;
+                            for (py::handle entry : mask)
+                                if (signalNumber(entry) != reservedSignal)
+                                    kept.append(entry);
+                            return setMask(how, kept);
+                        },
+                        py::name("pthread_sigmask"),
+                        py::doc("Fetch and/or change the signal mask of the calling thread; the time budget's own signal stays unblocked.")));
+        }
+        const py::module_ faulthandler = py::module_::import("faulthandler");
+        if (py::hasattr(faulthandler, "register")) {
+            const py::object registerHandler = faulthandler.attr("register");
+            replace(faulthandler, "register",
+                    py::cpp_function(
+                        [registerHandler, reservedSignal, refusal](py::args args, py::kwargs kwargs) {
+                            const py::object number = args.size() > 0 ? py::object(args[0])
+                                : kwargs.contains("signum")              ? py::object(kwargs["signum"])
+                                                                         : py::object(py::none());
+                            if (signalNumber(number) == reservedSignal)
+                                throw py::value_error(refusal);
+                            return registerHandler(*args, **kwargs);
+                        },
+                        py::name("register"),
+                        py::doc("Register a handler for the signal; the time budget's own signal is reserved.")));
+        }
+    }
+    g_originals = std::move(originals);
+}
+
+void releaseConfinement()
+{
+    g_originals.reset();
+}
+
+RunConfinement::RunConfinement()
+{
+    for (int s = 1; s < kSignals; ++s)
+        m_known[s] = s != SIGKILL && s != SIGSTOP && sigaction(s, nullptr, &m_actions[s]) == 0;
+    pthread_sigmask(SIG_SETMASK, nullptr, &m_mask);
+    for (int i = 0; i < 3; ++i)
+        m_timerIdle[i] = timerIdle(kTimers[i]);
+    if (!g_originals)
+        return;
+    try {
+        for (int s = 1; s < kSignals; ++s)
+            if (m_known[s])
+                m_pythonHandlers.emplace_back(s, g_originals->getsignal(s));
+        m_wakeupFd = g_originals->setWakeupFd(-1).cast<int>();
+        if (m_wakeupFd != -1)
+            g_originals->setWakeupFd(m_wakeupFd);
+    } catch (const py::error_already_set &) {
+        // Off the main thread the wake-up descriptor cannot be set at all.
+        m_wakeupFd = -1;
+    }
+}
+
+RunConfinement::~RunConfinement()
+{
+    restore();
+}
+
+int RunConfinement::stopStrayThreads()
+{
+    const std::vector<PyThreadState *> strays = strayThreads();
+    if (strays.empty())
+        return 0;
+    for (PyThreadState *ts : strays) {
+        PyThreadState_SetAsyncExc(ts->thread_id, PyExc_SystemExit);
+        if (_PyEval_SetTrace(ts, stopTrace, nullptr) < 0)
+            PyErr_Clear();
+    }
+    // A thread inside a long call into C ends when it comes back, at its
+    // next line.
+    const auto until = std::chrono::steady_clock::now() + kStrayThreadWait;
+    while (!strayThreads().empty() && std::chrono::steady_clock::now() < until) {
+        Py_BEGIN_ALLOW_THREADS
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Py_END_ALLOW_THREADS
+    }
+    return int(strays.size());
+}
+
+void RunConfinement::restore()
+{
+    if (m_restored)
+        return;
+    m_restored = true;
+    const auto pythonHandlerAtStart = [this](int s) -> const py::object * {
+        for (const auto &[number, handler] : m_pythonHandlers)
+            if (number == s)
+                return &handler;
+        return nullptr;
+    };
+    for (int s = 1; s < kSignals; ++s) {
+        struct sigaction now{};
+        if (!m_known[s] || sigaction(s, nullptr, &now) != 0)
+            continue;
+        const py::object *python = pythonHandlerAtStart(s);
+        bool changed = !sameAction(now, m_actions[s]);
+        try {
+            const py::object pythonNow = python && g_originals ? g_originals->getsignal(s) : py::object();
+            if (!changed && python)
+                changed = !pythonNow.is(*python);
+            if (!changed)
+                continue;
+            // Python's own table first, so that the handler it calls is
+            // the one it had; then the process's action exactly as it was.
+            if (python && !python->is_none())
+                g_originals->signal(s, *python);
+            else if (python && !pythonNow.is_none())
+                g_originals->signal(s, g_originals->sigDefault);
+        } catch (const py::error_already_set &) {
+            // The action below is put back all the same.
+        }
+        sigaction(s, &m_actions[s], nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        if (m_timerIdle[i] && !timerIdle(kTimers[i])) {
+            const itimerval off{};
+            setitimer(kTimers[i], &off, nullptr);
+        }
+    }
+    try {
+        if (g_originals)
+            g_originals->setWakeupFd(m_wakeupFd);
+        const py::dict modules = py::module_::import("sys").attr("modules");
+        if (modules.contains("faulthandler"))
+            modules["faulthandler"].attr("cancel_dump_traceback_later")();
+    } catch (const py::error_already_set &) {
+        // Off the main thread there is no descriptor to put back.
+    }
+}
+
+} // namespace VRO::Scripting::detail
