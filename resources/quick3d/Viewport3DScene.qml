@@ -183,23 +183,6 @@ Item {
             aoSoftness: 50
             aoDither: true
             aoSampleRate: 2
-            effects: root.hiddenLine && root.effectsOn ? [hlSilhouette] : []
-        }
-        // Hidden-line outlines where the depth breaks (silhouettes of smooth
-        // parts draw no edges of their own), 1.2 times the view's edge width;
-        // the view's silhouette threshold scales the least break.
-        Effect {
-            id: hlSilhouette
-            readonly property real threshold: viewport ? Math.max(viewport.silhouetteEdgeThreshold, 0) : 1
-            property real edgeWidth: 1.2 * (viewport ? Math.max(viewport.edgeWidthPx, 0) : 1)
-            property real orthoView: root.ortho ? 1 : 0
-            property color backdrop: root.captureMode ? Qt.rgba(0, 0, 0, 0) : root.backgroundColor
-            property real jumpScale: root.ortho ? 0.004 * root.dist * threshold
-                                                  / Math.max(orthoCamera.clipFar - orthoCamera.clipNear, 1)
-                                                : 0.004 * threshold
-            passes: Pass {
-                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/hl_silhouette.frag" }
-            }
         }
 
         Node {

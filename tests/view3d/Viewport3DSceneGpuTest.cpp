@@ -30,8 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -370,100 +368,6 @@ TEST(Viewport3DScene, TurningTheEffectsOffOrOnBakesAfreshAndTellsTheScene)
     view.setEffectsEnabled(false);
     view.forceRebuildNow();
     EXPECT_GT(view.lastBakedEntries(), 0) << "a change drops what was baked with the old setting";
-}
-
-// The square as the view shows it: where its red fill lies, and which
-// pixels show something other than the backdrop.
-struct Picture
-{
-    QImage image;
-    QRect fill;
-    QColor backdrop;
-
-    explicit Picture(Viewport3D &view)
-        : image(view.quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32))
-        , backdrop(view.backgroundColor())
-    {
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (near(image.pixelColor(x, y), QColor(220, 30, 30)))
-                    fill |= QRect(x, y, 1, 1);
-    }
-    static bool near(const QColor &a, const QColor &b)
-    {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
-    }
-};
-
-// Pixels that differ between two pictures, and the farthest of them from
-// the square's fill, in pixels beyond its box.
-std::pair<int, int> changedBeyond(const Picture &a, const Picture &b)
-{
-    int changed = 0, farthest = 0;
-    for (int y = 0; y < a.image.height(); ++y)
-        for (int x = 0; x < a.image.width(); ++x)
-            if (!Picture::near(a.image.pixelColor(x, y), b.image.pixelColor(x, y))) {
-                ++changed;
-                const int dx = std::max({a.fill.left() - x, x - a.fill.right(), 0});
-                const int dy = std::max({a.fill.top() - y, y - a.fill.bottom(), 0});
-                farthest = std::max({farthest, dx, dy});
-            }
-    return {changed, farthest};
-}
-
-// In hidden line with effects, the square's outline where its depth breaks
-// off the backdrop is 1.2 times the view's edge width; shaded, or without
-// effects, the edge width draws nothing.
-TEST(Viewport3DScene, HiddenLineOutlinesAreAsWideAsTheViewsEdgeWidthSays)
-{
-    ShownView shown;
-    Viewport3D &view = *shown.view;
-    view.setGridEnabled(false);
-    view.frameSceneNow();
-    ASSERT_TRUE(view.hiddenLineMode());
-    view.setEdgeWidthPx(1.0);
-    const Picture thin(view);
-    ASSERT_GT(thin.fill.width(), 40) << "the square is not in the picture";
-    ASSERT_GT(thin.fill.height(), 20) << "the square is not in the picture";
-    view.setEdgeWidthPx(6.0);
-    const Picture wide(view);
-    EXPECT_EQ(wide.fill, thin.fill) << "the outline covers the square itself";
-    const auto [changed, farthest] = changedBeyond(thin, wide);
-    // Six more pixels all round a square some hundred pixels across.
-    EXPECT_GT(changed, 2 * (thin.fill.width() + thin.fill.height()) * 4);
-    EXPECT_GE(farthest, 5);
-    EXPECT_LE(farthest, 9) << "the outline runs wider than 1.2 times the edge width";
-    // The outline is inked with the square's black rim, near enough all along.
-    int dark = 0;
-    for (int y = 0; y < wide.image.height(); ++y)
-        for (int x = 0; x < wide.image.width(); ++x)
-            if (const QColor c = wide.image.pixelColor(x, y);
-                !Picture::near(thin.image.pixelColor(x, y), c) && c.red() + c.green() + c.blue() < 120)
-                ++dark;
-    EXPECT_GT(dark, changed * 9 / 10) << "the outline is not inked with the square's rim";
-
-    struct Case
-    {
-        const char *what;
-        std::function<void()> set;
-    };
-    const Case cases[] = {
-        {"without effects", [&] { view.setEffectsEnabled(false); }},
-        {"shaded", [&] {
-             view.setEffectsEnabled(true);
-             view.setRenderMode3D(0);
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        c.set();
-        view.forceRebuildNow();
-        view.setEdgeWidthPx(1.0);
-        const Picture before(view);
-        view.setEdgeWidthPx(6.0);
-        const Picture after(view);
-        EXPECT_EQ(changedBeyond(before, after).first, 0);
-    }
 }
 
 } // namespace
