@@ -136,7 +136,7 @@ struct ExampleWindow
         if (!panel->revealItem(QStringLiteral("document"), itemId))
             return nullptr;
         for (int i = 0; i < panel->itemList()->count(); ++i)
-            if (panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString() == itemId)
+            if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)
                 return panel->itemList()->item(i);
         return nullptr;
     }
