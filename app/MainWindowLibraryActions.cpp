@@ -121,8 +121,8 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
         DocumentAssetStore *store =
             documentStore && documentStore->isOpen() ? &documentStore->assetStore() : nullptr;
         document->openTransaction(tr("Place Fixture"));
-        LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
-            document, asset, glm::dvec3(centre.x(), centre.y(), 0.0), store, nullptr, nullptr, -1);
+        LightingDevice *device =
+            GdtfLibraryImporter::placeFixtureHanging(document, asset, glm::dvec3(centre.x(), centre.y(), 0.0), store);
         // Nothing placed leaves no empty step behind.
         if (device)
             document->commitTransaction();

@@ -18,6 +18,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneClipboard.h"
 #include "storage/DocumentStore.h"
+#include "view3d/Lighting3DMenu.h"
 #include "widgets/help/FaqEntries.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
@@ -143,6 +144,7 @@ void MainWindow::buildMenus()
         themes->addAction(action);
         connect(action, &QAction::triggered, this, [name] { ThemeManager::instance().setTheme(name); });
     }
+    view->addMenu(new Lighting3DMenu([this] { return primary3D; }, view));
 
     QMenu *panels = bar->addMenu(tr("&Panels"));
     panels->addAction(tr("&Save Panels Preset\u2026"), this, &MainWindow::onSavePanelsPreset);

@@ -4,8 +4,6 @@
 #include "exchange/import/DragDropLog.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/rig/Actor.h"
-#include "scene/data/rig/ChordSnap.h"
-#include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "mesh/model/Model3DImporter.h"
 #include "scene/data/organisation/Asset.h"
@@ -209,18 +207,9 @@ void Canvas2DView::dropEvent(QDropEvent *event)
                     return;
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 document->openTransaction(tr("Place Fixture"));
-                // Dropped onto a truss or pipe, it hangs on the chord there at
-                // the chord's height, as the Lighting Device tool hangs it.
-                RigMemberCache members;
-                const std::optional<ChordSnap> chord =
-                    findChordSnap(world, document, members, RigMemberObject::Bottom);
-                const QPointF at = chord ? QPointF(chord->point.x, chord->point.y) : world;
                 bool cutShort = false;
-                SceneObject *fixture = GdtfLibraryImporter::placeFixtureFromResource(
-                    document, guardedAsset, glm::dvec3(at.x(), at.y(), 0.0), assetStore, nullptr, nullptr, -1,
-                    &cutShort);
-                if (fixture && chord)
-                    attachToChord(fixture, *chord, document, true);
+                SceneObject *fixture = GdtfLibraryImporter::placeFixtureHanging(
+                    document, guardedAsset, glm::dvec3(world.x(), world.y(), 0.0), assetStore, &cutShort);
                 document->commitTransaction();
                 QApplication::restoreOverrideCursor();
                 if (fixture) {

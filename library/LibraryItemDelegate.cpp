@@ -1,5 +1,6 @@
 #include "library/LibraryItemDelegate.h"
 
+#include "library/LibraryRoles.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QAbstractItemView>
@@ -14,15 +15,6 @@
 namespace VRO {
 
 namespace {
-
-constexpr int kTypeColourRole = Qt::UserRole + 5;
-constexpr int kTypeGlyphRole = Qt::UserRole + 6;
-constexpr int kIsFolderRole = Qt::UserRole + 8;
-constexpr int kFolderColourRole = Qt::UserRole + 9;
-constexpr int kFolderPreviewsRole = Qt::UserRole + 10;
-constexpr int kDropTargetRole = Qt::UserRole + 11;
-constexpr int kQuantityRole = Qt::UserRole + 12;
-constexpr int kRequestTileRole = Qt::UserRole + 13;
 
 struct Colours
 {
@@ -156,7 +148,7 @@ void LibraryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
-    if (index.data(kRequestTileRole).toBool()) {
+    if (index.data(LibraryRoles::RequestTileRole).toBool()) {
         paintRequestTile(painter, option, index);
         return;
     }
@@ -166,7 +158,7 @@ void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewIt
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const bool folder = index.data(kIsFolderRole).toBool();
+    const bool folder = index.data(LibraryRoles::IsFolderRole).toBool();
     const QString caption = index.data(Qt::DisplayRole).toString();
     const TileGeometry g = tileGeometry(option, caption, !folder);
     const QPainterPath &outline = g.outline;
@@ -174,7 +166,7 @@ void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewIt
     const QRect &bandRect = g.bandRect;
     const bool wraps = g.wraps;
 
-    const QVariant typeColour = index.data(kTypeColourRole);
+    const QVariant typeColour = index.data(LibraryRoles::TypeColourRole);
     QColor bandColour = typeColour.value<QColor>().isValid() ? typeColour.value<QColor>() : QColor(0x78, 0x78, 0x78);
     if (selected)
         bandColour = bandColour.lighter(125);
@@ -202,7 +194,7 @@ void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewIt
         painter->setPen(QPen(c.border, 1));
         painter->drawPath(outline);
     }
-    if (index.data(kDropTargetRole).toBool()) {
+    if (index.data(LibraryRoles::DropTargetRole).toBool()) {
         QColor fill = c.accent;
         fill.setAlpha(48);
         painter->setPen(QPen(c.accent, 2));
@@ -218,10 +210,10 @@ void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewIt
     const QRect box(centre.x() - edge / 2, centre.y() - edge / 2, edge, edge);
     if (folder) {
         QList<QPixmap> previews;
-        for (const QVariant &preview : index.data(kFolderPreviewsRole).toList())
+        for (const QVariant &preview : index.data(LibraryRoles::FolderPreviewsRole).toList())
             if (const QPixmap pixmap = preview.value<QPixmap>(); !pixmap.isNull())
                 previews << pixmap;
-        const QColor folderColour = index.data(kFolderColourRole).value<QColor>();
+        const QColor folderColour = index.data(LibraryRoles::FolderColourRole).value<QColor>();
         paintFolderGlyph(painter, box, folderColour.isValid() ? folderColour : c.accent, previews);
     } else if (const QPixmap picture = decorationOf(index, edge); !picture.isNull()) {
         drawScaledCentred(painter, picture, box.center() + QPointF(0.5, 0.5), edge);
@@ -230,7 +222,7 @@ void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewIt
         painter->drawRoundedRect(box, 4, 4);
     }
 
-    const quint32 quantity = index.data(kQuantityRole).toUInt();
+    const quint32 quantity = index.data(LibraryRoles::QuantityRole).toUInt();
     if (quantity > 0) {
         const QFont font = badgeFont(option.font);
         const QFontMetrics metrics(font);
@@ -245,7 +237,7 @@ void LibraryItemDelegate::paintTiles(QPainter *painter, const QStyleOptionViewIt
         painter->drawText(badge, Qt::AlignCenter, text);
         painter->setFont(option.font);
     }
-    const QIcon glyph = index.data(kTypeGlyphRole).value<QIcon>();
+    const QIcon glyph = index.data(LibraryRoles::TypeGlyphRole).value<QIcon>();
     if (!glyph.isNull())
         glyph.paint(painter, QRect(box.left(), box.bottom() + 1 - 13, 14, 14));
 
@@ -313,7 +305,7 @@ void LibraryItemDelegate::paintList(QPainter *painter, const QStyleOptionViewIte
         painter->setBrush(selected ? c.selection : c.hover);
         painter->drawRoundedRect(row, 4, 4);
     }
-    if (index.data(kDropTargetRole).toBool()) {
+    if (index.data(LibraryRoles::DropTargetRole).toBool()) {
         QColor fill = c.accent;
         fill.setAlpha(48);
         painter->setPen(QPen(c.accent, 2));
@@ -322,10 +314,10 @@ void LibraryItemDelegate::paintList(QPainter *painter, const QStyleOptionViewIte
     }
     painter->setBrush(Qt::NoBrush);
     const QRect square(r.x() + 4, r.y() + 3, s, s);
-    if (index.data(kIsFolderRole).toBool()) {
-        const QColor folderColour = index.data(kFolderColourRole).value<QColor>();
+    if (index.data(LibraryRoles::IsFolderRole).toBool()) {
+        const QColor folderColour = index.data(LibraryRoles::FolderColourRole).value<QColor>();
         paintFolderGlyph(painter, square, folderColour.isValid() ? folderColour : c.accent, {});
-    } else if (index.data(kRequestTileRole).toBool()) {
+    } else if (index.data(LibraryRoles::RequestTileRole).toBool()) {
         painter->setPen(QPen(c.accent, 1, Qt::DashLine));
         painter->drawRoundedRect(square, 3, 3);
         painter->setPen(QPen(c.accent, 2, Qt::SolidLine, Qt::RoundCap));
@@ -339,7 +331,7 @@ void LibraryItemDelegate::paintList(QPainter *painter, const QStyleOptionViewIte
         painter->drawRoundedRect(square, 3, 3);
     }
     int end = right - 6;
-    const QColor swatch = index.data(kTypeColourRole).value<QColor>();
+    const QColor swatch = index.data(LibraryRoles::TypeColourRole).value<QColor>();
     if (swatch.isValid()) {
         painter->setPen(QPen(c.base, 1));
         painter->setBrush(swatch);
@@ -347,12 +339,12 @@ void LibraryItemDelegate::paintList(QPainter *painter, const QStyleOptionViewIte
         painter->setBrush(Qt::NoBrush);
         end = right - 22;
     }
-    const QIcon glyph = index.data(kTypeGlyphRole).value<QIcon>();
+    const QIcon glyph = index.data(LibraryRoles::TypeGlyphRole).value<QIcon>();
     if (!glyph.isNull()) {
         glyph.paint(painter, QRect(QPoint(end - 14, cy - 7), QPoint(end - 1, cy + 6)));
         end -= 20;
     }
-    const quint32 quantity = index.data(kQuantityRole).toUInt();
+    const quint32 quantity = index.data(LibraryRoles::QuantityRole).toUInt();
     if (quantity > 0) {
         const QFont font = badgeFont(option.font);
         const QFontMetrics metrics(font);

@@ -11,9 +11,7 @@ namespace VRO {
 // caption; folders show a folder glyph holding their first thumbnails.
 // List: 28-pixel rows with a small picture, the name, a type swatch, the
 // type glyph and the placed count. Colours come from the active theme and
-// the item's roles (Qt::UserRole + 5 type colour, + 6 glyph, + 8 folder,
-// + 9 folder colour, + 10 folder previews, + 11 drop target, + 12 quantity,
-// + 13 request tile).
+// the item's roles (LibraryRoles).
 class LibraryItemDelegate : public QStyledItemDelegate
 {
 public:

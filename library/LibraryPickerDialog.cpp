@@ -3,6 +3,7 @@
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
 #include "library/LibraryQuery.h"
+#include "library/LibraryRoles.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryTypeFilter.h"
 #include "widgets/theme/ThemeManager.h"
@@ -21,12 +22,6 @@
 namespace VRO {
 
 namespace {
-
-constexpr int kItemIdRole = Qt::UserRole + 1;
-constexpr int kSourceIdRole = Qt::UserRole + 2;
-constexpr int kContentTypeRole = Qt::UserRole + 3;
-constexpr int kTypeColourRole = Qt::UserRole + 5;
-constexpr int kTypeGlyphRole = Qt::UserRole + 6;
 
 QColor placeColour(int place)
 {
@@ -173,11 +168,11 @@ void LibraryPickerDialog::populate()
         }
         auto *tile = new QListWidgetItem(item.name);
         tile->setToolTip(item.name);
-        tile->setData(kItemIdRole, item.id);
-        tile->setData(kSourceIdRole, item.sourceId);
-        tile->setData(kContentTypeRole, item.contentType);
-        tile->setData(kTypeColourRole, item.colour.isValid() ? item.colour : registry.defaultColour(item.contentType));
-        tile->setData(kTypeGlyphRole, registry.glyph(item.contentType));
+        tile->setData(LibraryRoles::ItemIdRole, item.id);
+        tile->setData(LibraryRoles::SourceIdRole, item.sourceId);
+        tile->setData(LibraryRoles::ContentTypeRole, item.contentType);
+        tile->setData(LibraryRoles::TypeColourRole, item.colour.isValid() ? item.colour : registry.defaultColour(item.contentType));
+        tile->setData(LibraryRoles::TypeGlyphRole, registry.glyph(item.contentType));
         if (entry.thumbnailRequested && !entry.thumbnail.isNull())
             tile->setData(Qt::DecorationRole, entry.thumbnail);
         else
@@ -216,8 +211,8 @@ void LibraryPickerDialog::onActivated(QListWidgetItem *item)
 {
     if (!item)
         return;
-    chosenSource = item->data(kSourceIdRole).toString();
-    chosenItem = item->data(kItemIdRole).toString();
+    chosenSource = item->data(LibraryRoles::SourceIdRole).toString();
+    chosenItem = item->data(LibraryRoles::ItemIdRole).toString();
     accept();
 }
 

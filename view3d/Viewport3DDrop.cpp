@@ -128,8 +128,8 @@ void Viewport3D::dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVec
                 return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_document->openTransaction(tr("Place Fixture"));
-            LightingDevice *fixture = GdtfLibraryImporter::placeFixtureFromResource(
-                m_document, guardedAsset, at, m_assetStore, nullptr, nullptr, -1);
+            LightingDevice *fixture = GdtfLibraryImporter::placeFixtureHanging(m_document, guardedAsset, at,
+                                                                               m_assetStore);
             // A build that made nothing usable leaves nothing half-made behind.
             if (fixture)
                 m_document->commitTransaction();

@@ -319,7 +319,7 @@ void LibraryPanel::buildWidgets()
     connect(tree, &QWidget::customContextMenuRequested, this, &LibraryPanel::showTreeContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, &LibraryPanel::showGridContextMenu);
     connect(grid, &QListWidget::itemClicked, this, [this](QListWidgetItem *tile) {
-        if (tile && tile->data(LibraryRoles::RequestTile).toBool())
+        if (tile && tile->data(LibraryRoles::RequestTileRole).toBool())
             openAssetRequest(tile);
     });
     installDefaultPrompts();

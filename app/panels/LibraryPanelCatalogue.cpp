@@ -199,12 +199,12 @@ void LibraryPanel::togglePreviewPopup()
         return;
     }
     QListWidgetItem *tile = grid ? grid->currentItem() : nullptr;
-    if (!tile || tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool())
+    if (!tile || tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::RequestTileRole).toBool())
         return;
-    LibrarySource *source = sourceById(tile->data(LibraryRoles::SourceId).toString());
+    LibrarySource *source = sourceById(tile->data(LibraryRoles::SourceIdRole).toString());
     if (!source)
         return;
-    QPixmap picture = source->thumbnail(tile->data(LibraryRoles::ItemId).toString(), 384);
+    QPixmap picture = source->thumbnail(tile->data(LibraryRoles::ItemIdRole).toString(), 384);
     if (picture.isNull())
         picture = tile->data(Qt::DecorationRole).value<QPixmap>();
     auto *window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);

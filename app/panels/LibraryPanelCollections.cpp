@@ -306,16 +306,16 @@ void LibraryPanel::addRequestAssetTile(const QString &text)
     tile->setToolTip(
         QStringLiteral("Can't find it? Ask for \u201c%1\u201d to be added to the VRO Library.\nClick to send a request.")
             .arg(text));
-    tile->setData(LibraryRoles::RequestTile, true);
-    tile->setData(LibraryRoles::FolderPath, text);
+    tile->setData(LibraryRoles::RequestTileRole, true);
+    tile->setData(LibraryRoles::FolderPathRole, text);
     tile->setFlags(Qt::ItemIsEnabled);
 }
 
 void LibraryPanel::openAssetRequest(QListWidgetItem *tile)
 {
-    if (!tile || !tile->data(LibraryRoles::RequestTile).toBool())
+    if (!tile || !tile->data(LibraryRoles::RequestTileRole).toBool())
         return;
-    sendAssetRequest(tile->data(LibraryRoles::FolderPath).toString());
+    sendAssetRequest(tile->data(LibraryRoles::FolderPathRole).toString());
 }
 
 void LibraryPanel::sendAssetRequest(const QString &query)

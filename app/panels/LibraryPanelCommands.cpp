@@ -62,8 +62,8 @@ LibraryPanel::TileData LibraryPanel::tileData(const QListWidgetItem *tile)
 {
     if (!tile)
         return {};
-    return {tile->data(LibraryRoles::ItemId).toString(), tile->data(LibraryRoles::SourceId).toString(), tile->text(),
-            tile->data(LibraryRoles::Tags).toStringList()};
+    return {tile->data(LibraryRoles::ItemIdRole).toString(), tile->data(LibraryRoles::SourceIdRole).toString(), tile->text(),
+            tile->data(LibraryRoles::TagsRole).toStringList()};
 }
 
 QList<QListWidgetItem *> LibraryPanel::selectedAssetItems() const
@@ -73,8 +73,8 @@ QList<QListWidgetItem *> LibraryPanel::selectedAssetItems() const
         return tiles;
     for (int row = 0; row < grid->count(); ++row) {
         QListWidgetItem *tile = grid->item(row);
-        if (tile->isSelected() && !tile->data(LibraryRoles::IsFolder).toBool() &&
-            !tile->data(LibraryRoles::RequestTile).toBool())
+        if (tile->isSelected() && !tile->data(LibraryRoles::IsFolderRole).toBool() &&
+            !tile->data(LibraryRoles::RequestTileRole).toBool())
             tiles << tile;
     }
     return tiles;
@@ -82,7 +82,7 @@ QList<QListWidgetItem *> LibraryPanel::selectedAssetItems() const
 
 Asset *LibraryPanel::assetForItem(QListWidgetItem *tile) const
 {
-    return tile ? assetForItem(tile->data(LibraryRoles::ItemId).toString()) : nullptr;
+    return tile ? assetForItem(tile->data(LibraryRoles::ItemIdRole).toString()) : nullptr;
 }
 
 void LibraryPanel::renameItemInteractive(QListWidgetItem *tile)

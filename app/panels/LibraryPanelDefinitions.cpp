@@ -160,19 +160,19 @@ void LibraryPanel::activateItem(QListWidgetItem *tile)
 {
     if (!tile)
         return;
-    if (tile->data(LibraryRoles::RequestTile).toBool())
+    if (tile->data(LibraryRoles::RequestTileRole).toBool())
         return openAssetRequest(tile);
     if (tile == lastActivated && lastActivation.isValid() && lastActivation.elapsed() <= 9)
         return;
     lastActivated = tile;
     lastActivation.restart();
-    const QString sourceId = tile->data(LibraryRoles::SourceId).toString();
-    const QString itemId = tile->data(LibraryRoles::ItemId).toString();
-    if (tile->data(LibraryRoles::IsFolder).toBool()) {
-        navigateToFolder(sourceId, tile->data(LibraryRoles::FolderPath).toString());
+    const QString sourceId = tile->data(LibraryRoles::SourceIdRole).toString();
+    const QString itemId = tile->data(LibraryRoles::ItemIdRole).toString();
+    if (tile->data(LibraryRoles::IsFolderRole).toBool()) {
+        navigateToFolder(sourceId, tile->data(LibraryRoles::FolderPathRole).toString());
         return;
     }
-    const QString type = tile->data(LibraryRoles::ContentType).toString();
+    const QString type = tile->data(LibraryRoles::ContentTypeRole).toString();
     const bool fromDocument = sourceId == QLatin1String("document");
     if (type == kTexture)
         return;

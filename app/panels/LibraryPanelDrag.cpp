@@ -28,7 +28,7 @@ QList<QListWidgetItem *> draggedTiles(QListWidget *grid, QListWidgetItem *presse
     tiles << pressed;
     if (pressed->isSelected())
         for (QListWidgetItem *tile : grid->selectedItems())
-            if (tile != pressed && !tile->data(LibraryRoles::IsFolder).toBool())
+            if (tile != pressed && !tile->data(LibraryRoles::IsFolderRole).toBool())
                 tiles << tile;
     return tiles;
 }
@@ -63,21 +63,21 @@ QMimeData *LibraryGridWidget::mimeData(const QList<QListWidgetItem *> &items) co
     QStringList ids;
     QListWidgetItem *first = nullptr;
     for (QListWidgetItem *tile : items) {
-        if (!tile || tile->data(LibraryRoles::IsFolder).toBool())
+        if (!tile || tile->data(LibraryRoles::IsFolderRole).toBool())
             continue;
-        const QString id = tile->data(LibraryRoles::ItemId).toString();
+        const QString id = tile->data(LibraryRoles::ItemIdRole).toString();
         if (id.isEmpty())
             continue;
         if (!first) {
             first = tile;
-            sourceId = tile->data(LibraryRoles::SourceId).toString();
+            sourceId = tile->data(LibraryRoles::SourceIdRole).toString();
         }
         ids << id;
     }
     if (!first)
         return mime;
     mime->setData(LibraryMime::Item, (sourceId + QLatin1Char('\n') + ids.join(QLatin1Char('\n'))).toUtf8());
-    const QString type = first->data(LibraryRoles::ContentType).toString();
+    const QString type = first->data(LibraryRoles::ContentTypeRole).toString();
     const QString id = ids.first();
     if (type == QLatin1String("texture"))
         mime->setData(LibraryMime::Asset, id.toUtf8());
@@ -96,11 +96,11 @@ void LibraryGridWidget::beginAssetDrag(QListWidgetItem *pressed)
 {
     if (!pressed)
         return;
-    const QString sourceId = pressed->data(LibraryRoles::SourceId).toString();
+    const QString sourceId = pressed->data(LibraryRoles::SourceIdRole).toString();
     const QList<QListWidgetItem *> tiles = draggedTiles(this, pressed);
     QStringList ids;
     for (QListWidgetItem *tile : tiles)
-        if (const QString id = tile->data(LibraryRoles::ItemId).toString(); !id.isEmpty())
+        if (const QString id = tile->data(LibraryRoles::ItemIdRole).toString(); !id.isEmpty())
             ids << id;
     if (dragStarting && !ids.isEmpty())
         dragStarting(sourceId, ids);
@@ -115,8 +115,8 @@ void LibraryGridWidget::beginAssetDrag(QListWidgetItem *pressed)
                                 : mime->hasFormat(LibraryMime::Symbol) ? QStringLiteral("symbol (kSymbolMimeType)")
                                 : mime->hasFormat(LibraryMime::Place)  ? QStringLiteral("place (kLibraryPlaceMime)")
                                                                        : QStringLiteral("NONE (folder-move only)");
-        DragDropLog::dragStart(sourceId, pressed->data(LibraryRoles::ItemId).toString(),
-                               pressed->data(LibraryRoles::ContentType).toString(), pressed->text(), payload,
+        DragDropLog::dragStart(sourceId, pressed->data(LibraryRoles::ItemIdRole).toString(),
+                               pressed->data(LibraryRoles::ContentTypeRole).toString(), pressed->text(), payload,
                                int(tiles.size()));
     }
     if (mime->hasFormat(LibraryMime::Place) && fixtureResourceFor) {
@@ -221,7 +221,7 @@ void LibraryGridWidget::mousePressEvent(QMouseEvent *event)
     }
     pressPoint = event->position().toPoint();
     QListWidgetItem *tile = itemAt(pressPoint);
-    candidate = tile && !tile->data(LibraryRoles::IsFolder).toBool() && !tile->data(LibraryRoles::RequestTile).toBool()
+    candidate = tile && !tile->data(LibraryRoles::IsFolderRole).toBool() && !tile->data(LibraryRoles::RequestTileRole).toBool()
                     ? tile
                     : nullptr;
     // A press on one of several selected tiles keeps them all for a drag.
@@ -337,13 +337,13 @@ void LibraryPanel::updateDragHover()
     QListWidgetItem *tile = nullptr;
     const QPoint inGrid = grid->viewport()->mapFromGlobal(cursor);
     if (!node && grid->viewport()->rect().contains(inGrid))
-        if (QListWidgetItem *under = grid->itemAt(inGrid); under && under->data(LibraryRoles::IsFolder).toBool())
+        if (QListWidgetItem *under = grid->itemAt(inGrid); under && under->data(LibraryRoles::IsFolderRole).toBool())
             tile = under;
     if (hoverTile != tile) {
         if (hoverTile)
-            hoverTile->setData(LibraryRoles::DropTarget, false);
+            hoverTile->setData(LibraryRoles::DropTargetRole, false);
         if (tile)
-            tile->setData(LibraryRoles::DropTarget, true);
+            tile->setData(LibraryRoles::DropTargetRole, true);
         hoverTile = tile;
         grid->viewport()->update();
     }
@@ -367,7 +367,7 @@ void LibraryPanel::clearDragHover()
     hideDragCard();
     dragHoverTimer->stop();
     if (hoverTile) {
-        hoverTile->setData(LibraryRoles::DropTarget, false);
+        hoverTile->setData(LibraryRoles::DropTargetRole, false);
         grid->viewport()->update();
     }
     if (hoverNode) {
@@ -397,7 +397,7 @@ void LibraryPanel::finishAssetDrag(const QString &sourceId, const QStringList &i
         return;
     }
     if (hoverTile) {
-        const QString folder = hoverTile->data(LibraryRoles::FolderPath).toString();
+        const QString folder = hoverTile->data(LibraryRoles::FolderPathRole).toString();
         clearDragHover();
         moveLibraryItem(sourceId, itemIds, folder);
         return;

@@ -295,21 +295,21 @@ public:
     {
         const LibraryItem &item = shown();
         switch (role) {
-        case LibraryRoles::ItemId:
+        case LibraryRoles::ItemIdRole:
             return item.id;
-        case LibraryRoles::SourceId:
+        case LibraryRoles::SourceIdRole:
             return item.sourceId;
-        case LibraryRoles::ContentType:
+        case LibraryRoles::ContentTypeRole:
             return item.contentType;
-        case LibraryRoles::FolderPath:
+        case LibraryRoles::FolderPathRole:
             return item.folder;
-        case LibraryRoles::TypeColour:
+        case LibraryRoles::TypeColourRole:
             return item.colour.isValid() ? item.colour : look->typeColour;
-        case LibraryRoles::TypeGlyph:
+        case LibraryRoles::TypeGlyphRole:
             return look->glyph;
-        case LibraryRoles::Tags:
+        case LibraryRoles::TagsRole:
             return item.tags;
-        case LibraryRoles::Quantity:
+        case LibraryRoles::QuantityRole:
             return item.quantity;
         case Qt::ToolTipRole:
             return toolTipText();
@@ -459,7 +459,7 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
         auto *tile = new QListWidgetItem(name, grid);
         const QColor colour = source->folderColour(path);
         if (colour.isValid())
-            tile->setData(LibraryRoles::FolderColour, colour);
+            tile->setData(LibraryRoles::FolderColourRole, colour);
         QVariantList previews;
         for (const LibraryItem &item : source->folderPreviewItems(path, 3)) {
             const QPixmap picture = resolveThumbnail(source, item.sourceId, item.id, thumb);
@@ -467,10 +467,10 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
                 previews << picture;
         }
         if (!previews.isEmpty())
-            tile->setData(LibraryRoles::FolderPreviews, previews);
-        tile->setData(LibraryRoles::IsFolder, true);
-        tile->setData(LibraryRoles::SourceId, source->sourceId());
-        tile->setData(LibraryRoles::FolderPath, path);
+            tile->setData(LibraryRoles::FolderPreviewsRole, previews);
+        tile->setData(LibraryRoles::IsFolderRole, true);
+        tile->setData(LibraryRoles::SourceIdRole, source->sourceId());
+        tile->setData(LibraryRoles::FolderPathRole, path);
         tile->setToolTip(name);
     }
 }
@@ -501,7 +501,7 @@ void LibraryPanel::updateCountLabel()
     const bool anySelected = grid->selectionModel() && grid->selectionModel()->hasSelection();
     for (int i = 0; i < grid->count(); ++i) {
         const QListWidgetItem *tile = grid->item(i);
-        if (tile->type() != AssetTile::k_type && (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool()))
+        if (tile->type() != AssetTile::k_type && (tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::RequestTileRole).toBool()))
             continue;
         ++items;
         selected += anySelected && tile->isSelected() ? 1 : 0;
@@ -578,9 +578,9 @@ void LibraryPanel::resolveNextThumbnailBatch()
                       [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
     for (std::size_t i = 0; i < take; ++i) {
         QListWidgetItem *tile = candidates[i].tile;
-        const QString sourceId = tile->data(LibraryRoles::SourceId).toString();
+        const QString sourceId = tile->data(LibraryRoles::SourceIdRole).toString();
         const QPixmap picture =
-            resolveThumbnail(sourceById(sourceId), sourceId, tile->data(LibraryRoles::ItemId).toString(), size);
+            resolveThumbnail(sourceById(sourceId), sourceId, tile->data(LibraryRoles::ItemIdRole).toString(), size);
         // A tile without a picture is asked once per population, so the
         // batches reach the tiles further out and then stop.
         if (!picture.isNull())

@@ -84,13 +84,13 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
         addEntry(m, tr("Create Folder\u2026"), [this, current, folder] { createFolderUnder(current, folder); });
         return menu;
     }
-    if (tile->data(LibraryRoles::RequestTile).toBool()) {
-        const QString query = tile->data(LibraryRoles::FolderPath).toString();
+    if (tile->data(LibraryRoles::RequestTileRole).toBool()) {
+        const QString query = tile->data(LibraryRoles::FolderPathRole).toString();
         addEntry(m, tr("Request This Asset\u2026"), [this, query] { sendAssetRequest(query); });
         return menu;
     }
-    if (tile->data(LibraryRoles::IsFolder).toBool()) {
-        const QString path = tile->data(LibraryRoles::FolderPath).toString();
+    if (tile->data(LibraryRoles::IsFolderRole).toBool()) {
+        const QString path = tile->data(LibraryRoles::FolderPathRole).toString();
         const QString sourceId = current->sourceId();
         addEntry(m, tr("Open"), [this, sourceId, path] { navigateToFolder(sourceId, path); });
         if (current->canEditFolders()) {
@@ -116,7 +116,7 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
         return nullptr;
     // Everything the entries use is read now, not when they run.
     const TileData clicked = tileData(tile);
-    const QString type = tile->data(LibraryRoles::ContentType).toString();
+    const QString type = tile->data(LibraryRoles::ContentTypeRole).toString();
     QList<TileData> tiles;
     QStringList ids;
     for (QListWidgetItem *each : selected) {

@@ -282,7 +282,7 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
     navigateToFolder(sourceId, folder);
     for (int i = 0; i < grid->count(); ++i) {
         QListWidgetItem *tile = grid->item(i);
-        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::ItemId).toString() != itemId)
+        if (tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::ItemIdRole).toString() != itemId)
             continue;
         grid->clearSelection();
         tile->setSelected(true);

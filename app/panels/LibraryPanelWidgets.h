@@ -3,6 +3,7 @@
 // The Library panel's own tree and grid, the tile roles they share with the
 // delegate and the picker, and the library drag formats.
 #include "library/LibraryDragPayload.h"
+#include "library/LibraryRoles.h"
 
 #include <QListWidget>
 #include <QPoint>
@@ -14,22 +15,6 @@ class QDrag;
 class QMimeData;
 
 namespace VRO {
-
-namespace LibraryRoles {
-inline constexpr int ItemId = Qt::UserRole + 1;
-inline constexpr int SourceId = Qt::UserRole + 2;
-inline constexpr int ContentType = Qt::UserRole + 3;
-inline constexpr int FolderPath = Qt::UserRole + 4;
-inline constexpr int TypeColour = Qt::UserRole + 5;
-inline constexpr int TypeGlyph = Qt::UserRole + 6;
-inline constexpr int Tags = Qt::UserRole + 7;
-inline constexpr int IsFolder = Qt::UserRole + 8;
-inline constexpr int FolderColour = Qt::UserRole + 9;
-inline constexpr int FolderPreviews = Qt::UserRole + 10;
-inline constexpr int DropTarget = Qt::UserRole + 11;
-inline constexpr int Quantity = Qt::UserRole + 12;
-inline constexpr int RequestTile = Qt::UserRole + 13;
-} // namespace LibraryRoles
 
 namespace TreeRoles {
 inline constexpr int FolderPath = Qt::UserRole + 1;

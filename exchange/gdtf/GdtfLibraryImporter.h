@@ -77,6 +77,12 @@ public:
                                                     const PreconvertedMeshes *preconverted,
                                                     const GdtfImporter::GdtfFixture *fixture, int modeIndex,
                                                     bool *cutShort = nullptr);
+    // A fixture put down by a drop or a double-click: over a truss or pipe
+    // it hangs on the bottom chord there at the chord's height, as the
+    // Lighting Device tool hangs it; elsewhere it stands at the position.
+    // Inside the caller's transaction.
+    static LightingDevice *placeFixtureHanging(Document *document, Asset *resourceAsset, const glm::dvec3 &position,
+                                               DocumentAssetStore *store, bool *cutShort = nullptr);
 
     // --- the user library
     struct Result

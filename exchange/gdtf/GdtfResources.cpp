@@ -3,7 +3,9 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberCache.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 
@@ -263,6 +265,22 @@ LightingDevice *GdtfLibraryImporter::placeFixtureFromResource(Document *document
     if (cutShort)
         *cutShort = built.cutShort;
     return built.device;
+}
+
+LightingDevice *GdtfLibraryImporter::placeFixtureHanging(Document *document, Asset *resourceAsset,
+                                                         const glm::dvec3 &position, DocumentAssetStore *store,
+                                                         bool *cutShort)
+{
+    RigMemberCache members;
+    const std::optional<ChordSnap> chord =
+        document ? findChordSnap(QPointF(position.x, position.y), document, members, RigMemberObject::Bottom)
+                 : std::nullopt;
+    const glm::dvec3 at = chord ? glm::dvec3(chord->point.x, chord->point.y, 0.0) : position;
+    LightingDevice *fixture =
+        placeFixtureFromResource(document, resourceAsset, at, store, nullptr, nullptr, -1, cutShort);
+    if (fixture && chord)
+        attachToChord(fixture, *chord, document, true);
+    return fixture;
 }
 
 } // namespace VRO

@@ -554,6 +554,7 @@ ImportReport Model3DImportSource::scan(const QString &path, const ImportContext 
     const QFileInfo info(path);
     baseName = info.completeBaseName();
     suffix = info.suffix().toLower();
+    folder = info.absolutePath();
     data.clear();
     detectedScale = 1.0;
     detectedUnitLabel.clear();
@@ -604,7 +605,7 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
                              ? params.value(QStringLiteral("unitScale")).toDouble()
                              : detectedScale;
     const Model3DImporter::Result result = Model3DImporter::importModel(
-        context.document, context.assetStore, data, suffix, context.placement, baseName, scale);
+        context.document, context.assetStore, data, suffix, context.placement, baseName, scale, folder);
     if (!result.ok)
         return failedOutcome(result.error.isEmpty() ? QObject::tr("Could not import the model.") : result.error);
     ImportOutcome outcome;

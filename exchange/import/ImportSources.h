@@ -131,6 +131,8 @@ private:
     QByteArray data;
     QString suffix;
     QString baseName;
+    // Where the model's own material files may be read from.
+    QString folder;
     double detectedScale = 1.0;
     QString detectedUnitLabel;
 };

@@ -87,7 +87,8 @@ QString importFailure(const QString &name, const QString &format, const QString 
 
 Model3DImporter::Result Model3DImporter::importModel(Document *document, DocumentAssetStore *store,
                                                      const QByteArray &bytes, const QString &format,
-                                                     const QPointF &point, const QString &name, double unitScale)
+                                                     const QPointF &point, const QString &name, double unitScale,
+                                                     const QString &materialFolder)
 {
     Result result;
     result.error = missingTarget(document, store);
@@ -112,7 +113,8 @@ Model3DImporter::Result Model3DImporter::importModel(Document *document, Documen
     double placementScale = 1.0;
     if (!isGltfFormat(f) || needsScale) {
         // A failed conversion is no error: the file is kept as it came.
-        const QByteArray converted = AssimpConverter::toGlb(bytes, f, needsScale ? unitScale : 1.0);
+        const QByteArray converted =
+            AssimpConverter::toGlb(bytes, f, needsScale ? unitScale : 1.0, nullptr, materialFolder);
         if (!converted.isEmpty()) {
             stored = converted;
             f = QStringLiteral("glb");

@@ -38,9 +38,12 @@ public:
         QList<DocumentObject *> objects;
     };
     // Stores the model (as GLB with the unit baked in where it converts) and
-    // places it at point in one undo step; GUI thread only.
+    // places it at point in one undo step; GUI thread only. The files the
+    // model names (an OBJ's material library) are read only from
+    // materialFolder, the model's own folder, and none without it.
     static Result importModel(Document *document, DocumentAssetStore *store, const QByteArray &bytes,
-                              const QString &format, const QPointF &point, const QString &name, double unitScale);
+                              const QString &format, const QPointF &point, const QString &name, double unitScale,
+                              const QString &materialFolder = QString());
     // Places a stored model asset at point in one "Import 3D Model" step: one
     // 3D object, or a group of one part object per converted part mesh. May
     // convert at once on this thread; GUI thread only.

@@ -242,8 +242,8 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
         EXPECT_EQ(libraryStyles(), starters) << "the nine starters, never twice";
         QListWidgetItem *shown = w.window.libraryPanel()->itemList()->currentItem();
         ASSERT_NE(shown, nullptr) << "a starter is shown in the library";
-        EXPECT_EQ(shown->data(LibraryRoles::ContentType).toString(), QStringLiteral("data-tag-style"));
-        EXPECT_EQ(shown->data(LibraryRoles::SourceId).toString(), QStringLiteral("global"));
+        EXPECT_EQ(shown->data(LibraryRoles::ContentTypeRole).toString(), QStringLiteral("data-tag-style"));
+        EXPECT_EQ(shown->data(LibraryRoles::SourceIdRole).toString(), QStringLiteral("global"));
         EXPECT_EQ(shown->text(), QStringLiteral("Channel")) << "the first starter";
     }
 

@@ -323,7 +323,7 @@ TEST_F(MainWindowLibraryExport, ALibraryOnDiskIsListedFromTheStart)
         QCoreApplication::processEvents();
         QStringList listed;
         for (int i = 0; i < panel->itemList()->count(); ++i)
-            listed << panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString();
+            listed << panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString();
         EXPECT_EQ(listed, QStringList({QStringLiteral("row-1")}));
         // The path shown is the library's alone: the document's is gone
         // from view at once, not when its button is deleted.

@@ -26,6 +26,7 @@
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "ui/pickers/FixturePickerPopup.h"
+#include "view3d/Viewport3D.h"
 
 #include "RegisteredTypes.h"
 
@@ -40,6 +41,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -134,7 +136,7 @@ struct ExampleWindow
         if (!panel->revealItem(QStringLiteral("document"), itemId))
             return nullptr;
         for (int i = 0; i < panel->itemList()->count(); ++i)
-            if (panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString() == itemId)
+            if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)
                 return panel->itemList()->item(i);
         return nullptr;
     }
@@ -314,4 +316,55 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
     auto *placed = qobject_cast<LightingDevice *>(ghost.data());
     ASSERT_NE(placed, nullptr) << "the click placed no fixture";
     w.expectHungAbove(placed, chord);
+}
+
+// Put down in the 3D view, by a drop on the truss, or by a double-click on
+// the Library tile while the view's middle lies on the truss: the fixture
+// hangs on it as the plan's drop hangs it.
+TEST(RigFixtures, AFixtureDroppedOnTheTrussInThreeDOrDoubleClickedOntoItHangsOnIt)
+{
+    ExampleWindow w;
+    ASSERT_NE(w.truss, nullptr);
+    Asset *type = exampleFixtureType(w);
+    ASSERT_NE(type, nullptr);
+    Viewport3D *view3d = w.window.primaryViewport3D();
+    ASSERT_NE(view3d, nullptr);
+    struct Case
+    {
+        const char *what;
+        double x;
+        std::function<void(const ChordSnap &)> place;
+    };
+    const Case cases[] = {
+        {"dropped in the 3D view", -4 * kMetre,
+         [&](const ChordSnap &chord) {
+             // The scene's pick of the chord under the cursor, and the ray
+             // that comes down onto it.
+             const QVector3D hit = view3d->bakedFromDoc(chord.point);
+             const QVector3D from = view3d->bakedFromDoc(chord.point + glm::dvec3(0.0, 0.0, 20 * kMetre));
+             view3d->dragPlaceCommit(true, hit, from, hit - from, type->id().toString());
+         }},
+        {"double-clicked in the Library", 2 * kMetre,
+         [&](const ChordSnap &chord) {
+             w.view->camera.center = QPointF(chord.point.x, chord.point.y);
+             QListWidgetItem *tile = w.documentTile(type->id().toString());
+             ASSERT_NE(tile, nullptr) << "the Library does not show it";
+             // What a double-click or Enter on the tile emits.
+             emit w.window.libraryPanel()->itemList()->itemActivated(tile);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChordSnap chord = w.chordAt(c.x);
+        ASSERT_FALSE(chord.memberId.isNull());
+        const qsizetype before = fixturesOf(*w.doc).size();
+        const QStringList steps = w.doc->undoStackNames();
+        c.place(chord);
+        LightingDevice *placed = w.awaitNewFixture(before);
+        ASSERT_NE(placed, nullptr) << "no fixture came of it";
+        w.expectHungAbove(placed, chord);
+        EXPECT_EQ(w.doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+        w.doc->undo();
+        EXPECT_EQ(fixturesOf(*w.doc).size(), before) << "one undo takes it back";
+    }
 }

@@ -854,6 +854,41 @@ TEST(MainWindowDebugMenu, ProjectionToolsTuneTheWindows3DView)
     EXPECT_DOUBLE_EQ(view->property("silhouetteEdgeThreshold").toDouble(), 1.5);
 }
 
+TEST(MainWindowViewMenu, TheLightingMenuSwitchesTheWindows3DView)
+{
+    MainWindow window;
+    VRO::Viewport3D *view = window.primaryViewport3D();
+    ASSERT_TRUE(view);
+    QMenu *viewMenu = nullptr;
+    for (QAction *menu : window.findChild<QMenuBar *>()->actions())
+        if (menu->text() == QStringLiteral("&View"))
+            viewMenu = menu->menu();
+    ASSERT_TRUE(viewMenu);
+    EXPECT_EQ(texts(viewMenu), (QStringList{"&Theme", "3D &Lighting"}));
+    QAction *lighting = entry(viewMenu, QStringLiteral("3D &Lighting"));
+    ASSERT_TRUE(lighting && lighting->menu());
+    Q_EMIT lighting->menu()->aboutToShow();
+    const struct
+    {
+        const char *text;
+        bool (VRO::Viewport3D::*read)() const;
+    } cases[] = {
+        {"&Sun", &VRO::Viewport3D::sunEnabled},
+        {"&Ambient Light", &VRO::Viewport3D::ambientEnabled},
+        {"Ambient &Occlusion", &VRO::Viewport3D::aoEnabled},
+    };
+    for (const auto &c : cases) {
+        QAction *action = entry(lighting->menu(), QString::fromUtf8(c.text));
+        ASSERT_TRUE(action) << c.text;
+        ASSERT_TRUE(action->isEnabled()) << c.text;
+        const bool before = (view->*c.read)();
+        action->trigger();
+        EXPECT_EQ((view->*c.read)(), !before) << c.text;
+        action->trigger();
+        EXPECT_EQ((view->*c.read)(), before) << c.text;
+    }
+}
+
 TEST(MainWindowDebugMenu, RenderingSwitchesAndSchemaEditor)
 {
     MainWindow window;

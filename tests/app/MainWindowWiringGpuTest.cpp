@@ -147,9 +147,9 @@ TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
 
     // Activating a library title block tile imports it and opens it in the layout editor.
     QListWidgetItem tile(QStringLiteral("House Frame"));
-    tile.setData(LibraryRoles::SourceId, QStringLiteral("global"));
-    tile.setData(LibraryRoles::ItemId, QStringLiteral("tb-open"));
-    tile.setData(LibraryRoles::ContentType, QStringLiteral("title-block"));
+    tile.setData(LibraryRoles::SourceIdRole, QStringLiteral("global"));
+    tile.setData(LibraryRoles::ItemIdRole, QStringLiteral("tb-open"));
+    tile.setData(LibraryRoles::ContentTypeRole, QStringLiteral("title-block"));
     emit w.window.libraryPanel()->itemList()->itemActivated(&tile);
     auto *opened = qobject_cast<TitleBlockLayout *>(LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-open")));
     ASSERT_NE(opened, nullptr);

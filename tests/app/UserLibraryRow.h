@@ -41,7 +41,7 @@ inline std::unique_ptr<QMimeData> userLibraryRowDrag(MainWindow &window, const A
     panel->navigateToFolder(QStringLiteral("global"), QString());
     QListWidgetItem *tile = nullptr;
     for (int i = 0; i < panel->itemList()->count(); ++i)
-        if (panel->itemList()->item(i)->data(LibraryRoles::ItemId).toString() == rowId)
+        if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == rowId)
             tile = panel->itemList()->item(i);
     EXPECT_TRUE(tile) << "the user library lists the row";
     if (!tile)

@@ -476,9 +476,9 @@ QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const Editab
         }
         EditableAttribute copy = row;
         copy.attribute = attribute;
-        copy.setDouble = nullptr;
-        copy.accepts = nullptr;
-        copy.warningFor = nullptr;
+        copy.doubleSetter = nullptr;
+        copy.valueAcceptable = nullptr;
+        copy.valueWarning = nullptr;
         copy.action = nullptr;
         out << copy;
     }

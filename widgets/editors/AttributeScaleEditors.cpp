@@ -160,14 +160,14 @@ void addRenderDpiRow(QWidget *row, QHBoxLayout *layout, const Targets &targets)
         bool acceptable = true;
         QString message;
         for (const EditableAttribute &editable : targets.editables) {
-            if (!editable.accepts || !editable.attribute)
+            if (!editable.valueAcceptable || !editable.attribute)
                 continue;
             const double value = editable.attribute->toVariant().toDouble();
-            if (editable.accepts(value))
+            if (editable.valueAcceptable(value))
                 continue;
             acceptable = false;
-            if (message.isEmpty() && editable.warningFor)
-                message = editable.warningFor(value);
+            if (message.isEmpty() && editable.valueWarning)
+                message = editable.valueWarning(value);
         }
         render->setVisible(!acceptable);
         warning->setVisible(!acceptable);

@@ -67,8 +67,8 @@ void Targets::applyString(const QString &label, const QString &value) const
 
 void writeDouble(const EditableAttribute &editable, double value)
 {
-    if (editable.setDouble)
-        editable.setDouble(value);
+    if (editable.doubleSetter)
+        editable.doubleSetter(value);
     else if (auto *attribute = dynamic_cast<AttributeFloat *>(editable.attribute))
         attribute->setValue(value);
 }
@@ -204,7 +204,7 @@ QWidget *AttributeWidgetBuilder::buildRow(const QList<EditableAttribute> &editab
         if (isFloat)
             addScaleBox(row, layout, targets);
         break;
-    case EditorHint::Dpi:
+    case EditorHint::RenderDpi:
         if (isFloat)
             addRenderDpiRow(row, layout, targets);
         break;

@@ -43,7 +43,7 @@ enum Value : int {
     ListStyle = 9,
     Flag = 10,
     Scale = 11,
-    Dpi = 12,
+    RenderDpi = 12,
     Unit = 13,
     Choice = 14,
 };
@@ -81,9 +81,9 @@ struct EditableAttribute
     QString label;
     Attribute *attribute = nullptr;
     int hint = EditorHint::Auto;
-    std::function<void(double)> setDouble;
-    std::function<bool(double)> accepts;
-    std::function<QString(double)> warningFor;
+    std::function<void(double)> doubleSetter;
+    std::function<bool(double)> valueAcceptable;
+    std::function<QString(double)> valueWarning;
     std::function<void()> action;
     bool hasRange = false;
     double minimum = 0.0;

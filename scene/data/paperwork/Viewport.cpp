@@ -73,15 +73,15 @@ QList<EditableAttribute> Viewport::editableAttributes() const
     scale.label = QStringLiteral("Scale");
     scale.attribute = &self->m_sourceScale;
     scale.hint = EditorHint::Scale;
-    scale.setDouble = [self](double value) { self->setScaleRescalingCrop(value); };
+    scale.doubleSetter = [self](double value) { self->setScaleRescalingCrop(value); };
     EditableAttribute dpi;
     dpi.label = QStringLiteral("DPI");
     dpi.attribute = &self->m_dpi;
-    dpi.hint = EditorHint::Dpi;
+    dpi.hint = EditorHint::RenderDpi;
     // isDpiRenderable already judges 0, negative and NaN by the viewport's
     // own DPI and refuses an infinite one.
-    dpi.accepts = [self](double value) { return self->isDpiRenderable(value); };
-    dpi.warningFor = [self](double value) { return self->dpiSafetyMessage(value); };
+    dpi.valueAcceptable = [self](double value) { return self->isDpiRenderable(value); };
+    dpi.valueWarning = [self](double value) { return self->dpiSafetyMessage(value); };
     dpi.action = [self] { Q_EMIT self->manualRenderRequested(); };
     EditableAttribute background;
     background.label = QStringLiteral("Background Colour");

@@ -177,7 +177,7 @@ struct Commands : testing::Test
     QListWidgetItem *tile(const QString &id) const
     {
         for (int row = 0; row < panel->itemList()->count(); ++row)
-            if (panel->itemList()->item(row)->data(LibraryRoles::ItemId).toString() == id)
+            if (panel->itemList()->item(row)->data(LibraryRoles::ItemIdRole).toString() == id)
                 return panel->itemList()->item(row);
         return nullptr;
     }
@@ -185,7 +185,7 @@ struct Commands : testing::Test
     {
         for (int row = 0; row < panel->itemList()->count(); ++row) {
             QListWidgetItem *each = panel->itemList()->item(row);
-            if (each->data(LibraryRoles::IsFolder).toBool() && each->data(LibraryRoles::FolderPath) == path)
+            if (each->data(LibraryRoles::IsFolderRole).toBool() && each->data(LibraryRoles::FolderPathRole) == path)
                 return each;
         }
         return nullptr;
@@ -902,7 +902,7 @@ TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
         panel->populateGrid();
         const int last = panel->itemList()->count() - 1;
         QListWidgetItem *end = last >= 0 ? panel->itemList()->item(last) : nullptr;
-        return end && end->data(LibraryRoles::RequestTile).toBool() ? end : nullptr;
+        return end && end->data(LibraryRoles::RequestTileRole).toBool() ? end : nullptr;
     };
     struct Case
     {

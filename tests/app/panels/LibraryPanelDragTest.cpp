@@ -30,10 +30,10 @@ namespace {
 QListWidgetItem *tile(QListWidget &grid, const char *source, const char *id, const char *type, bool folder = false)
 {
     auto *made = new QListWidgetItem(QString::fromLatin1(id), &grid);
-    made->setData(LibraryRoles::SourceId, QString::fromLatin1(source));
-    made->setData(LibraryRoles::ItemId, folder ? QString() : QString::fromLatin1(id));
-    made->setData(LibraryRoles::ContentType, QString::fromLatin1(type));
-    made->setData(LibraryRoles::IsFolder, folder);
+    made->setData(LibraryRoles::SourceIdRole, QString::fromLatin1(source));
+    made->setData(LibraryRoles::ItemIdRole, folder ? QString() : QString::fromLatin1(id));
+    made->setData(LibraryRoles::ContentTypeRole, QString::fromLatin1(type));
+    made->setData(LibraryRoles::IsFolderRole, folder);
     return made;
 }
 
@@ -284,13 +284,13 @@ TEST(LibraryPanelDrag, ADropOnAFolderTileMovesTheItemsAfterTheDragReturned)
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     QListWidget *grid = panel.itemList();
-    ASSERT_TRUE(grid->item(0)->data(LibraryRoles::IsFolder).toBool());
+    ASSERT_TRUE(grid->item(0)->data(LibraryRoles::IsFolderRole).toBool());
     const QPoint folderAt = grid->viewport()->mapToGlobal(grid->visualItemRect(grid->item(0)).center());
     QCursor::setPos(folderAt);
     ASSERT_EQ(QCursor::pos(), folderAt) << "the drop target is found under the pointer";
 
     panel.beginAssetDragHover(QStringLiteral("lib"));
-    EXPECT_TRUE(grid->item(0)->data(LibraryRoles::DropTarget).toBool());
+    EXPECT_TRUE(grid->item(0)->data(LibraryRoles::DropTargetRole).toBool());
     panel.finishAssetDrag(QStringLiteral("lib"), {QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_TRUE(source->moves.isEmpty()) << "nothing moves inside the drag";
     ASSERT_TRUE(test::waitUntil([&] { return source->moves.size() == 2; }, 2000));
@@ -428,8 +428,8 @@ TEST(LibraryPanelDrag, ActivatingATileDoesWhatItsKindAsks)
         // A fresh listing each time: it also forgets the last activation.
         panel.navigateToFolder(QStringLiteral("document"), QString());
         QListWidgetItem *made = tile(grid, each.source, "", each.type, each.folder);
-        made->setData(LibraryRoles::ItemId, each.id);
-        made->setData(LibraryRoles::FolderPath, each.currentFolder);
+        made->setData(LibraryRoles::ItemIdRole, each.id);
+        made->setData(LibraryRoles::FolderPathRole, each.currentFolder);
         // Activated twice at once, as a double-click may deliver it.
         emit grid.itemActivated(made);
         if (!each.folder)
@@ -443,7 +443,7 @@ TEST(LibraryPanelDrag, ActivatingATileDoesWhatItsKindAsks)
     // The same tile again once the double-click has passed is handled again.
     panel.navigateToFolder(QStringLiteral("document"), QString());
     QListWidgetItem *own = tile(grid, "document", "", "2d-object");
-    own->setData(LibraryRoles::ItemId, chair->id().toString());
+    own->setData(LibraryRoles::ItemIdRole, chair->id().toString());
     opened.clear();
     emit grid.itemActivated(own);
     QElapsedTimer since;

@@ -291,7 +291,7 @@ TEST(LibraryNavigation, ThePreviewOpensForItemsOnlyAndFollowsTheSelection)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.panel));
     QListWidget *grid = rig.panel.itemList();
     ASSERT_GE(grid->count(), 2);
-    ASSERT_TRUE(grid->item(0)->data(LibraryRoles::IsFolder).toBool());
+    ASSERT_TRUE(grid->item(0)->data(LibraryRoles::IsFolderRole).toBool());
     grid->setCurrentItem(grid->item(0));
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_FALSE(rig.panel.previewPopup()) << "a folder tile has no preview";

@@ -314,9 +314,9 @@ TEST_F(LibraryPanelPlacement, BothTilesOfADocumentFixtureTypeShowAPictureAndPlac
     QStringList shown;
     for (int i = 0; i < panel.itemList()->count(); ++i) {
         QListWidgetItem *tile = panel.itemList()->item(i);
-        const QString id = tile->data(LibraryRoles::ItemId).toString();
+        const QString id = tile->data(LibraryRoles::ItemIdRole).toString();
         SCOPED_TRACE(id.toStdString());
-        shown << tile->data(LibraryRoles::ContentType).toString();
+        shown << tile->data(LibraryRoles::ContentTypeRole).toString();
         EXPECT_EQ(tile->text(), resource->name());
         EXPECT_FALSE(panel.documentSource()->thumbnail(id, 64).isNull()) << "a blank tile";
         placed.clear();

@@ -94,7 +94,7 @@ QStringList captions(const QListWidget *grid)
 {
     QStringList names;
     for (int i = 0; i < grid->count(); ++i)
-        names << (grid->item(i)->data(LibraryRoles::IsFolder).toBool() ? QStringLiteral("[%1]") : QStringLiteral("%1"))
+        names << (grid->item(i)->data(LibraryRoles::IsFolderRole).toBool() ? QStringLiteral("[%1]") : QStringLiteral("%1"))
                      .arg(grid->item(i)->text());
     return names;
 }
@@ -226,8 +226,8 @@ TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
     ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 2; }, 2000));
     bool seen = false;
     for (int i = 0; i < rig.panel.itemList()->count(); ++i)
-        if (rig.panel.itemList()->item(i)->data(LibraryRoles::ItemId).toString() == QLatin1String("beta"))
-            seen = rig.panel.itemList()->item(i)->data(LibraryRoles::Tags).toStringList() == QStringList{"new"};
+        if (rig.panel.itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == QLatin1String("beta"))
+            seen = rig.panel.itemList()->item(i)->data(LibraryRoles::TagsRole).toStringList() == QStringList{"new"};
     EXPECT_TRUE(seen);
 
     rig.panel.hide();
@@ -484,11 +484,11 @@ TEST(LibraryPanel, TilesCarryTheirRolesAndTooltip)
     QListWidget *grid = rig.panel.itemList();
     ASSERT_EQ(grid->count(), 1);
     QListWidgetItem *tile = grid->item(0);
-    EXPECT_EQ(tile->data(LibraryRoles::ItemId).toString(), QStringLiteral("beta"));
-    EXPECT_EQ(tile->data(LibraryRoles::SourceId).toString(), QStringLiteral("t"));
-    EXPECT_EQ(tile->data(LibraryRoles::ContentType).toString(), QStringLiteral("2d-object"));
-    EXPECT_EQ(tile->data(LibraryRoles::Quantity).toUInt(), 1u);
-    EXPECT_EQ(tile->data(LibraryRoles::TypeColour).value<QColor>(),
+    EXPECT_EQ(tile->data(LibraryRoles::ItemIdRole).toString(), QStringLiteral("beta"));
+    EXPECT_EQ(tile->data(LibraryRoles::SourceIdRole).toString(), QStringLiteral("t"));
+    EXPECT_EQ(tile->data(LibraryRoles::ContentTypeRole).toString(), QStringLiteral("2d-object"));
+    EXPECT_EQ(tile->data(LibraryRoles::QuantityRole).toUInt(), 1u);
+    EXPECT_EQ(tile->data(LibraryRoles::TypeColourRole).value<QColor>(),
               LibraryContentRegistry::instance().defaultColour(QStringLiteral("2d-object")));
     const QString tip = tile->toolTip();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("beta\nType: "))) << tip.toStdString();
@@ -547,12 +547,12 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
         QStringList rows;
         for (int i = 0; i < grid->count(); ++i) {
             const QListWidgetItem *tile = grid->item(i);
-            if (tile->data(LibraryRoles::IsFolder).toBool())
+            if (tile->data(LibraryRoles::IsFolderRole).toBool())
                 continue;
             const QString tip = tile->toolTip();
-            rows << tile->data(LibraryRoles::ItemId).toString() + QLatin1Char('|')
+            rows << tile->data(LibraryRoles::ItemIdRole).toString() + QLatin1Char('|')
                         + tip.section(QStringLiteral("Type: "), 1).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('|')
-                        + tile->data(LibraryRoles::TypeColour).value<QColor>().name();
+                        + tile->data(LibraryRoles::TypeColourRole).value<QColor>().name();
         }
         return rows;
     };

@@ -43,22 +43,22 @@ void fill(QListWidget &grid)
     for (const Tile &t : tiles) {
         auto *item = new QListWidgetItem(QString::fromLatin1(t.caption), &grid);
         if (t.band.isValid())
-            item->setData(LibraryRoles::TypeColour, t.band);
-        item->setData(LibraryRoles::Quantity, t.quantity);
-        item->setData(LibraryRoles::ItemId, QString::fromLatin1(t.caption));
+            item->setData(LibraryRoles::TypeColourRole, t.band);
+        item->setData(LibraryRoles::QuantityRole, t.quantity);
+        item->setData(LibraryRoles::ItemIdRole, QString::fromLatin1(t.caption));
         if (t.picture)
             item->setData(Qt::DecorationRole, swatch(QColor(0x40, 0xa0, 0x60)));
         item->setSelected(t.selected);
     }
     auto *folder = new QListWidgetItem(QStringLiteral("Folder with a long name"), &grid);
-    folder->setData(LibraryRoles::IsFolder, true);
-    folder->setData(LibraryRoles::FolderColour, QColor(0xd0, 0x80, 0x30));
-    folder->setData(LibraryRoles::FolderPreviews,
+    folder->setData(LibraryRoles::IsFolderRole, true);
+    folder->setData(LibraryRoles::FolderColourRole, QColor(0xd0, 0x80, 0x30));
+    folder->setData(LibraryRoles::FolderPreviewsRole,
                     QVariantList{swatch(Qt::red), swatch(Qt::green), swatch(Qt::blue), swatch(Qt::yellow)});
     auto *empty = new QListWidgetItem(QStringLiteral("Empty"), &grid);
-    empty->setData(LibraryRoles::IsFolder, true);
+    empty->setData(LibraryRoles::IsFolderRole, true);
     auto *request = new QListWidgetItem(QStringLiteral("Request an asset"), &grid);
-    request->setData(LibraryRoles::RequestTile, true);
+    request->setData(LibraryRoles::RequestTileRole, true);
     request->setFlags(Qt::ItemIsEnabled);
 }
 

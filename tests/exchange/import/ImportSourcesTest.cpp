@@ -2,6 +2,7 @@
 // build, and the drawing reader's answers as the DWG/DXF scan takes them.
 #include "ImportTestSupport.h"
 #include "../SvgHostileDocuments.h"
+#include "tests/mesh/model/GlbMaterials.h"
 
 #include "exchange/import/ImportSources.h"
 #include "scene/data/document/Document.h"
@@ -10,6 +11,7 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
+#include "storage/ImageAsset.h"
 #include "support/BlockingPipe.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +393,76 @@ TEST(ImportSources, BrokenModelsFailTheImportWithTheirReason)
         EXPECT_EQ(saved.document.objects().size(), objectsBefore);
         EXPECT_EQ(saved.document.undoStackNames(), undoBefore);
         EXPECT_EQ(saved.store.assetStore().allAssets().size(), assetsBefore);
+    }
+}
+
+namespace {
+
+// Whether the import stored its model with the material library's red.
+bool storedModelIsRed(const DocumentAssetStore &store, const ImportOutcome &outcome)
+{
+    const auto blob = outcome.assets.isEmpty() ? nullptr : store.asset<ImageAsset>(outcome.assets[0].first);
+    return blob && vro_test::glbHasRed(blob->data);
+}
+
+} // namespace
+
+// An imported OBJ keeps the colours of the material library beside it; a
+// library it names anywhere else, or one that is no plain file, is never
+// read, and the model imports without it.
+TEST(ImportSources, AnObjTakesItsMaterialsOnlyFromAPlainFileBesideIt)
+{
+    const QByteArray red = "newmtl red\nKd 1 0 0\n";
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    writeFile(elsewhere, "away.mtl", red);
+    struct Row
+    {
+        const char *what;
+        QByteArray library; // as the model names it
+        // What lies beside the model: a plain file of that name, a pipe, a
+        // folder, or nothing.
+        enum { Plain, Pipe, Folder, Nothing } beside;
+        bool coloured;
+    };
+    const Row rows[] = {
+        {"a plain file beside", "cube.mtl", Row::Plain, true},
+        {"a path up and out", "../up.mtl", Row::Nothing, false},
+        {"an absolute path", QFile::encodeName(elsewhere.filePath("away.mtl")), Row::Nothing, false},
+        {"a path into a folder beside", "sub/cube.mtl", Row::Nothing, false},
+        {"a pipe beside", "cube.mtl", Row::Pipe, false},
+        {"a folder beside", "cube.mtl", Row::Folder, false},
+        {"a file that is not there", "missing.mtl", Row::Nothing, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        test::SavedDocument saved;
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString modelFolder = dir.filePath("model");
+        ASSERT_TRUE(QDir().mkpath(modelFolder + "/sub"));
+        // Where a reader that followed the names would find red.
+        writeFile(dir, "up.mtl", red);
+        writeFile(dir, "model/sub/cube.mtl", red);
+        const QString beside = modelFolder + "/cube.mtl";
+        if (row.beside == Row::Plain)
+            writeFile(dir, "model/cube.mtl", red);
+        else if (row.beside == Row::Pipe)
+            ASSERT_TRUE(test::makePipe(beside));
+        else if (row.beside == Row::Folder)
+            ASSERT_TRUE(QDir().mkpath(beside));
+        QFile cube(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/cube.obj"));
+        ASSERT_TRUE(cube.open(QIODevice::ReadOnly));
+        const QString path = writeFile(dir, "model/cube.obj", "mtllib " + row.library + "\nusemtl red\n" + cube.readAll());
+        Model3DImportSource importer;
+        const ImportReport report = importer.scan(path, saved.context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        // The converter reads in a process of its own, under a time limit.
+        const ImportOutcome outcome =
+            importer.apply(report, defaultImportParams(importer.options(report)), saved.context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.createdObjects.size(), 1);
+        EXPECT_EQ(storedModelIsRed(saved.store.assetStore(), outcome), row.coloured);
     }
 }
 

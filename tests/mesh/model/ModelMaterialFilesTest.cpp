@@ -1,17 +1,16 @@
 // An OBJ's material library is read only as a plain file of bounded size
 // directly beside the model: a path elsewhere, a FIFO, a link or a huge file
 // is never opened, and the model converts without it.
+#include "GlbMaterials.h"
 #include "HostileModels.h"
 
 #include "mesh/model/AssimpConverter.h"
-#include "mesh/model/GltfCompliance.h"
 #include "mesh/model/InProcessConverter.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -100,23 +99,6 @@ QByteArray cubeNaming(const QByteArray &library)
     return "mtllib " + library + "\nusemtl red\n" + modelFixture("cube.obj");
 }
 
-// Whether the GLB has the material library's red: the material named in the
-// model exists either way, grey when its library was not read.
-bool hasRed(const QByteArray &glb)
-{
-    for (const QJsonValue &m : GltfCompliance::glbJson(glb).value(QLatin1String("materials")).toArray()) {
-        const QJsonArray colour = m.toObject()
-                                      .value(QLatin1String("pbrMetallicRoughness"))
-                                      .toObject()
-                                      .value(QLatin1String("baseColorFactor"))
-                                      .toArray();
-        if (colour.size() >= 3 && colour[0].toDouble() == 1.0 && colour[1].toDouble() == 0.0
-            && colour[2].toDouble() == 0.0)
-            return true;
-    }
-    return false;
-}
-
 TEST(ModelMaterialFiles, NoMaterialLibraryOutsideThePlainFilesBesideTheModelIsOpened)
 {
     QTemporaryDir dir;
@@ -157,7 +139,7 @@ TEST(ModelMaterialFiles, NoMaterialLibraryOutsideThePlainFilesBesideTheModelIsOp
         const QByteArray glb =
             AssimpConverter::toGlb(cubeNaming(c.library), QStringLiteral("obj"), 1.0, &why, c.folder);
         EXPECT_FALSE(glb.isEmpty()) << why.toStdString();
-        EXPECT_FALSE(hasRed(glb));
+        EXPECT_FALSE(glbHasRed(glb));
     }
     // The component converter gets the model alone in a folder of its own.
     const InProcessConverter::Result r = InProcessConverter::convert(
@@ -179,9 +161,9 @@ TEST(ModelMaterialFiles, AMaterialLibraryBesideTheModelIsRead)
     QString why;
     const QByteArray glb = AssimpConverter::toGlb(cubeNaming("cube.mtl"), QStringLiteral("obj"), 1.0, &why, dir.path());
     ASSERT_FALSE(glb.isEmpty()) << why.toStdString();
-    EXPECT_TRUE(hasRed(glb));
+    EXPECT_TRUE(glbHasRed(glb));
     // Without the folder the same model converts without it.
-    EXPECT_FALSE(hasRed(AssimpConverter::toGlb(cubeNaming("cube.mtl"), QStringLiteral("obj"), 1.0)));
+    EXPECT_FALSE(glbHasRed(AssimpConverter::toGlb(cubeNaming("cube.mtl"), QStringLiteral("obj"), 1.0)));
 }
 
 } // namespace

@@ -190,11 +190,11 @@ TEST(AttributeDefinition, DescribeAndFromEditable)
     EXPECT_EQ(h.hint, int(EditorHint::HorizontalAlign));
 
     row.attribute = &dpi;
-    row.hint = EditorHint::Dpi;
+    row.hint = EditorHint::RenderDpi;
     const AttributeDefinition d = attributeFromEditable(row);
     EXPECT_EQ(d.type, AttributeType::Float);
     EXPECT_EQ(d.shape, AttributeShape::Single);
-    EXPECT_EQ(d.hint, int(EditorHint::Dpi));
+    EXPECT_EQ(d.hint, int(EditorHint::RenderDpi));
     EXPECT_TRUE(d.options.isEmpty());
 
     row.hint = EditorHint::Length;

@@ -124,7 +124,7 @@ TEST_F(LightingDeviceTest, EditableRowsAreThePanAndTiltAngles)
     EXPECT_EQ(rows[1].attribute, device->attributeByName(QStringLiteral("Tilt")));
     for (const EditableAttribute &row : rows) {
         EXPECT_EQ(row.hint, 3);
-        EXPECT_FALSE(row.setDouble || row.accepts || row.warningFor || row.action);
+        EXPECT_FALSE(row.doubleSetter || row.valueAcceptable || row.valueWarning || row.action);
         EXPECT_TRUE(row.choices.isEmpty());
     }
     EXPECT_TRUE(rows[0].hasRange);

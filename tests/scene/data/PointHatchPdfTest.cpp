@@ -85,7 +85,7 @@ TEST_F(PointHatchPdfTest, PanelRowsBelongToThePointOnly)
     EXPECT_EQ(rows[0].label, QStringLiteral("Marker Size"));
     EXPECT_EQ(rows[0].attribute, point.attributeByName(QStringLiteral("MarkerSize")));
     EXPECT_EQ(rows[0].hint, int(EditorHint::Length));
-    EXPECT_FALSE(rows[0].setDouble || rows[0].accepts || rows[0].warningFor || rows[0].action);
+    EXPECT_FALSE(rows[0].doubleSetter || rows[0].valueAcceptable || rows[0].valueWarning || rows[0].action);
     EXPECT_FALSE(rows[0].hasRange);
     EXPECT_TRUE(rows[0].choices.isEmpty());
 

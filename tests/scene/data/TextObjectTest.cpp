@@ -76,7 +76,7 @@ TEST_F(TextObjectTest, NewTextHasItsDefaultsAndNoGeometryOfItsOwn)
         EXPECT_EQ(rows[i].label, expected[i].label);
         EXPECT_EQ(rows[i].attribute, text.attributeByName(expected[i].attribute));
         EXPECT_EQ(rows[i].hint, expected[i].hint);
-        EXPECT_FALSE(rows[i].setDouble || rows[i].hasRange || !rows[i].choices.isEmpty());
+        EXPECT_FALSE(rows[i].doubleSetter || rows[i].hasRange || !rows[i].choices.isEmpty());
     }
 }
 

@@ -143,26 +143,26 @@ TEST(ViewportMapping, TheAttributeRowsScaleThroughTheRescaleAndJudgeTheDpi)
     EXPECT_EQ(rows[0].hint, int(EditorHint::Scale));
     EXPECT_EQ(rows[1].label, QStringLiteral("DPI"));
     EXPECT_EQ(rows[1].attribute, s.viewport->attributeByName(QStringLiteral("DPI")));
-    EXPECT_EQ(rows[1].hint, int(EditorHint::Dpi));
+    EXPECT_EQ(rows[1].hint, int(EditorHint::RenderDpi));
     EXPECT_EQ(rows[2].label, QStringLiteral("Background Colour"));
     EXPECT_EQ(rows[2].attribute, s.viewport->attributeByName(QStringLiteral("BackgroundColor")));
     EXPECT_EQ(rows[2].hint, int(EditorHint::Colour));
 
-    ASSERT_TRUE(rows[0].setDouble && rows[1].accepts && rows[1].warningFor && rows[1].action);
+    ASSERT_TRUE(rows[0].doubleSetter && rows[1].valueAcceptable && rows[1].valueWarning && rows[1].action);
     s.doc.openTransaction(QStringLiteral("Set Scale"));
-    rows[0].setDouble(100);
+    rows[0].doubleSetter(100);
     s.doc.commitTransaction();
     EXPECT_EQ(s.number("Width"), 1000) << "the row rescales the frame";
 
-    EXPECT_FALSE(rows[1].accepts(std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(rows[1].accepts(-std::numeric_limits<double>::infinity())) << "infinite either way";
-    EXPECT_TRUE(rows[1].accepts(std::numeric_limits<double>::quiet_NaN())) << "judged by the viewport's own DPI";
-    EXPECT_TRUE(rows[1].accepts(1040)); // 1000 x 750 at 1040 DPI: 4095 px wide
-    EXPECT_FALSE(rows[1].accepts(1041));
-    EXPECT_TRUE(rows[1].accepts(0)) << "0 is judged by the viewport's own DPI";
+    EXPECT_FALSE(rows[1].valueAcceptable(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(rows[1].valueAcceptable(-std::numeric_limits<double>::infinity())) << "infinite either way";
+    EXPECT_TRUE(rows[1].valueAcceptable(std::numeric_limits<double>::quiet_NaN())) << "judged by the viewport's own DPI";
+    EXPECT_TRUE(rows[1].valueAcceptable(1040)); // 1000 x 750 at 1040 DPI: 4095 px wide
+    EXPECT_FALSE(rows[1].valueAcceptable(1041));
+    EXPECT_TRUE(rows[1].valueAcceptable(0)) << "0 is judged by the viewport's own DPI";
     s.viewport->attributeByName(QStringLiteral("DPI"))->fromVariant(0.0);
-    EXPECT_FALSE(rows[1].accepts(0));
-    EXPECT_EQ(rows[1].warningFor(2000), s.viewport->dpiSafetyMessage(2000));
+    EXPECT_FALSE(rows[1].valueAcceptable(0));
+    EXPECT_EQ(rows[1].valueWarning(2000), s.viewport->dpiSafetyMessage(2000));
     int renders = 0;
     QObject::connect(s.viewport, &Viewport::manualRenderRequested, [&renders] { ++renders; });
     rows[1].action();

@@ -2010,9 +2010,9 @@ TEST_F(ObjectAttributesPanelTest, EveryRowAcrossASelectionIsTheObjectsOwnOrACopy
     EditableAttribute watts;
     watts.label = QStringLiteral("Watts");
     watts.attribute = a->attributeByName(QStringLiteral("Watts"));
-    watts.setDouble = [&](double) { ++called; };
-    watts.accepts = [&](double) { return ++called > 0; };
-    watts.warningFor = [&](double) { ++called; return QString(); };
+    watts.doubleSetter = [&](double) { ++called; };
+    watts.valueAcceptable = [&](double) { return ++called > 0; };
+    watts.valueWarning = [&](double) { ++called; return QString(); };
     watts.action = [&] { ++called; };
     panel.setObjects({a, b});
     for (bool viaSchemaHost : {true, false}) {
@@ -2023,9 +2023,9 @@ TEST_F(ObjectAttributesPanelTest, EveryRowAcrossASelectionIsTheObjectsOwnOrACopy
         EXPECT_EQ(rows.at(1).attribute, b->attributeByName(QStringLiteral("Watts")));
         for (const EditableAttribute &row : rows) {
             EXPECT_EQ(row.label, QStringLiteral("Watts"));
-            EXPECT_FALSE(row.setDouble);
-            EXPECT_FALSE(row.accepts);
-            EXPECT_FALSE(row.warningFor);
+            EXPECT_FALSE(row.doubleSetter);
+            EXPECT_FALSE(row.valueAcceptable);
+            EXPECT_FALSE(row.valueWarning);
             EXPECT_FALSE(row.action);
         }
     }

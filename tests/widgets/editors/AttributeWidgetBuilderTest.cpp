@@ -84,7 +84,7 @@ TEST_F(AttributeWidgetBuilderTest, KindAndTypeChooseTheEditor)
         {"colour over float", EditorHint::Colour, &object->width, "QDoubleSpinBox"},
         {"scale over int", EditorHint::Scale, &object->count, "QSpinBox"},
         {"scale over float", EditorHint::Scale, &object->width, "QComboBox"},
-        {"resolution", EditorHint::Dpi, &object->width, "QDoubleSpinBox QPushButton QLabel"},
+        {"resolution", EditorHint::RenderDpi, &object->width, "QDoubleSpinBox QPushButton QLabel"},
         {"display unit", EditorHint::Unit, &object->count, "QComboBox"},
         {"choice", EditorHint::Choice, &object->text, "QComboBox"},
         {"choice over int", EditorHint::Choice, &object->count, "QSpinBox"},
@@ -379,7 +379,7 @@ TEST_F(AttributeWidgetBuilderTest, DoubleSetterReplacesAttributeWrite)
     auto objects = addMany(2);
     auto list = rows(objects, &RowObject::width, QStringLiteral("Scale"));
     QList<double> received;
-    list[1].setDouble = [&received](double v) { received.append(v); };
+    list[1].doubleSetter = [&received](double v) { received.append(v); };
     QWidget *row = AttributeWidgetBuilder::buildRow(list, &document, &host);
     row->findChild<QDoubleSpinBox *>()->setValue(3.5);
     EXPECT_EQ(objects[0]->width.value(), 3.5);

@@ -155,7 +155,7 @@ TEST_F(ScaleEditorsTest, FocusOutWithoutEditKeepsUnroundedScale)
     objects[0]->width.setValue(33.3333);
     QList<double> viaSetter;
     auto list = rows(objects, &RowObject::width, QStringLiteral("Scale"), EditorHint::Scale);
-    list[0].setDouble = [&viaSetter](double v) { viaSetter.append(v); };
+    list[0].doubleSetter = [&viaSetter](double v) { viaSetter.append(v); };
     QWidget *row = AttributeWidgetBuilder::buildRow(list, &document, &host);
     auto *box = row->findChild<QComboBox *>();
     EXPECT_EQ(box->currentText(), QStringLiteral("1:33.33"));
@@ -173,14 +173,14 @@ TEST_F(ScaleEditorsTest, RenderResolutionWarningAndAction)
     auto objects = addMany(2);
     objects[0]->width.setValue(150);
     objects[1]->width.setValue(300);
-    auto list = rows(objects, &RowObject::width, QStringLiteral("DPI"), EditorHint::Dpi);
+    auto list = rows(objects, &RowObject::width, QStringLiteral("DPI"), EditorHint::RenderDpi);
     int actions = 0;
     for (EditableAttribute &e : list) {
-        e.accepts = [](double v) { return v <= 200; };
-        e.warningFor = [](double v) { return QStringLiteral("Too large at %1").arg(v); };
+        e.valueAcceptable = [](double v) { return v <= 200; };
+        e.valueWarning = [](double v) { return QStringLiteral("Too large at %1").arg(v); };
         e.action = [&actions] { ++actions; };
     }
-    list[0].warningFor = nullptr;
+    list[0].valueWarning = nullptr;
     QWidget *row = AttributeWidgetBuilder::buildRow(list, &document, &host);
     auto *box = row->findChild<QDoubleSpinBox *>();
     auto *render = row->findChild<QPushButton *>();
