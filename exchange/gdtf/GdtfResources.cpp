@@ -165,21 +165,6 @@ Asset *GdtfLibraryImporter::ensureDocumentResource(Document *document, const QBy
     if (!key.isEmpty())
         if (Asset *existing = findDocumentResource(document, key))
             return existing;
-    // Imported before the first save: the archive is kept now, in the same
-    // library item, so the type is not listed twice.
-    if (Asset *unstored = findUnstoredResource(document, key); unstored && store) {
-        const QString id = store->importRawData(gdtfBytes, QStringLiteral("application/gdtf"), unstored->name());
-        if (id.isEmpty())
-            return nullptr;
-        const bool opened = !document->hasActiveTransaction();
-        if (opened)
-            document->openTransaction(QStringLiteral("Add Fixture to Library"));
-        setText(unstored, "GdtfArchiveId", id);
-        resourceIndex(document)->refresh(unstored);
-        if (opened)
-            document->commitTransaction();
-        return unstored;
-    }
     GdtfImporter::GdtfFixture parsed;
     const bool ownParse = !fixture;
     if (ownParse) {
@@ -194,6 +179,26 @@ Asset *GdtfLibraryImporter::ensureDocumentResource(Document *document, const QBy
     }
     if (!fixture->ok)
         return nullptr;
+    // Imported before the first save: the archive is kept now, in the same
+    // library item, so the type is not listed twice; still without a store,
+    // another item would keep no more than this one.
+    if (Asset *unstored = findUnstoredResource(document, key)) {
+        if (!store)
+            return unstored;
+        const QString id = store->importRawData(gdtfBytes, QStringLiteral("application/gdtf"), unstored->name());
+        if (id.isEmpty())
+            return nullptr;
+        const bool opened = !document->hasActiveTransaction();
+        if (opened)
+            document->openTransaction(QStringLiteral("Add Fixture to Library"));
+        setText(unstored, "GdtfArchiveId", id);
+        resourceIndex(document)->refresh(unstored);
+        if (opened)
+            document->commitTransaction();
+        if (!cachedParse(QStringLiteral("doc:") + id))
+            storeParse(QStringLiteral("doc:") + id, ownParse ? std::move(parsed) : GdtfImporter::GdtfFixture(*fixture));
+        return unstored;
+    }
     const bool opened = !document->hasActiveTransaction();
     if (opened)
         document->openTransaction(QStringLiteral("Add Fixture to Library"));

@@ -593,6 +593,15 @@ TEST(GdtfImportSource, TypeImportedBeforeTheFirstSaveIsCompletedNotRepeated)
                                                                  saved.context.assetStore, nullptr, nullptr, -1),
                   nullptr);
         const int assets = countOf(saved.document, "Asset");
+        // Damaged bytes under its key fill nothing; without a store the item
+        // itself comes back, not another one.
+        for (const QByteArray &damaged : {QByteArray("PK\x03\x04 cut short"), archive.left(archive.size() / 2)})
+            EXPECT_EQ(GdtfLibraryImporter::ensureDocumentResource(&saved.document, damaged, key,
+                                                                   saved.context.assetStore, nullptr),
+                      nullptr);
+        EXPECT_TRUE(GdtfLibraryImporter::isUnstoredResource(item));
+        EXPECT_EQ(GdtfLibraryImporter::ensureDocumentResource(&saved.document, archive, key, nullptr, nullptr), item);
+        EXPECT_EQ(countOf(saved.document, "Asset"), assets);
 
         // Saved: the same import keeps the archive in that item.
         const ImportOutcome filed = importGdtf(path, saved.context);
