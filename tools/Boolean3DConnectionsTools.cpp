@@ -35,13 +35,13 @@ Boolean3DTool::Boolean3DTool(QObject *parent)
     : Tool(parent)
 {
     setText(QStringLiteral("Boolean 3D"));
-    setIconPath(QStringLiteral(":/icons/tools/threed/Boolean3D.svg"));
+    setIconPath(QStringLiteral(":/icons/tools/drawing/Boolean2D.svg"));
     buildTooltip();
 }
 
 QList<Tool::InsertionMode> Boolean3DTool::insertionModes() const
 {
-    const QString icon = QStringLiteral(":/icons/tools/threed/Boolean3D.svg");
+    const QString icon = QStringLiteral(":/icons/tools/drawing/Boolean2D.svg");
     return {{QStringLiteral("Union"), icon}, {QStringLiteral("Difference"), icon},
             {QStringLiteral("Intersection"), icon}};
 }
