@@ -3,9 +3,12 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneObject.h"
 
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -21,9 +24,22 @@ void tagSourceFile(const QList<DocumentObject *> &objects, const QString &path)
     }
 }
 
-void showCreatedObjects(Canvas2DView *canvas, const ImportOutcome &outcome)
+void showCreatedObjects(const QList<Canvas2DView *> &canvases, const ImportOutcome &outcome)
 {
-    if (outcome.createdObjects.isEmpty() || !canvas)
+    if (outcome.createdObjects.isEmpty())
+        return;
+    // An import lands in its own space (a drawing in the model, whatever the
+    // sheet shown): a sheet framing model coordinates shows empty paper.
+    Canvas2DView *canvas = nullptr;
+    for (Canvas2DView *candidate : canvases) {
+        const GeneralSceneDescription *space = candidate ? candidate->contentContainer : nullptr;
+        if (space && std::any_of(outcome.createdObjects.cbegin(), outcome.createdObjects.cend(),
+                                 [space](DocumentObject *o) { return space->containsMember(o); })) {
+            canvas = candidate;
+            break;
+        }
+    }
+    if (!canvas)
         return;
     canvas->setSelectedObjects(outcome.createdObjects);
     if (!outcome.frameResult)

@@ -6,8 +6,10 @@
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DocumentSource.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "tools/PlacementTools.h"
@@ -80,6 +82,11 @@ void MainWindow::armFixtureGhost(LightingDeviceTool *tool)
 
     if (collected.ids.isEmpty()) {
         state.failedItem = tool->itemId;
+        // Once per item, as the failure is remembered: say why and what to do.
+        const bool own = tool->sourceId == library->documentSource()->sourceId();
+        const auto *asset = own ? qobject_cast<Asset *>(doc->objectById(UniqueId::fromString(tool->itemId))) : nullptr;
+        if (GdtfLibraryImporter::isUnstoredResource(asset))
+            showPlacementFailure(GdtfLibraryImporter::unstoredSourceNote(asset->name()));
         return;
     }
     state.failedItem.clear();

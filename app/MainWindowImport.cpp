@@ -276,7 +276,7 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     if (library)
         library->finishDocumentImport(scope);
     tagSourceFile(outcome.createdObjects, path);
-    showCreatedObjects(activeCanvas(), outcome);
+    showCreatedObjects({activeCanvas(), designCanvas}, outcome);
     refreshLibraryAfterImport(library, outcome);
     if (!outcome.notes.isEmpty()) {
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));

@@ -78,7 +78,7 @@ void MainWindow::scriptImportFileConfigured(const QString &path, bool interactiv
         return;
     }
     tagSourceFile(outcome.createdObjects, path);
-    showCreatedObjects(activeCanvas(), outcome);
+    showCreatedObjects({activeCanvas(), designCanvas}, outcome);
     refreshLibraryAfterImport(library, outcome);
     showOutcomeStatus(statusBar(), outcome);
 }

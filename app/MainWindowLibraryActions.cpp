@@ -133,6 +133,12 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
         return;
     }
 
+    // A fixture type whose archive was never kept would place a bare symbol.
+    if (GdtfLibraryImporter::isUnstoredResource(asset)) {
+        showPlacementFailure(GdtfLibraryImporter::unstoredSourceNote(asset->name()));
+        return;
+    }
+
     // Any other asset arms Place Actor: the next click places it.
     if (!placeActorTool)
         placeActorTool = new PlaceActorTool(this);

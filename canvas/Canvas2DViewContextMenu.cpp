@@ -25,6 +25,8 @@
 #include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -35,6 +37,23 @@
 namespace VRO {
 
 namespace {
+
+// An enabled application-wide shortcut of a shown window takes the key before
+// the canvas sees it, so the menu must not offer that key for a canvas command.
+bool takenByApplicationShortcut(const QKeySequence &key)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible())
+            continue;
+        const QList<QAction *> actions = window->findChildren<QAction *>();
+        for (const QAction *action : actions)
+            if (action->shortcutContext() == Qt::ApplicationShortcut && action->isEnabled()
+                && action->shortcuts().contains(key))
+                return true;
+    }
+    return false;
+}
 
 struct BrokenAttachment
 {
@@ -236,8 +255,11 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
             const QString text = QString::fromLatin1(entry.text);
             QAction *action = menu->addAction(tr(entry.text));
             const QList<QKeySequence> keys = KeybindingsManager::instance().shortcutsFor(text);
-            if (!keys.isEmpty())
-                action->setShortcut(keys.first());
+            const auto reaching = std::find_if(keys.cbegin(), keys.cend(), [](const QKeySequence &key) {
+                return !takenByApplicationShortcut(key);
+            });
+            if (reaching != keys.cend())
+                action->setShortcut(*reaching);
             connect(action, &QAction::triggered, this, entry.slot);
         }
     }

@@ -229,6 +229,13 @@ void Canvas2DView::dropEvent(QDropEvent *event)
             });
             return;
         }
+        if (GdtfLibraryImporter::isUnstoredResource(asset)) {
+            DragDropLog::dropReject(kSurface, QStringLiteral("gdtf-fixture"),
+                                    QStringLiteral("fixture type imported before the first save, no archive"));
+            Q_EMIT dropFailed(GdtfLibraryImporter::unstoredSourceNote(asset->name()));
+            event->acceptProposedAction();
+            return;
+        }
         if (asset) {
             document->openTransaction(tr("Place Asset"));
             Actor *actor = createInActiveContainer<Actor>(document);

@@ -71,6 +71,13 @@ public:
     static Asset *findDocumentResource(Document *document, const QString &key);
     static Asset *ensureDocumentResource(Document *document, const QByteArray &gdtfBytes, const QString &key,
                                          DocumentAssetStore *store, const GdtfImporter::GdtfFixture *fixture);
+    // A fixture type imported while the document had no store carries its
+    // library key but no archive; an import with a store fills it in.
+    static Asset *findUnstoredResource(Document *document, const QString &key);
+    static void fileUnstoredResource(Document *document, Asset *symbol, const QString &key);
+    static bool isUnstoredResource(const Asset *asset);
+    // What placing such a fixture type tells the user.
+    static QString unstoredSourceNote(const QString &fixtureName);
     static FixturePtr resourceFixture(Asset *resourceAsset, DocumentAssetStore *store, bool convert3ds);
     static LightingDevice *placeFixtureFromResource(Document *document, Asset *resourceAsset,
                                                     const glm::dvec3 &position, DocumentAssetStore *store,

@@ -23,6 +23,21 @@ namespace {
 using gdtf_detail::setText;
 using gdtf_detail::textOf;
 
+QString originKey(const Asset *asset)
+{
+    const QJsonDocument origin = QJsonDocument::fromJson(textOf(asset, "OriginRef").toUtf8());
+    const QJsonValue item = origin.isObject() ? origin.object().value(QLatin1String("itemId")) : QJsonValue();
+    return item.isString() ? item.toString() : QString();
+}
+
+void setOriginKey(Asset *asset, const QString &key)
+{
+    QJsonObject origin;
+    origin.insert(QStringLiteral("kind"), QStringLiteral("userlib"));
+    origin.insert(QStringLiteral("itemId"), key);
+    setText(asset, "OriginRef", QString::fromUtf8(QJsonDocument(origin).toJson(QJsonDocument::Compact)));
+}
+
 // Files a document's GDTF resources by the key of the library item they came
 // from; kept current through the document's and the assets' signals.
 class GdtfResourceIndex : public QObject
@@ -31,6 +46,9 @@ public:
     explicit GdtfResourceIndex(Document *document) : QObject(document) {}
 
     QHash<QString, QPointer<Asset>> byKey;
+    // Fixture types imported while the document had no store: their key is
+    // known, their archive is not kept.
+    QHash<QString, QPointer<Asset>> unstoredByKey;
     QHash<const Asset *, QString> keyByAsset;
     QSet<const Asset *> observed;
 
@@ -52,14 +70,17 @@ public:
         const QString previous = keyByAsset.take(asset);
         if (!previous.isEmpty() && byKey.value(previous) == asset)
             byKey.remove(previous);
-        if (textOf(asset, "GdtfArchiveId").isEmpty())
-            return;
-        const QJsonDocument origin = QJsonDocument::fromJson(textOf(asset, "OriginRef").toUtf8());
-        const QJsonValue item = origin.isObject() ? origin.object().value(QLatin1String("itemId")) : QJsonValue();
-        const QString key = item.isString() ? item.toString() : QString();
+        if (!previous.isEmpty() && unstoredByKey.value(previous) == asset)
+            unstoredByKey.remove(previous);
+        const QString key = originKey(asset);
         if (key.isEmpty())
             return;
-        byKey.insert(key, asset);
+        if (textOf(asset, "GdtfArchiveId").isEmpty()) {
+            if (textOf(asset, "EquipmentType") == QLatin1String("Lighting Device") && !unstoredByKey.value(key))
+                unstoredByKey.insert(key, asset);
+        } else {
+            byKey.insert(key, asset);
+        }
         keyByAsset.insert(asset, key);
     }
 
@@ -67,9 +88,11 @@ public:
     {
         const QString key = keyByAsset.take(asset);
         if (!key.isEmpty()) {
-            const QPointer<Asset> held = byKey.value(key);
-            if (!held || held.data() == asset)
-                byKey.remove(key);
+            for (QHash<QString, QPointer<Asset>> *map : {&byKey, &unstoredByKey}) {
+                const QPointer<Asset> held = map->value(key);
+                if (!held || held.data() == asset)
+                    map->remove(key);
+            }
         }
         observed.remove(asset);
     }
@@ -158,6 +181,26 @@ Asset *GdtfLibraryImporter::ensureDocumentResource(Document *document, const QBy
     }
     if (!fixture->ok)
         return nullptr;
+    // Imported before the first save: the archive is kept now, in the same
+    // library item, so the type is not listed twice; still without a store,
+    // another item would keep no more than this one.
+    if (Asset *unstored = findUnstoredResource(document, key)) {
+        if (!store)
+            return unstored;
+        const QString id = store->importRawData(gdtfBytes, QStringLiteral("application/gdtf"), unstored->name());
+        if (id.isEmpty())
+            return nullptr;
+        const bool opened = !document->hasActiveTransaction();
+        if (opened)
+            document->openTransaction(QStringLiteral("Add Fixture to Library"));
+        setText(unstored, "GdtfArchiveId", id);
+        resourceIndex(document)->refresh(unstored);
+        if (opened)
+            document->commitTransaction();
+        if (!cachedParse(QStringLiteral("doc:") + id))
+            storeParse(QStringLiteral("doc:") + id, ownParse ? std::move(parsed) : GdtfImporter::GdtfFixture(*fixture));
+        return unstored;
+    }
     const bool opened = !document->hasActiveTransaction();
     if (opened)
         document->openTransaction(QStringLiteral("Add Fixture to Library"));
@@ -172,12 +215,8 @@ Asset *GdtfLibraryImporter::ensureDocumentResource(Document *document, const QBy
         if (!id.isEmpty())
             setText(asset, "GdtfArchiveId", id);
     }
-    if (!key.isEmpty()) {
-        QJsonObject origin;
-        origin.insert(QStringLiteral("kind"), QStringLiteral("userlib"));
-        origin.insert(QStringLiteral("itemId"), key);
-        setText(asset, "OriginRef", QString::fromUtf8(QJsonDocument(origin).toJson(QJsonDocument::Compact)));
-    }
+    if (!key.isEmpty())
+        setOriginKey(asset, key);
     resourceIndex(document)->refresh(asset);
     if (opened)
         document->commitTransaction();
@@ -189,6 +228,34 @@ Asset *GdtfLibraryImporter::ensureDocumentResource(Document *document, const QBy
             storeParse(QStringLiteral("doc:") + archiveId, GdtfImporter::GdtfFixture(*fixture));
     }
     return asset;
+}
+
+Asset *GdtfLibraryImporter::findUnstoredResource(Document *document, const QString &key)
+{
+    if (!document || key.isEmpty())
+        return nullptr;
+    return resourceIndex(document)->unstoredByKey.value(key).data();
+}
+
+void GdtfLibraryImporter::fileUnstoredResource(Document *document, Asset *symbol, const QString &key)
+{
+    if (!document || !symbol || key.isEmpty() || !textOf(symbol, "GdtfArchiveId").isEmpty())
+        return;
+    setOriginKey(symbol, key);
+    resourceIndex(document)->refresh(symbol);
+}
+
+bool GdtfLibraryImporter::isUnstoredResource(const Asset *asset)
+{
+    return asset && textOf(asset, "GdtfArchiveId").isEmpty()
+           && textOf(asset, "EquipmentType") == QLatin1String("Lighting Device") && !originKey(asset).isEmpty();
+}
+
+QString GdtfLibraryImporter::unstoredSourceNote(const QString &fixtureName)
+{
+    return QStringLiteral("\"%1\" was imported before this document was first saved, so its GDTF file is not kept "
+                          "in it. Import the .gdtf file again to place the fixture; it fills this library item.")
+        .arg(fixtureName);
 }
 
 GdtfLibraryImporter::FixturePtr GdtfLibraryImporter::resourceFixture(Asset *resourceAsset, DocumentAssetStore *store,

@@ -495,14 +495,20 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
         outcome.summary = QObject::tr("Added %1 to this document's library").arg(fixture.longName);
         return outcome;
     }
+    // Without a store the archive cannot be kept; the library item still
+    // carries the key, so a later import into the saved document completes
+    // it, and another import now reuses it.
+    const QString key = GdtfLibraryImporter::libraryId(fixture);
     document->openTransaction(QObject::tr("Import GDTF Fixture"));
-    const auto built = GdtfLibraryImporter::buildFixtureInDocument(document, fixture, context.placement,
-                                                                   context.assetStore, true, nullptr, nullptr, -1);
+    const auto built = GdtfLibraryImporter::buildFixtureInDocument(
+        document, fixture, context.placement, context.assetStore, true,
+        GdtfLibraryImporter::findUnstoredResource(document, key), nullptr, -1);
     if (!built.device) {
         // Whatever the build made before it gave up goes with the step.
         document->rollbackTransaction();
         return failedOutcome(QObject::tr("Could not build the fixture."));
     }
+    GdtfLibraryImporter::fileUnstoredResource(document, built.symbolAsset, key);
     document->commitTransaction();
     outcome.ok = true;
     outcome.createdObjects.append(built.device);

@@ -1,5 +1,7 @@
 #include "render2d/providers/ViewportViewProvider.h"
 
+#include "scene/data/geometry/ConvexHull.h"
+
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -7,6 +9,7 @@
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/geometry/ConvexHull.h"
 #include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -609,26 +612,28 @@ void ViewportViewProvider::updateVisibleObjectIndex()
         record.featureId = object->typeName();
         QJsonObject metadata;
         QJsonArray renderables;
-        QJsonArray geometry;
+        // The sheet reads a plan footprint only for the box and outline it
+        // covers, so its hull serves: every vertex of a venue drawing would
+        // make the viewport's stored row tens of megabytes.
+        std::vector<QPointF> reach;
         for (Renderable2D *r : contributions.value(id)) {
-            const DocumentObject *ofRecord = document->objectById(r->id);
             if (!r->id.isNull())
                 renderables.append(r->id.toString());
-            geometry.append(QJsonObject{{QStringLiteral("id"), r->id.toString()},
-                                        {QStringLiteral("metadata"), recordMetadataObject(*r, ofRecord)}});
             // A line along an axis has no area but is still there to be tagged.
             const QRectF b = r->worldBounds.normalized();
             if (b.width() > 0.0 || b.height() > 0.0) {
                 for (const QPolygonF &polygon : r->worldPath.toSubpathPolygons())
-                    record.footprint.append(polygon);
+                    reach.insert(reach.end(), polygon.cbegin(), polygon.cend());
                 if (metadata.isEmpty())
-                    metadata = recordMetadataObject(*r, ofRecord);
+                    metadata = recordMetadataObject(*r, document->objectById(r->id));
             }
         }
+        record.footprint = convexHull(std::move(reach));
+        // Each contributor's own snap metadata is left out: nothing reads it
+        // back, and a record of a large drawing would carry one per line.
         if (!metadata.isEmpty()) {
             metadata.insert(QStringLiteral("contributors"),
-                            QJsonObject{{QStringLiteral("renderables"), renderables},
-                                        {QStringLiteral("geometry"), geometry}});
+                            QJsonObject{{QStringLiteral("renderables"), renderables}});
             record.metadata = compact(metadata);
         }
         snapshot.records.append(record);

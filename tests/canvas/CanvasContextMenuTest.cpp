@@ -18,6 +18,7 @@
 #include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -208,6 +209,58 @@ TEST(CanvasContextMenu, GroupingEntriesFollowTheSelection)
             EXPECT_EQ(texts.value(4), QStringLiteral("-"));
         }
         expectTidySeparators(texts);
+    }
+}
+
+TEST(CanvasContextMenu, StackingShowsOnlyKeysThatReachTheCanvas)
+{
+    CanvasDoc t;
+    auto *layer = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    RectangleObject *a = t.rect(QRectF(0, 0, 10, 10));
+    a->designLayerLink().setLink(layer);
+    t.view->setSelectedObjects({a});
+
+    struct Case
+    {
+        const char *name;
+        const char *windowKey; // an action of another window; empty: none
+        Qt::ShortcutContext context;
+        bool enabled;
+        bool windowShown;
+        QStringList shown; // Bring to Front, Bring Forward, Send Backward, Send to Back
+    };
+    const QStringList all{"Ctrl+Shift+F", "Ctrl+F", "Ctrl+B", "Ctrl+Shift+B"};
+    const Case cases[] = {
+        {"no other window", "", Qt::ApplicationShortcut, true, true, all},
+        {"an application-wide Ctrl+F", "Ctrl+F", Qt::ApplicationShortcut, true, true,
+         {"Ctrl+Shift+F", "", "Ctrl+B", "Ctrl+Shift+B"}},
+        {"an application-wide Ctrl+B", "Ctrl+B", Qt::ApplicationShortcut, true, true,
+         {"Ctrl+Shift+F", "Ctrl+F", "", "Ctrl+Shift+B"}},
+        {"a disabled application-wide Ctrl+F", "Ctrl+F", Qt::ApplicationShortcut, false, true, all},
+        {"Ctrl+F of a hidden window", "Ctrl+F", Qt::ApplicationShortcut, true, false, all},
+        {"Ctrl+F of that window alone", "Ctrl+F", Qt::WindowShortcut, true, true, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget other;
+        if (*c.windowKey) {
+            auto *action = new QAction(QStringLiteral("Other"), &other);
+            action->setShortcut(QKeySequence(QString::fromLatin1(c.windowKey)));
+            action->setShortcutContext(c.context);
+            action->setEnabled(c.enabled);
+            other.addAction(action);
+        }
+        if (c.windowShown)
+            other.show();
+        MenuProbe probe;
+        ASSERT_TRUE(probe.open(*t.view));
+        QStringList shown;
+        for (const char *text : {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back"}) {
+            const Entry *e = probe.find(QString::fromLatin1(text));
+            ASSERT_TRUE(e) << text;
+            shown << e->shortcut;
+        }
+        EXPECT_EQ(shown, c.shown);
     }
 }
 

@@ -358,6 +358,30 @@ TEST(CanvasDrop, GdtfSymbolPlacesLaterOrFallsBackToAnActor)
     EXPECT_EQ(t.doc.objects().size(), count);
 }
 
+TEST(CanvasDrop, AFixtureTypeImportedBeforeTheFirstSaveSaysWhatToDo)
+{
+    Drops t;
+    RectangleObject *content = t.rect(QRectF(0, 0, 10, 10));
+    Asset *asset = t.assetWith({content});
+    asset->setName(QStringLiteral("Tetra2"));
+    asset->attributeByName(QStringLiteral("EquipmentType"))->fromVariant(QStringLiteral("Lighting Device"));
+    asset->attributeByName(QStringLiteral("OriginRef"))
+        ->fromVariant(QStringLiteral(R"({"itemId":"gdtf-t2","kind":"userlib"})"));
+    const auto data = mime({{kSymbol, asset->id().toString().toUtf8()}});
+    DocumentAssetStore store;
+    for (DocumentAssetStore *held : {static_cast<DocumentAssetStore *>(nullptr), &store}) {
+        SCOPED_TRACE(held ? "saved" : "unsaved");
+        t.view->setAssetStore(held);
+        const size_t count = t.doc.objects().size();
+        t.failed.clear();
+        ASSERT_TRUE(t.drop(*data));
+        EXPECT_EQ(t.failures(), QStringList{GdtfLibraryImporter::unstoredSourceNote(QStringLiteral("Tetra2"))});
+        EXPECT_TRUE(t.failures().value(0).contains(QStringLiteral("Import the .gdtf file again")));
+        EXPECT_EQ(t.doc.objects().size(), count);
+        EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
+    }
+}
+
 TEST(CanvasDrop, AStoredModelIdPlacesTheModelInOneStep)
 {
     Drops t;

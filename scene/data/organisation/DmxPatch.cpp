@@ -27,6 +27,7 @@ const QString kPosition = QStringLiteral("position");
 const QString kPurpose = QStringLiteral("purpose");
 const QString kUnitNumber = QStringLiteral("unitNumber");
 const QString kChannel = QStringLiteral("channel");
+const QString kFixtureId = QStringLiteral("fixtureId");
 
 template <typename T>
 T *typedAttr(const DocumentObject *object, const QString &name)
@@ -78,14 +79,28 @@ void appendLine(DmxCollision &entry, const QString &line)
     entry.message += line;
 }
 
-// One pass substitutes all numbers, so a label holding "%2" stays as it is.
-QString overlapLine(const Row &described)
+// Several fixtures of one type share a label; the number a designer knows
+// the fixture by tells them apart.
+QString describedName(const DocumentObject *fixture, bool labelShared)
 {
-    const QString name = described.fixture->label().isEmpty() ? QStringLiteral("(unnamed fixture)")
-                                                              : described.fixture->label();
+    const QString name = fixture->label().isEmpty() ? QStringLiteral("(unnamed fixture)") : fixture->label();
+    if (!labelShared)
+        return name;
+    if (const AttributeInt *channel = intAttr(fixture, kChannel); channel && channel->value() > 0)
+        return QStringLiteral("%1, channel %2").arg(name, QString::number(channel->value()));
+    if (const AttributeString *id = textAttr(fixture, kFixtureId); id && !id->value().trimmed().isEmpty())
+        return QStringLiteral("%1, ID %2").arg(name, id->value().trimmed());
+    if (const AttributeString *unit = textAttr(fixture, kUnitNumber); unit && !unit->value().trimmed().isEmpty())
+        return QStringLiteral("%1, unit %2").arg(name, unit->value().trimmed());
+    return name;
+}
+
+// One pass substitutes all numbers, so a label holding "%2" stays as it is.
+QString overlapLine(const Row &described, bool labelShared)
+{
     return QStringLiteral("Overlaps %1 (universe %2, addresses %3\u2013%4)")
-        .arg(name, QString::number(described.universe), QString::number(described.address),
-             QString::number(described.end()));
+        .arg(describedName(described.fixture, labelShared), QString::number(described.universe),
+             QString::number(described.address), QString::number(described.end()));
 }
 
 // --- ordering
@@ -395,6 +410,10 @@ QHash<const DocumentObject *, DmxCollision> computeDmxCollisions(const QList<Doc
         }
         rows.push_back(row);
     }
+    QHash<QString, int> labelCount;
+    for (const Row &row : rows)
+        ++labelCount[row.fixture->label()];
+    const auto shared = [&labelCount](const Row &row) { return labelCount.value(row.fixture->label()) > 1; };
 
     // One sort groups the universes and orders each by address; universes
     // never interact, so each run is swept on its own.
@@ -417,10 +436,10 @@ QHash<const DocumentObject *, DmxCollision> computeDmxCollisions(const QList<Doc
             if (holder && row.address <= furthest) {
                 DmxCollision &rowEntry = result[row.fixture];
                 rowEntry.overlap = true;
-                appendLine(rowEntry, overlapLine(*holder));
+                appendLine(rowEntry, overlapLine(*holder, shared(*holder)));
                 DmxCollision &holderEntry = result[holder->fixture];
                 holderEntry.overlap = true;
-                appendLine(holderEntry, overlapLine(row));
+                appendLine(holderEntry, overlapLine(row, shared(row)));
             }
             if (row.end() > furthest) {
                 holder = &row;

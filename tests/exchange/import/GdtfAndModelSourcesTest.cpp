@@ -9,6 +9,7 @@
 #include "exchange/zip/ZipWriter.h"
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/Model3DImporter.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/organisation/Asset.h"
@@ -547,4 +548,108 @@ TEST(Model3DImportSource, DamagedModelsFailWithTheirReasonAndPlaceNothing)
         EXPECT_TRUE(outcome.assets.isEmpty());
         EXPECT_TRUE(saved.store.assetStore().allAssets().isEmpty());
     }
+}
+
+TEST(GdtfImportSource, TypeImportedBeforeTheFirstSaveIsCompletedNotRepeated)
+{
+    struct Row
+    {
+        const char *name;
+        TypeText type;
+        int unsavedImports;
+    };
+    const Row rows[] = {
+        {"with a type id", {"Acme", "Spot", "Spot 700", "id-9", "", {"Std"}}, 1},
+        {"without a type id", {"Acme", "Wash", "Wash 300", "", "", {}}, 1},
+        {"imported twice before saving", {"Acme", "Beam", "Beam 5", "id-5", "", {"Std"}}, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedDocument saved(QPointF(100, 200));
+        QTemporaryDir files;
+        const QByteArray archive = gdtfArchive(row.type);
+        const QString path = writeFile(files, "type.gdtf", archive);
+        const QString key = GdtfLibraryImporter::libraryId(GdtfImporter::parse(archive, nullptr, true));
+
+        // No store yet: the fixture is placed, its item keeps no archive and
+        // says so when placed.
+        ImportContext unsaved = saved.context;
+        unsaved.assetStore = nullptr;
+        QList<Asset *> symbols;
+        for (int i = 0; i < row.unsavedImports; ++i) {
+            const ImportOutcome placed = importGdtf(path, unsaved);
+            ASSERT_TRUE(placed.ok) << placed.error.toStdString();
+            ASSERT_EQ(placed.createdObjects.size(), 1);
+            Asset *symbol = GdtfLibraryImporter::findUnstoredResource(&saved.document, key);
+            ASSERT_NE(symbol, nullptr);
+            symbols << symbol;
+        }
+        EXPECT_EQ(symbols.first(), symbols.last());
+        EXPECT_EQ(countOf(saved.document, "LightingDevice"), row.unsavedImports);
+        Asset *item = symbols.first();
+        EXPECT_TRUE(GdtfLibraryImporter::isUnstoredResource(item));
+        EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(&saved.document, key), nullptr);
+        EXPECT_EQ(GdtfLibraryImporter::placeFixtureFromResource(&saved.document, item, {0, 0, 0},
+                                                                 saved.context.assetStore, nullptr, nullptr, -1),
+                  nullptr);
+        const int assets = countOf(saved.document, "Asset");
+        // Damaged bytes under its key fill nothing; without a store the item
+        // itself comes back, not another one.
+        for (const QByteArray &damaged : {QByteArray("PK\x03\x04 cut short"), archive.left(archive.size() / 2)})
+            EXPECT_EQ(GdtfLibraryImporter::ensureDocumentResource(&saved.document, damaged, key,
+                                                                   saved.context.assetStore, nullptr),
+                      nullptr);
+        EXPECT_TRUE(GdtfLibraryImporter::isUnstoredResource(item));
+        EXPECT_EQ(GdtfLibraryImporter::ensureDocumentResource(&saved.document, archive, key, nullptr, nullptr), item);
+        EXPECT_EQ(countOf(saved.document, "Asset"), assets);
+
+        // Saved: the same import keeps the archive in that item.
+        const ImportOutcome filed = importGdtf(path, saved.context);
+        ASSERT_TRUE(filed.ok) << filed.error.toStdString();
+        EXPECT_EQ(filed.revealItemId, item->id().toString());
+        EXPECT_EQ(countOf(saved.document, "Asset"), assets);
+        EXPECT_FALSE(GdtfLibraryImporter::isUnstoredResource(item));
+        EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(&saved.document, key), item);
+        EXPECT_EQ(GdtfLibraryImporter::findUnstoredResource(&saved.document, key), nullptr);
+        LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
+            &saved.document, item, {500, 0, 0}, saved.context.assetStore, nullptr, nullptr, -1);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(countOf(saved.document, "LightingDevice"), row.unsavedImports + 1);
+    }
+}
+
+TEST(GdtfImportSource, OnlyALightingTypeWithAKeyAndNoArchiveIsUnstored)
+{
+    registerDocumentTypes();
+    Document document;
+    struct Row
+    {
+        const char *name;
+        const char *equipmentType;
+        const char *origin;
+        const char *archiveId;
+        bool unstored;
+    };
+    const Row rows[] = {
+        {"fixture type without its archive", "Lighting Device", R"({"itemId":"gdtf-x","kind":"userlib"})", "", true},
+        {"archive kept", "Lighting Device", R"({"itemId":"gdtf-x","kind":"userlib"})", "a1", false},
+        {"no key", "Lighting Device", "", "", false},
+        {"damaged origin", "Lighting Device", R"({"itemId":)", "", false},
+        {"key of another kind", "Lighting Device", R"({"itemId":7})", "", false},
+        {"origin not an object", "Lighting Device", R"(["gdtf-x"])", "", false},
+        {"a plain symbol", "", R"({"itemId":"gdtf-x"})", "", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto *asset = document.addObject<Asset>();
+        for (const auto &[name, value] : {std::pair{"EquipmentType", row.equipmentType},
+                                          std::pair{"OriginRef", row.origin},
+                                          std::pair{"GdtfArchiveId", row.archiveId}}) {
+            auto *text = dynamic_cast<AttributeString *>(asset->attributeByName(QString::fromLatin1(name)));
+            ASSERT_NE(text, nullptr) << name;
+            text->setValue(QString::fromUtf8(value));
+        }
+        EXPECT_EQ(GdtfLibraryImporter::isUnstoredResource(asset), row.unstored);
+    }
+    EXPECT_FALSE(GdtfLibraryImporter::isUnstoredResource(nullptr));
 }

@@ -922,7 +922,7 @@ TEST_F(ViewportProviderTest, TheIndexHoldsWhatReachesTheCropUnderItsTopObjectInI
               (QJsonArray{QJsonArray{1000, 1000}, QJsonArray{3000, 2000}}));
     const QJsonObject contributors = metadata.value(QStringLiteral("contributors")).toObject();
     EXPECT_EQ(contributors.value(QStringLiteral("renderables")).toArray(), QJsonArray{nested->id().toString()});
-    EXPECT_EQ(contributors.value(QStringLiteral("geometry")).toArray().size(), 1);
+    EXPECT_FALSE(contributors.contains(QStringLiteral("geometry")));
 
     // Ids and records come out in ascending id order.
     const QList<UniqueId> ids = v->visibleObjectIdList();
@@ -935,6 +935,73 @@ TEST_F(ViewportProviderTest, TheIndexHoldsWhatReachesTheCropUnderItsTopObjectInI
     // Groups enclosing a shown object are dependencies, as are its members.
     EXPECT_TRUE(p->dependencyIds().contains(inner->id()));
     EXPECT_TRUE(p->dependencyIds().contains(nested->id()));
+}
+
+TEST_F(ViewportProviderTest, ALargeDrawingIsStoredByItsOutlineNotEveryVertex)
+{
+    // A venue drawing: one group of many short lines, and a concave L of
+    // lines beside it. The source rectangle is (-5000..15000) x (-2500..12500).
+    auto *venue = h.add<SceneGroup>();
+    QList<LineObject *> lines;
+    QRectF covered;
+    for (int i = 0; i < 1500; ++i) {
+        auto *o = h.add<LineObject>();
+        const QPointF a(-2000 + (i % 50) * 200, (i / 50) * 200);
+        o->setStartPoint({a.x(), a.y(), 0});
+        o->setEndPoint({a.x() + 150, a.y() + 90, 0});
+        venue->childrenLink().addLink(o);
+        o->parentGroupLink().setLink(venue);
+        source.show(o);
+        lines << o;
+        covered |= QRectF(a, QSizeF(150, 90));
+    }
+    auto *ell = h.add<SceneGroup>();
+    for (const auto &[a, b] : {std::pair{QPointF(9000, 0), QPointF(9000, 9000)}, std::pair{QPointF(9000, 0), QPointF(14000, 0)}}) {
+        auto *o = h.add<LineObject>();
+        o->setStartPoint({a.x(), a.y(), 0});
+        o->setEndPoint({b.x(), b.y(), 0});
+        ell->childrenLink().addLink(o);
+        o->parentGroupLink().setLink(ell);
+        source.show(o);
+    }
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    p->renderNow();
+    ASSERT_TRUE(p->hasRender());
+
+    const Viewport::ScopeRecord *record = v->scopeRecord(venue->id());
+    ASSERT_NE(record, nullptr);
+    // The outline covers what the lines cover, with few points.
+    EXPECT_EQ(QPolygonF(record->footprint).boundingRect(), covered);
+    EXPECT_LE(record->footprint.size(), 8);
+    // Every line is still a snap candidate through the viewport.
+    const QSet<UniqueId> candidates = v->scopeCandidateIds();
+    for (LineObject *line : std::as_const(lines))
+        ASSERT_TRUE(candidates.contains(line->id()));
+    // What is stored is about an id per line, not its geometry.
+    const QString text = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->toVariant().toString();
+    EXPECT_LT(text.size(), 1500 * 42 + 4000);
+
+    // Picking and tag targets see the boxes they saw before: a sheet point
+    // inside the L's box but off its lines still finds it, one outside none.
+    const struct
+    {
+        const char *name;
+        QPointF model;
+        QList<UniqueId> found;
+    } cases[] = {
+        {"on the venue", {0, 0}, {venue->id()}},
+        {"inside the L's box", {12000, 6000}, {ell->id()}},
+        {"on neither", {-4000, 11000}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF sheet = v->sourceToPaperWorld(c.model);
+        EXPECT_EQ(ViewportTagBridge::objectsAt(v, sheet, 1.0), c.found);
+    }
+    EXPECT_EQ(ViewportTagBridge::paperOutline(v, ell->id()).boundingRect(),
+              QPolygonF({v->sourceToPaperWorld(QPointF(9000, 0)), v->sourceToPaperWorld(QPointF(14000, 9000))})
+                  .boundingRect());
 }
 
 } // namespace

@@ -191,6 +191,45 @@ TEST_F(DmxPatch, CollisionsPerFixtureWithMessages)
     }
 }
 
+TEST_F(DmxPatch, OverlapOfOneOfSeveralAlikeNamesItsNumber)
+{
+    // The second fixture is described to the first, which shares its label or not.
+    struct Case
+    {
+        const char *name;
+        const char *firstLabel;
+        const char *secondLabel;
+        int channel;
+        const char *fixtureId;
+        const char *unitNumber;
+        const char *described;
+    };
+    const Case cases[] = {
+        {"a label of its own", "Wash", "Tetra2", 12, "101", "3", "Tetra2"},
+        {"channel first", "Tetra2", "Tetra2", 12, "101", "3", "Tetra2, channel 12"},
+        {"then the fixture id", "Tetra2", "Tetra2", 0, " 101 ", "3", "Tetra2, ID 101"},
+        {"then the unit number", "Tetra2", "Tetra2", 0, "", "3", "Tetra2, unit 3"},
+        {"no number at all", "Tetra2", "Tetra2", 0, "  ", "", "Tetra2"},
+        {"two unnamed fixtures", "", "", 7, "", "", "(unnamed fixture), channel 7"},
+        {"alike to a fixture in another universe", "Wash", "Third", 4, "", "", "Third, channel 4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentObject *first = fixture(QString::fromUtf8(c.firstLabel), 2, 1, 30);
+        DocumentObject *second = fixture(QString::fromUtf8(c.secondLabel), 2, 20, 34);
+        setInt(second, "channel", c.channel);
+        setText(second, "fixtureId", QString::fromUtf8(c.fixtureId));
+        setText(second, "unitNumber", QString::fromUtf8(c.unitNumber));
+        // Patched elsewhere, overlapping nothing.
+        DocumentObject *third = fixture(QStringLiteral("Third"), 5, 1, 1);
+        const auto result = computeDmxCollisions({first, second, third});
+        EXPECT_EQ(result.value(first).message,
+                  QStringLiteral("Overlaps %1 (universe 2, addresses 20\u201353)").arg(QString::fromUtf8(c.described)));
+        for (DocumentObject *f : {first, second, third})
+            doc.removeObject(f->id());
+    }
+}
+
 TEST_F(DmxPatch, EqualStartAddressesAreOrderedByIdentifier)
 {
     // Whichever of two equal rows has the smaller id holds, so the third

@@ -61,6 +61,21 @@ int inkedPixels(const QString &path, const QColor &colour)
     return inked;
 }
 
+// Pixels inked in one picture and not in the other: a moved dot is a few,
+// a different drawing many.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (qAlpha(a.pixel(x, y)) > 128) != (qAlpha(b.pixel(x, y)) > 128) ? 1 : 0;
+    return differing;
+}
+
+constexpr int kTellApart = 30;
+
 } // namespace
 
 // Every tool the workbenches show, and the ones made elsewhere, has a
@@ -78,6 +93,45 @@ TEST(ToolIcons, EveryToolHasAThemedIcon)
         EXPECT_TRUE(file.readAll().contains("currentColor"));
         EXPECT_FALSE(themedIcon(tool->iconPath(), colour, 24).isNull());
     }
+}
+
+// A tool set's buttons are told apart by their icons alone: no two tools of
+// one set with icons of their own draw the same picture (Boolean 3D shows the
+// 2D tool's icon on purpose).
+TEST(ToolIcons, ToolsOfOneSetDrawIconsOfTheirOwn)
+{
+    DesignWorkbench design;
+    PaperworkWorkbench paperwork;
+    const QColor colour = ThemeManager::instance().palette().icon;
+    // These sets still show one cube or one tool glyph with a dot moved.
+    const QStringList stillAlike{QStringLiteral("3D"), QStringLiteral("Event Building")};
+    int sets = 0;
+    for (const Workbench *bench : {static_cast<const Workbench *>(&design), static_cast<const Workbench *>(&paperwork)})
+        for (const ToolSet *set : bench->toolSets()) {
+            if (stillAlike.contains(set->name()))
+                continue;
+            ++sets;
+            struct Drawn
+            {
+                QString text;
+                QString path;
+                QImage picture;
+            };
+            QList<Drawn> drawn;
+            for (const Tool *tool : set->tools()) {
+                const QImage image = themedIcon(tool->iconPath(), colour, 24)
+                                         .pixmap(24, 24)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                for (const auto &[other, path, picture] : std::as_const(drawn))
+                    if (path != tool->iconPath())
+                        EXPECT_GE(differingPixels(picture, image), kTellApart)
+                            << bench->name().toStdString() << " / " << set->name().toStdString() << ": "
+                            << other.toStdString() << " and " << tool->text().toStdString();
+                drawn.append({tool->text(), tool->iconPath(), image});
+            }
+        }
+    EXPECT_GE(sets, 8);
 }
 
 // The truss tool's mode strip shows a button per insertion mode: each one

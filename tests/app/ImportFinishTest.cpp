@@ -1,0 +1,87 @@
+// What an import shows of what it made: the canvas whose space holds it
+// selects and frames it.
+#include "app/ImportFinish.h"
+
+#include "exchange/importscheme/ImportScheme.h"
+#include "tests/canvas/CanvasTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::SheetCanvasDoc;
+
+namespace {
+
+struct Camera
+{
+    QPointF center;
+    double zoom;
+};
+
+Camera cameraOf(const Canvas2DView &view)
+{
+    return {view.camera.center, view.camera.zoom};
+}
+
+} // namespace
+
+TEST(ImportFinish, TheCanvasShowingTheImportSelectsAndFramesIt)
+{
+    enum Where { Model, Sheet, Neither };
+    struct Case
+    {
+        const char *name;
+        Where where;
+        bool frame;
+        bool sheetFirst; // the sheet is the active canvas
+        bool withNull;
+    };
+    const Case cases[] = {
+        {"a drawing imported from a sheet lands in the model", Model, true, true, false},
+        {"imported from the model", Model, true, false, false},
+        {"something made on the sheet", Sheet, true, true, false},
+        {"selected but not framed", Model, false, true, false},
+        {"in no space a canvas shows", Neither, true, true, false},
+        {"a canvas that is missing", Model, true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetCanvasDoc t;
+        t.view->camera.center = QPointF(200, 150);
+        t.sheet->camera.center = QPointF(210, 148);
+        t.sheet->camera.zoom = 1.0;
+        GeneralSceneDescription *elsewhere = nullptr;
+        if (c.where == Neither)
+            elsewhere =
+                static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        GeneralSceneDescription *into = c.where == Model ? t.space : c.where == Sheet ? t.sheetSpace : elsewhere;
+        ImportOutcome outcome;
+        outcome.frameResult = c.frame;
+        outcome.createdObjects = {t.rect(QRectF(40000, 30000, 5000, 2000), into),
+                                  t.rect(QRectF(52000, 31000, 1000, 1000), into)};
+        const Camera modelBefore = cameraOf(*t.view);
+        const Camera sheetBefore = cameraOf(*t.sheet);
+
+        QList<Canvas2DView *> canvases = c.sheetFirst ? QList<Canvas2DView *>{t.sheet.get(), t.view.get()}
+                                                      : QList<Canvas2DView *>{t.view.get(), t.sheet.get()};
+        if (c.withNull)
+            canvases.prepend(nullptr);
+        showCreatedObjects(canvases, outcome);
+
+        Canvas2DView *shows = c.where == Model ? t.view.get() : c.where == Sheet ? t.sheet.get() : nullptr;
+        for (Canvas2DView *canvas : {t.view.get(), t.sheet.get()}) {
+            const bool chosen = canvas == shows;
+            const Camera before = canvas == t.view.get() ? modelBefore : sheetBefore;
+            EXPECT_EQ(canvas->selection.size(), chosen ? 2 : 0);
+            const bool framed = chosen && c.frame;
+            // Framed: the made objects' middle is in the middle of the view.
+            if (framed) {
+                EXPECT_NEAR(canvas->camera.center.x(), 46500, 1.0);
+                EXPECT_NEAR(canvas->camera.center.y(), 31000, 1.0);
+            } else {
+                EXPECT_EQ(canvas->camera.center, before.center);
+                EXPECT_EQ(canvas->camera.zoom, before.zoom);
+            }
+        }
+    }
+}
