@@ -901,6 +901,8 @@ TEST(McpEndpoint, TheServingInstanceKeepsTheFileNamingIt)
     // Stopped, it keeps nothing.
     first.stop();
     EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+}
+
 namespace {
 
 // What a client on a thread of its own reads on one connection: everything
