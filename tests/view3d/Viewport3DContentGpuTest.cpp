@@ -1858,9 +1858,9 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     EXPECT_NE(instanced->debugChunkDigests(), merged->debugChunkDigests()) << "the parts left the chunks";
 
     const QImage a = picture(*instanced), b = picture(*merged);
+    // -1: pictures of different sizes.
     const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
-    EXPECT_GE(differing, 0);
-    EXPECT_LE(differing, a.width() * a.height() / 200);
+    EXPECT_TRUE(differing != -1 && differing <= a.width() * a.height() / 200) << differing;
     Viewport3D::HeadlessPose away;
     away.target = instanced->sceneCenter() + QVector3D(1e6f, 0, 0);
     away.dist = 1000;
@@ -1888,8 +1888,7 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     // And it is drawn where a view made afresh draws it.
     auto fresh = showIn(true);
     const int moved = VRO::test::pixelsDifferingBy(picture(*instanced), picture(*fresh), 24);
-    EXPECT_GE(moved, 0);
-    EXPECT_LE(moved, a.width() * a.height() / 200);
+    EXPECT_TRUE(moved != -1 && moved <= a.width() * a.height() / 200) << moved;
     fresh.reset();
 
     // Deleted, and brought back by an undo: its rows go and come back.
