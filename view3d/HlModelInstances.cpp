@@ -86,16 +86,6 @@ QByteArray tableOf(const std::vector<Entry> &entries)
     return QByteArray(reinterpret_cast<const char *>(entries.data()), qsizetype(entries.size() * sizeof(Entry)));
 }
 
-// The fills' geometry in the art's frame, its box that of every placement:
-// the scene culls and judges back faces by the box it sees.
-void writeFills(SceneGeometry3D *geometry, const v3d_detail::Accum &acc, const Bounds3 &placed)
-{
-    if (acc.empty())
-        geometry->clearMeshData();
-    else
-        geometry->setMeshData(bytesOf(acc.v), bytesOf(acc.idx), false, placed.minimum(), placed.maximum());
-}
-
 } // namespace
 
 bool HlInstanceRow::turnedBox(const MeshLineArt::Topology &topology, const glm::dmat4 &place, glm::dvec3 &lo,
@@ -323,8 +313,10 @@ void HlModelInstances::writeGroup(Group &group)
         return true;
     };
     if (!group.geometryWritten || !inside(placed, group.written) || keyMax > group.writtenKey) {
-        writeFills(slot.opaque, g.fillsOpaque, placed);
-        writeFills(slot.closed, g.fillsClosed, placed);
+        // In the art's frame, boxed as every placement: the scene culls and
+        // judges back faces by the box it sees.
+        v3d_detail::loadAccum(slot.opaque, g.fillsOpaque, false, &placed);
+        v3d_detail::loadAccum(slot.closed, g.fillsClosed, false, &placed);
         if (g.quads.empty())
             slot.edges->clearMeshData();
         else

@@ -1802,11 +1802,28 @@ bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm
         && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
 }
 
+bool Viewport3D::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                const void *soup)
+{
+    // The row stands as it was made: the key holds the placement and its
+    // look, and what else a row follows (the bake's origin, the line art's
+    // settings) drops every item when it changes.
+    if (!item.entry.empty() || item.hlArtKey.isEmpty() || !(item.key == key) || item.soup != soup
+        || !m_hlInstances->contains(id))
+        return false;
+    m_hlInstances->keep(id);
+    item.entry.seen = true;
+    markArtUsed(item);
+    return true;
+}
+
 bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
                                          const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
                                          const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
                                          double opacity)
 {
+    if (keepHlInstance(object->id(), item, key, soup.get()))
+        return true;
     SharedArtFrame frame;
     if (!instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, source.pivot, frame)) {
         m_hlInstances->remove(object->id());
@@ -1830,6 +1847,8 @@ bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem
 bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
                                          const ProjectionAppearance &look, double opacity)
 {
+    if (keepHlInstance(mesh->id(), item, key, nullptr))
+        return true;
     const std::vector<glm::dvec3> &local = mesh->meshVertices();
     SharedArtFrame frame;
     if (local.size() < 3

@@ -1315,6 +1315,9 @@ private:
                          const Viewport3DMeshKey &key);
     bool placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
                                  const ProjectionAppearance &look, double opacity);
+    // True, the placement kept in the tables as it stands, when its item was
+    // placed there with this key and these triangles.
+    bool keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup);
     // Places an opaque, unmirrored placement of shared art in the instance
     // tables, its item left with nothing of its own to merge; false when
     // it is to be baked into the chunks instead.

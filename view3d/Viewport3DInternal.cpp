@@ -216,7 +216,7 @@ uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const g
     return acc.addV(bp.x(), bp.y(), bp.z(), bn.x(), bn.y(), bn.z(), r, g, b, a);
 }
 
-void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines)
+void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bounds3 *bounds)
 {
     if (!geometry)
         return;
@@ -224,10 +224,11 @@ void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines)
         geometry->clearMeshData();
         return;
     }
+    const Bounds3 &box = bounds ? *bounds : acc.bounds;
     geometry->setMeshData(
         QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
         QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
-        lines, acc.bounds.minimum(), acc.bounds.maximum());
+        lines, box.minimum(), box.maximum());
 }
 
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,

@@ -160,7 +160,9 @@ uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const g
                  float b, float a);
 // Hands the accumulation to a scene geometry, or empties the geometry when
 // it holds no index; nothing without a geometry.
-void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines);
+// Replaces the geometry with the accumulator's buffers (empties it for an
+// empty one); its box is the vertices' own, or `bounds` when given.
+void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bounds3 *bounds = nullptr);
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
              float a);
 void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,

@@ -1869,8 +1869,15 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
               1000)
         << "the rig is in the picture";
 
-    // A small move of one fixture, within its groups' box.
+    // A full rebuild with nothing changed keeps every row as it stands.
     merged.reset();
+    const qint64 unchanged = instanced->hlModelInstances()->tableWrites();
+    instanced->forceRebuildNow();
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(instanced->hlModelInstances()->tableWrites(), unchanged);
+    EXPECT_EQ(size_t(instanced->hlModelInstances()->placementCount()), parts);
+
+    // A small move of one fixture, within its groups' box.
     const qint64 tables = instanced->hlModelInstances()->tableWrites();
     const qint64 geometry = instanced->hlModelInstances()->geometryWrites();
     const QStringList chunks = instanced->debugChunkDigests();
