@@ -315,9 +315,9 @@ bool Viewport3D::rebuildEditedOnly()
             dirtySlots[size_t(item.chunk)].push_back(item.slot);
         }
     }
-    // Instanced placements the edit moved rewrite their groups' rows.
-    if (lineArtMode)
-        m_hlInstances->flush();
+    // Instanced placements the edit moved, models' and meshes' own alike,
+    // rewrite their groups' rows.
+    m_hlInstances->flush();
     mark("editBake");
     // A moved entry keeps its size: written over its old arrays. The
     // patches of a few chunks are written here: handed to the thread pool,
