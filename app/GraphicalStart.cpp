@@ -133,7 +133,7 @@ int runGraphicalStart(QApplication &app)
         const AppConfig config = AppConfig::load();
         setActiveRhiBackend(config.rhiBackend);
         if (activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 && !d3d12BackendAvailable()) {
-            qWarning("Direct3D 12 is unavailable in this Qt build; using Direct3D 11.");
+            qWarning("Vulkan is unavailable on this computer; using OpenGL.");
             setActiveRhiBackend(AppConfig::RhiBackend::Direct3D11);
         }
     }

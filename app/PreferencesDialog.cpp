@@ -144,16 +144,18 @@ PreferencesDialog::PreferencesDialog(AppConfig &cfg, QWidget *parent) : ThemedDi
     auto *advanced = new QGroupBox(tr("Advanced"), this);
     auto *advancedLayout = new QFormLayout(advanced);
     backendCombo = new QComboBox(advanced);
-    backendCombo->addItems({tr("Direct3D 11 (default)"), tr("Direct3D 12")});
+    // The stored choices keep their Direct3D names for the configuration file; on this platform they are
+    // drawn through OpenGL and Vulkan, so the user is shown what is really used.
+    backendCombo->addItems({tr("OpenGL (default)"), tr("Vulkan")});
     if (!d3d12BackendAvailable()) {
-        backendCombo->setItemText(1, tr("Direct3D 12 (unavailable in this build)"));
+        backendCombo->setItemText(1, tr("Vulkan (unavailable on this computer)"));
         if (auto *model = qobject_cast<QStandardItemModel *>(backendCombo->model()))
             model->item(1)->setEnabled(false);
     }
     backendCombo->setCurrentIndex(int(cfg.rhiBackend));
-    backendCombo->setToolTip(tr("GPU rendering backend for the canvas. Direct3D 11 is the default; switching to "
-                                "Direct3D 12 can sidestep driver-specific rendering issues (only available when Qt was "
-                                "built with D3D12 support). Takes effect after restarting the application."));
+    backendCombo->setToolTip(tr("GPU rendering backend for the canvas. OpenGL is the default; switching to Vulkan can "
+                                "sidestep driver-specific rendering issues (only available where a Vulkan driver is "
+                                "installed). Takes effect after restarting the application."));
     advancedLayout->addRow(tr("Graphics backend"), backendCombo);
     auto *note = new QLabel(tr("Graphics backend changes take effect after restart."), advanced);
     note->setObjectName(QStringLiteral("vro-small-label"));

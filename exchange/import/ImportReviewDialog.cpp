@@ -105,7 +105,8 @@ QString ImportReviewDialog::contentsText(const QList<ImportCategory> &categories
 {
     QStringList entries;
     for (const ImportCategory &category : categories) {
-        QString entry = QStringLiteral("%1 %2").arg(category.count).arg(category.label);
+        QString entry = QStringLiteral("%1 %2").arg(category.count).arg(
+            category.count == 1 && !category.singular.isEmpty() ? category.singular : category.label);
         if (category.skipped > 0)
             entry += QStringLiteral(" (%1 skipped)").arg(category.skipped);
         entries.append(entry);

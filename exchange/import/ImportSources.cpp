@@ -158,9 +158,9 @@ ImportReport DwgImportSource::scan(const QString &path, const ImportContext &con
     report.details.append({QObject::tr("Drawing units"), knownUnits
                                                              ? DwgImporter::labelForInsunits(scanResult.insunits)
                                                              : QStringLiteral("Unknown \u2014 choose below")});
-    report.categories.append({QObject::tr("Layers"), scanResult.layerCount, 0});
-    report.categories.append({QObject::tr("Blocks"), scanResult.assetCount, 0});
-    report.categories.append({QObject::tr("Entities"), scanResult.entityCount, 0});
+    report.categories.append({QObject::tr("Layers"), scanResult.layerCount, 0, QObject::tr("Layer")});
+    report.categories.append({QObject::tr("Blocks"), scanResult.assetCount, 0, QObject::tr("Block")});
+    report.categories.append({QObject::tr("Entities"), scanResult.entityCount, 0, QObject::tr("Entity")});
     return report;
 }
 
@@ -263,7 +263,7 @@ ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
     pageSizes.reserve(pages);
     for (int page = 0; page < pages; ++page)
         pageSizes.append(pdf.pagePointSize(page));
-    report.categories.append({QObject::tr("Pages"), pages, 0});
+    report.categories.append({QObject::tr("Pages"), pages, 0, QObject::tr("Page")});
     const QSizeF first = pageSizes.first();
     if (first.width() > 0 && first.height() > 0)
         report.details.append({QObject::tr("Page size"), QStringLiteral("%1 \u00d7 %2 pt")
@@ -387,12 +387,14 @@ ImportReport SvgImportSource::scan(const QString &path, const ImportContext &)
                                           "are dropped).")
                                   .arg(fileName));
     }
-    report.categories.append({QObject::tr("Shapes"), int(parsed.primitives.size()), 0});
-    const std::pair<const char *, qsizetype> definitions[] = {
-        {"Gradients", parsed.gradients.size()}, {"Filters", parsed.filters.size()}, {"Clip paths", parsed.clips.size()}};
-    for (const auto &[label, count] : definitions) {
+    report.categories.append({QObject::tr("Shapes"), int(parsed.primitives.size()), 0, QObject::tr("Shape")});
+    const struct { const char *label, *singular; qsizetype count; } definitions[] = {
+        {"Gradients", "Gradient", parsed.gradients.size()},
+        {"Filters", "Filter", parsed.filters.size()},
+        {"Clip paths", "Clip path", parsed.clips.size()}};
+    for (const auto &[label, singular, count] : definitions) {
         if (count > 0)
-            report.categories.append({QObject::tr(label), int(count), 0});
+            report.categories.append({QObject::tr(label), int(count), 0, QObject::tr(singular)});
     }
     report.ok = true;
     return report;
@@ -466,7 +468,7 @@ ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
         report.details.append({QObject::tr("Revision"), fixture.revision});
     if (const QStringList modes = fixture.modeNames(); !modes.isEmpty())
         report.details.append({QObject::tr("Modes"), modes.join(QStringLiteral(", "))});
-    report.categories.append({QObject::tr("DMX Modes"), int(fixture.modes.size()), 0});
+    report.categories.append({QObject::tr("DMX Modes"), int(fixture.modes.size()), 0, QObject::tr("DMX Mode")});
     report.ok = true;
     return report;
 }
@@ -573,7 +575,7 @@ ImportReport Model3DImportSource::scan(const QString &path, const ImportContext 
         return failed(report, error);
     if (data.isEmpty())
         return failed(report, QObject::tr("%1 is empty").arg(info.fileName()));
-    report.details.append({QObject::tr("Format"), suffix.toUpper()});
+    // The "Format:" row already names the model's kind; a second row saying "OBJ" only repeats it.
     report.details.append({QObject::tr("Size"), QObject::tr("%1 KB").arg((data.size() + 1023) / 1024)});
     const Model3DImporter::UnitGuess guess = Model3DImporter::detectUnits(data, suffix);
     detectedScale = guess.metresPerUnit;
@@ -637,6 +639,17 @@ const char *const kMvrUnsupported =
     "Re-export it from the original program with standard settings.";
 const char *const kMvrEmpty = "This MVR file is empty: no layers or objects to bring in.";
 const char *const kMvrFailedKey = "mvr-import-failed";
+
+// "scene object" as a list heading: "Scene Object".
+QString titleCase(const QString &words)
+{
+    QStringList parts = words.split(QLatin1Char(' '));
+    for (QString &part : parts) {
+        if (!part.isEmpty())
+            part[0] = part[0].toUpper();
+    }
+    return parts.join(QLatin1Char(' '));
+}
 
 // The order in which the review lists the kinds.
 const MvrObject::Kind kMvrCategories[] = {
@@ -913,7 +926,8 @@ ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
     }
     for (const MvrObject::Kind kind : kMvrCategories) {
         if (counts[size_t(kind)] > 0)
-            report.categories.append({QString::fromLatin1(mvrKindNames(kind).title), counts[size_t(kind)], 0});
+            report.categories.append({QString::fromLatin1(mvrKindNames(kind).title), counts[size_t(kind)], 0,
+                                      titleCase(QString::fromLatin1(mvrKindNames(kind).singular))});
     }
     report.warnings = mvrWarnings(p, facts, unreadable, unreadableFixtures, readerWarnings);
     p.scanned = true;

@@ -27,6 +27,8 @@ struct ImportCategory
     int count = 0;
     // How many of them will not be imported; shown when 1 or more.
     int skipped = 0;
+    // The label for a count of one ("1 Truss", not "1 Trusses"); empty keeps `label`.
+    QString singular;
 };
 
 // What a scan found; a plain value so it can cross from a worker thread.

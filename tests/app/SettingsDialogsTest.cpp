@@ -84,6 +84,26 @@ TEST(PreferencesDialog, UndoStepsClampAndOkStoresWhatIsShown)
     }
 }
 
+TEST(PreferencesDialog, TheGraphicsBackendNamesWhatThisComputerDrawsWith)
+{
+    for (const auto backend : {AppConfig::RhiBackend::Direct3D11, AppConfig::RhiBackend::Direct3D12}) {
+        AppConfig config;
+        config.rhiBackend = backend;
+        PreferencesDialog dialog(config, nullptr);
+        ASSERT_EQ(dialog.backendCombo->count(), 2);
+        EXPECT_EQ(dialog.backendCombo->itemText(0), QStringLiteral("OpenGL (default)"));
+        EXPECT_EQ(dialog.backendCombo->itemText(1), d3d12BackendAvailable()
+                                                        ? QStringLiteral("Vulkan")
+                                                        : QStringLiteral("Vulkan (unavailable on this computer)"));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(dialog.backendCombo->itemText(i).contains(QStringLiteral("Direct3D")));
+        EXPECT_FALSE(dialog.backendCombo->toolTip().contains(QStringLiteral("Direct3D")));
+        EXPECT_EQ(dialog.backendCombo->currentIndex(), int(backend));
+        dialog.onAccepted();
+        EXPECT_EQ(AppConfig::load().rhiBackend, backend) << "the stored value keeps its name";
+    }
+}
+
 TEST(PreferencesDialog, CancelWritesNothingAndOkTrimsTheWorkgroupFolder)
 {
     QSettings().setValue(QStringLiteral("Library/workgroupDir"), QStringLiteral("/before"));

@@ -361,7 +361,7 @@ TEST(Model3DImportSource, ScanShowsFormatSizeAndTheGuessedUnit)
         EXPECT_EQ(report.name, QFileInfo(path).completeBaseName());
         EXPECT_EQ(report.format, row.format);
         using Details = QList<QPair<QString, QString>>;
-        EXPECT_EQ(report.details, Details({{"Format", row.format.section(' ', 0, 0)}, {"Size", row.size}, {"Units", row.units}}));
+        EXPECT_EQ(report.details, Details({{"Size", row.size}, {"Units", row.units}})) << "one row names the format";
         EXPECT_TRUE(report.categories.isEmpty());
         const QList<ImportOption> options = source.options(report);
         ASSERT_EQ(options.size(), 1);

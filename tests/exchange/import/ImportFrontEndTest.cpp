@@ -176,6 +176,9 @@ TEST(ImportReviewDialog, ContentsLineNamesCountsAndSkips)
         {{{"Shapes", 120, 0}}, QStringLiteral("120 Shapes")},
         {{{"Shapes", 120, 0}, {"Gradients", 3, 2}}, QStringLiteral("120 Shapes  \u00B7  3 Gradients (2 skipped)")},
         {{{"Layers", 4, -1}}, QStringLiteral("4 Layers")},
+        {{{"Trusses", 1, 0, "Truss"}, {"Fixtures", 2, 0, "Fixture"}}, QStringLiteral("1 Truss  \u00B7  2 Fixtures")},
+        {{{"Shapes", 1, 1, "Shape"}}, QStringLiteral("1 Shape (1 skipped)")},
+        {{{"Pages", 1, 0}}, QStringLiteral("1 Pages")},
     };
     for (const Row &row : rows)
         EXPECT_EQ(ImportReviewDialog::contentsText(row.categories), row.expected);

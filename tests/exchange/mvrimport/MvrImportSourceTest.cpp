@@ -5,6 +5,7 @@
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/import/ImportReviewDialog.h"
 #include "exchange/import/MvrImportPayload.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrIdentity.h"
@@ -137,6 +138,8 @@ TEST(MvrImportSource, DrawingExportedByUsImportsBack)
     ASSERT_TRUE(run.report.ok) << run.report.error.toStdString();
     EXPECT_EQ(run.report.format, QStringLiteral("MVR 1.6"));
     EXPECT_EQ(detail(run.report, "Fixture types"), QStringLiteral("1"));
+    EXPECT_EQ(ImportReviewDialog::contentsText(run.report.categories),
+              QStringLiteral("2 Fixtures  \u00B7  1 Truss  \u00B7  1 Hoist"));
     EXPECT_EQ(detail(run.report, "Already in this drawing"), QStringLiteral("<none>"));
     ASSERT_TRUE(run.outcome.ok) << run.outcome.error.toStdString();
     EXPECT_EQ(run.outcome.summary, QStringLiteral("Imported show.mvr: 2 fixtures, 1 truss, 1 hoist."));

@@ -103,13 +103,9 @@ TEST(ToolIcons, ToolsOfOneSetDrawIconsOfTheirOwn)
     DesignWorkbench design;
     PaperworkWorkbench paperwork;
     const QColor colour = ThemeManager::instance().palette().icon;
-    // These sets still show one cube or one tool glyph with a dot moved.
-    const QStringList stillAlike{QStringLiteral("3D"), QStringLiteral("Event Building")};
     int sets = 0;
     for (const Workbench *bench : {static_cast<const Workbench *>(&design), static_cast<const Workbench *>(&paperwork)})
         for (const ToolSet *set : bench->toolSets()) {
-            if (stillAlike.contains(set->name()))
-                continue;
             ++sets;
             struct Drawn
             {
