@@ -516,6 +516,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
         overlays = buildOverlay();
         grid = buildGridBatch();
     }
+    renderer.fillsFollowCanvas = !paperworkMode;
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
     // Where the renderer cannot resolve its samples itself, the target takes them.

@@ -36,6 +36,18 @@ QColor readable(const QColor &ink, const QColor &background)
     return ratio(mirrored, background) > ratio(ink, background) ? mirrored : ink;
 }
 
+QColor fillOnCanvas(const QColor &fill, const QColor &background)
+{
+    // Only a canvas darker than mid grey and a near-white, nearly neutral fill: a coloured
+    // or grey fill is a choice that reads on the dark canvas as it is.
+    if (!fill.isValid() || !background.isValid() || luminance(background) >= 0.18)
+        return fill;
+    const QColor hsl = fill.toHsl();
+    if (hsl.lightnessF() < 0.9f || hsl.hslSaturationF() > 0.2f)
+        return fill;
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), 1.0f - hsl.lightnessF(), fill.alphaF());
+}
+
 QImage readable(const QImage &ink, const QColor &background)
 {
     if (ink.isNull() || !background.isValid())

@@ -16,6 +16,11 @@ namespace InkContrast {
 double ratio(const QColor &a, const QColor &b);
 // The colour to draw; an invalid background leaves every colour as it is.
 QColor readable(const QColor &ink, const QColor &background);
+// The colour to draw a shape's own fill in on a canvas of `background`: on a
+// dark canvas a paper-white fill is drawn dark, as black ink is drawn light,
+// so a filled shape keeps its outline instead of showing as a white block.
+// Every other fill, and every fill on a light canvas, is drawn as it is.
+QColor fillOnCanvas(const QColor &fill, const QColor &background);
 // The image with every pixel's colour made readable, alpha kept; the image
 // itself when nothing needs changing.
 QImage readable(const QImage &ink, const QColor &background);

@@ -328,9 +328,9 @@ public:
 
     // Tiles and tile baking.
     static void bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
-                              float depth, const QColor &background);
+                              float depth, const QColor &background, bool paperFills);
     static void bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices, QList<quint32> &indices,
-                                float depth, double dpr, const QColor &background);
+                                float depth, double dpr, const QColor &background, bool paperFills);
     static void bakeFillVerts(const Renderable2D &r, QList<TileFillVertex> &vertices, QList<quint32> &indices,
                               float depth);
     static void bakeStrokeVerts(const Renderable2D &r, QList<TileStrokeVertex> &vertices, QList<quint32> &indices,
@@ -573,6 +573,10 @@ public:
     // The opaque colour the last frame was cleared with, which ink is drawn
     // to read on (InkContrast); invalid over a transparent clear.
     QColor inkBackground;
+    // Whether white fills are drawn for the canvas background (InkContrast::fillOnCanvas):
+    // on for the plan, off for a sheet, whose drawing lies on white paper.
+    bool fillsFollowCanvas = true;
+    bool inkFillsBaked = true;
     QColor highlightColor;
     double highlightWidth = 2.0;
     bool highlightDirty = false;

@@ -356,8 +356,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // Ink is baked for the background it reads on: a new background (a
     // theme change, a capture onto paper) bakes it again.
     const QColor background = clearColor.alpha() == 255 ? clearColor : QColor();
-    if (background != inkBackground) {
+    if (background != inkBackground || fillsFollowCanvas != inkFillsBaked) {
         inkBackground = background;
+        inkFillsBaked = fillsFollowCanvas;
         invalidateAllTiles();
         for (Renderable2D *rec : std::as_const(records))
             if (rec && rec->textureIsInk && rec->fillKind == Renderable2D::FillTexture)

@@ -149,24 +149,33 @@ QColor inkOf(const Renderable2D &r, const QColor &colour, const QColor &backgrou
     return r.isChrome ? colour : InkContrast::readable(colour, background);
 }
 
-Rgba fillRgba(const Renderable2D &r, const QColor &background)
+// `paperFills`: white fills are drawn for the canvas (InkContrast::fillOnCanvas);
+// off where the drawing lies on white paper of its own.
+QColor drawnFill(const Renderable2D &r, const QColor &background, bool paperFills)
 {
-    const QColor fill = r.fillIsInk ? inkOf(r, r.fillColor, background) : r.fillColor;
+    if (r.fillIsInk)
+        return inkOf(r, r.fillColor, background);
+    return paperFills && !r.isChrome ? InkContrast::fillOnCanvas(r.fillColor, background) : r.fillColor;
+}
+
+Rgba fillRgba(const Renderable2D &r, const QColor &background, bool paperFills)
+{
+    const QColor fill = drawnFill(r, background, paperFills);
     return {float(fill.redF()), float(fill.greenF()), float(fill.blueF()),
             float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity))};
 }
 
 // A shape's outline is drawn over its own opaque fill, unless that fill is
-// ink itself: a black outline reads on a white shape on the dark canvas.
-const QColor &outlineBackground(const Renderable2D &r, const QColor &background)
+// ink itself: a black outline reads on a white shape on the paper.
+QColor outlineBackground(const Renderable2D &r, const QColor &background, bool paperFills)
 {
     const bool ownFill = r.fillKind == Renderable2D::FillSolid && !r.fillIsInk && r.fillColor.alphaF() * r.fillOpacity >= 0.999;
-    return ownFill ? r.fillColor : background;
+    return ownFill ? drawnFill(r, background, paperFills) : background;
 }
 
-Rgba strokeRgba(const Renderable2D &r, const QColor &background)
+Rgba strokeRgba(const Renderable2D &r, const QColor &background, bool paperFills)
 {
-    const QColor ink = inkOf(r, r.strokeColor, outlineBackground(r, background));
+    const QColor ink = inkOf(r, r.strokeColor, outlineBackground(r, background, paperFills));
     return {float(ink.redF()), float(ink.greenF()), float(ink.blueF()),
             float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale))};
 }
@@ -186,11 +195,11 @@ void appendIndices(QList<quint32> &indices, const QList<quint32> &from, quint32 
 } // namespace
 
 void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
-                                    float depth, const QColor &background)
+                                    float depth, const QColor &background, bool paperFills)
 {
     const quint32 base = quint32(vertices.size());
     const qsizetype n = r.drawnFill().vertices.size() / 2;
-    const Rgba c = fillRgba(r, background);
+    const Rgba c = fillRgba(r, background, paperFills);
     const float *src = r.drawnFill().vertices.constData();
     reserveFor(vertices, n);
     for (qsizetype k = 0; k < n; ++k)
@@ -199,10 +208,11 @@ void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVert
 }
 
 void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices,
-                                      QList<quint32> &indices, float depth, double dpr, const QColor &background)
+                                      QList<quint32> &indices, float depth, double dpr, const QColor &background,
+                                      bool paperFills)
 {
     const quint32 base = quint32(vertices.size());
-    const Rgba c = strokeRgba(r, background);
+    const Rgba c = strokeRgba(r, background, paperFills);
     const float half = strokeHalfWidth(r, dpr);
     reserveFor(vertices, r.strokeVertices.size());
     for (const StrokeVertex &sv : r.strokeVertices)
@@ -248,8 +258,8 @@ void Scene2DRenderer::writeStyleRow(const Renderable2D &r, double dpr)
     if (r.depthSlot < 0)
         return;
     ensureStyleTableSize();
-    const Rgba f = fillRgba(r, inkBackground);
-    const Rgba k = strokeRgba(r, inkBackground);
+    const Rgba f = fillRgba(r, inkBackground, fillsFollowCanvas);
+    const Rgba k = strokeRgba(r, inkBackground, fillsFollowCanvas);
     float *row = styleTable.data() + size_t(r.depthSlot) * StyleTable::kFloatsPerSlot;
     const float values[StyleTable::kFloatsPerSlot] = {f.r, f.g, f.b, f.a, k.r, k.g, k.b, k.a,
                                                       strokeHalfWidth(r, dpr), 0.0f, 0.0f, 0.0f};
@@ -1130,7 +1140,7 @@ bool Scene2DRenderer::patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResour
             }
         } else {
             s.transFillVerts.clear();
-            bakeFillVerts(r, s.transFillVerts, s.indices, depth, inkBackground);
+            bakeFillVerts(r, s.transFillVerts, s.indices, depth, inkBackground, fillsFollowCanvas);
             ok = patchTransFill(r, s.transFillVerts) && ok;
         }
     }
@@ -1145,7 +1155,7 @@ bool Scene2DRenderer::patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResour
             }
         } else {
             s.transStrokeVerts.clear();
-            bakeStrokeVerts(r, s.transStrokeVerts, s.indices, depth, dpr, inkBackground);
+            bakeStrokeVerts(r, s.transStrokeVerts, s.indices, depth, dpr, inkBackground, fillsFollowCanvas);
             ok = patchTransStroke(r, s.transStrokeVerts) && ok;
         }
     }
@@ -1212,7 +1222,7 @@ void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
     if (r.fillCount > 0 && !r.fillInTile) {
         QList<BatchedFillVertex> verts;
         QList<quint32> idx;
-        bakeFillVerts(r, verts, idx, depth, inkBackground);
+        bakeFillVerts(r, verts, idx, depth, inkBackground, fillsFollowCanvas);
         const qint32 count = qint32(verts.size());
         if (r.transFillStart >= 0 && r.transFillCount == count) {
             std::copy(verts.cbegin(), verts.cend(), transFillVertices.begin() + r.transFillStart);
@@ -1235,7 +1245,7 @@ void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
     if (r.strokeCount > 0 && !r.strokeInTile) {
         QList<BatchedStrokeVertex> verts;
         QList<quint32> idx;
-        bakeStrokeVerts(r, verts, idx, depth, dpr, inkBackground);
+        bakeStrokeVerts(r, verts, idx, depth, dpr, inkBackground, fillsFollowCanvas);
         const qint32 count = qint32(verts.size());
         if (r.transStrokeStart >= 0 && r.transStrokeCount == count) {
             std::copy(verts.cbegin(), verts.cend(), transStrokeVertices.begin() + r.transStrokeStart);

@@ -53,8 +53,10 @@ struct Emitter
     void vertex(const glm::dvec3 &p, const float rgb[3], float alpha)
     {
         const float x = float(p.x - bakeOrigin.x()), y = float(p.z), z = float(p.y - bakeOrigin.y());
-        out.vertices.insert(out.vertices.end(),
-                            {x, y, z, float(n.x), float(n.z), float(n.y), rgb[0], rgb[1], rgb[2], alpha});
+        // The material blends premultiplied colour: white lines not multiplied by their
+        // alpha come out at full strength over a dark background.
+        out.vertices.insert(out.vertices.end(), {x, y, z, float(n.x), float(n.z), float(n.y), rgb[0] * alpha,
+                                                 rgb[1] * alpha, rgb[2] * alpha, alpha});
         const QVector3D q(x, y, z);
         for (int i = 0; i < 3; ++i) {
             out.boundsMin[i] = std::min(out.boundsMin[i], q[i]);

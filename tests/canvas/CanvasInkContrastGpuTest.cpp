@@ -140,7 +140,10 @@ TEST(CanvasInkContrast, ADimensionsArrowheadsAreFilledWithInkThatReads)
     EXPECT_EQ(quint32(dimension->strokeColor()), 0xff000000u) << "the stored colour stays";
 }
 
-TEST(CanvasInkContrast, AShapesOutlineReadsOnItsOwnFill)
+// On the plan a white shape is drawn as paper is on a dark desk: dark with a
+// light outline, so it keeps its edge; on a sheet, whose paper is white, and
+// on the light canvas it is drawn as it is. Its stored colours never change.
+TEST(CanvasInkContrast, AWhiteShapeKeepsItsOutlineOnTheDarkPlanAndIsWhiteOnPaper)
 {
     CanvasDoc t;
     RectangleObject *shape = t.rect(QRectF(-2500, -1500, 5000, 3000));
@@ -149,13 +152,27 @@ TEST(CanvasInkContrast, AShapesOutlineReadsOnItsOwnFill)
     shape->appearance().fillOpacity.setValue(1.0);
     shape->appearance().strokeColor.setValue(int(0xff000000u));
     shape->appearance().strokeWidth.setValue(10.0);
-    onBothBackgrounds(t, [&](const QImage &frame, const QColor &) {
-        // Just inside the left edge: the outline stands out from the white it lies on.
-        const QPoint edge = t.view->camera.worldToScreen(QPointF(-2500, 0)).toPoint();
-        const QColor outline = boldest(frame, QRect(edge.x() + 1, edge.y() - 2, 1, 5), QColor(Qt::white));
-        EXPECT_GE(InkContrast::ratio(outline, Qt::white), 3.0) << outline.name().toStdString();
-        const QPoint inside = t.view->camera.worldToScreen(QPointF(0, 0)).toPoint();
-        EXPECT_EQ(frame.pixelColor(inside), QColor(Qt::white)) << "the fill is drawn as it is";
-    });
+    for (const bool paperwork : {false, true}) {
+        SCOPED_TRACE(paperwork ? "sheet" : "plan");
+        t.view->paperworkMode = paperwork;
+        onBothBackgrounds(t, [&](const QImage &frame, const QColor &background) {
+            const bool dark = InkContrast::ratio(background, Qt::black) < 3.0;
+            const QPoint inside = t.view->camera.worldToScreen(QPointF(0, 0)).toPoint();
+            const QColor fill = frame.pixelColor(inside);
+            const QPoint edge = t.view->camera.worldToScreen(QPointF(-2500, 0)).toPoint();
+            // Just inside the left edge: the outline stands out from the fill it lies on.
+            const QColor outline = boldest(frame, QRect(edge.x() + 1, edge.y() - 2, 1, 5), fill);
+            EXPECT_GE(InkContrast::ratio(outline, fill), 3.0) << outline.name().toStdString();
+            if (dark && !paperwork) {
+                EXPECT_LT(InkContrast::ratio(fill, background), 1.6) << fill.name().toStdString();
+                // Just outside: the outline also stands out from the canvas around it.
+                const QColor rim = boldest(frame, QRect(edge.x() - 1, edge.y() - 2, 1, 5), background);
+                EXPECT_GE(InkContrast::ratio(rim, background), 3.0) << rim.name().toStdString();
+            } else {
+                EXPECT_EQ(fill, QColor(Qt::white)) << "the fill is drawn as it is";
+            }
+        });
+    }
+    EXPECT_EQ(quint32(shape->appearance().fillColor.value()), 0xffffffffu);
     EXPECT_EQ(quint32(shape->appearance().strokeColor.value()), 0xff000000u);
 }

@@ -98,7 +98,18 @@ TEST(Grid3D, TheExtentIsBoundedAndTheInkFollowsTheBackground)
     Grid3DInput light = camera(100000, 900, -35, 45);
     light.background = QColor(240, 240, 240);
     EXPECT_EQ(buildGrid3D(light).lineColor, QColor(Qt::black));
-    EXPECT_EQ(buildGrid3D(camera(100000, 900, -35, 45)).lineColor, QColor(Qt::white));
+    const Grid3DMesh dark = buildGrid3D(camera(100000, 900, -35, 45));
+    EXPECT_EQ(dark.lineColor, QColor(Qt::white));
+    // The grid's material blends premultiplied colour: a white line at 14 % must
+    // be written as 14 % grey, or it covers a dark background at full strength.
+    float brightest = 0;
+    for (size_t i = 6; i + 3 < dark.vertices.size(); i += 10) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(dark.vertices[i + k], dark.vertices[i + 3] + 1e-6f) << "vertex " << i / 10;
+        brightest = std::max(brightest, dark.vertices[i]);
+    }
+    EXPECT_GT(brightest, 0.0f);
+    EXPECT_LT(brightest, 0.6f) << "only the axes go above a major line's 14 %";
 }
 
 TEST(Grid3D, TheWorkingPlaneFacingAViewIsChosenByItsLargestComponent)

@@ -117,6 +117,9 @@ void ThemeManager::applyPalette() const
     all(QPalette::PlaceholderText, p.textDisabled);
     all(QPalette::Mid, p.border);
     all(QPalette::Dark, p.border);
+    // Rich-text links (the welcome dialog's roadmap) otherwise keep Qt's dark blue, unreadable on the dark theme.
+    all(QPalette::Link, p.accent);
+    all(QPalette::LinkVisited, p.accent);
     pal.setBrush(QPalette::Disabled, QPalette::Text, QBrush(p.textDisabled));
     pal.setBrush(QPalette::Disabled, QPalette::ButtonText, QBrush(p.textDisabled));
     pal.setBrush(QPalette::Disabled, QPalette::WindowText, QBrush(p.textDisabled));

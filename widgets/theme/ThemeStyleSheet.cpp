@@ -79,7 +79,11 @@ QString ThemeManager::generateStyleSheet() const
                             "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %6; border-radius: 2px; background-color: %1; }"
                             "QCheckBox::indicator:checked { background-color: %7; border: 1px solid %7; }"
                             "QCheckBox::indicator:disabled { background-color: %5; }"
-                            "QRadioButton { color: %2; spacing: 4px; background: transparent; }")
+                            "QRadioButton { color: %2; spacing: 4px; background: transparent; }"
+                            // As with the check box: the sheet draws the ring, or an unpicked choice shows nothing.
+                            "QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid %6; border-radius: 7px; background-color: %1; }"
+                            "QRadioButton::indicator:checked { border: 1px solid %7; background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %7, stop: 0.5 %7, stop: 0.6 %1, stop: 1 %1); }"
+                            "QRadioButton::indicator:disabled { background-color: %5; }")
                  .arg(c(p.base), c(p.text), c(p.hover), c(p.selection), c(p.surface), c(p.textSecondary), c(p.highlight));
 
     parts << QStringLiteral("QSplitter::handle { background-color: %1; }"

@@ -4,6 +4,7 @@
 #include "ui/UiTestSupport.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -71,17 +72,19 @@ TEST(UiStyleSheet, RulesCarryPaletteRolesAndRoleFonts)
     resetTheme("Light");
 }
 
-// An unticked check box shows its box, and ticking it changes the box, in
-// every theme.
+// An unticked check box or radio button shows its indicator, and ticking it
+// changes the indicator, in every theme.
 TEST(UiStyleSheet, ACheckBoxShowsItsBoxUntickedAndTicked)
 {
-    for (const UiTheme::Palette &p : UiTheme::k_themes) {
+    for (const UiTheme::Palette &p : UiTheme::k_themes)
+        for (const bool radio : {false, true}) {
         resetTheme(p.name);
-        SCOPED_TRACE(std::string(p.name));
+        SCOPED_TRACE(std::string(p.name) + (radio ? " radio button" : " check box"));
         QWidget host;
         host.setStyleSheet(ThemeManager::instance().generateStyleSheet());
         host.resize(160, 30);
-        auto *box = new QCheckBox(QStringLiteral("Don't show this again"), &host);
+        QAbstractButton *box = radio ? static_cast<QAbstractButton *>(new QRadioButton(QStringLiteral("Uniform"), &host))
+                                     : new QCheckBox(QStringLiteral("Don't show this again"), &host);
         box->move(4, 4);
         box->resize(150, 22);
         host.ensurePolished();

@@ -214,6 +214,7 @@ TEST(UiThemeManager, ApplicationPaletteMapsRoles)
         {QPalette::Active, QPalette::Mid, p.border},              {QPalette::Active, QPalette::Dark, p.border},
         {QPalette::Disabled, QPalette::Text, p.textDisabled},     {QPalette::Disabled, QPalette::ButtonText, p.textDisabled},
         {QPalette::Disabled, QPalette::WindowText, p.textDisabled}, {QPalette::Disabled, QPalette::Window, p.background},
+        {QPalette::Active, QPalette::Link, p.accent},             {QPalette::Active, QPalette::LinkVisited, p.accent},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pal.color(c.group, c.role), c.expected) << int(c.group) << " " << int(c.role);
