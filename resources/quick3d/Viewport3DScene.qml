@@ -1888,6 +1888,30 @@ Item {
                 }
             }
         }
+        // The six faces' names, upright on screen over the faces that turn
+        // towards the camera (a face seen edge-on has no room for a word).
+        Repeater {
+            model: [qsTr("Left"), qsTr("Right"), qsTr("Bottom"), qsTr("Top"), qsTr("Back"), qsTr("Front")]
+            Text {
+                required property int index
+                required property string modelData
+                readonly property var facet: navCube.facets[index]
+                readonly property real facing: facet.n.dotProduct(navCube.toCamera)
+                // Read pitch and yaw so the place follows the turning cube.
+                readonly property vector3d at: root.pitch + root.yaw === root.pitch + root.yaw
+                                            ? navView.mapFrom3DScene(facet.n.times(facet.dist + 0.5))
+                                            : Qt.vector3d(0, 0, 0)
+                objectName: "navCubeLabel"
+                text: modelData
+                visible: facing > 0.35
+                opacity: Math.min(1, (facing - 0.35) / 0.3)
+                x: at.x - width / 2
+                y: at.y - height / 2
+                color: "#2a2e33"
+                font.pixelSize: 8
+                font.bold: true
+            }
+        }
         // Presses beside the cube fall through to the scene; hover over it
         // still feeds the scene's hover.
         MouseArea {

@@ -190,6 +190,42 @@ TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
                 && std::abs(root->property("yaw").toDouble() - c.yaw) < 0.01;
         }, 10000)) << root->property("pitch").toDouble() << " " << root->property("yaw").toDouble();
     }
+
+    // Each face is named over the cube where it is drawn; a face turned away shows no name.
+    struct Look
+    {
+        double pitch, yaw;
+        const char *centre; // the face that fills the cube's middle
+        QStringList hidden;
+    };
+    const Look looks[] = {
+        {0, 0, "Front", {"Back", "Top", "Bottom", "Left", "Right"}},
+        {-89.99, 0, "Top", {"Bottom", "Front", "Back", "Left", "Right"}},
+        {0, 90, "Right", {"Left", "Front", "Back", "Top", "Bottom"}},
+        {0, 180, "Back", {"Front", "Left", "Right", "Top", "Bottom"}},
+    };
+    QList<QQuickItem *> labels;
+    for (QQuickItem *item : cube->childItems())
+        if (item->objectName() == QLatin1String("navCubeLabel"))
+            labels << item;
+    ASSERT_EQ(labels.size(), 6);
+    for (const Look &look : looks) {
+        SCOPED_TRACE(look.centre);
+        QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, look.pitch), Q_ARG(QVariant, look.yaw));
+        ASSERT_TRUE(test::waitForFrames(scene, 2, 10000));
+        for (QQuickItem *label : labels) {
+            const QString name = label->property("text").toString();
+            SCOPED_TRACE(name.toStdString());
+            if (name == QLatin1String(look.centre)) {
+                EXPECT_TRUE(label->isVisible());
+                const QPointF middle = label->mapToItem(cube, QPointF(label->width() / 2, label->height() / 2));
+                EXPECT_NEAR(middle.x(), cube->width() / 2, 2.0);
+                EXPECT_NEAR(middle.y(), cube->height() / 2, 2.0);
+            } else if (look.hidden.contains(name)) {
+                EXPECT_FALSE(label->isVisible());
+            }
+        }
+    }
 }
 
 // The document's fills take the light of the view's sun while it is on,
