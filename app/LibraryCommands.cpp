@@ -2,6 +2,7 @@
 
 #include "library/GenericTrussLibrary.h"
 #include "library/codec/LibraryAssetCodec.h"
+#include "render2d/previews/AssetThumbnail.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -71,7 +72,8 @@ QStringList writeStarterStyles(UserLibraryStore &store, bool rewriteExisting, QS
         const auto kept = rowByName.constFind(style->name());
         const QString id = kept != rowByName.cend() ? *kept : style->id().toString();
         if ((kept == rowByName.cend() || rewriteExisting)
-            && !store.exportAsset(id, style->name(), LibraryAssetCodec::encodeAsset(style), {}, type, {}, {}, {})) {
+            && !store.exportAsset(id, style->name(), LibraryAssetCodec::encodeAsset(style),
+                                  thumbnailPngBytes(renderAssetThumbnail(style, 128)), type, {}, {}, {})) {
             if (error)
                 *error = style->name() + QStringLiteral(": ") + store.lastError();
             return {};

@@ -25,7 +25,9 @@ QPixmap renderAssetThumbnail(const Asset *asset, int size)
 {
     if (size <= 0)
         return {};
-    if (asset && asset->isTitleBlockPart())
+    // A tag style is mostly its text, which the outline walk below leaves out:
+    // drawn like a title block part, with its glyphs.
+    if (asset && (asset->isTitleBlockPart() || asset->isDataTagStyle()))
         return renderTitleBlockPartThumbnail(asset, size);
     // Null rather than a blank square when there is nothing to draw, so
     // callers that store or export thumbnails can tell.

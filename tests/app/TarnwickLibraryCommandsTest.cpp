@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -80,8 +81,20 @@ TEST(TarnwickLibraryCommands, CatalogueRows)
     UserLibraryStore store;
     ASSERT_TRUE(store.open(db));
     int styleRows = 0;
-    for (const UserLibraryEntry &entry : store.entries())
-        styleRows += entry.type == QLatin1String("data-tag-style") ? 1 : 0;
+    for (const UserLibraryEntry &entry : store.entries()) {
+        if (entry.type != QLatin1String("data-tag-style"))
+            continue;
+        ++styleRows;
+        // Each starter's tile shows the tag it makes, not a blank square.
+        SCOPED_TRACE(entry.name.toStdString());
+        const QImage tile = QImage::fromData(store.thumbnail(entry.id));
+        ASSERT_FALSE(tile.isNull());
+        int inked = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                inked += qAlpha(tile.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(inked, 20);
+    }
     // The second run wrote the same rows again rather than a second set.
     EXPECT_EQ(styleRows, styles.toInt());
 }
