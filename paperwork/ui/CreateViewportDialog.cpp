@@ -28,6 +28,29 @@ namespace VRO {
 
 namespace {
 
+// A label that shows as much of its text as fits, ending in an ellipsis.
+class ElidingLabel : public QLabel
+{
+public:
+    ElidingLabel(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+        , m_full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(24);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width())));
+    }
+
+private:
+    QString m_full;
+};
+
 struct VisOption
 {
     double value;
@@ -168,6 +191,7 @@ QWidget *CreateViewportDialog::buildVisibilityColumn(const QString &title, const
     columnLayout->addWidget(label);
     auto *scroll = new QScrollArea(column);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +202,11 @@ QWidget *CreateViewportDialog::buildVisibilityColumn(const QString &title, const
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(2);
-        rowLayout->addWidget(new QLabel(item.text, row), 1);
+        // A long name gives way to the buttons: it is shortened with an
+        // ellipsis, whole in its tooltip, and the row never scrolls sideways.
+        auto *name = new ElidingLabel(item.text, row);
+        name->setToolTip(item.text.trimmed());
+        rowLayout->addWidget(name, 1);
         QList<QPushButton *> buttons;
         for (const VisOption &option : k_visOptions) {
             auto *button = new QPushButton(row);

@@ -262,3 +262,37 @@ TEST_F(CreateViewportDialogTest, TypedScaleIsTheScaleTyped)
         EXPECT_EQ(dialog.scaleDenominator(), row.scale) << scale->text().toStdString();
     }
 }
+
+// A row's three buttons stay whole in its column whatever the name's length;
+// a long name gives way, shortened, and keeps its whole text in the tooltip.
+TEST_F(CreateViewportDialogTest, LongNamesNeverPushTheButtonsOutOfTheirColumn)
+{
+    const QString longName = QStringLiteral("Lighting Device - Generic Example Fixture With A Long Name");
+    doc.openTransaction(QStringLiteral("Long"));
+    auto *wide = qobject_cast<ObjectType *>(doc.addObjectType(longName));
+    auto *wideLayer = qobject_cast<DesignLayer *>(doc.addDesignLayer(longName));
+    doc.commitTransaction();
+    scene.registerObjectType(wide);
+    scene.addDesignLayer(wideLayer);
+    CreateViewportDialog dialog(&scene, viewport);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const DocumentObject *item : {static_cast<DocumentObject *>(wide), static_cast<DocumentObject *>(top),
+                                       static_cast<DocumentObject *>(wideLayer), static_cast<DocumentObject *>(layer)}) {
+        const QList<QPushButton *> buttons = dialog.rowButtons(item->id());
+        ASSERT_EQ(buttons.size(), 3);
+        for (QPushButton *button : buttons) {
+            QWidget *viewportWidget = button->parentWidget()->parentWidget()->parentWidget();
+            const QRect inViewport(button->mapTo(viewportWidget, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(viewportWidget->rect().contains(inViewport))
+                << "button at " << inViewport.x() << " of a " << viewportWidget->width() << " px column";
+        }
+    }
+    bool tipped = false;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->toolTip() == longName) {
+            tipped = true;
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        }
+    EXPECT_TRUE(tipped);
+}
