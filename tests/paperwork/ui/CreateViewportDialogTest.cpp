@@ -8,6 +8,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -277,12 +278,22 @@ TEST_F(CreateViewportDialogTest, LongNamesNeverPushTheButtonsOutOfTheirColumn)
     CreateViewportDialog dialog(&scene, viewport);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto columnOf = [](QPushButton *button) { return button->parentWidget()->parentWidget()->parentWidget(); };
+    // The display server may size the shown dialog once more: wait for the rows to settle in it.
+    const QList<QPushButton *> wideButtons = dialog.rowButtons(wide->id());
+    ASSERT_EQ(wideButtons.size(), 3);
+    test::waitUntil([&] {
+        QWidget *column = columnOf(wideButtons.last());
+        const auto *name = wideButtons.last()->parentWidget()->findChild<QLabel *>();
+        return name && name->text().endsWith(QChar(0x2026))
+            && column->rect().contains(QRect(wideButtons.last()->mapTo(column, QPoint(0, 0)), wideButtons.last()->size()));
+    }, 5000);
     for (const DocumentObject *item : {static_cast<DocumentObject *>(wide), static_cast<DocumentObject *>(top),
                                        static_cast<DocumentObject *>(wideLayer), static_cast<DocumentObject *>(layer)}) {
         const QList<QPushButton *> buttons = dialog.rowButtons(item->id());
         ASSERT_EQ(buttons.size(), 3);
         for (QPushButton *button : buttons) {
-            QWidget *viewportWidget = button->parentWidget()->parentWidget()->parentWidget();
+            QWidget *viewportWidget = columnOf(button);
             const QRect inViewport(button->mapTo(viewportWidget, QPoint(0, 0)), button->size());
             EXPECT_TRUE(viewportWidget->rect().contains(inViewport))
                 << "button at " << inViewport.x() << " of a " << viewportWidget->width() << " px column";
