@@ -1225,9 +1225,20 @@ QList<QPair<QString, QString>> ScheduleQuery::availableKeys(const ScheduleObject
         return out;
     QList<QPair<QString, QString>> found;
     QSet<QString> seen;
-    const QList<DocumentObject *> candidates = matchingObjects(schedule, document);
-    for (int i = 0; i < candidates.size() && i < kKeyCandidateLimit; ++i)
-        collectKeys(candidates[i]->attributeDescriptions(), found, seen);
+    // The source's objects, before the filters: a filter that keeps no row
+    // must not take away the keys a column could change to.
+    if (schedule) {
+        const QSet<QString> selection = selectionIds(schedule);
+        int looked = 0;
+        for (const auto &object : document->objects()) {
+            if (looked >= kKeyCandidateLimit)
+                break;
+            if (!sourceMatch(schedule, object.get(), selection))
+                continue;
+            ++looked;
+            collectKeys(object->attributeDescriptions(), found, seen);
+        }
+    }
     std::sort(found.begin(), found.end(), [](const QPair<QString, QString> &a, const QPair<QString, QString> &b) {
         return QString::localeAwareCompare(a.second, b.second) < 0;
     });

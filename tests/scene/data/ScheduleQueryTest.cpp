@@ -192,6 +192,32 @@ TEST_F(ScheduleQueryTest, GroupsAndLabels)
     EXPECT_EQ(ScheduleQuery::availableKeys(&schedule, nullptr).size(), 4);
 }
 
+// The keys a column can change to come from the schedule's source, whatever
+// its filters keep: a filter that matches nothing leaves every key offered.
+TEST_F(ScheduleQueryTest, AFilterThatKeepsNoRowLeavesEveryKeyOffered)
+{
+    ScheduleObject schedule;
+    schedule.setScheduleObjectType("Lighting");
+    const QList<QPair<QString, QString>> unfiltered = ScheduleQuery::availableKeys(&schedule, &doc);
+    ASSERT_GT(unfiltered.size(), 4);
+    const struct
+    {
+        const char *what;
+        QString filters;
+        QString expression;
+    } cases[] = {
+        {"column filter", R"([{"key":"@name","op":"eq","value":"nobody"}])", {}},
+        {"expression", {}, "ExtrudeHeight > 1000000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        schedule.setScheduleFilters(c.filters);
+        schedule.setFilterExpr(c.expression);
+        ASSERT_TRUE(ScheduleQuery::evaluate(&schedule, &doc).rows.isEmpty());
+        EXPECT_EQ(ScheduleQuery::availableKeys(&schedule, &doc), unfiltered);
+    }
+}
+
 TEST_F(ScheduleQueryTest, CandidateSetsKeepTheirJoiningOrder)
 {
     ScheduleObject schedule;
