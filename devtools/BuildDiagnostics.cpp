@@ -118,10 +118,11 @@ void forEachPart3D(SceneObject *object, const std::function<void(SceneObject3D *
                 forEachPart3D(scene, visit);
 }
 
-// Opens a new document file; prints the failure.
-bool createStore(DocumentStore &store, const QString &path)
+// Claims the output document before the build: it replaces what stands
+// there only once saved whole. Prints the failure.
+bool openOutput(DocumentStore &store, files::OutputFile &file, const QString &path)
 {
-    if (store.create(path))
+    if (store.openWholeFile(file, path, true))
         return true;
     finish(1, QStringLiteral("FAIL: open ") + path + QStringLiteral(": ") + store.lastError());
     return false;
@@ -185,7 +186,8 @@ int runSvgBuildVro(const QString &input, const QString &output)
         return finish(1, failure);
     Document document;
     DocumentStore store;
-    if (!createStore(store, output))
+    files::OutputFile file(QFile::encodeName(output).toStdString());
+    if (!openOutput(store, file, output))
         return 1;
     const SvgParseResult parsed = SvgParser::parse(*bytes);
     document.openTransaction(QStringLiteral("Import SVG"));
@@ -196,9 +198,8 @@ int runSvgBuildVro(const QString &input, const QString &output)
     if (!built.actor)
         return finish(1, QStringLiteral("FAIL: build produced no Actor (objectCount=%1)").arg(built.objectCount));
     out() << "Built Actor with " << built.objectCount << " native children.\n";
-    if (!store.save(&document))
+    if (!store.saveWholeFileWithAssets(document, file))
         return finish(1, QStringLiteral("FAIL: save: ") + store.lastError());
-    store.close();
     return finish(0, QStringLiteral("OK: saved ") + output);
 }
 
@@ -216,7 +217,8 @@ int runGdtfBuildVro(const QString &input, const QString &output, const GdtfBuild
 
     Document document;
     DocumentStore store;
-    if (!createStore(store, output))
+    files::OutputFile file(QFile::encodeName(output).toStdString());
+    if (!openOutput(store, file, output))
         return 1;
     const GdtfLibraryImporter::BuildResult built = GdtfLibraryImporter::buildFixtureInDocument(
         &document, fixture, QPointF(0, 0), &store.assetStore(), true, nullptr, nullptr, -1);
@@ -255,10 +257,9 @@ int runGdtfBuildVro(const QString &input, const QString &output, const GdtfBuild
             device->setTilt(*options.tiltDegrees * kRadiansPerDegree);
         device->applyPanTilt();
     }
-    if (!store.save(&document))
+    if (!store.saveWholeFileWithAssets(document, file))
         return finish(1, QStringLiteral("FAIL: save: ") + store.lastError());
     const int storeAssets = int(store.assetStore().allAssets().size());
-    store.close();
     printReload(output);
 
     out() << "OK build-vro: " << fixture.longName << " -> " << output << "  (3D grouped=" << yesNo(built.hasParts)

@@ -323,20 +323,63 @@ bool DocumentStore::saveWholeFile(const Document &document, const QString &path,
 
 bool DocumentStore::saveWholeFileWithAssets(const Document &document, const QString &path)
 {
-    close();
     files::OutputFile output(QFile::encodeName(path).toStdString());
-    auto fail = [this](const QString &why) {
-        m_lastError = why;
-        return false;
-    };
-    if (!output.open())
-        return fail(QFile::decodeName(output.error().c_str()));
-    const bool saved = create(QFile::decodeName(output.temporaryPath().c_str())) && save(&document);
+    return openWholeFile(output, path, false) && saveWholeFileWithAssets(document, output);
+}
+
+namespace {
+
+// Why what stands at `path` is no document that a new one may replace: empty
+// for a new name, an empty file or a document file.
+QString notADocument(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return {};
+    Sqlite db;
+    if (!db.open(path, Sqlite::OpenMode::ReadOnly))
+        return db.lastError();
+    Stmt tables(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'objects'"));
+    const int rc = tables.isPrepared() ? tables.step() : Stmt::Error;
+    if (rc == Stmt::Error)
+        return tables.lastError();
+    return rc == Stmt::Row ? QString() : QStringLiteral("The file is not a document: it has no object table");
+}
+
+} // namespace
+
+bool DocumentStore::openWholeFile(files::OutputFile &output, const QString &path, bool documentsOnly)
+{
     close();
-    if (!saved)
+    m_lastError.clear();
+    // The output rule's refusals come first: a FIFO is never opened to be read.
+    if (const QString refused = files::outputRefusal(path); !refused.isEmpty())
+        m_lastError = refused;
+    else if (documentsOnly)
+        m_lastError = notADocument(path);
+    if (m_lastError.isEmpty() && !output.open())
+        m_lastError = QFile::decodeName(output.error().c_str());
+    return m_lastError.isEmpty();
+}
+
+bool DocumentStore::saveWholeFileWithAssets(const Document &document, files::OutputFile &output)
+{
+    close();
+    const QString temporary = QFile::decodeName(output.temporaryPath().c_str());
+    const bool saved = create(temporary) && save(&document);
+    close();
+    if (!saved) {
+        // A journal that outlived a failed write would be played into the
+        // next file of that name.
+        if (!temporary.isEmpty())
+            QFile::remove(temporary + QStringLiteral("-journal"));
+        output.discard();
         return false;
-    if (!output.commit())
-        return fail(QFile::decodeName(output.error().c_str()));
+    }
+    if (!output.commit()) {
+        m_lastError = QFile::decodeName(output.error().c_str());
+        return false;
+    }
     return true;
 }
 

@@ -11,6 +11,10 @@
 
 namespace VRO {
 
+namespace files {
+class OutputFile;
+}
+
 class Document;
 class DocumentObject;
 
@@ -100,6 +104,14 @@ public:
     // The same with this store, so its assets go into the file; closes the
     // store. Fails with lastError() set.
     bool saveWholeFileWithAssets(const Document &document, const QString &path);
+    // Its two halves, for a run that claims its output before the work that
+    // fills it. Opening `output` (made on `path`) fails, with lastError(),
+    // where the path cannot take a file and, with `documentsOnly`, where it
+    // holds a file that is neither empty nor a document, which is then left
+    // as it was. Saving writes the document into `output` and replaces the
+    // target with it; an output left unsaved leaves the target untouched.
+    bool openWholeFile(files::OutputFile &output, const QString &path, bool documentsOnly);
+    bool saveWholeFileWithAssets(const Document &document, files::OutputFile &output);
 
     static bool queryLoadFeatures(const QString &path, LoadFeatures *out);
     static int maxSavedUndoSteps();

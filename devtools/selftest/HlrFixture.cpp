@@ -5,9 +5,11 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/rig/RigMesh.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "platform/files/OutputFile.h"
 #include "storage/DocumentStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -230,7 +232,8 @@ int runHlrFixtureBuild(const QString &output, const QString &meshesDir, const QS
     }
     Document document(nullptr);
     DocumentStore store;
-    if (!store.create(output)) {
+    files::OutputFile file(QFile::encodeName(output).toStdString());
+    if (!store.openWholeFile(file, output, true)) {
         out << "FAIL: open " << output << ": " << store.lastError() << '\n';
         return finish(1);
     }
@@ -238,15 +241,12 @@ int runHlrFixtureBuild(const QString &output, const QString &meshesDir, const QS
 
     if (subjects == 0) {
         out << "FAIL: scene '" << scene << "' produced no subjects\n";
-        store.close();
         return finish(1);
     }
-    if (!store.save(&document)) {
+    if (!store.saveWholeFileWithAssets(document, file)) {
         out << "FAIL: save: " << store.lastError() << '\n';
-        store.close();
         return finish(1);
     }
-    store.close();
     out << "OK: wrote " << subjects << " subjects (scene '" << scene << "') to " << output << '\n';
     const bool passed = hlr::runSelfCheck(document, scene, out, build);
     out << "Next: Tarnwick --export-png-2d " << output << " out.png --size 1280x960 --white\n";

@@ -118,7 +118,8 @@ QString zoStepImageName(const QString &sceneName, int index, const QString &step
         .arg(sceneName, QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0')), stepName, viewName);
 }
 
-int runZOrderTest(const QString &outDir, const QString &sceneName, const QString &baselineDir, const QSize &size)
+int runZOrderTest(const QString &outDir, const QString &sceneName, const QString &baselineDir, const QSize &size,
+                  const std::function<void(Canvas2DView &)> &beforeFullRebuild)
 {
     const QByteArray name = sceneName.toLocal8Bit();
     const char *scene8 = name.constData();
@@ -213,6 +214,8 @@ int runZOrderTest(const QString &outDir, const QString &sceneName, const QString
     for (const auto &[viewName, world] : scene.views) {
         const QImage incremental = capture(*canvas, world);
         const QImage control = capture(*canvas, world);
+        if (beforeFullRebuild)
+            beforeFullRebuild(*canvas);
         canvas->renderer.invalidateAllTiles();
         const QImage rebuilt = capture(*canvas, world);
         const ImageDiff c = zoDiffImages(incremental, control);

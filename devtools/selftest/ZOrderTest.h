@@ -2,11 +2,15 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class QImage;
 class QSize;
 class QString;
 
 namespace VRO {
+
+class Canvas2DView;
 
 struct ImageDiff
 {
@@ -25,6 +29,10 @@ QString zoStepImageName(const QString &sceneName, int index, const QString &step
 // Builds the z-order scene, renders its 25 steps in two views into images and
 // a stats CSV under `outDir`, compares them with `baselineDir` when given and
 // checks the incremental tiles against a full rebuild. 0 pass, 1 fail.
-int runZOrderTest(const QString &outDir, const QString &sceneName, const QString &baselineDir, const QSize &size);
+// `beforeFullRebuild` runs on the canvas in the self-check of each view,
+// between its control image and the full rebuild: a test plants there what
+// only a full rebuild may show.
+int runZOrderTest(const QString &outDir, const QString &sceneName, const QString &baselineDir, const QSize &size,
+                  const std::function<void(Canvas2DView &)> &beforeFullRebuild = {});
 
 } // namespace VRO

@@ -143,6 +143,81 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
 
 namespace {
 
+QAction *importFileAction(MainWindow &window)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == QStringLiteral("Import &File\u2026"))
+            return action;
+    return nullptr;
+}
+
+QList<SceneObject3D *> modelParts(const Document &document)
+{
+    QList<SceneObject3D *> parts;
+    for (const auto &object : document.objects())
+        if (auto *part = dynamic_cast<SceneObject3D *>(object.get()); part && !part->meshAssetId().isEmpty())
+            parts << part;
+    return parts;
+}
+
+} // namespace
+
+// The project's own cube through File > Import: a drawing never saved has no
+// file to embed the model in and says so, changing nothing; once saved, the
+// same import places the model, and the saved file keeps it.
+TEST(MainWindowImportCanvas, AModelImportsIntoADrawingOnceItIsSaved)
+{
+    QTemporaryDir dir;
+    const QString cube = dir.filePath(QStringLiteral("cube.obj"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/cube.obj"), cube));
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    QAction *import = importFileAction(window);
+    ASSERT_TRUE(import);
+    ASSERT_FALSE(window.activeStore() && window.activeStore()->isOpen());
+    const qsizetype objectsBefore = qsizetype(window.document()->objects().size());
+    const QStringList undoBefore = window.document()->undoStackNames();
+    {
+        DialogScript answers({cube}, true);
+        import->trigger();
+        ASSERT_TRUE(waitFor([&] { return !answers.boxTexts.isEmpty(); }, 30000)) << answers.titles.join('|').toStdString();
+        EXPECT_EQ(answers.titles.last(), QStringLiteral("Import Failed"));
+        EXPECT_EQ(answers.boxTexts, QStringList{QStringLiteral("This format embeds data and can only be imported into a "
+                                                               "saved document. Save the document first, then import.")});
+        EXPECT_EQ(answers.reviews, 0);
+    }
+    EXPECT_EQ(qsizetype(window.document()->objects().size()), objectsBefore);
+    EXPECT_EQ(window.document()->undoStackNames(), undoBefore);
+    EXPECT_TRUE(window.activeStore()->assetStore().allAssets().isEmpty());
+
+    // What the message asks for, then the same import.
+    const QString saved = dir.filePath(QStringLiteral("stage.VRO"));
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(saved, &error)) << error.toStdString();
+    {
+        DialogScript answers({cube}, true);
+        import->trigger();
+        ASSERT_TRUE(waitFor([&] { return !modelParts(*window.document()).isEmpty(); }, 60000))
+            << answers.titles.join('|').toStdString() << answers.boxTexts.join('|').toStdString();
+        EXPECT_EQ(answers.reviews, 1);
+        EXPECT_TRUE(answers.boxTexts.isEmpty()) << answers.boxTexts.join('|').toStdString();
+    }
+    EXPECT_EQ(window.document()->undoStackNames().last(), QStringLiteral("Import 3D Model"));
+    const QString asset = modelParts(*window.document()).first()->meshAssetId();
+    EXPECT_TRUE(window.activeStore()->assetStore().hasAsset(asset));
+    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+
+    Document reopened(nullptr);
+    DocumentStore store;
+    ASSERT_TRUE(store.open(saved)) << store.lastError().toStdString();
+    ASSERT_TRUE(store.load(&reopened, false, true)) << store.lastError().toStdString();
+    ASSERT_FALSE(modelParts(reopened).isEmpty());
+    EXPECT_EQ(modelParts(reopened).first()->meshAssetId(), asset);
+    EXPECT_TRUE(store.assetStore().hasAsset(asset));
+}
+
+namespace {
+
 // The world point of one "  placeAt : x , y" line of the import log.
 std::optional<QPointF> placementOf(const QStringList &lines)
 {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -136,9 +137,8 @@ TEST(BuildDiagnostics, GdtfMeshDeleteTestSavesNothing)
     EXPECT_TRUE(r.out.contains("MESH-DELETE (round 3)  blobs=1")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("OK build-vro")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("RELOAD")) << r.out.toStdString();
-    // The file was made for the build but holds only its tables.
-    ASSERT_TRUE(QFile::exists(out));
-    EXPECT_TRUE(load(out)->objects().empty());
+    // The document is written only when it is saved: nothing stands there.
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(BuildDiagnostics, SvgBuildVro)
@@ -165,8 +165,9 @@ TEST(BuildDiagnostics, SvgBuildVro)
          {"Built Actor with 2 native children.\n", "OK: saved " + out + "\n"}, {"FAIL"}},
     };
     runCases(cases);
-    // The failed build's file stays, with empty tables.
-    EXPECT_TRUE(load(work.filePath("empty.vro"))->objects().empty());
+    // A failed build leaves no file of its own.
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("empty.vro")));
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("broken.vro")));
     const std::unique_ptr<Document> saved = load(out);
     int actors = 0;
     for (const auto &owned : saved->objects())

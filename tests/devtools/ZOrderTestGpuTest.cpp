@@ -2,6 +2,12 @@
 // self-check and baseline comparison.
 #include "HeadlessRun.h"
 
+#include "canvas/Canvas2DView.h"
+#include "devtools/selftest/ZOrderTest.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "support/StdStreamCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -192,6 +198,45 @@ TEST(ZOrderTestRun, AForcedRunRebuildsEveryStepInFull)
     for (const QString &line : firstViews)
         EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" full=[1-9]")))) << line.toStdString();
     EXPECT_EQ(resultLine(run), QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px"));
+}
+
+// Records changed behind the tiles' back (their writer never told the
+// renderer) still show as the tiles were baked until a full rebuild: the
+// self-check's rebuild must show the change and fail the run. A full
+// rebuild that did nothing would let this run pass.
+TEST(ZOrderTestRun, RecordsChangedBehindTheTilesFailTheSelfCheck)
+{
+    VRO::registerDocumentTypes();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString out = tmp.filePath(QStringLiteral("planted"));
+    // Hidden before the first view's rebuild, shown again before the
+    // second's: each rebuild has a change to show.
+    const auto toggleUntold = [](VRO::Canvas2DView &canvas) {
+        canvas.renderer.forEachRanked([](VRO::Renderable2D *r) { r->visible = !r->visible; });
+    };
+    StdStreamCapture capture(stdout);
+    const int code = VRO::runZOrderTest(out, QStringLiteral("overlap"), {}, QSize(400, 250), toggleUntold);
+    const QStringList lines = outputLines(capture.take());
+    EXPECT_EQ(code, 1) << lines.join('\n').toStdString();
+    const QRegularExpression selfCheck(QStringLiteral(
+        "^zorder overlap SELFCHECK (fit|zoom) control (\\d+) px \\(max \\d+\\); incremental vs full rebuild: \\d+ px, "
+        "(\\d+) significant \\(max \\d+\\)$"));
+    qint64 significant = 0;
+    int views = 0;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = selfCheck.match(line);
+        if (!m.hasMatch())
+            continue;
+        ++views;
+        // Nothing changed between the incremental image and its control.
+        EXPECT_EQ(m.captured(2), QStringLiteral("0")) << line.toStdString();
+        EXPECT_GT(m.captured(3).toLongLong(), 0) << line.toStdString();
+        significant += m.captured(3).toLongLong();
+    }
+    EXPECT_EQ(views, 2) << lines.join('\n').toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("zorder overlap RESULT: selfcheck %1 significant px").arg(significant));
 }
 
 // A run whose images cannot be written must not pass: its folder would be an
