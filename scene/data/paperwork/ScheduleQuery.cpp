@@ -648,6 +648,94 @@ QList<DocumentObject *> collectMatchesImpl(const ScheduleObject *schedule, Docum
     return out;
 }
 
+void collectExprKeys(const ScheduleExpr::Node *node, QStringList &keys)
+{
+    if (!node)
+        return;
+    if (node->lhsIsKey)
+        keys.append(node->lhs);
+    if (node->rhsIsKey)
+        keys.append(node->rhs);
+    for (qsizetype i = 0; i < node->items.size() && i < node->itemIsKey.size(); ++i)
+        if (node->itemIsKey[i])
+            keys.append(node->items[i]);
+    collectExprKeys(node->left.get(), keys);
+    collectExprKeys(node->right.get(), keys);
+}
+
+// The loose form under which a field is found: case and underscores aside.
+QString looseKey(const QString &key)
+{
+    return QString(key).remove(QLatin1Char('_')).toLower();
+}
+
+// Visits the first objects of the schedule's source, before its filters, while
+// `visit` answers true; whether it went through them all.
+template <typename Visit>
+bool forFirstSourceObjects(const ScheduleObject *schedule, Document *document, Visit visit)
+{
+    const QSet<QString> selection = selectionIds(schedule);
+    int looked = 0;
+    for (const auto &object : document->objects()) {
+        if (looked >= kKeyCandidateLimit)
+            break;
+        if (!sourceMatch(schedule, object.get(), selection))
+            continue;
+        ++looked;
+        if (!visit(object.get()))
+            return false;
+    }
+    return true;
+}
+
+// Whether one of the first objects of the schedule's source has the field,
+// as the filter reads it: by name, loosely, or as a field of its own.
+bool sourceHasField(const ScheduleObject *schedule, Document *document, const QString &key, const QString &loose)
+{
+    return !forFirstSourceObjects(schedule, document, [&](const DocumentObject *object) {
+        const DocumentObject *host = DataTagFields::fieldHost(object);
+        if (!host)
+            return true;
+        if (host->attributeByName(key) || !DataTagFields::rawValue(object, key).isEmpty())
+            return false;
+        for (const Attribute *attribute : host->attributes())
+            if (looseKey(attribute->name()) == loose)
+                return false;
+        return true;
+    });
+}
+
+// A filter naming a field that none of the schedule's objects has keeps no
+// row: say so, and which field a column of that name reads.
+QString unknownKeyInFilter(const ScheduleExpr &expression, const ScheduleObject *schedule, Document *document)
+{
+    if (!expression.valid || expression.empty || !expression.root)
+        return {};
+    QStringList keys;
+    collectExprKeys(expression.root.get(), keys);
+    const QList<QPair<QString, QString>> offered = ScheduleQuery::availableKeys(schedule, document);
+    for (const QString &key : std::as_const(keys)) {
+        const QString normal = ScheduleQuery::normalizeKey(key);
+        if (normal.startsWith(QLatin1Char('@')))
+            continue;
+        const QString loose = looseKey(normal);
+        const auto known = std::find_if(offered.cbegin(), offered.cend(), [&](const QPair<QString, QString> &pair) {
+            return looseKey(pair.first) == loose || pair.first.compare(normal, Qt::CaseInsensitive) == 0;
+        });
+        if (known != offered.cend() || sourceHasField(schedule, document, normal, loose))
+            continue;
+        const auto labelled = std::find_if(offered.cbegin(), offered.cend(), [&](const QPair<QString, QString> &pair) {
+            return pair.second.compare(normal, Qt::CaseInsensitive) == 0;
+        });
+        if (labelled != offered.cend())
+            return QStringLiteral("The filter names \u201c%1\u201d, which none of these objects has; the \u201c%2\u201d "
+                                  "column is the field %3.")
+                .arg(key, labelled->second, labelled->first);
+        return QStringLiteral("The filter names \u201c%1\u201d, which none of these objects has.").arg(key);
+    }
+    return {};
+}
+
 } // namespace
 
 QString ScheduleColumnSpec::aggToString(Agg agg)
@@ -914,6 +1002,15 @@ ScheduleResult ScheduleQuery::evaluate(const ScheduleObject *schedule, Document 
 
 ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule, Document *document,
                                                  const QList<DocumentObject *> *candidates)
+{
+    ScheduleTableResult result = evaluateTableRows(schedule, document, candidates);
+    if (schedule && document && result.objectCount == 0 && result.filterError.isEmpty())
+        result.filterError = unknownKeyInFilter(ScheduleExpr::parse(schedule->filterExpr()), schedule, document);
+    return result;
+}
+
+ScheduleTableResult ScheduleQuery::evaluateTableRows(const ScheduleObject *schedule, Document *document,
+                                                     const QList<DocumentObject *> *candidates)
 {
     ScheduleTableResult result;
     if (!schedule || !document)
@@ -1227,18 +1324,11 @@ QList<QPair<QString, QString>> ScheduleQuery::availableKeys(const ScheduleObject
     QSet<QString> seen;
     // The source's objects, before the filters: a filter that keeps no row
     // must not take away the keys a column could change to.
-    if (schedule) {
-        const QSet<QString> selection = selectionIds(schedule);
-        int looked = 0;
-        for (const auto &object : document->objects()) {
-            if (looked >= kKeyCandidateLimit)
-                break;
-            if (!sourceMatch(schedule, object.get(), selection))
-                continue;
-            ++looked;
+    if (schedule)
+        forFirstSourceObjects(schedule, document, [&](const DocumentObject *object) {
             collectKeys(object->attributeDescriptions(), found, seen);
-        }
-    }
+            return true;
+        });
     std::sort(found.begin(), found.end(), [](const QPair<QString, QString> &a, const QPair<QString, QString> &b) {
         return QString::localeAwareCompare(a.second, b.second) < 0;
     });

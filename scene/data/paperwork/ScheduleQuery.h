@@ -101,6 +101,11 @@ public:
 
     static QList<QPair<QString, QString>> availableKeys(const ScheduleObject *schedule, Document *document);
     static QString keyLabel(const ScheduleObject *schedule, Document *document, const QString &key);
+
+private:
+    // The table alone; evaluateTable adds what an empty result says of its filter.
+    static ScheduleTableResult evaluateTableRows(const ScheduleObject *schedule, Document *document,
+                                                 const QList<DocumentObject *> *candidates);
 };
 
 // The ids of the objects that could belong to a schedule, in the order they

@@ -7,6 +7,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/ScheduleTableResult.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -190,6 +191,39 @@ TEST_F(ScheduleQueryTest, GroupsAndLabels)
     EXPECT_EQ(ScheduleQuery::keyLabel(&schedule, &doc, "type"), "type");
     EXPECT_EQ(ScheduleQuery::keyLabel(&schedule, nullptr, "ExtrudeHeight"), "ExtrudeHeight");
     EXPECT_EQ(ScheduleQuery::availableKeys(&schedule, nullptr).size(), 4);
+}
+
+// A filter that keeps no row because it names a field none of the objects has
+// says so beside the table; one that names a field they have, loosely or
+// exactly, or a built-in key, is no error whatever it keeps.
+TEST_F(ScheduleQueryTest, AFilterNamingAFieldNoObjectHasSaysSo)
+{
+    ScheduleObject schedule;
+    schedule.setScheduleObjectType("Lighting");
+    const struct
+    {
+        const char *expression;
+        bool error;
+    } cases[] = {
+        {"nosuch >= 4", true},
+        {"nosuch >= 4 or ExtrudeHeight > 1000000", true},
+        {"extrude_height > 1000000", false},
+        {"EXTRUDEHEIGHT > 1000000", false},
+        {"name == 'nobody'", false},
+        {"nosuch >= 4 or ExtrudeHeight >= 0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expression);
+        schedule.setFilterExpr(QString::fromLatin1(c.expression));
+        const ScheduleTableResult result = ScheduleQuery::evaluateTable(&schedule, &doc);
+        if (c.error) {
+            EXPECT_EQ(result.objectCount, 0);
+            EXPECT_EQ(result.filterError,
+                      QStringLiteral("The filter names \u201cnosuch\u201d, which none of these objects has."));
+        } else {
+            EXPECT_TRUE(result.filterError.isEmpty()) << result.filterError.toStdString();
+        }
+    }
 }
 
 // The keys a column can change to come from the schedule's source, whatever
