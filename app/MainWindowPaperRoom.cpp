@@ -9,6 +9,7 @@
 #include "paperwork/autosheets/AutoSheetsSession.h"
 #include "tools/Workbench.h"
 #include "paperwork/ui/CreateViewportDialog.h"
+#include "paperwork/ui/ViewportFitNote.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/document/Document.h"
@@ -165,6 +166,9 @@ void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const Q
         initial = sheetList.first();
 
     CreateViewportDialog dialog(sceneRegistry, sheetList, initial, 50.0, this);
+    dialog.setFitNote([doc, size = outline.size()](PaperProperties *sheet, double scale) {
+        return viewportFitNote(doc, sheet, size, scale);
+    });
     if (dialog.exec() != QDialog::Accepted || !dialog.selectedSheet())
         return;
     Ops::ViewportRequest request;

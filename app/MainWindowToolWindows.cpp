@@ -11,6 +11,8 @@
 #include "paperwork/ui/ProjectInfoDialog.h"
 #include "paperwork/ui/TitleBlockWindow.h"
 #include "ops/SheetOps.h"
+#include "ops/SheetRoom.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
@@ -28,7 +30,16 @@ QString titleBlockOutcome(const TitleBlockLayout *layout, const TitleBlockInstan
         return MainWindow::tr("Removed the title block from %1.").arg(sheet);
     if (!instance)
         return MainWindow::tr("Couldn't apply \u201c%1\u201d to %2.").arg(layout->name(), sheet);
-    return MainWindow::tr("Applied \u201c%1\u201d to %2.").arg(layout->name(), sheet);
+    const QString applied = MainWindow::tr("Applied \u201c%1\u201d to %2.").arg(layout->name(), sheet);
+    const auto *paper = qobject_cast<const PaperProperties *>(instance->sheetLink().linkedObject());
+    const qsizetype covered = Ops::viewportsUnderTitleBlock(instance->document(), paper).size();
+    if (covered == 0)
+        return applied;
+    return applied + QLatin1Char(' ')
+           + (covered == 1 ? MainWindow::tr("It covers part of a viewport: move or rescale it into the room beside it.")
+                           : MainWindow::tr("It covers part of %1 viewports: move or rescale them into the room "
+                                            "beside it.")
+                                 .arg(covered));
 }
 
 } // namespace

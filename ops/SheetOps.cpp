@@ -3,6 +3,7 @@
 #include "ops/DeletionOps.h"
 #include "ops/OperationTransaction.h"
 #include "ops/PlanOutline.h"
+#include "ops/SheetRoom.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -123,11 +124,15 @@ QPainterPath viewportCropFromObjects(const QList<SceneObject *> &objects)
 
 namespace {
 
-// The middle of the paper, raised into the room above a title block along the
-// bottom of the sheet when the block would cover the viewport's lower part;
-// never past the paper's top edge.
-QPointF defaultViewportPosition(const Document *document, const PaperProperties *sheet, double height)
+// The middle of the paper, or else the middle of the room beside the title
+// block that holds the viewport. When none does (the caller was told), raised
+// into the room above a block along the bottom of the sheet, never past the
+// paper's top edge.
+QPointF defaultViewportPosition(const Document *document, const PaperProperties *sheet, const QSizeF &size)
 {
+    if (const std::optional<QPointF> clear = placeClearOfTitleBlock(document, sheet, size))
+        return *clear;
+    const double height = size.height();
     const double paperHeight = sheet->heightMm() * kSuPerMm;
     QPointF centre(sheet->widthMm() * kSuPerMm * 0.5, paperHeight * 0.5);
     const TitleBlockInstance *block = sheetTitleBlock(document, sheet);
@@ -163,7 +168,7 @@ Viewport *createViewport(Document *document, const ViewportRequest &request)
 
     OperationTransaction transaction(document, QStringLiteral("Create Viewport"));
     const QPointF position =
-        request.position.value_or(defaultViewportPosition(document, request.sheet, bounds.height() / request.scale));
+        request.position.value_or(defaultViewportPosition(document, request.sheet, bounds.size() / request.scale));
     DocumentObject *space = sheetContainer(document, request.sheet, true);
 
     Viewport *viewport = Viewport::addNew(document, space);

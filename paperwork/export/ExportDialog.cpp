@@ -264,8 +264,17 @@ void ExportDialog::loadLastUsedSettings()
     m_format->setCurrentIndex(settings.value(QStringLiteral("Export/format"), 0).toInt());
     m_background->setCurrentIndex(backgroundIndexToStore(settings.value(QStringLiteral("Export/background"), 0).toInt()));
     m_dpi->setValue(settings.value(QStringLiteral("Export/pdfDpi"), 300).toInt());
-    m_width->setValue(settings.value(QStringLiteral("Export/imgWidth"), 1920).toInt());
-    m_height->setValue(settings.value(QStringLiteral("Export/imgHeight"), 1080).toInt());
+    {
+        // A spin box already at the remembered value says nothing, so the
+        // lock is applied by hand: a first export of an A3 sheet would
+        // otherwise open at 16:9 and come out letterboxed.
+        const QSignalBlocker blockWidth(m_width);
+        const QSignalBlocker blockHeight(m_height);
+        m_width->setValue(settings.value(QStringLiteral("Export/imgWidth"), 1920).toInt());
+        onWidthChanged(m_width->value());
+        m_height->setValue(settings.value(QStringLiteral("Export/imgHeight"), 1080).toInt());
+        onHeightChanged(m_height->value());
+    }
     m_keepAspect->setChecked(settings.value(QStringLiteral("Export/imgKeepAspect"), true).toBool());
     m_quality->setValue(settings.value(QStringLiteral("Export/jpgQuality"), 90).toInt());
 }

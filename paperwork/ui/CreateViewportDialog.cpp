@@ -7,6 +7,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "widgets/editors/RatioSpin.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,15 @@ CreateViewportDialog::CreateViewportDialog(Scene *scene, const QList<PaperProper
     // std::round takes halves away from zero; NaN and non-positive scales fall back.
     m_scaleBox->setValue(scaleDenominator > 0.0 ? std::round(scaleDenominator) : 50.0);
     form->addRow(tr("Scale:"), m_scaleBox);
+    m_fitLabel = new QLabel(this);
+    m_fitLabel->setObjectName(QStringLiteral("vro-viewport-fit-note"));
+    m_fitLabel->setWordWrap(true);
+    m_fitLabel->setStyleSheet(
+        QStringLiteral("color: %1;").arg(UiTheme::rgba(ThemeManager::instance().palette().warning)));
+    m_fitLabel->hide();
+    form->addRow(QString(), m_fitLabel);
+    connect(m_sheetBox, &QComboBox::currentIndexChanged, this, &CreateViewportDialog::refreshFitNote);
+    connect(m_scaleBox, &QDoubleSpinBox::valueChanged, this, &CreateViewportDialog::refreshFitNote);
     m_deleteCrop = new QCheckBox(tr("Delete crop shape"), this);
     m_deleteCrop->setToolTip(tr("Remove the object(s) used to define this viewport's crop when it is created."));
     form->addRow(QString(), m_deleteCrop);
@@ -127,6 +137,26 @@ CreateViewportDialog::CreateViewportDialog(Scene *scene, const QList<PaperProper
     if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
         column->insertLayout(0, form);
     resize(560, 460);
+}
+
+void CreateViewportDialog::setFitNote(std::function<QString(PaperProperties *, double)> note)
+{
+    m_fitNote = std::move(note);
+    refreshFitNote();
+}
+
+QString CreateViewportDialog::fitNoteText() const
+{
+    return m_fitLabel && !m_fitLabel->isHidden() ? m_fitLabel->text() : QString();
+}
+
+void CreateViewportDialog::refreshFitNote()
+{
+    if (!m_fitLabel)
+        return;
+    const QString note = m_fitNote ? m_fitNote(selectedSheet(), scaleDenominator()) : QString();
+    m_fitLabel->setText(note);
+    m_fitLabel->setHidden(note.isEmpty());
 }
 
 void CreateViewportDialog::buildColumns(Scene *scene, const std::function<double(const DocumentObject *)> &initial)

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QDoubleSpinBox;
 class QPushButton;
 
@@ -52,6 +53,12 @@ public:
     // Any text: members whose value is a number, names unchanged.
     static QHash<QString, double> visibilityMapFromJson(const QString &text);
 
+    // Asked for a note whenever the sheet or the scale changes (new form
+    // only); a non-empty note shows under the scale, saying why it does not
+    // fit.
+    void setFitNote(std::function<QString(PaperProperties *sheet, double scale)> note);
+    QString fitNoteText() const;
+
     // The three buttons of an item's row (visible, grey, hidden), or none.
     QList<QPushButton *> rowButtons(const UniqueId &item) const;
 
@@ -65,6 +72,7 @@ private:
     void buildColumns(Scene *scene, const std::function<double(const DocumentObject *)> &initial);
     QWidget *buildVisibilityColumn(const QString &title, const QList<Item> &items, VisibilityMap &map);
     void restyleRow(const UniqueId &item, const VisibilityMap &map);
+    void refreshFitNote();
 
     VisibilityMap m_designLayers;
     VisibilityMap m_objectTypes;
@@ -74,6 +82,8 @@ private:
     QComboBox *m_sheetBox = nullptr;
     QDoubleSpinBox *m_scaleBox = nullptr;
     QCheckBox *m_deleteCrop = nullptr;
+    QLabel *m_fitLabel = nullptr;
+    std::function<QString(PaperProperties *, double)> m_fitNote;
 };
 
 } // namespace VRO

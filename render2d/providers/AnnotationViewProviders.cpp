@@ -204,6 +204,12 @@ void DataTagInstanceViewProvider::refreshConnections()
         }));
     if (Asset *style = m_instance->style())
         m_connections.append(connect(style, &DocumentObject::objectChanged, this, [this] { updateChrome(); }));
+    // The leader meets the frame its children make, and a child is placed
+    // (or its text laid out) only after the tag has announced it.
+    for (DocumentObject *child : m_instance->childrenLink().linkedObjects()) {
+        if (child)
+            m_connections.append(connect(child, &DocumentObject::objectChanged, this, [this] { scheduleReanchor(); }));
+    }
     if (Document *document = m_instance->document()) {
         if (ProjectInfo *info = ProjectInfo::find(document)) {
             // Field texts that show project information resolve again.
@@ -238,8 +244,13 @@ void DataTagInstanceViewProvider::scheduleReanchor()
     m_reanchorPending = true;
     QTimer::singleShot(0, this, [this] {
         m_reanchorPending = false;
-        if (m_instance && m_instance->reanchor(1e-6))
-            updateChrome();
+        if (!m_instance)
+            return;
+        // Drawn again even when the tag stays: what asked for this turn may
+        // have changed its frame, which an unmoved tag would otherwise keep
+        // drawing its leader to.
+        m_instance->reanchor(1e-6);
+        updateChrome();
     });
 }
 

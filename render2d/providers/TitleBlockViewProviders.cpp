@@ -1,10 +1,12 @@
 #include "render2d/providers/TitleBlockViewProviders.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlock.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QTimer>
 
@@ -63,6 +65,7 @@ TitleBlockInstanceViewProvider::TitleBlockInstanceViewProvider(TitleBlockInstanc
     , m_instance(instance)
 {
     m_lastInputKey = inputKey();
+    m_lastSheetValues = sheetFieldValues();
     if (!instance)
         return;
     connect(instance, &DocumentObject::objectChanged, this, &TitleBlockInstanceViewProvider::onInstanceChanged);
@@ -149,7 +152,20 @@ void TitleBlockInstanceViewProvider::runRegen()
             document->commitTransaction();
     }
     m_lastInputKey = inputKey();
+    m_lastSheetValues = sheetFieldValues();
     refreshConnections();
+}
+
+QString TitleBlockInstanceViewProvider::sheetFieldValues() const
+{
+    QString values;
+    if (!m_instance)
+        return values;
+    for (const QString &token : m_instance->usedFieldTokens()) {
+        if (token.startsWith(QLatin1String("sheet.")))
+            values += kUnitSeparator + m_instance->resolvedFieldValue(token, QString());
+    }
+    return values;
 }
 
 void TitleBlockInstanceViewProvider::refreshConnections()
@@ -173,6 +189,33 @@ void TitleBlockInstanceViewProvider::refreshConnections()
         for (const tbl::Slot &slot : typed->layoutSlots()) {
             if (!slot.part.isEmpty())
                 watch(document->objectById(UniqueId::fromString(slot.part)));
+        }
+    }
+    watchSheetSources();
+}
+
+void TitleBlockInstanceViewProvider::watchSheetSources()
+{
+    // The sheet's fields also read objects the instance has no link to (the
+    // scale is its sheet's first viewport's). Their spaces and viewports
+    // change for many reasons, so only a change of what the fields show
+    // regenerates.
+    Document *document = m_instance->document();
+    DocumentObject *sheet = m_instance->sheetLink().linkedObject();
+    if (!document || !sheet || sheetFieldValues().isEmpty())
+        return;
+    const auto onSourceChanged = [this] {
+        if (m_instance && sheetFieldValues() != m_lastSheetValues)
+            scheduleRegen();
+    };
+    for (const auto &object : document->objects()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
+        if (!space || space->paperSetupLink().linkedObject() != sheet)
+            continue;
+        m_connections.append(connect(space, &DocumentObject::objectChanged, this, onSourceChanged));
+        for (DocumentObject *member : space->objectsLink().linkedObjects()) {
+            if (qobject_cast<Viewport *>(member))
+                m_connections.append(connect(member, &DocumentObject::objectChanged, this, onSourceChanged));
         }
     }
 }

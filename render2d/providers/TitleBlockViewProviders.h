@@ -56,6 +56,9 @@ public:
 
 private:
     void onInstanceChanged();
+    // What the instance's sheet fields resolve to now; empty without any.
+    QString sheetFieldValues() const;
+    void watchSheetSources();
 
     QPointer<TitleBlockInstance> m_instance;
     bool m_regenPending = false;
@@ -63,6 +66,7 @@ private:
     // The queued run was asked for by an undo or redo replay.
     bool m_replayed = false;
     QString m_lastInputKey;
+    QString m_lastSheetValues;
     QList<QMetaObject::Connection> m_connections;
     QMetaObject::Connection m_undoneConnection;
     QMetaObject::Connection m_redoneConnection;

@@ -1,5 +1,8 @@
 // Room for the Stack and Sheets panels, and sheet containers made once.
 #include "app/MainWindow.h"
+#include "ops/SheetOps.h"
+#include "paperwork/ui/CreateViewportDialog.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -98,6 +101,8 @@ struct DialogAccepter
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
                 ++opened;
+                if (auto *create = qobject_cast<CreateViewportDialog *>(dialog))
+                    fitNote = create->fitNoteText();
                 dialog->accept();
             }
         });
@@ -105,6 +110,7 @@ struct DialogAccepter
     }
     QTimer timer;
     int opened = 0;
+    QString fitNote; // what the create-viewport dialog said about the fit
 };
 
 int viewportCount(const Document *doc)
@@ -181,6 +187,38 @@ TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
     EXPECT_TRUE(window.isPaperworkMode());
     EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), second)
         << "the dialog starts on the active sheet";
+}
+
+// The proposed 1:50 of a tall crop does not fit above the standard title
+// block: the dialog says so and names the scale that does; a crop that fits
+// is told nothing.
+TEST(ViewportFromCrop, TheDialogSaysWhenTheScaleDoesNotFitBesideTheTitleBlock)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Sheet"));
+    PaperProperties *sheet = Ops::addSheet(doc, QStringLiteral("Plot"));
+    Ops::applySheetTitleBlock(doc, sheet, TitleBlockStarter::build(doc), QString());
+    doc->commitTransaction();
+    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(sheet);
+    struct Case
+    {
+        QRectF crop;
+        const char *says; // empty: nothing
+    };
+    const Case cases[] = {{{0, 0, 50000, 120000}, "1 : 75 fits."}, {{0, 0, 4000, 2000}, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.crop.height());
+        QPainterPath crop;
+        crop.addRect(c.crop);
+        DialogAccepter accepter;
+        window.onCreateViewportRequested(crop, {});
+        ASSERT_EQ(accepter.opened, 1);
+        if (*c.says == 0)
+            EXPECT_TRUE(accepter.fitNote.isEmpty()) << accepter.fitNote.toStdString();
+        else
+            EXPECT_TRUE(accepter.fitNote.contains(QString::fromUtf8(c.says))) << accepter.fitNote.toStdString();
+    }
 }
 
 } // namespace

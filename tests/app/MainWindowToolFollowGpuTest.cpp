@@ -3,6 +3,7 @@
 // duplicates of fixtures, truss and pipes, and the mode panels.
 #include "app/Canvas2DPanel.h"
 #include "app/MainWindow.h"
+#include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
@@ -1004,6 +1005,13 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     dynamic_cast<AttributeString *>(ProjectInfo::findOrCreate(w.doc)->attributeByName(QStringLiteral("ProjectName")))
         ->setValue(QStringLiteral("Harbour Hall"));
     ASSERT_NE(w.window.sheetContainerFor(sheet), nullptr);
+    // A viewport in the paper's lower right corner, where the block goes.
+    Ops::ViewportRequest under;
+    under.sheet = sheet;
+    under.cropPath.addRect(0, 0, 10000, 10000);
+    under.scale = 50.0;
+    under.position = QPointF(sheet->widthMm() * 10.0 - 300.0, sheet->heightMm() * 10.0 - 150.0);
+    ASSERT_NE(Ops::createViewport(w.doc, under), nullptr);
     w.doc->clearUndos();
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
@@ -1041,6 +1049,9 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
         combo->setCurrentIndex(starter);
         c.apply();
         EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
+        EXPECT_TRUE(window->statusText().endsWith(
+            QStringLiteral("It covers part of a viewport: move or rescale it into the room beside it.")))
+            << window->statusText().toStdString();
         TitleBlockLayout *layout = TitleBlockStarter::find(w.doc);
         ASSERT_NE(layout, nullptr);
         EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);

@@ -3,6 +3,7 @@
 #include "ops/DataTagOps.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagDisplay.h"
@@ -12,6 +13,9 @@
 #include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
@@ -33,6 +37,36 @@ QList<Asset *> starters(Document &doc)
 QPointF at(const SceneObject *o)
 {
     return {o->location().x, o->location().y};
+}
+
+// A 1:10 viewport on the sheet centred on the 20 x 20 device at (1000, 0).
+Viewport *viewportShowing(SheetCanvasDoc &s, RectangleObject *device)
+{
+    auto made = std::make_unique<Viewport>();
+    made->setLocation({2100, 1485, 0});
+    made->setSourceScale(10.0);
+    made->setSourceCenter({1000, 0, 0});
+    Viewport *viewport = s.add(std::move(made), s.sheetSpace);
+    Viewport::ScopeSnapshot snapshot;
+    Viewport::ScopeRecord record;
+    record.objectId = device->id();
+    record.footprint = {QPointF(1000, 0), QPointF(1020, 0), QPointF(1020, 20), QPointF(1000, 20)};
+    snapshot.sourceKind = viewport->sourceKind();
+    snapshot.records = {record};
+    viewport->setScopeSnapshot(snapshot);
+    processEvents();
+    return viewport;
+}
+
+double distanceToEdge(const QRectF &r, const QPointF &p)
+{
+    const double dx = std::min(std::abs(p.x() - r.left()), std::abs(p.x() - r.right()));
+    const double dy = std::min(std::abs(p.y() - r.top()), std::abs(p.y() - r.bottom()));
+    const bool inX = p.x() >= r.left() - 1e-6 && p.x() <= r.right() + 1e-6;
+    const bool inY = p.y() >= r.top() - 1e-6 && p.y() <= r.bottom() + 1e-6;
+    if (inX && inY)
+        return std::min(dx, dy);
+    return std::hypot(inX ? 0.0 : dx, inY ? 0.0 : dy);
 }
 
 } // namespace
@@ -130,19 +164,7 @@ TEST(CanvasDataTagPlacement, TagsGoWhereTheyAreSeenWhateverSpaceIsActive)
     SheetCanvasDoc s;
     Asset *channel = starters(s.doc).front();
     RectangleObject *device = s.rect(QRectF(1000, 0, 20, 20));
-    auto made = std::make_unique<Viewport>();
-    made->setLocation({2100, 1485, 0});
-    made->setSourceScale(10.0);
-    made->setSourceCenter({1000, 0, 0});
-    Viewport *viewport = s.add(std::move(made), s.sheetSpace);
-    Viewport::ScopeSnapshot snapshot;
-    Viewport::ScopeRecord record;
-    record.objectId = device->id();
-    record.footprint = {QPointF(1000, 0), QPointF(1020, 0), QPointF(1020, 20), QPointF(1000, 20)};
-    snapshot.sourceKind = viewport->sourceKind();
-    snapshot.records = {record};
-    viewport->setScopeSnapshot(snapshot);
-    processEvents();
+    Viewport *viewport = viewportShowing(s, device);
 
     Canvas2DView *model = s.view.get();
     Canvas2DView *sheet = s.sheet.get();
@@ -203,4 +225,84 @@ TEST(CanvasDataTagPlacement, TagsGoWhereTheyAreSeenWhateverSpaceIsActive)
         processEvents();
     }
     EXPECT_EQ(s.doc.activeContainer(), s.sheetSpace) << "the active space is left as it was";
+}
+
+// From the moment it is placed, a leader runs from the tag's frame to the
+// point on its object: in the model and through a viewport, whichever side of
+// its object the tag is put.
+TEST(CanvasDataTagPlacement, ALeaderRunsFromItsTagToItsObjectOnceItIsPlaced)
+{
+    SheetCanvasDoc s;
+    Asset *channel = starters(s.doc).front();
+    RectangleObject *device = s.rect(QRectF(1000, 0, 20, 20));
+    Viewport *viewport = viewportShowing(s, device);
+    struct Case
+    {
+        const char *what;
+        Viewport *through;
+        QPointF tagFromAnchor;
+    };
+    const Case cases[] = {
+        {"model, up and right", nullptr, {600, -500}},
+        {"model, down and left", nullptr, {-700, 400}},
+        {"model, straight right", nullptr, {900, 0}},
+        {"sheet, up and right", viewport, {120, -100}},
+        {"sheet, down and left", viewport, {-150, 90}},
+        {"sheet, straight below", viewport, {0, 160}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s.doc.setActiveContainer(c.through ? s.sheetSpace : s.space);
+        const QPointF anchor = c.through ? viewport->sourceToPaperWorld(QPointF(1000, 0)) : QPointF(1000, 0);
+        Ops::TagPlacementRequest request;
+        request.style = channel;
+        request.target = device;
+        request.viewport = c.through;
+        request.objectPoint = QPointF(1000, 0);
+        request.tagPoint = anchor + c.tagFromAnchor;
+        DataTagInstance *tag = Ops::placeDataTag(&s.doc, request);
+        ASSERT_NE(tag, nullptr);
+        processEvents();
+        Canvas2DView *seen = c.through ? s.sheet.get() : s.view.get();
+        const QRectF frame = tag->worldBounds();
+        ASSERT_GT(frame.width(), 0.0);
+        ASSERT_FALSE(frame.contains(anchor)) << "the tag stands clear of its object";
+
+        const std::optional<LeaderGeometry> leader = LeaderGeometryCache::lookup(tag->id());
+        ASSERT_TRUE(leader.has_value());
+        ASSERT_FALSE(leader->hidden);
+        ASSERT_GE(leader->points.size(), 2);
+        const QPointF objectEnd = leader->points.front();
+        const QPointF tagEnd = leader->points.back();
+        EXPECT_LT(QLineF(objectEnd, anchor).length(), 1e-6) << "starts on the object";
+        EXPECT_LT(distanceToEdge(frame, tagEnd), 1e-6)
+            << "ends on the tag's frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << ", not at " << tagEnd.x() << "," << tagEnd.y();
+        // The tag end faces the object: it is the frame's point nearest the
+        // line to the object, so it is nearer the object than the frame's centre.
+        EXPECT_LT(QLineF(tagEnd, anchor).length(), QLineF(frame.center(), anchor).length());
+
+        const Renderable2D *stroke = seen->renderer.renderable(LeaderChrome::strokeId(tag->id()), false);
+        ASSERT_NE(stroke, nullptr) << "the leader is drawn where the tag is seen";
+        const QRectF between = QRectF(anchor, frame.center()).normalized().united(frame);
+        // Points, not the rectangle: a straight leader's bounds have no height.
+        const double marker = leader->objectEnd.size + 1.0;
+        const QRectF allowed = between.adjusted(-marker, -marker, marker, marker);
+        EXPECT_TRUE(allowed.contains(stroke->worldBounds.topLeft()) && allowed.contains(stroke->worldBounds.bottomRight()))
+            << "the drawn leader stays between its object and its tag";
+        if (!c.through) {
+            // A child that changes on its own (its text laid out anew) moves
+            // the frame: the leader meets the new one.
+            auto *child = qobject_cast<SceneObject *>(tag->childrenLink().linkedObjects().front());
+            ASSERT_NE(child, nullptr);
+            const glm::dvec3 was = child->location();
+            child->setLocation({was.x + 40.0, was.y + 40.0, was.z});
+            processEvents();
+            const QRectF moved = tag->worldBounds();
+            ASSERT_NE(moved, frame);
+            EXPECT_LT(distanceToEdge(moved, LeaderGeometryCache::lookup(tag->id())->points.back()), 1e-6);
+        }
+        s.doc.undo();
+        processEvents();
+    }
 }

@@ -1,4 +1,5 @@
 #include "ops/SheetOps.h"
+#include "ops/SheetRoom.h"
 
 #include "ops/DrawingOps.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -295,6 +296,87 @@ TEST_F(SheetOpsTest, AnUnplacedViewportStandsClearOfTheTitleBlock)
             EXPECT_FALSE(viewport->worldBounds().intersects(block.adjusted(0, 1e-6, 0, 0)));
         }
     }
+}
+
+// What a sheet frames stays beside its title block: the room the block
+// leaves, the scale at which a crop fits there, and a viewport made at that
+// scale placed clear of the block.
+TEST_F(SheetOpsTest, ViewportsFitTheRoomBesideTheTitleBlock)
+{
+    PaperProperties *bare = nullptr;
+    PaperProperties *plot = nullptr;
+    QRectF block;
+    setUpStep([&] {
+        bare = Ops::addSheet(&doc, QStringLiteral("Bare"));
+        plot = Ops::addSheet(&doc, QStringLiteral("Plot"));
+        plot->titleBlockLayout().setLink(TitleBlockStarter::build(&doc));
+        block = syncSheetTitleBlock(&doc, plot, QString())->worldBounds();
+    });
+    ASSERT_GT(block.top(), 1485.0);
+    ASSERT_LT(block.top(), 2970.0);
+    const QRectF paper(0, 0, 4200, 2970);
+    EXPECT_EQ(Ops::sheetRooms(&doc, bare), QList<QRectF>{paper}) << "no block: the whole paper";
+    const QList<QRectF> rooms = Ops::sheetRooms(&doc, plot);
+    ASSERT_FALSE(rooms.isEmpty());
+    EXPECT_EQ(rooms.front(), QRectF(0, 0, 4200, block.top())) << "the band above the block comes first";
+    for (const QRectF &room : rooms)
+        EXPECT_FALSE(room.intersects(block.adjusted(1e-6, 1e-6, -1e-6, -1e-6)));
+
+    // The smallest common scale from 1:50 up whose viewport fits that band.
+    const auto expectedScale = [&](QSizeF crop) {
+        for (double n : {50.0, 75.0, 100.0, 125.0, 150.0, 200.0, 250.0, 500.0})
+            if (crop.width() / n <= 4200.0 && crop.height() / n <= block.top())
+                return n;
+        return 0.0;
+    };
+    struct Case
+    {
+        const char *what;
+        PaperProperties *sheet;
+        QSizeF crop; // design units
+        double from;
+        double scale; // -1: work it out from the band above the block
+    };
+    const Case cases[] = {
+        {"fits at 1:50 beside the block", plot, {40000, 40000}, 50, 50},
+        {"too tall at 1:50 above the block", plot, {50000, 120000}, 50, -1},
+        {"too wide at 1:50 for the paper", plot, {300000, 10000}, 50, -1},
+        {"the same crop on a sheet without a block", bare, {50000, 120000}, 50, 50},
+        {"an uncommon scale that fits is kept", plot, {40000, 40000}, 60, 60},
+        {"too large for every common scale", plot, {1e9, 1e9}, 50, 0},
+        {"nothing to place on", nullptr, {100, 100}, 50, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double scale = c.scale < 0 ? expectedScale(c.crop) : c.scale;
+        ASSERT_NE(c.scale < 0 ? scale : 1.0, 0.0);
+        EXPECT_EQ(Ops::smallestFittingScale(&doc, c.sheet, c.crop, c.from), scale);
+        if (scale == 0.0 || !c.sheet)
+            continue;
+        Ops::ViewportRequest request;
+        request.sheet = c.sheet;
+        request.cropPath.addRect(0, 0, c.crop.width(), c.crop.height());
+        request.scale = scale;
+        Viewport *viewport = Ops::createViewport(&doc, request);
+        ASSERT_NE(viewport, nullptr);
+        const QRectF framed = viewport->worldBounds();
+        EXPECT_TRUE(paper.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(framed)) << "on the paper";
+        if (c.sheet == plot)
+            EXPECT_FALSE(framed.intersects(block.adjusted(0, 1e-6, 0, 0))) << "clear of the block";
+    }
+    EXPECT_TRUE(Ops::viewportsUnderTitleBlock(&doc, plot).isEmpty());
+    EXPECT_TRUE(Ops::viewportsUnderTitleBlock(&doc, bare).isEmpty()) << "no block covers anything";
+
+    // One put where the block is, by hand, is told apart from the rest.
+    Ops::ViewportRequest under;
+    under.sheet = plot;
+    under.cropPath.addRect(0, 0, 10000, 10000);
+    under.scale = 50.0;
+    under.position = block.center();
+    Viewport *covered = Ops::createViewport(&doc, under);
+    ASSERT_NE(covered, nullptr);
+    EXPECT_EQ(Ops::viewportsUnderTitleBlock(&doc, plot), QList<Viewport *>{covered});
+    EXPECT_TRUE(Ops::viewportsUnderTitleBlock(&doc, nullptr).isEmpty());
 }
 
 TEST_F(SheetOpsTest, ConsumedCropShapesGoInTheSameStep)

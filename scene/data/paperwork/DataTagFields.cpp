@@ -356,6 +356,22 @@ void appendHtmlEscaped(QString &out, QStringView value)
     out += value.sliced(run);
 }
 
+// A fixture's console channel of 0 is no channel (consoles count from 1): a
+// tag shows what the field shows when empty, not a 0.
+bool isUnsetChannel(const DocumentObject *object, const QString &key, const QString &raw)
+{
+    if (raw != QLatin1String("0") || looseName(key) != QLatin1String("channel"))
+        return false;
+    const DocumentObject *host = object ? fieldHost(object) : nullptr;
+    if (!host)
+        return false;
+    for (const Attribute *attribute : host->attributes()) {
+        if (looseName(attribute->name()) == QLatin1String("channel"))
+            return dynamic_cast<const AttributeInt *>(attribute) != nullptr;
+    }
+    return false;
+}
+
 } // namespace
 
 ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
@@ -404,8 +420,10 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
                 return;
             }
             QuantityKind kind = QuantityKind::None;
-            const QString raw = objectToken ? rawValue(inputs.context.object, fieldKey, &kind)
-                                            : FieldResolver::resolveToken(token.key, inputs.context, FieldMode::Blank);
+            QString raw = objectToken ? rawValue(inputs.context.object, fieldKey, &kind)
+                                      : FieldResolver::resolveToken(token.key, inputs.context, FieldMode::Blank);
+            if (objectToken && isUnsetChannel(inputs.context.object, fieldKey, raw))
+                raw.clear();
             const QString value = FieldResolver::applyOptions(raw, token.options, kind);
             if (!value.isEmpty()) {
                 appendHtmlEscaped(out, value);

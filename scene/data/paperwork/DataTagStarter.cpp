@@ -51,7 +51,7 @@ const Starter kStarters[] = {
      {-30, -21, 0}, 60},
     {"Unit Number", kDevice, 1, {0, 0, 0}, true, {}, "{object.unitNumber}", 24, false, false, {-30, -12, 0}, 60},
     {"DMX Address", kDevice, 1, {0, 70, 0}, true, {Frame::Rectangle, {46, 18}, 1, 0},
-     "{object.universe}.{object.address}", 30, false, false, {-42, -15, 0}, 84},
+     "{object.universe}.{object.address|pad=3}", 30, false, false, {-42, -15, 0}, 84},
     {"Colour", kDevice, 1, {0, -112, 0}, true, {Frame::Rectangle, {42, 16}, 0, 0}, "{object.colour}", 24, false, false,
      {-38, -12, 0}, 76},
     {"Gobo", kDevice, 1, {64, -40, 0}, true, {}, "T{object.gobo}", 24, false, true, {-30, -12, 0}, 60},

@@ -510,12 +510,26 @@ private:
 
 // Reads a filter expression's keys on one object after another. A key's
 // text and number are asked in turn, so its last look-up is kept.
+// A header as a filter names it: letter case, blanks and underscores aside.
+QString headerName(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    text.remove(QLatin1Char('_'));
+    return text.toLower();
+}
+
 class ExprReader
 {
 public:
-    explicit ExprReader(Document *document)
+    // `columns` lend their keys to filters that name them by their headers.
+    ExprReader(Document *document, const QList<ScheduleTableColumn> &columns)
         : m_document(document)
     {
+        for (const ScheduleTableColumn &column : columns) {
+            const QString name = headerName(column.header);
+            if (!name.isEmpty() && !column.key.trimmed().isEmpty() && !m_headerKeys.contains(name))
+                m_headerKeys.insert(name, column.key.trimmed());
+        }
         m_resolver.text = [this](const QString &key) { return text(key); };
         m_resolver.number = [this](const QString &key, bool &ok) { return number(key, ok); };
     }
@@ -539,6 +553,25 @@ private:
         m_key = key;
         m_normal = ScheduleQuery::normalizeKey(key);
         m_attribute = directAttribute(m_host, m_normal);
+        // A key that names no field of the object may be a column's header:
+        // "unit" for the Unit column's unitNumber.
+        const auto header = m_headerKeys.constFind(headerName(key));
+        if (!m_attribute && header != m_headerKeys.constEnd() && !m_normal.startsWith(QLatin1Char('@'))
+            && !namesAField(m_normal)) {
+            m_normal = ScheduleQuery::normalizeKey(header.value());
+            m_attribute = directAttribute(m_host, m_normal);
+        }
+    }
+    bool namesAField(const QString &normal) const
+    {
+        if (!m_host || m_host->attributeByName(normal))
+            return m_host != nullptr;
+        const QString wanted = headerName(normal);
+        for (const Attribute *attribute : m_host->attributes()) {
+            if (headerName(attribute->name()) == wanted)
+                return true;
+        }
+        return false;
     }
     QString text(const QString &key)
     {
@@ -553,6 +586,7 @@ private:
 
     Document *m_document;
     ScheduleExprResolver m_resolver;
+    QHash<QString, QString> m_headerKeys;
     const DocumentObject *m_object = nullptr;
     const DocumentObject *m_host = nullptr;
     bool m_found = false;
@@ -615,7 +649,7 @@ void forEachMatch(const ScheduleObject *schedule, Document *document, const QLis
         for (const Viewport::ScopeRecord &record : snapshot.records)
             visible.insert(record.objectId);
     }
-    ExprReader reader(document);
+    ExprReader reader(document, schedule->tableColumnList());
     auto test = [&](DocumentObject *object) {
         if (!sourceMatch(schedule, object, selection))
             return;
@@ -714,9 +748,13 @@ QString unknownKeyInFilter(const ScheduleExpr &expression, const ScheduleObject 
     QStringList keys;
     collectExprKeys(expression.root.get(), keys);
     const QList<QPair<QString, QString>> offered = ScheduleQuery::availableKeys(schedule, document);
+    QSet<QString> headers;
+    for (const ScheduleTableColumn &column : schedule->tableColumnList())
+        headers.insert(headerName(column.header));
     for (const QString &key : std::as_const(keys)) {
         const QString normal = ScheduleQuery::normalizeKey(key);
-        if (normal.startsWith(QLatin1Char('@')))
+        // A built-in key, or a column's header, which reads that column's key.
+        if (normal.startsWith(QLatin1Char('@')) || headers.contains(headerName(key)))
             continue;
         const QString loose = looseKey(normal);
         const auto known = std::find_if(offered.cbegin(), offered.cend(), [&](const QPair<QString, QString> &pair) {

@@ -193,6 +193,41 @@ TEST_F(ExportDialogTest, RememberedSettingsOpenThroughTheAspectLock)
     EXPECT_EQ(d->dpiSpin()->value(), 72) << "clamped to the range";
 }
 
+TEST_F(ExportDialogTest, ImageSizeOpensAtTheSheetsAspectWhileLocked)
+{
+    struct Case
+    {
+        int paperSize; // -1: no sheet listed
+        int orientation;
+        int rememberedWidth, rememberedHeight; // 0: nothing remembered
+        QSize expected;
+    };
+    // The remembered width sets the height and the remembered height then the
+    // width, so even a size equal to the defaults follows the sheet.
+    const Case cases[] = {
+        {1, 1, 0, 0, {1527, 1080}},       // A3 landscape, first export
+        {0, 0, 0, 0, {764, 1080}},        // A4 portrait
+        {-1, 0, 0, 0, {1920, 1080}},      // no sheet: 16:9
+        {1, 1, 1920, 1080, {1527, 1080}}, // the defaults remembered
+        {1, 1, 3000, 2000, {2828, 2000}},
+    };
+    for (const Case &c : cases) {
+        VRO::test::clearExportSettings();
+        if (c.rememberedWidth > 0) {
+            QSettings settings;
+            settings.setValue(QStringLiteral("Export/imgWidth"), c.rememberedWidth);
+            settings.setValue(QStringLiteral("Export/imgHeight"), c.rememberedHeight);
+        }
+        SheetDoc doc;
+        if (c.paperSize >= 0)
+            doc.addSheet(QStringLiteral("S"), c.paperSize, c.orientation);
+        RecordingExportDialog d(doc.view.get(), doc.sheets, nullptr, doc.activator(), QString(), ExportDialog::Png);
+        ASSERT_TRUE(d.keepAspectCheck()->isChecked());
+        EXPECT_EQ(QSize(d.widthSpin()->value(), d.heightSpin()->value()), c.expected)
+            << c.paperSize << " " << c.rememberedWidth;
+    }
+}
+
 TEST_F(ExportDialogTest, PresetsRoundTripAndApplyOnlyTheirKeys)
 {
     t.addSheet(QStringLiteral("A3"));
@@ -228,16 +263,17 @@ TEST_F(ExportDialogTest, PresetsRoundTripAndApplyOnlyTheirKeys)
         int format, background, dpi, width, height, quality;
         bool keep;
     };
-    // Starting each time from PNG, white, 300 dpi, 1920 x 1080 locked, 90 %.
+    // Starting each time from PNG, white, 300 dpi, 1527 x 1080 (A3 landscape
+    // locked), 90 %.
     const Case cases[] = {
-        {R"({"jpgQuality": 50})", 1, 0, 300, 1920, 1080, 50, true},
+        {R"({"jpgQuality": 50})", 1, 0, 300, 1527, 1080, 50, true},
         {R"({"imgWidth": 5})", 1, 0, 300, 16, 1080, 90, true},
-        {R"({"format": 7})", -1, 0, 300, 1920, 1080, 90, true},
-        {R"({"format": -1, "background": 3})", -1, -1, 300, 1920, 1080, 90, true},
-        {R"({"pdfDpi": "600", "imgKeepAspect": "yes"})", 1, 0, 72, 1920, 1080, 90, false},
+        {R"({"format": 7})", -1, 0, 300, 1527, 1080, 90, true},
+        {R"({"format": -1, "background": 3})", -1, -1, 300, 1527, 1080, 90, true},
+        {R"({"pdfDpi": "600", "imgKeepAspect": "yes"})", 1, 0, 72, 1527, 1080, 90, false},
         {R"({"imgHeight": 1e300, "imgWidth": -1e300})", 1, 0, 300, 16, 32768, 90, true},
-        {R"({"jpgQuality": 75.9, "imgKeepAspect": true})", 1, 0, 300, 1920, 1080, 75, true},
-        {R"({"unknown": {"deep": [1, 2, 3]}})", 1, 0, 300, 1920, 1080, 90, true},
+        {R"({"jpgQuality": 75.9, "imgKeepAspect": true})", 1, 0, 300, 1527, 1080, 75, true},
+        {R"({"unknown": {"deep": [1, 2, 3]}})", 1, 0, 300, 1527, 1080, 90, true},
     };
     for (const Case &c : cases) {
         VRO::test::clearExportSettings();
@@ -283,11 +319,12 @@ TEST_F(ExportDialogTest, DamagedPresetsAreRefusedAndChangeNothing)
     };
     for (const Case &c : cases) {
         auto d = open(QString(), ExportDialog::Png);
+        const QSize before(d->widthSpin()->value(), d->heightSpin()->value());
         QString error;
         EXPECT_FALSE(d->loadPresetFile(write(QStringLiteral("bad.json"), c.bytes), &error)) << c.name;
         EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.errorStart))) << c.name << ": " << error.toStdString();
         EXPECT_EQ(d->formatCombo()->currentIndex(), 1) << c.name;
-        EXPECT_EQ(d->widthSpin()->value(), 1920) << c.name;
+        EXPECT_EQ(QSize(d->widthSpin()->value(), d->heightSpin()->value()), before) << c.name;
         EXPECT_EQ(d->jpegQualitySpin()->value(), 90) << c.name;
     }
 

@@ -1,4 +1,9 @@
 #include "paperwork/ui/CreateViewportDialog.h"
+#include "paperwork/ui/ViewportFitNote.h"
+
+#include "ops/SheetOps.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -306,4 +311,53 @@ TEST_F(CreateViewportDialogTest, LongNamesNeverPushTheButtonsOutOfTheirColumn)
             EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
         }
     EXPECT_TRUE(tipped);
+}
+
+// A crop that would reach under the sheet's title block at the proposed scale
+// is said to, with the scale that fits; the note follows the scale and the
+// sheet and goes once the viewport fits.
+TEST_F(CreateViewportDialogTest, AScaleThatDoesNotFitBesideTheTitleBlockIsSaid)
+{
+    doc.openTransaction(QStringLiteral("Sheets"));
+    PaperProperties *plot = Ops::addSheet(&doc, QStringLiteral("Plot"));
+    PaperProperties *bare = Ops::addSheet(&doc, QStringLiteral("Bare"));
+    Ops::applySheetTitleBlock(&doc, plot, TitleBlockStarter::build(&doc), QString());
+    doc.commitTransaction();
+    const QRectF block = sheetTitleBlock(&doc, plot)->worldBounds();
+    ASSERT_GT(block.top(), 1600.0) << "1:75 of the crop below fits above the standard block";
+    ASSERT_LT(block.top(), 2400.0) << "1:50 of it does not";
+    const QSizeF crop(50000, 120000); // 5 x 12 m: 100 x 240 mm at 1:50
+
+    CreateViewportDialog dialog(&scene, {plot, bare}, plot, 50.0);
+    EXPECT_TRUE(dialog.fitNoteText().isEmpty()) << "nothing is said before anyone asks";
+    dialog.setFitNote([&](PaperProperties *sheet, double scale) { return viewportFitNote(&doc, sheet, crop, scale); });
+    auto *scale = dialog.findChild<QDoubleSpinBox *>();
+    auto *sheets = dialog.findChild<QComboBox *>();
+    ASSERT_NE(scale, nullptr);
+    ASSERT_NE(sheets, nullptr);
+    struct Step
+    {
+        const char *what;
+        int sheet;
+        double scale;
+        const char *says; // empty: nothing
+    };
+    const Step steps[] = {
+        {"the proposed 1:50 under the block", 0, 50, "At 1 : 50 the viewport is 100 × 240 mm"},
+        {"the scale that fits", 0, 75, ""},
+        {"back to 1:50", 0, 50, "1 : 75 fits."},
+        {"a sheet without a block", 1, 50, ""},
+        {"the block's sheet again", 0, 50, "does not fit beside the title block"},
+        {"far too close for the paper", 0, 10, "1 : 75 fits."},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        sheets->setCurrentIndex(step.sheet);
+        scale->setValue(step.scale);
+        const QString note = dialog.fitNoteText();
+        if (*step.says == 0)
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+        else
+            EXPECT_TRUE(note.contains(QString::fromUtf8(step.says))) << note.toStdString();
+    }
 }

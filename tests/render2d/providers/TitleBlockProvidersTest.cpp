@@ -10,6 +10,7 @@
 #include "scene/data/paperwork/TitleBlock.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -162,6 +163,31 @@ protected:
         return QString();
     }
 
+    // Each step in a step of its own: the regenerations it caused, the text
+    // the instance shows afterwards, and the regeneration joined the step.
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        int regenerations;
+        const char *shows;
+    };
+    template <size_t N>
+    void runSteps(TitleBlockInstance *instance, TitleBlockInstanceViewProvider *p, const Step (&steps)[N])
+    {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.name);
+            const int before = p->regenerationCount();
+            h.doc.openTransaction(s.name);
+            s.act();
+            h.doc.commitTransaction();
+            ProviderHarness::processEvents();
+            EXPECT_EQ(p->regenerationCount() - before, s.regenerations);
+            EXPECT_EQ(shownText(instance), QStringLiteral("<p>%1</p>").arg(QString::fromUtf8(s.shows)));
+            EXPECT_EQ(h.doc.undoStackNames().last(), QString::fromUtf8(s.name)) << "regeneration joins the step";
+        }
+    }
+
     ProviderHarness h;
     ProjectInfo *info = nullptr;
     PaperProperties *paper = nullptr;
@@ -249,13 +275,6 @@ TEST_F(TitleBlockInstanceProviderTest, OnlyInputsRegenerateAndOncePerTurn)
     TitleBlockInstance *instance = synced();
     TitleBlockInstanceViewProvider *p = provider(instance);
     ASSERT_NE(p, nullptr);
-    struct Step
-    {
-        const char *name;
-        std::function<void()> act;
-        int regenerations;
-        const char *shows;
-    };
     const Step steps[] = {
         {"move", [&] { instance->setLocation({500, 500, 0}); }, 0, "Main Stage / Ground Plan"},
         {"override twice", [&] {
@@ -269,17 +288,7 @@ TEST_F(TitleBlockInstanceProviderTest, OnlyInputsRegenerateAndOncePerTurn)
         {"clear override", [&] { instance->setFieldOverrides({}); }, 1, "Unused / Rig Plot"},
         {"part", [&] { part->setName("Renamed part"); }, 1, "Unused / Rig Plot"},
     };
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.name);
-        const int before = p->regenerationCount();
-        h.doc.openTransaction(s.name);
-        s.act();
-        h.doc.commitTransaction();
-        ProviderHarness::processEvents();
-        EXPECT_EQ(p->regenerationCount() - before, s.regenerations);
-        EXPECT_EQ(shownText(instance), QStringLiteral("<p>%1</p>").arg(QString::fromUtf8(s.shows)));
-        EXPECT_EQ(h.doc.undoStackNames().last(), QString::fromUtf8(s.name)) << "regeneration joins the step";
-    }
+    runSteps(instance, p, steps);
     // Editing the project information reaches every instance of the document.
     auto *secondPaper = h.doc.addObject<PaperProperties>();
     auto *secondSpace = h.doc.addObject<GeneralSceneDescription>();
@@ -295,6 +304,39 @@ TEST_F(TitleBlockInstanceProviderTest, OnlyInputsRegenerateAndOncePerTurn)
     ProviderHarness::processEvents();
     EXPECT_TRUE(shownText(instance).startsWith("<p>Both"));
     EXPECT_TRUE(shownText(other).startsWith("<p>Both"));
+}
+
+TEST_F(TitleBlockInstanceProviderTest, TheScaleFieldFollowsTheSheetsViewport)
+{
+    auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
+    ASSERT_NE(text, nullptr);
+    h.doc.openTransaction("Scale field");
+    text->setRichText("<p>SCALE {sheet.scale}</p>");
+    h.doc.commitTransaction();
+    TitleBlockInstance *instance = synced();
+    TitleBlockInstanceViewProvider *p = provider(instance);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(shownText(instance), QStringLiteral("<p>SCALE Scale</p>")) << "no viewport yet: the field's name";
+
+    Viewport *viewport = nullptr;
+    const Step steps[] = {
+        {"create viewport", [&] {
+             viewport = Viewport::addNew(&h.doc, space);
+             viewport->setSourceScale(50);
+         },
+         1, "SCALE 1:50"},
+        {"rescale", [&] { viewport->setScaleRescalingCrop(75); }, 1, "SCALE 1:75"},
+        {"move the viewport", [&] { viewport->setLocation({300, 200, 0}); }, 0, "SCALE 1:75"},
+        {"scale by value", [&] { viewport->setSourceScale(12.5); }, 1, "SCALE 1:12.5"},
+    };
+    runSteps(instance, p, steps);
+    // Undo brings the earlier text back with the step, without a rebuild.
+    const int before = p->regenerationCount();
+    h.doc.undo();
+    h.doc.undo();
+    ProviderHarness::processEvents();
+    EXPECT_EQ(p->regenerationCount(), before);
+    EXPECT_EQ(shownText(instance), QStringLiteral("<p>SCALE 1:75</p>"));
 }
 
 TEST_F(TitleBlockInstanceProviderTest, OpenStepsDelayTheRegenerationUntilTheyClose)

@@ -168,12 +168,46 @@ TEST(DataTagStarter, TextsShowTheFieldsOfADevice)
         int style;
         const char *shown;
     };
-    for (const Case &c : {Case{0, "101"}, Case{4, "T7"}, Case{2, "2.17"}}) {
+    // The address as the Instrument Schedule prints it: 2.017, never 2.17.
+    for (const Case &c : {Case{0, "101"}, Case{4, "T7"}, Case{2, "2.017"}}) {
         SCOPED_TRACE(c.shown);
         DataTagFields::ResolveInputs inputs;
         inputs.context.document = &doc;
         inputs.context.object = device;
         const QString html = DataTagFields::resolveHtml(textOf(styles[c.style])->richText(), inputs).html;
         EXPECT_TRUE(html.contains(QStringLiteral(">%1</span>").arg(QString::fromLatin1(c.shown)))) << html.toStdString();
+    }
+}
+
+// A fixture without a channel (0: consoles count from 1) shows no channel on
+// its tag; channel 1 and a text channel "0" still show.
+TEST(DataTagStarter, AChannelOfZeroIsNoChannel)
+{
+    registerDocumentTypes();
+    Document doc;
+    const QList<Asset *> styles = DataTagStarter::build(&doc);
+    struct Case
+    {
+        AttributeType type;
+        const char *value;
+        bool shown;
+    };
+    for (const Case &c : {Case{AttributeType::Int, "0", false}, Case{AttributeType::Int, "1", true},
+                          Case{AttributeType::Int, "10", true}, Case{AttributeType::Text, "0", true}}) {
+        SCOPED_TRACE(c.value);
+        auto *device = doc.addObject<TextObject>();
+        AttributeDefinition d;
+        d.key = QStringLiteral("channel");
+        d.type = c.type;
+        device->applySchema({d});
+        device->attributeByName(QStringLiteral("channel"))->fromVariant(QString::fromLatin1(c.value));
+        DataTagFields::ResolveInputs inputs;
+        inputs.context.document = &doc;
+        inputs.context.object = device;
+        const QString html = DataTagFields::resolveHtml(textOf(styles[0])->richText(), inputs).html;
+        EXPECT_EQ(html.contains(QStringLiteral(">%1</span>").arg(QString::fromLatin1(c.value))), c.shown)
+            << html.toStdString();
+        if (!c.shown)
+            EXPECT_TRUE(html.contains(QStringLiteral("></span>"))) << html.toStdString();
     }
 }

@@ -347,6 +347,44 @@ TEST_F(ScheduleEvaluationTest, TheInstrumentPresetShowsWholeAddressesAtAnyPrecis
     EXPECT_EQ(result.rows[1].cells[4].text, "5.00") << "other numbers keep the schedule's precision";
 }
 
+// A filter may name a column by the header it shows: "unit" reads the Unit
+// column's unitNumber. A field of that name still comes first.
+TEST_F(ScheduleEvaluationTest, FiltersNameColumnsByTheirHeaders)
+{
+    for (int unit = 1; unit <= 6; ++unit)
+        fixture({"1st Electric", QByteArray::number(unit).constData(), unit % 2 ? "Spot" : "Wash", unit, 1, unit, 0});
+    ScheduleObject *s = doc.addObject<ScheduleObject>();
+    SchedulePresets::applyInstrumentSchedule(s);
+    QList<ScheduleTableColumn> columns = s->tableColumnList();
+    ScheduleTableColumn renamed;
+    renamed.key = QStringLiteral("purpose");
+    renamed.header = QStringLiteral("Channel"); // a header that names another field
+    columns.append(renamed);
+    s->setTableColumnList(columns);
+    const struct
+    {
+        const char *expression;
+        int objects;
+    } filters[] = {
+        {"unit >= 4", 3},
+        {"UNIT < 3", 2},
+        {"unitNumber >= 4", 3},
+        {"unit_number = 5", 1},
+        {"purpose = 'wash'", 3},
+        {"channel = 2", 1}, // the field channel, not the column headed Channel
+        {"address >= 4", 3},
+        {"nothing >= 4", 0},
+    };
+    for (const auto &f : filters) {
+        SCOPED_TRACE(f.expression);
+        s->setFilterExpr(QString::fromUtf8(f.expression));
+        const ScheduleTableResult filtered = ScheduleQuery::evaluateTable(s, &doc);
+        EXPECT_EQ(filtered.objectCount, f.objects);
+        // A word that is neither a field nor a header keeps no row, and says so.
+        EXPECT_EQ(filtered.filterError.isEmpty(), f.objects > 0) << filtered.filterError.toStdString();
+    }
+}
+
 TEST_F(ScheduleEvaluationTest, SummariesAggregateNumbersAndLists)
 {
     rig();

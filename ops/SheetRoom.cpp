@@ -1,0 +1,107 @@
+#include "ops/SheetRoom.h"
+
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/Viewport.h"
+
+#include <algorithm>
+
+namespace VRO::Ops {
+
+namespace {
+
+constexpr double kSuPerMm = 10.0;
+constexpr double kSlack = 1e-9;
+constexpr double kCommonScales[] = {1,   2,   5,   10,  20,  25,  50,   75,   100, 125,
+                                    150, 200, 250, 500, 750, 1000, 2000, 5000};
+
+QRectF paperRect(const PaperProperties *sheet)
+{
+    return QRectF(0.0, 0.0, sheet->widthMm() * kSuPerMm, sheet->heightMm() * kSuPerMm);
+}
+
+QRectF titleBlockBounds(const Document *document, const PaperProperties *sheet)
+{
+    const TitleBlockInstance *block = sheetTitleBlock(document, sheet);
+    return block ? block->worldBounds().intersected(paperRect(sheet)) : QRectF();
+}
+
+bool holds(const QRectF &room, const QSizeF &size)
+{
+    return size.width() <= room.width() + kSlack && size.height() <= room.height() + kSlack;
+}
+
+} // namespace
+
+QList<QRectF> sheetRooms(const Document *document, const PaperProperties *sheet)
+{
+    if (!sheet)
+        return {};
+    const QRectF paper = paperRect(sheet);
+    const QRectF block = titleBlockBounds(document, sheet);
+    if (block.isEmpty())
+        return paper.isEmpty() ? QList<QRectF>{} : QList<QRectF>{paper};
+    QList<QRectF> rooms;
+    for (const QRectF &band : {QRectF(QPointF(paper.left(), paper.top()), QPointF(paper.right(), block.top())),
+                               QRectF(QPointF(paper.left(), block.bottom()), QPointF(paper.right(), paper.bottom())),
+                               QRectF(QPointF(paper.left(), paper.top()), QPointF(block.left(), paper.bottom())),
+                               QRectF(QPointF(block.right(), paper.top()), QPointF(paper.right(), paper.bottom()))}) {
+        if (band.width() > 0.0 && band.height() > 0.0)
+            rooms.append(band);
+    }
+    std::stable_sort(rooms.begin(), rooms.end(), [](const QRectF &a, const QRectF &b) {
+        return a.width() * a.height() > b.width() * b.height();
+    });
+    return rooms;
+}
+
+std::optional<QPointF> placeClearOfTitleBlock(const Document *document, const PaperProperties *sheet,
+                                              const QSizeF &size)
+{
+    if (!sheet)
+        return std::nullopt;
+    const QRectF paper = paperRect(sheet);
+    const QRectF block = titleBlockBounds(document, sheet);
+    QRectF centred(QPointF(), size);
+    centred.moveCenter(paper.center());
+    if (holds(paper, size) && (block.isEmpty() || !centred.intersects(block)))
+        return paper.center();
+    for (const QRectF &room : sheetRooms(document, sheet)) {
+        if (holds(room, size))
+            return room.center();
+    }
+    return std::nullopt;
+}
+
+double smallestFittingScale(const Document *document, const PaperProperties *sheet, const QSizeF &cropSize,
+                            double from)
+{
+    const auto fits = [&](double n) {
+        return placeClearOfTitleBlock(document, sheet, cropSize / n).has_value();
+    };
+    if (from > 0.0 && fits(from))
+        return from;
+    for (double n : kCommonScales) {
+        if (n > from && fits(n))
+            return n;
+    }
+    return 0.0;
+}
+
+QList<Viewport *> viewportsUnderTitleBlock(const Document *document, const PaperProperties *sheet)
+{
+    QList<Viewport *> covered;
+    const QRectF block = sheet ? titleBlockBounds(document, sheet) : QRectF();
+    const GeneralSceneDescription *space = block.isEmpty() ? nullptr : sheetSpaceFor(document, sheet);
+    if (!space)
+        return covered;
+    for (DocumentObject *member : space->objectsLink().linkedObjects()) {
+        auto *viewport = qobject_cast<Viewport *>(member);
+        if (viewport && !viewport->worldBounds().intersected(block).isEmpty())
+            covered.append(viewport);
+    }
+    return covered;
+}
+
+} // namespace VRO::Ops

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+namespace VRO {
+class Document;
+class PaperProperties;
+class Viewport;
+}
+
+namespace VRO::Ops {
+
+// The stretches of a sheet's paper (sheet units) that its title block leaves
+// free, largest first: the whole paper without a block, else the bands above,
+// below, left and right of it that have an area.
+QList<QRectF> sheetRooms(const Document *document, const PaperProperties *sheet);
+
+// The centre at which a viewport of `size` (sheet units) stands clear of the
+// sheet's title block: the paper's centre when that is clear, else the centre
+// of the largest room that holds it; none when no room does.
+std::optional<QPointF> placeClearOfTitleBlock(const Document *document, const PaperProperties *sheet,
+                                              const QSizeF &size);
+
+// The smallest common scale N of 1:N, not below `from`, at which a crop of
+// `cropSize` (design units) stands clear of the title block; 0 when none
+// does up to the largest common scale.
+double smallestFittingScale(const Document *document, const PaperProperties *sheet, const QSizeF &cropSize,
+                            double from);
+
+// The viewports of the sheet that its title block covers in part.
+QList<Viewport *> viewportsUnderTitleBlock(const Document *document, const PaperProperties *sheet);
+
+} // namespace VRO::Ops
