@@ -1,6 +1,7 @@
 #include "ops/SheetRoom.h"
 
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -87,6 +88,35 @@ double smallestFittingScale(const Document *document, const PaperProperties *she
             return n;
     }
     return 0.0;
+}
+
+std::optional<QPointF> placeClearOfSheetContent(const Document *document, const PaperProperties *sheet,
+                                                const QSizeF &size, const DocumentObject *self)
+{
+    if (!sheet || !(size.width() > 0.0) || !(size.height() > 0.0))
+        return std::nullopt;
+    const QRectF paper = paperRect(sheet);
+    QList<QRectF> taken;
+    if (const QRectF block = titleBlockBounds(document, sheet); !block.isEmpty())
+        taken.append(block);
+    if (const GeneralSceneDescription *space = sheetSpaceFor(document, sheet)) {
+        for (DocumentObject *member : space->objectsLink().linkedObjects()) {
+            const auto *placed = qobject_cast<const SceneObject *>(member);
+            if (placed && member != self) {
+                const QRectF bounds = placed->worldBounds().normalized();
+                if (bounds.width() > 0.0 || bounds.height() > 0.0)
+                    taken.append(bounds);
+            }
+        }
+    }
+    constexpr double kStep = 5.0 * kSuPerMm;
+    for (double y = paper.top(); y + size.height() <= paper.bottom() + kSlack; y += kStep)
+        for (double x = paper.left(); x + size.width() <= paper.right() + kSlack; x += kStep) {
+            const QRectF spot(QPointF(x, y), size);
+            if (std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); }))
+                return spot.topLeft();
+        }
+    return std::nullopt;
 }
 
 QList<Viewport *> viewportsUnderTitleBlock(const Document *document, const PaperProperties *sheet)

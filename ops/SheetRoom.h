@@ -9,6 +9,7 @@
 
 namespace VRO {
 class Document;
+class DocumentObject;
 class PaperProperties;
 class Viewport;
 }
@@ -31,6 +32,13 @@ std::optional<QPointF> placeClearOfTitleBlock(const Document *document, const Pa
 // does up to the largest common scale.
 double smallestFittingScale(const Document *document, const PaperProperties *sheet, const QSizeF &cropSize,
                             double from);
+
+// Where on the sheet's paper an item of `size` (sheet units) can stand with
+// its top left corner so that it covers neither the title block nor any of
+// the sheet's objects but `self`: the first such spot on a 5 mm grid, row by
+// row from the paper's top left; none when the paper has no such spot.
+std::optional<QPointF> placeClearOfSheetContent(const Document *document, const PaperProperties *sheet,
+                                                const QSizeF &size, const DocumentObject *self);
 
 // The viewports of the sheet that its title block covers in part.
 QList<Viewport *> viewportsUnderTitleBlock(const Document *document, const PaperProperties *sheet);

@@ -1,12 +1,14 @@
 #include "ui/schedule/SchedulePanel.h"
 
 #include "ops/ScheduleOps.h"
+#include "ops/SheetRoom.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ScheduleCsv.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/SchedulePresets.h"
@@ -1135,8 +1137,18 @@ void SchedulePanel::onInsertTable()
         return;
     }
     doc->openTransaction(tr("Insert Schedule Table"));
-    if (ScheduleObject *s = editableSchedule())
-        Ops::createScheduleTable(doc, s, QPointF(300, 300), true);
+    if (ScheduleObject *s = editableSchedule()) {
+        ScheduleTableObject *table = Ops::createScheduleTable(doc, s, QPointF(300, 300), true);
+        // Moved off what the sheet already shows (a viewport, its caption, the title
+        // block) to the first free spot that holds it; left where it is when none does.
+        const auto *sheet = qobject_cast<const PaperProperties *>(space->paperSetupLink().linkedObject());
+        const QRectF bounds = table ? table->worldBounds().normalized() : QRectF();
+        if (const std::optional<QPointF> spot = bounds.isEmpty() ? std::nullopt
+                                                : Ops::placeClearOfSheetContent(doc, sheet, bounds.size(), table)) {
+            const glm::dvec3 at = table->location();
+            table->setLocation({at.x + spot->x() - bounds.left(), at.y + spot->y() - bounds.top(), at.z});
+        }
+    }
     doc->commitTransaction();
 }
 

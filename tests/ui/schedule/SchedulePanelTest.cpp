@@ -4,6 +4,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -742,6 +743,42 @@ TEST_F(SchedulePanelTest, PresetsAddSchedulesAndATurnOfChangesRebuildsOnce)
     EXPECT_EQ(panel.rebuildRuns(), runs + 1);
     panel.show();
     EXPECT_TRUE(test::waitUntil([&] { return panel.scheduleBox()->itemText(0) == QStringLiteral("While hidden"); }));
+}
+
+// A table inserted on a sheet stands clear of what the sheet already shows
+// (here a caption where the first spot would be), on the paper.
+TEST_F(SchedulePanelTest, AnInsertedTableStandsClearOfTheSheetsContent)
+{
+    makeActiveSheet();
+    auto *sheet = qobject_cast<GeneralSceneDescription *>(doc.activeContainer());
+    ASSERT_NE(sheet, nullptr);
+    const auto *paper = qobject_cast<const PaperProperties *>(sheet->paperSetupLink().linkedObject());
+    ASSERT_NE(paper, nullptr);
+    doc.openTransaction(QStringLiteral("Caption"));
+    auto *caption = doc.addObject<RectangleObject>();
+    caption->setCorner1({0.0, 0.0, 0.0});
+    caption->setCorner2({1800.0, 1200.0, 0.0});
+    sheet->objectsLink().addLink(caption);
+    doc.commitTransaction();
+    const QRectF taken = caption->worldBounds().normalized();
+    ASSERT_GT(taken.width(), 0.0);
+    addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("channel"))});
+    ASSERT_TRUE(settle());
+    panel.onInsertTable();
+    ScheduleTableObject *table = nullptr;
+    for (const auto &o : doc.objects())
+        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+            table = t;
+    ASSERT_NE(table, nullptr);
+    const QRectF bounds = table->worldBounds().normalized();
+    ASSERT_GT(bounds.width(), 0.0);
+    EXPECT_FALSE(bounds.intersects(taken)) << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x"
+                                           << bounds.height();
+    EXPECT_TRUE(QRectF(0, 0, paper->widthMm() * 10.0, paper->heightMm() * 10.0).contains(bounds));
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Insert Schedule Table"));
+    doc.undo();
+    for (const auto &o : doc.objects())
+        EXPECT_EQ(qobject_cast<ScheduleTableObject *>(o.get()), nullptr) << "one undo takes the table back";
 }
 
 TEST_F(SchedulePanelTest, RemovingTheLinkedTableDropsItWithoutReadingIt)
