@@ -46,6 +46,11 @@ TEST(MtextHtml, WorkedCases)
         {"a<b&c", 1, "<p>a&lt;b&amp;c</p>"},
         {"A\\PB", 1, "<p>A</p><p>B</p>"},
         {"A\\nB\\XC\\xD", 1, "<p>A</p><p>B<br/>C<br/>D</p>"},
+        // The drawing's own line end, written with a caret.
+        {"this is a Mtext^Jwith lines", 1, "<p>this is a Mtext</p><p>with lines</p>"},
+        {"A^J^JB", 1, "<p>A</p><p></p><p>B</p>"},
+        {"A^B^", 1, "<p>A^B^</p>"},
+        {"x^ J", 1, "<p>x^ J</p>"},
         {"{\\C1;Red}", 1, "<p><span style=\"color:rgb(255,0,0)\">Red</span></p>"},
         {"\\C-3;X", 1, "<p><span style=\"color:rgb(0,0,0)\">X</span></p>"},
         {"\\C256;X", 1, "<p>X</p>"},
