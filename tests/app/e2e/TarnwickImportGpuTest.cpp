@@ -68,7 +68,7 @@ QProcessEnvironment userEnvironment(const QString &script)
 
 // Runs the program on the driver's steps in `dir` and gives what each step
 // made; empty, with the failure written down, when the run did not finish.
-QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps)
+QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps, QJsonObject *frameAll = nullptr)
 {
     const QString reportPath = dir.filePath(QStringLiteral("report.json"));
     const QString script = dir.filePath(QStringLiteral("script.json"));
@@ -97,6 +97,8 @@ QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps)
         return {};
     }
     EXPECT_EQ(tarnwick.exitCode(), 0);
+    if (frameAll)
+        *frameAll = report.value("frameAll").toObject();
     return report.value("imports").toArray();
 }
 
@@ -328,14 +330,23 @@ TEST(TarnwickImport, ImportedModelsShowInBothViewsAndAnUndoTakesTheirFilesBack)
     for (const Step &step : steps)
         scriptSteps.append(QJsonObject{
             {"menu", QJsonArray::fromStringList(step.menu)}, {"file", step.file}, {"view3d", step.model}});
-    const QJsonArray imports = runSteps(dir, scriptSteps);
+    QJsonObject all;
+    const QJsonArray imports = runSteps(dir, scriptSteps, &all);
     ASSERT_EQ(imports.size(), qsizetype(std::size(steps)));
+    // Framing everything afterwards shows every import whole.
+    EXPECT_TRUE(all.value("framed").toBool());
     for (qsizetype i = 0; i < imports.size(); ++i) {
         const Step &step = steps[i];
         SCOPED_TRACE(step.name);
         const QJsonObject made = imports.at(i).toObject();
-        // Drawn in the plan at once: taking the import back changes it.
+        // Drawn in the plan at once: taking the import back changes it, on
+        // the screen too, without a click or a visit to the 3D view.
         EXPECT_GT(made.value("changedPixels").toInt(), 500);
+        EXPECT_GT(made.value("screenChangedPixels").toInt(), 500);
+        const QRectF content = rectOf(made.value("content"));
+        EXPECT_GT(content.width(), 0.0);
+        EXPECT_GT(content.height(), 0.0);
+        EXPECT_TRUE(rectOf(all.value("visible")).contains(content)) << "View All leaves it out";
         EXPECT_FALSE(made.value("unsettled").toBool());
         // The stored file leaves the library with one undo, and comes back.
         const int stored = made.value("assetsAdded").toInt();
