@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace {
 
 const QString kTarnwick = QStringLiteral(VRO_TARNWICK);
@@ -244,6 +246,48 @@ TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
     EXPECT_TRUE(all.value("framed").toBool());
     for (const QRectF &content : contents)
         EXPECT_TRUE(rectOf(all.value("visible")).contains(content));
+}
+
+// What the drawing hides, a layer switched off and one frozen, far from
+// what it shows: the import selects and frames the shown line alone.
+TEST(TarnwickImport, ADrawingsHiddenLayersAreNeitherSelectedNorFramed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text;
+    const auto group = [&text](int code, const QByteArray &value) { text += QByteArray::number(code) + "\n" + value + "\n"; };
+    group(0, "SECTION"), group(2, "HEADER"), group(9, "$ACADVER"), group(1, "AC1015"), group(9, "$INSUNITS"),
+        group(70, "4"), group(0, "ENDSEC");
+    group(0, "SECTION"), group(2, "TABLES"), group(0, "TABLE"), group(2, "LAYER");
+    for (const auto &[name, flags, colour] : {std::tuple{"Stage", "0", "7"}, std::tuple{"Off", "0", "-7"},
+                                              std::tuple{"Frozen", "1", "7"}})
+        group(0, "LAYER"), group(2, name), group(70, flags), group(62, colour);
+    group(0, "ENDTAB"), group(0, "ENDSEC");
+    group(0, "SECTION"), group(2, "ENTITIES");
+    const auto line = [&group](const char *layer, const char *x1, const char *y1, const char *x2, const char *y2) {
+        group(0, "LINE"), group(8, layer), group(10, x1), group(20, y1), group(11, x2), group(21, y2);
+    };
+    line("Stage", "0", "0", "10000", "6000");
+    line("Off", "900000", "900000", "950000", "950000");
+    line("Frozen", "-900000", "-900000", "-950000", "-950000");
+    group(0, "ENDSEC"), group(0, "EOF");
+    const QString drawing = dir.filePath(QStringLiteral("hidden.dxf"));
+    {
+        QFile file(drawing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    const QJsonArray imports =
+        runSteps(dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "DWG / DXF\u2026"}}, {"file", drawing}}});
+    ASSERT_EQ(imports.size(), 1);
+    const QJsonObject made = imports.at(0).toObject();
+    EXPECT_EQ(made.value("designObjects").toInt(), 3) << "every line is in the drawing";
+    EXPECT_EQ(made.value("selected").toInt(), 1);
+    const QRectF content = rectOf(made.value("content"));
+    const QRectF visible = rectOf(made.value("visible"));
+    EXPECT_NEAR(content.width(), 100000.0, 1.0) << "10 m in scene units";
+    EXPECT_TRUE(visible.contains(content));
+    EXPECT_LT(visible.width(), 3.0 * content.width()) << visible.width() << "x" << visible.height();
 }
 
 // A block holding an XLINE and a RAY (reaching kilometres away) is framed

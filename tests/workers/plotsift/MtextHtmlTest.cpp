@@ -182,7 +182,11 @@ TEST(MtextHtml, HostileTexts)
             s += "\\O\\fA;";
         return s;
     }();
-    const std::string cases[] = {deep, unclosed, manySpans, "{\\H", "\\H", "\\", "\\U+", "\\S", "\\p", "\\p,,,;",
+    std::string lineEnds;
+    for (int i = 0; i < 5000; ++i)
+        lineEnds += "^J{^";
+    const std::string cases[] = {deep, unclosed, manySpans, lineEnds, "^", "^^J", "{\\H2;a^Jb", "\\S1^J;",
+                                 "{\\H", "\\H", "\\", "\\U+", "\\S", "\\p", "\\p,,,;",
                                  "\\pt", "\\pt,,,1,2", "\\f|", "\\f||||c", "\\W", "\\T", "\\C", "\\c", "\\Q", "\\A",
                                  std::string("a\0b<", 4), "\xFF\xFE<>&"};
     for (const std::string &text : cases) {
