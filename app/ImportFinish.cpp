@@ -3,6 +3,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/importscheme/ImportScheme.h"
+#include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneObject.h"
 
@@ -41,8 +42,23 @@ void showCreatedObjects(const QList<Canvas2DView *> &canvases, const ImportOutco
     }
     if (!canvas)
         return;
-    canvas->setSelectedObjects(outcome.createdObjects);
-    if (!outcome.frameResult)
+    // What the file switched off (a layer that is off or frozen, a hidden
+    // object or group) stays out of sight: selecting it would show it in the
+    // selection colour, and framing it would frame empty paper.
+    QList<DocumentObject *> shown;
+    shown.reserve(outcome.createdObjects.size());
+    bool anyShown = false;
+    for (DocumentObject *object : outcome.createdObjects) {
+        const auto *scene = dynamic_cast<const SceneObject *>(object);
+        if (!scene) {
+            shown.append(object);
+        } else if (scene->isEffectivelyVisible() && composedCategoryOpacity(scene) > 0.0) {
+            shown.append(object);
+            anyShown = true;
+        }
+    }
+    canvas->setSelectedObjects(shown);
+    if (!outcome.frameResult || !anyShown)
         return;
     if (outcome.frameRect.width() > 0 && outcome.frameRect.height() > 0)
         canvas->frameWorldRect(outcome.frameRect, 0.06);

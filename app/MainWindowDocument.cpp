@@ -113,6 +113,9 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     activeDocument = std::move(incoming);
     Document *doc = activeDocument.get();
     setDocument(doc);
+    // From the first step on: a placement from the library stores part
+    // models as an import does, and its undo gives them back.
+    importedAssetsOf(doc);
     phaseEnd("set-document");
 
     // Registering a layer gives it its place in the registry as its

@@ -6,6 +6,8 @@
 #include "canvas/SelectionModel.h"
 #include "tools/CanvasTextEditor.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "mesh/soup/MeshSoupCache.h"
+#include "platform/turns/TurnQueue.h"
 #include "platform/rhi/Rhi.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/GroupViewProvider.h"
@@ -104,6 +106,13 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         update();
     });
     connect(&GridSettings::instance(), &GridSettings::changed, this, [this] { update(); });
+    // A model's triangles come after the import that placed it: its provider
+    // redraws it on their arrival (some over later turns), and no edit
+    // follows that would repaint the view. Queued, then posted, the repaint
+    // comes after the providers' own work.
+    connect(
+        MeshSoupCache::instance(), &MeshSoupCache::soupReady, this,
+        [this] { turns::post(this, [this] { update(); }); }, Qt::QueuedConnection);
     if (SceneUnits *units = SceneUnits::instance())
         connect(units, &SceneUnits::changed, this, [this] { update(); });
     if (CategoryFilterSettings *filters = CategoryFilterSettings::instance())

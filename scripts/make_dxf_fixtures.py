@@ -388,7 +388,7 @@ def expectations(path):
     skipped = {}
     exp = {"dwgVersion": LABELS[doc.dxfversion], "insunits": doc.header.get("$INSUNITS", 0), "layers": []}
     for layer in doc.layers:
-        entry = {"name": layer.dxf.name, "visible": layer.is_on(), "locked": layer.is_locked(),
+        entry = {"name": layer.dxf.name, "visible": layer.is_on() and not layer.is_frozen(), "locked": layer.is_locked(),
                  "index": abs(layer.dxf.color), "lineweight": layer.dxf.lineweight}
         if layer.dxf.hasattr("true_color"):
             entry["rgb"] = list(colors.int2rgb(layer.dxf.true_color))

@@ -1,6 +1,7 @@
 #include "exchange/dwg/DwgImporter.h"
 
 #include "exchange/dwg/DrawingFiles.h"
+#include "exchange/dwg/ImportedTextBox.h"
 
 #include "exchange/dwg/WipeoutCompression.h"
 
@@ -38,8 +39,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPdfDocument>
@@ -280,22 +279,6 @@ bool numbersInRange(const QJsonValue &value, double scale)
     return true;
 }
 
-QString plainText(const QString &html)
-{
-    QString plain;
-    plain.reserve(html.size());
-    bool inTag = false;
-    for (const QChar c : html) {
-        if (c == QLatin1Char('<'))
-            inTag = true;
-        else if (c == QLatin1Char('>'))
-            inTag = false;
-        else if (!inTag)
-            plain.append(c);
-    }
-    return plain;
-}
-
 double anchorFactor(int value)
 {
     static constexpr double kFactors[] = {0.0, 0.5, 1.0};
@@ -374,21 +357,14 @@ SceneObject *convertText(const QJsonObject &record, const QString &type, const Q
         }
     }
 
-    // One pixel of the measurement is one scene unit.
-    QFont font;
-    if (!object->fontFamily().isEmpty())
-        font.setFamily(object->fontFamily());
-    font.setPixelSize(std::max(1, int(std::min(object->fontSize() * 254.0, 1e6))));
-    const QFontMetricsF metrics(font);
-    const double lineSpacing = metrics.lineSpacing();
+    // Measured as the plan view lays the text out: a box measured with other
+    // metrics is narrower than the laid-out line by a letter or two, and the
+    // view then wraps the line inside a word and cuts off what falls below.
     const int lines = int(html.count(QLatin1String("</p>")) + html.count(QLatin1String("<br")));
-    const int n = std::max(1, lines);
-    object->setHeight(lineSpacing * n);
-    if (object->width() <= 0.0 && lines <= 1) {
-        const double advance = metrics.horizontalAdvance(plainText(html));
-        if (advance > 0.0)
-            object->setWidth(advance);
-    }
+    const ImportedTextBox box = measureImportedText(*object, html, object->width(), lines <= 1);
+    object->setHeight(box.height);
+    if (box.width > 0.0)
+        object->setWidth(box.width);
     if (rotation != 0.0)
         object->setRotation({0.0, 0.0, -rotation});
 
@@ -396,18 +372,11 @@ SceneObject *convertText(const QJsonObject &record, const QString &type, const Q
     const double vf = anchorFactor(object->verticalAnchor());
     double dx = 0.0;
     if (hf != 0.0) {
-        double w = object->width();
-        if (w <= 0.0) {
-            QString broken = html;
-            broken.replace(QLatin1String("</p>"), QLatin1String("\n"));
-            broken.replace(QLatin1String("<br"), QLatin1String("\n<br"));
-            for (const QString &line : plainText(broken).split(QLatin1Char('\n')))
-                w = std::max(w, metrics.horizontalAdvance(line));
-        }
+        const double w = object->width() > 0.0 ? object->width() : box.widestLine;
         if (w > 0.0)
             dx = -w * hf;
     }
-    const double dy = baseline ? -metrics.ascent() : -(lineSpacing * n) * vf;
+    const double dy = baseline ? -box.ascent : -box.height * vf;
     if (dx != 0.0 || dy != 0.0) {
         const double c = std::cos(rotation);
         const double sn = std::sin(-rotation);

@@ -13,6 +13,8 @@ ImportedAssets::ImportedAssets(Document *document, DocumentAssetStore *store, QO
 {
     if (!document)
         return;
+    connect(document, &Document::transactionOpened, this, &ImportedAssets::onOpened);
+    connect(document, &Document::transactionAborted, this, [this] { m_stepOpen = false; });
     connect(document, &Document::undone, this, &ImportedAssets::onUndone);
     connect(document, &Document::redone, this, &ImportedAssets::onRedone);
     connect(document, &Document::transactionCommitted, this, &ImportedAssets::onCommitted);
@@ -31,12 +33,35 @@ void ImportedAssets::importCommitted(const QSet<QString> &before)
 {
     if (!m_document || !m_store || !m_document->canUndo())
         return;
-    Step step;
-    step.assets = snapshot() - before;
-    if (step.assets.isEmpty())
+    keep(snapshot() - before, m_document->undoTransactionAt(int(m_document->undoStackNames().size()) - 1));
+}
+
+void ImportedAssets::keep(QSet<QString> assets, const Transaction *entry)
+{
+    Step *same = nullptr;
+    for (Step &step : m_steps) {
+        assets -= step.assets;
+        if (!step.undone && step.entry == entry)
+            same = &step;
+    }
+    if (assets.isEmpty() || !entry)
         return;
-    step.entry = m_document->undoTransactionAt(int(m_document->undoStackNames().size()) - 1);
+    if (same) {
+        same->assets += assets;
+        return;
+    }
+    Step step;
+    step.assets = std::move(assets);
+    step.entry = entry;
     m_steps.push_back(std::move(step));
+}
+
+void ImportedAssets::onOpened()
+{
+    if (!m_store)
+        return;
+    m_atOpen = snapshot();
+    m_stepOpen = true;
 }
 
 bool ImportedAssets::onUndoList(const Transaction *entry) const
@@ -109,6 +134,12 @@ void ImportedAssets::onCommitted()
     std::erase_if(m_steps, [this](const Step &step) {
         return step.undone ? !onRedoList(step.entry) : !onUndoList(step.entry);
     });
+    if (!m_stepOpen || !m_store)
+        return;
+    m_stepOpen = false;
+    // The step just committed tops the undo list.
+    keep(snapshot() - m_atOpen, m_document->undoTransactionAt(int(m_document->undoStackNames().size()) - 1));
+    m_atOpen.clear();
 }
 
 } // namespace VRO

@@ -16,7 +16,9 @@ class Transaction;
 // Ties the assets an import stored to the import's undo step: undoing that
 // step takes them out of the document's library along with its objects, and
 // redoing it brings them back. Once the step can no longer be redone (a new
-// edit cleared the redo list) its assets stay out.
+// edit cleared the redo list) its assets stay out. Any other step that
+// stores assets while it is open (a fixture placed from the library storing
+// its part models) gives them back the same way.
 class ImportedAssets : public QObject
 {
     Q_OBJECT
@@ -44,15 +46,21 @@ private:
         bool undone = false;
     };
 
+    void onOpened();
     void onUndone();
     void onRedone();
     void onCommitted();
+    // Joins `assets` to the step of `entry`, leaving out those already held.
+    void keep(QSet<QString> assets, const Transaction *entry);
     bool onUndoList(const Transaction *entry) const;
     bool onRedoList(const Transaction *entry) const;
 
     QPointer<Document> m_document;
     DocumentAssetStore *m_store = nullptr;
     std::vector<Step> m_steps;
+    // The store's assets when the open step began.
+    QSet<QString> m_atOpen;
+    bool m_stepOpen = false;
 };
 
 } // namespace VRO

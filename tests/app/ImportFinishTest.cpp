@@ -3,6 +3,7 @@
 #include "app/ImportFinish.h"
 
 #include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "tests/canvas/CanvasTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,67 @@ TEST(ImportFinish, TheCanvasShowingTheImportSelectsAndFramesIt)
             }
         }
     }
+}
+
+// A drawing's switched-off layers arrive as hidden object types: what they
+// hold must not light up as selected nor pull the frame towards it.
+TEST(ImportFinish, WhatTheImportHidesIsNeitherSelectedNorFramed)
+{
+    enum Hidden { ByObjectType, ByObject, ByGroup };
+    struct Case
+    {
+        const char *name;
+        Hidden how;
+    };
+    const Case cases[] = {
+        {"on a layer that is off", ByObjectType},
+        {"switched off itself", ByObject},
+        {"inside a hidden group", ByGroup},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetCanvasDoc t;
+        t.view->camera.center = QPointF(200, 150);
+        RectangleObject *shown = t.rect(QRectF(40000, 30000, 5000, 2000), t.space);
+        RectangleObject *hidden = t.rect(QRectF(400000, 300000, 1000, 1000), t.space);
+        QList<DocumentObject *> created{shown, hidden};
+        if (c.how == ByObjectType) {
+            auto *type = dynamic_cast<ObjectType *>(t.doc.addObjectType(QStringLiteral("Layer_Off")));
+            ASSERT_NE(type, nullptr);
+            type->setVisibility(0.0);
+            hidden->objectTypeLink().setLink(type);
+            created.append(type);
+        } else if (c.how == ByObject) {
+            hidden->setVisible(false);
+        } else {
+            auto *group = t.add(std::make_unique<SceneGroup>());
+            group->setVisible(false);
+            hidden->parentGroupLink().setLink(group);
+        }
+        ImportOutcome outcome;
+        outcome.frameResult = true;
+        outcome.createdObjects = created;
+        showCreatedObjects({t.view.get()}, outcome);
+
+        EXPECT_TRUE(t.view->selection.contains(shown->id()));
+        EXPECT_FALSE(t.view->selection.contains(hidden->id()));
+        EXPECT_NEAR(t.view->camera.center.x(), 42500, 1.0);
+        EXPECT_NEAR(t.view->camera.center.y(), 31000, 1.0);
+    }
+}
+
+TEST(ImportFinish, AnImportThatIsAllHiddenSelectsAndFramesNothing)
+{
+    SheetCanvasDoc t;
+    t.view->camera.center = QPointF(200, 150);
+    const double zoom = t.view->camera.zoom;
+    RectangleObject *hidden = t.rect(QRectF(400000, 300000, 1000, 1000), t.space);
+    hidden->setVisible(false);
+    ImportOutcome outcome;
+    outcome.frameResult = true;
+    outcome.createdObjects = {hidden};
+    showCreatedObjects({t.view.get()}, outcome);
+    EXPECT_TRUE(t.view->selection.isEmpty());
+    EXPECT_EQ(t.view->camera.center, QPointF(200, 150));
+    EXPECT_EQ(t.view->camera.zoom, zoom);
 }

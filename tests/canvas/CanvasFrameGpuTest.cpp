@@ -2,6 +2,10 @@
 
 #include "tools/DrawingTool.h"
 
+#include "mesh/soup/MeshSoupCache.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "tests/support/EventCounter.h"
+
 #include "platform/rhi/Rhi.h"
 #include "tests/support/WaitUntil.h"
 
@@ -172,4 +176,26 @@ TEST(CanvasFrame, OverlayIsDrawnExceptOnTheRenderHost)
     t.view->offscreenRenderHost = true;
     const QImage host = t.view->grabFramebuffer();
     EXPECT_EQ(host.pixelColor(55, 53), QColor(Qt::white));
+}
+
+// A model's plan drawing comes when its triangles do, after the import that
+// placed it: the view paints it then, not at the user's next click.
+TEST(CanvasFrame, AModelWhoseTrianglesArriveLaterIsPaintedWithoutAClick)
+{
+    QTabWidget tabs;
+    CanvasDoc t;
+    auto model = std::make_unique<SceneObject3D>();
+    model->setMeshAssetId(QStringLiteral("late-model-asset"));
+    t.add(std::move(model));
+    test::EventCounter paints(QEvent::Paint);
+    t.view->installEventFilter(&paints);
+    ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0 && !t.view->renderer.moreFramesWanted
+                                             && !t.view->renderer.deferredTilesPending; }));
+    // Quiet: every frame asked for has been drawn.
+    ASSERT_TRUE(test::waitPast(100));
+    const int before = paints.count;
+
+    Q_EMIT MeshSoupCache::instance()->soupReady(QStringLiteral("late-model-asset"));
+    EXPECT_TRUE(test::waitUntil([&] { return paints.count > before; }, 5000)) << "no paint after the model came";
 }

@@ -30,6 +30,8 @@
 #include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "storage/DocumentStore.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "tests/render2d/providers/ProviderTestSupport.h"
 
 #include "support/LogCapture.h"
 
@@ -51,6 +53,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cmath>
 #include <set>
@@ -384,10 +388,15 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     ASSERT_NE(plain, nullptr);
     const QFontMetricsF plainMetrics = metricsFor(25.0 / 254.0, {});
     EXPECT_DOUBLE_EQ(plain->fontSize(), 25.0 / 254.0);
+    // Moved up by its first line's ascent, which is most of a line.
+    const double ascent = -200 - plain->location().y;
     EXPECT_NEAR(plain->location().x, 100, 1e-9);
-    EXPECT_NEAR(plain->location().y, -200 - plainMetrics.ascent(), 1e-9);
-    EXPECT_NEAR(plain->width(), plainMetrics.horizontalAdvance("note"), 1e-9);
-    EXPECT_NEAR(plain->height(), plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_GT(ascent, 0.6 * plainMetrics.lineSpacing());
+    EXPECT_LT(ascent, plain->height());
+    EXPECT_GE(plain->width(), plainMetrics.horizontalAdvance("note"));
+    EXPECT_LT(plain->width(), 1.2 * plainMetrics.horizontalAdvance("note"));
+    EXPECT_GE(plain->height(), plainMetrics.lineSpacing());
+    EXPECT_LT(plain->height(), 1.2 * plainMetrics.lineSpacing());
     EXPECT_EQ(quint32(plain->textColor()), 0xff010203u);
 
     auto *centred = dynamic_cast<TextObject *>(f.convert(record(
@@ -395,8 +404,9 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     ASSERT_NE(centred, nullptr);
     EXPECT_EQ(centred->alignment(), 1);
     EXPECT_EQ(centred->verticalAnchor(), 1);
-    EXPECT_NEAR(centred->location().x, 300 - plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
-    EXPECT_NEAR(centred->location().y, -400 - plainMetrics.lineSpacing() / 2, 1e-9);
+    EXPECT_GE(centred->width(), plainMetrics.horizontalAdvance("centred"));
+    EXPECT_NEAR(centred->location().x, 300 - centred->width() / 2, 1e-9);
+    EXPECT_NEAR(centred->location().y, -400 - centred->height() / 2, 1e-9);
 
     // Turned a quarter counter-clockwise in the drawing, the anchor shift turns
     // with the text: left by half the width becomes down, up by half the
@@ -405,15 +415,15 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
         R"({"type":"TEXT","height":2.5,"html":"<p>centred</p>","halign":1,"valign":2,"ax":30,"ay":40,"rotationRad":1.5707963267948966})")));
     ASSERT_NE(turned, nullptr);
     EXPECT_NEAR(turned->rotation().z, -kPi / 2, 1e-12);
-    EXPECT_NEAR(turned->location().x, 300 - plainMetrics.lineSpacing() / 2, 1e-9);
-    EXPECT_NEAR(turned->location().y, -400 + plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
+    EXPECT_NEAR(turned->location().x, 300 - turned->height() / 2, 1e-9);
+    EXPECT_NEAR(turned->location().y, -400 + turned->width() / 2, 1e-9);
 
     for (const char *fit : {R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":3,"ax":30,"ay":40})",
                             R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":5,"ax":30,"ay":40})"}) {
         auto *text = dynamic_cast<TextObject *>(f.convert(record(fit)));
         ASSERT_NE(text, nullptr);
         EXPECT_NEAR(text->location().x, 10, 1e-9) << fit;
-        EXPECT_NEAR(text->location().y, -10 - plainMetrics.ascent(), 1e-9) << fit;
+        EXPECT_NEAR(text->location().y, -10 - ascent, 1e-9) << fit;
         EXPECT_EQ(text->alignment(), 0) << fit;
     }
 
@@ -423,9 +433,12 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     EXPECT_EQ(bottomRight->alignment(), 2);
     EXPECT_EQ(bottomRight->verticalAnchor(), 2);
     EXPECT_DOUBLE_EQ(bottomRight->width(), 0.0);
-    EXPECT_NEAR(bottomRight->height(), 2 * plainMetrics.lineSpacing(), 1e-9);
-    EXPECT_NEAR(bottomRight->location().x, -plainMetrics.horizontalAdvance("wider line"), 1e-9);
-    EXPECT_NEAR(bottomRight->location().y, -2 * plainMetrics.lineSpacing(), 1e-9);
+    // Two paragraphs and the space between them; the shift left is the
+    // wider paragraph's line.
+    EXPECT_GE(bottomRight->height(), 2 * plainMetrics.lineSpacing());
+    EXPECT_LT(bottomRight->location().x, -plainMetrics.horizontalAdvance("wider line") * 0.95);
+    EXPECT_GT(bottomRight->location().x, -plainMetrics.horizontalAdvance("wider line") * 1.2);
+    EXPECT_NEAR(bottomRight->location().y, -bottomRight->height(), 1e-9);
     EXPECT_EQ(named<AttributeString>(bottomRight, "BlocksMetadata"),
               QStringLiteral(R"([{"index":0,"leftMargin":20,"tabStops":[10,20]}])"));
     EXPECT_TRUE(named<AttributeString>(bottomRight, "RunsMetadata").isEmpty());
@@ -447,7 +460,8 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
 
     auto *breaks = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"MTEXT","height":2.5,"html":"<p>a<br/>b</p>"})")));
     ASSERT_NE(breaks, nullptr);
-    EXPECT_NEAR(breaks->height(), 2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_GE(breaks->height(), 2 * plainMetrics.lineSpacing());
+    EXPECT_LT(breaks->height(), 3 * plainMetrics.lineSpacing());
     EXPECT_DOUBLE_EQ(breaks->width(), 0.0);
 
     auto *hidden = dynamic_cast<TextObject *>(f.convert(record(
@@ -463,6 +477,68 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     auto *untagged = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"DYNTEXT"})")));
     ASSERT_NE(untagged, nullptr);
     EXPECT_EQ(untagged->label(), defaults.label());
+}
+
+// Laid out by the plan view itself, an imported text shows every word
+// whole and breaks only where the drawing does: a single-line text stays on
+// one line, a paragraph text breaks between words, and the box is tall
+// enough for every line it lays out (a line below the box is cut off).
+TEST_F(DwgImporterTest, ImportedTextsShowWholeInThePlan)
+{
+    struct Case
+    {
+        const char *name;
+        const char *json;
+        double scale;
+        int lines; // -1: as many as the width needs, between words
+    };
+    const Case cases[] = {
+        {"a single word", R"({"type":"TEXT","height":2.5,"html":"<p>Elevation</p>"})", 10.0, 1},
+        {"small text", R"({"type":"TEXT","height":0.18,"html":"<p>Elevation 1:50</p>"})", 254.0, 1},
+        {"a fractional size", R"({"type":"TEXT","height":2.67,"html":"<p>SPLINE</p>"})", 10.0, 1},
+        {"a font the system names", R"({"type":"TEXT","height":1,"fontFamily":"arial.ttf","html":"<p>Hello this is a single line text</p>"})", 254.0, 1},
+        {"centred on its point", R"({"type":"TEXT","height":2.5,"halign":1,"ax":5,"ay":5,"html":"<p>ORDINATE</p>"})", 10.0, 1},
+        {"paragraph text without width", R"({"type":"MTEXT","height":2.5,"attachment":5,"html":"<p>Sample annotation</p>"})", 10.0, 1},
+        {"a word wider than its column", R"({"type":"MTEXT","height":2.5,"width":6,"attachment":5,"html":"<p>CIRCLE</p>"})", 10.0, 1},
+        {"a column narrower than two words", R"({"type":"MTEXT","height":0.18,"width":1.02,"attachment":1,"html":"<p>Cell with 2 blocks</p>"})", 254.0, -1},
+        {"two paragraphs in a column", R"({"type":"MTEXT","height":1,"width":15.74,"html":"<p>this is a Mtext</p><p>with multiple lines in it</p>"})", 254.0, 2},
+        {"a long paragraph", R"({"type":"MTEXT","height":4,"width":40,"attachment":5,"html":"<p>This table will be imported as an Insert entity ORDINATE</p>"})", 10.0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProviderHarness h;
+        const QMap<QString, QColor> colours;
+        const QMap<QString, double> none;
+        auto *text = dynamic_cast<TextObject *>(
+            convertEntity(record(c.json), c.scale, nullptr, {}, colours, none, none, &h.doc, nullptr, nullptr, {}));
+        ASSERT_NE(text, nullptr);
+        auto *view = qobject_cast<TextViewProvider *>(h.provider(text));
+        ASSERT_NE(view, nullptr);
+        Renderable2D *shown = h.record(text);
+        ASSERT_TRUE(shown && shown->rasterCallback);
+        shown->rasterCallback(4.0);
+        const QTextDocument *layout = view->layoutDocument();
+        ASSERT_NE(layout, nullptr);
+
+        int lines = 0;
+        for (QTextBlock block = layout->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *laid = block.layout();
+            ASSERT_NE(laid, nullptr);
+            for (int i = 1; i < laid->lineCount(); ++i) {
+                const int start = laid->lineAt(i).textStart();
+                EXPECT_TRUE(start > 0 && block.text().at(start - 1).isSpace())
+                    << "broken inside a word: " << block.text().left(start).toStdString() << " / "
+                    << block.text().mid(start).toStdString();
+            }
+            lines += laid->lineCount();
+        }
+        if (c.lines > 0)
+            EXPECT_EQ(lines, c.lines);
+        const double laidHeight = view->canvasFactor() * layout->size().height();
+        EXPECT_LE(laidHeight, text->height() * (1.0 + 1e-9)) << "the box cuts off a line";
+        if (text->width() > 0.0)
+            EXPECT_LE(view->canvasFactor() * layout->idealWidth(), text->width() * (1.0 + 1e-9));
+    }
 }
 
 namespace {

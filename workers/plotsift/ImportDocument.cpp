@@ -59,8 +59,9 @@ public:
             first = false;
             out += "{\"name\":";
             appendJsonStringTo(out, name);
+            // A frozen layer is hidden as surely as one that is off.
             out += ",\"visible\":";
-            out += layer.off ? "false" : "true";
+            out += layer.off || layer.frozen ? "false" : "true";
             out += ",\"locked\":";
             out += layer.locked ? "true" : "false";
             uint8_t r, g, b;

@@ -180,6 +180,13 @@ public:
             } else if (c == '\\') {
                 if (!code(i))
                     break;
+            } else if (c == '^' && i + 1 < len && text_[i + 1] == 'J') {
+                // A line end the file wrote as a caret code: a new
+                // paragraph, as the drawing shows it.
+                out_ += "</p><p>";
+                ++position_;
+                ++paragraph_;
+                i += 2;
             } else {
                 escapeInto(out_, c);
                 advanceForByte(static_cast<unsigned char>(c));

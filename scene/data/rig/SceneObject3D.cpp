@@ -54,7 +54,17 @@ QMap<QString, QVariant> SceneObject3D::attributesToPersistentMap() const
 
 QRectF SceneObject3D::worldBounds() const
 {
-    const std::vector<glm::dvec3> &vertices = m_meshVertices.value();
+    const std::vector<glm::dvec3> &own = m_meshVertices.value();
+    // A stored model's triangles live in its asset, its box on the object:
+    // placed, the box's corners bound it in the plan before (and without)
+    // the triangles being read.
+    const glm::dvec3 &lo = m_meshLocalMin.value();
+    const glm::dvec3 &hi = m_meshLocalMax.value();
+    std::vector<glm::dvec3> corners;
+    if (own.empty() && lo != hi)
+        for (int i = 0; i < 8; ++i)
+            corners.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    const std::vector<glm::dvec3> &vertices = own.empty() ? corners : own;
     if (vertices.empty())
         return QRectF(0.0, 0.0, 0.0, 0.0);
     if (const WorldBoundsMemo::Kept *kept = WorldBoundsMemo::find(this))

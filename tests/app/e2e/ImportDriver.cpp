@@ -174,6 +174,7 @@ private:
         case Phase::SettleShown:
             if (settled()) {
                 shown = lastGrab;
+                shownOnScreen = canvasOnScreen();
                 saveShot(QStringLiteral("plan"));
                 // The import is one undo step: without it, the same view
                 // shows what was there before.
@@ -184,6 +185,9 @@ private:
         case Phase::SettleUndone:
             if (settled()) {
                 current.insert("changedPixels", e2e::changedPixels(shown, lastGrab));
+                // What the screen shows, painted by the window itself, with
+                // no grab of the driver's making the view draw.
+                current.insert("screenChangedPixels", e2e::changedPixels(shownOnScreen, canvasOnScreen()));
                 current.insert("assetsAfterUndo", int(newAssets().size()));
                 window->document()->redo();
                 restartSettling(Phase::SettleRedone);
@@ -458,6 +462,17 @@ private:
         return same;
     }
 
+    // The design view's part of the screen as it was last put there.
+    QImage canvasOnScreen() const
+    {
+        Canvas2DView *canvas = window ? window->designCanvasView() : nullptr;
+        QScreen *screen = window ? window->screen() : nullptr;
+        if (!canvas || !screen)
+            return {};
+        const QPoint at = canvas->mapToGlobal(QPoint(0, 0));
+        return screen->grabWindow(0, at.x(), at.y(), canvas->width(), canvas->height()).toImage();
+    }
+
     void saveShot(const QString &what)
     {
         if (shotsPath.isEmpty() || lastGrab.isNull())
@@ -535,6 +550,7 @@ private:
     QSet<QString> assetsBefore;
     QSet<UniqueId> createdIds;
     QRectF createdContent;
+    QImage shownOnScreen;
     QPointer<Viewport3D> view3d;
     QPointer<Document> commandDocument;
     QStringList importLines;

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace {
 
 const QString kTarnwick = QStringLiteral(VRO_TARNWICK);
@@ -68,7 +70,7 @@ QProcessEnvironment userEnvironment(const QString &script)
 
 // Runs the program on the driver's steps in `dir` and gives what each step
 // made; empty, with the failure written down, when the run did not finish.
-QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps)
+QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps, QJsonObject *frameAll = nullptr)
 {
     const QString reportPath = dir.filePath(QStringLiteral("report.json"));
     const QString script = dir.filePath(QStringLiteral("script.json"));
@@ -97,6 +99,8 @@ QJsonArray runSteps(const QTemporaryDir &dir, const QJsonArray &steps)
         return {};
     }
     EXPECT_EQ(tarnwick.exitCode(), 0);
+    if (frameAll)
+        *frameAll = report.value("frameAll").toObject();
     return report.value("imports").toArray();
 }
 
@@ -244,6 +248,48 @@ TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
         EXPECT_TRUE(rectOf(all.value("visible")).contains(content));
 }
 
+// What the drawing hides, a layer switched off and one frozen, far from
+// what it shows: the import selects and frames the shown line alone.
+TEST(TarnwickImport, ADrawingsHiddenLayersAreNeitherSelectedNorFramed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text;
+    const auto group = [&text](int code, const QByteArray &value) { text += QByteArray::number(code) + "\n" + value + "\n"; };
+    group(0, "SECTION"), group(2, "HEADER"), group(9, "$ACADVER"), group(1, "AC1015"), group(9, "$INSUNITS"),
+        group(70, "4"), group(0, "ENDSEC");
+    group(0, "SECTION"), group(2, "TABLES"), group(0, "TABLE"), group(2, "LAYER");
+    for (const auto &[name, flags, colour] : {std::tuple{"Stage", "0", "7"}, std::tuple{"Off", "0", "-7"},
+                                              std::tuple{"Frozen", "1", "7"}})
+        group(0, "LAYER"), group(2, name), group(70, flags), group(62, colour);
+    group(0, "ENDTAB"), group(0, "ENDSEC");
+    group(0, "SECTION"), group(2, "ENTITIES");
+    const auto line = [&group](const char *layer, const char *x1, const char *y1, const char *x2, const char *y2) {
+        group(0, "LINE"), group(8, layer), group(10, x1), group(20, y1), group(11, x2), group(21, y2);
+    };
+    line("Stage", "0", "0", "10000", "6000");
+    line("Off", "900000", "900000", "950000", "950000");
+    line("Frozen", "-900000", "-900000", "-950000", "-950000");
+    group(0, "ENDSEC"), group(0, "EOF");
+    const QString drawing = dir.filePath(QStringLiteral("hidden.dxf"));
+    {
+        QFile file(drawing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    const QJsonArray imports =
+        runSteps(dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "DWG / DXF\u2026"}}, {"file", drawing}}});
+    ASSERT_EQ(imports.size(), 1);
+    const QJsonObject made = imports.at(0).toObject();
+    EXPECT_EQ(made.value("designObjects").toInt(), 3) << "every line is in the drawing";
+    EXPECT_EQ(made.value("selected").toInt(), 1);
+    const QRectF content = rectOf(made.value("content"));
+    const QRectF visible = rectOf(made.value("visible"));
+    EXPECT_NEAR(content.width(), 100000.0, 1.0) << "10 m in scene units";
+    EXPECT_TRUE(visible.contains(content));
+    EXPECT_LT(visible.width(), 3.0 * content.width()) << visible.width() << "x" << visible.height();
+}
+
 // A block holding an XLINE and a RAY (reaching kilometres away) is framed
 // on what it draws: the drawing's line spans the whole finite content.
 TEST(TarnwickImport, ConstructionLinesInABlockLeaveTheFrameOnTheDrawing)
@@ -328,14 +374,23 @@ TEST(TarnwickImport, ImportedModelsShowInBothViewsAndAnUndoTakesTheirFilesBack)
     for (const Step &step : steps)
         scriptSteps.append(QJsonObject{
             {"menu", QJsonArray::fromStringList(step.menu)}, {"file", step.file}, {"view3d", step.model}});
-    const QJsonArray imports = runSteps(dir, scriptSteps);
+    QJsonObject all;
+    const QJsonArray imports = runSteps(dir, scriptSteps, &all);
     ASSERT_EQ(imports.size(), qsizetype(std::size(steps)));
+    // Framing everything afterwards shows every import whole.
+    EXPECT_TRUE(all.value("framed").toBool());
     for (qsizetype i = 0; i < imports.size(); ++i) {
         const Step &step = steps[i];
         SCOPED_TRACE(step.name);
         const QJsonObject made = imports.at(i).toObject();
-        // Drawn in the plan at once: taking the import back changes it.
+        // Drawn in the plan at once: taking the import back changes it, on
+        // the screen too, without a click or a visit to the 3D view.
         EXPECT_GT(made.value("changedPixels").toInt(), 500);
+        EXPECT_GT(made.value("screenChangedPixels").toInt(), 500);
+        const QRectF content = rectOf(made.value("content"));
+        EXPECT_GT(content.width(), 0.0);
+        EXPECT_GT(content.height(), 0.0);
+        EXPECT_TRUE(rectOf(all.value("visible")).contains(content)) << "View All leaves it out";
         EXPECT_FALSE(made.value("unsettled").toBool());
         // The stored file leaves the library with one undo, and comes back.
         const int stored = made.value("assetsAdded").toInt();

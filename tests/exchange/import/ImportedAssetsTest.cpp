@@ -6,7 +6,9 @@
 #include "tests/exchange/ExchangeTestSupport.h"
 
 #include "exchange/import/ImportSources.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/ImportedAssets.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
@@ -174,4 +176,51 @@ TEST(ImportedAssets, FilesAnUndoTookOutStayOutAfterSavingAndReopening)
         document.undo();
         EXPECT_TRUE(keeper.snapshot() == before) << "undone again: " << keeper.snapshot().size() << " files";
     }
+}
+
+// A fixture placed from the document's library stores its part models on
+// the way: one undo of the placement takes them out again, and a placement
+// made again after the undo leaves no second set behind.
+TEST(ImportedAssets, UndoingAFixturePlacementTakesItsPartModelsBack)
+{
+    SavedDocument saved;
+    DocumentAssetStore &store = saved.store.assetStore();
+    ImportedAssets keeper(&saved.document, &store);
+    const std::unique_ptr<Importer> importer = std::make_unique<GdtfImportSource>();
+    const QString path = writeFile(saved.dir, QStringLiteral("head.gdtf"), vro_test::gdtfFixture("head.gdtf"));
+    ImportReport report = importer->scan(path, saved.context);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    const ImportOutcome outcome = importer->apply(report, {}, saved.context);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    auto *resource = qobject_cast<Asset *>(saved.document.objectById(UniqueId::fromString(outcome.revealItemId)));
+    ASSERT_NE(resource, nullptr);
+    const QSet<QString> before = keeper.snapshot();
+
+    const auto place = [&] {
+        saved.document.openTransaction(QStringLiteral("Place Fixture"));
+        LightingDevice *device =
+            GdtfLibraryImporter::placeFixtureFromResource(&saved.document, resource, glm::dvec3(0.0), &store,
+                                                          nullptr, nullptr, -1);
+        saved.document.commitTransaction();
+        return device != nullptr;
+    };
+    ASSERT_TRUE(place());
+    const QSet<QString> placed = keeper.snapshot();
+    ASSERT_GT(placed.size(), before.size()) << "the placement stored the parts' models";
+
+    saved.document.undo();
+    EXPECT_EQ(keeper.snapshot(), before) << "the undo took the part models out";
+    saved.document.redo();
+    EXPECT_EQ(keeper.snapshot(), placed) << "the redo brought them back";
+
+    saved.document.undo();
+    ASSERT_TRUE(place());
+    EXPECT_EQ(keeper.snapshot().size(), placed.size()) << "one set of part models, not two";
+    saved.document.undo();
+    EXPECT_EQ(keeper.snapshot(), before);
+
+    // A step that stores nothing takes nothing out.
+    addRectangle(saved.document);
+    saved.document.undo();
+    EXPECT_EQ(keeper.snapshot(), before);
 }

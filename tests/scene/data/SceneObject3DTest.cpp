@@ -119,6 +119,39 @@ TEST_F(SceneObject3DTest, BoundsArePlanBoundsOfThePlacedMesh)
     EXPECT_TRUE(mesh.keyVertices().isEmpty());
 }
 
+// An imported model keeps its triangles in its asset and its box on the
+// object: the box, placed, is its extent in the plan from the start (View All
+// frames it), and a model whose box is unknown has none.
+TEST_F(SceneObject3DTest, AModelWithoutOwnTrianglesIsBoundedByItsKeptBox)
+{
+    struct Case
+    {
+        const char *name;
+        glm::dvec3 min, max, rotation;
+        QRectF bounds;
+    };
+    const double quarter = 1.5707963267948966;
+    const Case cases[] = {
+        {"placed", {-10, -20, 0}, {10, 20, 30}, {0, 0, 0}, QRectF(90, 180, 20, 40)},
+        {"turned a quarter", {-10, -20, 0}, {10, 20, 30}, {0, 0, quarter}, QRectF(80, 190, 40, 20)},
+        {"box unknown", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, QRectF(0, 0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject3D model;
+        model.setMeshAssetId(QStringLiteral("stored-model"));
+        static_cast<AttributeVector *>(model.attributeByName(QStringLiteral("MeshLocalMin")))->setValue(c.min);
+        static_cast<AttributeVector *>(model.attributeByName(QStringLiteral("MeshLocalMax")))->setValue(c.max);
+        model.setLocation({100, 200, 0});
+        model.setRotation(c.rotation);
+        const QRectF bounds = model.worldBounds();
+        EXPECT_NEAR(bounds.left(), c.bounds.left(), 1e-9);
+        EXPECT_NEAR(bounds.top(), c.bounds.top(), 1e-9);
+        EXPECT_NEAR(bounds.width(), c.bounds.width(), 1e-9);
+        EXPECT_NEAR(bounds.height(), c.bounds.height(), 1e-9);
+    }
+}
+
 TEST_F(SceneObject3DTest, PairHalvesResolveOnlyToTheirClasses)
 {
     ComputedGeometryObject pair;

@@ -131,6 +131,36 @@ TEST(ImportDocument, LayerRecords)
     EXPECT_EQ(verbose[1].toObject()["_dbg"].toObject()["color_index"].toInt(), 1);
 }
 
+// A layer the drawing hides, by switching it off or by freezing it, is
+// written as one that is not visible.
+TEST(ImportDocument, OffAndFrozenLayersAreNotVisible)
+{
+    struct Case
+    {
+        const char *name;
+        const char *flags;
+        const char *colour;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"on and thawed", "0", "7", true},
+        {"off", "0", "-7", false},
+        {"frozen", "1", "7", false},
+        {"frozen and off", "1", "-7", false},
+        {"locked only", "4", "7", true},
+        {"frozen in new viewports only", "2", "7", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tables = section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {5, "10"},
+                                                      {2, "Stage"}, {70, c.flags}, {62, c.colour}, {0, "ENDTAB"}});
+        const ImportResult r = importDxfBytes(drawing(section("HEADER", {{9, "$ACADVER"}, {1, "AC1018"}}) + tables));
+        const QJsonArray layers = parsed(r.document)["layers"].toArray();
+        ASSERT_EQ(layers.size(), 1) << r.document;
+        EXPECT_EQ(layers[0].toObject()["visible"].toBool(), c.visible) << r.document;
+    }
+}
+
 TEST(ImportDocument, LayerColourRule)
 {
     const struct {

@@ -46,6 +46,11 @@ TEST(MtextHtml, WorkedCases)
         {"a<b&c", 1, "<p>a&lt;b&amp;c</p>"},
         {"A\\PB", 1, "<p>A</p><p>B</p>"},
         {"A\\nB\\XC\\xD", 1, "<p>A</p><p>B<br/>C<br/>D</p>"},
+        // The drawing's own line end, written with a caret.
+        {"this is a Mtext^Jwith lines", 1, "<p>this is a Mtext</p><p>with lines</p>"},
+        {"A^J^JB", 1, "<p>A</p><p></p><p>B</p>"},
+        {"A^B^", 1, "<p>A^B^</p>"},
+        {"x^ J", 1, "<p>x^ J</p>"},
         {"{\\C1;Red}", 1, "<p><span style=\"color:rgb(255,0,0)\">Red</span></p>"},
         {"\\C-3;X", 1, "<p><span style=\"color:rgb(0,0,0)\">X</span></p>"},
         {"\\C256;X", 1, "<p>X</p>"},
@@ -177,7 +182,11 @@ TEST(MtextHtml, HostileTexts)
             s += "\\O\\fA;";
         return s;
     }();
-    const std::string cases[] = {deep, unclosed, manySpans, "{\\H", "\\H", "\\", "\\U+", "\\S", "\\p", "\\p,,,;",
+    std::string lineEnds;
+    for (int i = 0; i < 5000; ++i)
+        lineEnds += "^J{^";
+    const std::string cases[] = {deep, unclosed, manySpans, lineEnds, "^", "^^J", "{\\H2;a^Jb", "\\S1^J;",
+                                 "{\\H", "\\H", "\\", "\\U+", "\\S", "\\p", "\\p,,,;",
                                  "\\pt", "\\pt,,,1,2", "\\f|", "\\f||||c", "\\W", "\\T", "\\C", "\\c", "\\Q", "\\A",
                                  std::string("a\0b<", 4), "\xFF\xFE<>&"};
     for (const std::string &text : cases) {

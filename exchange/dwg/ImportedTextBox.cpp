@@ -1,0 +1,53 @@
+#include "exchange/dwg/ImportedTextBox.h"
+
+#include "render2d/providers/TextLayout.h"
+#include "scene/data/drawing/TextObject.h"
+
+#include <QFontMetricsF>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace VRO {
+
+ImportedTextBox measureImportedText(const TextObject &text, const QString &html, double wrapWidth, bool singleLine)
+{
+    // The view lays the text out at its size in whole pixels, truncated;
+    // a sheet's paper size of it (72 times larger, then truncated) comes out
+    // up to one pixel larger in proportion. Measured at the next whole pixel
+    // the box holds either.
+    const double units = TextLayout::effectivePointSize(text) * TextLayout::kUnitsPerPoint;
+    const double pt = (std::ceil(std::min(units, 1e6)) + 0.5) / TextLayout::kUnitsPerPoint;
+    QTextDocument layout;
+    layout.setDocumentMargin(0.0);
+    layout.setUseDesignMetrics(true);
+    const QFont font = TextLayout::objectFont(text, pt);
+    layout.setDefaultFont(font);
+    // Never a break inside a word: the view wraps anywhere only where a
+    // word is wider than its box, which the box below never is.
+    QTextOption option = layout.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setDefaultTextOption(option);
+    layout.setHtml(html);
+    TextLayout::mergeObjectCharFormat(layout, text);
+    TextLayout::applyScenePixelSizes(layout, pt);
+
+    ImportedTextBox box;
+    layout.setTextWidth(-1.0);
+    box.widestLine = layout.idealWidth();
+    box.ascent = QFontMetricsF(font).ascent();
+    if (wrapWidth > 0.0) {
+        layout.setTextWidth(wrapWidth);
+        box.width = std::max(wrapWidth, layout.idealWidth());
+        if (box.width > wrapWidth)
+            layout.setTextWidth(box.width);
+        box.widestLine = layout.idealWidth();
+    } else if (singleLine) {
+        box.width = box.widestLine;
+    }
+    box.height = layout.size().height();
+    return box;
+}
+
+} // namespace VRO
