@@ -1,5 +1,6 @@
 // The window follows the tool the routing handed to the views: usage,
 // pickers of the placement tools, the fixture ghost and tool search.
+#include "app/GenericTrussOffer.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
@@ -122,7 +123,11 @@ void MainWindow::onActiveToolChanged(Tool *tool)
 
     if (auto *truss = qobject_cast<TrussTool *>(tool)) {
         QPointer<TrussTool> guarded(truss);
-        state.trussToolConnections << connectTrussPicker(truss, ensureTrussPicker(), pickerSources(), pickerAnchor());
+        auto sources = [this, all = pickerSources()] {
+            offerGenericTrusses(*this);
+            return all();
+        };
+        state.trussToolConnections << connectTrussPicker(truss, ensureTrussPicker(), sources, pickerAnchor());
         auto wantsPicker = [guarded] {
             return guarded && guarded->insertionMode() == 0 && !guarded->hasProfile && !guarded->payloadMode;
         };

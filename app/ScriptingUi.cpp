@@ -4,6 +4,7 @@
 #include "app/ScriptingUi.h"
 
 #include "app/AutomationSaves.h"
+#include "app/GenericTrussOffer.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
@@ -204,6 +205,7 @@ std::optional<LibraryPick> pickLibraryItem(MainWindow &window, const QString &ty
     static const QString truss = QStringLiteral("Straight Truss");
     if (type.compare(truss, Qt::CaseInsensitive) != 0)
         return std::nullopt;
+    offerGenericTrusses(window);
     LibraryPanel *panel = window.libraryPanel();
     const QList<LibrarySource *> sources = panel ? panel->librarySources() : QList<LibrarySource *>();
     auto *popup = new TrussPickerPopup(&window);

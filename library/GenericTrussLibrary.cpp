@@ -102,6 +102,30 @@ int seedGenericTrussLibrary(UserLibraryStore *store)
 
 namespace {
 
+bool holdsGenericTruss(const UserLibraryStore &store)
+{
+    const QList<UserLibraryEntry> entries = store.entries();
+    return std::any_of(entries.begin(), entries.end(), [](const UserLibraryEntry &entry) {
+        return entry.id.startsWith(QLatin1String("generic-truss-"));
+    });
+}
+
+} // namespace
+
+int ensureGenericTrussLibrary(UserLibraryStore *store, int side)
+{
+    if (!store || !store->isOpen())
+        return -1;
+    if (holdsGenericTruss(*store))
+        return 0;
+    const int written = seedGenericTrussLibrary(store);
+    if (written > 0)
+        generateGenericTrussThumbnails(store, side);
+    return written;
+}
+
+namespace {
+
 const QString kStraightTruss = QStringLiteral("Straight Truss");
 
 // The plan glyph of one piece of the profile, from a scratch document that

@@ -14,6 +14,12 @@ inline constexpr int k_genericTrussRowCount = 80;
 // failure stay, and the reason is the store's lastError().
 int seedGenericTrussLibrary(UserLibraryStore *store);
 
+// What a picker offers a new user: seeds the generic trusses, with
+// thumbnails of `side` pixels, into a library that holds none of them yet.
+// The rows written; 0 when the library has one already (a user's own edits
+// and removals stay), -1 when the store is null, closed or refuses a row.
+int ensureGenericTrussLibrary(UserLibraryStore *store, int side);
+
 // Renders and stores a PNG thumbnail of `side` pixels for every "Straight
 // Truss" row without a 3D model whose geometry is a truss profile: the plan
 // glyph a placed piece of it shows, fitted with a tenth of the side as

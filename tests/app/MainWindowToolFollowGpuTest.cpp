@@ -8,6 +8,7 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "library/CloudCatalogSource.h"
+#include "library/GenericTrussLibrary.h"
 #include "ops/DrawingOps.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -36,6 +37,7 @@
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
 #include "ui/ContextStrokeFillBar.h"
 #include "ui/pickers/FixturePickerPopup.h"
 #include "ui/pickers/TrussPickerPopup.h"
@@ -50,6 +52,8 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -317,6 +321,54 @@ TEST(ToolFollow, EachPlacementToolOpensItsPickerOnceAndTakesTheChoice)
         QCoreApplication::processEvents();
         EXPECT_FALSE(libraryDock->isClosed());
     }
+}
+
+// A new user's first truss: on a fresh install the picker lists the generic
+// trusses, and no two rows read alike where their names are drawn, so a
+// length can be told from its neighbours; the library panel has them too.
+TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
+{
+    ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
+    Window w;
+    w.choose<TrussTool>();
+    TrussPickerPopup *picker = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        picker = w.window.findChild<TrussPickerPopup *>();
+        return picker && picker->isVisible();
+    }));
+    auto *list = picker->findChild<QListWidget *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), k_genericTrussRowCount);
+
+    // The lines each row draws, in the width its delegate gives the name.
+    QSet<QString> drawn;
+    for (int row = 0; row < list->count(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const QString folder = index.data(PickerPopupBase::kFolderRole).toString();
+        const QFontMetrics metrics(list->font());
+        const QRect rect = list->visualRect(index);
+        const int reserved = folder.isEmpty() ? 0 : metrics.horizontalAdvance(folder) + 16;
+        const int width = std::max(0, rect.right() - rect.left() - 56 - reserved);
+        const QString lines = TrussPickerPopup::nameLines(name, metrics, width).join(QLatin1Char('\n'));
+        EXPECT_FALSE(lines.contains(QChar(0x2026))) << name.toStdString() << " drawn as " << lines.toStdString();
+        drawn.insert(lines);
+    }
+    EXPECT_EQ(drawn.size(), k_genericTrussRowCount);
+
+    UserLibraryStore *store = w.window.userLibraryStore();
+    ASSERT_NE(store, nullptr);
+    int thumbnails = 0;
+    for (const UserLibraryEntry &entry : store->entries())
+        thumbnails += entry.id.startsWith(QLatin1String("generic-truss-")) && !store->thumbnail(entry.id).isEmpty();
+    EXPECT_EQ(thumbnails, k_genericTrussRowCount);
+    picker->hide();
+
+    // Opened again, the picker lists them once, not twice.
+    w.choose<SelectTool>();
+    w.choose<TrussTool>();
+    ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(list->count(), k_genericTrussRowCount);
 }
 
 // Reads the file back and counts fixtures and truss or pipe members.

@@ -16,6 +16,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
@@ -132,8 +133,13 @@ int main(int argc, char **argv)
     RigMemberObject *truss = nullptr;
     if (onLayer("Rigging"))
         truss = Ops::placeTruss(&document, profile, 12 * kMetre, std::nullopt, QPointF(0.0, trussY), trussZ, false, 0.0);
-    if (!truss)
+    if (!truss || !truss->equipment())
         return fail(QStringLiteral("the truss was refused"));
+    {
+        // About what a 30 cm aluminium box truss weighs a metre, so its load adds up.
+        Ops::OperationTransaction transaction(&document, QStringLiteral("Self Weight"));
+        truss->equipment()->setSchemaFloat(QStringLiteral("selfWeight"), 12 * 5.0);
+    }
     const std::vector<glm::dvec3> centreLine = truss->centreLineWorld();
     if (centreLine.size() < 2)
         return fail(QStringLiteral("the truss has no centre line"));

@@ -6,6 +6,7 @@
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RiggedLoad.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/StageObject.h"
@@ -307,6 +308,10 @@ TEST(ShippedExample, HoldsWhatItsTitleSays)
     ASSERT_NE(trusses[0]->equipment(), nullptr);
     EXPECT_DOUBLE_EQ(trusses[0]->equipment()->schemaFloat(QStringLiteral("length"), 0.0), 12 * kMetre);
     EXPECT_TRUE(drawsOnThePlan(h, trusses[0]));
+    // The truss weighs something of its own and carries its six 9 kg fixtures besides.
+    const double selfWeight = trusses[0]->equipment()->schemaFloat(QStringLiteral("selfWeight"), 0.0);
+    EXPECT_GT(selfWeight, 12 * 3.0) << "a 12 m truss of under 3 kg a metre";
+    EXPECT_NEAR(riggedLoadOf(trusses[0]).totalWeight, selfWeight + 6 * 9.0, 1e-9);
 
     ASSERT_EQ(fixtures.size(), 6);
     std::set<std::pair<int, int>> taken;

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace VRO;
 
 namespace {
@@ -138,6 +140,59 @@ TEST(GenericTrussLibrary, AnyFailedWriteIsAFailure)
     EXPECT_EQ(seedGenericTrussLibrary(&store), -1);
     EXPECT_TRUE(store.lastError().contains(QStringLiteral("disk is full"))) << store.lastError().toStdString();
     EXPECT_EQ(trussRows(store).size(), 24);
+}
+
+// A new user's library gets the catalogue, with thumbnails, the first time a
+// picker asks; after that the rows are the user's, so nothing is written
+// again, whether they were edited, all but one removed, or a truss of the
+// user's own stands beside them.
+TEST(GenericTrussLibrary, EnsuredOnceIntoALibraryWithoutThem)
+{
+    EXPECT_EQ(ensureGenericTrussLibrary(nullptr, 32), -1);
+    UserLibraryStore closed;
+    EXPECT_EQ(ensureGenericTrussLibrary(&closed, 32), -1);
+
+    struct Case
+    {
+        const char *label;
+        std::function<void(UserLibraryStore &)> before;
+        int written;
+        int rows;
+    };
+    const QString own = QStringLiteral("{\"kind\":\"truss-profile\",\"length\":10000,\"name\":\"Mine\"}");
+    const Case cases[] = {
+        {"empty library", [](UserLibraryStore &) {}, 80, 80},
+        {"only a truss of the user's own",
+         [own](UserLibraryStore &s) {
+             ASSERT_TRUE(s.exportAsset(QStringLiteral("my-truss"), QStringLiteral("Mine"), own, {},
+                                       QStringLiteral("Straight Truss"), QString(), {}, QString()));
+         },
+         80, 80},
+        {"seeded before", [](UserLibraryStore &s) { ASSERT_EQ(seedGenericTrussLibrary(&s), 80); }, 0, 80},
+        {"all but one removed",
+         [](UserLibraryStore &s) {
+             ASSERT_EQ(seedGenericTrussLibrary(&s), 80);
+             for (const UserLibraryEntry &row : trussRows(s))
+                 if (row.id != QLatin1String("generic-truss-curved-2m"))
+                     ASSERT_TRUE(s.removeAsset(row.id));
+         },
+         0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+        c.before(store);
+        EXPECT_EQ(ensureGenericTrussLibrary(&store, 32), c.written);
+        const QList<UserLibraryEntry> rows = trussRows(store);
+        EXPECT_EQ(rows.size(), c.rows);
+        if (c.written > 0)
+            for (const UserLibraryEntry &row : rows)
+                EXPECT_FALSE(QImage::fromData(store.thumbnail(row.id)).isNull()) << row.id.toStdString();
+        EXPECT_EQ(ensureGenericTrussLibrary(&store, 32), 0) << "asked again";
+        EXPECT_EQ(trussRows(store).size(), c.rows);
+    }
 }
 
 TEST(GenericTrussThumbnails, OneThumbnailPerTrussProfileRow)

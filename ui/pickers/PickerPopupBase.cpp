@@ -10,7 +10,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
@@ -151,7 +153,8 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
                 collect(*source, item);
     }
 
-    rankIndex = rankIndexFor(baseEntries());
+    const QList<BaseEntry> collected = baseEntries();
+    rankIndex = rankIndexFor(collected);
     searchField->clear();
     refilter();
 
@@ -160,6 +163,7 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
         rowHeight = resultList->fontMetrics().height() + 34;
     const int rows = std::clamp(entryCount(), 1, 10);
     resultList->setFixedHeight(rowHeight * rows + 2 * resultList->frameWidth());
+    fitRowsInWidth(collected, anchor, entryCount() > rows);
     adjustSize();
 
     placeOver(anchor);
@@ -170,6 +174,29 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     searchField->setFocus(Qt::OtherFocusReason);
     nextThumbnail = 0;
     thumbnailTimer.start();
+}
+
+void PickerPopupBase::fitRowsInWidth(const QList<BaseEntry> &entries, QWidget *anchor, bool scrolls)
+{
+    // Names cut short read alike ("12in Box Truss \u2014 1\u2026" for every
+    // length), so the popup grows until the widest shows whole beside its
+    // folder, as far as the screen allows.
+    const QFontMetrics metrics(resultList->font());
+    int widest = 0;
+    for (const BaseEntry &entry : entries) {
+        const int folder = entry.folder.isEmpty() ? 0 : metrics.horizontalAdvance(entry.folder) + 16;
+        // The row's thumbnail and gaps take 57 px besides the name.
+        widest = std::max(widest, 57 + metrics.horizontalAdvance(entry.displayName) + folder);
+    }
+    const QMargins margins = column->contentsMargins();
+    int wanted = widest + 2 * resultList->frameWidth() + margins.left() + margins.right();
+    if (scrolls)
+        wanted += resultList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, resultList);
+    QWidget *over = anchor ? anchor : parentWidget();
+    if (QScreen *screen = over ? over->screen() : this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    setMinimumWidth(std::max(52 * fontMetrics().averageCharWidth(), wanted));
+    resize(minimumWidth(), height());
 }
 
 bool PickerPopupBase::takesFrom(const LibrarySource &source) const

@@ -115,6 +115,9 @@ protected:
 
 private:
     QList<BaseEntry> baseEntries();
+    // The popup's width for the rows of these entries, a scroll bar besides
+    // when they scroll.
+    void fitRowsInWidth(const QList<BaseEntry> &entries, QWidget *anchor, bool scrolls);
 
     RankIndex rankIndex;
 };

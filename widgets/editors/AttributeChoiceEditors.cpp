@@ -1,5 +1,6 @@
 // Attribute row editors for toggles, texts, choices, units, alignments, list
 // styles and colours.
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneUnits.h"
 #include "widgets/editors/AttributeRowParts.h"
 #include "widgets/editors/AttributeWidgetBuilder.h"
@@ -62,6 +63,21 @@ QColor colourOf(const QVariant &value)
 {
     const QRgb argb = QRgb(quint32(value.toInt()));
     return argb == 0 ? ThemeManager::instance().palette().foregroundMuted : QColor::fromRgba(argb);
+}
+
+// A reference reads as what it points at: its name, else its id while the
+// object is not in the document or has no name; an empty one reads as nothing,
+// not as the zeros of the null id.
+QString valueText(const Targets &targets)
+{
+    const auto *link = dynamic_cast<const AttributeLink *>(targets.lead().attribute);
+    if (!link)
+        return targets.leadValue().toString();
+    if (link->linkedId().isNull())
+        return {};
+    if (const DocumentObject *object = link->linkedObject(); object && !object->label().isEmpty())
+        return object->label();
+    return link->linkedId().toString();
 }
 
 } // namespace
@@ -153,7 +169,7 @@ void addMultilineText(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 
 void addValueLabel(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 {
-    auto *label = new QLabel(targets.mixed() ? k_multipleValues : targets.leadValue().toString(), row);
+    auto *label = new QLabel(targets.mixed() ? k_multipleValues : valueText(targets), row);
     label->setStyleSheet(mutedLabelStyle());
     layout->addWidget(label, 0);
 }

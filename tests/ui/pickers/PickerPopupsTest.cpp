@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
@@ -368,6 +369,49 @@ TEST(FixturePicker, ListHeightFollowsTheEntriesCollectedClampedToTenRows)
         EXPECT_EQ(picker.resultList->height(), row * rows + frame) << count;
         QTest::keyClicks(picker.searchField, QStringLiteral("1"));
         EXPECT_EQ(picker.resultList->height(), row * rows + frame) << count;
+    }
+}
+
+// Each row shows its whole name beside its folder, so rows that differ only
+// at their ends (the lengths of one truss) read apart; a name too long for
+// any screen widens the popup only to the screen.
+TEST(FixturePicker, RowsShowTheirWholeNamesBesideTheirFoldersWithinTheScreen)
+{
+    const QString folder = QStringLiteral("Generic Truss/20.5in Box");
+    const struct
+    {
+        const char *label;
+        int count;
+        QString name;
+        bool fits;
+    } cases[] = {
+        {"short names", 3, QStringLiteral("Unit"), true},
+        {"long names, few rows", 3, QStringLiteral("20.5in Box Truss \u2014 1.5m, "), true},
+        {"long names that scroll", 25, QStringLiteral("20.5in Box Truss \u2014 1.5m, "), true},
+        {"wider than any screen", 2, QString(4000, u'W'), false},
+    };
+    const int minimum = 52 * FixturePickerPopup().fontMetrics().averageCharWidth();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QList<FakeItem> items;
+        for (int i = 0; i < c.count; ++i)
+            items << fixture(QString::number(i), c.name + QString::number(i), folder);
+        FakeSource lib(QStringLiteral("lib"), items);
+        FixturePickerPopup picker;
+        picker.openWith({&lib}, nullptr);
+        QCoreApplication::processEvents();
+        const QRect screen = picker.screen()->availableGeometry();
+        EXPECT_LE(picker.width(), screen.width());
+        EXPECT_GE(picker.width(), minimum);
+        const QFontMetrics metrics(picker.resultList->font());
+        for (int row = 0; row < picker.resultList->count(); ++row) {
+            const QModelIndex index = picker.resultList->model()->index(row, 0);
+            const QRect rect = picker.resultList->visualRect(index);
+            // What the row's delegate leaves its name.
+            const int width = rect.right() - rect.left() - 56 - (metrics.horizontalAdvance(folder) + 16);
+            EXPECT_EQ(metrics.horizontalAdvance(index.data().toString()) <= width, c.fits) << row;
+        }
+        picker.hide();
     }
 }
 

@@ -407,3 +407,54 @@ TEST_F(AttributeWidgetBuilderTest, LongRowNamesAreNotCutShort)
         delete widget;
     }
 }
+
+namespace {
+
+class LinkObject : public VRO::DocumentObject
+{
+public:
+    LinkObject() { addAttribute(&target, QStringLiteral("Target")); }
+    QString typeName() const override { return QStringLiteral("LinkObject"); }
+
+    VRO::AttributeLink target;
+};
+
+} // namespace
+
+// A reference row reads what it points at: nothing while it points nowhere
+// (never the null id's zeros), the target's name, or the id of a target the
+// document does not hold or that has no name.
+TEST_F(AttributeWidgetBuilderTest, ReferenceRowShowsItsTargetNotTheNullId)
+{
+    RowObject *named = add();
+    named->setLabel(QStringLiteral("Front Truss"));
+    RowObject *unnamed = add();
+    const QString missing = QStringLiteral("{5a0e7c1d-2b44-4f6e-9d8a-1c3b5e7f9a20}");
+    const struct
+    {
+        const char *label;
+        std::function<void(AttributeLink &)> point;
+        QString shown;
+    } cases[] = {
+        {"empty", [](AttributeLink &) {}, QString()},
+        {"named target", [named](AttributeLink &l) { l.setLink(named); }, QStringLiteral("Front Truss")},
+        {"unnamed target", [unnamed](AttributeLink &l) { l.setLink(unnamed); }, unnamed->id().toString()},
+        {"target not in the document", [missing](AttributeLink &l) { l.fromVariant(missing); },
+         UniqueId::fromString(missing).toString()},
+        {"cleared again", [named](AttributeLink &l) { l.setLink(named); l.clearLink(); }, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto *object = static_cast<LinkObject *>(document.addObject(std::make_unique<LinkObject>()));
+        c.point(object->target);
+        EditableAttribute row;
+        row.label = QStringLiteral("GDTF Definition");
+        row.attribute = &object->target;
+        QWidget *widget = AttributeWidgetBuilder::buildRow(row, &document, &host);
+        const QList<QLabel *> labels = widget->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(labels[1]->text(), c.shown);
+        EXPECT_FALSE(labels[1]->text().startsWith(QStringLiteral("{00000000")));
+        delete widget;
+    }
+}

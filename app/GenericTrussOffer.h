@@ -1,0 +1,12 @@
+#pragma once
+
+namespace VRO {
+
+class MainWindow;
+
+// Run before a truss picker opens: a user library without the generic trusses
+// gets them, so a new user has something to place; the library panel then
+// lists them too. A library that cannot take them is told in the status bar.
+void offerGenericTrusses(MainWindow &window);
+
+} // namespace VRO
