@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -230,6 +231,22 @@ void CDockManager::showEvent(QShowEvent *event)
     CDockContainerWidget::showEvent(event);
     for (CFloatingDockContainer *floating : floatingWidgets())
         floating->updateWindowState();
+    // The window itself is mapped after its children's show events.
+    QTimer::singleShot(0, this, &CDockManager::raiseFloatingWidgets);
+}
+
+bool CDockManager::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        raiseFloatingWidgets();
+    return CDockContainerWidget::event(event);
+}
+
+void CDockManager::raiseFloatingWidgets() const
+{
+    for (CFloatingDockContainer *floating : floatingWidgets())
+        if (floating->isVisible())
+            floating->raise();
 }
 
 void CDockManager::removeDockWidget(CDockWidget *dock)

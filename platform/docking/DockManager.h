@@ -89,6 +89,9 @@ Q_SIGNALS:
 protected:
     // Floating windows restored before the window showed come up with it.
     void showEvent(QShowEvent *event) override;
+    // The window raised and activated (as after the splash) keeps its
+    // floating windows above it.
+    bool event(QEvent *event) override;
 
 private:
     friend class CDockAreaWidget;
@@ -104,6 +107,9 @@ private:
     QRect availableAreaFor(const QRect &frame) const;
     // Moves a floating window, at its final size, whole onto its screen.
     void keepOnScreen(CFloatingDockContainer *floating) const;
+    // Without a window manager a window mapped or raised later covers the
+    // floating windows; they are put back on top.
+    void raiseFloatingWidgets() const;
 
     QList<CDockWidget *> m_docks;
     QList<QPointer<CFloatingDockContainer>> m_floating;
