@@ -10,6 +10,8 @@
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/document/SceneUnits.h"
 #include "tools/Boolean2DTool.h"
+#include "tools/DesignerTools.h"
+#include "tools/SelectTool.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
@@ -603,6 +605,34 @@ TEST(MainWindowPanels, AFloatedPanelOpensWhereItLayAndComesBackAfterARestart)
     }
     QSettings().remove(MainWindow::windowStateKey());
     QSettings().remove(MainWindow::windowGeometryKey());
+}
+
+// Duplicate is a command, not a tool that stays on: its button comes up again
+// after the click, and the tool in use stays the one shown as in use.
+TEST(MainWindowPanels, TheDuplicateButtonComesUpAgainAfterItsClick)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Shown in the panel of its set: a toolbox set is chosen first.
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *tool : set->tools())
+            if (qobject_cast<DuplicateTool *>(tool) && set != window.generalSet())
+                window.toolboxPanel()->selectToolSet(set);
+    ToolWidget *button = nullptr;
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        for (ToolWidget *candidate : window.findChildren<ToolWidget *>())
+            if (qobject_cast<DuplicateTool *>(candidate->defaultAction()) && candidate->isVisible())
+                button = candidate;
+        return button != nullptr;
+    }));
+    Tool *active = window.generalSet()->activeTool();
+    ASSERT_NE(qobject_cast<SelectTool *>(active), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->defaultAction()->isChecked());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(window.generalSet()->activeTool(), active);
+    EXPECT_TRUE(active->isChecked());
 }
 
 TEST(MainWindowPanels, DocumentTabsSitInTheirOwnToolBar)
