@@ -172,6 +172,12 @@ int runGraphicalStart(QApplication &app)
         // is still being made waits for the loop that can quit; one during
         // the teardown needs nothing more.
         const auto closeAndQuit = [] {
+            // The main window goes first: it saves the layout with its
+            // floating panels open and puts them away. Closed before it,
+            // each would be saved closed, or refuse and so cancel the quit.
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *main = qobject_cast<MainWindow *>(top); main && main->isVisible())
+                    main->close();
             QApplication::closeAllWindows();
             QCoreApplication::quit();
         };

@@ -44,6 +44,7 @@ class ModeSwitchWidget;
 class ObjectAttributesPanel;
 class ObjectOrganizationPanel;
 class ObjectStackPanel;
+class ObjectStackFollower;
 class SchedulePanel;
 class SelectionModel;
 class SheetsPanel;
@@ -726,6 +727,7 @@ private:
     ObjectAttributesPanel *objectAttributes = nullptr;
     ObjectOrganizationPanel *objectOrganization = nullptr;
     ObjectStackPanel *objectStack = nullptr;
+    ObjectStackFollower *stackFollower = nullptr;
     SheetsPanel *sheets = nullptr;
     DmxPatchPanel *dmxPatch = nullptr;
     SchedulePanel *schedule = nullptr;

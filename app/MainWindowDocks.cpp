@@ -3,6 +3,7 @@
 
 #include "app/DockLayouts.h"
 #include "app/DockStyleSheet.h"
+#include "app/ObjectStackFollower.h"
 #include "app/StatusOverlay.h"
 
 #include "app/Canvas2DPanel.h"
@@ -194,7 +195,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
     objectOrganization->setObjectName(QStringLiteral("dock-object-organization"));
     objectOrganization->setCanvas(designCanvas);
     objectStack = new ObjectStackPanel(this);
-    objectStack->setCanvas(paperCanvas);
+    stackFollower = new ObjectStackFollower(objectStack, [this] { return activeCanvas(); }, this);
+    if (splitHost)
+        connect(splitHost, &ViewportSplitHost::activeFrameChanged, stackFollower, &ObjectStackFollower::follow);
+    connect(dockManager, &ads::CDockManager::stateRestored, stackFollower, &ObjectStackFollower::follow);
     sheets = new SheetsPanel(this);
     sheets->setSheetControls(documentControls->sheetControls());
     sheets->setPreviewCanvas(paperCanvas);

@@ -1,5 +1,6 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
+#include "app/ObjectStackFollower.h"
 
 #include "app/MainWindowToolFollow.h"
 #include "app/ViewportSplitHost.h"
@@ -204,8 +205,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         paperCanvas->setPaperProperties(shownSheet);
         paperCanvas->setContentContainer(sheetContainer);
     }
-    if (objectStack)
-        objectStack->setContainer(sheetContainer);
+    if (stackFollower)
+        stackFollower->follow();
     bindViewportSource();
     if (viewportSource && viewportSource->document == doc)
         viewportSource->activateLoadedViewportRenders();

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/ObjectStackFollower.h"
 #include "app/SnapSettingsSync.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -96,11 +97,12 @@ void MainWindow::updateModePanels()
                 // paper canvas shows its first one.
                 PaperProperties *sheet = activeSheet();
                 container = sheet ? sheetContainerFor(sheet) : nullptr;
-                if (objectStack)
-                    objectStack->setContainer(container);
             }
             doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : designContainerObject);
         }
+        // The stack lists what the canvas of the new mode shows.
+        if (stackFollower)
+            stackFollower->follow();
     }
 }
 

@@ -198,6 +198,8 @@ void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
         return;
     // The Duplicate tool is a command on the selection, never the active tool.
     if (qobject_cast<DuplicateTool *>(tool)) {
+        // Its click checked it; a command leaves no button pressed.
+        tool->setChecked(false);
         onStartDuplicate();
         return;
     }

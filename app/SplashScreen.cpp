@@ -2,7 +2,10 @@
 
 #include "widgets/theme/ThemeManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,6 +47,8 @@ SplashScreen::SplashScreen(QWidget *parent)
         delete m_lockup;
         m_lockup = nullptr;
     }
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 SplashScreen::~SplashScreen() = default;
@@ -107,6 +112,27 @@ void SplashScreen::armFinishFallback(QWidget *mainWindow)
 {
     QPointer<QWidget> window(mainWindow);
     QTimer::singleShot(8000, Qt::CoarseTimer, this, [this, window] { finish(window.data()); });
+}
+
+bool SplashScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Destroy)
+        return false;
+    if (type == QEvent::Show) {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !dialog->isWindow() || m_finishing)
+            return false;
+        m_dialogs.insert(dialog);
+        hide();
+        return false;
+    }
+    // Destroyed objects are no longer dialogs: only the pointer is compared.
+    if (!m_dialogs.remove(watched) || !m_dialogs.isEmpty() || m_finishing)
+        return false;
+    show();
+    raise();
+    return false;
 }
 
 QString SplashScreen::versionLine()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,8 @@ namespace VRO {
 
 // The start-up window: datum-origin mark, word mark, version, status and a
 // progress bar that never moves back. Deletes itself after its fade-out.
+// It stays on top of everything but a dialog: while one is open the splash
+// steps aside, so a box raised during start-up is never under it.
 class SplashScreen : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void paintGizmo(class QPainter &p, const QRectF &r) const;
@@ -44,6 +48,8 @@ private:
     double m_progress = 0.0;
     bool m_finishing = false;
     bool m_reducedMotion = false;
+    // The dialogs open now, which the splash waits out hidden.
+    QSet<const QObject *> m_dialogs;
 };
 
 } // namespace VRO

@@ -3,8 +3,10 @@
 #include "canvas/Canvas2DView.h"
 #include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "widgets/theme/PlainMessageBox.h"
 
 #include <QCheckBox>
@@ -161,6 +163,32 @@ ExportDialog::ExportDialog(Canvas2DView *paperCanvas, QList<PaperProperties *> s
     m_output->setText(suggestedDefaultPath());
     m_outputChosen = false;
     connect(m_output, &QLineEdit::textEdited, this, [this] { m_outputChosen = true; });
+    updateSheetNote();
+}
+
+void ExportDialog::updateSheetNote()
+{
+    PaperProperties *sheet = selectedSheet();
+    if (!sheet) {
+        m_sheetNote->clear();
+        return;
+    }
+    const QString name = sheet->label().isEmpty() ? tr("(unnamed sheet)") : sheet->label();
+    QString text = tr("Writes the sheet \u201c%1\u201d as laid out in Paperwork, not the design view.").arg(name);
+    bool anything = false;
+    bool viewport = false;
+    if (const GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(sheet->document(), sheet))
+        for (DocumentObject *object : space->objectsLink().linkedObjects()) {
+            anything = anything || object;
+            viewport = viewport || dynamic_cast<const Viewport *>(object);
+        }
+    if (!anything)
+        text += QLatin1Char(' ')
+                + tr("It has nothing on it and no viewport: the file will be blank. Place a viewport on the sheet in "
+                     "Paperwork to export the plan.");
+    else if (!viewport)
+        text += QLatin1Char(' ') + tr("It has no viewport: the plan is not on it.");
+    m_sheetNote->setText(text);
 }
 
 void ExportDialog::buildUi()
@@ -179,6 +207,12 @@ void ExportDialog::buildUi()
     for (PaperProperties *sheet : std::as_const(m_sheets))
         m_sheet->addItem(sheet && !sheet->label().isEmpty() ? sheet->label() : tr("(unnamed sheet)"));
     form->addRow(tr("Sheet:"), m_sheet);
+    // Opened from the plan, the export still writes a sheet: a user who
+    // expects the plan is told what comes out instead.
+    m_sheetNote = new QLabel(this);
+    m_sheetNote->setObjectName(QStringLiteral("export-sheet-note"));
+    m_sheetNote->setWordWrap(true);
+    form->addRow(QString(), m_sheetNote);
 
     auto *outputRow = new QHBoxLayout;
     outputRow->setContentsMargins(0, 0, 0, 0);
@@ -371,6 +405,7 @@ void ExportDialog::onSheetSelectionChanged(int index)
     PaperProperties *sheet = index >= 0 && index < m_sheets.size() ? m_sheets.at(index) : nullptr;
     if (sheet && m_activate)
         m_activate(sheet);
+    updateSheetNote();
     if (m_keepAspect->isChecked()) {
         m_sizeSync = true;
         m_height->setValue(roundedAtLeast16(m_width->value() / sheetAspectRatio()));

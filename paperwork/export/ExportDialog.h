@@ -68,6 +68,8 @@ public:
     QSpinBox *jpegQualitySpin() const { return m_quality; }
     QLabel *jpegQualityLabel() const { return m_qualityLabel; }
     QStackedWidget *optionPages() const { return m_pages; }
+    // Says what the file will hold: the chosen sheet, and when it is blank.
+    QLabel *sheetNote() const { return m_sheetNote; }
 
     // Applies a preset file to the controls; false with a message on failure.
     bool loadPresetFile(const QString &path, QString *error = nullptr);
@@ -100,6 +102,7 @@ private:
     void onFormatChanged(int index);
     void onWidthChanged(int width);
     void onHeightChanged(int height);
+    void updateSheetNote();
     bool exportPdf(const QString &path, QString *error);
     bool exportImage(const QString &path, QString *error);
 
@@ -112,6 +115,7 @@ private:
 
     QComboBox *m_format = nullptr;
     QComboBox *m_sheet = nullptr;
+    QLabel *m_sheetNote = nullptr;
     QLineEdit *m_output = nullptr;
     QComboBox *m_background = nullptr;
     QStackedWidget *m_pages = nullptr;

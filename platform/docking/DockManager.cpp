@@ -6,13 +6,35 @@
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QLayout>
+#include <QScreen>
 #include <QSet>
+#include <QShowEvent>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace ads {
+
+namespace {
+
+// The frame moved (and cut down if need be) so that all of it is on `area`:
+// without a window manager a window off the screen, or over the menu bar,
+// cannot be moved away.
+QRect keptInside(QRect frame, const QRect &area)
+{
+    if (!area.isValid())
+        return frame;
+    frame.setSize(frame.size().boundedTo(area.size()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.left() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.top() + area.height() - frame.height()));
+    return frame;
+}
+
+} // namespace
 
 namespace {
 
@@ -159,16 +181,72 @@ CFloatingDockContainer *CDockManager::addDockWidgetFloating(CDockWidget *dock)
     if (!dock)
         return nullptr;
     registerDockWidget(dock);
-    const QSize size = dock->isVisible() ? dock->size() : dock->sizeHint();
+    const bool shown = dock->isVisible();
+    const QSize size = shown ? dock->size() : dock->sizeHint();
+    // A shown dock floats where it lay; any other over the middle of this window.
+    const QPoint place = shown ? dock->mapToGlobal(QPoint(0, 0)) : QPoint();
     if (CDockAreaWidget *old = dock->dockAreaWidget())
         old->removeDockWidget(dock);
     CFloatingDockContainer *floating = createFloatingContainer();
     floating->dockContainer()->addDockWidget(CenterDockWidgetArea, dock);
     if (size.isValid())
         floating->resize(size.expandedTo(QSize(160, 120)).expandedTo(floating->minimumSizeHint()));
+    QRect frame(place, floating->size());
+    if (!shown)
+        frame.moveCenter(mapToGlobal(rect().center()));
+    frame = keptInside(frame, availableAreaFor(frame));
+    floating->move(frame.topLeft());
+    floating->resize(frame.size());
     if (!dock->isClosed() && isVisible())
         floating->show();
     return floating;
+}
+
+QRect CDockManager::availableAreaFor(const QRect &frame) const
+{
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void CDockManager::keepOnScreen(CFloatingDockContainer *floating) const
+{
+    // Its panels as they are laid out now may want more room than it was given.
+    const QSize whole = floating->size().expandedTo(floating->minimumSizeHint());
+    if (whole != floating->size())
+        floating->resize(whole);
+    const QRect frame = floating->frameGeometry();
+    const QRect kept = keptInside(frame, availableAreaFor(frame));
+    if (kept.size() != frame.size())
+        floating->resize(floating->size() - (frame.size() - kept.size()));
+    if (kept.topLeft() != frame.topLeft())
+        floating->move(floating->pos() + (kept.topLeft() - frame.topLeft()));
+}
+
+void CDockManager::showEvent(QShowEvent *event)
+{
+    CDockContainerWidget::showEvent(event);
+    for (CFloatingDockContainer *floating : floatingWidgets())
+        floating->updateWindowState();
+    // The window itself is mapped after its children's show events.
+    QTimer::singleShot(0, this, &CDockManager::raiseFloatingWidgets);
+}
+
+bool CDockManager::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        raiseFloatingWidgets();
+    return CDockContainerWidget::event(event);
+}
+
+void CDockManager::raiseFloatingWidgets() const
+{
+    for (CFloatingDockContainer *floating : floatingWidgets())
+        if (floating->isVisible())
+            floating->raise();
 }
 
 void CDockManager::removeDockWidget(CDockWidget *dock)
@@ -374,8 +452,10 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
         CFloatingDockContainer *floating = createFloatingContainer();
         install(c.root, floating->dockContainer());
         if (c.geometry.isValid()) {
-            floating->move(c.geometry.topLeft());
-            floating->resize(c.geometry.size());
+            // Saved on another screen arrangement, it still comes back whole.
+            const QRect frame = keptInside(c.geometry, availableAreaFor(c.geometry));
+            floating->move(frame.topLeft());
+            floating->resize(frame.size());
         }
         else if (!c.savedGeometry.isEmpty())
             floating->restoreGeometry(c.savedGeometry);

@@ -86,6 +86,13 @@ Q_SIGNALS:
     void restoringState();
     void stateRestored();
 
+protected:
+    // Floating windows restored before the window showed come up with it.
+    void showEvent(QShowEvent *event) override;
+    // The window raised and activated (as after the splash) keeps its
+    // floating windows above it.
+    bool event(QEvent *event) override;
+
 private:
     friend class CDockAreaWidget;
     friend class CDockWidget;
@@ -96,6 +103,13 @@ private:
     void unregisterDockWidget(CDockWidget *dock);
     CFloatingDockContainer *createFloatingContainer();
     void floatingContainerDestroyed(CFloatingDockContainer *floating);
+    // The screen area a floating window at `frame` must stay inside.
+    QRect availableAreaFor(const QRect &frame) const;
+    // Moves a floating window, at its final size, whole onto its screen.
+    void keepOnScreen(CFloatingDockContainer *floating) const;
+    // Without a window manager a window mapped or raised later covers the
+    // floating windows; they are put back on top.
+    void raiseFloatingWidgets() const;
 
     QList<CDockWidget *> m_docks;
     QList<QPointer<CFloatingDockContainer>> m_floating;

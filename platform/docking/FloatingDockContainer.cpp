@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ads {
@@ -71,6 +72,20 @@ void CFloatingDockContainer::closeEvent(QCloseEvent *e)
     for (CDockWidget *dock : docks)
         if (!dock->isClosed())
             dock->closeDockWidget();
+}
+
+void CFloatingDockContainer::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // Laid out for showing, it may have grown past the screen's edge; its
+    // frame is known only once the window system has it.
+    if (m_manager && !m_dragging) {
+        m_manager->keepOnScreen(this);
+        QTimer::singleShot(0, this, [this] {
+            if (m_manager && !m_dragging && isVisible())
+                m_manager->keepOnScreen(this);
+        });
+    }
 }
 
 void CFloatingDockContainer::startDragging(const QPoint &globalPos, const QPoint &offset)

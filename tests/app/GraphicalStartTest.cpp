@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
 #include "support/StdStreamCapture.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,16 @@ protected:
         config.lastFilePath = path;
         config.autoloadLastFile = autoload;
         config.save();
+    }
+
+    // A file named like a document that is none.
+    QString brokenDocument()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("broken.VRO"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("not a document") < 0)
+            return QString();
+        return path;
     }
 
     QTemporaryDir m_dir;
@@ -308,12 +319,8 @@ TEST(SplashScreen, OpenPacingRepaintsAtMostEvery32Ms)
 TEST_F(GraphicalStart, OpenFailedShowsOnlyWhenAsked)
 {
     registerDocumentTypes();
-    const QString broken = m_dir.filePath(QStringLiteral("broken.VRO"));
-    {
-        QFile file(broken);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a document");
-    }
+    const QString broken = brokenDocument();
+    ASSERT_FALSE(broken.isEmpty());
     for (const bool showErrors : {true, false}) {
         SCOPED_TRACE(showErrors ? "named on the command line" : "example or last file");
         MainWindow window;
@@ -321,6 +328,36 @@ TEST_F(GraphicalStart, OpenFailedShowsOnlyWhenAsked)
         EXPECT_FALSE(window.openFile(broken, showErrors));
         EXPECT_EQ(watcher.titles, showErrors ? QStringList{QStringLiteral("Open Failed")} : QStringList{});
     }
+}
+
+// A box that comes up while the splash shows (a failed start-up open) is never
+// under it: the splash steps aside while the box is open and comes back after.
+TEST_F(GraphicalStart, TheSplashStepsAsideWhileABoxIsOpen)
+{
+    registerDocumentTypes();
+    const QString broken = brokenDocument();
+    ASSERT_FALSE(broken.isEmpty());
+    QPointer<SplashScreen> splash = new SplashScreen;
+    splash->show();
+    splash->begin();
+    MainWindow window;
+    QStringList seen;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen << QStringLiteral("%1, splash %2").arg(modal->windowTitle(),
+                                                       splash && splash->isVisible() ? "shown" : "hidden");
+            modal->close();
+        }
+    });
+    watcher.start();
+    EXPECT_FALSE(window.openFile(broken, true));
+    watcher.stop();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Open Failed, splash hidden")});
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(test::waitUntil([&] { return splash->isVisible(); })) << "the splash comes back once the box is gone";
+    delete splash;
 }
 
 TEST_F(GraphicalStart, HiddenWindowReportsOpenProgressToTheSplashHook)

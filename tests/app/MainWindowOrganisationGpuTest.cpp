@@ -24,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QApplication>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -63,6 +66,26 @@ testing::AssertionResult showWindow(MainWindow &window)
     if (!QTest::qWaitForWindowExposed(&window))
         return testing::AssertionFailure() << "the window never showed";
     return testing::AssertionSuccess();
+}
+
+// Two overlapping squares in two colours, in one step: the one in front
+// colours the overlap. Added to `space` when one is given.
+std::array<RectangleObject *, 2> drawOverlappingSquares(Document *doc, double step,
+                                                        GeneralSceneDescription *space = nullptr)
+{
+    doc->openTransaction(QStringLiteral("Draw"));
+    std::array<RectangleObject *, 2> squares = {};
+    const QRgb colours[2] = {0xffd03030, 0xff3030d0};
+    for (int i = 0; i < 2; ++i) {
+        const QPointF from(40 + i * step, 40 + i * step);
+        squares[i] = Ops::drawRectangle(doc, from, from + QPointF(2 * step, 2 * step));
+        squares[i]->appearance().useClassFillColor.setValue(false);
+        squares[i]->appearance().fillColor.setValue(int(colours[i]));
+        if (space)
+            space->addMember(squares[i]);
+    }
+    doc->commitTransaction();
+    return squares;
 }
 
 } // namespace
@@ -151,17 +174,7 @@ TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingO
     QApplication::processEvents();
     const QImage blank = paper->grabFramebuffer();
 
-    // Two overlapping squares in two colours: the one in front colours the overlap.
-    doc->openTransaction(QStringLiteral("Draw"));
-    RectangleObject *squares[2] = {};
-    const QRgb colours[2] = {0xffd03030, 0xff3030d0};
-    for (int i = 0; i < 2; ++i) {
-        squares[i] = Ops::drawRectangle(doc, QPointF(40 + i * 60, 40 + i * 60), QPointF(160 + i * 60, 160 + i * 60));
-        squares[i]->appearance().useClassFillColor.setValue(false);
-        squares[i]->appearance().fillColor.setValue(int(colours[i]));
-        space->addMember(squares[i]);
-    }
-    doc->commitTransaction();
+    const std::array<RectangleObject *, 2> squares = drawOverlappingSquares(doc, 60, space);
 
     ObjectStackPanel *stack = window.objectStackPanel();
     stack->toggleView(true);
@@ -194,6 +207,75 @@ TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingO
     doc->undo();
     EXPECT_TRUE(test::waitUntil([&] { return differingPixels(before, paper->grabFramebuffer()) == 0; }))
         << differingPixels(before, paper->grabFramebuffer());
+}
+
+// On the plan the Stack lists the plan's objects and restacks them there;
+// after a trip to paperwork it follows the paper canvas, and back again.
+TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
+{
+    MainWindow window;
+    ASSERT_TRUE(showWindow(window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(design, nullptr);
+    QApplication::processEvents();
+    const QImage blank = design->grabFramebuffer();
+
+    const std::array<RectangleObject *, 2> squares = drawOverlappingSquares(doc, 600);
+    emit window.documentControlsPanel()->viewEverythingRequested();
+
+    // Opened from the Panels menu, as a user does on the plan.
+    QMenu *panels = window.panelListMenu();
+    emit panels->aboutToShow();
+    QAction *open = nullptr;
+    for (QAction *action : panels->actions())
+        if (action->text() == QStringLiteral("Stack"))
+            open = action;
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    ObjectStackPanel *stack = window.objectStackPanel();
+    ASSERT_FALSE(stack->isClosed());
+    ASSERT_TRUE(test::waitUntil([&] { return stack->itemFor(squares[0]) && stack->itemFor(squares[1]); }))
+        << "the stack lists " << stack->tree()->topLevelItemCount() << " rows";
+    EXPECT_EQ(stack->container(), window.designContainer());
+    auto rowOf = [&](RectangleObject *square) { return stack->tree()->indexOfTopLevelItem(stack->itemFor(square)); };
+    EXPECT_GT(rowOf(squares[0]), rowOf(squares[1])) << "the square drawn first lies behind";
+
+    // A row picked in the stack is the plan's selection.
+    stack->tree()->clearSelection();
+    stack->itemFor(squares[0])->setSelected(true);
+    EXPECT_EQ(design->selectedObjects(), (QList<DocumentObject *>{squares[0]}));
+    design->setSelectedObjects({});
+
+    QImage before;
+    ASSERT_TRUE(test::waitUntil([&] {
+        before = design->grabFramebuffer();
+        return differingPixels(blank, before) > 200 && differingPixels(before, design->grabFramebuffer()) == 0;
+    })) << differingPixels(blank, before);
+    const int steps = doc->undoStackNames().size();
+    stack->reorderRows({stack->itemFor(squares[0])}, nullptr, 0);
+    ASSERT_EQ(doc->undoStackNames().size(), steps + 1);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Reorder Items"));
+    QImage after;
+    EXPECT_TRUE(test::waitUntil([&] {
+        after = design->grabFramebuffer();
+        return differingPixels(before, after) > 200;
+    })) << "the plan draws the raised square in front: " << differingPixels(before, after);
+    EXPECT_TRUE(test::waitUntil([&] { return !stack->isRebuildPending() && rowOf(squares[0]) < rowOf(squares[1]); }));
+    if (qEnvironmentVariableIsSet("VRO_STACK_SCREENSHOT"))
+        window.grab().save(qEnvironmentVariable("VRO_STACK_SCREENSHOT"));
+
+    // Paperwork shows the sheet's space; the plan's squares are not on it.
+    window.setWorkbench(window.paperworkWorkbench);
+    ASSERT_FALSE(stack->isClosed());
+    EXPECT_EQ(stack->container(), window.paperCanvasView()->contentContainer);
+    EXPECT_EQ(stack->canvas(), window.paperCanvasView());
+    EXPECT_EQ(stack->itemFor(squares[0]), nullptr);
+    window.setWorkbench(window.designWorkbench);
+    open->trigger();
+    EXPECT_EQ(stack->canvas(), design);
+    EXPECT_EQ(stack->container(), window.designContainer());
+    EXPECT_NE(stack->itemFor(squares[0]), nullptr);
 }
 
 TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectanglesInOneStep)

@@ -2,6 +2,7 @@
 // panels and the toolbox, the document panels, the mode switch, the hint bar
 // and the split host (offscreen: the frames carry no canvas here).
 #include "app/MainWindow.h"
+#include "app/FramelessTitleBar.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
@@ -9,6 +10,8 @@
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/document/SceneUnits.h"
 #include "tools/Boolean2DTool.h"
+#include "tools/DesignerTools.h"
+#include "tools/SelectTool.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
@@ -32,6 +35,9 @@
 
 #include <QAbstractButton>
 #include <QRegularExpression>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <functional>
 #include <QApplication>
@@ -535,6 +541,98 @@ TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
     QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
     window.showPanelFloating(window.undoRedoPanel());
     ASSERT_TRUE(VRO::test::waitUntil([&] { return QGuiApplication::overrideCursor() == nullptr; }));
+}
+
+// A panel floated with its area's detach button opens where it lay, whole on
+// the screen and off the menu bar; after a restart it is shown where it was
+// left, or on the screen when it was left off it.
+TEST(MainWindowPanels, AFloatedPanelOpensWhereItLayAndComesBackAfterARestart)
+{
+    struct Case
+    {
+        const char *name;
+        QPoint leftAt; // where the user leaves the window; none: where it opened
+    };
+    const Case cases[] = {{"left where it opened", QPoint()}, {"left off the screen", QPoint(-3000, 4000)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(MainWindow::windowStateKey());
+        QSettings().remove(MainWindow::windowGeometryKey());
+        QRect left;
+        {
+            MainWindow window;
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ads::CDockWidget *panel = window.objectAttributesPanel();
+            ASSERT_TRUE(VRO::test::waitUntil([&] { return panel->isVisible() && panel->width() > 20; }));
+            const QRect docked(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+            QAbstractButton *detach = panel->dockAreaWidget()->titleBarButton(ads::TitleBarButtonUndock);
+            ASSERT_NE(detach, nullptr);
+            QTest::mouseClick(detach, Qt::LeftButton);
+            ASSERT_TRUE(panel->isFloating());
+            QWidget *floating = panel->window();
+            ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->isVisible(); }));
+            const QRect screen = window.screen()->availableGeometry();
+            auto text = [](const QRect &r) {
+                return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+            };
+            EXPECT_TRUE(VRO::test::waitUntil([&] { return screen.contains(floating->frameGeometry()); }))
+                << text(floating->frameGeometry()) << " on " << text(screen) << " window " << text(window.frameGeometry())
+                << " min " << floating->minimumSizeHint().width() << "x" << floating->minimumSizeHint().height();
+            EXPECT_TRUE(floating->frameGeometry().contains(docked.center())) << "opens where it lay";
+            QWidget *menus = window.titleBar()->windowMenuBar();
+            EXPECT_FALSE(floating->frameGeometry().intersects(QRect(menus->mapToGlobal(QPoint(0, 0)), menus->size())));
+            if (!c.leftAt.isNull())
+                floating->move(c.leftAt);
+            left = floating->frameGeometry();
+            window.close();
+        }
+        MainWindow again;
+        ads::CDockWidget *panel = again.objectAttributesPanel();
+        ASSERT_TRUE(panel->isFloating());
+        EXPECT_FALSE(panel->isClosed());
+        again.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+        QWidget *floating = panel->window();
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return floating->isVisible(); })) << "ticked but never shown";
+        const QRect screen = again.screen()->availableGeometry();
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return screen.contains(floating->frameGeometry()); }))
+            << floating->frameGeometry().x() << "," << floating->frameGeometry().y() << " "
+            << floating->frameGeometry().width() << "x" << floating->frameGeometry().height();
+        if (c.leftAt.isNull())
+            EXPECT_EQ(floating->frameGeometry(), left);
+        again.close();
+    }
+    QSettings().remove(MainWindow::windowStateKey());
+    QSettings().remove(MainWindow::windowGeometryKey());
+}
+
+// Duplicate is a command, not a tool that stays on: its button comes up again
+// after the click, and the tool in use stays the one shown as in use.
+TEST(MainWindowPanels, TheDuplicateButtonComesUpAgainAfterItsClick)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Shown in the panel of its set: a toolbox set is chosen first.
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *tool : set->tools())
+            if (qobject_cast<DuplicateTool *>(tool) && set != window.generalSet())
+                window.toolboxPanel()->selectToolSet(set);
+    ToolWidget *button = nullptr;
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        for (ToolWidget *candidate : window.findChildren<ToolWidget *>())
+            if (qobject_cast<DuplicateTool *>(candidate->defaultAction()) && candidate->isVisible())
+                button = candidate;
+        return button != nullptr;
+    }));
+    Tool *active = window.generalSet()->activeTool();
+    ASSERT_NE(qobject_cast<SelectTool *>(active), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->defaultAction()->isChecked());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(window.generalSet()->activeTool(), active);
+    EXPECT_TRUE(active->isChecked());
 }
 
 TEST(MainWindowPanels, DocumentTabsSitInTheirOwnToolBar)

@@ -1,9 +1,13 @@
 #include "app/MainWindow.h"
+#include "app/FramelessTitleBar.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
 #include "ops/SheetOps.h"
 #include "paperwork/export/ExportDialog.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 
 #include "RegisteredTypes.h"
@@ -14,7 +18,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +132,50 @@ TEST_F(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
             EXPECT_FALSE(reader.read().isNull());
         }
     }
+}
+
+// File > Export > PNG from the plan writes a sheet, not the plan: the dialog
+// says which, and says when that sheet comes out blank.
+TEST_F(MainWindowSheetExport, TheImageExportSaysWhichSheetItWritesAndWhenItIsBlank)
+{
+    QAction *png = nullptr;
+    for (QAction *menu : window.titleBar()->windowMenuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("&File"))
+            for (QAction *item : menu->menu()->actions())
+                if (item->menu() && item->text() == QStringLiteral("&Export"))
+                    for (QAction *format : item->menu()->actions())
+                        if (format->text() == QStringLiteral("PN&G Image\u2026"))
+                            png = format;
+    ASSERT_NE(png, nullptr);
+    ASSERT_FALSE(window.isPaperworkMode());
+    PaperProperties *first = PaperProperties::all(doc).value(0);
+    ASSERT_NE(first, nullptr);
+    PaperProperties *drawn = VRO::Ops::addSheet(doc, QStringLiteral("Drawn On"));
+    VRO::GeneralSceneDescription *space = window.sheetContainerFor(drawn);
+    ASSERT_NE(space, nullptr);
+    space->addMember(VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(500, 500)));
+
+    struct Case
+    {
+        PaperProperties *sheet;
+        bool blank;
+    };
+    const Case cases[] = {{first, true}, {drawn, false}};
+    withExportDialog(
+        [&](ExportDialog *d) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(c.sheet->label().toStdString());
+                d->sheetCombo()->setCurrentIndex(int(PaperProperties::all(doc).indexOf(c.sheet)));
+                ASSERT_NE(d->sheetNote(), nullptr);
+                const QString note = d->sheetNote()->text();
+                EXPECT_TRUE(d->sheetNote()->isVisibleTo(d));
+                EXPECT_TRUE(note.contains(c.sheet->label())) << note.toStdString();
+                EXPECT_TRUE(note.contains(QStringLiteral("not the design view"))) << note.toStdString();
+                EXPECT_EQ(note.contains(QStringLiteral("blank")), c.blank) << note.toStdString();
+                EXPECT_EQ(note.contains(QStringLiteral("no viewport")), true) << note.toStdString();
+            }
+        },
+        [&] { png->trigger(); });
 }
 
 TEST_F(MainWindowSheetExport, ScriptedPdfExportShowsEachSheetFirst)

@@ -1,6 +1,8 @@
 #include "app/ApplicationIdentity.h"
+#include "app/MainWindow.h"
 #include "app/QuitSignals.h"
 #include "automation/config/McpConfig.h"
+#include "platform/docking/DockState.h"
 #include "settings/AppConfig.h"
 #include "support/WaitUntil.h"
 
@@ -25,6 +27,37 @@ struct sigaction current(int sig)
     struct sigaction action{};
     sigaction(sig, nullptr, &action);
     return action;
+}
+
+// Starts the program with its lifecycle marks on its output and its scripts
+// in the test's home.
+bool started(QProcess &program)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true"));
+    env.insert(QStringLiteral("VRO_SCRIPTS_DIR"), QDir::home().filePath(QStringLiteral("scripts")));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VRO_TARNWICK), {});
+    return program.waitForStarted(10000);
+}
+
+// Sends the program SIGTERM and waits for it to end, reading its output so
+// that it never blocks on a full pipe; one that does not end is killed.
+bool terminated(QProcess &program, QByteArray &out)
+{
+    program.terminate();
+    const bool ended = waitUntil(
+        [&] {
+            out += program.readAllStandardOutput();
+            return program.state() == QProcess::NotRunning;
+        },
+        60000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    return ended;
 }
 
 } // namespace
@@ -96,13 +129,7 @@ TEST(QuitSignals, TerminatedProgramQuitsNormallyAndWithdrawsItsEndpoint)
         SCOPED_TRACE(c.name);
         mcp::McpConfig::remove();
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true"));
-        env.insert(QStringLiteral("VRO_SCRIPTS_DIR"), QDir::home().filePath(QStringLiteral("scripts")));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(VRO_TARNWICK), {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(started(program));
         QByteArray out;
         // The server listens unless every port of its range is taken on this
         // machine; then there is no file to withdraw.
@@ -117,18 +144,7 @@ TEST(QuitSignals, TerminatedProgramQuitsNormallyAndWithdrawsItsEndpoint)
             },
             90000);
         ASSERT_TRUE(ready && program.state() == QProcess::Running) << out.constData();
-        program.terminate();
-        const bool ended = waitUntil(
-            [&] {
-                out += program.readAllStandardOutput();
-                return program.state() == QProcess::NotRunning;
-            },
-            60000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(10000);
-        }
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(terminated(program, out));
         out += program.readAllStandardOutput();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
@@ -138,4 +154,64 @@ TEST(QuitSignals, TerminatedProgramQuitsNormallyAndWithdrawsItsEndpoint)
             EXPECT_FALSE(QFileInfo::exists(mcp::McpConfig::filePath()));
         }
     }
+}
+
+// A session's end closes every window: the panels floating in windows of
+// their own are kept open in the saved layout, so the next start shows them
+// as the user left them.
+TEST(QuitSignals, TerminatedProgramKeepsItsFloatingPanelsOpenInTheLayout)
+{
+    applyApplicationIdentity(*qApp);
+    AppConfig config;
+    config.dismissedDisclaimerVersion = 1;
+    config.save();
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tarnwick"),
+                       QStringLiteral("Tarnwick"));
+    settings.setValue(QStringLiteral("Beta/exampleShown"), true);
+    // Several floating windows, so that some come before the main window in
+    // the application's list of windows.
+    const QStringList floated = {QStringLiteral("dock-object-attributes"), QStringLiteral("dock-undo-redo"),
+                                 QStringLiteral("dock-library")};
+    QByteArray layout = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><QtAdvancedDockingSystem Version=\"1\" "
+                        "UserVersion=\"0\" Containers=\"4\"><Container Floating=\"0\"><Splitter Orientation=\"|\" "
+                        "Count=\"1\"><Area Tabs=\"1\" Current=\"dock-unified-view\"><Widget Name=\"dock-unified-view\" "
+                        "Closed=\"0\"/></Area><Sizes>1000</Sizes></Splitter></Container>";
+    for (qsizetype i = 0; i < floated.size(); ++i)
+        layout += QStringLiteral("<Container Floating=\"1\"><Geometry>%1 150 340 440</Geometry><Splitter "
+                                 "Orientation=\"|\" Count=\"1\"><Area Tabs=\"1\" Current=\"%2\"><Widget Name=\"%2\" "
+                                 "Closed=\"0\"/></Area><Sizes>340</Sizes></Splitter></Container>")
+                      .arg(100 + 360 * i)
+                      .arg(floated[i])
+                      .toUtf8();
+    layout += "</QtAdvancedDockingSystem>";
+    ASSERT_TRUE(ads::state::readXml(layout, 0)) << "the fixture is a layout";
+    settings.setValue(MainWindow::windowStateKey(), ads::state::compress(layout));
+    settings.sync();
+
+    QProcess program;
+    ASSERT_TRUE(started(program));
+    QByteArray out;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            out += program.readAllStandardOutput();
+            return out.contains("startup: ready") || program.state() == QProcess::NotRunning;
+        },
+        90000));
+    ASSERT_EQ(program.state(), QProcess::Running) << out.constData();
+    ASSERT_TRUE(terminated(program, out)) << out.right(4000).constData();
+    EXPECT_EQ(program.exitCode(), 0);
+
+    settings.sync();
+    const auto xml = ads::state::decode(settings.value(MainWindow::windowStateKey()).toByteArray());
+    ASSERT_TRUE(xml);
+    const auto saved = ads::state::readXml(*xml, 0);
+    ASSERT_TRUE(saved);
+    QStringList open;
+    for (const ads::state::Container &container : saved->containers)
+        for (const ads::state::Item &area : container.root.children)
+            for (const ads::state::Widget &widget : area.widgets)
+                if (container.floating && !widget.closed)
+                    open << widget.name;
+    for (const QString &name : floated)
+        EXPECT_TRUE(open.contains(name)) << name.toStdString() << ": the session's end closed it for good";
 }

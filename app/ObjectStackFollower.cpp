@@ -1,0 +1,29 @@
+#include "app/ObjectStackFollower.h"
+
+#include "canvas/Canvas2DView.h"
+#include "ui/organisation/ObjectStackPanel.h"
+
+namespace VRO {
+
+ObjectStackFollower::ObjectStackFollower(ObjectStackPanel *panel, std::function<Canvas2DView *()> activeCanvas,
+                                         QObject *parent)
+    : QObject(parent)
+    , panel(panel)
+    , activeCanvas(std::move(activeCanvas))
+{
+    if (panel)
+        connect(panel, &ads::CDockWidget::viewToggled, this, &ObjectStackFollower::follow);
+    follow();
+}
+
+void ObjectStackFollower::follow()
+{
+    if (!panel)
+        return;
+    Canvas2DView *canvas = activeCanvas ? activeCanvas() : nullptr;
+    if (panel->canvas() != canvas)
+        panel->setCanvas(canvas);
+    panel->setContainer(canvas && !panel->isClosed() ? canvas->contentContainer : nullptr);
+}
+
+} // namespace VRO

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace VRO {
+
+class Canvas2DView;
+class ObjectStackPanel;
+
+// Keeps the Stack panel on the canvas the user works on: that canvas's
+// selection and the space it shows (model space on the plan, a sheet on
+// paper). A closed panel lists nothing, so a large plan costs no rows or
+// thumbnails until the panel is opened.
+class ObjectStackFollower : public QObject
+{
+    Q_OBJECT
+public:
+    ObjectStackFollower(ObjectStackPanel *panel, std::function<Canvas2DView *()> activeCanvas, QObject *parent);
+
+    // Binds the panel again; call after the active canvas, or the space it
+    // shows, changed.
+    void follow();
+
+private:
+    QPointer<ObjectStackPanel> panel;
+    std::function<Canvas2DView *()> activeCanvas;
+};
+
+} // namespace VRO
