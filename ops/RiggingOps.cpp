@@ -229,6 +229,12 @@ HoistObject *placeHoist(Document *document, const QPointF &point, double insertH
         return nullptr;
     }
     double drop = snap ? insertHeight - snap->point.z : insertHeight;
+    if (snap && !(drop > 0.0)) {
+        // A body at or under the chord it lifts would hang below its load;
+        // it goes one default chain above the chord instead.
+        drop = HoistObject::kDefaultChain;
+        insertHeight = snap->point.z + drop;
+    }
     if (!(drop > 0.0))
         drop = 0.0;
     HoistObject *hoist = buildHoist(document, type, {point.x(), point.y(), insertHeight}, drop);

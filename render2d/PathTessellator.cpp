@@ -267,7 +267,7 @@ namespace CurveLevel {
 
 double tolerance(int level)
 {
-    return level <= 0 ? 0.0 : std::ldexp(1.0, std::min(level, kMax));
+    return level == 0 ? 0.0 : std::ldexp(1.0, std::clamp(level, kMin, kMax));
 }
 
 int forScale(double pxPerUnit, double tolerancePx)
@@ -277,8 +277,14 @@ int forScale(double pxPerUnit, double tolerancePx)
     const double units = tolerancePx / pxPerUnit;
     if (!std::isfinite(units))
         return kMax;
-    if (!(units >= 2.0))
-        return 0;
+    if (!(units >= 2.0)) {
+        // The fine form strays up to its thinning, two units: zoomed in so
+        // far that those are more than the pixels asked for, curves follow
+        // the zoom instead.
+        if (!(units >= std::ldexp(1.0, kMin)))
+            return kMin;
+        return std::min(-1, int(std::floor(std::log2(units))));
+    }
     return std::min(kMax, int(std::floor(std::log2(units))));
 }
 
@@ -307,7 +313,11 @@ SolidFillMesh PathTessellator::tessellateFillSolid(const QPainterPath &path, dou
     // Finite coordinates can still span more than a double holds.
     if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(m))
         return mesh;
-    const double s = m > kTriangulatorExtent ? kTriangulatorExtent / m : 1.0;
+    double s = m > kTriangulatorExtent ? kTriangulatorExtent / m : 1.0;
+    // A tolerance finer than the grid's unit enlarges a small path onto a
+    // finer grid, as far as the grid reaches.
+    if (tolerance > 0.0 && tolerance < 1.0 && m > 0.0)
+        s = std::max(s, std::min(kTriangulatorExtent / m, 1.0 / tolerance));
 
     // Triangulating the QPainterPath itself would make Qt cache a vector
     // form inside the path's shared data: a race when records sharing one
@@ -430,7 +440,10 @@ StrokeMesh PathTessellator::tessellateStroke(const QPainterPath &path, double to
     // Half the tolerance goes to following curves, half to thinning.
     const bool coarse = tolerance > 0.0;
     QList<QPolygonF> polylines = subpathPolygons(path, tolerance * 0.5);
-    const double thinning = coarse ? std::max(kSimplifyTolerance, tolerance * 0.5) : kSimplifyTolerance;
+    // A level finer than the fine form thins within its tolerance as well.
+    const double thinning = !coarse ? kSimplifyTolerance
+                            : tolerance < 1.0 ? tolerance * 0.5
+                                              : std::max(kSimplifyTolerance, tolerance * 0.5);
     // The fine join's hexagon steps a sixth of a turn round its rim; a
     // coarse join steps no wider, over the outside of the turn alone.
     constexpr double kMaxStep = 3.14159265358979323846 / 3.0;

@@ -51,15 +51,19 @@ struct StrokeMesh
 // the meshes are drawn at.
 namespace CurveLevel {
 constexpr int kMax = 24;
+// Levels below 0 follow curves finer than the fine form, for views zoomed in
+// so far that its fixed thinning would show; floats hold no finer than this.
+constexpr int kMin = -8;
 // What a fresh bake may stray, in device pixels; a kept bake is remade
 // before it draws once zooming in lets it stray twice that, and follows the
 // zoom's level over the next frames otherwise.
 constexpr double kBakePx = 0.25;
 constexpr double kKeepPx = 2.0 * kBakePx;
-// The path units level may stray (0 for level 0).
+// The path units level may stray (0 for level 0, the fine form).
 double tolerance(int level);
 // The coarsest level whose tolerance is at most tolerancePx pixels at
-// pxPerUnit; 0 for a zero, negative or non-finite scale or tolerance.
+// pxPerUnit, never 0 for such a scale; 0 for a zero, negative or non-finite
+// scale or tolerance.
 int forScale(double pxPerUnit, double tolerancePx = kBakePx);
 } // namespace CurveLevel
 

@@ -697,7 +697,7 @@ void Scene2DRenderer::applyAffineToRenderable(Renderable2D &r, const QTransform 
         r.worldPath = t.map(r.worldPath);
         r.worldBounds = r.worldPath.boundingRect();
     }
-    if (r.meshLevel > 0 && !r.geometryDirty) {
+    if (r.meshLevel != 0 && !r.geometryDirty) {
         // A coarse mesh stretched with its path would stray further than its
         // level allows: it is made again instead.
         const double a = t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();

@@ -12,6 +12,14 @@
 
 namespace VRO {
 
+namespace {
+
+// The smallest height, in pixels, at which the default text size still reads:
+// below it letters run together; at 2 px the plan greeks text altogether.
+constexpr double kReadableTextPx = 6.0;
+
+} // namespace
+
 TextTool::TextTool(QObject *parent)
     : DrawingTool(parent)
 {
@@ -65,9 +73,10 @@ QString TextTool::warningForView(double scale, const QSize &viewSize) const
     const double ratio = k * 12.0 * 0.5 * scale / double(viewSize.width());
     if (ratio > 0.3)
         return QCoreApplication::translate("QObject", "Zoomed in too far to view text at current font size");
-    // Below 0.001 the text is about 2 px high in a view of common width, where
-    // the plan greeks it; at 0.01 it warned about text 30 px high that reads well.
-    if (ratio < 0.001)
+    // Whether text reads depends on how many pixels its glyphs get, not on
+    // the view's width: a ratio to the width warned about 30 px text in a
+    // wide view and kept quiet about 3 px text, which no one reads.
+    if (k * 12.0 * scale < kReadableTextPx)
         return QCoreApplication::translate("QObject", "Zoomed out too far to view text at current font size");
     return {};
 }

@@ -172,7 +172,9 @@ TEST_F(RiggingOpsTest, HoistsHangLooselyAndNeverBelowTheirChord)
         double insertHeight;
         double expectedDrop;
     };
-    for (const Case c : {Case{snap.point.z + 3000, 3000}, Case{snap.point.z - 500, 0}}) {
+    // Asked for under its chord, the body goes one default chain above it.
+    for (const Case c : {Case{snap.point.z + 3000, 3000}, Case{snap.point.z - 500, HoistObject::kDefaultChain},
+                         Case{snap.point.z, HoistObject::kDefaultChain}}) {
         SCOPED_TRACE(c.insertHeight);
         UniqueId id = UniqueId::createNull();
         expectStep("Place Hoist", [&] {
@@ -190,6 +192,7 @@ TEST_F(RiggingOpsTest, HoistsHangLooselyAndNeverBelowTheirChord)
         EXPECT_EQ(hanging[0]->toObject().linkedId(), t->id());
         // The chain's end hangs on the chord, one drop below the body.
         expectVec(hanging[0]->fromPoint(), {0, 0, -c.expectedDrop});
+        EXPECT_NEAR(worldLocation(hoist).z, snap.point.z + c.expectedDrop, 1e-6) << "the body is above its chord";
         auto *attachments = dynamic_cast<AttributeLinkList *>(hoist->equipment()->attributeByName("attachments"));
         ASSERT_TRUE(attachments);
         EXPECT_EQ(attachments->size(), 1);

@@ -763,12 +763,13 @@ TEST(CurveLevel, LevelFollowsThePixelSizeAndDegenerateScalesStayFine)
         {"a whole plan of 100 000 records", 800.0 / 475500.0, CurveLevel::kBakePx, 7}, // 148 units a quarter pixel
         {"a working view", 320.0 / 22000.0, CurveLevel::kBakePx, 4},                   // 17 units
         {"exactly four units", 0.0625, CurveLevel::kBakePx, 2},
-        {"just under two units", 0.126, CurveLevel::kBakePx, 0},
-        {"zoomed far in", 50.0, CurveLevel::kBakePx, 0},
+        {"just under two units", 0.126, CurveLevel::kBakePx, -1},
+        {"a paper circle close up", 10.0, CurveLevel::kBakePx, -6}, // 0.025 units
+        {"zoomed far in", 50.0, CurveLevel::kBakePx, CurveLevel::kMin},
         {"kept twice as far", 320.0 / 22000.0, CurveLevel::kKeepPx, 5},
         {"tiny scale", 1e-12, CurveLevel::kBakePx, CurveLevel::kMax},
         {"smallest denormal", std::numeric_limits<double>::denorm_min(), CurveLevel::kBakePx, CurveLevel::kMax},
-        {"huge scale", 1e300, CurveLevel::kBakePx, 0},
+        {"huge scale", 1e300, CurveLevel::kBakePx, CurveLevel::kMin},
         {"zero zoom", 0.0, CurveLevel::kBakePx, 0},
         {"negative zoom", -0.01, CurveLevel::kBakePx, 0},
         {"NaN zoom", nan, CurveLevel::kBakePx, 0},
@@ -782,15 +783,16 @@ TEST(CurveLevel, LevelFollowsThePixelSizeAndDegenerateScalesStayFine)
         const int level = CurveLevel::forScale(c.pxPerUnit, c.tolerancePx);
         EXPECT_EQ(level, c.level);
         // What the level strays is within the pixels asked for.
-        if (level > 0) {
+        if (level != 0 && level > CurveLevel::kMin) {
             EXPECT_LE(CurveLevel::tolerance(level) * c.pxPerUnit, c.tolerancePx);
         }
-        if (level > 0 && level < CurveLevel::kMax) {
+        if (level != 0 && level != -1 && level < CurveLevel::kMax) {
             EXPECT_GT(CurveLevel::tolerance(level + 1) * c.pxPerUnit, c.tolerancePx);
         }
     }
     EXPECT_EQ(CurveLevel::tolerance(0), 0.0);
-    EXPECT_EQ(CurveLevel::tolerance(-3), 0.0);
+    EXPECT_EQ(CurveLevel::tolerance(-3), 0.125);
+    EXPECT_EQ(CurveLevel::tolerance(-1000), CurveLevel::tolerance(CurveLevel::kMin));
     EXPECT_EQ(CurveLevel::tolerance(1), 2.0);
     EXPECT_EQ(CurveLevel::tolerance(1000), CurveLevel::tolerance(CurveLevel::kMax));
 }
@@ -873,6 +875,55 @@ TEST(CurveLevel, CoarseCurvesStayWithinTheirToleranceWithFewerTriangles)
             for (const StrokeVertex &v : s.vertices)
                 EXPECT_TRUE(std::isfinite(v.segB[0]) && std::isfinite(v.segB[1]));
         }
+    }
+}
+
+// Drawn at the level of the zoom it is shown at, a circle's outline follows
+// the circle within a pixel and ends where its fill does: zoomed in on a
+// small circle, the fine form's fixed thinning drew a polygon of about
+// twenty sides around a smooth fill.
+TEST(CurveLevel, AnOutlineFollowsItsCircleAtEveryZoom)
+{
+    struct Case
+    {
+        const char *name;
+        double radius;
+        double pxPerUnit;
+    };
+    const Case cases[] = {
+        {"a paper circle of 10 mm close up", 100.0, 10.0},
+        {"a paper circle at a working zoom", 100.0, 0.5},
+        {"a fixture lens on the plan close up", 600.0, 2.0},
+        {"a large circle on the plan", 9000.0, 0.05},
+        {"a circle at the finest zoom level", 40.0, 200.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPainterPath p;
+        const QPointF centre(2500.0, -700.0);
+        p.addEllipse(centre, c.radius, c.radius);
+        const double tolerance = CurveLevel::tolerance(CurveLevel::forScale(c.pxPerUnit));
+        const StrokeMesh stroke = PathTessellator::tessellateStroke(p, tolerance);
+        ASSERT_FALSE(stroke.vertices.isEmpty());
+        // Every chord of the outline, at its ends and its middle, lies
+        // within a pixel of the circle (Qt's ellipse strays 0.03 % itself).
+        double worstPx = 0.0;
+        for (const StrokeVertex &v : stroke.vertices) {
+            const QPointF a(v.segA[0], v.segA[1]);
+            const QPointF b(v.segB[0], v.segB[1]);
+            if (std::hypot(b.x() - a.x(), b.y() - a.y()) > 1.5)
+                for (const QPointF &q : {a, b, (a + b) / 2.0}) {
+                    const double off = std::abs(std::hypot(q.x() - centre.x(), q.y() - centre.y()) - c.radius);
+                    worstPx = std::max(worstPx, (off - 3e-4 * c.radius) * c.pxPerUnit);
+                }
+        }
+        EXPECT_LE(worstPx, 1.0);
+        // The fill the outline goes round lies within a pixel of it too.
+        const SolidFillMesh fill = PathTessellator::tessellateFillSolid(p, tolerance);
+        const RadialStray stray = strayFromCircle(fill.indices.isEmpty() ? PathTessellator::tessellateFillSolid(p) : fill,
+                                                  centre, c.radius);
+        EXPECT_LE((stray.inside - 3e-4 * c.radius) * c.pxPerUnit, 1.0);
+        EXPECT_LE((stray.outside - 3e-4 * c.radius) * c.pxPerUnit, 1.0);
     }
 }
 

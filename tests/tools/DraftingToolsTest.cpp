@@ -210,18 +210,27 @@ TEST_F(DraftingTest, TextZoomWarningAtTheLimits)
     };
     const Case cases[] = {
         {"0.31", 310, in},           {"exactly 0.3", 300, QString()},     {"0.1", 100, QString()},
-        {"0.01", 10, QString()},     {"exactly 0.001", 1, QString()},     {"0.0009", 0.9, out},
+        {"0.01", 10, QString()},     {"exactly 0.001", 1, QString()},     {"0.0009", 0.9, QString()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(tool.warningForView(c.scale, view), c.warning) << c.name;
 
-    // Text that reads well is not warned about: 12 pt drawn 16 px high in a
-    // view 1456 px wide (the ratio 0.0055), and drawn 3 px high; below about
-    // 2 px, where the plan greeks text, it is.
-    const QSize window(1456, 900);
-    EXPECT_TRUE(tool.warningForView(16.0 / (254.0 * 12.0), window).isEmpty());
-    EXPECT_TRUE(tool.warningForView(3.0 / (254.0 * 12.0), window).isEmpty());
-    EXPECT_EQ(tool.warningForView(2.0 / (254.0 * 12.0), window), out);
+    // Zoomed out, the warning follows how many pixels the default text gets,
+    // whatever the view's width: 12 pt drawn 6 px high or more reads, below
+    // that it does not (3 px text went unwarned; 30 px text in a wide view
+    // was warned about).
+    struct Height
+    {
+        double px;
+        bool warned;
+    };
+    for (const QSize window : {QSize(1456, 900), QSize(3840, 2100), QSize(640, 480)}) {
+        for (const Height h : {Height{30, false}, Height{16, false}, Height{6, false}, Height{5.9, true},
+                               Height{3, true}, Height{1, true}}) {
+            EXPECT_EQ(tool.warningForView(h.px / (254.0 * 12.0), window), h.warned ? out : QString())
+                << h.px << " px in a view " << window.width() << " px wide";
+        }
+    }
 
     // On a sheet a point is 254/72 su: the same scale reads 72 times smaller.
     auto *paper = t.doc.addObject(std::make_unique<PaperProperties>());
@@ -229,7 +238,8 @@ TEST_F(DraftingTest, TextZoomWarningAtTheLimits)
         t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
     sheet->paperSetupLink().setLink(paper);
     t.doc.setActiveContainer(sheet);
-    EXPECT_EQ(tool.warningForView(31, view), out);
+    EXPECT_EQ(tool.warningForView(5.9 / (254.0 / 72.0 * 12.0), view), out);
+    EXPECT_TRUE(tool.warningForView(6.0 / (254.0 / 72.0 * 12.0), view).isEmpty());
     EXPECT_EQ(tool.warningForView(310 * 72, view), in);
     EXPECT_DOUBLE_EQ(TextScale::suPerPtForContainer(sheet), 254.0 / 72.0);
     EXPECT_DOUBLE_EQ(TextScale::suPerPtForContainer(t.space), 254.0);

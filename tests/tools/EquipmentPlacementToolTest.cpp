@@ -237,11 +237,16 @@ TEST_F(HoistToolTest, OverAChordTheHoistSnapsAndHangs)
         const char *name;
         double insertHeight;
         double chord;
+        double body;
         double chain;
     };
+    // A hoist lifts its truss: a body asked for at or under the chord goes
+    // one default chain above it rather than hanging under its load.
     const Case cases[] = {
-        {"chord below the body", 80000, 60000, 20000},
-        {"chord above the body gives no negative chain", 80000, 90000, 0},
+        {"chord below the body", 80000, 60000, 80000, 20000},
+        {"chord above the body", 80000, 90000, 95000, 5000},
+        {"default height on a 6 m truss", 10000, 60000, 65000, 5000},
+        {"chord at the body", 60000, 60000, 65000, 5000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,13 +266,13 @@ TEST_F(HoistToolTest, OverAChordTheHoistSnapsAndHangs)
         ASSERT_NE(hoist, nullptr);
         EXPECT_NEAR(worldLocation(hoist).x, snapped.x, 1e-6) << "exactly over the snapped point";
         EXPECT_NEAR(worldLocation(hoist).y, snapped.y, 1e-6);
-        // The chain's end hangs on the chord, one chain below the body
-        // (never above it).
+        EXPECT_NEAR(worldLocation(hoist).z, c.body, 1e-6) << "the body sits above the truss it lifts";
+        EXPECT_NEAR(schemaValue(hoist->equipment(), QStringLiteral("insertHeight")), c.body, 1e-6);
+        // The chain's end hangs on the chord, one chain below the body.
         ASSERT_EQ(hangingConnectionsOf(&doc, hoist).size(), 1u);
         expectVec(hangingConnectionsOf(&doc, hoist).front()->fromPoint(), {0, 0, -c.chain});
-        if (c.chain > 0.0) {
-            EXPECT_NEAR(chainOf(hoist), c.chain, 1e-6);
-        }
+        EXPECT_NEAR(chainOf(hoist), c.chain, 1e-6);
+        EXPECT_NEAR(worldLocation(hoist).z + hoist->chainEndLocal().z, c.chord, 1e-6) << "the hook is on the chord";
         auto *attachments =
             dynamic_cast<AttributeLinkList *>(hoist->equipment()->attributeByName(QStringLiteral("attachments")));
         ASSERT_NE(attachments, nullptr);

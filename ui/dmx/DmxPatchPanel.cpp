@@ -3,6 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "settings/ConfigFile.h"
 #include "widgets/theme/ThemeManager.h"
@@ -676,9 +677,11 @@ void DmxPatchPanel::syncRow(DocumentObject *device)
     item->setData(ColAddress, kSortRole, info.address);
     item->setText(ColFootprint, QString::number(info.footprint));
     item->setData(ColFootprint, kSortRole, info.footprint);
+    // Y reads plan Y up, as everywhere else the user reads a position.
+    const double shownXyz[3] = {xyz.value(0), SceneUnits::shownPlanY(xyz.value(1)), xyz.value(2)};
     for (int i = 0; i < 3; ++i) {
-        item->setText(ColX + i, metres(xyz.value(i)));
-        item->setData(ColX + i, kSortRole, xyz.value(i));
+        item->setText(ColX + i, metres(shownXyz[i]));
+        item->setData(ColX + i, kSortRole, shownXyz[i]);
     }
 
     // The collision index follows only what changed.

@@ -34,6 +34,13 @@ QList<double> rulerTicks(double start, double end, double step, int limit)
     return ticks;
 }
 
+QString rulerLabel(double value, Qt::Orientation orientation, SceneUnits::Unit unit, int decimals)
+{
+    // "+ 0.0" keeps a tick at the origin from reading "-0".
+    const double shown = orientation == Qt::Vertical ? SceneUnits::shownPlanY(value) : value + 0.0;
+    return SceneUnits::format(shown, unit, decimals);
+}
+
 RulerWidget::RulerWidget(Qt::Orientation orientation, Canvas2DView *canvas, QWidget *parent)
     : QWidget(parent)
     , rulerOrientation(orientation)
@@ -105,14 +112,17 @@ void RulerWidget::paintEvent(QPaintEvent *)
     painter.setPen(pen(palette.foreground));
     for (double value : rulerTicks(lo, hi, major)) {
         const int p = screenAlong(value);
-        const QString label = SceneUnits::format(value, labelUnit, decimals);
+        const QString label = rulerLabel(value, rulerOrientation, labelUnit, decimals);
         if (horizontal) {
             painter.drawLine(p, h - 8, p, h - 1);
             painter.drawText(QRect(QPoint(p + 2, 0), QPoint(p + 71, h - 10)), Qt::AlignLeft | Qt::AlignVCenter, label);
         } else {
             painter.drawLine(w - 8, p, w - 1, p);
             painter.save();
-            painter.translate(w - 9, p);
+            // The turned label stands in the band beside the ticks, as the
+            // top ruler's labels stand above theirs: a tick drawn across the
+            // text would read as a leading "1".
+            painter.translate(0, p);
             painter.rotate(-90);
             painter.drawText(QRect(QPoint(2, 0), QPoint(71, w - 10)), Qt::AlignLeft | Qt::AlignVCenter, label);
             painter.restore();

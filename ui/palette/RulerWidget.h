@@ -17,6 +17,9 @@ int rulerLabelDecimals(double stepInLabelUnit, SceneUnits::Unit labelUnit);
 // including `end`; empty for a step that is not positive or would give more
 // than `limit` values.
 QList<double> rulerTicks(double start, double end, double step, int limit = 10000);
+// The label of a tick at world coordinate `value`: what the user reads is
+// plan Y up, so the vertical ruler shows the world's y negated.
+QString rulerLabel(double value, Qt::Orientation orientation, SceneUnits::Unit unit, int decimals);
 
 // The 20-pixel ruler along the top or the left of a canvas, in the display
 // unit. In paperwork mode a left drag pulls a new guide out of it.

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 
@@ -152,7 +153,10 @@ QString attributeDisplayText(const Attribute *attribute)
     }
     if (const auto *vector = dynamic_cast<const AttributeVector *>(attribute)) {
         const glm::dvec3 &v = vector->value();
-        return QStringLiteral("%1, %2, %3").arg(displayNumber(v.x), displayNumber(v.y), displayNumber(v.z));
+        // A placement reads plan Y up in schedules and tags, as everywhere
+        // else a user reads a position.
+        const double y = vector->name() == QLatin1String("Location") ? SceneUnits::shownPlanY(v.y) : v.y;
+        return QStringLiteral("%1, %2, %3").arg(displayNumber(v.x), displayNumber(y), displayNumber(v.z));
     }
     const QVariant value = attribute->toVariant();
     return value.canConvert<QString>() ? value.toString() : QString();

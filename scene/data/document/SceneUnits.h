@@ -42,6 +42,9 @@ public:
     static QString format(double su, Unit unit, int decimals);
     static QString format(double su, Unit unit);
     static QStringList allUnitNames();
+    // The plan's stored y grows downwards on screen; what the user reads and
+    // types is plan Y up. Zero stays a plain zero, never "-0".
+    static double shownPlanY(double planY) { return -planY + 0.0; }
     // A tick step of 1, 2 or 5 times a power of ten of a base unit, for the
     // target step a * b (scene units per pixel times minimum pixel spacing).
     static double niceTickStepSu(double a, double b, Unit unit, Unit *labelUnit = nullptr);

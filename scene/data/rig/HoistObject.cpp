@@ -18,8 +18,7 @@ namespace VRO {
 
 namespace {
 
-// Shortest chain a hoist shows when no chain end is stored.
-constexpr double defaultChain = 5000.0;
+constexpr double defaultChain = HoistObject::kDefaultChain;
 constexpr double chainRadius = 120.0;
 constexpr int chainSides = 6;
 constexpr double bodyHalfX = 1000.0;

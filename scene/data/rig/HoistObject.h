@@ -22,6 +22,9 @@ class HoistObject : public ComputedGeometryObject, public RigConnectable
     Q_OBJECT
 
 public:
+    // Shortest chain a hoist shows when no chain end is stored.
+    static constexpr double kDefaultChain = 5000.0;
+
     HoistObject();
 
     QString typeName() const override;

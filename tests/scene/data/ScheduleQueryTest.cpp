@@ -171,6 +171,15 @@ TEST_F(ScheduleQueryTest, DisplayTextsAndNumbersByAttributeKind)
     }
     EXPECT_EQ(ScheduleQuery::attributeDisplay(nullptr, "@name"), QString());
     EXPECT_EQ(ScheduleQuery::attributeDisplay(b, "@type"), "Lighting-Spot");
+
+    // A placement reads plan Y up, as Object Attributes and the rulers show it;
+    // other vectors read as stored.
+    a->setLocation({1200, 93500, 50});
+    a->setScale({1, 2, 3});
+    EXPECT_EQ(ScheduleQuery::attributeDisplay(a, "Location"), "1200, -93500, 50");
+    EXPECT_EQ(ScheduleQuery::attributeDisplay(a, "Scale"), "1, 2, 3");
+    a->setLocation({0, -0.0, 0});
+    EXPECT_EQ(ScheduleQuery::attributeDisplay(a, "Location"), "0, 0, 0");
 }
 
 TEST_F(ScheduleQueryTest, GroupsAndLabels)

@@ -222,6 +222,24 @@ TEST_F(DmxPatchPanelTest, HeaderSortOrdersUnitsNaturallyAndCellsShowWhatTheDevic
     EXPECT_EQ(item->text(Col::ColFootprint), QStringLiteral("1"));
 }
 
+// Y reads plan Y up, as Object Attributes, the rulers and scripts give it: a
+// device up the screen (stored y below 0) shows a positive Y and sorts last.
+TEST_F(DmxPatchPanelTest, PositionsReadPlanYUp)
+{
+    LightingDevice *north = device(QStringLiteral("North"), 1, 1, 1, 12000, -93500);
+    LightingDevice *south = device(QStringLiteral("South"), 1, 10, 1, 0, 20000);
+    LightingDevice *level = device(QStringLiteral("Level"), 1, 20, 1, 0, 0);
+    showAndSettle();
+    EXPECT_EQ(panel->itemFor(north)->text(Col::ColX), QStringLiteral("1.20"));
+    EXPECT_EQ(panel->itemFor(north)->text(Col::ColY), QStringLiteral("9.35"));
+    EXPECT_EQ(panel->itemFor(south)->text(Col::ColY), QStringLiteral("-2.00"));
+    EXPECT_EQ(panel->itemFor(level)->text(Col::ColY), QStringLiteral("0.00"));
+    panel->routeList()->clearSelection();
+    ASSERT_TRUE(settle());
+    panel->table()->sortByColumn(Col::ColY, Qt::AscendingOrder);
+    EXPECT_EQ(column(Col::ColName), (QStringList{"South", "Level", "North"}));
+}
+
 TEST_F(DmxPatchPanelTest, SelectionMirrorsBetweenTableAndCanvasWithoutEcho)
 {
     LightingDevice *a = device(QStringLiteral("A"), 1, 1, 1, 0, 0);
@@ -832,7 +850,8 @@ QStringList tableExpected(const Document &doc, const std::optional<DmxSortKey> &
               << cell(patched ? QString::number(patch[i].universe) : QString(), QString::number(info.universe), patched)
               << cell(patched ? QString::number(patch[i].address) : QString(), QString::number(info.address), patched)
               << cell(QString::number(info.footprint), QString::number(info.footprint), false);
-        for (double v : xyz)
+        // Y reads plan Y up.
+        for (const double v : {xyz.value(0), -xyz.value(1) + 0.0, xyz.value(2)})
             cells << cell(metres(v), QString::number(v), false);
         out << cells.join(QLatin1Char('|'));
     }

@@ -55,6 +55,68 @@ TEST(Ruler, TicksStartAtOrBeforeAndIncludeTheEnd)
         EXPECT_EQ(rulerTicks(c.start, c.end, c.step), c.want) << c.start << ".." << c.end << " by " << c.step;
 }
 
+// What the user reads is plan Y up, as Object Attributes and scripts show it:
+// the left ruler reads the world's y negated, the top ruler x as it is.
+TEST(Ruler, LabelsReadPlanYUp)
+{
+    struct Case
+    {
+        double value;
+        Qt::Orientation orientation;
+        SceneUnits::Unit unit;
+        int decimals;
+        const char *want;
+    };
+    const Case cases[] = {
+        {93500, Qt::Vertical, SceneUnits::Metres, 2, "-9.35 m"},
+        {-93500, Qt::Vertical, SceneUnits::Metres, 2, "9.35 m"},
+        {93500, Qt::Horizontal, SceneUnits::Metres, 2, "9.35 m"},
+        {-2721650, Qt::Vertical, SceneUnits::Millimetres, 0, "272165 mm"},
+        {0.0, Qt::Vertical, SceneUnits::Metres, 0, "0 m"},
+        {-0.0, Qt::Horizontal, SceneUnits::Metres, 0, "0 m"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rulerLabel(c.value, c.orientation, c.unit, c.decimals), QString::fromLatin1(c.want))
+            << c.value << (c.orientation == Qt::Vertical ? " on the left ruler" : " on the top ruler");
+}
+
+// The left ruler's turned labels stand beside its ticks: a tick drawn across
+// a label reads as a leading digit ("0 m" as "10 m").
+TEST(Ruler, LeftLabelsKeepClearOfTheTicks)
+{
+    Canvas2DView view;
+    view.camera.viewportSize = QSizeF(400, 300);
+    view.camera.zoom = 0.01; // about 1.5 m either side of the origin
+    RulerWidget side(Qt::Vertical, &view);
+    side.resize(20, 300);
+    const QImage image = side.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    const QRgb background = palette.panel.rgb();
+    const QRgb ink = palette.foreground.rgb();
+    const int w = image.width();
+    ASSERT_EQ(w, 20);
+
+    int tickRows = 0;
+    int labelPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        // The major ticks run from w - 8; only they may mark that band.
+        bool marked = false;
+        bool wholeTick = true;
+        for (int x = w - 8; x < w - 4; ++x) {
+            marked = marked || image.pixel(x, y) != background;
+            wholeTick = wholeTick && image.pixel(x, y) == ink;
+        }
+        if (marked) {
+            EXPECT_TRUE(wholeTick) << "something other than a tick marks row " << y << " of the tick band";
+            tickRows += wholeTick ? 1 : 0;
+        }
+        for (int x = 0; x < w - 9; ++x)
+            labelPixels += image.pixel(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GE(tickRows, 3) << "major ticks drawn";
+    EXPECT_GT(labelPixels, 20) << "labels drawn beside the ticks";
+}
+
 TEST(Ruler, GuidesDragOutOnlyInPaperworkMode)
 {
     Canvas2DView view;
