@@ -187,6 +187,22 @@ double rayHitGroupMeshParts(const SceneGroup *group, const glm::dvec3 &origin, c
     return best;
 }
 
+// The nearest brace of a truss the ray passes through, each a capsule
+// round its axis; -1 on a miss or for anything but a truss.
+double rayHitTrussBraces(const RigMemberObject *member, const glm::dvec3 &origin, const glm::dvec3 &dir)
+{
+    double best = -1.0;
+    if (!member || member->kind() != RigMemberObject::Truss)
+        return best;
+    for (const RigMesh::BraceInstance &brace : member->braceInstancesWorld()) {
+        double t = 0.0;
+        if (v3d_detail::raySegDistance(origin, dir, brace.from, brace.to, t) <= brace.radius && t >= 0.0
+            && (best < 0.0 || t < best))
+            best = t;
+    }
+    return best;
+}
+
 // Distance to the plane through p with normal n; false when parallel or behind.
 bool rayPlane(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &p, const glm::dvec3 &n, double &t)
 {
@@ -454,15 +470,11 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             if (t > 0.0)
                 offer(rec.id, &rec, t);
         }
-        // A truss is hit on its braces as well as its chords.
         const auto *member = qobject_cast<const RigMemberObject *>(object);
         if (!member && object)
             member = qobject_cast<const RigMemberObject *>(object->parentGroupLink().linkedObject());
-        if (member && member->kind() == RigMemberObject::Truss) {
-            for (const RigMesh::BraceInstance &brace : member->braceInstancesWorld())
-                if (v3d_detail::raySegDistance(origin, dir, brace.from, brace.to, t) <= brace.radius && t >= 0.0)
-                    offer(rec.id, &rec, t);
-        }
+        if (const double braceT = rayHitTrussBraces(member, origin, dir); braceT >= 0.0)
+            offer(rec.id, &rec, braceT);
 
         const bool fillable = rec.fillKind == Renderable2D::FillSolid && !rec.solidFill.indices.isEmpty()
             && rec.fillColor.alpha() > 0 && rec.fillOpacity > 0.0;
@@ -545,6 +557,11 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
                 v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(), mesh->pivotOffset());
             if (exact > 0.0)
                 offer(box.id, nullptr, exact);
+            // A truss's braces are drawn apart from its mesh, and its plan
+            // record is a projection the record pass passes over.
+            if (const double braceT = rayHitTrussBraces(qobject_cast<RigMemberObject *>(object), origin, dir);
+                braceT >= 0.0)
+                offer(box.id, nullptr, braceT);
             continue;
         }
         offer(box.id, nullptr, t);
