@@ -303,6 +303,18 @@ TEST(MainWindowPick3D, PerspectiveClicksSelectWhatIsDrawnInFront)
                 continue;
             ++braceClicks;
             EXPECT_EQ(s.clickAt3D(mid), truss) << "a click on the brace at x " << mid.x << ", z " << mid.z;
+            // Two pixels clear of the brace as drawn, across it on the
+            // screen: a line a few pixels wide is hit beside it too.
+            s.settleLayout();
+            const QVector3D a = s.projected(brace.from), b = s.projected(brace.to), c = s.projected(mid);
+            const glm::dvec3 across = glm::normalize(glm::cross(brace.to - brace.from, dir));
+            const QVector3D edge = s.projected(mid + across * brace.radius);
+            const QPointF along = (b - a).toPointF() / double((b - a).toVector2D().length());
+            const QPointF side(-along.y(), along.x());
+            const double offset = double((edge - c).toVector2D().length()) + 2.0;
+            const QPointF beside = c.toPointF() + side * offset;
+            EXPECT_EQ(s.clickAtPixel(beside.toPoint()), truss)
+                << "a click " << offset << " px beside the brace at x " << mid.x << ", z " << mid.z;
         }
         EXPECT_GE(clicks, 3) << "the rig is in the view";
         EXPECT_GE(braceClicks, 1) << "braces face the camera";
