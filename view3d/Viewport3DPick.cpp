@@ -163,6 +163,8 @@ using v3d_detail::TiltedXf;
 
 constexpr double kFar = std::numeric_limits<double>::max();
 constexpr double kParallel = 1e-12;
+// How far beside a thin line, in pixels, a click still meets it.
+constexpr double kLineReachPx = 4.0;
 
 SceneGroup *parentGroupOf(const SceneObject *object)
 {
@@ -182,6 +184,25 @@ double rayHitGroupMeshParts(const SceneGroup *group, const glm::dvec3 &origin, c
         else if (auto *inner = qobject_cast<SceneGroup *>(member))
             t = rayHitGroupMeshParts(inner, origin, dir, depth + 1);
         if (t > 0.0 && (best < 0.0 || t < best))
+            best = t;
+    }
+    return best;
+}
+
+// The nearest brace of a truss the ray passes within `reach` of, each a
+// capsule round its axis; -1 on a miss or for anything but a truss. A brace
+// is drawn a few pixels wide at most: the reach lets a click beside it count,
+// as a click beside a stroke does.
+double rayHitTrussBraces(const RigMemberObject *member, const glm::dvec3 &origin, const glm::dvec3 &dir,
+                         double reach)
+{
+    double best = -1.0;
+    if (!member || member->kind() != RigMemberObject::Truss)
+        return best;
+    for (const RigMesh::BraceInstance &brace : member->braceInstancesWorld()) {
+        double t = 0.0;
+        if (v3d_detail::raySegDistance(origin, dir, brace.from, brace.to, t) <= brace.radius + reach && t >= 0.0
+            && (best < 0.0 || t < best))
             best = t;
     }
     return best;
@@ -454,15 +475,11 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             if (t > 0.0)
                 offer(rec.id, &rec, t);
         }
-        // A truss is hit on its braces as well as its chords.
         const auto *member = qobject_cast<const RigMemberObject *>(object);
         if (!member && object)
             member = qobject_cast<const RigMemberObject *>(object->parentGroupLink().linkedObject());
-        if (member && member->kind() == RigMemberObject::Truss) {
-            for (const RigMesh::BraceInstance &brace : member->braceInstancesWorld())
-                if (v3d_detail::raySegDistance(origin, dir, brace.from, brace.to, t) <= brace.radius && t >= 0.0)
-                    offer(rec.id, &rec, t);
-        }
+        if (const double braceT = rayHitTrussBraces(member, origin, dir, kLineReachPx * p); braceT >= 0.0)
+            offer(rec.id, &rec, braceT);
 
         const bool fillable = rec.fillKind == Renderable2D::FillSolid && !rec.solidFill.indices.isEmpty()
             && rec.fillColor.alpha() > 0 && rec.fillOpacity > 0.0;
@@ -514,7 +531,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         }
 
         if (stroked) {
-            const double reach = rec.strokeWidthPx / 2.0 + 4.0;
+            const double reach = rec.strokeWidthPx / 2.0 + kLineReachPx;
             for (const double h : {0.0, frame.h}) {
                 for (const QPolygonF &poly : std::as_const(outlines))
                     for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
@@ -545,6 +562,12 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
                 v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(), mesh->pivotOffset());
             if (exact > 0.0)
                 offer(box.id, nullptr, exact);
+            // A truss's braces are drawn apart from its mesh, and its plan
+            // record is a projection the record pass passes over.
+            if (const double braceT = rayHitTrussBraces(qobject_cast<RigMemberObject *>(object), origin, dir,
+                                                       kLineReachPx * p);
+                braceT >= 0.0)
+                offer(box.id, nullptr, braceT);
             continue;
         }
         offer(box.id, nullptr, t);

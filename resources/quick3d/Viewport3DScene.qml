@@ -1607,7 +1607,16 @@ Item {
                 return
             viewport.cancelPendingCameraRestore()
             root.framedOnce = true
-            root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
+            // The point under the pointer at the target's depth stays where
+            // it is: the target moves towards it as the camera closes in.
+            var ray = root.rayAt(wheel.x, wheel.y)
+            var d = root.dist
+            var near = Math.min(Math.max(d * Math.pow(0.85, wheel.angleDelta.y / 120), 500), 50000000)
+            var k = near / d
+            var px = ray[0] + ray[3] * d, py = ray[1] + ray[4] * d, pz = ray[2] + ray[5] * d
+            root.target = Qt.vector3d(px + (root.target.x - px) * k, py + (root.target.y - py) * k,
+                                      pz + (root.target.z - pz) * k)
+            root.dist = near
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
         }
     }

@@ -8,6 +8,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/RigMesh.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/StageObject.h"
 #include "view3d/Viewport3D.h"
@@ -25,6 +26,7 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <numbers>
 
@@ -105,8 +107,8 @@ struct RigScene
     static void frameOf(double yawDeg, double pitchDeg, glm::dvec3 &dir, glm::dvec3 &right, glm::dvec3 &up)
     {
         const double y = yawDeg * std::numbers::pi / 180.0, q = pitchDeg * std::numbers::pi / 180.0;
-        dir = glm::dvec3(std::sin(y) * std::cos(q), -std::cos(y) * std::cos(q), std::sin(q));
-        right = glm::dvec3(std::cos(y), std::sin(y), 0.0);
+        dir = glm::dvec3(-std::sin(y) * std::cos(q), -std::cos(y) * std::cos(q), std::sin(q));
+        right = glm::dvec3(std::cos(y), -std::sin(y), 0.0);
         up = glm::cross(dir, right);
     }
     // Through the camera's frame; the perspective camera sees 45 degrees
@@ -124,10 +126,48 @@ struct RigScene
         }
         return QPoint(qRound(w / 2 + glm::dot(d, right) / perPixel), qRound(h / 2 - glm::dot(d, up) / perPixel));
     }
-    DocumentObject *clickAt(const glm::dvec3 &p)
+    // The panels round the view settle after an open: the scene's size
+    // holds across drawn frames.
+    void settleLayout()
+    {
+        QSizeF last;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const QSizeF now = root()->size();
+                const bool same = now == last && test::waitForFrames(view->quickWindow(), 2, 20000);
+                last = now;
+                return same && root()->size() == now;
+            },
+            60000));
+    }
+    // Where the scene itself draws a document point, through its camera;
+    // z is positive in front of it.
+    QVector3D projected(const glm::dvec3 &p) const
+    {
+        QVariant out;
+        EXPECT_TRUE(QMetaObject::invokeMethod(root(), "projectToScreen", Q_RETURN_ARG(QVariant, out),
+                                              Q_ARG(QVariant, QVariant::fromValue(view->bakedFromDoc(p)))));
+        return out.value<QVector3D>();
+    }
+    // Drawn in the view, away from its edges.
+    bool shows(const glm::dvec3 &p)
+    {
+        settleLayout();
+        const QVector3D at = projected(p);
+        return at.z() > 0 && at.x() > 8 && at.y() > 8 && at.x() < root()->width() - 8 && at.y() < root()->height() - 8;
+    }
+    DocumentObject *clickAt3D(const glm::dvec3 &p)
+    {
+        // A selection may show panels that narrow the view: the point is
+        // projected only once they are laid out.
+        settleLayout();
+        const QVector3D at = projected(p);
+        return clickAtPixel(QPoint(qRound(at.x()), qRound(at.y())));
+    }
+    DocumentObject *clickAt(const glm::dvec3 &p) { return clickAtPixel(pixelOf(p)); }
+    DocumentObject *clickAtPixel(const QPoint &at)
     {
         test::settleFrames(view);
-        const QPoint at = pixelOf(p);
         canvas->setSelectedObjects({});
         QTest::mouseMove(view->quickWindow(), at);
         QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, at);
@@ -200,5 +240,83 @@ TEST(MainWindowPick3D, AClickSelectsTheFixtureOrTrussDrawnInFront)
         EXPECT_EQ(nameOf(s.clickAt(chord)), nameOf(truss)) << "a click on the truss's bottom chord";
         EXPECT_EQ(s.canvas->selectedObjects().value(0), truss);
         EXPECT_EQ(nameOf(s.clickAt(topChord)), nameOf(truss)) << "a click on the truss's top chord";
+    }
+}
+
+TEST(MainWindowPick3D, PerspectiveClicksSelectWhatIsDrawnInFront)
+{
+    RigScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    const QList<LightingDevice *> fixtures = objectsOf<LightingDevice>(s.doc);
+    const QList<RigMemberObject *> trusses = objectsOf<RigMemberObject>(s.doc);
+    ASSERT_EQ(trusses.size(), 1);
+    ASSERT_GE(fixtures.size(), 2);
+    RigMemberObject *truss = trusses.first();
+    glm::dvec3 trussLo, trussHi;
+    ASSERT_TRUE(meshBounds(truss, trussLo, trussHi));
+    const double r = truss->memberChordDiameter() / 2.0;
+    std::vector<glm::dvec3> bodies;
+    for (LightingDevice *f : fixtures) {
+        glm::dvec3 lo, hi;
+        ASSERT_TRUE(meshBounds(f, lo, hi));
+        // Low on the head, below the truss even from behind it.
+        bodies.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + 700});
+    }
+    // Truss points clear of every fixture, so that nothing hangs in front.
+    const auto clearOfFixtures = [&](double x) {
+        return std::all_of(bodies.begin(), bodies.end(), [&](const glm::dvec3 &b) { return std::abs(b.x - x) > 4000; });
+    };
+    const std::vector<RigMesh::BraceInstance> braces = truss->braceInstancesWorld();
+    ASSERT_FALSE(braces.empty());
+
+    struct View
+    {
+        double yaw, pitch, distance;
+    };
+    // Round the rig's first two fixtures from the audience, from the side,
+    // from behind the truss and close up; the deck lies behind them in all.
+    const View views[] = {{0, -25, 30000}, {35, -35, 45000}, {-50, -20, 20000}, {160, -30, 25000}, {20, -10, 14000}};
+    const glm::dvec3 target = (bodies[0] + bodies[1]) * 0.5;
+    for (const View &v : views) {
+        SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << ", pitch " << v.pitch << ", distance " << v.distance);
+        ASSERT_NO_FATAL_FAILURE(s.look(v.yaw, v.pitch, target, false));
+        glm::dvec3 dir, right, up;
+        RigScene::frameOf(v.yaw, v.pitch, dir, right, up);
+        // The truss's face towards the camera.
+        const double faceY = dir.y < 0 ? trussHi.y - r : trussLo.y + r;
+        int clicks = 0;
+        for (qsizetype i = 0; i < fixtures.size(); ++i)
+            if (s.shows(bodies[size_t(i)])) {
+                ++clicks;
+                EXPECT_EQ(s.clickAt3D(bodies[size_t(i)]), fixtures[i]) << "a click on fixture " << i;
+            }
+        for (const double x : {bodies[0].x - 10000, bodies[0].x + 10000, bodies[1].x + 10000})
+            for (const double z : {trussLo.z + r, trussHi.z - r})
+                if (const glm::dvec3 chord(x, faceY, z); s.shows(chord)) {
+                    ++clicks;
+                    EXPECT_EQ(s.clickAt3D(chord), truss) << "a click on a chord at x " << x << ", z " << z;
+                }
+        int braceClicks = 0;
+        for (const RigMesh::BraceInstance &brace : braces) {
+            const glm::dvec3 mid = (brace.from + brace.to) * 0.5;
+            if (braceClicks >= 3 || std::abs(mid.y - faceY) > 2 * r || !clearOfFixtures(mid.x) || !s.shows(mid))
+                continue;
+            ++braceClicks;
+            EXPECT_EQ(s.clickAt3D(mid), truss) << "a click on the brace at x " << mid.x << ", z " << mid.z;
+            // Two pixels clear of the brace as drawn, across it on the
+            // screen: a line a few pixels wide is hit beside it too.
+            s.settleLayout();
+            const QVector3D a = s.projected(brace.from), b = s.projected(brace.to), c = s.projected(mid);
+            const glm::dvec3 across = glm::normalize(glm::cross(brace.to - brace.from, dir));
+            const QVector3D edge = s.projected(mid + across * brace.radius);
+            const QPointF along = (b - a).toPointF() / double((b - a).toVector2D().length());
+            const QPointF side(-along.y(), along.x());
+            const double offset = double((edge - c).toVector2D().length()) + 2.0;
+            const QPointF beside = c.toPointF() + side * offset;
+            EXPECT_EQ(s.clickAtPixel(beside.toPoint()), truss)
+                << "a click " << offset << " px beside the brace at x " << mid.x << ", z " << mid.z;
+        }
+        EXPECT_GE(clicks, 3) << "the rig is in the view";
+        EXPECT_GE(braceClicks, 1) << "braces face the camera";
     }
 }

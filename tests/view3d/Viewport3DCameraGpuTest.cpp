@@ -19,7 +19,11 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <QLineF>
+#include <QVector3D>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -94,7 +98,65 @@ void wheelNotch(QQuickView *window)
     QCoreApplication::sendEvent(window, &event);
 }
 
+void wheelAt(QQuickView *window, const QPointF &at, int notches)
+{
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+}
+
 } // namespace
+
+// The wheel zooms towards the pointer: what lies under it at the target's
+// depth stays under it, in either projection and either way of the wheel.
+TEST_F(Viewport3DCameraGpuTest, TheWheelZoomsTowardsThePointer)
+{
+    ASSERT_TRUE(laidOut());
+    // The camera is placed in baked space, which the first bake sets.
+    source.addSquare();
+    view.forceRebuildNow();
+    const struct
+    {
+        const char *name;
+        bool ortho;
+        int notches;
+        QPointF at;
+    } cases[] = {
+        {"perspective, in", false, 1, {0.8, 0.25}},
+        {"perspective, out twice", false, -2, {0.2, 0.7}},
+        {"orthographic, in twice", true, 2, {0.3, 0.2}},
+        {"orthographic, out", true, -1, {0.75, 0.8}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.applyDocCamera(30, -40, 20000, {1000, 2000, 0}, c.ortho);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return root()->property("ortho").toBool() == c.ortho
+                   && std::abs(root()->property("dist").toDouble() - 20000) < 1e-6;
+        }));
+        const QPointF at(c.at.x() * root()->width(), c.at.y() * root()->height());
+        QVariant ray;
+        ASSERT_TRUE(QMetaObject::invokeMethod(root(), "rayAt", Q_RETURN_ARG(QVariant, ray), Q_ARG(QVariant, at.x()),
+                                              Q_ARG(QVariant, at.y())));
+        const QVariantList r = ray.toList();
+        ASSERT_EQ(r.size(), 6);
+        const QVector3D under(float(r[0].toDouble() + r[3].toDouble() * 20000),
+                              float(r[1].toDouble() + r[4].toDouble() * 20000),
+                              float(r[2].toDouble() + r[5].toDouble() * 20000));
+        wheelAt(view.quickWindow(), at, c.notches);
+        EXPECT_NEAR(root()->property("dist").toDouble(), 20000 * std::pow(0.85, c.notches), 1e-6);
+        QPointF shown;
+        const auto stays = [&] {
+            QVariant out;
+            QMetaObject::invokeMethod(root(), "projectToScreen", Q_RETURN_ARG(QVariant, out),
+                                      Q_ARG(QVariant, QVariant::fromValue(under)));
+            shown = out.value<QVector3D>().toPointF();
+            return QLineF(shown, at).length() < 1.0;
+        };
+        EXPECT_TRUE(test::waitUntil(stays, 5000)) << "under the pointer at " << at.x() << ", " << at.y()
+                                                  << "; now drawn at " << shown.x() << ", " << shown.y();
+    }
+}
 
 TEST_F(Viewport3DCameraGpuTest, TheCameraStartsAboutTenMetresAway)
 {
