@@ -1767,11 +1767,15 @@ bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame
         + (source.skipSmooth ? QStringLiteral("|nosmooth") : QString())
         + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
 
-    const std::optional<HlInstanceRow> row =
+    std::optional<HlInstanceRow> row =
         m_hlInstances->rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
                              look.strokeWidthPx, opacity, bakeOrigin);
     if (!row)
         return false;
+    // Smooth silhouettes left out are the scene effect's, at the view's
+    // width; an instanced fill takes its stamp from its row's colour.
+    if (source.skipSmooth && row->fill.isValid())
+        row->fill.setAlphaF(outlineWidthStamp(0.0));
     const bool wasPlaced = m_hlInstances->contains(id);
     if (!m_hlInstances->place(
             id, groupKey,

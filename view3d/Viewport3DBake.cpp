@@ -128,6 +128,21 @@ void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &or
     }
 }
 
+// Stamps a record's opaque hidden-line fills on every way out of its bake.
+struct OutlineStampOnExit
+{
+    Viewport3DBakeEntry &entry;
+    bool active;
+    float stamp;
+    ~OutlineStampOnExit()
+    {
+        if (!active)
+            return;
+        stampOutlineWidth(entry.fillsOpaque, stamp);
+        stampOutlineWidth(entry.fillsClosed, stamp);
+    }
+};
+
 std::vector<glm::dvec3> worldSoup(const SceneObject3D &mesh)
 {
     const glm::dmat4 w = mesh.worldMatrix();
@@ -148,6 +163,9 @@ SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderab
 
 void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)
 {
+    // A stroked record's fills are outlined as wide as its stroke.
+    const OutlineStampOnExit stamp{entry, m_renderMode == 1 && m_effectsEnabled,
+                                   outlineWidthStamp(rec.hasStroke ? rec.strokeWidthPx : 0.0)};
     const QPointF origin = bakeOrigin;
     SceneObject *obj = sceneObjectForRecord(id, rec);
     double z0 = 0.0;
@@ -535,6 +553,10 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
         emitSoup(*target, soup, bakeOrigin, outward, fill, float(a), false);
         if (open)
             mirrorSince(*target, mark);
+        // The smooth silhouettes it leaves out are the scene effect's, at
+        // the view's edge width.
+        if (suppressSmooth && m_effectsEnabled && !blend)
+            stampOutlineWidthSince(*target, mark, outlineWidthStamp(0.0));
     }
     const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
     if (edge.alphaF() * e <= 0)

@@ -671,6 +671,19 @@ std::vector<glm::dvec3> cornersSince(const Accum &acc, const AccumMark &mark)
     return out;
 }
 
+float outlineWidthStamp(double widthPx)
+{
+    return widthPx > 0 ? float(1.0 - std::clamp(widthPx, 0.5, 15.0) / 64.0) : 0.75f;
+}
+
+void stampOutlineWidthSince(Accum &acc, const AccumMark &mark, float stamp)
+{
+    for (size_t f = mark.floats + 9; f < acc.v.size(); f += Accum::kFloats)
+        acc.v[f] = stamp;
+}
+
+void stampOutlineWidth(Accum &acc, float stamp) { stampOutlineWidthSince(acc, AccumMark(), stamp); }
+
 void moveSince(Accum &from, const AccumMark &mark, Accum &to)
 {
     const uint32_t first = uint32_t(mark.floats / Accum::kFloats);

@@ -185,6 +185,18 @@ Item {
             aoSoftness: 50
             aoDither: true
             aoSampleRate: 2
+            effects: root.hiddenLine && root.effectsOn ? [hlSilhouette] : []
+        }
+        // Hidden-line fills inked at their rim where they meet the backdrop
+        // (the silhouettes of smooth models draw no edges of their own), as
+        // wide as a fill's own outline or 1.2 times the view's edge width.
+        Effect {
+            id: hlSilhouette
+            property real edgeWidth: 1.2 * (viewport ? Math.max(viewport.edgeWidthPx, 0) : 1)
+            property color backdrop: root.captureMode ? Qt.rgba(0, 0, 0, 0) : root.backgroundColor
+            passes: Pass {
+                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/hl_silhouette.frag" }
+            }
         }
 
         Node {
@@ -263,7 +275,9 @@ Item {
             id: edgeQuadMaterial
             shadingMode: CustomMaterial.Unshaded
             cullMode: Material.NoCulling
-            sourceBlend: CustomMaterial.SrcAlpha
+            // Premultiplied, so that over the opaque backdrop the picture
+            // stays opaque: only the fills' stamps are less.
+            sourceBlend: CustomMaterial.One
             destinationBlend: CustomMaterial.OneMinusSrcAlpha
             vertexShader: "qrc:/vro_quick3d/hl_edge_quad.vert"
             fragmentShader: "qrc:/vro_quick3d/hl_edge_quad.frag"
@@ -279,7 +293,9 @@ Item {
             id: edgeQuadInstancedMaterial
             shadingMode: CustomMaterial.Unshaded
             cullMode: Material.NoCulling
-            sourceBlend: CustomMaterial.SrcAlpha
+            // Premultiplied, so that over the opaque backdrop the picture
+            // stays opaque: only the fills' stamps are less.
+            sourceBlend: CustomMaterial.One
             destinationBlend: CustomMaterial.OneMinusSrcAlpha
             vertexShader: "qrc:/vro_quick3d/hl_edge_quad_instanced.vert"
             fragmentShader: "qrc:/vro_quick3d/hl_edge_quad.frag"

@@ -2,5 +2,5 @@ VARYING vec4 vColor;
 
 void MAIN()
 {
-    FRAGCOLOR = vColor;
+    FRAGCOLOR = vec4(vColor.rgb * vColor.a, vColor.a);
 }

@@ -78,6 +78,7 @@
 #include <tuple>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace VRO;
 using VRO::test::ProviderHarness;
@@ -2659,6 +2660,62 @@ TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
     EXPECT_FALSE(lines.contains(QStringLiteral("stored-script-ran"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("[3d] stored conversion of asset %1 refused: ").arg(assetId)));
     BalsamCache::instance().clear();
+}
+
+// The silhouettes a hidden-line model leaves to the scene's effect are
+// inked along its rim, as wide as 1.2 times the view's edge width, drawn
+// through the instance tables or baked into the chunks alike, and never
+// off the model.
+TEST(Viewport3DContentGpu, AHiddenLineModelsRimIsInkedAsWideAsTheViewsEdgeWidth)
+{
+    for (const bool instanced : {true, false}) {
+        SCOPED_TRACE(instanced ? "instanced" : "in the chunks");
+        std::optional<ChunkBakeOnly> chunks;
+        if (!instanced)
+            chunks.emplace();
+        MeshSoupCache::instance()->clear();
+        World w;
+        const QString assetId = storeThreeParts(w);
+        ASSERT_FALSE(assetId.isEmpty());
+        std::vector<EquipmentObject *> placed;
+        for (int i = 0; i < 5; ++i)
+            placed.push_back(placeModel(w, assetId, {4000.0 * i, 0, 0}, {0, 0, 0}, {1, 1, 1}));
+        auto view = w.show();
+        view->setRenderMode3D(1);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                ProviderHarness::processEvents();
+                view->forceRebuildNow();
+                return instanced ? view->hlModelInstances()->groupCount() > 0
+                                 : std::all_of(placed.begin(), placed.end(), [&](const EquipmentObject *object) {
+                                       return bakedItem(view->bakeCache(), object) != nullptr;
+                                   });
+            },
+            20000))
+            << "the models' triangles never came";
+        view->setGridEnabled(false);
+        const glm::dvec3 centre(8000, 0, 0);
+        view->setEdgeWidthPx(1.0);
+        const QImage thin = topDown(*view, centre, 30000, QSize(400, 150));
+        view->setEdgeWidthPx(6.0);
+        const QImage wide = topDown(*view, centre, 30000, QSize(400, 150));
+        const QRgb backdrop = thin.pixel(0, 0);
+        int inked = 0, off = 0, translucent = 0;
+        for (int y = 0; y < thin.height(); ++y)
+            for (int x = 0; x < thin.width(); ++x) {
+                // The fills' stamps are shown opaque again, and edges over
+                // the opaque backdrop leave it opaque.
+                translucent += qAlpha(thin.pixel(x, y)) < 255 || qAlpha(wide.pixel(x, y)) < 255;
+                if (qGray(wide.pixel(x, y)) >= qGray(thin.pixel(x, y)) - 20)
+                    continue;
+                ++inked;
+                off += thin.pixel(x, y) == backdrop;
+            }
+        EXPECT_GT(inked, 5 * 40) << "the wider edge inks no more of the models' rims";
+        EXPECT_EQ(off, 0) << "the ink runs off the models";
+        EXPECT_EQ(translucent, 0);
+        BalsamCache::instance().clear();
+    }
 }
 
 } // namespace

@@ -30,6 +30,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -368,6 +371,159 @@ TEST(Viewport3DScene, TurningTheEffectsOffOrOnBakesAfreshAndTellsTheScene)
     view.setEffectsEnabled(false);
     view.forceRebuildNow();
     EXPECT_GT(view.lastBakedEntries(), 0) << "a change drops what was baked with the old setting";
+}
+
+// The view as it shows now, and where the square's plain red fill lies.
+struct Picture
+{
+    QImage image;
+    QRect fill;
+
+    explicit Picture(Viewport3D &view)
+        : image(view.quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32))
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixelColor(x, y), QColor(220, 30, 30)))
+                    fill |= QRect(x, y, 1, 1);
+    }
+    static bool near(const QColor &a, const QColor &b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    }
+    int translucent() const
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qAlpha(image.pixel(x, y)) < 255;
+        return n;
+    }
+};
+
+// How two pictures differ: the pixels changed, those of them that showed
+// the backdrop before, how far the deepest of them lies from the backdrop
+// and how many fill pixels within `near` of it stayed as they were.
+struct Change
+{
+    int changed = 0;
+    int outside = 0;
+    double deepest = 0;
+    int missed = 0;
+};
+
+Change changeBetween(const Picture &a, const Picture &b, const QColor &backdrop, double near = 0)
+{
+    const auto isBackdrop = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= a.image.width() || y >= a.image.height()
+            || Picture::near(a.image.pixelColor(x, y), backdrop);
+    };
+    const auto depth = [&](int x, int y) {
+        double d = 13.0;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int dx = -12; dx <= 12; ++dx)
+                if (isBackdrop(x + dx, y + dy))
+                    d = std::min(d, std::hypot(double(dx), double(dy)));
+        return d;
+    };
+    Change c;
+    for (int y = 0; y < a.image.height(); ++y)
+        for (int x = 0; x < a.image.width(); ++x) {
+            const bool same = Picture::near(a.image.pixelColor(x, y), b.image.pixelColor(x, y));
+            if (same) {
+                if (a.fill.contains(x, y) && Picture::near(a.image.pixelColor(x, y), QColor(220, 30, 30))
+                    && depth(x, y) <= near)
+                    ++c.missed;
+                continue;
+            }
+            ++c.changed;
+            if (isBackdrop(x, y))
+                ++c.outside;
+            else
+                c.deepest = std::max(c.deepest, depth(x, y));
+        }
+    return c;
+}
+
+// In hidden line with effects a fill is inked along its rim where it meets
+// the backdrop: as wide as its own stroke, or, unstroked, 1.2 times the
+// view's edge width. Shaded, or without effects, the width draws nothing.
+TEST(Viewport3DScene, HiddenLineRimsAreInkedAsWideAsTheFillsStrokeOrTheViewsEdgeWidth)
+{
+    ShownView shown;
+    Viewport3D &view = *shown.view;
+    view.setGridEnabled(false);
+    Renderable2D *square = shown.source.renderer.records.value(shown.square);
+    ASSERT_NE(square, nullptr);
+    const auto restyle = [&](bool stroked, double width) {
+        square->hasStroke = stroked;
+        square->strokeWidthPx = width;
+        shown.source.renderer.touch(shown.square);
+        view.forceRebuildNow();
+    };
+    restyle(false, 1.0);
+    view.frameSceneNow();
+    ASSERT_TRUE(view.hiddenLineMode());
+    view.setEdgeWidthPx(1.0);
+    const Picture thin(view);
+    ASSERT_GT(thin.fill.width(), 60) << "the square is not in the picture";
+    ASSERT_GT(thin.fill.height(), 30) << "the square is not in the picture";
+    EXPECT_EQ(thin.translucent(), 0) << "the fills' stamps show through";
+
+    // An edge width of 6 inks 7.2 pixels into the rim, and nothing beyond it.
+    view.setEdgeWidthPx(6.0);
+    const Picture wide(view);
+    const QColor backdrop = view.backgroundColor();
+    const Change inked = changeBetween(thin, wide, backdrop, 6.0);
+    EXPECT_EQ(inked.outside, 0) << "the ink runs off the fill";
+    EXPECT_GT(inked.changed, thin.fill.width() * 4);
+    EXPECT_LT(inked.missed, inked.changed / 20) << "fill within 6 pixels of the backdrop is not inked";
+    EXPECT_LE(inked.deepest, 8.0) << "inked deeper than 1.2 times the edge width";
+    EXPECT_EQ(wide.translucent(), 0);
+    int dark = 0;
+    for (int y = 0; y < wide.image.height(); ++y)
+        for (int x = 0; x < wide.image.width(); ++x)
+            if (const QColor c = wide.image.pixelColor(x, y);
+                !Picture::near(thin.image.pixelColor(x, y), c) && c.red() < 160 && c.green() < 40)
+                ++dark;
+    EXPECT_GT(dark, inked.changed * 9 / 10) << "the rim is not inked with the fill turned darker";
+
+    // A stroked fill carries its own width: the view's does not change it,
+    // its stroke's does.
+    restyle(true, 1.0);
+    view.setEdgeWidthPx(1.0);
+    const Picture ownThin(view);
+    view.setEdgeWidthPx(6.0);
+    EXPECT_EQ(changeBetween(ownThin, Picture(view), backdrop).changed, 0) << "the view's width changed a stroked fill";
+    restyle(true, 5.0);
+    const Change own = changeBetween(ownThin, Picture(view), backdrop, 3.5);
+    EXPECT_EQ(own.outside, 0);
+    EXPECT_GT(own.changed, ownThin.fill.width() * 2);
+    EXPECT_LT(own.missed, own.changed / 20) << "a wider stroke inks no deeper";
+    EXPECT_LE(own.deepest, 6.5);
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"without effects", [&] { view.setEffectsEnabled(false); }},
+        {"shaded", [&] {
+             view.setEffectsEnabled(true);
+             view.setRenderMode3D(0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        restyle(false, 1.0);
+        view.setEdgeWidthPx(1.0);
+        const Picture before(view);
+        ASSERT_GT(before.fill.width(), 60);
+        view.setEdgeWidthPx(6.0);
+        EXPECT_EQ(changeBetween(before, Picture(view), view.backgroundColor()).changed, 0);
+    }
 }
 
 } // namespace
