@@ -518,6 +518,19 @@ QString headerName(QString text)
     return text.toLower();
 }
 
+// Whether the field host has an attribute of that name, exactly or loosely.
+bool hostNamesField(const DocumentObject *host, const QString &normal)
+{
+    if (!host || host->attributeByName(normal))
+        return host != nullptr;
+    const QString wanted = headerName(normal);
+    for (const Attribute *attribute : host->attributes()) {
+        if (headerName(attribute->name()) == wanted)
+            return true;
+    }
+    return false;
+}
+
 class ExprReader
 {
 public:
@@ -557,21 +570,10 @@ private:
         // "unit" for the Unit column's unitNumber.
         const auto header = m_headerKeys.constFind(headerName(key));
         if (!m_attribute && header != m_headerKeys.constEnd() && !m_normal.startsWith(QLatin1Char('@'))
-            && !namesAField(m_normal)) {
+            && !hostNamesField(m_host, m_normal)) {
             m_normal = ScheduleQuery::normalizeKey(header.value());
             m_attribute = directAttribute(m_host, m_normal);
         }
-    }
-    bool namesAField(const QString &normal) const
-    {
-        if (!m_host || m_host->attributeByName(normal))
-            return m_host != nullptr;
-        const QString wanted = headerName(normal);
-        for (const Attribute *attribute : m_host->attributes()) {
-            if (headerName(attribute->name()) == wanted)
-                return true;
-        }
-        return false;
     }
     QString text(const QString &key)
     {
@@ -697,12 +699,6 @@ void collectExprKeys(const ScheduleExpr::Node *node, QStringList &keys)
     collectExprKeys(node->right.get(), keys);
 }
 
-// The loose form under which a field is found: case and underscores aside.
-QString looseKey(const QString &key)
-{
-    return QString(key).remove(QLatin1Char('_')).toLower();
-}
-
 // Visits the first objects of the schedule's source, before its filters, while
 // `visit` answers true; whether it went through them all.
 template <typename Visit>
@@ -724,18 +720,11 @@ bool forFirstSourceObjects(const ScheduleObject *schedule, Document *document, V
 
 // Whether one of the first objects of the schedule's source has the field,
 // as the filter reads it: by name, loosely, or as a field of its own.
-bool sourceHasField(const ScheduleObject *schedule, Document *document, const QString &key, const QString &loose)
+bool sourceHasField(const ScheduleObject *schedule, Document *document, const QString &key)
 {
     return !forFirstSourceObjects(schedule, document, [&](const DocumentObject *object) {
-        const DocumentObject *host = DataTagFields::fieldHost(object);
-        if (!host)
-            return true;
-        if (host->attributeByName(key) || !DataTagFields::rawValue(object, key).isEmpty())
-            return false;
-        for (const Attribute *attribute : host->attributes())
-            if (looseKey(attribute->name()) == loose)
-                return false;
-        return true;
+        return !hostNamesField(DataTagFields::fieldHost(object), key)
+            && DataTagFields::rawValue(object, key).isEmpty();
     });
 }
 
@@ -756,11 +745,11 @@ QString unknownKeyInFilter(const ScheduleExpr &expression, const ScheduleObject 
         // A built-in key, or a column's header, which reads that column's key.
         if (normal.startsWith(QLatin1Char('@')) || headers.contains(headerName(key)))
             continue;
-        const QString loose = looseKey(normal);
+        const QString loose = headerName(normal);
         const auto known = std::find_if(offered.cbegin(), offered.cend(), [&](const QPair<QString, QString> &pair) {
-            return looseKey(pair.first) == loose || pair.first.compare(normal, Qt::CaseInsensitive) == 0;
+            return headerName(pair.first) == loose;
         });
-        if (known != offered.cend() || sourceHasField(schedule, document, normal, loose))
+        if (known != offered.cend() || sourceHasField(schedule, document, normal))
             continue;
         const auto labelled = std::find_if(offered.cbegin(), offered.cend(), [&](const QPair<QString, QString> &pair) {
             return pair.second.compare(normal, Qt::CaseInsensitive) == 0;
