@@ -1843,6 +1843,11 @@ Item {
             var hit = navView.pick(x, y)
             return hit.objectHit && hit.objectHit.facetIndex !== undefined ? hit.objectHit.facetIndex : -1
         }
+        // Where a facet's centre shows on the cube's view; pitch and yaw are
+        // passed so that a binding on it follows the turning cube.
+        function onScreen(facet, pitch, yaw) {
+            return navView.mapFrom3DScene(facet.n.times(facet.dist + 0.5))
+        }
         // Looks from the side the facet faces, never quite straight down.
         function lookFrom(index) {
             var n = facets[index].n
@@ -1922,10 +1927,7 @@ Item {
                 required property string modelData
                 readonly property var facet: navCube.facets[index]
                 readonly property real facing: facet.n.dotProduct(navCube.toCamera)
-                // Read pitch and yaw so the place follows the turning cube.
-                readonly property vector3d at: root.pitch + root.yaw === root.pitch + root.yaw
-                                            ? navView.mapFrom3DScene(facet.n.times(facet.dist + 0.5))
-                                            : Qt.vector3d(0, 0, 0)
+                readonly property vector3d at: navCube.onScreen(facet, root.pitch, root.yaw)
                 objectName: "navCubeLabel"
                 text: modelData
                 visible: facing > 0.35
