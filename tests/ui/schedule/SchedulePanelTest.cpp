@@ -111,6 +111,16 @@ protected:
         doc.setActiveContainer(sheet);
     }
 
+    // The schedule table last added to the document, if any.
+    ScheduleTableObject *lastTable() const
+    {
+        ScheduleTableObject *table = nullptr;
+        for (const auto &o : doc.objects())
+            if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+                table = t;
+        return table;
+    }
+
     static ScheduleTableColumn column(const QString &key)
     {
         ScheduleTableColumn c;
@@ -399,10 +409,7 @@ TEST_F(SchedulePanelTest, InsertOnSheetRefusesModelSpaceAndPlacesALiveTableInOne
     EXPECT_EQ(doc.undoText(), QStringLiteral("Insert Schedule Table"));
     ScheduleObject *made = onlySchedule();
     ASSERT_NE(made, nullptr);
-    ScheduleTableObject *table = nullptr;
-    for (const auto &o : doc.objects())
-        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
-            table = t;
+    ScheduleTableObject *table = lastTable();
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->isLive());
     EXPECT_EQ(table->linkedSchedule(), made);
@@ -765,10 +772,7 @@ TEST_F(SchedulePanelTest, AnInsertedTableStandsClearOfTheSheetsContent)
     addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("channel"))});
     ASSERT_TRUE(settle());
     panel.onInsertTable();
-    ScheduleTableObject *table = nullptr;
-    for (const auto &o : doc.objects())
-        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
-            table = t;
+    ScheduleTableObject *table = lastTable();
     ASSERT_NE(table, nullptr);
     const QRectF bounds = table->worldBounds().normalized();
     ASSERT_GT(bounds.width(), 0.0);
@@ -777,8 +781,7 @@ TEST_F(SchedulePanelTest, AnInsertedTableStandsClearOfTheSheetsContent)
     EXPECT_TRUE(QRectF(0, 0, paper->widthMm() * 10.0, paper->heightMm() * 10.0).contains(bounds));
     EXPECT_EQ(doc.undoText(), QStringLiteral("Insert Schedule Table"));
     doc.undo();
-    for (const auto &o : doc.objects())
-        EXPECT_EQ(qobject_cast<ScheduleTableObject *>(o.get()), nullptr) << "one undo takes the table back";
+    EXPECT_EQ(lastTable(), nullptr) << "one undo takes the table back";
 }
 
 TEST_F(SchedulePanelTest, RemovingTheLinkedTableDropsItWithoutReadingIt)
@@ -787,10 +790,7 @@ TEST_F(SchedulePanelTest, RemovingTheLinkedTableDropsItWithoutReadingIt)
     ScheduleObject *s = addSchedule(QStringLiteral("Rig"), {column(QStringLiteral("channel"))});
     ASSERT_TRUE(settle());
     panel.onInsertTable();
-    ScheduleTableObject *table = nullptr;
-    for (const auto &o : doc.objects())
-        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
-            table = t;
+    ScheduleTableObject *table = lastTable();
     ASSERT_NE(table, nullptr);
     panel.setSelectedObjects({table});
     table->setOutOfDate(true);
