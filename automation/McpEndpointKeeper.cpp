@@ -23,30 +23,34 @@ McpEndpointKeeper::McpEndpointKeeper(QObject *parent)
 void McpEndpointKeeper::publish(const McpConfig &config)
 {
     published = config;
-    keeping = true;
     published.write();
     // The folder exists once the file is written; a rename over the file is
     // a change of the folder, so this sees every writer's replacement.
-    const QString folder = QFileInfo(McpConfig::filePath()).absolutePath();
-    if (!watcher->directories().contains(folder))
-        watcher->addPath(folder);
+    watchFolder();
     poll->start();
 }
 
 void McpEndpointKeeper::withdraw()
 {
-    if (!keeping)
+    if (!poll->isActive())
         return;
-    keeping = false;
     poll->stop();
     if (!watcher->directories().isEmpty())
         watcher->removePaths(watcher->directories());
     published.removeIfCurrent();
 }
 
+void McpEndpointKeeper::watchFolder()
+{
+    const QString folder = QFileInfo(McpConfig::filePath()).absolutePath();
+    if (!watcher->directories().contains(folder))
+        watcher->addPath(folder);
+}
+
 void McpEndpointKeeper::check()
 {
-    if (!keeping)
+    // Kept while the poll runs: publish() starts it, withdraw() stops it.
+    if (!poll->isActive())
         return;
     bool ok = false;
     const McpConfig current = McpConfig::read(&ok);
@@ -54,9 +58,7 @@ void McpEndpointKeeper::check()
     if (!ours && (!ok || !current.enabled || current.token.isEmpty() || current.ownerGone())) {
         published.write();
         // A folder removed and made again is a new folder to watch.
-        const QString folder = QFileInfo(McpConfig::filePath()).absolutePath();
-        if (!watcher->directories().contains(folder))
-            watcher->addPath(folder);
+        watchFolder();
     }
     emit checked();
 }

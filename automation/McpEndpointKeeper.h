@@ -31,9 +31,9 @@ signals:
 
 private:
     void check();
+    void watchFolder();
 
     McpConfig published;
-    bool keeping = false;
     QFileSystemWatcher *watcher = nullptr;
     // Where the folder cannot be watched, and for an instance that ended
     // without a word: nothing in the folder changes then.

@@ -198,7 +198,7 @@ void requireEditable(Document *document)
 {
     // During a run only the run's document takes edits: another open
     // document may be mid-drag in its own step, which a script must not join.
-    detail::requireScriptThread();
+    // (runDocument refuses any thread but the script's.)
     const Document *runDoc = detail::runDocument();
     if (detail::runDocumentClosed())
         throw ObjectGoneError("the document is closed");
@@ -716,7 +716,6 @@ namespace bridge {
 
 Document *readDocument()
 {
-    detail::requireScriptThread();
     if (Document *document = detail::runDocument())
         return document;
     // Never the window's other document in its place.

@@ -258,6 +258,19 @@ void boundRecursion()
         Py_SetRecursionLimit(cap);
 }
 
+void runBoundedOnScriptStack(const std::function<void()> &work)
+{
+    boundRecursion();
+    struct BackHere
+    {
+        ~BackHere() { boundRecursion(); }
+    } backHere;
+    runOnScriptStack([&] {
+        boundRecursion();
+        work();
+    });
+}
+
 } // namespace detail
 
 bool initialize(QString *error)

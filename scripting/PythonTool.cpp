@@ -7,7 +7,6 @@
 #include "scripting/RunState.h"
 #include "scripting/RunConfinement.h"
 #include "scripting/RunWatcher.h"
-#include "scripting/ScriptStack.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 
@@ -357,18 +356,12 @@ bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()>
     state.afterRun.clear();
     bool ok = false;
     {
-        detail::boundRecursion();
         detail::RunConfinement confinement;
         detail::RunWatcher watcher(kHandlerBudgetMs);
         try {
-            detail::runOnScriptStack([&] {
-                detail::boundRecursion();
-                *result = call();
-            });
-            detail::boundRecursion();
+            detail::runBoundedOnScriptStack([&] { *result = call(); });
             ok = true;
         } catch (py::error_already_set &error) {
-            detail::boundRecursion();
             watcher.markFinished();
             watcher.stop();
             reportPyError(error);

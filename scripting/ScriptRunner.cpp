@@ -7,7 +7,6 @@
 #include "scripting/RunConfinement.h"
 #include "scripting/RunState.h"
 #include "scripting/RunWatcher.h"
-#include "scripting/ScriptStack.h"
 #include "scripting/ScriptHost.h"
 
 #include "scene/data/document/Document.h"
@@ -130,7 +129,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
-    std::optional<RunConfinement> confinement(std::in_place);
+    RunConfinement confinement;
     // Held past the run's nested event loops, in which the window may close
     // the document.
     const QPointer<Document> guarded(document);
@@ -161,6 +160,9 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     std::optional<OutputCapture> capture;
     std::optional<RunWatcher> watcher;
     bool ok = false;
+    // Threads a run leaves are stopped once: a thread stuck in C would make a
+    // second stop wait its whole grace again.
+    bool strayThreadsStopped = false;
     try {
         py::dict ns = namespaceFor(options);
         if (!QFileInfo(options.filename).isRelative())
@@ -173,18 +175,12 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
             }
         }
         capture.emplace();
-        detail::boundRecursion();
         watcher.emplace(options.timeBudgetMs == 0 ? kDefaultBudgetMs : options.timeBudgetMs);
-        // Recursion bounded for the stack the script runs on, and for this
-        // one again once it is back.
-        runOnScriptStack([&] {
-            detail::boundRecursion();
-            work(ns);
-        });
-        detail::boundRecursion();
+        detail::runBoundedOnScriptStack([&] { work(ns); });
         watcher->markFinished();
         watcher->stop();
-        if (confinement->stopStrayThreads() > 0)
+        strayThreadsStopped = true;
+        if (confinement.stopStrayThreads() > 0)
             throw std::runtime_error(kStrayThreads);
         if (document && !guarded) {
             // Its changes went with it: nothing the script did is kept.
@@ -218,15 +214,15 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     if (!ok) {
         if (watcher)
             watcher->stop();
-        detail::boundRecursion();
-        confinement->stopStrayThreads();
+        if (!strayThreadsStopped)
+            confinement.stopStrayThreads();
         closeJoinedStep(guarded, false);
         // The whole open transaction: values, creations and deletions alike.
         if (guarded && guarded->hasActiveTransaction())
             guarded->rollbackTransaction();
     }
     watcher.reset();
-    confinement.reset();
+    confinement.restore();
 
     state.userTxnDepth = 0;
     state.joinUserSteps = false;
