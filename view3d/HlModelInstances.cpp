@@ -53,6 +53,9 @@ struct HlModelInstances::Slot
 struct HlModelInstances::Group
 {
     HlInstanceGeometry geometry;
+    // The geometry's largest edge size key: its widths are factors and its
+    // diagonal the art's, so a placement's key is this times its own scales.
+    float artKey = 0;
     std::vector<UniqueId> ids;
     std::vector<HlInstanceRow> rows;
     std::unique_ptr<Slot> slot;
@@ -133,7 +136,7 @@ HlInstanceRow HlInstanceRow::of(const v3d_detail::SharedArtFrame &frame, const g
         row.fill.setAlphaF(1.0f);
     }
     row.stroke = stroke;
-    const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
+    const double e = v3d_detail::hiddenLineEdgeFade(opacity);
     row.stroke.setAlphaF(float(std::clamp(stroke.alphaF() * e, 0.0, 1.0)));
     row.widthPx = float(widthPx);
     row.normalScale = float(1.0 / frame.scale);
@@ -188,6 +191,10 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
     if (at == m_groups.end()) {
         auto group = std::make_unique<Group>();
         group->geometry = build();
+        for (size_t q = 0; q < group->geometry.quads.quadCount(); ++q) {
+            const float *corner = group->geometry.quads.v.data() + q * v3d_detail::EdgeQuadAccum::kQuadFloats;
+            group->artKey = std::max(group->artKey, corner[15] * corner[13]);
+        }
         at = m_groups.emplace(key, std::move(group)).first;
         m_listChanged = true;
     }
@@ -287,19 +294,12 @@ void HlModelInstances::writeGroup(Group &group)
     std::vector<Entry> fills, edges;
     fills.reserve(group.rows.size());
     edges.reserve(group.rows.size());
-    // The geometry's widths are its factors and its diagonal the art's: a
-    // placement's key is the art's largest times its own scales.
-    float artKey = 0;
-    for (size_t q = 0; q < group.geometry.quads.quadCount(); ++q) {
-        const float *corner = group.geometry.quads.v.data() + q * v3d_detail::EdgeQuadAccum::kQuadFloats;
-        artKey = std::max(artKey, corner[15] * corner[13]);
-    }
     for (const HlInstanceRow &row : group.rows) {
         placed.grow(row.bounds);
         fills.push_back(tableEntryOf(row.toBaked, row.fill, QVector4D()));
         edges.push_back(tableEntryOf(row.toBaked, row.stroke,
                                 QVector4D(row.widthPx, row.diagonalScale, row.normalScale, 0.0f)));
-        keyMax = std::max(keyMax, artKey * row.diagonalScale * std::min(row.widthPx, 10.0f));
+        keyMax = std::max(keyMax, v3d_detail::edgeSizeKey(group.artKey * row.diagonalScale, row.widthPx));
     }
     const HlInstanceGeometry &g = group.geometry;
     // The geometry is written again only when the placements leave the box

@@ -2112,13 +2112,12 @@ void Viewport3D::rebuild(bool mayYield)
     QElapsedTimer row;
     const bool dropped = m_spread->waiting;
     if (dropped) {
-        restarts = m_spread->restarts + 1;
+        // Models and triangles that arrived are no change of the user's: they
+        // start the count of restarts again.
+        restarts = m_assetsArrived ? 0 : m_spread->restarts + 1;
         row = m_spread->row;
         *m_spread = SpreadRebuild();
         m_editsOnly = false;
-        // Models and triangles that arrived are no change of the user's.
-        if (m_assetsArrived)
-            restarts = m_spread->restarts;
         if (restarts > 1 && row.elapsed() > kSpreadRestartsForMs)
             mayYield = false;
     } else {

@@ -558,7 +558,7 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
         if (suppressSmooth && m_effectsEnabled && !blend)
             stampOutlineWidthSince(*target, mark, outlineWidthStamp(0.0));
     }
-    const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
+    const double e = v3d_detail::hiddenLineEdgeFade(opacity);
     if (edge.alphaF() * e <= 0)
         return;
     Viewport3DHlEdgeSource source;

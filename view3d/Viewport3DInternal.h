@@ -80,6 +80,8 @@ struct AccumMark
 // the quad shader would make into nothing, quad by quad, after shading each
 // corner: a large rig seen whole is mostly such parts.
 constexpr int kEdgeClasses = 4;
+// Hidden lines of a faded part fade less than its fills, down to half.
+inline double hiddenLineEdgeFade(double opacity) { return opacity > 0 && opacity < 0.5 ? 0.5 : opacity; }
 inline float edgeSizeKey(float diagonal, float width) { return diagonal * (width < 10.0f ? width : 10.0f); }
 // A key that is no number falls in the last class.
 inline int edgeClassOfKey(float key) { return key < 1024.0f ? 0 : key < 4096.0f ? 1 : key < 16384.0f ? 2 : 3; }
@@ -158,8 +160,6 @@ void translateEdgeQuads(EdgeQuadAccum &acc, const QVector3D &d);
 
 uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const glm::dvec3 &n, float r, float g,
                  float b, float a);
-// Hands the accumulation to a scene geometry, or empties the geometry when
-// it holds no index; nothing without a geometry.
 // Replaces the geometry with the accumulator's buffers (empties it for an
 // empty one); its box is the vertices' own, or `bounds` when given.
 void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bounds3 *bounds = nullptr);

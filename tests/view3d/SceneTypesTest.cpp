@@ -341,7 +341,6 @@ TEST(MeshModelList, AListChangedInManyPlacesIsSetWholeAndAFewChangesStillComeAsR
     spy.clear();
 
     // Every other row another file: a thousand runs.
-    list.setRows(rowsOf([](int i) { return i != 10 && i != 1500; }, "file:///m.qml"));
     auto rows = rowsOf([](int i) { return i != 10 && i != 1500; }, "file:///m.qml");
     for (size_t i = 0; i < rows.size(); i += 2)
         rows[i].url = QStringLiteral("file:///other.qml");

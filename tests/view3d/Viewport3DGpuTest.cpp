@@ -195,15 +195,9 @@ TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
     struct Look
     {
         double pitch, yaw;
-        const char *centre; // the face that fills the cube's middle
-        QStringList hidden;
+        const char *centre; // the face that fills the cube's middle; the other five show no name
     };
-    const Look looks[] = {
-        {0, 0, "Front", {"Back", "Top", "Bottom", "Left", "Right"}},
-        {-89.99, 0, "Top", {"Bottom", "Front", "Back", "Left", "Right"}},
-        {0, 90, "Right", {"Left", "Front", "Back", "Top", "Bottom"}},
-        {0, 180, "Back", {"Front", "Left", "Right", "Top", "Bottom"}},
-    };
+    const Look looks[] = {{0, 0, "Front"}, {-89.99, 0, "Top"}, {0, 90, "Right"}, {0, 180, "Back"}};
     QList<QQuickItem *> labels;
     for (QQuickItem *item : cube->childItems())
         if (item->objectName() == QLatin1String("navCubeLabel"))
@@ -221,7 +215,7 @@ TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
                 const QPointF middle = label->mapToItem(cube, QPointF(label->width() / 2, label->height() / 2));
                 EXPECT_NEAR(middle.x(), cube->width() / 2, 2.0);
                 EXPECT_NEAR(middle.y(), cube->height() / 2, 2.0);
-            } else if (look.hidden.contains(name)) {
+            } else {
                 EXPECT_FALSE(label->isVisible());
             }
         }
