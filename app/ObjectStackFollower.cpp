@@ -21,9 +21,14 @@ void ObjectStackFollower::follow()
     if (!panel)
         return;
     Canvas2DView *canvas = activeCanvas ? activeCanvas() : nullptr;
+    GeneralSceneDescription *container = canvas && !panel->isClosed() ? canvas->contentContainer : nullptr;
+    // Already shown: the panel follows its container's own changes, and
+    // setting it again would rebuild every row.
+    if (panel->canvas() == canvas && panel->container() == container)
+        return;
     if (panel->canvas() != canvas)
         panel->setCanvas(canvas);
-    panel->setContainer(canvas && !panel->isClosed() ? canvas->contentContainer : nullptr);
+    panel->setContainer(container);
 }
 
 } // namespace VRO

@@ -92,6 +92,10 @@ void SplashScreen::finish(QWidget *mainWindow)
     if (m_finishing)
         return;
     m_finishing = true;
+    // Fading out, it steps aside for no dialog: every event of the program
+    // need not pass through it any more.
+    if (qApp)
+        qApp->removeEventFilter(this);
     if (mainWindow) {
         mainWindow->raise();
         mainWindow->activateWindow();

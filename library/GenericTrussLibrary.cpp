@@ -104,10 +104,7 @@ namespace {
 
 bool holdsGenericTruss(const UserLibraryStore &store)
 {
-    const QList<UserLibraryEntry> entries = store.entries();
-    return std::any_of(entries.begin(), entries.end(), [](const UserLibraryEntry &entry) {
-        return entry.id.startsWith(QLatin1String("generic-truss-"));
-    });
+    return store.hasAssetWithIdPrefix(QStringLiteral("generic-truss-"));
 }
 
 } // namespace

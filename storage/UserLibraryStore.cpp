@@ -346,6 +346,14 @@ bool UserLibraryStore::hasAsset(const QString &id) const
     return readFirstRow(m_db, QStringLiteral("SELECT 1 FROM assets WHERE id = ?"), id, [](Stmt &) {});
 }
 
+bool UserLibraryStore::hasAssetWithIdPrefix(const QString &prefix) const
+{
+    if (prefix.isEmpty())
+        return false;
+    return readFirstRow(m_db, QStringLiteral("SELECT 1 FROM assets WHERE substr(id, 1, length(?1)) = ?1 LIMIT 1"),
+                        prefix, [](Stmt &) {});
+}
+
 QByteArray UserLibraryStore::thumbnail(const QString &id) const
 {
     QByteArray bytes;

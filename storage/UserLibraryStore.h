@@ -59,6 +59,8 @@ public:
     UserLibraryEntry entry(const QString &id) const;
     QStringList folders() const;
     bool hasAsset(const QString &id) const;
+    // Whether some asset's id begins with `prefix` (taken as it is, no pattern); false for an empty one.
+    bool hasAssetWithIdPrefix(const QString &prefix) const;
     QByteArray thumbnail(const QString &id) const;
     QString geometryJson(const QString &id) const;
     QByteArray modelBlob(const QString &id) const;

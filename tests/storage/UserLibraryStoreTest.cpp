@@ -191,6 +191,23 @@ TEST_F(UserLibraryStoreTest, OlderLayoutsMigrateWithoutLosingRows)
     }
 }
 
+// An id prefix is matched as written: the characters a pattern would read
+// as wildcards stand for themselves.
+TEST_F(UserLibraryStoreTest, AnIdPrefixIsMatchedAsItStands)
+{
+    ASSERT_TRUE(addAsset(QStringLiteral("generic-truss-12in"), QStringLiteral("Truss")));
+    ASSERT_TRUE(addAsset(QStringLiteral("a%b_c"), QStringLiteral("Odd")));
+    const struct
+    {
+        const char *prefix;
+        bool found;
+    } cases[] = {{"generic-truss-", true}, {"generic-truss-12in", true}, {"generic-truss-12in-x", false},
+                 {"GENERIC", false},       {"%", false},                {"_", false},
+                 {"a%b_", true},           {"a_", false},               {"", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(store.hasAssetWithIdPrefix(QString::fromLatin1(c.prefix)), c.found) << c.prefix;
+}
+
 TEST_F(UserLibraryStoreTest, OpenFailuresAreReported)
 {
     // A file where the folder should be.
