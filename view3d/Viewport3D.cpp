@@ -1726,8 +1726,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
         // The shared art comes from the cache here, on this thread: only
         // the bake itself runs elsewhere.
         if (SharedArtFrame frame; sharedArtFrameOf(key.world, source.pivot, frame)) {
-            // The cache keeps a soup at one address while it lives.
-            item.hlArtKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16) + frame.name, 60.0, 0.0);
+            item.hlArtKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
             job.shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
                 return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
                                        hlLineArtOptions(60.0, -1.0));
@@ -1834,8 +1833,7 @@ bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem
         return false;
     }
     HlInstanceArt art;
-    // The cache keeps a soup at one address while it lives.
-    art.artKey = hlArtKeyOf(QString::number(quintptr(soup.get()), 16) + frame.name, 60.0, 0.0);
+    art.artKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
     art.soupRef = soup;
     art.frameSoup = [&] { return placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
     art.skipSmooth = m_effectsEnabled;
@@ -1863,18 +1861,8 @@ bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem
     // As the mesh's own bake shares its art: the same key and frame.
     constexpr double crease = 10.0;
     HlInstanceArt art;
-    art.artKey = hlArtKeyOf(QStringLiteral("mesh:%1:%2").arg(mesh->meshContentHash(), 0, 16).arg(qulonglong(local.size()))
-                                + frame.name,
-                            crease, -1.0);
-    art.frameSoup = [&] {
-        if (frame.name.isEmpty())
-            return local;
-        std::vector<glm::dvec3> stretched;
-        stretched.reserve(local.size());
-        for (const glm::dvec3 &p : local)
-            stretched.push_back(frame.frame * p);
-        return stretched;
-    };
+    art.artKey = hlArtKeyOf(meshArtIdentity(mesh->meshContentHash(), local.size(), frame), crease, -1.0);
+    art.frameSoup = [&] { return meshInArtFrame(local, frame); };
     art.creaseDeg = crease;
     if (!placeHlInstance(mesh->id(), frame, art, look, opacity, item, key)) {
         m_hlInstances->remove(mesh->id());

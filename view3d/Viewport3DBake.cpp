@@ -457,18 +457,9 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
         // alike, draws the same art, extracted once in that frame.
         Viewport3DHlEdgeSource shared;
         if (SharedArtFrame frame; local.size() >= 3 && sharedArtFrameOf(w, mesh->pivotOffset(), frame)) {
-            const QString identity = QStringLiteral("mesh:%1:%2")
-                                         .arg(mesh->meshContentHash(), 0, 16)
-                                         .arg(qulonglong(local.size()))
-                + frame.name;
+            const QString identity = meshArtIdentity(mesh->meshContentHash(), local.size(), frame);
             shared.art = sharedHlArt(hlArtKeyOf(identity, crease, -1.0), nullptr, [&] {
-                if (frame.name.isEmpty())
-                    return buildHlAssetArt(local, hlLineArtOptions(crease, -1.0));
-                std::vector<glm::dvec3> stretched;
-                stretched.reserve(local.size());
-                for (const glm::dvec3 &p : local)
-                    stretched.push_back(frame.frame * p);
-                return buildHlAssetArt(stretched, hlLineArtOptions(crease, -1.0));
+                return buildHlAssetArt(meshInArtFrame(local, frame), hlLineArtOptions(crease, -1.0));
             });
             placeSharedArt(shared, frame);
         }

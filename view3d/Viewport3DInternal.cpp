@@ -162,6 +162,27 @@ bool sharedArtFrameOf(const glm::dmat4 &world, const glm::dvec3 &pivot, SharedAr
     return true;
 }
 
+QString modelArtIdentity(const void *soup, const SharedArtFrame &frame)
+{
+    return QString::number(quintptr(soup), 16) + frame.name;
+}
+
+QString meshArtIdentity(quint64 contentHash, size_t vertexCount, const SharedArtFrame &frame)
+{
+    return QStringLiteral("mesh:%1:%2").arg(contentHash, 0, 16).arg(qulonglong(vertexCount)) + frame.name;
+}
+
+std::vector<glm::dvec3> meshInArtFrame(const std::vector<glm::dvec3> &local, const SharedArtFrame &frame)
+{
+    if (frame.name.isEmpty())
+        return local;
+    std::vector<glm::dvec3> stretched;
+    stretched.reserve(local.size());
+    for (const glm::dvec3 &p : local)
+        stretched.push_back(frame.frame * p);
+    return stretched;
+}
+
 namespace {
 
 void translateFloats(std::vector<float> &v, size_t stride, size_t at, const QVector3D &d)

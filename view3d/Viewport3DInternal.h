@@ -152,6 +152,13 @@ struct SharedArtFrame
     QString name;
 };
 bool sharedArtFrameOf(const glm::dmat4 &world, const glm::dvec3 &pivot, SharedArtFrame &out);
+// What names the shared art of a converted model's triangles in a frame (the
+// cache keeps a soup at one address while it lives), and of a mesh's own
+// triangles: the baked and the instanced placements must meet on one entry.
+QString modelArtIdentity(const void *soup, const SharedArtFrame &frame);
+QString meshArtIdentity(quint64 contentHash, size_t vertexCount, const SharedArtFrame &frame);
+// A mesh's own triangles in the frame its shared art is drawn in.
+std::vector<glm::dvec3> meshInArtFrame(const std::vector<glm::dvec3> &local, const SharedArtFrame &frame);
 
 // Moves every vertex of the baked arrays by d (baked axes); the bounds of
 // arrays that hold vertices move with them.
