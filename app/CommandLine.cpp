@@ -197,15 +197,21 @@ struct CountLimit
 {
     const char *option;
     qint64 most;
-    const char *line; // "--count is at most 10000"
+    // The line said instead of "<option> is at most <most>", where one line names several limits.
+    const char *line = nullptr;
 };
 
 template <size_t N>
 Refusal countsAbove(const Args &args, const CountLimit (&limits)[N], std::initializer_list<const char *> usageText)
 {
-    for (const CountLimit &limit : limits)
-        if (args.above(limit.option, limit.most))
+    for (const CountLimit &limit : limits) {
+        if (!args.above(limit.option, limit.most))
+            continue;
+        if (limit.line)
             return overLimit(limit.line, usageText);
+        const QByteArray line = QByteArray(limit.option) + " is at most " + QByteArray::number(limit.most);
+        return overLimit(line.constData(), usageText);
+    }
     return std::nullopt;
 }
 
@@ -496,7 +502,7 @@ Refusal readTiltedPair(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readAltDupPerf(const Args &args, qsizetype i, QVariantMap &values)
 {
-    static constexpr CountLimit limits[] = {{"--count", 10000, "--count is at most 10000"}};
+    static constexpr CountLimit limits[] = {{"--count", 10000}};
     if (auto refused = countsAbove(args, limits,
                                    {"Usage: Tarnwick --alt-dup-3d-perf [<rowId>] [--count N]",
                                     "  --count N    duplications, at most 10000"}))
@@ -678,7 +684,7 @@ Refusal readPerfInteract(const Args &args, qsizetype, QVariantMap &values)
         "(the test document must exist -- create one with --perf-gen* )", "  --hold-seconds N   at most 3600"};
     const QString doc = args.text("--doc");
     const QString scenario = args.text("--scenario");
-    static constexpr CountLimit limits[] = {{"--hold-seconds", 3600, "--hold-seconds is at most 3600"}};
+    static constexpr CountLimit limits[] = {{"--hold-seconds", 3600}};
     if (auto refused = countsAbove(args, limits, usageText))
         return refused;
     if (!existingFile(doc) || scenario.isEmpty())
@@ -700,9 +706,9 @@ Refusal readPerfBench(const Args &args, qsizetype, QVariantMap &values)
         "Usage: Tarnwick --perf-bench <out.csv> --doc <test.VRO> [--config <name>] [--seconds N] "
         "[--warmup N] [--max-frames N] [--view3d] [--hidden-line]",
         "(the test document must exist -- create one with --perf-gen)"};
-    static constexpr CountLimit limits[] = {{"--seconds", 3600, "--seconds is at most 3600"},
-                                            {"--warmup", 100000, "--warmup is at most 100000"},
-                                            {"--max-frames", 1000000, "--max-frames is at most 1000000"}};
+    static constexpr CountLimit limits[] = {{"--seconds", 3600},
+                                            {"--warmup", 100000},
+                                            {"--max-frames", 1000000}};
     if (auto refused = countsAbove(args, limits, usageText))
         return refused;
     if (output.isEmpty() || !existingFile(doc))
@@ -735,11 +741,10 @@ Refusal readPerfTransform(const Args &args, qsizetype, QVariantMap &values)
         "to prove per-move cost is flat (O(affected))",
         "(with --doc the test document must exist -- create one with --perf-gen)",
         "  --repeats N at most 10000, --stride N and --select-count K at most 10000000"};
-    if (args.above("--gen-count", kMaxGeneratedObjects))
-        return overLimit("--gen-count is at most 10000000", usageText);
-    static constexpr CountLimit limits[] = {{"--repeats", 10000, "--repeats is at most 10000"},
-                                            {"--stride", kMaxGeneratedObjects, "--stride is at most 10000000"},
-                                            {"--select-count", kMaxGeneratedObjects, "--select-count is at most 10000000"}};
+    static constexpr CountLimit limits[] = {{"--gen-count", kMaxGeneratedObjects},
+                                            {"--repeats", 10000},
+                                            {"--stride", kMaxGeneratedObjects},
+                                            {"--select-count", kMaxGeneratedObjects}};
     if (auto refused = countsAbove(args, limits, usageText))
         return refused;
     if (output.isEmpty() || (!existingFile(doc) && genCount <= 0))
