@@ -172,9 +172,11 @@ private:
                 endStep();
             break;
         case Phase::SettleShown:
-            if (settled()) {
+            // The screen shows what the window itself painted last: it may
+            // come a few ticks after the view's own pictures agree.
+            if (const bool view = settled(), screen = screenSettled(shownOnScreen); view && screen) {
                 shown = lastGrab;
-                shownOnScreen = canvasOnScreen();
+                shownOnScreen = lastScreen;
                 saveShot(QStringLiteral("plan"));
                 // The import is one undo step: without it, the same view
                 // shows what was there before.
@@ -183,11 +185,11 @@ private:
             }
             break;
         case Phase::SettleUndone:
-            if (settled()) {
+            if (const bool view = settled(), screen = screenSettled(shownOnScreen); view && screen) {
                 current.insert("changedPixels", e2e::changedPixels(shown, lastGrab));
                 // What the screen shows, painted by the window itself, with
                 // no grab of the driver's making the view draw.
-                current.insert("screenChangedPixels", e2e::changedPixels(shownOnScreen, canvasOnScreen()));
+                current.insert("screenChangedPixels", e2e::changedPixels(shownOnScreen, lastScreen));
                 current.insert("assetsAfterUndo", int(newAssets().size()));
                 window->document()->redo();
                 restartSettling(Phase::SettleRedone);
@@ -488,10 +490,25 @@ private:
     void restartSettling(Phase next)
     {
         phase = next;
+        sameScreens = 0;
+        lastScreen = QImage();
         sameGrabs = 0;
         settleTicks = 0;
         grabCount = 0;
         lastGrab = QImage();
+    }
+
+    // Whether the screen shows the design view as it stays: changed from
+    // `before`, or the same for a second in a row (a repaint the window
+    // still owes comes within that, however loaded the machine).
+    bool screenSettled(const QImage &before)
+    {
+        const QImage screen = canvasOnScreen();
+        sameScreens = (!screen.isNull() && screen == lastScreen) ? sameScreens + 1 : 0;
+        lastScreen = screen;
+        const bool changed = !before.isNull() && e2e::changedPixels(before, screen) > 0;
+        return (changed && sameScreens >= e2e::kSettledGrabs) || sameScreens >= 1000 / e2e::kTickMs
+            || settleTicks > kSettleLimitTicks;
     }
 
     // Whether the design view has drawn the same picture several times in a
@@ -551,6 +568,8 @@ private:
     QSet<UniqueId> createdIds;
     QRectF createdContent;
     QImage shownOnScreen;
+    QImage lastScreen;
+    int sameScreens = 0;
     QPointer<Viewport3D> view3d;
     QPointer<Document> commandDocument;
     QStringList importLines;
