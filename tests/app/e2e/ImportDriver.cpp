@@ -172,11 +172,9 @@ private:
                 endStep();
             break;
         case Phase::SettleShown:
-            // The screen shows what the window itself painted last: it may
-            // come a few ticks after the view's own pictures agree.
-            if (const bool view = settled(), screen = screenSettled(shownOnScreen); view && screen) {
+            if (settled()) {
                 shown = lastGrab;
-                shownOnScreen = lastScreen;
+                shownOnScreen = canvasOnScreen();
                 saveShot(QStringLiteral("plan"));
                 // The import is one undo step: without it, the same view
                 // shows what was there before.
@@ -185,7 +183,7 @@ private:
             }
             break;
         case Phase::SettleUndone:
-            if (const bool view = settled(), screen = screenSettled(shownOnScreen); view && screen) {
+            if (const bool view = settled(), screen = screenChanged(shownOnScreen); view && screen) {
                 current.insert("changedPixels", e2e::changedPixels(shown, lastGrab));
                 // What the screen shows, painted by the window itself, with
                 // no grab of the driver's making the view draw.
@@ -490,7 +488,7 @@ private:
     void restartSettling(Phase next)
     {
         phase = next;
-        sameScreens = 0;
+        screenTicks = 0;
         lastScreen = QImage();
         sameGrabs = 0;
         settleTicks = 0;
@@ -498,17 +496,13 @@ private:
         lastGrab = QImage();
     }
 
-    // Whether the screen shows the design view as it stays: changed from
-    // `before`, or the same for a second in a row (a repaint the window
-    // still owes comes within that, however loaded the machine).
-    bool screenSettled(const QImage &before)
+    // Whether the screen has left `before`, the window having painted what
+    // the view settled on; or a second has gone by looking (a repaint the
+    // window still owes comes within that, however loaded the machine).
+    bool screenChanged(const QImage &before)
     {
-        const QImage screen = canvasOnScreen();
-        sameScreens = (!screen.isNull() && screen == lastScreen) ? sameScreens + 1 : 0;
-        lastScreen = screen;
-        const bool changed = !before.isNull() && e2e::changedPixels(before, screen) > 0;
-        return (changed && sameScreens >= e2e::kSettledGrabs) || sameScreens >= 1000 / e2e::kTickMs
-            || settleTicks > kSettleLimitTicks;
+        lastScreen = canvasOnScreen();
+        return e2e::changedPixels(before, lastScreen) > 500 || ++screenTicks >= 1000 / e2e::kTickMs;
     }
 
     // Whether the design view has drawn the same picture several times in a
@@ -569,7 +563,7 @@ private:
     QRectF createdContent;
     QImage shownOnScreen;
     QImage lastScreen;
-    int sameScreens = 0;
+    int screenTicks = 0;
     QPointer<Viewport3D> view3d;
     QPointer<Document> commandDocument;
     QStringList importLines;
