@@ -508,8 +508,6 @@ private:
     const DocumentObject *m_host = nullptr;
 };
 
-// Reads a filter expression's keys on one object after another. A key's
-// text and number are asked in turn, so its last look-up is kept.
 // A header as a filter names it: letter case, blanks and underscores aside.
 QString headerName(QString text)
 {
@@ -531,6 +529,8 @@ bool hostNamesField(const DocumentObject *host, const QString &normal)
     return false;
 }
 
+// Reads a filter expression's keys on one object after another. A key's
+// text and number are asked in turn, so its last look-up is kept.
 class ExprReader
 {
 public:
@@ -568,9 +568,11 @@ private:
         m_attribute = directAttribute(m_host, m_normal);
         // A key that names no field of the object may be a column's header:
         // "unit" for the Unit column's unitNumber.
+        // The cheap tests first: this runs for every key of every object.
+        if (m_attribute || m_headerKeys.isEmpty() || m_normal.startsWith(QLatin1Char('@')))
+            return;
         const auto header = m_headerKeys.constFind(headerName(key));
-        if (!m_attribute && header != m_headerKeys.constEnd() && !m_normal.startsWith(QLatin1Char('@'))
-            && !hostNamesField(m_host, m_normal)) {
+        if (header != m_headerKeys.constEnd() && !hostNamesField(m_host, m_normal)) {
             m_normal = ScheduleQuery::normalizeKey(header.value());
             m_attribute = directAttribute(m_host, m_normal);
         }
