@@ -26,6 +26,7 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/AssetInstanceTable.h"
+#include "view3d/BakeChanges.h"
 #include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/FrameInFlightGate.h"
@@ -1335,7 +1336,7 @@ void Viewport3D::queueRebuild()
         m_rebuildPending = true;
         return;
     }
-    if (m_sourceRenderer && m_sourceRenderer->bake3dNeedsFullRebuild) {
+    if (BakeChanges(m_sourceRenderer).needsFullRebuild()) {
         scheduleStructuralRebuild();
         return;
     }
@@ -1397,8 +1398,7 @@ void Viewport3D::rebuildUnlessCurrent(bool mayYield)
     const Scene2DRenderer *renderer = m_sourceRenderer;
     const Viewport3DBakeCache &cache = *m_bakeCache;
     const bool current = m_sceneCurrent && !refreshWaiting() && !m_sceneGraphInvalidated && !m_cameraRestorePending
-        && renderer && renderer->bake3dDirtyIds.isEmpty() && !renderer->bake3dAllDirty
-        && !renderer->bake3dNeedsFullRebuild && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
+        && renderer && BakeChanges(m_sourceRenderer).nothingChanged() && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
         && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
     if (current) {
         ++m_currentSkips;
@@ -2115,6 +2115,7 @@ void Viewport3D::rebuild(bool mayYield)
     m_rebuildPending = false;
     m_assetsArrived = false;
     Scene2DRenderer *renderer = m_sourceRenderer;
+    BakeChanges changes(renderer);
     if (!renderer || !ensureScene())
         return;
     updateCategoryFade();
@@ -2180,9 +2181,7 @@ void Viewport3D::rebuild(bool mayYield)
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
-        renderer->bake3dDirtyIds.clear();
-        renderer->bake3dAllDirty = false;
-        renderer->bake3dNeedsFullRebuild = false;
+        changes.takeAll();
         clearTextQuads();
         if (m_rigBracesTranslucent) {
             m_rigBracesTranslucent = false;
@@ -2203,7 +2202,7 @@ void Viewport3D::rebuild(bool mayYield)
         m_bakeOriginValid = true;
         m_bakeCache->dropAll();
     }
-    if (renderer->bake3dAllDirty) {
+    if (changes.allDirty()) {
         entries.clear();
     } else if (!m_announceOverflow && !m_announced.isEmpty()) {
         // A record's 3D shape also follows its object's height and what it
@@ -2211,14 +2210,16 @@ void Viewport3D::rebuild(bool mayYield)
         // placed in them, are baked again even where the plan kept them.
         std::vector<SceneObject *> edited;
         QSet<UniqueId> editedIds;
+        QSet<UniqueId> records;
         if (editedObjects(edited, editedIds, false))
-            addRecordsOf(editedIds, renderer->bake3dDirtyIds);
+            addRecordsOf(editedIds, records);
+        changes.add(records);
     }
     // A changed record that baked to nothing and bakes to nothing again
     // keeps its generation, and so its chunk stays as it was.
     SpreadRebuild begun;
     begun.forcePush = forcePush;
-    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
+    for (const UniqueId &id : changes.ids()) {
         const auto it = entries.find(id);
         if (it == entries.end())
             continue;
@@ -2226,9 +2227,7 @@ void Viewport3D::rebuild(bool mayYield)
             begun.emptyBefore.emplace(id, it->second.generation);
         entries.erase(it);
     }
-    renderer->bake3dDirtyIds.clear();
-    renderer->bake3dAllDirty = false;
-    renderer->bake3dNeedsFullRebuild = false;
+    changes.takeAll();
     if (mayYield && rebuildSpreads()) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the

@@ -4,6 +4,7 @@
 #include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/ReexposeGate.h"
+#include "view3d/SceneSourceHooks.h"
 #include "view3d/Snap3D.h"
 
 #include <QColor>
@@ -220,19 +221,21 @@ public:
         Canvas2DView *canvas = nullptr;
         m_selectOnSource = nullptr;
         m_snapEngine = nullptr;
-        if constexpr (std::is_same_v<View, Canvas2DView>)
+        if constexpr (std::is_same_v<View, Canvas2DView>) {
+            source_hooks::requireAll<View>();
             canvas = source;
+        }
         m_sourceInSelectMode = nullptr;
         m_sourceHitTest = nullptr;
-        if constexpr (requires { source->hitTest(QPointF()); }) {
+        if constexpr (source_hooks::hitTest<View>) {
             if (source)
                 m_sourceHitTest = [source](const QPointF &world) { return source->hitTest(world); };
         }
-        if constexpr (requires { source->inSelectMode(); }) {
+        if constexpr (source_hooks::inSelectMode<View>) {
             if (source)
                 m_sourceInSelectMode = [source] { return source->inSelectMode(); };
         }
-        if constexpr (requires { source->setSelectedObjects(QList<DocumentObject *>()); }) {
+        if constexpr (source_hooks::setSelection<View>) {
             if (source)
                 m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
                     source->setSelectedObjects(objects);
@@ -241,15 +244,7 @@ public:
         m_sourceEdit = {};
         // Keys the view does not take go to the canvas's selection and its
         // entered groups, as they would on the plan.
-        constexpr bool editsOnSource = requires {
-            source->selectedObjects();
-            source->popEditContext();
-            source->exitContainerEdit();
-            source->deleteSelection();
-            source->editStack.isEmpty();
-        };
-        static_assert(editsOnSource || !std::is_same_v<View, Canvas2DView>);
-        if constexpr (editsOnSource) {
+        if constexpr (source_hooks::edits<View>) {
             if (source)
                 m_sourceEdit = {[source] { return QList<DocumentObject *>(source->selectedObjects()); },
                                 [source] { return !source->editStack.isEmpty(); },
@@ -258,16 +253,7 @@ public:
         }
         // Picks and selections in 3D follow the canvas's own rules.
         m_sourcePick = {};
-        constexpr bool picksOnSource = requires {
-            source->selectionTargetFor(static_cast<DocumentObject *>(nullptr));
-            source->isBandUnselectable(UniqueId());
-            source->editScopeIds.get();
-            source->reportViewModeBlockedClick(UniqueId());
-            source->handleContainerDoubleClick(static_cast<DocumentObject *>(nullptr));
-            source->finishEditSession();
-            source->containerEditBreadcrumb();
-        };
-        if constexpr (picksOnSource) {
+        if constexpr (source_hooks::picks<View>) {
             if (source)
                 m_sourcePick = {[source](DocumentObject *o) { return source->selectionTargetFor(o); },
                                 [source](const UniqueId &id) { return source->isBandUnselectable(id); },
@@ -280,7 +266,7 @@ public:
         // A quick right click opens the canvas's selection menu; the canvas
         // may be gone by the time the posted call runs.
         m_sourceContextMenu = nullptr;
-        if constexpr (requires { source->showSelectionContextMenu(QPoint(), UniqueId()); }) {
+        if constexpr (source_hooks::contextMenu<View>) {
             if (source)
                 m_sourceContextMenu = [guard = QPointer<View>(source)](const QPoint &at) {
                     if (guard)
@@ -288,11 +274,11 @@ public:
                 };
         }
         // The 3D snapping has no settings of its own: the canvas's engine's.
-        if constexpr (requires { source->snapEngine; })
+        if constexpr (source_hooks::snapEngine<View>)
             m_snapEngine = source ? &source->snapEngine : nullptr;
         // The numbering route the canvas previews.
         m_sourceNumberingIds = nullptr;
-        if constexpr (requires { source->numberingPreviewIds; }) {
+        if constexpr (source_hooks::numberingIds<View>) {
             if (source)
                 m_sourceNumberingIds = [source] { return source->numberingPreviewIds; };
         }
@@ -529,7 +515,7 @@ public:
     void bindFaceGestureSource(View *source)
     {
         m_faceAdoptGroups = nullptr;
-        if constexpr (requires { source->adoptGroupChildren(QList<SceneGroup *>()); }) {
+        if constexpr (source_hooks::adoptGroups<View>) {
             if (source)
                 m_faceAdoptGroups = [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); };
         }
