@@ -20,17 +20,14 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
-#include "settings/GridSettings.h"
 #include "tools/Boolean2DTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/BakeChanges.h"
-#include "view3d/Environment3D.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/FrameInFlightGate.h"
-#include "view3d/Grid3D.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
@@ -526,6 +523,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
     , m_meshModels(new MeshModelList(this))
     , m_hlInstances(new HlModelInstances(this))
+    , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
@@ -566,13 +564,9 @@ Viewport3D::Viewport3D(QWidget *parent)
     });
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
-    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
-    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::rebuildGrid);
-    connect(&GridSettings::instance(), &GridSettings::changed, this, &Viewport3D::rebuildGrid);
-    connect(SceneUnits::instance(), &SceneUnits::changed, this, &Viewport3D::rebuildGrid);
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
+    connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
-    connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
+    connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
     connect(this, &Viewport3D::renderModeChanged, this,
             [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {

@@ -6,6 +6,7 @@
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/Snap3D.h"
+#include "view3d/ViewLook.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -875,12 +876,12 @@ public:
     QColor backgroundColor() const { return viewBackground(); }
     bool categoryFadeActive() const { return m_categoryFadeActive; }
     QObject *rigBraceInstanceTableObject() const;
-    Q_INVOKABLE void setSunEnabled(bool on);
-    Q_INVOKABLE void setAmbientEnabled(bool on);
-    Q_INVOKABLE void setAoEnabled(bool on);
-    Q_INVOKABLE void setSunAngles(double azimuthDeg, double altitudeDeg);
-    Q_INVOKABLE void setAmbientBrightness(double brightness);
-    Q_INVOKABLE void setAoStrength(double strength);
+    Q_INVOKABLE void setSunEnabled(bool on) { m_look.setSunEnabled(on); }
+    Q_INVOKABLE void setAmbientEnabled(bool on) { m_look.setAmbientEnabled(on); }
+    Q_INVOKABLE void setAoEnabled(bool on) { m_look.setAoEnabled(on); }
+    Q_INVOKABLE void setSunAngles(double azimuthDeg, double altitudeDeg) { m_look.setSunAngles(azimuthDeg, altitudeDeg); }
+    Q_INVOKABLE void setAmbientBrightness(double brightness) { m_look.setAmbientBrightness(brightness); }
+    Q_INVOKABLE void setAoStrength(double strength) { m_look.setAoStrength(strength); }
     Q_INVOKABLE int dragThresholdPx() const;
     // Moves the system cursor; the point in the scene's own coordinates.
     Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY);
@@ -1077,30 +1078,36 @@ public:
     static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
 
     // The reference grid and the working plane.
-    void setGridEnabled(bool on);
-    bool gridEnabled() const { return m_gridEnabled; }
-    void rebuildGrid();
+    void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
+    bool gridEnabled() const { return m_look.gridEnabled(); }
+    void rebuildGrid() { m_look.rebuildGrid(); }
     Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
-                                         double wpp);
-    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg);
-    Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg);
-    int workingPlaneAxisInt() const;
-    bool lightingEnabled() const;
-    bool sunEnabled() const;
-    bool ambientEnabled() const;
-    bool aoEnabled() const;
-    double aoStrength() const;
-    double sunAzimuth() const;
-    double sunAltitude() const;
-    double sunIntensity() const;
-    double ambientBrightness() const;
-    bool workingPlaneVisible() const;
-    double workingPlaneY() const;
-    double gridStep() const { return m_gridStep; }
-    int gridPlaneAxis() const { return m_gridPlaneAxis; }
-    bool gridBuilt() const { return m_gridBuilt; }
-    int gridBuildCount() const { return m_gridBuilds; }
-    SceneGeometry3D *gridGeometry() const { return m_gridGeometry; }
+                                         double wpp)
+    {
+        m_look.updateForCamera(QVector3D(float(sceneTargetX), float(sceneTargetY), float(sceneTargetZ)), dist, wpp);
+    }
+    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg)
+    {
+        m_look.updatePlaneForCamera(pitchDeg, yawDeg);
+    }
+    Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg) { m_look.setWorkPlaneForView(pitchDeg, yawDeg); }
+    int workingPlaneAxisInt() const { return m_look.workingPlaneAxis(); }
+    bool lightingEnabled() const { return m_look.lightingEnabled(); }
+    bool sunEnabled() const { return m_look.sunEnabled(); }
+    bool ambientEnabled() const { return m_look.ambientEnabled(); }
+    bool aoEnabled() const { return m_look.aoEnabled(); }
+    double aoStrength() const { return m_look.aoStrength(); }
+    double sunAzimuth() const { return m_look.sunAzimuth(); }
+    double sunAltitude() const { return m_look.sunAltitude(); }
+    double sunIntensity() const { return m_look.sunIntensity(); }
+    double ambientBrightness() const { return m_look.ambientBrightness(); }
+    bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
+    double workingPlaneY() const { return m_look.workingPlaneY(); }
+    double gridStep() const { return m_look.gridStep(); }
+    int gridPlaneAxis() const { return m_look.gridPlaneAxis(); }
+    bool gridBuilt() const { return m_look.gridBuilt(); }
+    int gridBuildCount() const { return m_look.gridBuildCount(); }
+    SceneGeometry3D *gridGeometry() const { return m_look.gridGeometry(); }
 
     // Tool hover highlight, move drag and orbit pivot. A tool that is a
     // HoverHighlightProvider is told the object under the cursor and its
@@ -1667,20 +1674,8 @@ private:
     QVariantList m_meshInstanceGroups;
     int m_meshModelRebuilds = 0;
 
-    // Grid.
-    bool m_gridEnabled = true;
-    SceneGeometry3D *m_gridGeometry = nullptr;
-    bool m_gridBuilt = false;
-    double m_gridStep = 0.0;
-    double m_gridWpp = 0.0;
-    QSize m_gridViewSize{-1, -1};
-    QVector3D m_gridTarget;
-    double m_gridDist = 0.0;
-    double m_cameraWpp = 0.0;
-    int m_gridPlaneAxis = 0;
-    double m_lastCameraPitch = 0.0;
-    double m_lastCameraYaw = 0.0;
-    int m_gridBuilds = 0;
+    // The lighting rig, working plane and grid.
+    ViewLook m_look;
 
     // Drag placement of library items and its ghost.
 public:
