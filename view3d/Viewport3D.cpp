@@ -565,6 +565,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
     connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
+    connect(&m_readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
     connect(this, &Viewport3D::renderModeChanged, this,

@@ -3,6 +3,7 @@
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/Snap3D.h"
@@ -792,13 +793,13 @@ public:
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
-    QString readoutText() const { return m_readoutText; }
-    QPointF readoutPos() const { return m_readoutPos; }
-    bool readoutAnchored() const { return m_readoutAnchored; }
-    bool readoutEmphasis() const { return m_readoutEmphasis; }
-    void showReadout(const QString &text, const QPointF &widgetPos);
-    void hideReadout();
-    void setReadoutEmphasis(bool on);
+    QString readoutText() const { return m_readout.text(); }
+    QPointF readoutPos() const { return m_readout.pos(); }
+    bool readoutAnchored() const { return m_readout.anchored(); }
+    bool readoutEmphasis() const { return m_readout.emphasis(); }
+    void showReadout(const QString &text, const QPointF &widgetPos) { m_readout.show(text, widgetPos); }
+    void hideReadout() { m_readout.hide(); }
+    void setReadoutEmphasis(bool on) { m_readout.setEmphasis(on); }
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
@@ -1451,10 +1452,7 @@ private:
     QTimer m_flyTimer;
     QElapsedTimer m_flyClock;
     QSet<int> m_heldFlyKeys;
-    QString m_readoutText;
-    QPointF m_readoutPos;
-    bool m_readoutAnchored = false;
-    bool m_readoutEmphasis = false;
+    Readout3D m_readout;
 
     // Gizmo.
     struct GizmoHandle;

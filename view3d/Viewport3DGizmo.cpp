@@ -68,36 +68,6 @@ bool Viewport3D::gizmoDuplicate() const
     return tool && tool->wantsDuplicateBadge();
 }
 
-void Viewport3D::showReadout(const QString &text, const QPointF &widgetPos)
-{
-    // A hidden readout is not moved; an unchanged one is not announced.
-    if (text == m_readoutText && (text.isEmpty() || (m_readoutAnchored && widgetPos == m_readoutPos)))
-        return;
-    m_readoutText = text;
-    m_readoutPos = widgetPos;
-    m_readoutAnchored = true;
-    Q_EMIT readoutChanged();
-}
-
-void Viewport3D::hideReadout()
-{
-    // An empty readout shows nothing wherever it sits.
-    if (m_readoutText.isEmpty() && !m_readoutEmphasis)
-        return;
-    m_readoutText.clear();
-    m_readoutAnchored = false;
-    m_readoutEmphasis = false;
-    Q_EMIT readoutChanged();
-}
-
-void Viewport3D::setReadoutEmphasis(bool on)
-{
-    if (m_readoutEmphasis == on)
-        return;
-    m_readoutEmphasis = on;
-    Q_EMIT readoutChanged();
-}
-
 bool Viewport3D::parseGizmoHandle(const QString &handleId, GizmoHandle &out) const
 {
     const QStringList parts = handleId.split(QLatin1Char(':'));
