@@ -35,6 +35,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
+#include "view3d/ViewPickSource.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -525,6 +526,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_hlInstances(new HlModelInstances(this))
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
+    m_pickSource = std::make_unique<ViewPickSource>(*this);
+    m_pick = std::make_unique<PickService>(*m_pickSource);
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
     m_selectedMeshModels->setSourceModel(m_meshModels);

@@ -3,6 +3,7 @@
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
@@ -343,29 +344,25 @@ public:
     // direction), the leaf that owns the hit geometry or what a click
     // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
     DocumentObject *resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
-                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
-    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
-                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
-    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
-    // The object the last pick refused because its category is greyed out.
-    UniqueId blockedPickId() const { return m_blockedPickId; }
-    // The records' plan bounds, held together so that a pick walks them
-    // fast; records the renderer logs as made, edited or removed are
-    // refreshed, appended or dropped, a replaced table makes it again.
-    struct PickIndexEntry
+                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const
     {
-        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
-        double strokeHalfPx = 0.0;
-        double zb = 0.0, zt = 0.0;
-        bool quad = false;
-        bool chrome = false;
-        Renderable2D *record = nullptr;
-        UniqueId id;
-    };
-    const std::vector<PickIndexEntry> &pickIndex(bool heights) const;
-    // The entry's record while it is still the canvas's, else null.
-    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const;
-    void invalidatePickIndex() { m_pickIndexDirty = true; }
+        return m_pick->leaf(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
+    }
+    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
+                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const
+    {
+        return m_pick->object(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
+    }
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const
+    {
+        return m_pick->groupOwnsRenderable3D(group, depth);
+    }
+    // The object the last pick refused because its category is greyed out.
+    UniqueId blockedPickId() const { return m_pick->blockedId(); }
+    using PickIndexEntry = PickService::IndexEntry;
+    const std::vector<PickIndexEntry> &pickIndex(bool heights) const { return m_pick->index(heights); }
+    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const { return m_pick->indexRecord(entry); }
+    void invalidatePickIndex() { m_pick->invalidateIndex(); }
     // Selection from the scene; rays in baked space, direction not
     // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
     // top-left, top-right, bottom-right, bottom-left.
@@ -425,32 +422,16 @@ public:
     // finds, met on its exact prism where it is a 2D shape and on its
     // record's box where it is not. Every press that needs a surface point
     // asks here and keeps its own rules about what it does with it.
-    struct SceneHit
+    using SceneHit = PickService::SceneHit;
+    using RayEntry = PickService::RayEntry;
+    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const
     {
-        bool hit = false;
-        QVector3D pos;
-        QVector3D normal;
-        QString meshObjectId;
-    };
-    struct RayEntry
+        return m_pick->rayEntry(origin, dir, wpp, sceneHit);
+    }
+    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const
     {
-        // What the pick found, also where no surface is entered (a stroke
-        // met within its pixel reach).
-        DocumentObject *leaf = nullptr;
-        bool entered = false;
-        glm::dvec3 point{0.0};
-        // Towards the ray's origin; zero where no face is known (the box
-        // of an object turned out of the plan).
-        glm::dvec3 normal{0.0};
-        // Entered on the faces of a 2D shape's prism.
-        bool prism = false;
-        // Entered on a surface without height (a flat drawing).
-        bool flat = false;
-        // The scene's own hit was nearer.
-        bool scene = false;
-    };
-    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const;
-    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const;
+        return m_pick->rayEntry(origin, dir, wpp, SceneHit());
+    }
     // The outline of the object as the press found it, beside the live shape.
     void bakeFaceGhost(SceneObject2D *object);
     // A ray that leans less than this (sine of its angle) off a drag axis
@@ -1023,13 +1004,7 @@ public:
     bool rigBracesTranslucent() const { return m_rigBracesTranslucent; }
 
     // Converted models, shown as rows of the model list.
-    struct MeshPickBox
-    {
-        UniqueId id;
-        glm::dvec3 min{0.0};
-        glm::dvec3 max{0.0};
-        glm::dvec3 center{0.0};
-    };
+    using MeshPickBox = ::VRO::MeshPickBox;
     struct ProcPickAabb
     {
         quint64 contentHash = 0;
@@ -1392,17 +1367,10 @@ private:
         std::function<QString()> breadcrumb;
     };
     SourcePickHooks m_sourcePick;
-    mutable UniqueId m_blockedPickId = UniqueId::createNull();
-    mutable std::vector<PickIndexEntry> m_pickIndex;
-    mutable bool m_pickIndexDirty = true;
-    // Where the pick index stands in the renderer's change log, and whose
-    // log and objects it read.
-    mutable const Scene2DRenderer *m_pickRenderer = nullptr;
-    mutable const Document *m_pickDocument = nullptr;
-    mutable quint64 m_pickGeneration = 0;
-    mutable size_t m_pickChangedSeen = 0;
-    mutable QHash<UniqueId, int> m_pickSlots;
-    mutable bool m_pickHeightsDirty = true;
+    // The ray pick, reading the view through the source below.
+    friend class ViewPickSource;
+    std::unique_ptr<PickSource> m_pickSource;
+    std::unique_ptr<PickService> m_pick;
     bool m_hasSelection = false;
     SceneGeometry3D *m_selMaskFill = nullptr;
     SceneGeometry3D *m_selMaskLine = nullptr;

@@ -54,7 +54,7 @@ void Viewport3D::pickSelect(bool hit, const QVector3D &scenePos, double ox, doub
     QList<DocumentObject *> selection;
     if (!target) {
         if (m_sourcePick.reportBlocked)
-            m_sourcePick.reportBlocked(m_blockedPickId);
+            m_sourcePick.reportBlocked(m_pick->blockedId());
         if (!add && !remove)
             m_selectOnSource({});
         publishInputHints();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "view3d/PickService.h"
+
+namespace VRO {
+
+class Viewport3D;
+
+// The 3D view as its pick sees it: its source canvas, hooks and models.
+class ViewPickSource final : public PickSource
+{
+public:
+    explicit ViewPickSource(const Viewport3D &view) : m_view(view) {}
+
+    Scene2DRenderer *renderer() const override;
+    Document *document() const override;
+    bool planHit(const QPointF &world, UniqueId &id) const override;
+    glm::dvec3 docFromBaked(const QVector3D &baked) const override;
+    const std::vector<MeshPickBox> &meshPickBoxes() const override;
+    bool isModelRow(const UniqueId &id) const override;
+    const GlbMeshData *loadedModel(const QString &assetId) const override;
+    bool editContextOpen() const override;
+    const QSet<UniqueId> *editScope() const override;
+    bool bandUnselectable(const UniqueId &id) const override;
+    DocumentObject *selectionTarget(DocumentObject *leaf) const override;
+
+private:
+    const Viewport3D &m_view;
+};
+
+} // namespace VRO
