@@ -35,7 +35,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
-#include "view3d/ViewPickSource.h"
+#include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -526,8 +526,10 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_hlInstances(new HlModelInstances(this))
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
-    m_pickSource = std::make_unique<ViewPickSource>(*this);
-    m_pick = std::make_unique<PickService>(*m_pickSource);
+    m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_pick = std::make_unique<PickService>(*m_ports);
+    m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
+    connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
     m_selectedMeshModels->setSourceModel(m_meshModels);

@@ -3,6 +3,7 @@
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
@@ -52,6 +53,7 @@ class QSortFilterProxyModel;
 namespace VRO {
 
 class AssetInstanceTable;
+class Viewport3DPorts;
 class HlModelInstances;
 struct HlInstanceGeometry;
 struct ProjectionAppearance;
@@ -299,26 +301,30 @@ public:
     bool drawToolActive() const;
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const;
-    // Set Origin: the one selected scene object is the target; the scene's
-    // panel sets the tool's mode and applies the presets (0 centre, 1 base,
-    // 2 top, 3 min, 4 max) to the target's world mesh box.
+    // Set Origin, as the scene's panel and clicks drive it.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
-    bool originToolActive() const;
-    int originModeInt() const;
-    Q_INVOKABLE void setOriginMode(int mode);
-    Q_INVOKABLE void applyOriginPreset(int preset);
-    SceneObject *currentOriginTarget() const;
-    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
+    bool originToolActive() const { return m_origin->active(); }
+    int originModeInt() const { return m_origin->mode(); }
+    Q_INVOKABLE void setOriginMode(int mode) { m_origin->setMode(mode); }
+    Q_INVOKABLE void applyOriginPreset(int preset) { m_origin->applyPreset(preset); }
+    SceneObject *currentOriginTarget() const { return m_origin->target(); }
+    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
+    {
+        return m_origin->worldMeshBounds(object, min, max);
+    }
     Q_SIGNAL void originStateChanged();
-    // Set Origin click, ghost previews, quick duplicate and the numbering
-    // route in 3D. The click chooses the target, or moves the target's
-    // origin to the point hit, onto a mesh corner within 12 pixels.
     Q_INVOKABLE void originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                const QVector3D &rayDir, double wpp, const QString &meshObjectId);
-    // Where the ray meets the target when the scene's own pick found nothing.
+                                const QVector3D &rayDir, double wpp, const QString &meshObjectId)
+    {
+        m_origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
+    }
     bool originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
-                        glm::dvec3 &point) const;
+                        glm::dvec3 &point) const
+    {
+        return m_origin->rayPoint(target, origin, dir, point);
+    }
+    // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
     Q_SLOT void updateGhostPreviews();
@@ -1367,10 +1373,11 @@ private:
         std::function<QString()> breadcrumb;
     };
     SourcePickHooks m_sourcePick;
-    // The ray pick, reading the view through the source below.
-    friend class ViewPickSource;
-    std::unique_ptr<PickSource> m_pickSource;
+    // The pick and Set Origin, reading the view through its ports.
+    friend class Viewport3DPorts;
+    std::unique_ptr<Viewport3DPorts> m_ports;
     std::unique_ptr<PickService> m_pick;
+    std::unique_ptr<OriginTool> m_origin;
     bool m_hasSelection = false;
     SceneGeometry3D *m_selMaskFill = nullptr;
     SceneGeometry3D *m_selMaskLine = nullptr;

@@ -1,6 +1,7 @@
 // The 3D ray pick on its own: a document and its plan records through the
 // view providers, and a stand-in for the view that holds the canvas's rules.
 #include "tests/render2d/providers/ProviderTestSupport.h"
+#include "tests/view3d/FakePickSource.h"
 
 #include "scene/data/drawing/RectangleObject.h"
 #include "view3d/PickService.h"
@@ -15,28 +16,7 @@ using VRO::test::ProviderHarness;
 
 namespace {
 
-struct FakeSource : PickSource
-{
-    Scene2DRenderer *source = nullptr;
-    Document *doc = nullptr;
-    std::vector<MeshPickBox> boxes;
-    bool contextOpen = false;
-    QSet<UniqueId> scope;
-    QSet<UniqueId> greyed;
-    std::function<DocumentObject *(DocumentObject *)> target;
-
-    Scene2DRenderer *renderer() const override { return source; }
-    Document *document() const override { return doc; }
-    bool planHit(const QPointF &, UniqueId &) const override { return false; }
-    glm::dvec3 docFromBaked(const QVector3D &b) const override { return {b.x(), b.z(), b.y()}; }
-    const std::vector<MeshPickBox> &meshPickBoxes() const override { return boxes; }
-    bool isModelRow(const UniqueId &) const override { return false; }
-    const GlbMeshData *loadedModel(const QString &) const override { return nullptr; }
-    bool editContextOpen() const override { return contextOpen; }
-    const QSet<UniqueId> *editScope() const override { return contextOpen ? &scope : nullptr; }
-    bool bandUnselectable(const UniqueId &id) const override { return greyed.contains(id); }
-    DocumentObject *selectionTarget(DocumentObject *leaf) const override { return target ? target(leaf) : leaf; }
-};
+using FakeSource = VRO::test::FakePickSource;
 
 struct Plan
 {

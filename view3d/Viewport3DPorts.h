@@ -1,16 +1,18 @@
 #pragma once
 
+#include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
 
 namespace VRO {
 
 class Viewport3D;
 
-// The 3D view as its pick sees it: its source canvas, hooks and models.
-class ViewPickSource final : public PickSource
+// The 3D view as its collaborators see it: its source canvas, hooks,
+// models and tool.
+class Viewport3DPorts final : public PickSource, public OriginHost
 {
 public:
-    explicit ViewPickSource(const Viewport3D &view) : m_view(view) {}
+    explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
 
     Scene2DRenderer *renderer() const override;
     Document *document() const override;
@@ -24,8 +26,14 @@ public:
     bool bandUnselectable(const UniqueId &id) const override;
     DocumentObject *selectionTarget(DocumentObject *leaf) const override;
 
+    Tool *activeTool() const override;
+    bool canSelect() const override;
+    QList<DocumentObject *> selection() const override;
+    void select(const QList<DocumentObject *> &objects) override;
+    void documentEdited() override;
+
 private:
-    const Viewport3D &m_view;
+    Viewport3D &m_view;
 };
 
 } // namespace VRO

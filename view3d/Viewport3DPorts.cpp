@@ -1,0 +1,92 @@
+#include "view3d/Viewport3DPorts.h"
+
+#include "mesh/model/GlbMesh.h"
+#include "view3d/Viewport3D.h"
+
+namespace VRO {
+
+Scene2DRenderer *Viewport3DPorts::renderer() const
+{
+    return m_view.m_sourceObject ? m_view.m_sourceRenderer : nullptr;
+}
+
+Document *Viewport3DPorts::document() const
+{
+    return m_view.m_document;
+}
+
+bool Viewport3DPorts::planHit(const QPointF &world, UniqueId &id) const
+{
+    if (!m_view.m_sourceHitTest)
+        return false;
+    id = m_view.m_sourceHitTest(world);
+    return true;
+}
+
+glm::dvec3 Viewport3DPorts::docFromBaked(const QVector3D &baked) const
+{
+    return m_view.docFromBakedPoint(baked);
+}
+
+const std::vector<MeshPickBox> &Viewport3DPorts::meshPickBoxes() const
+{
+    return m_view.m_meshPickBoxes;
+}
+
+bool Viewport3DPorts::isModelRow(const UniqueId &id) const
+{
+    return m_view.m_meshModelObjectIds.contains(id);
+}
+
+const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
+{
+    const auto model = m_view.m_glbMeshCache.constFind(assetId);
+    return model != m_view.m_glbMeshCache.constEnd() ? model->get() : nullptr;
+}
+
+bool Viewport3DPorts::editContextOpen() const
+{
+    return m_view.m_sourceEdit.editContextOpen && m_view.m_sourceEdit.editContextOpen();
+}
+
+const QSet<UniqueId> *Viewport3DPorts::editScope() const
+{
+    return m_view.m_sourcePick.editScope ? m_view.m_sourcePick.editScope() : nullptr;
+}
+
+bool Viewport3DPorts::bandUnselectable(const UniqueId &id) const
+{
+    return m_view.m_sourcePick.bandUnselectable && m_view.m_sourcePick.bandUnselectable(id);
+}
+
+DocumentObject *Viewport3DPorts::selectionTarget(DocumentObject *leaf) const
+{
+    return m_view.m_sourcePick.selectionTarget ? m_view.m_sourcePick.selectionTarget(leaf) : leaf;
+}
+
+Tool *Viewport3DPorts::activeTool() const
+{
+    return m_view.m_activeTool;
+}
+
+bool Viewport3DPorts::canSelect() const
+{
+    return m_view.m_sourceObject && m_view.m_selectOnSource;
+}
+
+QList<DocumentObject *> Viewport3DPorts::selection() const
+{
+    return m_view.m_sourceEdit.selectedObjects ? m_view.m_sourceEdit.selectedObjects() : QList<DocumentObject *>();
+}
+
+void Viewport3DPorts::select(const QList<DocumentObject *> &objects)
+{
+    m_view.m_selectOnSource(objects);
+}
+
+void Viewport3DPorts::documentEdited()
+{
+    m_view.scheduleRebuild();
+}
+
+} // namespace VRO
