@@ -530,6 +530,9 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_pick = std::make_unique<PickService>(*m_ports);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
+    m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
+    connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
+    connect(m_drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
     m_selectedMeshModels->setSourceModel(m_meshModels);

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
+#include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
@@ -1652,30 +1653,38 @@ private:
 
     // Drag placement of library items and its ghost.
 public:
-    struct DragPlaceState;
-    // The drop area's calls: the scene's pick at the cursor and the cursor
-    // ray, both in baked space, then the drag's payload.
+    using DragPlaceState = ::VRO::DragPlaceState;
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                      const QVector3D &rayDir, const QString &symbolId);
+                                      const QVector3D &rayDir, const QString &symbolId)
+    {
+        m_drop->preview(hit, scenePos, rayOrigin, rayDir, symbolId);
+    }
     Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                     const QVector3D &rayDir, const QString &symbolId);
+                                     const QVector3D &rayDir, const QString &symbolId)
+    {
+        m_drop->commit(hit, scenePos, rayOrigin, rayDir, symbolId);
+    }
     Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                          const QVector3D &rayDir, const QString &payload);
-    Q_INVOKABLE void dragPlaceEnd();
-    // The surface hit, else the ray's meet with z = 0, else the ray's origin.
+                                          const QVector3D &rayDir, const QString &payload)
+    {
+        m_drop->placeLibraryItem(hit, scenePos, rayOrigin, rayDir, payload);
+    }
+    Q_INVOKABLE void dragPlaceEnd() { m_drop->end(); }
     glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                              const QVector3D &rayDir) const;
-    void updateDragGhost();
-    void buildFixtureGhostMesh(const QString &symbolId);
-    // Made on first use; the reference stays valid for the view's life.
-    const DragPlaceState &dragPlaceState() const;
+                              const QVector3D &rayDir) const
+    {
+        return m_drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
+    }
+    void updateDragGhost() { m_drop->updateGhost(); }
+    void buildFixtureGhostMesh(const QString &symbolId) { m_drop->buildFixtureGhostMesh(symbolId); }
+    // The reference stays valid for the view's life.
+    const DragPlaceState &dragPlaceState() const { return m_drop->state(); }
     // Told of each object a drop made; the window has the plan warn when the
     // object's type hides it there.
     std::function<void(DocumentObject *)> droppedObjectNotice;
 
 private:
-    DragPlaceState &dragPlace() const;
-    mutable std::unique_ptr<DragPlaceState, void (*)(DragPlaceState *)> m_dragPlace{nullptr, nullptr};
+    std::unique_ptr<DropPlacement> m_drop;
 };
 
 } // namespace VRO

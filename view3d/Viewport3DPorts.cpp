@@ -1,7 +1,13 @@
 #include "view3d/Viewport3DPorts.h"
 
 #include "mesh/model/GlbMesh.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -87,6 +93,33 @@ void Viewport3DPorts::select(const QList<DocumentObject *> &objects)
 void Viewport3DPorts::documentEdited()
 {
     m_view.scheduleRebuild();
+}
+
+DocumentAssetStore *Viewport3DPorts::assetStore() const
+{
+    return m_view.m_assetStore;
+}
+
+double Viewport3DPorts::centrePixelSize() const
+{
+    return 0.828 * m_view.distance() / std::max(m_view.height(), 1);
+}
+
+QPointF Viewport3DPorts::bakeOrigin() const
+{
+    return m_view.bakeOrigin;
+}
+
+SceneGeometry3D *Viewport3DPorts::sceneGeometry(const QString &name) const
+{
+    QQuickItem *root = m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+    return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
+}
+
+void Viewport3DPorts::dropped(DocumentObject *object)
+{
+    if (m_view.droppedObjectNotice)
+        m_view.droppedObjectNotice(object);
 }
 
 } // namespace VRO

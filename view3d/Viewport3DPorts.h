@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view3d/DropPlacement.h"
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
 
@@ -9,7 +10,7 @@ class Viewport3D;
 
 // The 3D view as its collaborators see it: its source canvas, hooks,
 // models and tool.
-class Viewport3DPorts final : public PickSource, public OriginHost
+class Viewport3DPorts final : public PickSource, public OriginHost, public DropHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -31,6 +32,12 @@ public:
     QList<DocumentObject *> selection() const override;
     void select(const QList<DocumentObject *> &objects) override;
     void documentEdited() override;
+
+    DocumentAssetStore *assetStore() const override;
+    double centrePixelSize() const override;
+    QPointF bakeOrigin() const override;
+    SceneGeometry3D *sceneGeometry(const QString &name) const override;
+    void dropped(DocumentObject *object) override;
 
 private:
     Viewport3D &m_view;
