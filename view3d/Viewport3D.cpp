@@ -643,8 +643,7 @@ void Viewport3D::setDocument(Document *document)
     clearFaceChrome();
     if (m_reshape.kind != ReshapeKind::None)
         reshapeCancel();
-    m_dragSnapCandidates.clear();
-    m_gestureSnapHit = false;
+    m_gesture.forgetSnap();
     clearAcquired3D();
     clearFaceChrome();
     for (const auto &c : std::as_const(m_documentConnections))
@@ -777,8 +776,7 @@ void Viewport3D::setActiveTool(Tool *tool)
         hideReadout();
     }
     clearFaceChrome();
-    m_dragSnapCandidates.clear();
-    m_gestureSnapHit = false;
+    m_gesture.forgetSnap();
     m_activeTool = tool;
     // A tool taken up after the selection was made acts on it at once.
     if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
@@ -994,8 +992,8 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 
 void Viewport3D::cancelLiveGesture()
 {
-    if (m_axisLock >= 0) {
-        m_axisLock = -1;
+    if (m_gesture.axisLock >= 0) {
+        m_gesture.axisLock = -1;
         hideReadout();
     }
     clearAcquired3D();

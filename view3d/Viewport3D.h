@@ -4,6 +4,7 @@
 #include "tools/InputMap.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/GestureSession.h"
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
@@ -614,11 +615,7 @@ public:
         glm::dvec3 a{0.0};
         glm::dvec3 b{0.0};
     };
-    struct DragSnapCandidate
-    {
-        glm::dvec3 point{0.0};
-        double t = 0.0;
-    };
+    using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
                                std::vector<glm::dvec3> &centres) const;
     Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
@@ -632,12 +629,12 @@ public:
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
     void renderMoveAxisSnapChrome();
-    int moveAxisSnap() const { return m_moveAxisSnap; }
+    int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
     // Set by the move gesture at its press.
     glm::dvec3 moveStartPoint{0.0};
-    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_dragSnapCandidates; }
-    bool gestureSnapHit() const { return m_gestureSnapHit; }
-    const glm::dvec3 &gestureSnapPoint() const { return m_gestureSnapPoint; }
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_gesture.snapCandidates; }
+    bool gestureSnapHit() const { return m_gesture.snapHit; }
+    const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
     // At most two, oldest first; resting the pointer on a snapped point
     // for 450 ms acquires it, a change of its source object drops it.
     QList<AcquiredPoint3D> acquired3D;
@@ -663,8 +660,8 @@ public:
                             const QPointF *anchor) const;
     const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_facePlaneSegs; }
     // The document length of one pixel at the gesture, stored by each drag step.
-    void setGesturePixelSize(double size) { m_gestureWpp = size; }
-    double gesturePixelSize() const { return m_gestureWpp; }
+    void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
+    double gesturePixelSize() const { return m_gesture.pixelSize; }
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
 
@@ -804,7 +801,7 @@ public:
     const Gizmo3DController &gizmoController() const { return m_gizmo; }
     bool gizmoReleaseDeferred() const { return m_releaseDeferred; }
     bool dragFilterInstalled() const { return m_dragFilterInstalled; }
-    int axisLock() const { return m_axisLock; }
+    int axisLock() const { return m_gesture.axisLock; }
     void updateGizmo();
     void gizmoCommitNow();
     bool handleGizmoTypedKey(QKeyEvent *event);
@@ -1457,10 +1454,7 @@ private:
     QString m_gizmoActiveHandle;
     bool m_dragFilterInstalled = false;
     bool m_releaseDeferred = false;
-    QPointF m_lastGestureScreenPos;
-    double m_gestureWpp = 0.0;
-    QElapsedTimer m_liveRebuildClock;
-    int m_axisLock = -1;
+    GestureSession m_gesture;
     // Reshape.
     struct ReshapeState;
     struct ReshapeGesture
@@ -1501,16 +1495,8 @@ private:
     QVariantList m_reshapeHandles;
     bool m_reshapeActive = false;
     QString m_reshapeActiveHandle;
-    std::vector<DragSnapCandidate> m_dragSnapCandidates;
-    glm::dvec3 m_dragOrigin{0.0};
-    glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};
-    bool m_gestureSnapHit = false;
-    int m_moveAxisSnap = -1;
     std::vector<PlaneSeg> m_facePlaneSegs;
-    glm::dvec3 m_moveAxisSnapOrigin{0.0};
     void uploadPreview(const v3d_detail::Accum &acc);
-    glm::dvec3 m_gestureSnapPoint{0.0};
-    glm::dvec3 m_gestureSnapAxisPoint{0.0};
     SceneGeometry3D *m_previewGeometry = nullptr;
     QTextEdit *m_textEditor = nullptr;
     bool m_textEditActive = false;
