@@ -442,7 +442,7 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
         const double zt = frame.base + frame.h;
         const auto text = qobject_cast<const TextObject *>(object);
         const auto sameRecordAt = [&](const QPointF &plan) {
-            UniqueId there;
+            UniqueId there = UniqueId::createNull();
             if (!m_source.planHit(plan, there))
                 return false;
             return !there.isNull() && (there == rec.id || there == rec.hitOwnerId);
@@ -597,7 +597,7 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
             if (!id.isNull() && document->objectById(id))
                 offer(id, nullptr, t);
         }
-        if (UniqueId there; m_source.planHit(QPointF(P.x, P.y), there)) {
+        if (UniqueId there = UniqueId::createNull(); m_source.planHit(QPointF(P.x, P.y), there)) {
             const Renderable2D *rec = there.isNull() ? nullptr : renderer.records.value(there, nullptr);
             if (rec) {
                 const SceneObject *object = sceneObjectForRecord(there, *rec);

@@ -531,6 +531,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
+    m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
+    connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
     connect(m_drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
     // A mask node per row would double the nodes a large rig makes.
@@ -1270,7 +1272,7 @@ void Viewport3D::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ensureScene();
-    if (m_selectionMaskPending)
+    if (m_selecting->maskPending())
         rebuildSelectionMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
@@ -1505,7 +1507,7 @@ void Viewport3D::clearAllGeometry()
         for (SceneGeometry3D *g : bucket)
             if (g)
                 g->clearMeshData();
-    for (SceneGeometry3D *g : {m_selMaskFill, m_selMaskLine})
+    for (SceneGeometry3D *g : {m_selecting->maskFill(), m_selecting->maskLine()})
         if (g)
             g->clearMeshData();
     // The instanced parts too: nothing is drawn.

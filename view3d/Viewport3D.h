@@ -10,6 +10,7 @@
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
+#include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
 
@@ -375,16 +376,25 @@ public:
     // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
     // top-left, top-right, bottom-right, bottom-left.
     Q_INVOKABLE void pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
-                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {});
-    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
+                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {})
+    {
+        m_selecting->pickSelect(hit, scenePos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshObjectId);
+    }
+    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
+    {
+        m_selecting->marqueeSelect(cornerRays, crossing, modifiers);
+    }
     Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
-                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {});
-    Q_INVOKABLE void popContainerLevel();
-    bool hasSelection() const { return m_hasSelection; }
-    bool containerEditActive() const;
-    QString containerEditBreadcrumb() const;
-    SceneGeometry3D *selectionMaskFill() const { return m_selMaskFill; }
-    SceneGeometry3D *selectionMaskLine() const { return m_selMaskLine; }
+                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {})
+    {
+        return m_selecting->objectDoubleClick(hit, scenePos, ox, oy, oz, dx, dy, dz, wpp, meshObjectId);
+    }
+    Q_INVOKABLE void popContainerLevel() { m_selecting->popContainerLevel(); }
+    bool hasSelection() const { return m_selecting->hasSelection(); }
+    bool containerEditActive() const { return m_selecting->containerEditActive(); }
+    QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
+    SceneGeometry3D *selectionMaskFill() const { return m_selecting->maskFill(); }
+    SceneGeometry3D *selectionMaskLine() const { return m_selecting->maskLine(); }
 
     // Face picking and the hover chrome of the face tools.
     struct FaceHit
@@ -754,7 +764,7 @@ public:
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
-    void rebuildSelectionMask();
+    void rebuildSelectionMask() { m_selecting->rebuildMask(); }
     Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy);
@@ -1376,9 +1386,7 @@ private:
     std::unique_ptr<Viewport3DPorts> m_ports;
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OriginTool> m_origin;
-    bool m_hasSelection = false;
-    SceneGeometry3D *m_selMaskFill = nullptr;
-    SceneGeometry3D *m_selMaskLine = nullptr;
+    std::unique_ptr<SelectionPresenter> m_selecting;
     int m_faceChromeBakes = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
@@ -1556,7 +1564,6 @@ private:
     quint64 m_staleStamp = 0;
     bool m_debugSpreadRebuilds = false;
     bool m_rebuildPending = false;
-    bool m_selectionMaskPending = false;
     // Counts the documents set, and which the scene last showed whole.
     quint64 m_documentSerial = 0;
     quint64 m_sceneDocumentSerial = 0;

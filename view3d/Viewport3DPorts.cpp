@@ -52,7 +52,7 @@ const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
 
 bool Viewport3DPorts::editContextOpen() const
 {
-    return m_view.m_sourceEdit.editContextOpen && m_view.m_sourceEdit.editContextOpen();
+    return m_view.m_sourceObject && m_view.m_sourceEdit.editContextOpen && m_view.m_sourceEdit.editContextOpen();
 }
 
 const QSet<UniqueId> *Viewport3DPorts::editScope() const
@@ -120,6 +120,68 @@ void Viewport3DPorts::dropped(DocumentObject *object)
 {
     if (m_view.droppedObjectNotice)
         m_view.droppedObjectNotice(object);
+}
+
+bool Viewport3DPorts::sourceSelects() const
+{
+    return m_view.m_sourceObject && m_view.m_selectOnSource && m_view.m_sourceEdit.selectedObjects;
+}
+
+bool Viewport3DPorts::sourceShowsSelection() const
+{
+    return m_view.m_sourceObject && m_view.m_sourceEdit.selectedObjects;
+}
+
+void Viewport3DPorts::reportBlocked(const UniqueId &id)
+{
+    if (m_view.m_sourcePick.reportBlocked)
+        m_view.m_sourcePick.reportBlocked(id);
+}
+
+bool Viewport3DPorts::inSelectMode() const
+{
+    return m_view.sourceInSelectMode();
+}
+
+bool Viewport3DPorts::enterContainer(DocumentObject *leaf)
+{
+    return m_view.m_sourcePick.containerDoubleClick && m_view.m_sourcePick.containerDoubleClick(leaf);
+}
+
+void Viewport3DPorts::popEditContext()
+{
+    if (m_view.m_sourceObject && m_view.m_sourceEdit.popEditContext)
+        m_view.m_sourceEdit.popEditContext();
+}
+
+QString Viewport3DPorts::breadcrumb() const
+{
+    return m_view.m_sourceObject && m_view.m_sourcePick.breadcrumb ? m_view.m_sourcePick.breadcrumb() : QString();
+}
+
+void Viewport3DPorts::editText(TextObject *text)
+{
+    m_view.beginTextEdit3D(text);
+}
+
+bool Viewport3DPorts::selectAdds(int modifiers) const
+{
+    return m_view.selectAdds(modifiers);
+}
+
+bool Viewport3DPorts::selectRemoves(int modifiers) const
+{
+    return m_view.selectRemoves(modifiers);
+}
+
+void Viewport3DPorts::selectionActed()
+{
+    m_view.publishInputHints();
+}
+
+bool Viewport3DPorts::shown() const
+{
+    return m_view.isVisible();
 }
 
 } // namespace VRO

@@ -3,6 +3,7 @@
 #include "view3d/DropPlacement.h"
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
+#include "view3d/SelectionPresenter.h"
 
 namespace VRO {
 
@@ -10,7 +11,7 @@ class Viewport3D;
 
 // The 3D view as its collaborators see it: its source canvas, hooks,
 // models and tool.
-class Viewport3DPorts final : public PickSource, public OriginHost, public DropHost
+class Viewport3DPorts final : public PickSource, public OriginHost, public DropHost, public SelectionHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -38,6 +39,19 @@ public:
     QPointF bakeOrigin() const override;
     SceneGeometry3D *sceneGeometry(const QString &name) const override;
     void dropped(DocumentObject *object) override;
+
+    bool sourceSelects() const override;
+    bool sourceShowsSelection() const override;
+    void reportBlocked(const UniqueId &id) override;
+    bool inSelectMode() const override;
+    bool enterContainer(DocumentObject *leaf) override;
+    void popEditContext() override;
+    QString breadcrumb() const override;
+    void editText(TextObject *text) override;
+    bool selectAdds(int modifiers) const override;
+    bool selectRemoves(int modifiers) const override;
+    void selectionActed() override;
+    bool shown() const override;
 
 private:
     Viewport3D &m_view;

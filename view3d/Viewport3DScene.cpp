@@ -65,7 +65,7 @@ void Viewport3D::reloadScene()
     m_look.setGridGeometry(nullptr);
     m_previewGeometry = nullptr;
     faceHighlight = faceOutline = hoverHighlight = hoverOutline = nullptr;
-    m_selMaskFill = m_selMaskLine = nullptr;
+    m_selecting->setMaskGeometries(nullptr, nullptr);
     m_rigBraceTable = nullptr;
     m_quickView->engine()->clearComponentCache();
     m_quickView->setSource(QUrl());
@@ -104,8 +104,7 @@ void Viewport3D::bindSceneGeometry()
     faceOutline = geometry("geomFaceOutline");
     hoverHighlight = geometry("geomHoverHighlight");
     hoverOutline = geometry("geomHoverOutline");
-    m_selMaskFill = geometry("geomSelMaskFill");
-    m_selMaskLine = geometry("geomSelMaskLine");
+    m_selecting->setMaskGeometries(geometry("geomSelMaskFill"), geometry("geomSelMaskLine"));
     // The ghosts and the numbering route look theirs up as they draw.
     updateGhostPreviews();
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
