@@ -3,6 +3,7 @@
 #include "view3d/PickService.h"
 #include "view3d/Viewport3DDragGhost.h"
 #include "view3d/Viewport3DInternal.h"
+#include "view3d/Viewport3DPick.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/DragDropLog.h"
@@ -56,12 +57,10 @@ DropPlacement::~DropPlacement() = default;
 glm::dvec3 DropPlacement::dropPoint(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                     const QVector3D &rayDir) const
 {
-    const QPointF bakeOrigin = m_host.bakeOrigin();
-    const glm::dvec3 o(rayOrigin.x() + bakeOrigin.x(), rayOrigin.z() + bakeOrigin.y(), rayOrigin.y());
-    const glm::dvec3 d(rayDir.x(), rayDir.z(), rayDir.y());
-    const double length = glm::length(d);
-    if (length >= 1e-12 && std::isfinite(length)) {
-        const PickService::RayEntry entry = m_pick.rayEntry(o, d / length, m_host.centrePixelSize(), {hit, scenePos, {}, {}});
+    glm::dvec3 o, d;
+    if (v3d_detail::rayFromBaked(m_host.bakeOrigin(), rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(),
+                                 rayDir.y(), rayDir.z(), o, d)) {
+        const PickService::RayEntry entry = m_pick.rayEntry(o, d, m_host.centrePixelSize(), {hit, scenePos, {}, {}});
         if (entry.entered)
             return entry.point;
     } else if (hit) {

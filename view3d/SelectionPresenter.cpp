@@ -52,14 +52,7 @@ SelectionPresenter::SelectionPresenter(SelectionHost &host, const PickSource &so
 bool SelectionPresenter::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz,
                                       glm::dvec3 &origin, glm::dvec3 &dir) const
 {
-    const QPointF bakeOrigin = m_host.bakeOrigin();
-    origin = glm::dvec3(ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy);
-    const glm::dvec3 d(dx, dz, dy);
-    const double length = glm::length(d);
-    if (!(length >= 1e-12) || !std::isfinite(length))
-        return false;
-    dir = d / length;
-    return true;
+    return v3d_detail::rayFromBaked(m_host.bakeOrigin(), ox, oy, oz, dx, dy, dz, origin, dir);
 }
 
 void SelectionPresenter::pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
