@@ -4,6 +4,7 @@
 
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "render2d/previews/AssetThumbnail.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -578,6 +579,45 @@ TEST_F(GdtfBuildTest, ResourceWithOnly3dsMeshesCachesTheConvertedParse)
     ASSERT_NE(converted, nullptr);
     EXPECT_EQ(converted->parts[0].meshFormat, "glb");
     EXPECT_EQ(GdtfLibraryImporter::resourceFixture(a, &store, false), converted);
+}
+
+// A fixture's own thumbnail drawing, painted by its style sheet's classes as
+// exporters write it, becomes a symbol whose tile shows a light body with a
+// dark outline, not a black blob.
+TEST_F(GdtfBuildTest, AThumbnailPaintedByClassesGivesASymbolTileThatReads)
+{
+    GdtfImporter::GdtfFixture fixture;
+    fixture.longName = QStringLiteral("Class Painted");
+    fixture.thumbnailSvg = R"(<?xml version="1.0" encoding="utf-8"?>
+<svg version="1.1" xmlns="http://www.w3.org/2000/svg" x="0px" y="0px" viewBox="0 0 100 100">
+<style type="text/css">
+	.st0{fill-rule:evenodd;clip-rule:evenodd;fill:#CCCCCC;stroke:#1D1D1B;stroke-miterlimit:10;}
+	.st1{fill:none;stroke:#1D1D1B;stroke-linecap:round;}
+</style>
+<path class="st0" d="M10,10 L90,10 L90,90 L10,90 Z"/>
+<path class="st1" d="M30,50 L70,50"/>
+</svg>)";
+    Asset *symbol = gdtf_detail::buildSymbolAsset(doc.get(), fixture);
+    ASSERT_NE(symbol, nullptr);
+    const QImage tile = renderAssetThumbnail(symbol, 128).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(tile.isNull());
+    int black = 0, light = 0, dark = 0, covered = 0;
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x) {
+            const QColor c = tile.pixelColor(x, y);
+            if (c.alpha() < 128)
+                continue;
+            ++covered;
+            const int v = qGray(c.rgb());
+            black += v < 24;
+            light += v > 180 && v < 230;
+            dark += v < 80;
+        }
+    ASSERT_GT(covered, 0);
+    const int body = tile.width() * tile.height() / 4;
+    EXPECT_LT(black, body / 4) << "the tile is mostly black";
+    EXPECT_GT(light, body / 2) << "the grey body is not drawn";
+    EXPECT_GT(dark, tile.width()) << "the outline is not drawn";
 }
 
 TEST(GdtfParseCacheTest, LeastRecentlyUsedOfFour)
