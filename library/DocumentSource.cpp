@@ -1,5 +1,6 @@
 #include "library/DocumentSource.h"
 
+#include "exchange/gdtf/GdtfOwnThumbnail.h"
 #include "library/LibraryOps.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "render2d/previews/AssetThumbnail.h"
@@ -477,6 +478,9 @@ QPixmap DocumentSource::thumbnail(const QString &itemId, int size) const
     if (size <= 0)
         return {};
     if (const Asset *asset = assetById(itemId)) {
+        // A fixture type shows the picture its file brings, as the file's own tile does.
+        if (QPixmap own = ownGdtfPicture(textAttribute(asset, kGdtfArchiveId), size); !own.isNull())
+            return own;
         QPixmap drawn = renderAssetThumbnail(asset, size);
         // A fixture type whose file brings no symbol still shows what it is.
         if (drawn.isNull() && !textAttribute(asset, kGdtfArchiveId).isEmpty())
@@ -492,14 +496,36 @@ QPixmap DocumentSource::thumbnail(const QString &itemId, int size) const
         return {};
     if (assetStore->hasAsset(itemId)) {
         const QString kind = storeAssetKind(assetStore->metadata(itemId));
-        if (kind == QLatin1String("gdtf"))
-            return gdtfThumbnail(size);
+        if (kind == QLatin1String("gdtf")) {
+            QPixmap own = ownGdtfPicture(itemId, size);
+            return own.isNull() ? gdtfThumbnail(size) : own;
+        }
         if (kind == QLatin1String("3d-object"))
             return meshThumbnail(size);
     }
     if (auto loaded = assetStore->asset<LibraryAsset>(itemId))
         return loaded->icon().pixmap(size, size);
     return {};
+}
+
+QPixmap DocumentSource::ownGdtfPicture(const QString &archiveId, int size) const
+{
+    if (archiveId.isEmpty() || size <= 0 || !assetStore)
+        return {};
+    auto found = gdtfPictures.constFind(archiveId);
+    if (found == gdtfPictures.constEnd()) {
+        const std::shared_ptr<ImageAsset> raw = assetStore->asset<ImageAsset>(archiveId);
+        if (!raw)
+            return {};
+        found = gdtfPictures.insert(archiveId, GdtfOwnThumbnail::read(raw->data));
+    }
+    if (found->isNull())
+        return {};
+    const QImage &picture = *found;
+    const QImage fitted = picture.width() > size || picture.height() > size
+                              ? picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : picture;
+    return QPixmap::fromImage(fitted);
 }
 
 Asset *DocumentSource::assetById(const QString &id) const
