@@ -1,6 +1,7 @@
 #include "library/DocumentSource.h"
 
 #include "exchange/gdtf/GdtfOwnThumbnail.h"
+#include "exchange/gdtf/GdtfPartModels.h"
 #include "library/LibraryOps.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "render2d/previews/AssetThumbnail.h"
@@ -296,6 +297,7 @@ bool DocumentSource::prepare(qint64 budgetNs) const
         symbolUses.clear();
         storeRefs.clear();
         meshUses.clear();
+        fixtureParts.clear();
         if (doc) {
             walk->objects.reserve(doc->objects().size());
             for (const auto &object : doc->objects())
@@ -315,8 +317,10 @@ bool DocumentSource::prepare(qint64 budgetNs) const
                 assetOrder.append(asset);
             }
             const QString archive = textAttribute(object, kGdtfArchiveId);
-            if (!archive.isEmpty())
+            if (!archive.isEmpty()) {
                 count(storeRefs, archive);
+                fixtureParts.unite(gdtfPartModelIds(object));
+            }
         }
         if (!kinds)
             return;
@@ -413,7 +417,10 @@ QList<LibraryItem> DocumentSource::items(const QString &folder) const
     }
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets()) {
-            if (!inFolder(metadata.id))
+            // A fixture type's part models (base, yoke, head) stay stored and
+            // counted, but are placed only with their fixture: listed, each
+            // would be a model to place on its own or to delete from under it.
+            if (!inFolder(metadata.id) || fixtureParts.contains(metadata.id))
                 continue;
             LibraryItem item = baseItem(metadata.id, folder);
             item.contentType = storeAssetKind(metadata);
@@ -439,7 +446,8 @@ QStringList DocumentSource::contentTypes() const
         add(QStringLiteral("title-block"));
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets())
-            add(storeAssetKind(metadata));
+            if (!fixtureParts.contains(metadata.id))
+                add(storeAssetKind(metadata));
     return types;
 }
 

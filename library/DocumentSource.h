@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 
 #include <cstdint>
 #include <memory>
@@ -115,6 +116,8 @@ private:
     mutable QHash<QString, std::uint32_t> symbolUses;
     mutable QHash<QString, std::uint32_t> storeRefs;
     mutable QHash<QString, std::uint32_t> meshUses;
+    // Stored models that fixture types of the document are drawn from.
+    mutable QSet<QString> fixtureParts;
     bool meshObjectAdded = false;
     QList<QPointer<DocumentObject>> pendingAdds;
     // How many of pendingAdds a query before the evaluation has looked at.

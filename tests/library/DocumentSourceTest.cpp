@@ -723,3 +723,57 @@ TEST_F(Source, AFixtureTypeShowsThePictureItsFileBrings)
         assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Bad"));
     EXPECT_EQ(card, source.thumbnail(notAnArchive, 32).toImage());
 }
+
+// A fixture type's part models stay stored and counted but are not listed as
+// models of their own; a model no fixture type names is listed as before.
+TEST_F(Source, AFixtureTypesPartModelsAreNotListedOnTheirOwn)
+{
+    const QString archive =
+        assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Spot"));
+    const QString base = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Base"));
+    const QString head = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Head"));
+    const QString chair = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Chair"));
+    const struct
+    {
+        const char *label;
+        QString map;
+        QStringList listed;
+    } cases[] = {
+        {"two parts named", QStringLiteral("{\"Base\":\"%1\",\"Head\":\"%2\"}").arg(base, head), {"Spot", "Spot", "Chair"}},
+        {"one part named", QStringLiteral("{\"Base\":\"%1\"}").arg(base), {"Spot", "Spot", "Head", "Chair"}},
+        {"a damaged map", QStringLiteral("{\"Base\":"), {"Spot", "Spot", "Base", "Head", "Chair"}},
+        {"a map that is a list", QStringLiteral("[\"%1\"]").arg(base), {"Spot", "Spot", "Base", "Head", "Chair"}},
+        {"ids that are no text", QStringLiteral("{\"Base\":7,\"Head\":null}"), {"Spot", "Spot", "Base", "Head", "Chair"}},
+    };
+    Asset *fixture = edit([&] {
+        Asset *a = asset(QStringLiteral("Spot"));
+        a->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(archive);
+        return a;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        edit([&] {
+            fixture->attributeByName(QStringLiteral("GdtfMeshMap"))->fromVariant(c.map);
+            return 0;
+        });
+        source.refresh();
+        QStringList listed;
+        for (const LibraryItem &item : source.items(QString()))
+            listed << item.name;
+        QStringList expected = c.listed;
+        listed.sort();
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        EXPECT_TRUE(assets.hasAsset(base));
+        EXPECT_TRUE(source.contentTypes().contains(QStringLiteral("3d-object")));
+    }
+    // With no model left to list, the 3D Objects filter has nothing to offer.
+    edit([&] {
+        fixture->attributeByName(QStringLiteral("GdtfMeshMap"))
+            ->fromVariant(QStringLiteral("{\"Base\":\"%1\",\"Head\":\"%2\",\"Chair\":\"%3\"}").arg(base, head, chair));
+        return 0;
+    });
+    source.refresh();
+    EXPECT_FALSE(source.contentTypes().contains(QStringLiteral("3d-object")));
+    EXPECT_EQ(source.thumbnail(base, 32).size(), QSize(32, 32));
+}
