@@ -162,9 +162,8 @@ Item {
         viewport.reportCamera(yaw, pitch, dist, target)
     }
 
-    // Reset: the scene's start view, the whole scene from the audience's
-    // front left corner, whatever the camera was or the file restored; the
-    // projection stays the user's.
+    // Reset: the isometric start view of the whole scene, whatever the
+    // camera was or the file restored; the projection stays the user's.
     function resetView() {
         setView(-35.264, 45)
         frameScene()

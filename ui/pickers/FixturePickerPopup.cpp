@@ -1,5 +1,6 @@
 #include "ui/pickers/FixturePickerPopup.h"
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DocumentSource.h"
 #include "scene/data/document/Document.h"
 #include "library/LibrarySource.h"
@@ -51,10 +52,17 @@ bool FixturePickerPopup::takesFrom(const LibrarySource &source) const
     return source.canImport() || qobject_cast<const DocumentSource *>(&source);
 }
 
-void FixturePickerPopup::collect(LibrarySource &, const LibraryItem &item)
+void FixturePickerPopup::collect(LibrarySource &source, const LibraryItem &item)
 {
     if (item.contentType != QLatin1String("Lighting Device"))
         return;
+    // A library's type the drawing holds already is listed once, as the
+    // drawing's own: placing it from the library would use that one.
+    if (!qobject_cast<const DocumentSource *>(&source))
+        for (LibrarySource *other : std::as_const(sourcesById))
+            if (const auto *own = qobject_cast<const DocumentSource *>(other))
+                if (GdtfLibraryImporter::findDocumentResource(own->document(), item.id))
+                    return;
     m_entries.append(entryFor(item));
 }
 
