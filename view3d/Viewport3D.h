@@ -569,7 +569,8 @@ public:
     // the first bake and while a restore waits for one.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
     // Global screen rectangle of the selected objects' baked bounds, within
-    // the view; invalid with nothing selected or nothing baked.
+    // the view, or wholly outside it while they are out of sight; invalid
+    // with nothing selected or nothing baked.
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selectedIds = ids; }
     void cancelLiveGesture();
