@@ -1193,9 +1193,12 @@ QRect Viewport3D::selectionScreenRect() const
     }
     if (x1 < x0)
         return QRect();
-    const QRect shown = QRectF(QPointF(x0, y0), QPointF(x1, y1)).toAlignedRect().intersected(rect());
-    if (shown.isEmpty())
-        return QRect();
+    // Far off the view only its side matters; kept within what a QRect holds.
+    const auto near = [](double v) { return std::clamp(v, -1e6, 1e6); };
+    const QRect drawn = QRectF(QPointF(near(x0), near(y0)), QPointF(near(x1), near(y1))).toAlignedRect();
+    // Out of sight, it is still known where: the caller can tell it from a
+    // selection not drawn yet.
+    const QRect shown = drawn.intersects(rect()) ? drawn.intersected(rect()) : drawn;
     return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 

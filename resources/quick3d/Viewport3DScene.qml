@@ -162,6 +162,13 @@ Item {
         viewport.reportCamera(yaw, pitch, dist, target)
     }
 
+    // Reset: the isometric start view of the whole scene, whatever the
+    // camera was or the file restored; the projection stays the user's.
+    function resetView() {
+        setView(-35.264, 45)
+        frameScene()
+    }
+
     View3D {
         id: view
         anchors.fill: parent
@@ -437,8 +444,9 @@ Item {
                 viewport.gizmoCancel()
         }
         // An orbiting middle press turns about what lies under the cursor:
-        // the pick, else the nearest pick box, else the ground; no pivot
-        // when the ground lies behind the camera or along the ray.
+        // the nearest of the scene's pick and the view's own, else the
+        // nearest pick box, else the ground; no pivot when the ground lies
+        // behind the camera or along the ray.
         function orbitPivotPress(mouse, panning) {
             orbitPivotMarker.shown = false
             if (!viewport || panning || mouse.button !== Qt.MiddleButton || viewport.cameraEditMode)
@@ -446,15 +454,11 @@ Item {
             var p = root.pickAt(mouse.x, mouse.y)
             var o = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]), d = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
             var pivot = null
-            if (p.hit) {
-                pivot = p.pos
-            } else {
-                var fallback = viewport.orbitPivotFallback(o, d)
-                if (fallback !== undefined && fallback !== null)
-                    pivot = fallback
-                else if (Math.abs(d.y) > 1e-9 && -o.y / d.y > 0)
-                    pivot = Qt.vector3d(o.x - d.x * o.y / d.y, 0, o.z - d.z * o.y / d.y)
-            }
+            var found = viewport.orbitPivotUnderCursor(p.hit, p.pos, o, d, root.wpp)
+            if (found !== undefined && found !== null)
+                pivot = found
+            else if (Math.abs(d.y) > 1e-9 && -o.y / d.y > 0)
+                pivot = Qt.vector3d(o.x - d.x * o.y / d.y, 0, o.z - d.z * o.y / d.y)
             if (pivot === null)
                 return
             orbitPivotMarker.position = viewport.clampOrbitPivot(pivot)
@@ -1992,7 +1996,7 @@ Item {
         }
     }
 
-    // Frames the whole scene again, whatever the camera.
+    // The start view again, whatever the camera.
     Rectangle {
         objectName: "view3d-reset"
         visible: viewport ? !root.captureMode && !captureScene : false
@@ -2017,7 +2021,7 @@ Item {
             id: resetArea
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: root.frameScene()
+            onClicked: root.resetView()
         }
     }
 
