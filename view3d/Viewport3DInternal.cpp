@@ -81,6 +81,45 @@ void EdgeQuadAccum::sortByClass()
     }
 }
 
+EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all)
+{
+    EdgeLengthClasses out;
+    const uint32_t quads = all.quadCount();
+    if (all.v.size() != size_t(quads) * EdgeQuadAccum::kQuadFloats || all.idx.size() != size_t(6) * quads)
+        return out;
+    const auto keyOf = [](const float *corner) {
+        const float dx = corner[3] - corner[0], dy = corner[4] - corner[1], dz = corner[5] - corner[2];
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float key = edgeSizeKey(std::min(length, corner[15]), corner[13]);
+        return std::isnan(key) ? std::numeric_limits<float>::infinity() : key;
+    };
+    float longest = 0;
+    for (uint32_t q = 0; q < quads; ++q) {
+        const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
+        if (const float key = keyOf(corner); key < std::numeric_limits<float>::infinity())
+            longest = std::max(longest, key);
+        if (!std::isnan(corner[15]))
+            out.diagonalMax = std::max(out.diagonalMax, corner[15]);
+    }
+    for (uint32_t q = 0; q < quads; ++q) {
+        const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
+        const float key = keyOf(corner);
+        int c = 0;
+        for (float bound = longest * 0.25f; c + 1 < kEdgeClasses && key <= bound; bound *= 0.25f)
+            ++c;
+        EdgeQuadAccum &to = out.classes[size_t(c)];
+        const uint32_t k0 = to.vertexCount();
+        to.v.insert(to.v.end(), corner, corner + EdgeQuadAccum::kQuadFloats);
+        to.idx.insert(to.idx.end(), {k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3});
+        for (int i = 0; i < 4; ++i) {
+            const float *at = corner + i * EdgeQuadAccum::kFloats;
+            to.bounds.grow(at[0], at[1], at[2]);
+        }
+        to.classes[0].keyMax = std::max(to.classes[0].keyMax, key);
+    }
+    return out;
+}
+
 bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)
 {
     const glm::dvec3 c[3] = {glm::dvec3(m[0]), glm::dvec3(m[1]), glm::dvec3(m[2])};

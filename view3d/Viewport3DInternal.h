@@ -118,6 +118,20 @@ struct EdgeQuadAccum
     bool sorted() const { return classes.back().end == quadCount() && idx.size() == size_t(6) * quadCount(); }
 };
 
+// A part's edge quads by how long their edges are against its longest, in
+// steps of four (the last class all the shorter ones), so that a far part
+// need not shade the corners of edges too short to show. A quad's key is
+// its edge's length, at most its part's diagonal, times its width; each
+// class keeps its largest key in classes[0].keyMax, and its own corners and
+// box. A key that is no number draws with the longest.
+struct EdgeLengthClasses
+{
+    std::array<EdgeQuadAccum, kEdgeClasses> classes;
+    // The largest part diagonal of the quads.
+    float diagonalMax = 0;
+};
+EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all);
+
 inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)
 {
     return {float(p.x - origin.x()), float(p.z), float(p.y - origin.y())};
