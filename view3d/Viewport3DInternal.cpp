@@ -52,6 +52,8 @@ void EdgeQuadAccum::sortByClass()
         Class &cls = classes[size_t(c)];
         // A key that is no number never hides its class: the shader draws it.
         cls.keyMax = std::isnan(key) ? std::numeric_limits<float>::infinity() : std::max(cls.keyMax, key);
+        cls.edgeKeyMax = std::max(cls.edgeKeyMax, edgeLengthKey(corner));
+        cls.spanMax = std::isnan(corner[15]) ? cls.spanMax : std::max(cls.spanMax, corner[15]);
         cls.bounds.grow(corner[0], corner[1], corner[2]);
         cls.bounds.grow(corner[3], corner[4], corner[5]);
     }
@@ -81,18 +83,23 @@ void EdgeQuadAccum::sortByClass()
     }
 }
 
+float edgeLengthKey(const float *corner)
+{
+    const float dx = corner[3] - corner[0], dy = corner[4] - corner[1], dz = corner[5] - corner[2];
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz), diagonal = corner[15];
+    const float key = edgeSizeKey(std::isnan(length) || std::isnan(diagonal) ? std::numeric_limits<float>::quiet_NaN()
+                                                                             : std::min(length, diagonal),
+                                  corner[13]);
+    return std::isnan(key) ? std::numeric_limits<float>::infinity() : key;
+}
+
 EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all)
 {
     EdgeLengthClasses out;
     const uint32_t quads = all.quadCount();
     if (all.v.size() != size_t(quads) * EdgeQuadAccum::kQuadFloats || all.idx.size() != size_t(6) * quads)
         return out;
-    const auto keyOf = [](const float *corner) {
-        const float dx = corner[3] - corner[0], dy = corner[4] - corner[1], dz = corner[5] - corner[2];
-        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const float key = edgeSizeKey(std::min(length, corner[15]), corner[13]);
-        return std::isnan(key) ? std::numeric_limits<float>::infinity() : key;
-    };
+    const auto keyOf = edgeLengthKey;
     float longest = 0;
     for (uint32_t q = 0; q < quads; ++q) {
         const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;

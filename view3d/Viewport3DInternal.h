@@ -103,6 +103,10 @@ struct EdgeQuadAccum
         uint32_t end = 0;
         float keyMax = 0;
         Bounds3 bounds;
+        // The largest key of the class's edges by their own lengths (see
+        // edgeLengthKey), and its parts' largest diagonal.
+        float edgeKeyMax = 0;
+        float spanMax = 0;
     };
     std::array<Class, kEdgeClasses> classes{};
 
@@ -124,6 +128,10 @@ struct EdgeQuadAccum
 // its edge's length, at most its part's diagonal, times its width; each
 // class keeps its largest key in classes[0].keyMax, and its own corners and
 // box. A key that is no number draws with the longest.
+// An edge quad's key by its edge: its length, at most its part's diagonal,
+// times its width; infinite when that is no number.
+float edgeLengthKey(const float *corner);
+
 struct EdgeLengthClasses
 {
     std::array<EdgeQuadAccum, kEdgeClasses> classes;

@@ -535,6 +535,12 @@ TEST(Viewport3DBake, EdgeQuadsAreClassedByTheSizeTheirPartsDrawAt)
     EXPECT_EQ(quads.classes[0].keyMax, 600);
     EXPECT_EQ(quads.classes[1].keyMax, 2000);
     EXPECT_TRUE(std::isinf(quads.classes[3].keyMax)) << "a size that is no number never hides its class";
+    // By their edges' own lengths (1, in parts wider): the keys the scene
+    // hides a class by, with the widest part it holds.
+    EXPECT_EQ(quads.classes[0].edgeKeyMax, 1);
+    EXPECT_EQ(quads.classes[0].spanMax, 600);
+    EXPECT_EQ(quads.classes[1].spanMax, 2000);
+    EXPECT_TRUE(std::isinf(quads.classes[3].edgeKeyMax));
     EXPECT_EQ(quads.classes[0].bounds.minimum(), QVector3D(1, 0, 0));
     EXPECT_EQ(quads.classes[0].bounds.maximum(), QVector3D(4, 1, 0));
     translateEdgeQuads(quads, {10, 0, 0});

@@ -1089,8 +1089,9 @@ int darkerPixels(const QImage &a, const QImage &b, int by)
 
 // A part so small on screen that a band as long as its box is across, and
 // as wide as its edges, would cover less than a pixel draws no edges; one
-// just larger does, and so does a small part near the eye, however far off
-// the camera's target is.
+// whose edges' own bands are just over a pixel does, one over a pixel across
+// whose edges are each under draws none, and a small part near the eye
+// draws its edges however far off the camera's target is.
 TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearTheEye)
 {
     ChunkBakeOnly chunks;
@@ -1142,7 +1143,9 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     } cases[] = {
         {"close", 3 * span, 3 * span, true, true},
         {"under a pixel", distFor(0.8), distFor(0.8), true, false},
-        {"over a pixel", distFor(1.6), distFor(1.6), true, true},
+        // The cube's edges are its diagonal over the square root of three.
+        {"its edges over a pixel", distFor(1.6 * std::sqrt(3.0)), distFor(1.6 * std::sqrt(3.0)), true, true},
+        {"over a pixel, its edges under", distFor(1.2), distFor(1.2), true, false},
         {"under a pixel, in perspective", distFor(0.8), distFor(0.8), false, false},
         {"under a pixel at the target, near the eye", distFor(0.5), 4 * span, false, true},
     };
