@@ -99,18 +99,17 @@ EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all)
     const uint32_t quads = all.quadCount();
     if (all.v.size() != size_t(quads) * EdgeQuadAccum::kQuadFloats || all.idx.size() != size_t(6) * quads)
         return out;
-    const auto keyOf = edgeLengthKey;
     float longest = 0;
     for (uint32_t q = 0; q < quads; ++q) {
         const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
-        if (const float key = keyOf(corner); key < std::numeric_limits<float>::infinity())
+        if (const float key = edgeLengthKey(corner); key < std::numeric_limits<float>::infinity())
             longest = std::max(longest, key);
         if (!std::isnan(corner[15]))
             out.diagonalMax = std::max(out.diagonalMax, corner[15]);
     }
     for (uint32_t q = 0; q < quads; ++q) {
         const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
-        const float key = keyOf(corner);
+        const float key = edgeLengthKey(corner);
         int c = 0;
         for (float bound = longest * 0.25f; c + 1 < kEdgeClasses && key <= bound; bound *= 0.25f)
             ++c;

@@ -122,16 +122,15 @@ struct EdgeQuadAccum
     bool sorted() const { return classes.back().end == quadCount() && idx.size() == size_t(6) * quadCount(); }
 };
 
-// A part's edge quads by how long their edges are against its longest, in
-// steps of four (the last class all the shorter ones), so that a far part
-// need not shade the corners of edges too short to show. A quad's key is
-// its edge's length, at most its part's diagonal, times its width; each
-// class keeps its largest key in classes[0].keyMax, and its own corners and
-// box. A key that is no number draws with the longest.
 // An edge quad's key by its edge: its length, at most its part's diagonal,
 // times its width; infinite when that is no number.
 float edgeLengthKey(const float *corner);
 
+// A part's edge quads by how long their edges are against its longest, in
+// steps of four (the last class all the shorter ones), so that a far part
+// need not shade the corners of edges too short to show. Each class keeps
+// the largest edgeLengthKey of its quads in classes[0].keyMax, and its own
+// corners and box; a key that is no number draws with the longest.
 struct EdgeLengthClasses
 {
     std::array<EdgeQuadAccum, kEdgeClasses> classes;

@@ -30,9 +30,9 @@ void MAIN()
     // is mostly such parts, each costing a software GPU as a long edge does.
     // Sizes are taken at the part's own depth, so a small part near the eye
     // keeps its edges.
-    // Within a part under 16 pixels across, an edge is measured so by its
-    // own length: the part's short edges are not drawn one by one, while a
-    // larger part keeps the short edges its curves are made of.
+    // Within a part under 16 pixels across, an edge's band is as long as the
+    // edge itself: a far part's short edges are not drawn one by one, while
+    // a larger part keeps the short edges its curves are made of.
     vec3 d = Q - P;
     float dd = dot(d, d);
     float depth = orthoView > 0.5 ? camDist : dot((P + Q) * 0.5 - camPosB, normalize(viewDirB));
