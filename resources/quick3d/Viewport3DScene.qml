@@ -41,18 +41,20 @@ Item {
                                                      -Math.cos(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180))
     readonly property vector3d camPosB: Qt.vector3d(target.x - viewDirB.x * dist, target.y - viewDirB.y * dist,
                                                     target.z - viewDirB.z * dist)
-    // False when every part of a class of edge quads lies so far off that
-    // the quad shader would draw none of its edges (a band as long as the
-    // part's box and as wide as its own under a pixel, at the part's depth):
-    // the class is then not drawn at all, sparing the shading of every
-    // corner. Its nearest depth is its box's nearest corner; a hair of slack
-    // covers the shader's single precision.
+    // False when every quad of a class lies so far off that the quad shader
+    // would draw none of its edges (a band as long as its key and as wide as
+    // its own under a pixel, at its depth, in a part under 16 pixels across
+    // when its geometry tells its parts' span): the class is then not drawn
+    // at all, sparing the shading of every corner. Its nearest depth is its
+    // box's nearest corner; a hair of slack covers the shader's single
+    // precision.
     function edgeClassShown(g) {
-        var key = g.edgeKeyMax
+        var key = g.edgeKeyMax, span = g.edgeSpanMax
         if (ortho)
-            return key >= 0.99 * wpp
+            return key >= 0.99 * wpp || span >= 0.99 * 16 * wpp
         var depth = boxDepth(g, false)
         return !(depth > 0) || key * dist * dist >= 0.99 * wpp * depth * depth
+                || span * dist >= 0.99 * 16 * wpp * depth
     }
 
     // How far along the view lies the corner of a geometry's box nearest
@@ -586,6 +588,7 @@ Item {
         Repeater3D {
             model: root.hlInstanceGroups
             Node {
+                id: hlGroup
                 required property var modelData
                 visible: root.hiddenLine && !root.firstFrameHeld
                 Model {
@@ -603,12 +606,17 @@ Item {
                     pickable: false
                     materials: [culled ? instanceColoursCulled : instanceColours]
                 }
-                Model {
-                    geometry: modelData.edges
-                    instancing: modelData.edgeTable
-                    visible: modelData.edges.hasData && root.edgeClassShown(modelData.edges)
-                    pickable: false
-                    materials: [edgeQuadInstancedMaterial]
+                // The edge quads by the length of their edges, longest first.
+                Repeater3D {
+                    model: modelData.edges
+                    Model {
+                        required property var modelData
+                        geometry: modelData
+                        instancing: hlGroup.modelData.edgeTable
+                        visible: modelData.hasData && root.edgeClassShown(modelData)
+                        pickable: false
+                        materials: [edgeQuadInstancedMaterial]
+                    }
                 }
             }
         }
