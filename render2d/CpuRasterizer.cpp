@@ -147,7 +147,14 @@ void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &p
     painter.setOpacity(w);
 
     if (r.hasProjectedContent()) {
-        paintProjectionInk(painter, *r.projected);
+        if (r.projectedPlacement.isIdentity()) {
+            paintProjectionInk(painter, *r.projected);
+        } else {
+            painter.save();
+            painter.setWorldTransform(r.projectedPlacement.transform(), true);
+            paintProjectionInk(painter, *r.projected);
+            painter.restore();
+        }
         if (r.fillKind == Renderable2D::FillTexture)
             paintTexture(painter, r, path, w);
         return;

@@ -69,6 +69,26 @@ struct Renderable2D final
         bool hasContent() const { return !faceIndices.isEmpty() || !segments.isEmpty(); }
     };
 
+    // A turn about the vertical and a shift that put projected geometry,
+    // shared by every placement of one assembly, where this record stands.
+    struct ProjectedPlacement
+    {
+        double cosZ = 1.0;
+        double sinZ = 0.0;
+        double dx = 0.0;
+        double dy = 0.0;
+        double dz = 0.0;
+
+        QPointF map(double x, double y) const { return {x * cosZ - y * sinZ + dx, x * sinZ + y * cosZ + dy}; }
+        QPointF unmap(const QPointF &p) const
+        {
+            const double u = p.x() - dx, v = p.y() - dy;
+            return {u * cosZ + v * sinZ, v * cosZ - u * sinZ};
+        }
+        QTransform transform() const { return QTransform(cosZ, sinZ, -sinZ, cosZ, dx, dy); }
+        bool isIdentity() const { return cosZ == 1.0 && sinZ == 0.0 && dx == 0.0 && dy == 0.0 && dz == 0.0; }
+    };
+
     static constexpr qint64 kOversizedTileKey = std::numeric_limits<qint64>::min();
     static constexpr qint64 kUntiledKey = std::numeric_limits<qint64>::min() + 1;
 
@@ -125,6 +145,7 @@ struct Renderable2D final
     // Projection payload.
     bool inProjectionBatch = false;
     std::shared_ptr<const ProjectedGeometry> projected;
+    ProjectedPlacement projectedPlacement;
 
     // Order, visibility and selection.
     double z = 0.0;
