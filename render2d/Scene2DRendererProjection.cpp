@@ -20,6 +20,13 @@ bool facesUsable(const Payload &p)
     return std::all_of(p.faceIndices.cbegin(), p.faceIndices.cend(), [n](quint32 i) { return i < n; });
 }
 
+// A height in the document as a copy there would hold it, rounded to a
+// float, so that placed ink ties in depth where such copies did.
+double placedHeight(float z, double dz)
+{
+    return dz == 0.0 ? double(z) : double(float(double(z) + dz));
+}
+
 void heightRange(const Renderable2D &r, double &lo, double &hi)
 {
     const Payload &p = *r.projected;
@@ -33,9 +40,9 @@ void heightRange(const Renderable2D &r, double &lo, double &hi)
         lo = std::min({lo, double(s.z0), double(s.z1)});
         hi = std::max({hi, double(s.z0), double(s.z1)});
     }
-    if (lo <= hi) {
-        lo += r.projectedPlacement.dz;
-        hi += r.projectedPlacement.dz;
+    if (lo <= hi && r.projectedPlacement.dz != 0.0) {
+        lo = placedHeight(float(lo), r.projectedPlacement.dz);
+        hi = placedHeight(float(hi), r.projectedPlacement.dz);
     }
 }
 
@@ -117,7 +124,7 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
                 y = float(w.y());
             }
             fillVertices.append(
-                BatchedFillVertex{x, y, vertexDepth(d, double(v.z) + at.dz, false), cr * s, cg * s, cb * s, ca});
+                BatchedFillVertex{x, y, vertexDepth(d, placedHeight(v.z, at.dz), false), cr * s, cg * s, cb * s, ca});
         }
         for (quint32 i : p.faceIndices)
             fillIndices.append(i + base);
@@ -128,8 +135,8 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
         const float cb = float(s.color.blueF());
         const float ca = float(s.color.alphaF() * o);
         const float half = float(double(s.width) * 0.5 * d.dpr);
-        const float d0 = vertexDepth(d, double(s.z0) + at.dz, true);
-        const float d1 = vertexDepth(d, double(s.z1) + at.dz, true);
+        const float d0 = vertexDepth(d, placedHeight(s.z0, at.dz), true);
+        const float d1 = vertexDepth(d, placedHeight(s.z1, at.dz), true);
         float x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
         if (placed) {
             const QPointF a = at.map(s.x0, s.y0), b = at.map(s.x1, s.y1);
