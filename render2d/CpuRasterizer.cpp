@@ -71,7 +71,8 @@ void runRasterCallback(Renderable2D &r, double scale)
 
 // Plan projection of a 3D object: faces first, then every segment, in
 // payload order and without hidden-line removal.
-void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g)
+void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g,
+                        const Renderable2D::ProjectedPlacement &at)
 {
     if (!g.faceIndices.isEmpty() && g.fillOpacity > 0.0) {
         const QColor color = withOpacity(g.fillColor, g.fillOpacity);
@@ -90,7 +91,7 @@ void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry
                     || qsizetype(idx[i + 2]) >= vertexCount)
                     continue;
                 for (int k = 0; k < 3; ++k)
-                    triangle[k] = QPointF(v[idx[i + k]].x, v[idx[i + k]].y);
+                    triangle[k] = at.map(v[idx[i + k]].x, v[idx[i + k]].y);
                 painter.drawConvexPolygon(triangle, 3);
             }
             painter.setBrush(Qt::NoBrush);
@@ -104,7 +105,7 @@ void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry
         pen.setCosmetic(true);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
-        painter.drawLine(QPointF(s.x0, s.y0), QPointF(s.x1, s.y1));
+        painter.drawLine(at.map(s.x0, s.y0), at.map(s.x1, s.y1));
     }
     painter.setPen(Qt::NoPen);
 }
@@ -147,14 +148,7 @@ void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &p
     painter.setOpacity(w);
 
     if (r.hasProjectedContent()) {
-        if (r.projectedPlacement.isIdentity()) {
-            paintProjectionInk(painter, *r.projected);
-        } else {
-            painter.save();
-            painter.setWorldTransform(r.projectedPlacement.transform(), true);
-            paintProjectionInk(painter, *r.projected);
-            painter.restore();
-        }
+        paintProjectionInk(painter, *r.projected, r.projectedPlacement);
         if (r.fillKind == Renderable2D::FillTexture)
             paintTexture(painter, r, path, w);
         return;
