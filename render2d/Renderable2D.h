@@ -98,6 +98,14 @@ struct Renderable2D final
     Renderable2D &operator=(const Renderable2D &) = delete;
 
     void setWorldPath(const QPainterPath &path);
+    // Placed ink keeps no outline of its own: the shared one is put where
+    // the record stands by projectedPlacement (set that first).
+    void setSharedHitPath(std::shared_ptr<const QPainterPath> path);
+    // Makes the placed outline the record's own again, where it stands.
+    void ownSharedHitPath();
+    // The outline picking, snapping, selection chrome and scopes read.
+    QPainterPath hitPath() const;
+    bool hasHitPath() const { return sharedHitPath ? !sharedHitPath->isEmpty() : !worldPath.isEmpty(); }
     void setFillClosePoint(const QPointF &point);
     void clearFillClosePoint();
     void setTextureImage(const QImage &image);
@@ -146,6 +154,7 @@ struct Renderable2D final
     bool inProjectionBatch = false;
     std::shared_ptr<const ProjectedGeometry> projected;
     ProjectedPlacement projectedPlacement;
+    std::shared_ptr<const QPainterPath> sharedHitPath; // worldPath stays empty while set
 
     // Order, visibility and selection.
     double z = 0.0;

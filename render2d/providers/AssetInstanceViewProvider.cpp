@@ -205,6 +205,7 @@ void AssetInstanceViewProvider::doUpdate2DRepresentation()
     if (Renderable2D *r = m_primaryRecord) {
         if (!m_assemblyBuilt) {
             r->projected.reset();
+            r->ownSharedHitPath();
             r->projectedPlacement = {};
         }
         if (!m_assemblyBuilt && !m_symbolChildrenBuilt) {
@@ -367,7 +368,7 @@ void AssetInstanceViewProvider::buildAssemblyGeometryFromCache(AssetInstance *in
         if (ink.geometry) {
             r->projected = ink.geometry;
             r->projectedPlacement = ink.placement;
-            r->setWorldPath(ink.placement.transform().map(*ink.hitPath));
+            r->setSharedHitPath(ink.hitPath);
             return;
         }
     }

@@ -105,7 +105,12 @@ TEST_F(SharedAssemblyInkTest, PlacementsOfOneAssemblyHoldOneInk)
     const Renderable2D::ProjectedGeometry *first = records.front()->projected.get();
     const qsizetype faces = first->faceVertices.size();
     const qsizetype segments = first->segments.size();
+    // Nor does any placement keep an outline of its own: they read the shared one.
+    const QPainterPath *outline = records.front()->sharedHitPath.get();
+    ASSERT_NE(outline, nullptr);
     for (const Renderable2D *r : records) {
+        EXPECT_TRUE(r->worldPath.isEmpty());
+        EXPECT_EQ(r->sharedHitPath.get(), outline);
         EXPECT_EQ(r->projected.get(), first);
         EXPECT_EQ(r->projected->faceVertices.size(), faces);
         EXPECT_EQ(r->projected->segments.size(), segments);
@@ -128,7 +133,15 @@ TEST_F(SharedAssemblyInkTest, SharedInkPicksAndDrawsAsEachPlacementsOwnCopy)
         const Renderable2D *own = unsharedCopy(instance);
         ASSERT_TRUE(shared->hasProjectedContent());
         EXPECT_EQ(shared->worldBounds.toAlignedRect(), own->worldBounds.toAlignedRect());
-        EXPECT_EQ(shared->worldPath.elementCount(), own->worldPath.elementCount());
+        // The outline picking, snapping and chrome read, point by point.
+        const QPainterPath outline = shared->hitPath();
+        ASSERT_EQ(outline.elementCount(), own->worldPath.elementCount());
+        for (int i = 0; i < outline.elementCount(); ++i) {
+            const QPainterPath::Element a = outline.elementAt(i), e = own->worldPath.elementAt(i);
+            ASSERT_EQ(a.type, e.type) << i;
+            ASSERT_NEAR(a.x, e.x, 1e-6) << i;
+            ASSERT_NEAR(a.y, e.y, 1e-6) << i;
+        }
 
         // A grid over the placement and its margin, off the parts' edges.
         int hits = 0, misses = 0;
@@ -139,7 +152,7 @@ TEST_F(SharedAssemblyInkTest, SharedInkPicksAndDrawsAsEachPlacementsOwnCopy)
                 const bool expected = recordContainsPoint(*own, p, 2.0, 1.0);
                 ASSERT_EQ(recordContainsPoint(*shared, p, 2.0, 1.0), expected)
                     << "at " << x << "," << y << " of the placement turned " << at.turn;
-                ASSERT_EQ(shared->worldPath.contains(p), own->worldPath.contains(p)) << x << "," << y;
+                ASSERT_EQ(outline.contains(p), own->worldPath.contains(p)) << x << "," << y;
                 (expected ? hits : misses) += 1;
             }
         }
