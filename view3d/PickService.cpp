@@ -391,7 +391,8 @@ bool PickService::groupOwnsRenderable3D(const SceneGroup *group, int depth) cons
 }
 
 DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
-                                  const glm::dvec3 &dir, double wpp, const QString &meshObjectId) const
+                                  const glm::dvec3 &dir, double wpp, const QString &meshObjectId,
+                                  double *distance) const
 {
     m_blockedId = UniqueId::createNull();
     Document *document = m_source.document();
@@ -623,6 +624,8 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
 
     if (bestId.isNull())
         return nullptr;
+    if (distance)
+        *distance = best;
     DocumentObject *object = document->objectById(bestId);
     if (!object && bestRecord && !bestRecord->hitOwnerId.isNull())
         object = document->objectById(bestRecord->hitOwnerId);

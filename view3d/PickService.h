@@ -60,8 +60,10 @@ public:
     ~PickService();
 
     // The leaf that owns the hit geometry, and what a click on it selects.
+    // `distance`, when given, is set to where the ray meets what it hit,
+    // also when the pick then refuses the object (an edit level, a band).
     DocumentObject *leaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin, const glm::dvec3 &dir,
-                         double wpp, const QString &meshObjectId = {}) const;
+                         double wpp, const QString &meshObjectId = {}, double *distance = nullptr) const;
     DocumentObject *object(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin, const glm::dvec3 &dir,
                            double wpp, const QString &meshObjectId = {}) const;
     // The object the last pick refused because its category is greyed out.

@@ -688,3 +688,45 @@ TEST(GdtfPlacementDiagTest, StageLines)
     EXPECT_EQ(gdtf_detail::placementStageLine("k", "archive-read", 5, "bytes=10"),
               "[placement-diag] item=k stage=archive-read ms=0.000 bytes=10");
 }
+
+// A placed fixture's "GDTF Definition" names the file's FixtureTypeID; an id
+// that is missing, nil or no id at all leaves the row empty, never zeros.
+TEST_F(GdtfBuildTest, AFixtureNamesItsFilesFixtureTypeId)
+{
+    const struct
+    {
+        const char *label;
+        const char *typeId;
+        const char *shown;
+    } cases[] = {
+        {"as the file writes it", "7601A92D-CC08-47CF-AFD0-2FB55C3A30DA", "7601a92d-cc08-47cf-afd0-2fb55c3a30da"},
+        {"in braces, padded", "  {ff00403f-eedc-4e89-8ff2-cd5976365896} ", "ff00403f-eedc-4e89-8ff2-cd5976365896"},
+        {"none", "", ""},
+        {"the nil id", "00000000-0000-0000-0000-000000000000", ""},
+        {"no id at all", "card-1", ""},
+        {"cut short", "7601A92D-CC08-47CF", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        f.ok = true;
+        f.name = f.longName = QStringLiteral("Spot");
+        f.fixtureTypeId = QString::fromLatin1(c.typeId);
+        const auto r = GdtfLibraryImporter::buildFixtureInDocument(doc.get(), f, QPointF(), nullptr, true, nullptr,
+                                                                   nullptr, -1);
+        ASSERT_NE(r.device, nullptr);
+        const auto *link = dynamic_cast<const AttributeLink *>(r.device->attributeByName(QStringLiteral("gdtfDefinition")));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->linkedId().isNull() ? QString() : link->linkedId().toString(), QString::fromLatin1(c.shown));
+    }
+    // Placed from a stored file, as a designer places it.
+    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(doc.get(), gdtfFixture("head.gdtf"),
+                                                                  QStringLiteral("head"), &store, nullptr);
+    ASSERT_NE(resource, nullptr);
+    doc->openTransaction(QStringLiteral("Place Fixture"));
+    LightingDevice *placed =
+        GdtfLibraryImporter::placeFixtureFromResource(doc.get(), resource, {0, 0, 0}, &store, nullptr, nullptr, -1);
+    doc->commitTransaction();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(bag(placed, "gdtfDefinition").toString(), QStringLiteral("00000000-0000-0000-0000-000000000001"));
+}
