@@ -196,6 +196,7 @@ void Canvas2DView::setDocument(Document *newDocument)
 {
     // Armed across the unbinding before it; the next document takes or drops it.
     const bool resuming = resumePending && newDocument;
+    GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
     if (isTextEditing())
         textEditor->finish(false);
@@ -261,6 +262,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     if (newDocument)
         resumePending.reset();
     update();
+    if (contentContainer != shownBefore)
+        Q_EMIT contentContainerChanged();
 }
 
 void Canvas2DView::onObjectChangedReaction(const UniqueId &id)

@@ -594,6 +594,8 @@ Q_SIGNALS:
     void selectionPreviewChanged();
     void overlayChanged();
     void contentChanged();
+    // The space shown changed: another container, or none.
+    void contentContainerChanged();
     void viewportRenderLanded(VRO::DocumentObject *viewport);
     void framePainted(qint64 nanoseconds);
     void objectSelected(VRO::DocumentObject *object);

@@ -58,6 +58,7 @@ void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
     finishViewportCameraEdit(false);
     contentContainer = container;
     rebuildViewProviders();
+    Q_EMIT contentContainerChanged();
 }
 
 void Canvas2DView::setPaperProperties(PaperProperties *paper)
