@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "render2d/providers/ViewportViewProvider.h"
 
 #include "settings/AppConfig.h"
@@ -83,6 +84,7 @@ int Canvas2DView::antialiasSamples()
 
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
+    , parts(std::make_unique<CanvasParts>())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -427,8 +429,8 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
     dataTagHighlightDirty = true;
     // The open "Duplicate" step stays for its owner to close.
-    if (quickDuplicateActive && quickDuplicateIds.contains(id))
-        endQuickDuplicateState();
+    if (parts->quickDuplicate.owns(id))
+        parts->quickDuplicate.end();
     if (id == cropEditViewportId)
         finishViewportCropEdit(false);
     if (id == cameraEditViewportId)

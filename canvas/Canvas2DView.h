@@ -4,9 +4,7 @@
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
-#include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/DocumentObject.h"
-#include "scene/data/document/Transform3D.h"
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "tools/SnapEngine.h"
@@ -59,6 +57,10 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class AttachmentRepair;
+class CanvasDragGhost;
+struct CanvasParts;
+class QuickDuplicate;
 struct ParkedCanvasView;
 class ViewportCapture3D;
 class ViewportSourceCanvas;
@@ -307,11 +309,9 @@ public:
     bool traceInteract = false;
     InterStat overlayTraceStats;
 
-    // Attachment repair: the armed tag or dimension (null when nothing is
-    // armed) and which attachment; 0 a data tag, 1 or 2 a dimension end.
+    // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);
-    UniqueId pendingRepairId = UniqueId::createNull();
-    int pendingRepairKind = 0;
+    AttachmentRepair &attachmentRepair();
 
     // Wheel and hints.
     QString lastToolWarning;
@@ -346,17 +346,12 @@ public:
     void applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp);
     static QSize flattenImageSize(double width, double height);
 
-    // Quick duplicate.
+    // Quick duplicate: a copy that follows the cursor until a click drops it.
     void startQuickDuplicate(SceneObject *source);
     void updateQuickDuplicate(const QPointF &world);
     void cancelQuickDuplicate();
-    void endQuickDuplicateState();
     SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
-    bool quickDuplicateActive = false;
-    QList<QPointer<SceneObject>> quickDuplicateObjects;
-    QList<UniqueId> quickDuplicateIds;
-    QList<Transform3D> quickDuplicateStartStates;
-    QPointF quickDuplicateAnchor;
+    QuickDuplicate &quickDuplicate();
 
     // Container edit contexts.
     struct EditContext
@@ -472,14 +467,8 @@ public:
     bool viewportInvalidatedInRebuild = false;
     std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
 
-    // Drag and drop.
-    void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
-    void updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position);
-    void clearDragPreview();
-    bool dragPreviewActive = false;
-    QList<AssetPreviewEntry> dragPreviewEntries;
-    QString dragPreviewKey;
-    QPointF dragPreviewWorldPos;
+    // Drag and drop: the ghost of what a drag would place.
+    CanvasDragGhost &dragGhost();
 
     // Overlay sources: tile debug, key vertices, crop outline, previews and
     // gradient handles.
@@ -699,9 +688,14 @@ private:
     bool debugFramingSlices = false;
 
     QList<QMetaObject::Connection> m_toolConnections;
+    void showSymbolGhost(const QString &symbolId, const QPointF &position);
+    void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
+    void clearDragGhost();
     // Tab parking.
     bool takeParkedView(Document *newDocument);
     std::shared_ptr<ParkedCanvasView> resumePending;
+
+    std::unique_ptr<CanvasParts> parts;
 };
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 // The overlay list drawn above the content, rebuilt for every frame, and the
 // render-tile debug grid with its rebuild flashes.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/CanvasOverlayItems.h"
 
 #include "scene/data/document/Document.h"
@@ -169,9 +170,9 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     }
 
     // The ghost of a library item dragged over the canvas.
-    if (dragPreviewActive) {
-        for (const AssetPreviewEntry &e : std::as_const(dragPreviewEntries)) {
-            const QPainterPath path = e.path.translated(dragPreviewWorldPos);
+    if (const CanvasDragGhost &ghost = parts->dragGhost; ghost.active()) {
+        for (const AssetPreviewEntry &e : ghost.entries()) {
+            const QPainterPath path = e.path.translated(ghost.worldPos());
             if (e.filled && e.fillColor.isValid())
                 items.append(fillItem(path, e.fillColor, 0.3));
             if (e.strokeColor.isValid()) {
