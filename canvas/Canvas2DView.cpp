@@ -50,10 +50,6 @@ std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
 namespace {
 
 constexpr int kAcquireDwellMs = 450;
-// Sheet viewport renders: one dirty viewport per slice, and a flush after a
-// long quiet spell for whatever is still dirty.
-constexpr int kViewportSliceMs = 20;
-constexpr int kViewportIdleFlushMs = 20000;
 // Framing of the first show: a sheet fills 88 % of the view, model space
 // shows 20 m about the origin.
 constexpr double kSheetFirstShowMargin = 0.06;
@@ -125,15 +121,6 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     acquireDwellTimer->setSingleShot(true);
     acquireDwellTimer->setInterval(kAcquireDwellMs);
     connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
-    viewportIdleFlushTimer = new QTimer(this);
-    viewportIdleFlushTimer->setSingleShot(true);
-    viewportIdleFlushTimer->setInterval(kViewportIdleFlushMs);
-    connect(viewportIdleFlushTimer, &QTimer::timeout, this, &Canvas2DView::flushViewportRenders);
-    viewportSliceTimer = new QTimer(this);
-    viewportSliceTimer->setSingleShot(true);
-    viewportSliceTimer->setInterval(kViewportSliceMs);
-    viewportSliceTimer->setTimerType(Qt::CoarseTimer);
-    connect(viewportSliceTimer, &QTimer::timeout, this, &Canvas2DView::renderNextViewportSlice);
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
@@ -151,11 +138,7 @@ Canvas2DView::~Canvas2DView()
         qApp->removeEventFilter(this);
     InputHintHub::instance().withdraw(this);
     // Providers of other canvases must not keep rendering through this one.
-    const QList<ViewportViewProvider *> consumers = viewportConsumers.values();
-    for (ViewportViewProvider *p : consumers)
-        if (viewportConsumers.contains(p))
-            p->detachFromSource();
-    viewportConsumers.clear();
+    parts->viewportRenders.detachAll();
     for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
         disconnect(c);
     if (document)
@@ -230,7 +213,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;
-    if (offscreenRenderHost && !viewportConsumers.isEmpty())
+    if (offscreenRenderHost && !parts->viewportRenders.isEmpty())
         invalidateViewportRenders(true);
 
     if (document) {
@@ -238,7 +221,7 @@ void Canvas2DView::setDocument(Document *newDocument)
             // No container is shown yet, so no object gets a provider, and the
             // document's own index says which objects' changes reach this
             // canvas: only viewport consumers hear of each object.
-            if (!viewportConsumers.isEmpty())
+            if (!parts->viewportRenders.isEmpty())
                 for (const auto &owned : document->objects())
                     if (owned)
                         notifyViewportSourceChanged(owned->id());

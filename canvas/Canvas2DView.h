@@ -61,6 +61,7 @@ class AttachmentRepair;
 class CanvasDragGhost;
 struct CanvasParts;
 class QuickDuplicate;
+class ViewportRenderQueue;
 struct ParkedCanvasView;
 class ViewportCapture3D;
 class ViewportSourceCanvas;
@@ -446,8 +447,6 @@ public:
     void forgetViewportRender(const UniqueId &viewportId);
     void notifyViewportRenderOpportunity();
     void flushViewportRenders();
-    void armViewportIdleFlush();
-    void renderNextViewportSlice();
     int renderViewportsNow();
     void invalidateViewportRenders(bool clearStored);
     void notifyViewportSourceChanged(const UniqueId &id);
@@ -457,14 +456,7 @@ public:
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     QPointer<Canvas2DView> viewportSourceCanvas;
     ViewportCapture3D *viewportSource3D = nullptr;
-    QSet<ViewportViewProvider *> viewportConsumers;
-    QSet<ViewportViewProvider *> viewportCycleRendered;
-    QTimer *viewportIdleFlushTimer = nullptr;
-    QTimer *viewportSliceTimer = nullptr;
-    bool viewportRetryPending = false;
-    bool viewportSliceRendering = false;
-    int viewportRetryCount = 0;
-    bool viewportInvalidatedInRebuild = false;
+    ViewportRenderQueue &viewportRenders();
     std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
 
     // Drag and drop: the ghost of what a drag would place.

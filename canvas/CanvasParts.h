@@ -6,6 +6,7 @@
 #include "canvas/AttachmentRepair.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/QuickDuplicate.h"
+#include "canvas/ViewportRenderQueue.h"
 
 namespace VRO {
 
@@ -14,6 +15,7 @@ struct CanvasParts
     QuickDuplicate quickDuplicate;
     AttachmentRepair attachmentRepair;
     CanvasDragGhost dragGhost;
+    ViewportRenderQueue viewportRenders;
 };
 
 } // namespace VRO
