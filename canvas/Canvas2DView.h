@@ -59,6 +59,7 @@ class ViewProvider;
 class Viewport;
 class AttachmentRepair;
 class CanvasDragGhost;
+class CanvasGrid;
 struct CanvasParts;
 class QuickDuplicate;
 class ViewportRenderQueue;
@@ -408,17 +409,6 @@ public:
         Qt::Orientation orientation = Qt::Horizontal;
         double position = 0.0;
     };
-    struct GridKey
-    {
-        QPointF center;
-        double zoom = 0.0;
-        double rotation = 0.0;
-        QSizeF viewport;
-        bool visible = false;
-        QRgb colour = 0;
-        int unit = 0;
-        bool operator==(const GridKey &) const = default;
-    };
     void beginGuideCreate(Qt::Orientation orientation);
     void updateGuideCreate(const QPoint &globalPos);
     void finishGuideCreate(const QPoint &globalPos);
@@ -431,10 +421,7 @@ public:
     Qt::Orientation guideCreateOrientation = Qt::Horizontal;
     double guideCreatePosition = 0.0;
     int draggedGuide = -1;
-    QList<OverlayItem> gridCache;
-    GridKey gridCacheKey;
-    bool gridCacheValid = false;
-    int gridBuildCount = 0;
+    CanvasGrid &grid();
 
     // Sheet viewport renders: this canvas renders the viewports of the sheet
     // canvases that use it as their source.

@@ -5,6 +5,7 @@
 
 #include "canvas/AttachmentRepair.h"
 #include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasGrid.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/ViewportRenderQueue.h"
 
@@ -15,6 +16,7 @@ struct CanvasParts
     QuickDuplicate quickDuplicate;
     AttachmentRepair attachmentRepair;
     CanvasDragGhost dragGhost;
+    CanvasGrid grid;
     ViewportRenderQueue viewportRenders;
 };
 

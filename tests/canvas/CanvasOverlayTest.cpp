@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasGrid.h"
 #include "scene/data/document/SceneUnits.h"
 #include "settings/GridSettings.h"
 
@@ -34,12 +35,12 @@ TEST(CanvasOverlay, GridIsRebuiltOnlyWhenTheCameraChanges)
 {
     CanvasDoc t;
     GridSettings::instance().setVisible(true);
-    const int before = t.view->gridBuildCount;
+    const int before = t.view->grid().builds();
     const QList<OverlayItem> first = t.view->buildGridBatch();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(t.view->buildGridBatch().size(), first.size());
     t.view->buildOverlay();
-    EXPECT_EQ(t.view->gridBuildCount, before + 1);
+    EXPECT_EQ(t.view->grid().builds(), before + 1);
 
     struct Case
     {
@@ -52,14 +53,14 @@ TEST(CanvasOverlay, GridIsRebuiltOnlyWhenTheCameraChanges)
         {"rotate", [](CanvasCamera &c) { c.rotation += 0.1; }},
         {"resize", [](CanvasCamera &c) { c.viewportSize = QSizeF(500, 300); }},
     };
-    int count = t.view->gridBuildCount;
+    int count = t.view->grid().builds();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.change(t.view->camera);
         t.view->buildGridBatch();
-        EXPECT_EQ(t.view->gridBuildCount, ++count);
+        EXPECT_EQ(t.view->grid().builds(), ++count);
         t.view->buildGridBatch();
-        EXPECT_EQ(t.view->gridBuildCount, count);
+        EXPECT_EQ(t.view->grid().builds(), count);
     }
     GridSettings::instance().setVisible(false);
     EXPECT_TRUE(t.view->buildGridBatch().isEmpty());
