@@ -509,7 +509,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
         if (tileDebugEnabled)
-            updateTileRebuildFade();
+            parts->tileFlashes.advance(renderer.tileDebugSnapshot());
         overlays = buildOverlay();
         grid = buildGridBatch();
     }
@@ -520,7 +520,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     if (renderer.passSamplesWanted() > sampleCount())
         setSampleCount(renderer.passSamplesWanted());
     Q_EMIT framePainted(timer.nsecsElapsed());
-    if (renderer.moreFramesWanted || renderer.deferredTilesPending || tileFadeAnimating)
+    if (renderer.moreFramesWanted || renderer.deferredTilesPending || parts->tileFlashes.animating())
         update();
 }
 

@@ -62,6 +62,7 @@ class CanvasDragGhost;
 class CanvasGrid;
 struct CanvasParts;
 class QuickDuplicate;
+class TileFlashes;
 class ViewportRenderQueue;
 struct ParkedCanvasView;
 class ViewportCapture3D;
@@ -451,14 +452,7 @@ public:
 
     // Overlay sources: tile debug, key vertices, crop outline, previews and
     // gradient handles.
-    struct TileFade
-    {
-        int framesLeft = 0;
-        bool fullRebuild = false;
-    };
     void installPreviewConnections();
-    void updateTileRebuildFade();
-    void appendTileDebugOverlay(QList<OverlayItem> &items);
     bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
@@ -467,10 +461,7 @@ public:
     void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
-    QHash<qint64, TileFade> tileFades;
-    int oversizedFadeFrames = 0;
-    bool oversizedFadeFull = false;
-    bool tileFadeAnimating = false;
+    TileFlashes &tileFlashes();
     QList<UniqueId> numberingPreviewIds;
     int gradientDragHandle = -1;
 

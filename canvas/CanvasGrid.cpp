@@ -15,7 +15,7 @@ namespace {
 
 using namespace CanvasOverlay;
 
-constexpr double kAxisLineWidth = 1.25;
+constexpr double kAxisWidth = 1.25;
 // Guards against degenerate cameras asking for millions of lines.
 constexpr int kMaxLinesPerAxis = 1000;
 const QColor kXAxisColor(230, 80, 80);
@@ -76,9 +76,9 @@ const QList<OverlayItem> &CanvasGrid::lines(const CanvasCamera &camera)
                               isMajor(j) ? majorColour : minorColour, 1.0));
     }
     if (visible.top() <= 0.0 && 0.0 <= visible.bottom())
-        lines.append(lineItem(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor, kAxisLineWidth));
+        lines.append(lineItem(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor, kAxisWidth));
     if (visible.left() <= 0.0 && 0.0 <= visible.right())
-        lines.append(lineItem(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor, kAxisLineWidth));
+        lines.append(lineItem(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor, kAxisWidth));
     return lines;
 }
 

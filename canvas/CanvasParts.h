@@ -7,6 +7,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/QuickDuplicate.h"
+#include "canvas/TileFlashes.h"
 #include "canvas/ViewportRenderQueue.h"
 
 namespace VRO {
@@ -17,6 +18,7 @@ struct CanvasParts
     AttachmentRepair attachmentRepair;
     CanvasDragGhost dragGhost;
     CanvasGrid grid;
+    TileFlashes tileFlashes;
     ViewportRenderQueue viewportRenders;
 };
 
