@@ -225,7 +225,7 @@ void Canvas2DView::setDocument(Document *newDocument)
                 for (const auto &owned : document->objects())
                     if (owned)
                         notifyViewportSourceChanged(owned->id());
-            dataTagHighlightDirty = true;
+            parts->tagHighlights.invalidate();
         }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
@@ -262,7 +262,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
 {
     if (!object)
         return;
-    dataTagHighlightDirty = true;
+    parts->tagHighlights.invalidate();
     const unsigned kinds = addedKinds(object);
     if (kinds & kViewportKind)
         sheetViewportsStale = true;
@@ -410,7 +410,7 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
-    dataTagHighlightDirty = true;
+    parts->tagHighlights.invalidate();
     // The open "Duplicate" step stays for its owner to close.
     if (parts->quickDuplicate.owns(id))
         parts->quickDuplicate.end();

@@ -62,6 +62,7 @@ class CanvasDragGhost;
 class CanvasGrid;
 struct CanvasParts;
 class QuickDuplicate;
+class TagHighlightCache;
 class TileFlashes;
 class ViewportRenderQueue;
 struct ParkedCanvasView;
@@ -467,12 +468,7 @@ public:
 
     // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);
-    QPainterPath dataTagHighlightPath;
-    UniqueId dataTagHighlightStyle = UniqueId::createNull();
-    QRectF dataTagHighlightArea;
-    QElapsedTimer dataTagHighlightTimer;
-    bool dataTagHighlightDirty = true;
-    int dataTagHighlightBuilds = 0;
+    TagHighlightCache &tagHighlights();
 
     // Sheet viewport crop and camera editing.
     bool beginViewportCameraEdit(Viewport *viewport);

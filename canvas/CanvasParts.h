@@ -7,6 +7,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/QuickDuplicate.h"
+#include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportRenderQueue.h"
 
@@ -19,6 +20,7 @@ struct CanvasParts
     CanvasDragGhost dragGhost;
     CanvasGrid grid;
     TileFlashes tileFlashes;
+    TagHighlightCache tagHighlights;
     ViewportRenderQueue viewportRenders;
 };
 
