@@ -49,7 +49,6 @@ std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
 
 namespace {
 
-constexpr int kAcquireDwellMs = 450;
 // Framing of the first show: a sheet fills 88 % of the view, model space
 // shows 20 m about the origin.
 constexpr double kSheetFirstShowMargin = 0.06;
@@ -80,7 +79,7 @@ int Canvas2DView::antialiasSamples()
 
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
-    , parts(std::make_unique<CanvasParts>())
+    , parts(std::make_unique<CanvasParts>(snapEngine))
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -117,10 +116,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         connect(filters, &CategoryFilterSettings::changed, this, [this] { refreshCategoryVisibility(); });
     connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::refreshToolWarning);
 
-    acquireDwellTimer = new QTimer(this);
-    acquireDwellTimer->setSingleShot(true);
-    acquireDwellTimer->setInterval(kAcquireDwellMs);
-    connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
+    connect(&parts->acquisition, &PointAcquisition::dwellEnded, this, &Canvas2DView::onAcquireDwellTimeout);
+    connect(&parts->acquisition, &PointAcquisition::sourceDropped, this, &Canvas2DView::acquiredSourceDropped);
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
@@ -427,11 +424,9 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();
-    if (snapEngine.removeAcquiredPointsForSource(id)) {
+    if (parts->acquisition.dropSource(id)) {
         syncAcquireSourceConnections();
-        if (lastSnap.kind >= SnapEngine::AxisExtension)
-            hideSnapIndicator();
-        update();
+        acquiredSourceDropped();
     }
     ViewProvider *provider = viewProviders.take(id);
     if (provider) {

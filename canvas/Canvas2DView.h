@@ -61,6 +61,7 @@ class AttachmentRepair;
 class CanvasDragGhost;
 class CanvasGrid;
 struct CanvasParts;
+class PointAcquisition;
 class QuickDuplicate;
 class TagHighlightCache;
 class TileFlashes;
@@ -219,7 +220,7 @@ public:
     void cancelAcquireDwell();
     void clearAcquiredPoints();
     void syncAcquireSourceConnections();
-    void invalidateAcquiredSource(const UniqueId &id);
+    PointAcquisition &pointAcquisition();
     void refreshSnapPreviewAfterSettingChange();
     void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
                                const QColor &colour) const;
@@ -269,7 +270,6 @@ public:
     bool selectionNotifyPending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
-    QTimer *acquireDwellTimer = nullptr;
 
     // Space and paper.
     bool paperworkMode = false;
@@ -328,9 +328,6 @@ public:
     SnapEngine snapEngine;
     SnapEngine::SnapResult lastSnap;
     bool snapIndicatorVisible = false;
-    SnapEngine::SnapResult pendingAcquire;
-    QPoint pendingAcquireScreenPos;
-    QHash<UniqueId, QMetaObject::Connection> acquireSourceConnections;
     InterStat snapTraceStats;
 
     // Selection.
@@ -630,6 +627,7 @@ private:
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
+    void acquiredSourceDropped();
     // Sheet viewport snapping: the footprints of a 3D viewport's last
     // render, then the model behind any viewport.
     bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);

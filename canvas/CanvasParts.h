@@ -6,6 +6,7 @@
 #include "canvas/AttachmentRepair.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
+#include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
@@ -15,12 +16,15 @@ namespace VRO {
 
 struct CanvasParts
 {
+    explicit CanvasParts(SnapEngine &snapEngine) : acquisition(snapEngine) {}
+
     QuickDuplicate quickDuplicate;
     AttachmentRepair attachmentRepair;
     CanvasDragGhost dragGhost;
     CanvasGrid grid;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
+    PointAcquisition acquisition;
     ViewportRenderQueue viewportRenders;
 };
 

@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 #include "../support/WaitUntil.h"
 
+#include "canvas/PointAcquisition.h"
 #include "canvas/SelectionModel.h"
 #include "canvas/ViewportRenderQueue.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -435,6 +436,7 @@ TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
 {
     Canvas2DView view;
     ViewportRenderQueue &renders = view.viewportRenders();
+    PointAcquisition &acquisition = view.pointAcquisition();
     const struct
     {
         const char *name;
@@ -442,7 +444,7 @@ TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
         const QObject *owner;
         int interval;
         Qt::TimerType type;
-    } cases[] = {{"acquire dwell", view.acquireDwellTimer, &view, 450, Qt::CoarseTimer},
+    } cases[] = {{"acquire dwell", acquisition.dwellTimer(), &acquisition, 450, Qt::CoarseTimer},
                  {"viewport idle flush", renders.idleFlushTimer(), &renders, 20000, Qt::CoarseTimer},
                  {"viewport slice", renders.sliceTimer(), &renders, 20, Qt::CoarseTimer}};
     for (const auto &c : cases) {
