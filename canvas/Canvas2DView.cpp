@@ -89,7 +89,6 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     renderer.selfResolveSamples = antialias;
     const bool openGL = api() != Api::Direct3D12 && api() != Api::Vulkan && api() != Api::Null;
     setSampleCount(Scene2DRenderer::targetSamplesFor(antialias, openGL, !renderer.knobNoKeptImage));
-    traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     if (qApp)

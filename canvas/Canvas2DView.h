@@ -62,6 +62,7 @@ class CanvasDragGhost;
 class CanvasGrid;
 struct CanvasParts;
 class PointAcquisition;
+class InteractionTrace;
 class QuickDuplicate;
 class TagHighlightCache;
 class TileFlashes;
@@ -95,14 +96,6 @@ public:
         std::map<DocumentObject *, std::pair<std::vector<SceneObject *>, std::vector<SceneObject *>>>;
     using LayerStackOp = void (DesignLayer::*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
     using ScopeStackOp = void (*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
-
-    // Timing samples of the interaction trace.
-    struct InterStat
-    {
-        qint32 count = 0;
-        double totalMs = 0.0;
-        double maxMs = 0.0;
-    };
 
     struct InteractionProbe
     {
@@ -166,7 +159,7 @@ public:
     void setActiveTool(Tool *tool);
     void cancelActiveToolGesture();
     bool inSelectMode() const;
-    void traceInteraction(InterStat &stat, const char *label, double ms);
+    InteractionTrace &interactionTrace();
 
     // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
@@ -310,8 +303,6 @@ public:
     int axisLock = -1;
     QPoint lastCursorPos;
     bool lastCursorValid = false;
-    bool traceInteract = false;
-    InterStat overlayTraceStats;
 
     // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);
@@ -328,7 +319,6 @@ public:
     SnapEngine snapEngine;
     SnapEngine::SnapResult lastSnap;
     bool snapIndicatorVisible = false;
-    InterStat snapTraceStats;
 
     // Selection.
     QSet<UniqueId> selection;

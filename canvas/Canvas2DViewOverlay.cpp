@@ -99,7 +99,7 @@ QPainterPath snapMarkerPath(int kind, const QPointF &p, double s)
 QList<OverlayItem> Canvas2DView::buildOverlay()
 {
     QElapsedTimer timer;
-    if (traceInteract)
+    if (parts->trace.enabled)
         timer.start();
     QList<OverlayItem> items;
     const double px = pixelSize(camera.zoom);
@@ -275,8 +275,9 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     if (tileDebugEnabled)
         parts->tileFlashes.append(renderer.tileDebugSnapshot(), items);
 
-    if (traceInteract)
-        traceInteraction(overlayTraceStats, "overlay", double(timer.nsecsElapsed()) / 1e6);
+    if (parts->trace.enabled)
+        parts->trace.sample(InteractionTrace::Overlay, double(timer.nsecsElapsed()) / 1e6,
+                            int(renderer.records.size()));
     return items;
 }
 

@@ -64,13 +64,13 @@ QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine:
     const bool hasPaper = paperworkMode && paperProperties && sheet.width() > 0.0 && sheet.height() > 0.0;
     if (document && (hasPaper || snapEngine.enabled)) {
         QElapsedTimer timer;
-        if (traceInteract)
+        if (parts->trace.enabled)
             timer.start();
         const SnapEngine::SnapResult result =
             snapEngine.snap(&renderer, world, camera.zoom, kSnapRadiusPx, hasPaper ? &sheet : nullptr, stats,
                             kSnapBudgetMs, nullptr, GridSettings::instance().isVisible(), excluded);
-        if (traceInteract)
-            traceInteraction(snapTraceStats, "snap", timer.nsecsElapsed() / 1e6);
+        if (parts->trace.enabled)
+            parts->trace.sample(InteractionTrace::Snap, timer.nsecsElapsed() / 1e6, int(renderer.records.size()));
         return commitSnap(result, world, commit);
     }
     return commitSnap(SnapEngine::SnapResult(), world, commit);
@@ -113,6 +113,11 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
 PointAcquisition &Canvas2DView::pointAcquisition()
 {
     return parts->acquisition;
+}
+
+InteractionTrace &Canvas2DView::interactionTrace()
+{
+    return parts->trace;
 }
 
 void Canvas2DView::armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result)
@@ -171,18 +176,6 @@ void Canvas2DView::refreshSnapPreviewAfterSettingChange()
     drawing->cursorPoint = world;
     drawing->mouseMoveEvent(&move, point, document);
     update();
-}
-
-void Canvas2DView::traceInteraction(InterStat &stat, const char *label, double ms)
-{
-    stat.count += 1;
-    stat.totalMs += ms;
-    stat.maxMs = std::max(stat.maxMs, ms);
-    if (stat.count >= 30) {
-        qInfo("[interact] %-7s avg %6.2f ms  max %6.2f ms  (%d samples, %d renderables)", label,
-              stat.totalMs / stat.count, stat.maxMs, stat.count, int(renderer.records.size()));
-        stat = InterStat();
-    }
 }
 
 } // namespace VRO

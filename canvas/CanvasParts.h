@@ -6,6 +6,7 @@
 #include "canvas/AttachmentRepair.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
+#include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/TagHighlightCache.h"
@@ -25,6 +26,7 @@ struct CanvasParts
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
     PointAcquisition acquisition;
+    InteractionTrace trace;
     ViewportRenderQueue viewportRenders;
 };
 

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/DrawingTool.h"
@@ -121,22 +122,22 @@ TEST(CanvasSnap, InteractionTraceLogsEveryThirtySamples)
     qputenv("VRO_TRACE_INTERACT", "1");
     CanvasDoc t;
     qunsetenv("VRO_TRACE_INTERACT");
-    ASSERT_TRUE(t.view->traceInteract);
+    ASSERT_TRUE(t.view->interactionTrace().enabled);
     t.view->snapEngine.enabled = true;
     for (int i = 0; i < 29; ++i)
         t.view->resolveSnap(QPointF(i, i), false);
-    EXPECT_EQ(t.view->snapTraceStats.count, 29);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).count, 29);
     t.view->resolveSnap(QPointF(0, 0), false);
     // The 30th sample logs one line and starts over.
-    EXPECT_EQ(t.view->snapTraceStats.count, 0);
-    EXPECT_EQ(t.view->snapTraceStats.totalMs, 0.0);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).count, 0);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).totalMs, 0.0);
     t.view->buildOverlay();
-    EXPECT_EQ(t.view->overlayTraceStats.count, 1);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Overlay).count, 1);
 
     CanvasDoc quiet;
     quiet.view->snapEngine.enabled = true;
     quiet.view->resolveSnap(QPointF(0, 0), false);
-    EXPECT_EQ(quiet.view->snapTraceStats.count, 0);
+    EXPECT_EQ(quiet.view->interactionTrace().stat(InteractionTrace::Snap).count, 0);
 }
 
 TEST(CanvasSnap, PointerMovesSetTheAnchorAxisFromTheActiveTool)
