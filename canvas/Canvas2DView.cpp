@@ -195,8 +195,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     }
     if (document)
         disconnect(document, nullptr, this, nullptr);
-    sheetViewportsStale = true;
-    sheetViewportIds.clear();
+    parts->sheetViewports.markStale();
     QList<ViewProvider *> providers = viewProviders.values();
     viewProviders.clear();
     deleteProviders(providers);
@@ -261,7 +260,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
     parts->tagHighlights.invalidate();
     const unsigned kinds = addedKinds(object);
     if (kinds & kViewportKind)
-        sheetViewportsStale = true;
+        parts->sheetViewports.markStale();
     notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
     // The cheaper test first: at binding no container is shown yet.
@@ -416,8 +415,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
         finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
-    if (sheetViewportIds.contains(id))
-        sheetViewportsStale = true;
+    parts->sheetViewports.forget(id);
     if (isTextEditing() && textEditor->editedObject()->id() == id)
         textEditor->finish(false);
     if (activeTool)

@@ -311,10 +311,6 @@ public:
     // Wheel and hints.
     QString lastToolWarning;
 
-    // Picking.
-    mutable QList<UniqueId> sheetViewportIds;
-    mutable bool sheetViewportsStale = true;
-
     // Snapping.
     SnapEngine snapEngine;
     SnapEngine::SnapResult lastSnap;

@@ -56,8 +56,7 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
             ++count;
         };
         if (paperworkMode) {
-            viewportAtPaperPoint(area.center()); // brings the sheet viewport list up to date
-            for (const UniqueId &id : std::as_const(sheetViewportIds)) {
+            for (const UniqueId &id : parts->sheetViewports.ids(*document)) {
                 auto *viewport = qobject_cast<Viewport *>(document->objectById(id));
                 const Renderable2D *record = renderer.records.value(id);
                 if (!viewport || !record || !record->visible || !record->worldBounds.intersects(area))

@@ -9,6 +9,7 @@
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
+#include "canvas/SheetViewportIndex.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportRenderQueue.h"
@@ -27,6 +28,7 @@ struct CanvasParts
     TagHighlightCache tagHighlights;
     PointAcquisition acquisition;
     InteractionTrace trace;
+    SheetViewportIndex sheetViewports;
     ViewportRenderQueue viewportRenders;
 };
 
