@@ -1,6 +1,5 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
-#include "app/ObjectStackFollower.h"
 
 #include "app/MainWindowToolFollow.h"
 #include "app/ViewportSplitHost.h"
@@ -205,8 +204,6 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         paperCanvas->setPaperProperties(shownSheet);
         paperCanvas->setContentContainer(sheetContainer);
     }
-    if (stackFollower)
-        stackFollower->follow();
     bindViewportSource();
     if (viewportSource && viewportSource->document == doc)
         viewportSource->activateLoadedViewportRenders();

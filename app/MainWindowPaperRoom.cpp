@@ -1,7 +1,6 @@
 // The paperwork side of the window: sheet containers, the sheet shown on
 // paper and room for the Stack and Sheets panels.
 #include "app/MainWindow.h"
-#include "app/ObjectStackFollower.h"
 
 #include "app/FramelessTitleBar.h"
 #include "app/panels/WindowPanels.h"
@@ -52,8 +51,6 @@ void MainWindow::showPaperSheet(PaperProperties *sheet, bool createSpace)
     paperCanvas->setPaperProperties(sheet);
     if (documentControls && documentControls->sheetControls())
         documentControls->sheetControls()->setActiveSheetExternally(sheet);
-    if (stackFollower)
-        stackFollower->follow();
     if (isPaperworkMode() && document())
         document()->setActiveContainer(container);
 }
@@ -189,8 +186,6 @@ void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const Q
         GeneralSceneDescription *container = sheetContainerFor(sheet);
         paperCanvas->setContentContainer(container);
         paperCanvas->rebuildViewProviders();
-        if (stackFollower)
-            stackFollower->follow();
     }
     if (documentControls && documentControls->sheetControls())
         documentControls->sheetControls()->setActiveSheetExternally(sheet);
@@ -218,8 +213,6 @@ void MainWindow::followActiveSheet(PaperProperties *sheet)
     if (!paperCanvas)
         return;
     paperCanvas->setContentContainer(nullptr);
-    if (stackFollower)
-        stackFollower->follow();
 }
 
 void MainWindow::onAutoSheetsRequested()
@@ -241,8 +234,6 @@ void MainWindow::onAutoSheetsRequested()
         if (!sheet) {
             // The preview on show is going and there is no sheet to go back to.
             paperCanvas->setContentContainer(nullptr);
-            if (stackFollower)
-                stackFollower->follow();
             if (documentControls && documentControls->sheetControls())
                 documentControls->sheetControls()->setActiveSheetExternally(nullptr);
             if (isPaperworkMode() && document())
@@ -290,8 +281,6 @@ void MainWindow::forgetRemovedPaperSheet(DocumentObject *object)
         && (paperCanvas->contentContainer == space
             || (sheet && paperCanvas->contentContainer->paperSetupLink().linkedObject() == sheet))) {
         paperCanvas->setContentContainer(nullptr);
-        if (stackFollower)
-            stackFollower->follow();
     }
     if (sheet && documentControls && documentControls->sheetControls()
         && documentControls->sheetControls()->activeSheet() == sheet)

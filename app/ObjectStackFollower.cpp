@@ -21,6 +21,7 @@ void ObjectStackFollower::follow()
     if (!panel)
         return;
     Canvas2DView *canvas = activeCanvas ? activeCanvas() : nullptr;
+    watch(canvas);
     GeneralSceneDescription *container = canvas && !panel->isClosed() ? canvas->contentContainer : nullptr;
     // Already shown: the panel follows its container's own changes, and
     // setting it again would rebuild every row.
@@ -29,6 +30,18 @@ void ObjectStackFollower::follow()
     if (panel->canvas() != canvas)
         panel->setCanvas(canvas);
     panel->setContainer(container);
+}
+
+void ObjectStackFollower::watch(Canvas2DView *canvas)
+{
+    if (canvas == watched)
+        return;
+    disconnect(watchedSpace);
+    watched = canvas;
+    // Only the active canvas's space matters; another canvas becomes active
+    // through a follow(), which watches it then.
+    if (canvas)
+        watchedSpace = connect(canvas, &Canvas2DView::contentContainerChanged, this, &ObjectStackFollower::follow);
 }
 
 } // namespace VRO

@@ -20,13 +20,17 @@ class ObjectStackFollower : public QObject
 public:
     ObjectStackFollower(ObjectStackPanel *panel, std::function<Canvas2DView *()> activeCanvas, QObject *parent);
 
-    // Binds the panel again; call after the active canvas, or the space it
-    // shows, changed.
+    // Binds the panel again; call after the active canvas changed. A change
+    // of the space the active canvas shows is followed by itself.
     void follow();
 
 private:
+    void watch(Canvas2DView *canvas);
+
     QPointer<ObjectStackPanel> panel;
     std::function<Canvas2DView *()> activeCanvas;
+    QPointer<Canvas2DView> watched;
+    QMetaObject::Connection watchedSpace;
 };
 
 } // namespace VRO

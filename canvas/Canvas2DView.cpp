@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "render2d/providers/ViewportViewProvider.h"
 
 #include "settings/AppConfig.h"
@@ -48,11 +49,6 @@ std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
 
 namespace {
 
-constexpr int kAcquireDwellMs = 450;
-// Sheet viewport renders: one dirty viewport per slice, and a flush after a
-// long quiet spell for whatever is still dirty.
-constexpr int kViewportSliceMs = 20;
-constexpr int kViewportIdleFlushMs = 20000;
 // Framing of the first show: a sheet fills 88 % of the view, model space
 // shows 20 m about the origin.
 constexpr double kSheetFirstShowMargin = 0.06;
@@ -83,6 +79,7 @@ int Canvas2DView::antialiasSamples()
 
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
+    , parts(std::make_unique<CanvasParts>(snapEngine))
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -92,7 +89,6 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     renderer.selfResolveSamples = antialias;
     const bool openGL = api() != Api::Direct3D12 && api() != Api::Vulkan && api() != Api::Null;
     setSampleCount(Scene2DRenderer::targetSamplesFor(antialias, openGL, !renderer.knobNoKeptImage));
-    traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     if (qApp)
@@ -119,19 +115,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         connect(filters, &CategoryFilterSettings::changed, this, [this] { refreshCategoryVisibility(); });
     connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::refreshToolWarning);
 
-    acquireDwellTimer = new QTimer(this);
-    acquireDwellTimer->setSingleShot(true);
-    acquireDwellTimer->setInterval(kAcquireDwellMs);
-    connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
-    viewportIdleFlushTimer = new QTimer(this);
-    viewportIdleFlushTimer->setSingleShot(true);
-    viewportIdleFlushTimer->setInterval(kViewportIdleFlushMs);
-    connect(viewportIdleFlushTimer, &QTimer::timeout, this, &Canvas2DView::flushViewportRenders);
-    viewportSliceTimer = new QTimer(this);
-    viewportSliceTimer->setSingleShot(true);
-    viewportSliceTimer->setInterval(kViewportSliceMs);
-    viewportSliceTimer->setTimerType(Qt::CoarseTimer);
-    connect(viewportSliceTimer, &QTimer::timeout, this, &Canvas2DView::renderNextViewportSlice);
+    connect(&parts->acquisition, &PointAcquisition::dwellEnded, this, &Canvas2DView::onAcquireDwellTimeout);
+    connect(&parts->acquisition, &PointAcquisition::sourceDropped, this, &Canvas2DView::acquiredSourceDropped);
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
@@ -149,11 +134,7 @@ Canvas2DView::~Canvas2DView()
         qApp->removeEventFilter(this);
     InputHintHub::instance().withdraw(this);
     // Providers of other canvases must not keep rendering through this one.
-    const QList<ViewportViewProvider *> consumers = viewportConsumers.values();
-    for (ViewportViewProvider *p : consumers)
-        if (viewportConsumers.contains(p))
-            p->detachFromSource();
-    viewportConsumers.clear();
+    parts->viewportRenders.detachAll();
     for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
         disconnect(c);
     if (document)
@@ -196,6 +177,7 @@ void Canvas2DView::setDocument(Document *newDocument)
 {
     // Armed across the unbinding before it; the next document takes or drops it.
     const bool resuming = resumePending && newDocument;
+    GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
     if (isTextEditing())
         textEditor->finish(false);
@@ -213,8 +195,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     }
     if (document)
         disconnect(document, nullptr, this, nullptr);
-    sheetViewportsStale = true;
-    sheetViewportIds.clear();
+    parts->sheetViewports.markStale();
     QList<ViewProvider *> providers = viewProviders.values();
     viewProviders.clear();
     deleteProviders(providers);
@@ -227,7 +208,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;
-    if (offscreenRenderHost && !viewportConsumers.isEmpty())
+    if (offscreenRenderHost && !parts->viewportRenders.isEmpty())
         invalidateViewportRenders(true);
 
     if (document) {
@@ -235,11 +216,11 @@ void Canvas2DView::setDocument(Document *newDocument)
             // No container is shown yet, so no object gets a provider, and the
             // document's own index says which objects' changes reach this
             // canvas: only viewport consumers hear of each object.
-            if (!viewportConsumers.isEmpty())
+            if (!parts->viewportRenders.isEmpty())
                 for (const auto &owned : document->objects())
                     if (owned)
                         notifyViewportSourceChanged(owned->id());
-            dataTagHighlightDirty = true;
+            parts->tagHighlights.invalidate();
         }
         connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
@@ -263,6 +244,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     // A warning about the last document's viewport does not belong to this one.
     refreshToolWarning();
     update();
+    if (contentContainer != shownBefore)
+        Q_EMIT contentContainerChanged();
 }
 
 void Canvas2DView::onObjectChangedReaction(const UniqueId &id)
@@ -276,10 +259,10 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
 {
     if (!object)
         return;
-    dataTagHighlightDirty = true;
+    parts->tagHighlights.invalidate();
     const unsigned kinds = addedKinds(object);
     if (kinds & kViewportKind)
-        sheetViewportsStale = true;
+        parts->sheetViewports.markStale();
     notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
     // The cheaper test first: at binding no container is shown yet.
@@ -424,28 +407,25 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
-    dataTagHighlightDirty = true;
+    parts->tagHighlights.invalidate();
     // The open "Duplicate" step stays for its owner to close.
-    if (quickDuplicateActive && quickDuplicateIds.contains(id))
-        endQuickDuplicateState();
+    if (parts->quickDuplicate.owns(id))
+        parts->quickDuplicate.end();
     if (id == cropEditViewportId)
         finishViewportCropEdit(false);
     if (id == cameraEditViewportId)
         finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
-    if (sheetViewportIds.contains(id))
-        sheetViewportsStale = true;
+    parts->sheetViewports.forget(id);
     if (isTextEditing() && textEditor->editedObject()->id() == id)
         textEditor->finish(false);
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();
-    if (snapEngine.removeAcquiredPointsForSource(id)) {
+    if (parts->acquisition.dropSource(id)) {
         syncAcquireSourceConnections();
-        if (lastSnap.kind >= SnapEngine::AxisExtension)
-            hideSnapIndicator();
-        update();
+        acquiredSourceDropped();
     }
     ViewProvider *provider = viewProviders.take(id);
     if (provider) {
@@ -523,7 +503,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
         if (tileDebugEnabled)
-            updateTileRebuildFade();
+            parts->tileFlashes.advance(renderer.tileDebugSnapshot());
         overlays = buildOverlay();
         grid = buildGridBatch();
     }
@@ -534,7 +514,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     if (renderer.passSamplesWanted() > sampleCount())
         setSampleCount(renderer.passSamplesWanted());
     Q_EMIT framePainted(timer.nsecsElapsed());
-    if (renderer.moreFramesWanted || renderer.deferredTilesPending || tileFadeAnimating)
+    if (renderer.moreFramesWanted || renderer.deferredTilesPending || parts->tileFlashes.animating())
         update();
 }
 

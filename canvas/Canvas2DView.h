@@ -4,9 +4,7 @@
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
-#include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/DocumentObject.h"
-#include "scene/data/document/Transform3D.h"
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "tools/SnapEngine.h"
@@ -59,6 +57,16 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class AttachmentRepair;
+class CanvasDragGhost;
+class CanvasGrid;
+struct CanvasParts;
+class PointAcquisition;
+class InteractionTrace;
+class QuickDuplicate;
+class TagHighlightCache;
+class TileFlashes;
+class ViewportRenderQueue;
 struct ParkedCanvasView;
 class ViewportCapture3D;
 class ViewportSourceCanvas;
@@ -88,14 +96,6 @@ public:
         std::map<DocumentObject *, std::pair<std::vector<SceneObject *>, std::vector<SceneObject *>>>;
     using LayerStackOp = void (DesignLayer::*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
     using ScopeStackOp = void (*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
-
-    // Timing samples of the interaction trace.
-    struct InterStat
-    {
-        qint32 count = 0;
-        double totalMs = 0.0;
-        double maxMs = 0.0;
-    };
 
     struct InteractionProbe
     {
@@ -159,7 +159,7 @@ public:
     void setActiveTool(Tool *tool);
     void cancelActiveToolGesture();
     bool inSelectMode() const;
-    void traceInteraction(InterStat &stat, const char *label, double ms);
+    InteractionTrace &interactionTrace();
 
     // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
@@ -213,7 +213,7 @@ public:
     void cancelAcquireDwell();
     void clearAcquiredPoints();
     void syncAcquireSourceConnections();
-    void invalidateAcquiredSource(const UniqueId &id);
+    PointAcquisition &pointAcquisition();
     void refreshSnapPreviewAfterSettingChange();
     void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
                                const QColor &colour) const;
@@ -263,7 +263,6 @@ public:
     bool selectionNotifyPending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
-    QTimer *acquireDwellTimer = nullptr;
 
     // Space and paper.
     bool paperworkMode = false;
@@ -304,30 +303,18 @@ public:
     int axisLock = -1;
     QPoint lastCursorPos;
     bool lastCursorValid = false;
-    bool traceInteract = false;
-    InterStat overlayTraceStats;
 
-    // Attachment repair: the armed tag or dimension (null when nothing is
-    // armed) and which attachment; 0 a data tag, 1 or 2 a dimension end.
+    // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);
-    UniqueId pendingRepairId = UniqueId::createNull();
-    int pendingRepairKind = 0;
+    AttachmentRepair &attachmentRepair();
 
     // Wheel and hints.
     QString lastToolWarning;
-
-    // Picking.
-    mutable QList<UniqueId> sheetViewportIds;
-    mutable bool sheetViewportsStale = true;
 
     // Snapping.
     SnapEngine snapEngine;
     SnapEngine::SnapResult lastSnap;
     bool snapIndicatorVisible = false;
-    SnapEngine::SnapResult pendingAcquire;
-    QPoint pendingAcquireScreenPos;
-    QHash<UniqueId, QMetaObject::Connection> acquireSourceConnections;
-    InterStat snapTraceStats;
 
     // Selection.
     QSet<UniqueId> selection;
@@ -346,17 +333,12 @@ public:
     void applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp);
     static QSize flattenImageSize(double width, double height);
 
-    // Quick duplicate.
+    // Quick duplicate: a copy that follows the cursor until a click drops it.
     void startQuickDuplicate(SceneObject *source);
     void updateQuickDuplicate(const QPointF &world);
     void cancelQuickDuplicate();
-    void endQuickDuplicateState();
     SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
-    bool quickDuplicateActive = false;
-    QList<QPointer<SceneObject>> quickDuplicateObjects;
-    QList<UniqueId> quickDuplicateIds;
-    QList<Transform3D> quickDuplicateStartStates;
-    QPointF quickDuplicateAnchor;
+    QuickDuplicate &quickDuplicate();
 
     // Container edit contexts.
     struct EditContext
@@ -412,17 +394,6 @@ public:
         Qt::Orientation orientation = Qt::Horizontal;
         double position = 0.0;
     };
-    struct GridKey
-    {
-        QPointF center;
-        double zoom = 0.0;
-        double rotation = 0.0;
-        QSizeF viewport;
-        bool visible = false;
-        QRgb colour = 0;
-        int unit = 0;
-        bool operator==(const GridKey &) const = default;
-    };
     void beginGuideCreate(Qt::Orientation orientation);
     void updateGuideCreate(const QPoint &globalPos);
     void finishGuideCreate(const QPoint &globalPos);
@@ -435,10 +406,7 @@ public:
     Qt::Orientation guideCreateOrientation = Qt::Horizontal;
     double guideCreatePosition = 0.0;
     int draggedGuide = -1;
-    QList<OverlayItem> gridCache;
-    GridKey gridCacheKey;
-    bool gridCacheValid = false;
-    int gridBuildCount = 0;
+    CanvasGrid &grid();
 
     // Sheet viewport renders: this canvas renders the viewports of the sheet
     // canvases that use it as their source.
@@ -451,8 +419,6 @@ public:
     void forgetViewportRender(const UniqueId &viewportId);
     void notifyViewportRenderOpportunity();
     void flushViewportRenders();
-    void armViewportIdleFlush();
-    void renderNextViewportSlice();
     int renderViewportsNow();
     void invalidateViewportRenders(bool clearStored);
     void notifyViewportSourceChanged(const UniqueId &id);
@@ -462,35 +428,15 @@ public:
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     QPointer<Canvas2DView> viewportSourceCanvas;
     ViewportCapture3D *viewportSource3D = nullptr;
-    QSet<ViewportViewProvider *> viewportConsumers;
-    QSet<ViewportViewProvider *> viewportCycleRendered;
-    QTimer *viewportIdleFlushTimer = nullptr;
-    QTimer *viewportSliceTimer = nullptr;
-    bool viewportRetryPending = false;
-    bool viewportSliceRendering = false;
-    int viewportRetryCount = 0;
-    bool viewportInvalidatedInRebuild = false;
+    ViewportRenderQueue &viewportRenders();
     std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
 
-    // Drag and drop.
-    void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
-    void updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position);
-    void clearDragPreview();
-    bool dragPreviewActive = false;
-    QList<AssetPreviewEntry> dragPreviewEntries;
-    QString dragPreviewKey;
-    QPointF dragPreviewWorldPos;
+    // Drag and drop: the ghost of what a drag would place.
+    CanvasDragGhost &dragGhost();
 
     // Overlay sources: tile debug, key vertices, crop outline, previews and
     // gradient handles.
-    struct TileFade
-    {
-        int framesLeft = 0;
-        bool fullRebuild = false;
-    };
     void installPreviewConnections();
-    void updateTileRebuildFade();
-    void appendTileDebugOverlay(QList<OverlayItem> &items);
     bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
@@ -499,21 +445,13 @@ public:
     void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
-    QHash<qint64, TileFade> tileFades;
-    int oversizedFadeFrames = 0;
-    bool oversizedFadeFull = false;
-    bool tileFadeAnimating = false;
+    TileFlashes &tileFlashes();
     QList<UniqueId> numberingPreviewIds;
     int gradientDragHandle = -1;
 
     // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);
-    QPainterPath dataTagHighlightPath;
-    UniqueId dataTagHighlightStyle = UniqueId::createNull();
-    QRectF dataTagHighlightArea;
-    QElapsedTimer dataTagHighlightTimer;
-    bool dataTagHighlightDirty = true;
-    int dataTagHighlightBuilds = 0;
+    TagHighlightCache &tagHighlights();
 
     // Sheet viewport crop and camera editing.
     bool beginViewportCameraEdit(Viewport *viewport);
@@ -594,6 +532,8 @@ Q_SIGNALS:
     void selectionPreviewChanged();
     void overlayChanged();
     void contentChanged();
+    // The space shown changed: another container, or none.
+    void contentContainerChanged();
     void viewportRenderLanded(VRO::DocumentObject *viewport);
     void framePainted(qint64 nanoseconds);
     void objectSelected(VRO::DocumentObject *object);
@@ -673,6 +613,7 @@ private:
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
+    void acquiredSourceDropped();
     // Sheet viewport snapping: the footprints of a 3D viewport's last
     // render, then the model behind any viewport.
     bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);
@@ -697,9 +638,14 @@ private:
     bool debugFramingSlices = false;
 
     QList<QMetaObject::Connection> m_toolConnections;
+    void showSymbolGhost(const QString &symbolId, const QPointF &position);
+    void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
+    void clearDragGhost();
     // Tab parking.
     bool takeParkedView(Document *newDocument);
     std::shared_ptr<ParkedCanvasView> resumePending;
+
+    std::unique_ptr<CanvasParts> parts;
 };
 
 } // namespace VRO

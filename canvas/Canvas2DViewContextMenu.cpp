@@ -1,5 +1,6 @@
 // The context menu of the selection.
 #include "canvas/Canvas2DView.h"
+#include "canvas/AttachmentRepair.h"
 
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -217,10 +218,7 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
         repair->setToolTip(tr("Click a replacement object in a viewport"));
         const UniqueId id = broken.object->id();
         const int kind = broken.kind;
-        connect(repair, &QAction::triggered, this, [this, id, kind] {
-            pendingRepairId = id;
-            pendingRepairKind = kind;
-        });
+        connect(repair, &QAction::triggered, this, [this, id, kind] { attachmentRepair().arm(id, kind); });
         menu->addSeparator();
     }
 

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/CanvasNewObjects.h"
 #include "exchange/import/DragDropLog.h"
@@ -37,33 +38,6 @@ QString textOf(const DocumentObject *object, const char *name)
     return a ? a->toVariant().toString() : QString();
 }
 
-QString styleKey(const AssetPreviewEntry &e)
-{
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(e.filled ? qint32(e.fillColor.rgba()) : -1)
-        .arg(qint32(e.strokeColor.rgba()))
-        .arg(e.strokeWidth, 0, 'g')
-        .arg(e.filled ? 1 : 0);
-}
-
-// One entry per distinct style, so a ghost of many strokes draws as few paths.
-QList<AssetPreviewEntry> mergeByStyle(const QList<AssetPreviewEntry> &entries)
-{
-    QList<AssetPreviewEntry> merged;
-    QHash<QString, qsizetype> byKey;
-    for (const AssetPreviewEntry &e : entries) {
-        const QString key = styleKey(e);
-        const auto it = byKey.constFind(key);
-        if (it != byKey.constEnd()) {
-            merged[it.value()].path.addPath(e.path);
-        } else {
-            byKey.insert(key, merged.size());
-            merged.append(e);
-        }
-    }
-    return merged;
-}
-
 // The source and item ids of a library payload: "source\nitem", with a
 // non-empty source.
 bool splitLibraryPayload(const QString &payload, QString *source, QString *item)
@@ -78,52 +52,31 @@ bool splitLibraryPayload(const QString &payload, QString *source, QString *item)
 
 } // namespace
 
-void Canvas2DView::updateSymbolDragPreview(const QString &symbolId, const QPointF &position)
+CanvasDragGhost &Canvas2DView::dragGhost()
 {
-    if (!document || symbolId.isEmpty()) {
-        clearDragPreview();
-        return;
-    }
-    if (!dragPreviewActive || dragPreviewKey != symbolId) {
-        const auto *asset = qobject_cast<const Asset *>(document->objectById(UniqueId::fromString(symbolId)));
-        dragPreviewEntries = mergeByStyle(asset ? buildAssetPreviewEntries(asset) : QList<AssetPreviewEntry>());
-        dragPreviewKey = symbolId;
-        dragPreviewActive = true;
-        QString text = QStringLiteral("symbol drag ghost built: %1 merged path(s) for symbol %2")
-                           .arg(dragPreviewEntries.size())
-                           .arg(symbolId);
-        if (dragPreviewEntries.isEmpty())
-            text += QStringLiteral(" \u2014 EMPTY (Asset unresolved or no 2D geometry): no ghost will show");
-        DragDropLog::note(text);
-    }
-    dragPreviewWorldPos = camera.screenToWorld(position);
+    return parts->dragGhost;
+}
+
+void Canvas2DView::showSymbolGhost(const QString &symbolId, const QPointF &position)
+{
+    if (!document || symbolId.isEmpty())
+        return clearDragGhost();
+    parts->dragGhost.showSymbol(document, symbolId, camera.screenToWorld(position));
     update();
 }
 
-void Canvas2DView::updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position)
+void Canvas2DView::showSerializedGhost(const QByteArray &bytes, const QPointF &position)
 {
-    if (bytes.isEmpty()) {
-        clearDragPreview();
-        return;
-    }
-    const QString key = QStringLiteral("@ghost:%1:%2").arg(bytes.size()).arg(uint(qHash(bytes, 0)));
-    if (!dragPreviewActive || dragPreviewKey != key) {
-        dragPreviewEntries = mergeByStyle(deserializeAssetPreviewEntries(bytes));
-        dragPreviewKey = key;
-        dragPreviewActive = true;
-    }
-    dragPreviewWorldPos = camera.screenToWorld(position);
+    if (bytes.isEmpty())
+        return clearDragGhost();
+    parts->dragGhost.showSerialized(bytes, camera.screenToWorld(position));
     update();
 }
 
-void Canvas2DView::clearDragPreview()
+void Canvas2DView::clearDragGhost()
 {
-    if (!dragPreviewActive)
-        return;
-    dragPreviewActive = false;
-    dragPreviewEntries.clear();
-    dragPreviewKey.clear();
-    update();
+    if (parts->dragGhost.clear())
+        update();
 }
 
 void Canvas2DView::dragEnterEvent(QDragEnterEvent *event)
@@ -146,11 +99,11 @@ void Canvas2DView::dragEnterEvent(QDragEnterEvent *event)
                                                       : payloads.join(QLatin1Char(','))));
     }
     if (document && data->hasFormat(kSymbolMimeType)) {
-        updateSymbolDragPreview(QString::fromUtf8(data->data(kSymbolMimeType)), event->position());
+        showSymbolGhost(QString::fromUtf8(data->data(kSymbolMimeType)), event->position());
         event->acceptProposedAction();
     } else if (data->hasFormat(kLibraryPlaceMime)) {
         if (data->hasFormat(kLibraryPreviewMime))
-            updateSerializedDragPreview(data->data(kLibraryPreviewMime), event->position());
+            showSerializedGhost(data->data(kLibraryPreviewMime), event->position());
         event->acceptProposedAction();
     } else if (document && data->hasFormat(kTitleBlockLayoutMime)) {
         event->acceptProposedAction();
@@ -165,11 +118,11 @@ void Canvas2DView::dragMoveEvent(QDragMoveEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (document && data->hasFormat(kSymbolMimeType)) {
-        updateSymbolDragPreview(QString::fromUtf8(data->data(kSymbolMimeType)), event->position());
+        showSymbolGhost(QString::fromUtf8(data->data(kSymbolMimeType)), event->position());
         event->acceptProposedAction();
     } else if (data->hasFormat(kLibraryPlaceMime)) {
         if (data->hasFormat(kLibraryPreviewMime))
-            updateSerializedDragPreview(data->data(kLibraryPreviewMime), event->position());
+            showSerializedGhost(data->data(kLibraryPreviewMime), event->position());
         event->acceptProposedAction();
     } else if (!document) {
         event->ignore();
@@ -184,13 +137,13 @@ void Canvas2DView::dragMoveEvent(QDragMoveEvent *event)
 
 void Canvas2DView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    clearDragPreview();
+    clearDragGhost();
     QRhiWidget::dragLeaveEvent(event);
 }
 
 void Canvas2DView::dropEvent(QDropEvent *event)
 {
-    clearDragPreview();
+    clearDragGhost();
     const QMimeData *data = event->mimeData();
     const QPointF world = camera.screenToWorld(event->position());
 

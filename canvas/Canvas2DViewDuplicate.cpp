@@ -1,26 +1,26 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "scene/data/document/Document.h"
-#include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
-#include "scene/data/rig/RigConnections.h"
 
 namespace VRO {
 
 namespace {
 
-// The copy must not snap to itself, or it creeps after the cursor.
-void collectWithDescendants(const DocumentObject *object, QSet<UniqueId> &ids)
+QuickDuplicate::Snap snapOn(Canvas2DView &view)
 {
-    if (!object || ids.contains(object->id()))
-        return;
-    ids.insert(object->id());
-    if (const auto *group = qobject_cast<const SceneGroup *>(object))
-        for (const DocumentObject *child : group->childrenLink().linkedObjects())
-            collectWithDescendants(child, ids);
+    return [&view](const QPointF &world, const QSet<UniqueId> &excluded) {
+        return view.resolveSnap(world, true, nullptr, &excluded);
+    };
 }
 
 } // namespace
+
+QuickDuplicate &Canvas2DView::quickDuplicate()
+{
+    return parts->quickDuplicate;
+}
 
 SceneObject *Canvas2DView::quickDuplicateSourceUnderCursor(QPointF *world)
 {
@@ -37,31 +37,16 @@ SceneObject *Canvas2DView::quickDuplicateSourceUnderCursor(QPointF *world)
 
 void Canvas2DView::startQuickDuplicate(SceneObject *source)
 {
-    if (quickDuplicateActive || !document)
+    if (parts->quickDuplicate.active() || !document)
         return;
     QPointF world;
     if (!cursorWorldPos(&world))
         return;
     if (!source)
         source = quickDuplicateSourceUnderCursor(nullptr);
-    if (!source || source->isOnLockedDesignLayer())
+    SceneObject *copy = parts->quickDuplicate.start(document, source, world, snapOn(*this));
+    if (!copy)
         return;
-    document->openTransaction(tr("Duplicate"));
-    SceneObject *copy = source->duplicate(document);
-    if (!copy) {
-        document->abortTransaction();
-        return;
-    }
-    relinkRigClones(document, RigClonePairs{{source, copy}});
-    const QRectF bounds = copy->worldBounds();
-    quickDuplicateAnchor = bounds.width() > 0.0 && bounds.height() > 0.0
-                               ? bounds.center()
-                               : QPointF(copy->location().x, copy->location().y);
-    quickDuplicateActive = true;
-    quickDuplicateObjects = {QPointer<SceneObject>(copy)};
-    quickDuplicateIds = {copy->id()};
-    quickDuplicateStartStates = {copy->captureTransformState()};
-    updateQuickDuplicate(world);
     setSelectedObjects({copy});
     setFocus(Qt::OtherFocusReason);
     update();
@@ -69,40 +54,30 @@ void Canvas2DView::startQuickDuplicate(SceneObject *source)
 
 void Canvas2DView::updateQuickDuplicate(const QPointF &world)
 {
-    if (!quickDuplicateActive)
-        return;
-    QSet<UniqueId> excluded;
-    for (const QPointer<SceneObject> &o : std::as_const(quickDuplicateObjects))
-        collectWithDescendants(o.data(), excluded);
-    const QPointF snapped = resolveSnap(world, true, nullptr, &excluded);
-    const double dx = snapped.x() - quickDuplicateAnchor.x();
-    const double dy = snapped.y() - quickDuplicateAnchor.y();
-    for (qsizetype i = 0; i < quickDuplicateObjects.size(); ++i)
-        if (SceneObject *o = quickDuplicateObjects[i].data())
-            o->applyTranslation(quickDuplicateStartStates[i], dx, dy);
-    update();
+    if (parts->quickDuplicate.follow(world, snapOn(*this)))
+        update();
 }
 
 void Canvas2DView::cancelQuickDuplicate()
 {
-    if (!quickDuplicateActive)
+    if (!parts->quickDuplicate.active())
         return;
-    quickDuplicateActive = false;
-    // One call takes back the copy, its rig connections and every change,
-    // and leaves no undo step.
-    if (document)
-        document->rollbackTransaction();
-    endQuickDuplicateState();
+    parts->quickDuplicate.cancel();
     setSelectedObjects({});
     update();
 }
 
-void Canvas2DView::endQuickDuplicateState()
+AttachmentRepair &Canvas2DView::attachmentRepair()
 {
-    quickDuplicateActive = false;
-    quickDuplicateObjects.clear();
-    quickDuplicateIds.clear();
-    quickDuplicateStartStates.clear();
+    return parts->attachmentRepair;
+}
+
+bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
+{
+    if (!parts->attachmentRepair.repairAt(document, viewportAtPaperPoint(paper), paper))
+        return false;
+    update();
+    return true;
 }
 
 } // namespace VRO

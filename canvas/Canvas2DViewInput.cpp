@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/CanvasHitTests.h"
 #include "platform/turns/TurnQueue.h"
@@ -188,21 +189,19 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     // Other buttons than left and right reach the steps below: a middle
     // drag pans the view while the copy waits.
-    if (quickDuplicateActive && event->button() == Qt::LeftButton) {
+    if (quickDuplicate().active() && event->button() == Qt::LeftButton) {
         updateQuickDuplicate(world);
-        if (document)
-            document->commitTransaction();
-        endQuickDuplicateState();
+        quickDuplicate().drop();
         update();
         event->accept();
         return;
     }
-    if (quickDuplicateActive && event->button() == Qt::RightButton) {
+    if (quickDuplicate().active() && event->button() == Qt::RightButton) {
         cancelQuickDuplicate();
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && !pendingRepairId.isNull() && document) {
+    if (event->button() == Qt::LeftButton && attachmentRepair().armed() && document) {
         // Consumed whether or not a candidate was found; a miss stays armed.
         repairAttachmentAt(world);
         event->accept();
@@ -471,7 +470,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (quickDuplicateActive) {
+    if (quickDuplicate().active()) {
         updateQuickDuplicate(world);
         event->accept();
         return;
@@ -682,7 +681,7 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         return;
     }
     // Escape ends a running quick duplicate only, not a drawing's axis lock.
-    if (quickDuplicateActive) {
+    if (quickDuplicate().active()) {
         const int key = event->key();
         if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
             cancelQuickDuplicate();

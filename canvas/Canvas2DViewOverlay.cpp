@@ -1,6 +1,7 @@
 // The overlay list drawn above the content, rebuilt for every frame, and the
 // render-tile debug grid with its rebuild flashes.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/CanvasOverlayItems.h"
 
 #include "scene/data/document/Document.h"
@@ -37,13 +38,7 @@ const QColor kWindowBandColor(70, 130, 255);
 const QColor kGuideColor(0, 200, 255);
 const QColor kCropBoxColor(25, 35, 50);
 const QColor kCropOutlineColor(75, 190, 255);
-const QColor kFullRebuildFlash(220, 60, 60);
-const QColor kPartialRebuildFlash(240, 160, 40);
-const QColor kOversizedOutline(230, 80, 230, 200);
-const QColor kVisibleTileOutline(120, 200, 255, 180);
-const QColor kIdleTileOutline(120, 120, 120, 90);
 
-constexpr int kFlashFrames = 18;
 constexpr int kMaxKeyVertexSelection = 300;
 
 QPainterPath starPath(const QPointF &p, double s)
@@ -104,7 +99,7 @@ QPainterPath snapMarkerPath(int kind, const QPointF &p, double s)
 QList<OverlayItem> Canvas2DView::buildOverlay()
 {
     QElapsedTimer timer;
-    if (traceInteract)
+    if (parts->trace.enabled)
         timer.start();
     QList<OverlayItem> items;
     const double px = pixelSize(camera.zoom);
@@ -169,9 +164,9 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     }
 
     // The ghost of a library item dragged over the canvas.
-    if (dragPreviewActive) {
-        for (const AssetPreviewEntry &e : std::as_const(dragPreviewEntries)) {
-            const QPainterPath path = e.path.translated(dragPreviewWorldPos);
+    if (const CanvasDragGhost &ghost = parts->dragGhost; ghost.active()) {
+        for (const AssetPreviewEntry &e : ghost.entries()) {
+            const QPainterPath path = e.path.translated(ghost.worldPos());
             if (e.filled && e.fillColor.isValid())
                 items.append(fillItem(path, e.fillColor, 0.3));
             if (e.strokeColor.isValid()) {
@@ -278,11 +273,17 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     appendAlignDistributePreviewOverlay(items);
     appendDuplicateArrayPreviewOverlay(items);
     if (tileDebugEnabled)
-        appendTileDebugOverlay(items);
+        parts->tileFlashes.append(renderer.tileDebugSnapshot(), items);
 
-    if (traceInteract)
-        traceInteraction(overlayTraceStats, "overlay", double(timer.nsecsElapsed()) / 1e6);
+    if (parts->trace.enabled)
+        parts->trace.sample(InteractionTrace::Overlay, double(timer.nsecsElapsed()) / 1e6,
+                            int(renderer.records.size()));
     return items;
+}
+
+TileFlashes &Canvas2DView::tileFlashes()
+{
+    return parts->tileFlashes;
 }
 
 void Canvas2DView::setTileDebugOverlay(bool on)
@@ -293,72 +294,10 @@ void Canvas2DView::setTileDebugOverlay(bool on)
     if (on) {
         renderer.tileDebugEnabled = true;
     } else {
-        tileFades.clear();
-        oversizedFadeFrames = 0;
-        oversizedFadeFull = false;
-        tileFadeAnimating = false;
+        parts->tileFlashes.clear();
     }
     update();
 }
 
-void Canvas2DView::updateTileRebuildFade()
-{
-    const Scene2DRenderer::TileDebugSnapshot snapshot = renderer.tileDebugSnapshot();
-    for (const Scene2DRenderer::TileDebugInfo &tile : snapshot.tiles) {
-        if (!tile.rebuilt)
-            continue;
-        if (tile.oversized) {
-            oversizedFadeFrames = kFlashFrames;
-            oversizedFadeFull = snapshot.lastRebuildFull;
-        } else {
-            tileFades.insert(tile.key, TileFade{kFlashFrames, snapshot.lastRebuildFull});
-        }
-    }
-    tileFadeAnimating = false;
-    for (auto it = tileFades.begin(); it != tileFades.end();) {
-        if (--it->framesLeft > 0) {
-            tileFadeAnimating = true;
-            ++it;
-        } else {
-            it = tileFades.erase(it);
-        }
-    }
-    if (oversizedFadeFrames > 0) {
-        --oversizedFadeFrames;
-        if (oversizedFadeFrames > 0)
-            tileFadeAnimating = true;
-    }
-}
-
-void Canvas2DView::appendTileDebugOverlay(QList<OverlayItem> &items)
-{
-    const Scene2DRenderer::TileDebugSnapshot snapshot = renderer.tileDebugSnapshot();
-    if (!(snapshot.tileSize > 0.0))
-        return;
-    for (const Scene2DRenderer::TileDebugInfo &tile : snapshot.tiles) {
-        if (tile.bounds.width() == 0.0 && tile.bounds.height() == 0.0)
-            continue;
-        QPainterPath rect;
-        rect.addRect(tile.bounds);
-        int frames = 0;
-        bool full = false;
-        if (tile.oversized) {
-            frames = oversizedFadeFrames;
-            full = oversizedFadeFull;
-        } else if (auto it = tileFades.constFind(tile.key); it != tileFades.cend()) {
-            frames = it->framesLeft;
-            full = it->fullRebuild;
-        }
-        if (frames > 0)
-            items.append(fillItem(rect, full ? kFullRebuildFlash : kPartialRebuildFlash,
-                                  double(frames) * 0.4 / double(kFlashFrames)));
-        if (tile.oversized)
-            items.append(strokeItem(rect, kOversizedOutline, 2.0, 1));
-        else if (tile.visible)
-            items.append(strokeItem(rect, kVisibleTileOutline, 1.5));
-        else
-            items.append(strokeItem(rect, kIdleTileOutline, 1.0));
-    }
-}
 
 } // namespace VRO

@@ -1,12 +1,11 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
+#include "canvas/CanvasParts.h"
 
-#include "settings/GridSettings.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
-#include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
 #include "tools/SelectTool.h"
@@ -29,16 +28,7 @@ const QColor kPaperFill(248, 248, 248);
 const QColor kPaperStroke(80, 80, 80);
 constexpr double kPaperZ = -1e15;
 
-constexpr double kGridLineWidth = 1.25;
-// Minor grid lines closer than this on screen are not drawn.
-constexpr double kMinGridSpacingPx = 8.0;
-// Guards against degenerate cameras asking for millions of lines.
-constexpr int kMaxGridLinesPerAxis = 1000;
 
-const QColor kMinorGridColor(128, 128, 128, 50);
-const QColor kMajorGridColor(128, 128, 128, 110);
-const QColor kXAxisColor(230, 80, 80);
-const QColor kYAxisColor(90, 200, 110);
 const QColor kChordOutlineColor(0, 174, 255);
 
 const QString kReadoutStyle = QStringLiteral(
@@ -58,6 +48,7 @@ void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
     finishViewportCameraEdit(false);
     contentContainer = container;
     rebuildViewProviders();
+    Q_EMIT contentContainerChanged();
 }
 
 void Canvas2DView::setPaperProperties(PaperProperties *paper)
@@ -179,66 +170,14 @@ void Canvas2DView::updateMoveReadout()
     moveReadout->raise();
 }
 
+CanvasGrid &Canvas2DView::grid()
+{
+    return parts->grid;
+}
+
 QList<OverlayItem> Canvas2DView::buildGridBatch()
 {
-    const bool visibleGrid = GridSettings::instance().isVisible();
-    const QColor border = ThemeManager::instance().palette().border;
-    const SceneUnits *units = SceneUnits::instance();
-    const int unit = units ? int(units->unit()) : 0;
-    // The grid depends on the camera, the grid switch, the theme and the
-    // display unit only; anything else reuses the last list.
-    const GridKey key{camera.center, camera.zoom, camera.rotation, camera.viewportSize, visibleGrid, border.rgba(),
-                      unit};
-    if (gridCacheValid && key == gridCacheKey)
-        return gridCache;
-    gridCacheKey = key;
-    gridCacheValid = true;
-    gridCache.clear();
-    ++gridBuildCount;
-    QList<OverlayItem> &lines = gridCache;
-    if (!visibleGrid || !(camera.zoom > 0.0) || !std::isfinite(camera.zoom))
-        return lines;
-    const QRectF visible = camera.visibleWorldRect().normalized();
-    if (!(visible.width() > 0.0) || !(visible.height() > 0.0) || !std::isfinite(visible.width())
-        || !std::isfinite(visible.height()))
-        return lines;
-
-    const double major = SceneUnits::niceTickStepSu(1.0 / camera.zoom, 60.0, SceneUnits::Unit(unit), nullptr);
-    const double minor = major / 5.0;
-    if (!(minor > 0.0) || !std::isfinite(minor))
-        return lines;
-    const double fade = std::clamp(((camera.zoom * minor) - 4.0) * 0.125, 0.0, 1.0);
-    QColor majorColour = border;
-    majorColour.setAlpha(70);
-    QColor minorColour = border;
-    minorColour.setAlpha(int(std::lround(fade * 30.0)));
-    const double i0 = std::floor(visible.left() / minor);
-    const double i1 = std::ceil(visible.right() / minor);
-    const double j0 = std::floor(visible.top() / minor);
-    const double j1 = std::ceil(visible.bottom() / minor);
-    // A camera far from the origin at a tiny step must not make millions of lines.
-    if (i1 - i0 > kMaxGridLinesPerAxis || j1 - j0 > kMaxGridLinesPerAxis)
-        return lines;
-    const auto isMajor = [](double i) { return std::fmod(i, 5.0) == 0.0; };
-    for (double i = i0; i <= i1; ++i) {
-        if (!isMajor(i) && minorColour.alpha() == 0)
-            continue;
-        const double x = i * minor;
-        lines.append(lineItem(QPointF(x, visible.top()), QPointF(x, visible.bottom()),
-                              isMajor(i) ? majorColour : minorColour, 1.0));
-    }
-    for (double j = j0; j <= j1; ++j) {
-        if (!isMajor(j) && minorColour.alpha() == 0)
-            continue;
-        const double y = j * minor;
-        lines.append(lineItem(QPointF(visible.left(), y), QPointF(visible.right(), y),
-                              isMajor(j) ? majorColour : minorColour, 1.0));
-    }
-    if (visible.top() <= 0.0 && 0.0 <= visible.bottom())
-        lines.append(lineItem(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor, kGridLineWidth));
-    if (visible.left() <= 0.0 && 0.0 <= visible.right())
-        lines.append(lineItem(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor, kGridLineWidth));
-    return lines;
+    return parts->grid.lines(camera);
 }
 
 void Canvas2DView::beginGuideCreate(Qt::Orientation orientation)

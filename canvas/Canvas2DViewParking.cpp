@@ -1,6 +1,7 @@
 // Tab parking: a tab that goes to the back keeps its view providers and
 // render records, so coming back to it builds none of them again.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/GroupViewProvider.h"
@@ -119,7 +120,7 @@ bool Canvas2DView::takeParkedView(Document *newDocument)
         for (ViewProvider *p : std::as_const(viewProviders))
             if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(p))
                 flat->setPaperworkContext(paperworkMode);
-    sheetViewportsStale = true;
+    parts->sheetViewports.markStale();
     scheduleContentChanged();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -176,16 +177,9 @@ Viewport *Canvas2DView::viewportAtPaperPoint(const QPointF &paper) const
         return nullptr;
     if (Viewport *selected = selectedViewportAt(paper))
         return selected;
-    if (sheetViewportsStale) {
-        sheetViewportIds.clear();
-        for (const auto &object : document->objects())
-            if (qobject_cast<Viewport *>(object.get()))
-                sheetViewportIds.append(object->id());
-        sheetViewportsStale = false;
-    }
     Viewport *best = nullptr;
     double bestZ = -std::numeric_limits<double>::infinity();
-    for (const UniqueId &id : std::as_const(sheetViewportIds)) {
+    for (const UniqueId &id : parts->sheetViewports.ids(*document)) {
         auto *viewport = qobject_cast<Viewport *>(document->objectById(id));
         const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(id, false);
         if (!viewport || !r || !r->visible)

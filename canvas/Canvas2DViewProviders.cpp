@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -193,7 +194,7 @@ void Canvas2DView::rebuildViewProviders()
     QElapsedTimer timer;
     timer.start();
     rebuildingProviders = true;
-    viewportInvalidatedInRebuild = false;
+    parts->viewportRenders.rebuildStarted();
 
     QHash<QString, Acc> acc;
     qint64 previous = 0;
@@ -225,7 +226,7 @@ void Canvas2DView::rebuildViewProviders()
         }
     }
     rebuildingProviders = false;
-    viewportInvalidatedInRebuild = false;
+    parts->viewportRenders.rebuildStarted();
     SceneObject2DViewProvider::s_tracePhases = false;
     QElapsedTimer bulkTimer;
     bulkTimer.start();

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QTimer>
 
 #include <cmath>
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kSnapRadiusPx = 12;
 constexpr double kSnapBudgetMs = 6.0;
-constexpr int kDwellJitterPx2 = 9;
 
 } // namespace
 
@@ -65,13 +64,13 @@ QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine:
     const bool hasPaper = paperworkMode && paperProperties && sheet.width() > 0.0 && sheet.height() > 0.0;
     if (document && (hasPaper || snapEngine.enabled)) {
         QElapsedTimer timer;
-        if (traceInteract)
+        if (parts->trace.enabled)
             timer.start();
         const SnapEngine::SnapResult result =
             snapEngine.snap(&renderer, world, camera.zoom, kSnapRadiusPx, hasPaper ? &sheet : nullptr, stats,
                             kSnapBudgetMs, nullptr, GridSettings::instance().isVisible(), excluded);
-        if (traceInteract)
-            traceInteraction(snapTraceStats, "snap", timer.nsecsElapsed() / 1e6);
+        if (parts->trace.enabled)
+            parts->trace.sample(InteractionTrace::Snap, timer.nsecsElapsed() / 1e6, int(renderer.records.size()));
         return commitSnap(result, world, commit);
     }
     return commitSnap(SnapEngine::SnapResult(), world, commit);
@@ -111,85 +110,39 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
     return locked;
 }
 
+PointAcquisition &Canvas2DView::pointAcquisition()
+{
+    return parts->acquisition;
+}
+
+InteractionTrace &Canvas2DView::interactionTrace()
+{
+    return parts->trace;
+}
+
 void Canvas2DView::armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result)
 {
-    if (pendingAcquire.kind != SnapEngine::None && std::abs(pendingAcquire.point.x() - result.point.x()) < 1e-9
-        && std::abs(pendingAcquire.point.y() - result.point.y()) < 1e-9) {
-        const QPoint d = widgetPos - pendingAcquireScreenPos;
-        if (d.x() * d.x() + d.y() * d.y() <= kDwellJitterPx2 && acquireDwellTimer->isActive())
-            return;
-    }
-    pendingAcquire = result;
-    pendingAcquireScreenPos = widgetPos;
-    acquireDwellTimer->start();
+    parts->acquisition.arm(widgetPos, result);
 }
 
 void Canvas2DView::cancelAcquireDwell()
 {
-    if (acquireDwellTimer)
-        acquireDwellTimer->stop();
-    pendingAcquire = SnapEngine::SnapResult();
+    parts->acquisition.cancel();
 }
 
 void Canvas2DView::onAcquireDwellTimeout()
 {
-    if (pendingAcquire.kind == SnapEngine::None)
-        return;
-    double weight = snapEngine.onLineStrength;
-    switch (pendingAcquire.kind) {
-    case SnapEngine::Endpoint:
-    case SnapEngine::Center:
-        weight = snapEngine.endpointStrength;
-        break;
-    case SnapEngine::Midpoint:
-        weight = snapEngine.midpointStrength;
-        break;
-    case SnapEngine::Intersection:
-        weight = snapEngine.intersectionStrength;
-        break;
-    default:
-        break;
-    }
-    snapEngine.acquirePoint(
-        SnapEngine::AcquiredPoint{pendingAcquire.point, weight, pendingAcquire.sourceId, pendingAcquire.otherId});
-    syncAcquireSourceConnections();
-    pendingAcquire = SnapEngine::SnapResult();
-    update();
+    if (parts->acquisition.acquirePending(document))
+        update();
 }
 
 void Canvas2DView::syncAcquireSourceConnections()
 {
-    QSet<UniqueId> sources;
-    for (const SnapEngine::AcquiredPoint &p : std::as_const(snapEngine.acquired)) {
-        if (!p.sourceA.isNull())
-            sources.insert(p.sourceA);
-        if (!p.sourceB.isNull())
-            sources.insert(p.sourceB);
-    }
-    for (auto it = acquireSourceConnections.begin(); it != acquireSourceConnections.end();) {
-        if (!sources.contains(it.key())) {
-            disconnect(it.value());
-            it = acquireSourceConnections.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const UniqueId &id : std::as_const(sources)) {
-        if (acquireSourceConnections.contains(id) || !document)
-            continue;
-        DocumentObject *object = document->objectById(id);
-        if (!object)
-            continue;
-        acquireSourceConnections.insert(
-            id, connect(object, &DocumentObject::objectChanged, this, [this, id] { invalidateAcquiredSource(id); }));
-    }
+    parts->acquisition.watchSources(document);
 }
 
-void Canvas2DView::invalidateAcquiredSource(const UniqueId &id)
+void Canvas2DView::acquiredSourceDropped()
 {
-    if (!snapEngine.removeAcquiredPointsForSource(id))
-        return;
-    syncAcquireSourceConnections();
     if (lastSnap.kind >= SnapEngine::AxisExtension)
         hideSnapIndicator();
     update();
@@ -197,14 +150,8 @@ void Canvas2DView::invalidateAcquiredSource(const UniqueId &id)
 
 void Canvas2DView::clearAcquiredPoints()
 {
-    snapEngine.acquired.clear();
-    for (const QMetaObject::Connection &c : std::as_const(acquireSourceConnections))
-        disconnect(c);
-    acquireSourceConnections.clear();
-    cancelAcquireDwell();
-    if (lastSnap.kind >= SnapEngine::AxisExtension)
-        hideSnapIndicator();
-    update();
+    parts->acquisition.clear();
+    acquiredSourceDropped();
 }
 
 void Canvas2DView::refreshSnapPreviewAfterSettingChange()
@@ -229,18 +176,6 @@ void Canvas2DView::refreshSnapPreviewAfterSettingChange()
     drawing->cursorPoint = world;
     drawing->mouseMoveEvent(&move, point, document);
     update();
-}
-
-void Canvas2DView::traceInteraction(InterStat &stat, const char *label, double ms)
-{
-    stat.count += 1;
-    stat.totalMs += ms;
-    stat.maxMs = std::max(stat.maxMs, ms);
-    if (stat.count >= 30) {
-        qInfo("[interact] %-7s avg %6.2f ms  max %6.2f ms  (%d samples, %d renderables)", label,
-              stat.totalMs / stat.count, stat.maxMs, stat.count, int(renderer.records.size()));
-        stat = InterStat();
-    }
 }
 
 } // namespace VRO

@@ -2,6 +2,7 @@
 // style can tag, cached over an area larger than the view.
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/Document.h"
@@ -19,9 +20,13 @@ namespace {
 using namespace CanvasOverlay;
 
 constexpr int kMaxHighlightBoxes = 4000;
-constexpr qint64 kHighlightReuseMs = 750;
 
 } // namespace
+
+TagHighlightCache &Canvas2DView::tagHighlights()
+{
+    return parts->tagHighlights;
+}
 
 void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
 {
@@ -32,10 +37,8 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
     if (!style || !DataTagStyle::isStyle(style))
         return;
     const QRectF visible = camera.visibleWorldRect().normalized();
-    const bool reuse = !dataTagHighlightDirty && dataTagHighlightStyle == style->id()
-                       && dataTagHighlightArea.contains(visible) && dataTagHighlightTimer.isValid()
-                       && dataTagHighlightTimer.elapsed() <= kHighlightReuseMs;
-    if (!reuse) {
+    TagHighlightCache &cache = parts->tagHighlights;
+    if (!cache.serves(style->id(), visible)) {
         const double w = visible.width() / 2.0;
         const double h = visible.height() / 2.0;
         const QRectF area = visible.adjusted(-w, -h, w, h);
@@ -53,8 +56,7 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
             ++count;
         };
         if (paperworkMode) {
-            viewportAtPaperPoint(area.center()); // brings the sheet viewport list up to date
-            for (const UniqueId &id : std::as_const(sheetViewportIds)) {
+            for (const UniqueId &id : parts->sheetViewports.ids(*document)) {
                 auto *viewport = qobject_cast<Viewport *>(document->objectById(id));
                 const Renderable2D *record = renderer.records.value(id);
                 if (!viewport || !record || !record->visible || !record->worldBounds.intersects(area))
@@ -73,19 +75,14 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
                 consider(target, nullptr);
             }
         }
-        dataTagHighlightPath = boxes;
-        dataTagHighlightStyle = style->id();
-        dataTagHighlightArea = area;
-        dataTagHighlightTimer.start();
-        dataTagHighlightDirty = false;
-        ++dataTagHighlightBuilds;
+        cache.store(boxes, style->id(), area);
     }
     const QColor tint = ThemeManager::instance().palette().accent;
-    if (!dataTagHighlightPath.isEmpty()) {
-        items.append(fillItem(dataTagHighlightPath, tint, 0.12));
+    if (!cache.boxes().isEmpty()) {
+        items.append(fillItem(cache.boxes(), tint, 0.12));
         QColor outline = tint;
         outline.setAlpha(110);
-        items.append(strokeItem(dataTagHighlightPath, outline, 1.0));
+        items.append(strokeItem(cache.boxes(), outline, 1.0));
     }
 
     // The object the next click tags, framed more strongly.

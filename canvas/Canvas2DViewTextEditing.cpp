@@ -2,6 +2,7 @@
 // factory need of the canvas: the inline editor, the sheet-viewport sources
 // and the repaint when a viewport render lands.
 #include "canvas/Canvas2DView.h"
+#include "canvas/ViewportRenderQueue.h"
 
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
@@ -100,7 +101,7 @@ void Canvas2DView::setViewportSource3D(ViewportCapture3D *source)
     for (ViewProvider *p : std::as_const(viewProviders))
         if (auto *vp = qobject_cast<ViewportViewProvider *>(p))
             vp->setSource3D(source);
-    if (viewportSourceCanvas && !viewportSourceCanvas->viewportConsumers.isEmpty())
+    if (viewportSourceCanvas && !viewportSourceCanvas->viewportRenders().isEmpty())
         viewportSourceCanvas->flushViewportRenders();
 }
 

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -20,9 +21,6 @@ namespace VRO {
 
 namespace {
 
-constexpr int kRetryMs = 50;
-constexpr int kMaxRetries = 10;
-constexpr int kMaxSyncPasses = 64;
 constexpr int kMaxExtraGrabs = 600;
 
 // The canvas seen by the viewport providers: the providers' library cannot
@@ -81,36 +79,19 @@ void Canvas2DView::setViewportSourceCanvas(Canvas2DView *source)
         source->flushViewportRenders();
 }
 
+ViewportRenderQueue &Canvas2DView::viewportRenders()
+{
+    return parts->viewportRenders;
+}
+
 void Canvas2DView::registerViewportConsumer(ViewportViewProvider *provider)
 {
-    if (!provider)
-        return;
-    viewportConsumers.insert(provider);
-    if (assetStore) {
-        const QString key = provider->viewportId().toString();
-        if (const ViewportRenderRecord *stored = assetStore->viewportRender(key)) {
-            const ViewportRenderRecord copy = *stored;
-            if (provider->adoptRetainedRender(copy))
-                return;
-            assetStore->removeViewportRender(key);
-        }
-    }
-    provider->markSourceDirty();
-    viewportRetryCount = 0;
-    armViewportIdleFlush();
-    QTimer::singleShot(0, this, [this] { notifyViewportRenderOpportunity(); });
+    parts->viewportRenders.add(provider, assetStore);
 }
 
 void Canvas2DView::unregisterViewportConsumer(ViewportViewProvider *provider)
 {
-    if (!provider)
-        return;
-    viewportConsumers.remove(provider);
-    viewportCycleRendered.remove(provider);
-    if (viewportConsumers.isEmpty()) {
-        viewportIdleFlushTimer->stop();
-        viewportSliceTimer->stop();
-    }
+    parts->viewportRenders.remove(provider);
 }
 
 void Canvas2DView::storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record)
@@ -127,94 +108,24 @@ void Canvas2DView::forgetViewportRender(const UniqueId &viewportId)
 
 void Canvas2DView::notifyViewportRenderOpportunity()
 {
-    if (viewportConsumers.isEmpty())
-        return;
-    viewportIdleFlushTimer->stop();
-    if (!viewportSliceTimer->isActive())
-        viewportSliceTimer->start();
+    parts->viewportRenders.wake();
 }
 
 void Canvas2DView::flushViewportRenders()
 {
-    notifyViewportRenderOpportunity();
-}
-
-void Canvas2DView::armViewportIdleFlush()
-{
-    if (viewportConsumers.isEmpty())
-        return;
-    viewportIdleFlushTimer->start();
-}
-
-void Canvas2DView::renderNextViewportSlice()
-{
-    // renderNow() re-enters the event loop: a slice timer firing there must not
-    // end the cycle under the slice still rendering (the outer slice rearms it).
-    if (viewportSliceRendering)
-        return;
-    if (viewportConsumers.isEmpty()) {
-        viewportCycleRendered.clear();
-        return;
-    }
-    // Consumers may come and go while a slice renders.
-    const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
-    for (ViewportViewProvider *p : snapshot) {
-        if (!viewportConsumers.contains(p) || !p->isSourceDirty() || viewportCycleRendered.contains(p))
-            continue;
-        viewportCycleRendered.insert(p);
-        viewportSliceRendering = true;
-        p->renderNow();
-        viewportSliceRendering = false;
-        viewportSliceTimer->start();
-        return;
-    }
-    viewportCycleRendered.clear();
-    for (ViewportViewProvider *p : snapshot) {
-        if (!viewportConsumers.contains(p) || !p->isSourceDirty())
-            continue;
-        armViewportIdleFlush();
-        if (!viewportRetryPending && viewportRetryCount < kMaxRetries) {
-            viewportRetryPending = true;
-            ++viewportRetryCount;
-            QTimer::singleShot(kRetryMs, Qt::PreciseTimer, this, [this] {
-                viewportRetryPending = false;
-                notifyViewportRenderOpportunity();
-            });
-        }
-        return;
-    }
-    viewportRetryCount = 0;
+    parts->viewportRenders.wake();
 }
 
 int Canvas2DView::renderViewportsNow()
 {
-    int calls = 0;
-    for (int pass = 0; pass < kMaxSyncPasses; ++pass) {
-        int made = 0;
-        const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
-        for (ViewportViewProvider *p : snapshot) {
-            if (!viewportConsumers.contains(p) || !p->isSourceDirty())
-                continue;
-            p->renderNow();
-            ++made;
-        }
-        calls += made;
-        if (made == 0)
-            break;
-    }
-    return calls;
+    return parts->viewportRenders.renderAllNow();
 }
 
 void Canvas2DView::invalidateViewportRenders(bool clearStored)
 {
     if (clearStored && offscreenRenderHost && assetStore)
         assetStore->clearViewportRenders();
-    viewportRetryCount = 0;
-    const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
-    for (ViewportViewProvider *p : snapshot)
-        if (viewportConsumers.contains(p))
-            p->markSourceDirty();
-    armViewportIdleFlush();
+    parts->viewportRenders.markAllDirty();
 }
 
 void Canvas2DView::notifyViewportSourceChanged(const UniqueId &id)
@@ -222,9 +133,7 @@ void Canvas2DView::notifyViewportSourceChanged(const UniqueId &id)
     // Only the render host keeps renders for viewports shown nowhere; a sheet
     // canvas editing its own paperwork must not drop the stored renders.
     if (offscreenRenderHost && assetStore && !rebuildingProviders && document) {
-        QSet<QString> consumed;
-        for (ViewportViewProvider *p : std::as_const(viewportConsumers))
-            consumed.insert(p->viewportId().toString());
+        const QSet<QString> consumed = parts->viewportRenders.consumedKeys();
         const QStringList stored = assetStore->viewportRenderIds();
         for (const QString &key : stored) {
             if (consumed.contains(key))
@@ -243,18 +152,7 @@ void Canvas2DView::notifyViewportSourceChanged(const UniqueId &id)
                 assetStore->removeViewportRender(key);
         }
     }
-    if (viewportConsumers.isEmpty())
-        return;
-    if (!rebuildingProviders) {
-        const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
-        for (ViewportViewProvider *p : snapshot)
-            if (viewportConsumers.contains(p))
-                p->sourceObjectChanged(id);
-        armViewportIdleFlush();
-    } else if (!viewportInvalidatedInRebuild) {
-        viewportInvalidatedInRebuild = true;
-        invalidateViewportRenders(false);
-    }
+    parts->viewportRenders.sourceChanged(id, rebuildingProviders);
 }
 
 void Canvas2DView::activateLoadedViewportRenders()
@@ -262,17 +160,7 @@ void Canvas2DView::activateLoadedViewportRenders()
     if (!assetStore)
         return;
     assetStore->activateLoadedViewportRenders();
-    const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
-    for (ViewportViewProvider *p : snapshot) {
-        if (!viewportConsumers.contains(p) || !p->isSourceDirty() || p->hasRender())
-            continue;
-        const QString key = p->viewportId().toString();
-        if (const ViewportRenderRecord *stored = assetStore->viewportRender(key)) {
-            const ViewportRenderRecord copy = *stored;
-            if (!p->adoptRetainedRender(copy))
-                assetStore->removeViewportRender(key);
-        }
-    }
+    parts->viewportRenders.adoptLoaded(assetStore);
 }
 
 QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background)

@@ -6,6 +6,7 @@
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/QuickDuplicate.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "library/CloudCatalogSource.h"
 #include "library/GenericTrussLibrary.h"
@@ -743,7 +744,7 @@ TEST(PlacementDuplicate, RefusalsLeaveEverythingAsItWas)
         EXPECT_EQ(w.objectCount(), objects);
         EXPECT_EQ(w.window.activeDesignTool(), before);
         EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
-        EXPECT_FALSE(w.view->quickDuplicateActive);
+        EXPECT_FALSE(w.view->quickDuplicate().active());
         if (c.openTransaction)
             w.doc->rollbackTransaction();
     }
@@ -756,7 +757,7 @@ TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
     w.doc->clearUndos();
     selectOnly(w.view, {rectangle});
     w.window.onStartDuplicate();
-    EXPECT_TRUE(w.view->quickDuplicateActive);
+    EXPECT_TRUE(w.view->quickDuplicate().active());
     EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
     w.view->cancelActiveToolGesture();
 }
@@ -774,7 +775,7 @@ TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCan
         w.doc->clearUndos();
         selectOnly(w.view, {source});
         const int objects = w.objectCount();
-        auto started = [&w] { return w.view->quickDuplicateActive || w.window.placementDuplicateCarrier(); };
+        auto started = [&w] { return w.view->quickDuplicate().active() || w.window.placementDuplicateCarrier(); };
 
         // The button is pressed with the pointer over the window's edge, outside the canvas.
         QCursor::setPos(w.window.mapToGlobal(QPoint(2, 2)));
@@ -823,7 +824,7 @@ TEST(PlacementDuplicate, ChoosingAnotherToolForgetsADuplicateWaitingForThePointe
     // The start would be queued by that move: flush it before looking.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.view->quickDuplicateActive);
+    EXPECT_FALSE(w.view->quickDuplicate().active());
     EXPECT_EQ(w.objectCount(), objects);
 }
 

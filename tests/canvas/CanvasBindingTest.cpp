@@ -1,7 +1,9 @@
 #include "CanvasTestSupport.h"
 #include "../support/WaitUntil.h"
 
+#include "canvas/PointAcquisition.h"
 #include "canvas/SelectionModel.h"
+#include "canvas/ViewportRenderQueue.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -433,19 +435,22 @@ TEST(CanvasBinding, MultisamplingFollowsTheEnvironment)
 TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
 {
     Canvas2DView view;
+    ViewportRenderQueue &renders = view.viewportRenders();
+    PointAcquisition &acquisition = view.pointAcquisition();
     const struct
     {
         const char *name;
         QTimer *timer;
+        const QObject *owner;
         int interval;
         Qt::TimerType type;
-    } cases[] = {{"acquire dwell", view.acquireDwellTimer, 450, Qt::CoarseTimer},
-                 {"viewport idle flush", view.viewportIdleFlushTimer, 20000, Qt::CoarseTimer},
-                 {"viewport slice", view.viewportSliceTimer, 20, Qt::CoarseTimer}};
+    } cases[] = {{"acquire dwell", acquisition.dwellTimer(), &acquisition, 450, Qt::CoarseTimer},
+                 {"viewport idle flush", renders.idleFlushTimer(), &renders, 20000, Qt::CoarseTimer},
+                 {"viewport slice", renders.sliceTimer(), &renders, 20, Qt::CoarseTimer}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.timer, nullptr);
-        EXPECT_EQ(c.timer->parent(), &view);
+        EXPECT_EQ(c.timer->parent(), c.owner);
         EXPECT_TRUE(c.timer->isSingleShot());
         EXPECT_EQ(c.timer->interval(), c.interval);
         EXPECT_EQ(c.timer->timerType(), c.type);
@@ -453,9 +458,9 @@ TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
     }
     // A canvas that renders for no sheet ignores render opportunities.
     view.notifyViewportRenderOpportunity();
-    view.armViewportIdleFlush();
-    EXPECT_FALSE(view.viewportSliceTimer->isActive());
-    EXPECT_FALSE(view.viewportIdleFlushTimer->isActive());
+    renders.armIdleFlush();
+    EXPECT_FALSE(renders.sliceTimer()->isActive());
+    EXPECT_FALSE(renders.idleFlushTimer()->isActive());
 }
 
 TEST(CanvasBinding, CategoryViewModesReachTheShownObjectsOutsideEdits)

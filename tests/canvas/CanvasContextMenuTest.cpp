@@ -1,6 +1,7 @@
 #include "CanvasSheetSupport.h"
 #include "support/DocumentState.h"
 
+#include "canvas/AttachmentRepair.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/rig/Actor.h"
@@ -365,22 +366,22 @@ TEST(CanvasContextMenu, RepairAttachmentArmsTheBrokenEnd)
         SCOPED_TRACE(c.name);
         setValid("Endpoint1Valid", c.end1Valid);
         setValid("Endpoint2Valid", c.end2Valid);
-        t.view->pendingRepairId = UniqueId::createNull();
+        t.view->attachmentRepair().disarm();
         probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Repair Attachment"));
         const Entry *repair = probe.find(QStringLiteral("Repair Attachment"));
         EXPECT_EQ(repair != nullptr, c.kind >= 0);
         if (c.kind < 0) {
-            EXPECT_TRUE(t.view->pendingRepairId.isNull());
+            EXPECT_TRUE(t.view->attachmentRepair().armedId().isNull());
             continue;
         }
         EXPECT_EQ(repair->toolTip, QStringLiteral("Click a replacement object in a viewport"));
-        EXPECT_EQ(t.view->pendingRepairId, d->id());
-        EXPECT_EQ(t.view->pendingRepairKind, c.kind);
+        EXPECT_EQ(t.view->attachmentRepair().armedId(), d->id());
+        EXPECT_EQ(t.view->attachmentRepair().kind(), c.kind);
     }
     // A press that finds no object keeps the repair armed and changes nothing.
     const QStringList stack = t.doc.undoStackNames();
     EXPECT_FALSE(t.view->repairAttachmentAt(QPointF(150, 150)));
-    EXPECT_EQ(t.view->pendingRepairId, d->id());
+    EXPECT_EQ(t.view->attachmentRepair().armedId(), d->id());
     EXPECT_EQ(t.doc.undoStackNames(), stack);
 }
 
@@ -406,14 +407,14 @@ TEST(CanvasContextMenu, RepairWithAShownObjectIsOneUndoStep)
     t.view->setSelectedObjects({instance});
     MenuProbe probe;
     ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Repair Attachment")));
-    ASSERT_EQ(t.view->pendingRepairKind, 0);
+    ASSERT_EQ(t.view->attachmentRepair().kind(), 0);
     const QStringList stack = t.doc.undoStackNames();
     // The viewport's centre shows the source origin, inside the target.
     const QPoint at = t.view->camera.worldToScreen(QPointF(200, 150)).toPoint();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(t.view->mapToGlobal(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &press);
-    EXPECT_TRUE(t.view->pendingRepairId.isNull());
+    EXPECT_TRUE(t.view->attachmentRepair().armedId().isNull());
     EXPECT_TRUE(instance->attachmentValid());
     EXPECT_EQ(instance->targetLink().linkedObject(), target);
     QStringList expected = stack;

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/CanvasDragGhost.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
@@ -452,28 +453,102 @@ TEST(CanvasDrop, GhostIsBuiltOncePerKeyAndMergedByStyle)
     Asset *asset = t.assetWith({l1, l2, r});
     const auto data = mime({{kSymbol, asset->id().toString().toUtf8()}});
     EXPECT_TRUE(t.enter(*data, QPoint(100, 100)));
-    EXPECT_TRUE(t.view->dragPreviewActive);
-    ASSERT_EQ(t.view->dragPreviewEntries.size(), 2);
-    EXPECT_FALSE(t.view->dragPreviewEntries[0].filled);
-    EXPECT_EQ(t.view->dragPreviewEntries[0].path.elementCount(), 4); // both lines
-    EXPECT_TRUE(t.view->dragPreviewEntries[1].filled);
-    EXPECT_EQ(t.view->dragPreviewKey, asset->id().toString());
+    EXPECT_TRUE(t.view->dragGhost().active());
+    ASSERT_EQ(t.view->dragGhost().entries().size(), 2);
+    EXPECT_FALSE(t.view->dragGhost().entries()[0].filled);
+    EXPECT_EQ(t.view->dragGhost().entries()[0].path.elementCount(), 4); // both lines
+    EXPECT_TRUE(t.view->dragGhost().entries()[1].filled);
+    EXPECT_EQ(t.view->dragGhost().key(), asset->id().toString());
 
-    // A move only shifts the ghost: a changed entry list would show a rebuild.
-    t.view->dragPreviewEntries[0].strokeWidth = -1.0;
+    // A move only shifts the ghost.
+    const int builds = t.view->dragGhost().builds();
     EXPECT_TRUE(t.move(*data, QPoint(150, 120)));
-    EXPECT_EQ(t.view->dragPreviewEntries[0].strokeWidth, -1.0);
-    EXPECT_EQ(t.view->dragPreviewWorldPos, t.view->camera.screenToWorld(QPointF(150, 120)));
+    EXPECT_EQ(t.view->dragGhost().builds(), builds);
+    EXPECT_EQ(t.view->dragGhost().worldPos(), t.view->camera.screenToWorld(QPointF(150, 120)));
 
     // Leaving or dropping clears it, a refused drop too.
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(t.view.get(), &leave);
-    EXPECT_FALSE(t.view->dragPreviewActive);
-    EXPECT_TRUE(t.view->dragPreviewEntries.isEmpty());
+    EXPECT_FALSE(t.view->dragGhost().active());
+    EXPECT_TRUE(t.view->dragGhost().entries().isEmpty());
     EXPECT_TRUE(t.enter(*data));
     const auto bad = mime({{kSymbol, "nothing"}});
     EXPECT_FALSE(t.drop(*bad));
-    EXPECT_FALSE(t.view->dragPreviewActive);
+    EXPECT_FALSE(t.view->dragGhost().active());
+}
+
+// One entry a style, built once per dragged item: a move only shifts it,
+// another item builds again.
+TEST(CanvasDragGhost, MergesByStyleAndBuildsOncePerItem)
+{
+    const QByteArray one = serializeAssetPreviewEntries({entry(QRectF(0, 0, 5, 5), false, Qt::black, 1.0),
+                                                          entry(QRectF(5, 5, 5, 5), false, Qt::black, 1.0),
+                                                          entry(QRectF(0, 0, 2, 2), true, Qt::black, 1.0),
+                                                          entry(QRectF(0, 0, 3, 3), false, Qt::black, 2.0)});
+    const QByteArray other = serializeAssetPreviewEntries({entry(QRectF(0, 0, 1, 1), false, Qt::blue, 1.0)});
+    CanvasDragGhost ghost;
+    EXPECT_FALSE(ghost.clear());
+    ghost.showSerialized(one, QPointF(10, 20));
+    ASSERT_TRUE(ghost.active());
+    ASSERT_EQ(ghost.entries().size(), 3);
+    EXPECT_EQ(ghost.entries()[0].path.boundingRect(), QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(ghost.entries()[1].filled);
+    EXPECT_EQ(ghost.entries()[2].strokeWidth, 2.0);
+    EXPECT_EQ(ghost.key(), QStringLiteral("@ghost:%1:%2").arg(one.size()).arg(uint(qHash(one, 0))));
+    EXPECT_EQ(ghost.worldPos(), QPointF(10, 20));
+    EXPECT_EQ(ghost.builds(), 1);
+
+    ghost.showSerialized(one, QPointF(30, 40));
+    EXPECT_EQ(ghost.builds(), 1);
+    EXPECT_EQ(ghost.worldPos(), QPointF(30, 40));
+    ghost.showSerialized(other, QPointF(30, 40));
+    EXPECT_EQ(ghost.builds(), 2);
+    ASSERT_EQ(ghost.entries().size(), 1);
+
+    EXPECT_TRUE(ghost.clear());
+    EXPECT_FALSE(ghost.active());
+    EXPECT_TRUE(ghost.entries().isEmpty());
+    EXPECT_TRUE(ghost.key().isEmpty());
+    ghost.showSerialized(other, QPointF(0, 0));
+    EXPECT_EQ(ghost.builds(), 3) << "a cleared ghost was not built again";
+}
+
+// A symbol of the document draws what it holds; an id that names nothing
+// shows an empty ghost, and no id or no document shows none.
+TEST(CanvasDragGhost, SymbolsOfTheDocument)
+{
+    Drops t;
+    Document &doc = t.doc;
+    RectangleObject *r = t.rect(QRectF(0, 0, 10, 10));
+    Asset *asset = t.assetWith({r});
+
+    CanvasDragGhost ghost;
+    ghost.showSymbol(&doc, asset->id().toString(), QPointF(1, 2));
+    EXPECT_TRUE(ghost.active());
+    EXPECT_FALSE(ghost.entries().isEmpty());
+    EXPECT_EQ(ghost.key(), asset->id().toString());
+
+    struct Case
+    {
+        const char *name;
+        const Document *document;
+        QString id;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"unknown id", &doc, UniqueId().toString(), true},
+        {"not an id", &doc, QStringLiteral("nothing"), true},
+        {"not a symbol", &doc, r->id().toString(), true},
+        {"empty id", &doc, QString(), false},
+        {"no document", nullptr, asset->id().toString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ghost.showSymbol(&doc, asset->id().toString(), QPointF(1, 2));
+        ghost.showSymbol(c.document, c.id, QPointF(3, 4));
+        EXPECT_EQ(ghost.active(), c.shows);
+        EXPECT_TRUE(ghost.entries().isEmpty());
+    }
 }
 
 TEST(CanvasDrop, SerializedGhostKeysAndDamagedStreams)
@@ -486,10 +561,10 @@ TEST(CanvasDrop, SerializedGhostKeysAndDamagedStreams)
         Drops t;
         const auto data = mime({{kPlace, "lib\nitem"}, {kPreview, bytes}});
         EXPECT_TRUE(t.enter(*data));
-        EXPECT_EQ(t.view->dragPreviewKey,
+        EXPECT_EQ(t.view->dragGhost().key(),
                   QStringLiteral("@ghost:%1:%2").arg(bytes.size()).arg(uint(qHash(bytes, 0))));
-        ASSERT_EQ(t.view->dragPreviewEntries.size(), 2);
-        EXPECT_EQ(t.view->dragPreviewEntries[0].path.boundingRect(), QRectF(0, 0, 10, 10));
+        ASSERT_EQ(t.view->dragGhost().entries().size(), 2);
+        EXPECT_EQ(t.view->dragGhost().entries()[0].path.boundingRect(), QRectF(0, 0, 10, 10));
     }
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -522,8 +597,8 @@ TEST(CanvasDrop, SerializedGhostKeysAndDamagedStreams)
         Drops t;
         const auto data = mime({{kPlace, "lib\nitem"}, {kPreview, c.bytes}});
         EXPECT_TRUE(t.enter(*data));
-        EXPECT_TRUE(t.view->dragPreviewActive);
-        EXPECT_TRUE(t.view->dragPreviewEntries.isEmpty());
+        EXPECT_TRUE(t.view->dragGhost().active());
+        EXPECT_TRUE(t.view->dragGhost().entries().isEmpty());
         EXPECT_TRUE(t.move(*data));
     }
     // Qt's own stream of a path reads back the same.

@@ -1,5 +1,6 @@
 #include "CanvasSheetSupport.h"
 
+#include "canvas/InteractionTrace.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
@@ -307,7 +308,7 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &messa
 TEST(CanvasOverlayAssembly, TracingWritesOneLinePerThirtyOverlays)
 {
     CanvasDoc t;
-    t.view->traceInteract = true;
+    t.view->interactionTrace().enabled = true;
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
     for (int i = 0; i < 29; ++i)
@@ -323,5 +324,5 @@ TEST(CanvasOverlayAssembly, TracingWritesOneLinePerThirtyOverlays)
         EXPECT_TRUE(line.startsWith(QStringLiteral("[interact] overlay avg "))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("(30 samples, "))) << line.toStdString();
     }
-    t.view->traceInteract = false;
+    t.view->interactionTrace().enabled = false;
 }

@@ -1,5 +1,7 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasGrid.h"
 #include "scene/data/document/SceneUnits.h"
 #include "settings/GridSettings.h"
 
@@ -33,12 +35,12 @@ TEST(CanvasOverlay, GridIsRebuiltOnlyWhenTheCameraChanges)
 {
     CanvasDoc t;
     GridSettings::instance().setVisible(true);
-    const int before = t.view->gridBuildCount;
+    const int before = t.view->grid().builds();
     const QList<OverlayItem> first = t.view->buildGridBatch();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(t.view->buildGridBatch().size(), first.size());
     t.view->buildOverlay();
-    EXPECT_EQ(t.view->gridBuildCount, before + 1);
+    EXPECT_EQ(t.view->grid().builds(), before + 1);
 
     struct Case
     {
@@ -51,14 +53,14 @@ TEST(CanvasOverlay, GridIsRebuiltOnlyWhenTheCameraChanges)
         {"rotate", [](CanvasCamera &c) { c.rotation += 0.1; }},
         {"resize", [](CanvasCamera &c) { c.viewportSize = QSizeF(500, 300); }},
     };
-    int count = t.view->gridBuildCount;
+    int count = t.view->grid().builds();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.change(t.view->camera);
         t.view->buildGridBatch();
-        EXPECT_EQ(t.view->gridBuildCount, ++count);
+        EXPECT_EQ(t.view->grid().builds(), ++count);
         t.view->buildGridBatch();
-        EXPECT_EQ(t.view->gridBuildCount, count);
+        EXPECT_EQ(t.view->grid().builds(), count);
     }
     GridSettings::instance().setVisible(false);
     EXPECT_TRUE(t.view->buildGridBatch().isEmpty());
@@ -187,9 +189,7 @@ TEST(CanvasOverlay, BandColourFollowsItsDirectionAndTheGhostIsDrawn)
     e.fillColor = Qt::red;
     e.strokeColor = QColor(0, 0, 255);
     e.strokeWidth = 2.0;
-    t.view->dragPreviewEntries = {e};
-    t.view->dragPreviewActive = true;
-    t.view->dragPreviewWorldPos = QPointF(50, 60);
+    t.view->dragGhost().showSerialized(serializeAssetPreviewEntries({e}), QPointF(50, 60));
     const QList<OverlayItem> ghost = t.view->buildOverlay();
     ASSERT_EQ(ghost.size(), 2);
     EXPECT_EQ(ghost[0].path.boundingRect(), QRectF(50, 60, 10, 10));

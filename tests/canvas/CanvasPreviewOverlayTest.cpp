@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/TagHighlightCache.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/drawing/GradientSpec.h"
 #include "tools/AlignDistributePreview.h"
@@ -306,14 +307,14 @@ TEST(CanvasPreviewOverlay, DataTagHighlightsAreCachedAndCapped)
         {"a small pan", [&] { t.view->camera.center += QPointF(20, 0); }, false},
         {"an object added", [&] { rects.append(t.rect(QRectF(50, 120, 20, 20))); }, true},
         {"zoomed far out", [&] { t.view->camera.zoom /= 8.0; }, true},
-        {"the cache aged", [&] { t.view->dataTagHighlightTimer.invalidate(); }, true},
+        {"the cache aged", [&] { t.view->tagHighlights().expire(); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = t.view->dataTagHighlightBuilds;
+        const int before = t.view->tagHighlights().builds();
         c.change();
         boxes();
-        EXPECT_EQ(t.view->dataTagHighlightBuilds, before + (c.rebuilds ? 1 : 0));
+        EXPECT_EQ(t.view->tagHighlights().builds(), before + (c.rebuilds ? 1 : 0));
     }
     EXPECT_EQ(boxes()[0].path.elementCount(), 4 * 5);
 
@@ -404,7 +405,7 @@ TEST(CanvasPreviewOverlay, TheDataTagToolsCurrentTargetIsFramed)
 
     // The frame comes after the boxes of everything taggable.
     style->setTagAppliesTo(QString());
-    t.view->dataTagHighlightTimer.invalidate(); // a filter change alone keeps the cache
+    t.view->tagHighlights().expire(); // a filter change alone keeps the cache
     tool.placing = false;
     tool.hoverTarget = hovered->id();
     QList<OverlayItem> items;

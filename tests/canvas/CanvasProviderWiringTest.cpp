@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/ViewportRenderQueue.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
@@ -137,16 +138,16 @@ TEST(CanvasProviderWiring, AViewportLeavesItsSourceBeforeItIsRemoved)
     processEvents();
     ViewportViewProvider *provider = t.providerOf(viewport);
     ASSERT_TRUE(provider);
-    ASSERT_TRUE(t.host.viewportConsumers.contains(provider));
+    ASSERT_TRUE(t.host.viewportRenders().consumers().contains(provider));
     // Listeners connected after the canvas see the state it left.
     bool consumerWhileRemoving = true;
     QObject::connect(&t.doc, &Document::aboutToRemoveObject, [&](DocumentObject *o) {
         if (o == viewport)
-            consumerWhileRemoving = t.host.viewportConsumers.contains(provider);
+            consumerWhileRemoving = t.host.viewportRenders().consumers().contains(provider);
     });
     t.doc.removeObject(viewport->id());
     EXPECT_FALSE(consumerWhileRemoving);
-    EXPECT_TRUE(t.host.viewportConsumers.isEmpty());
+    EXPECT_TRUE(t.host.viewportRenders().consumers().isEmpty());
 }
 
 TEST(CanvasProviderWiring, TheAssetStoreReachesActorsOldAndNew)

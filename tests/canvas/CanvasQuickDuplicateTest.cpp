@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/QuickDuplicate.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "tools/DrawingTool.h"
 
@@ -62,7 +63,7 @@ TEST(CanvasQuickDuplicate, RefusedStartsLeaveNothing)
         SCOPED_TRACE(c.name);
         t.view->setSelectedObjects({a});
         t.view->startQuickDuplicate(c.source);
-        EXPECT_FALSE(t.view->quickDuplicateActive);
+        EXPECT_FALSE(t.view->quickDuplicate().active());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.doc.objects().size(), count);
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{a});
@@ -76,7 +77,7 @@ TEST(CanvasQuickDuplicate, CopyFollowsTheCursorAndDropsAsOneStep)
     RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
     ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
     t.view->startQuickDuplicate(a);
-    ASSERT_TRUE(t.view->quickDuplicateActive);
+    ASSERT_TRUE(t.view->quickDuplicate().active());
     SceneObject *copy = t.copy();
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, a);
@@ -92,7 +93,7 @@ TEST(CanvasQuickDuplicate, CopyFollowsTheCursorAndDropsAsOneStep)
     const QPoint drop = t.view->camera.worldToScreen(QPointF(300, 120)).toPoint();
     QTest::mouseMove(t.view.get(), drop);
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, drop);
-    EXPECT_FALSE(t.view->quickDuplicateActive);
+    EXPECT_FALSE(t.view->quickDuplicate().active());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Duplicate")});
     const QPointF centre = copy->worldBounds().center();
     EXPECT_NEAR(centre.x(), 300, 1.0);
@@ -127,10 +128,10 @@ TEST(CanvasQuickDuplicate, CancelLeavesNoCopyAndNoStep)
         const size_t count = t.doc.objects().size();
         ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
         t.view->startQuickDuplicate(a);
-        ASSERT_TRUE(t.view->quickDuplicateActive);
+        ASSERT_TRUE(t.view->quickDuplicate().active());
         c.cancel(t);
         processEvents();
-        EXPECT_FALSE(t.view->quickDuplicateActive);
+        EXPECT_FALSE(t.view->quickDuplicate().active());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.doc.objects().size(), count);
         EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
@@ -183,7 +184,7 @@ TEST(CanvasQuickDuplicate, RemovedCopyEndsTheGestureOnly)
     SceneObject *copy = t.copy();
     ASSERT_TRUE(copy);
     t.doc.removeObject(copy->id());
-    EXPECT_FALSE(t.view->quickDuplicateActive);
+    EXPECT_FALSE(t.view->quickDuplicate().active());
     EXPECT_TRUE(t.doc.hasActiveTransaction());
     t.doc.abortTransaction();
 }
@@ -199,7 +200,7 @@ TEST(CanvasQuickDuplicate, AMiddleDragPansTheViewWhileTheCopyWaits)
     const QPointF copyCentre = copy->worldBounds().center();
     const QPointF centre = t.view->camera.center;
     QTest::mousePress(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(100, 100));
-    EXPECT_TRUE(t.view->quickDuplicateActive);
+    EXPECT_TRUE(t.view->quickDuplicate().active());
     QMouseEvent move(QEvent::MouseMove, QPointF(130, 90), QPointF(130, 90), Qt::NoButton, Qt::MiddleButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &move);
@@ -207,7 +208,7 @@ TEST(CanvasQuickDuplicate, AMiddleDragPansTheViewWhileTheCopyWaits)
     EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
     EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
     EXPECT_EQ(copy->worldBounds().center(), copyCentre);
-    EXPECT_TRUE(t.view->quickDuplicateActive);
+    EXPECT_TRUE(t.view->quickDuplicate().active());
     t.view->cancelQuickDuplicate();
 }
 
@@ -223,9 +224,9 @@ TEST(CanvasQuickDuplicate, EscapeCancelsTheCopyAndKeepsAPlacingToolsAxisLock)
     ASSERT_EQ(t.view->axisLock, 0);
     ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
     t.view->startQuickDuplicate(a);
-    ASSERT_TRUE(t.view->quickDuplicateActive);
+    ASSERT_TRUE(t.view->quickDuplicate().active());
     QTest::keyClick(t.view.get(), Qt::Key_Escape);
-    EXPECT_FALSE(t.view->quickDuplicateActive);
+    EXPECT_FALSE(t.view->quickDuplicate().active());
     EXPECT_EQ(t.view->axisLock, 0);
     // With nothing left to cancel, Escape clears the lock.
     QTest::keyClick(t.view.get(), Qt::Key_Escape);

@@ -1,5 +1,7 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/InteractionTrace.h"
+#include "canvas/PointAcquisition.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/DrawingTool.h"
 #include "tools/RotateTool.h"
@@ -49,17 +51,17 @@ TEST(CanvasSnap, DwellAcquiresPointsWhichFollowTheirSource)
     ASSERT_EQ(t.view->resolveSnap(QPointF(99, 2), true), QPointF(100, 0));
 
     t.view->armAcquireDwell(QPoint(10, 10), t.view->lastSnap);
-    EXPECT_TRUE(t.view->acquireDwellTimer->isActive());
+    EXPECT_TRUE(t.view->pointAcquisition().dwellTimer()->isActive());
     // A jitter within 3 pixels keeps the running dwell.
-    const int before = t.view->acquireDwellTimer->remainingTime();
+    const int before = t.view->pointAcquisition().dwellTimer()->remainingTime();
     t.view->armAcquireDwell(QPoint(12, 12), t.view->lastSnap);
-    EXPECT_LE(t.view->acquireDwellTimer->remainingTime(), before);
-    EXPECT_EQ(t.view->pendingAcquireScreenPos, QPoint(10, 10));
+    EXPECT_LE(t.view->pointAcquisition().dwellTimer()->remainingTime(), before);
+    EXPECT_EQ(t.view->pointAcquisition().pendingAt(), QPoint(10, 10));
     t.view->onAcquireDwellTimeout();
     ASSERT_EQ(t.view->snapEngine.acquired.size(), 1);
     EXPECT_EQ(t.view->snapEngine.acquired.first().point, QPointF(100, 0));
     EXPECT_EQ(t.view->snapEngine.acquired.first().weight, 100.0);
-    EXPECT_TRUE(t.view->acquireSourceConnections.contains(a->id()));
+    EXPECT_TRUE(t.view->pointAcquisition().watches(a->id()));
 
     // Far from the line but on the vertical through the acquired point.
     const QPointF extended = t.view->resolveSnap(QPointF(102, 150), true);
@@ -70,7 +72,7 @@ TEST(CanvasSnap, DwellAcquiresPointsWhichFollowTheirSource)
     a->setEndPoint({120, 0, 0});
     EXPECT_TRUE(t.view->snapEngine.acquired.isEmpty());
     EXPECT_FALSE(t.view->snapIndicatorVisible);
-    EXPECT_TRUE(t.view->acquireSourceConnections.isEmpty());
+    EXPECT_EQ(t.view->pointAcquisition().watchCount(), 0);
 
     // Removal of a source drops its point too.
     t.view->snapEngine.acquirePoint({QPointF(5, 5), 100.0, a->id(), UniqueId::createNull()});
@@ -120,22 +122,22 @@ TEST(CanvasSnap, InteractionTraceLogsEveryThirtySamples)
     qputenv("VRO_TRACE_INTERACT", "1");
     CanvasDoc t;
     qunsetenv("VRO_TRACE_INTERACT");
-    ASSERT_TRUE(t.view->traceInteract);
+    ASSERT_TRUE(t.view->interactionTrace().enabled);
     t.view->snapEngine.enabled = true;
     for (int i = 0; i < 29; ++i)
         t.view->resolveSnap(QPointF(i, i), false);
-    EXPECT_EQ(t.view->snapTraceStats.count, 29);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).count, 29);
     t.view->resolveSnap(QPointF(0, 0), false);
     // The 30th sample logs one line and starts over.
-    EXPECT_EQ(t.view->snapTraceStats.count, 0);
-    EXPECT_EQ(t.view->snapTraceStats.totalMs, 0.0);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).count, 0);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).totalMs, 0.0);
     t.view->buildOverlay();
-    EXPECT_EQ(t.view->overlayTraceStats.count, 1);
+    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Overlay).count, 1);
 
     CanvasDoc quiet;
     quiet.view->snapEngine.enabled = true;
     quiet.view->resolveSnap(QPointF(0, 0), false);
-    EXPECT_EQ(quiet.view->snapTraceStats.count, 0);
+    EXPECT_EQ(quiet.view->interactionTrace().stat(InteractionTrace::Snap).count, 0);
 }
 
 TEST(CanvasSnap, PointerMovesSetTheAnchorAxisFromTheActiveTool)

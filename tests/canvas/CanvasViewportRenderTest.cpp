@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 #include "../support/WaitUntil.h"
 
+#include "canvas/ViewportRenderQueue.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
@@ -80,7 +81,7 @@ TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
     Sheets t;
     auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(t.viewport->id()));
     ASSERT_TRUE(provider);
-    EXPECT_TRUE(t.host.viewportConsumers.contains(provider));
+    EXPECT_TRUE(t.host.viewportRenders().consumers().contains(provider));
     EXPECT_TRUE(provider->isSourceDirty());
     // Without a GPU no frame can be grabbed: the consumer stays dirty and is
     // rendered once per synchronous pass.
@@ -88,27 +89,25 @@ TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
     EXPECT_EQ(t.host.renderViewportsNow(), 64);
 
     // From a fresh cycle; slices the timers ran meanwhile are not looked at.
-    t.host.viewportCycleRendered.clear();
-    t.host.viewportRetryPending = false;
-    t.host.viewportRetryCount = 0;
+    t.host.viewportRenders().restartCycle();
     t.host.notifyViewportRenderOpportunity();
-    EXPECT_TRUE(t.host.viewportSliceTimer->isActive());
-    EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
-    t.host.renderNextViewportSlice();
-    EXPECT_TRUE(t.host.viewportCycleRendered.contains(provider));
+    EXPECT_TRUE(t.host.viewportRenders().sliceTimer()->isActive());
+    EXPECT_FALSE(t.host.viewportRenders().idleFlushTimer()->isActive());
+    t.host.viewportRenders().renderNextSlice();
+    EXPECT_TRUE(t.host.viewportRenders().renderedThisCycle().contains(provider));
     // The cycle ends with the consumer still dirty: idle flush and a retry.
-    t.host.renderNextViewportSlice();
-    EXPECT_TRUE(t.host.viewportCycleRendered.isEmpty());
-    EXPECT_TRUE(t.host.viewportIdleFlushTimer->isActive());
-    EXPECT_TRUE(t.host.viewportRetryPending);
-    EXPECT_EQ(t.host.viewportRetryCount, 1);
+    t.host.viewportRenders().renderNextSlice();
+    EXPECT_TRUE(t.host.viewportRenders().renderedThisCycle().isEmpty());
+    EXPECT_TRUE(t.host.viewportRenders().idleFlushTimer()->isActive());
+    EXPECT_TRUE(t.host.viewportRenders().retryPending());
+    EXPECT_EQ(t.host.viewportRenders().retries(), 1);
 
     // A canvas that is no render host never renders offscreen.
     EXPECT_TRUE(t.sheet->renderViewportImage(QRectF(0, 0, 10, 10), QSize(8, 8), Qt::white).isNull());
 
     t.sheet.reset();
-    EXPECT_TRUE(t.host.viewportConsumers.isEmpty());
-    EXPECT_FALSE(t.host.viewportSliceTimer->isActive());
+    EXPECT_TRUE(t.host.viewportRenders().consumers().isEmpty());
+    EXPECT_FALSE(t.host.viewportRenders().sliceTimer()->isActive());
 }
 
 namespace {
@@ -140,9 +139,9 @@ Viewport *add3DViewport(VRO::test::SheetCanvasDoc &t)
     return t.add(std::move(vp), t.sheetSpace);
 }
 
-bool schedulerAtRest(const Canvas2DView &host)
+bool schedulerAtRest(Canvas2DView &host)
 {
-    return !host.viewportSliceTimer->isActive() && !host.viewportRetryPending;
+    return !host.viewportRenders().sliceTimer()->isActive() && !host.viewportRenders().retryPending();
 }
 
 } // namespace
@@ -160,11 +159,11 @@ TEST(CanvasViewportRender, SlicesRenderOneConsumerEachAndRetryAFailingOneTenTime
         Viewport *a = add3DViewport(t);
         Viewport *b = add3DViewport(t);
         ASSERT_TRUE(test::waitUntil([&] { return capture.captures.value(a) && capture.captures.value(b); }));
-        ASSERT_TRUE(test::waitUntil([&] { return schedulerAtRest(t.host) && t.host.viewportCycleRendered.isEmpty(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return schedulerAtRest(t.host) && t.host.viewportRenders().renderedThisCycle().isEmpty(); }));
         EXPECT_EQ(capture.captures.value(a), 1);
         EXPECT_EQ(capture.captures.value(b), 1);
-        EXPECT_EQ(t.host.viewportRetryCount, 0);
-        EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+        EXPECT_EQ(t.host.viewportRenders().retries(), 0);
+        EXPECT_FALSE(t.host.viewportRenders().idleFlushTimer()->isActive());
         EXPECT_EQ(t.host.renderViewportsNow(), 0);
     }
     {
@@ -174,18 +173,18 @@ TEST(CanvasViewportRender, SlicesRenderOneConsumerEachAndRetryAFailingOneTenTime
         capture.succeeds = false;
         t.sheet->setViewportSource3D(&capture);
         Viewport *a = add3DViewport(t);
-        ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRetryCount == 10 && schedulerAtRest(t.host); }));
+        ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRenders().retries() == 10 && schedulerAtRest(t.host); }));
         EXPECT_EQ(capture.captures.value(a), 11);
         // Nothing but the idle flush is left to start another cycle.
-        EXPECT_TRUE(t.host.viewportIdleFlushTimer->isActive());
-        EXPECT_TRUE(t.host.viewportCycleRendered.isEmpty());
+        EXPECT_TRUE(t.host.viewportRenders().idleFlushTimer()->isActive());
+        EXPECT_TRUE(t.host.viewportRenders().renderedThisCycle().isEmpty());
         // The synchronous render tries it once per pass.
         EXPECT_EQ(t.host.renderViewportsNow(), 64);
         EXPECT_EQ(capture.captures.value(a), 11 + 64);
         // A render opportunity starts a cycle again, without a retry budget.
         t.host.notifyViewportRenderOpportunity();
         ASSERT_TRUE(test::waitUntil([&] { return capture.captures.value(a) == 76 && schedulerAtRest(t.host); }));
-        EXPECT_EQ(t.host.viewportRetryCount, 10);
+        EXPECT_EQ(t.host.viewportRenders().retries(), 10);
     }
 }
 
@@ -200,10 +199,10 @@ TEST(CanvasViewportRender, ASliceTimerFiringWhileASliceRendersLeavesTheCycleAlon
         QImage capture(const Viewport *viewport, const QSize &size) override
         {
             if (host && captures.value(viewport) == 0) {
-                host->viewportSliceTimer->start(0);
-                fired = test::waitUntil([&] { return !host->viewportSliceTimer->isActive(); });
-                retryPendingInside = host->viewportRetryPending;
-                cycleOpenInside = !host->viewportCycleRendered.isEmpty();
+                host->viewportRenders().sliceTimer()->start(0);
+                fired = test::waitUntil([&] { return !host->viewportRenders().sliceTimer()->isActive(); });
+                retryPendingInside = host->viewportRenders().retryPending();
+                cycleOpenInside = !host->viewportRenders().renderedThisCycle().isEmpty();
             }
             return CountingCapture::capture(viewport, size);
         }
@@ -216,7 +215,7 @@ TEST(CanvasViewportRender, ASliceTimerFiringWhileASliceRendersLeavesTheCycleAlon
     capture.host = &t.host;
     t.sheet->setViewportSource3D(&capture);
     Viewport *a = add3DViewport(t);
-    ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRetryCount == 10 && schedulerAtRest(t.host); }));
+    ASSERT_TRUE(test::waitUntil([&] { return t.host.viewportRenders().retries() == 10 && schedulerAtRest(t.host); }));
     ASSERT_TRUE(capture.fired);
     EXPECT_FALSE(capture.retryPendingInside);
     EXPECT_TRUE(capture.cycleOpenInside);
@@ -253,7 +252,7 @@ TEST(CanvasViewportRender, StoredRendersAreAdoptedAtRegistrationOrDropped)
             store.setViewportRender(key, record);
         }
         t.sheet.reset();
-        ASSERT_TRUE(t.host.viewportConsumers.isEmpty());
+        ASSERT_TRUE(t.host.viewportRenders().consumers().isEmpty());
         t.sheet = std::make_unique<Canvas2DView>();
         t.sheet->setViewportSource3D(&capture);
         t.sheet->setViewportSourceCanvas(&t.host);
@@ -263,11 +262,11 @@ TEST(CanvasViewportRender, StoredRendersAreAdoptedAtRegistrationOrDropped)
         t.sheet->setPaperworkMode(true);
         auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
         ASSERT_TRUE(provider);
-        ASSERT_TRUE(t.host.viewportConsumers.contains(provider));
+        ASSERT_TRUE(t.host.viewportRenders().consumers().contains(provider));
         if (!c.stale) {
             EXPECT_FALSE(provider->isSourceDirty());
             EXPECT_TRUE(provider->hasRender());
-            EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+            EXPECT_FALSE(t.host.viewportRenders().idleFlushTimer()->isActive());
             processEvents();
             EXPECT_TRUE(schedulerAtRest(t.host));
             EXPECT_EQ(capture.captures.value(viewport), before);
@@ -295,21 +294,21 @@ TEST(CanvasViewportRender, ASheetsContentChangeWakesTheRenderHost)
         t.sheet->setPaperworkMode(c.paperwork);
         processEvents();
         // The host is waiting for its idle flush.
-        t.host.viewportSliceTimer->stop();
-        t.host.viewportIdleFlushTimer->start();
+        t.host.viewportRenders().sliceTimer()->stop();
+        t.host.viewportRenders().idleFlushTimer()->start();
         QSignalSpy announced(t.sheet.get(), &Canvas2DView::contentChanged);
         t.sheet->scheduleContentChanged();
         // The host is woken before the change is announced.
         ASSERT_TRUE(test::waitUntil([&] { return announced.count() > 0; }, 5000));
-        EXPECT_EQ(t.host.viewportSliceTimer->isActive(), c.wakes);
-        EXPECT_EQ(t.host.viewportIdleFlushTimer->isActive(), !c.wakes);
+        EXPECT_EQ(t.host.viewportRenders().sliceTimer()->isActive(), c.wakes);
+        EXPECT_EQ(t.host.viewportRenders().idleFlushTimer()->isActive(), !c.wakes);
     }
     // Moving a viewport on the sheet is such a change.
     t.sheet->setPaperworkMode(true);
     processEvents();
-    t.host.viewportSliceTimer->stop();
+    t.host.viewportRenders().sliceTimer()->stop();
     t.viewport->setSourceScale(20.0);
-    EXPECT_TRUE(test::waitUntil([&] { return t.host.viewportSliceTimer->isActive(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return t.host.viewportRenders().sliceTimer()->isActive(); }, 5000));
 
     // A host gone first is not woken.
     t.hostCanvas.reset();

@@ -1,7 +1,4 @@
-// Attachment repair: a press on a sheet viewport re-attaches the armed data
-// tag or dimension end to the smallest object that the viewport showed
-// under the press.
-#include "canvas/Canvas2DView.h"
+#include "canvas/AttachmentRepair.h"
 
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
@@ -10,8 +7,6 @@
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/Viewport.h"
-
-#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -45,9 +40,20 @@ bool writeAttachment(DocumentObject *object, const QString &prefix, Viewport *vi
 
 } // namespace
 
-bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
+void AttachmentRepair::arm(const UniqueId &object, int kind)
 {
-    Viewport *viewport = viewportAtPaperPoint(paper);
+    armedObject = object;
+    armedKind = kind;
+}
+
+void AttachmentRepair::disarm()
+{
+    armedObject = UniqueId::createNull();
+    armedKind = Tag;
+}
+
+bool AttachmentRepair::repairAt(Document *document, Viewport *viewport, const QPointF &paper)
+{
     if (!document || !viewport || !viewport->visibleIndexReady || viewport->visibleIndexStale)
         return false;
     const QPointF source = viewport->paperToSourceWorld(paper);
@@ -72,7 +78,7 @@ bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
     if (!best)
         return false;
 
-    DocumentObject *armed = document->objectById(pendingRepairId);
+    DocumentObject *armed = document->objectById(armedObject);
     const glm::dvec3 sourcePoint(source.x(), source.y(), 0.0);
     if (qobject_cast<DataTag *>(armed) || qobject_cast<DataTagInstance *>(armed)) {
         const bool legacy = qobject_cast<DataTag *>(armed);
@@ -91,7 +97,7 @@ bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
             valid->setValue(true);
         document->commitTransaction();
     } else if (qobject_cast<DimensionObject *>(armed)) {
-        const QString prefix = pendingRepairKind == 2 ? QStringLiteral("Endpoint2") : QStringLiteral("Endpoint1");
+        const QString prefix = armedKind == SecondEnd ? QStringLiteral("Endpoint2") : QStringLiteral("Endpoint1");
         document->openTransaction(QStringLiteral("Repair Dimension Attachment"));
         writeAttachment(armed, prefix, viewport, *best);
         if (auto *at = attribute<AttributeVector>(armed, prefix + QStringLiteral("SourceCoordinate")))
@@ -100,9 +106,7 @@ bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
             valid->setValue(true);
         document->commitTransaction();
     }
-    pendingRepairId = UniqueId::createNull();
-    pendingRepairKind = 0;
-    update();
+    disarm();
     return true;
 }
 

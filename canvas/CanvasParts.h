@@ -1,0 +1,35 @@
+#pragma once
+
+// The owners Canvas2DView is made of, one a concern; only canvas/ sources
+// include this.
+
+#include "canvas/AttachmentRepair.h"
+#include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasGrid.h"
+#include "canvas/InteractionTrace.h"
+#include "canvas/PointAcquisition.h"
+#include "canvas/QuickDuplicate.h"
+#include "canvas/SheetViewportIndex.h"
+#include "canvas/TagHighlightCache.h"
+#include "canvas/TileFlashes.h"
+#include "canvas/ViewportRenderQueue.h"
+
+namespace VRO {
+
+struct CanvasParts
+{
+    explicit CanvasParts(SnapEngine &snapEngine) : acquisition(snapEngine) {}
+
+    QuickDuplicate quickDuplicate;
+    AttachmentRepair attachmentRepair;
+    CanvasDragGhost dragGhost;
+    CanvasGrid grid;
+    TileFlashes tileFlashes;
+    TagHighlightCache tagHighlights;
+    PointAcquisition acquisition;
+    InteractionTrace trace;
+    SheetViewportIndex sheetViewports;
+    ViewportRenderQueue viewportRenders;
+};
+
+} // namespace VRO

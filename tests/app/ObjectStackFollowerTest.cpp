@@ -1,0 +1,137 @@
+#include "app/ObjectStackFollower.h"
+
+#include "tests/canvas/CanvasTestSupport.h"
+#include "ui/organisation/ObjectStackPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+
+namespace {
+
+// Two canvases on one document, as the plan and the paper canvas are; the
+// follower binds the Stack to whichever the test makes active.
+struct TwoCanvases : CanvasDoc
+{
+    TwoCanvases()
+    {
+        other = std::make_unique<Canvas2DView>();
+        other->setDocument(&doc);
+        second = addSpace();
+        follower = std::make_unique<ObjectStackFollower>(&panel, [this] { return active; }, nullptr);
+    }
+
+    ~TwoCanvases()
+    {
+        follower.reset();
+        other.reset();
+    }
+
+    GeneralSceneDescription *addSpace()
+    {
+        return static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    }
+
+    ObjectStackPanel panel;
+    std::unique_ptr<Canvas2DView> other;
+    GeneralSceneDescription *second = nullptr;
+    Canvas2DView *active = nullptr;
+    std::unique_ptr<ObjectStackFollower> follower;
+};
+
+} // namespace
+
+// The Stack follows a change of the space the active canvas shows with no
+// call of its owner's, whichever way the space changed.
+TEST(ObjectStackFollower, FollowsEveryChangeOfTheActiveCanvasSpace)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<GeneralSceneDescription *(TwoCanvases &)> change;
+    };
+    const Case cases[] = {
+        {"another space", [](TwoCanvases &t) { t.view->setContentContainer(t.second); return t.second; }},
+        {"no space", [](TwoCanvases &t) { t.view->setContentContainer(nullptr); return nullptr; }},
+        {"document let go",
+         [](TwoCanvases &t) {
+             t.view->setDocument(nullptr);
+             return nullptr;
+         }},
+        {"document parked",
+         [](TwoCanvases &t) {
+             t.view->parkDocument();
+             return nullptr;
+         }},
+        {"parked document shown again",
+         [](TwoCanvases &t) {
+             t.view->resumeDocument(t.view->parkDocument());
+             t.view->setDocument(&t.doc);
+             return t.space;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoCanvases t;
+        t.active = t.view.get();
+        t.follower->follow();
+        ASSERT_EQ(t.panel.canvas(), t.view.get());
+        ASSERT_EQ(t.panel.container(), t.space);
+        GeneralSceneDescription *expected = c.change(t);
+        EXPECT_EQ(t.panel.container(), expected);
+        EXPECT_EQ(t.panel.canvas(), t.view.get());
+    }
+}
+
+// Only the active canvas binds the Stack: a canvas left behind changes its
+// space unheard, and the one made active is heard from then on.
+TEST(ObjectStackFollower, HearsOnlyTheActiveCanvas)
+{
+    TwoCanvases t;
+    t.active = t.view.get();
+    t.follower->follow();
+    t.other->setContentContainer(t.second);
+    EXPECT_EQ(t.panel.canvas(), t.view.get());
+    EXPECT_EQ(t.panel.container(), t.space);
+
+    t.active = t.other.get();
+    t.follower->follow();
+    ASSERT_EQ(t.panel.canvas(), t.other.get());
+    ASSERT_EQ(t.panel.container(), t.second);
+    GeneralSceneDescription *third = t.addSpace();
+    t.view->setContentContainer(third);
+    EXPECT_EQ(t.panel.container(), t.second) << "the canvas left behind still binds the Stack";
+    t.other->setContentContainer(third);
+    EXPECT_EQ(t.panel.container(), third);
+}
+
+// A closed Stack lists nothing, whatever the canvas shows.
+TEST(ObjectStackFollower, AClosedStackListsNothing)
+{
+    TwoCanvases t;
+    t.active = t.view.get();
+    t.follower->follow();
+    t.panel.toggleView(false);
+    ASSERT_TRUE(t.panel.isClosed());
+    EXPECT_EQ(t.panel.container(), nullptr);
+    t.view->setContentContainer(t.second);
+    EXPECT_EQ(t.panel.container(), nullptr);
+}
+
+// A canvas that goes while active leaves the Stack bound to nothing of it.
+TEST(ObjectStackFollower, ACanvasGoneWhileActiveLeavesNoBinding)
+{
+    TwoCanvases t;
+    t.active = t.other.get();
+    t.other->setContentContainer(t.second);
+    t.follower->follow();
+    ASSERT_EQ(t.panel.container(), t.second);
+    t.other.reset();
+    t.active = nullptr;
+    t.follower->follow();
+    EXPECT_EQ(t.panel.canvas(), nullptr);
+    EXPECT_EQ(t.panel.container(), nullptr);
+}
