@@ -80,6 +80,7 @@ class FileDropRouter;
 class Importer;
 class PaperProperties;
 class PlaceActorTool;
+class ReadyMarkers;
 class PartOriginWindow;
 class Actor;
 class Asset;
@@ -786,23 +787,7 @@ private:
     std::vector<std::unique_ptr<DocumentSession>> sessions;
     int activeSessionIndex = -1;
 
-    struct ReadyMarkState
-    {
-        QString what;
-        qint64 t0 = 0;
-        bool idleDone = false;
-        QMetaObject::Connection connection;
-    };
-    QList<std::shared_ptr<ReadyMarkState>> pendingPaintedMarks;
-    bool readySignalled = false;
-    // Emits ready() once, at the first design frame of the shown window.
-    void onFirstDesignFrame();
-    // The marks a held warm-up waits for; empty when not held.
-    QString warmupHeldFor;
-    bool warmupDue = false;
-    void releaseWarmup();
-    // The marks' own record: their painted mark releases a held warm-up.
-    void reportPainted(const ReadyMarkState &state);
+    ReadyMarkers *readyMarks = nullptr;
 
     FileDropRouter *dropRouter = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
