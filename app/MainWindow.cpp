@@ -7,6 +7,7 @@
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
 #include "app/Canvas2DPanel.h"
+#include "app/ImportRunner.h"
 #include "app/PanelPresets.h"
 #include "app/ReadyMarkers.h"
 #include "app/panels/WindowPanels.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
          [this](std::function<void()> done) { primaryFrame->warmup3D(std::move(done)); }},
         this);
     connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
+    setupImports();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
@@ -119,7 +121,7 @@ MainWindow::MainWindow(QWidget *parent)
     automationService = new McpService(this);
     installAutomationHost();
     automationService->setEnabled(appConfig.mcpServerEnabled);
-    setupFileDrop();
+    imports->setupFileDrop();
     connectLibraryActions();
 
     // Benches that measure 3D ask for the window to open on it.

@@ -38,7 +38,6 @@ class DocumentControlsPanel;
 class HelpFaqPanel;
 class InputHintBar;
 class LibraryPanel;
-class ImportedAssets;
 class McpService;
 class ModeSwitchWidget;
 class ObjectAttributesPanel;
@@ -76,8 +75,8 @@ class SceneObject;
 struct ToolFollowState;
 class DocumentObject;
 class DocumentStore;
-class FileDropRouter;
 class Importer;
+class ImportRunner;
 class PaperProperties;
 class PlaceActorTool;
 class ReadyMarkers;
@@ -85,7 +84,6 @@ class PartOriginWindow;
 class Actor;
 class Asset;
 struct ImportContext;
-struct ImportReport;
 class FramelessTitleBar;
 class Canvas2DView;
 struct ParkedCanvasView;
@@ -670,12 +668,9 @@ private:
                           QString *savedTo = nullptr);
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
-    void setupFileDrop();
+    // Imports, desktop drops and merges into the active document.
+    void setupImports();
     void connectLibraryActions();
-    // What ties the assets an import stores to its undo step.
-    ImportedAssets *importedAssetsOf(Document *document);
-    void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
-                        std::optional<QPointF> dropPoint, const ImportReport &report);
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
     FramelessTitleBar *frameTitleBar = nullptr;
@@ -789,7 +784,7 @@ private:
 
     ReadyMarkers *readyMarks = nullptr;
 
-    FileDropRouter *dropRouter = nullptr;
+    ImportRunner *imports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
     // Kept for the window's life; in no tool set.
     PlaceActorTool *placeActorTool = nullptr;

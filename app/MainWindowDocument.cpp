@@ -1,5 +1,6 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
+#include "app/ImportRunner.h"
 #include "app/ObjectStackFollower.h"
 
 #include "app/MainWindowToolFollow.h"
@@ -116,7 +117,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     setDocument(doc);
     // From the first step on: a placement from the library stores part
     // models as an import does, and its undo gives them back.
-    importedAssetsOf(doc);
+    imports->importedAssetsOf(doc);
     phaseEnd("set-document");
 
     // Registering a layer gives it its place in the registry as its
