@@ -64,6 +64,7 @@ class LibrarySource;
 class GlobalLibrarySource;
 class TitleBlockLayout;
 class DataTagsWindow;
+class DebugMenu;
 class SnapControlsWidget;
 class TitleBlockWindow;
 class AutoSheetsSession;
@@ -397,7 +398,7 @@ public:
 
     // --- Tools, Debug, Import and Export menu commands
     QMenu *toolsMenu() const { return toolsMenuItem; }
-    QMenu *debugMenu() const { return debugMenuItem; }
+    QMenu *debugMenu() const;
     QMenu *importMenu() const { return importMenuItem; }
     QMenu *exportMenu() const { return exportMenuItem; }
     QMenu *helpMenu() const { return helpMenuItem; }
@@ -627,10 +628,6 @@ private:
     void setupToolsMenu(QMenuBar *bar);
     void setupHelpMenu(QMenuBar *bar);
     void addImportExportMenus(QMenu *file);
-    // Opens a renderer inspector the first time, then binds it to the
-    // active canvas and brings it up.
-    template <typename Panel>
-    void showInspector(QPointer<Panel> &slot, const QString &objectName);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     // A text edited in place in the view is formatted from the Object Attributes dock.
@@ -691,7 +688,6 @@ private:
     QMenu *deletePresetsMenu = nullptr;
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
-    QMenu *debugMenuItem = nullptr;
     QMenu *importMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
     QMenu *helpMenuItem = nullptr;
@@ -699,10 +695,7 @@ private:
     QPointer<AutoSheetsSession> autoSheetsSession;
     QPointer<LayoutEditorDialog> layoutEditor;
     QPointer<DuplicateArrayDialog> arrayDialog;
-    QPointer<GpuDrawCallPanel> gpuInspector;
-    QPointer<TileDebugPanel> tileInspector;
-    QPointer<ProjectObjectsPanel> sceneObjectsPanel;
-    QPointer<ProjectionDebugDialog> projectionDialog;
+    DebugMenu *debugTools = nullptr;
     RescaleTool *rescaler = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
