@@ -79,6 +79,7 @@ class DocumentStore;
 class Importer;
 class ImportRunner;
 class PaperProperties;
+class PanelPresetMenus;
 class PlaceActorTool;
 class ReadyMarkers;
 class PartOriginWindow;
@@ -331,8 +332,8 @@ public:
     // --- menus
     QMenu *openRecentMenu() const { return recentMenu; }
     QMenu *newFromTemplateMenu() const { return templateMenu; }
-    QMenu *loadPanelsPresetMenu() const { return loadPresetsMenu; }
-    QMenu *deletePanelsPresetMenu() const { return deletePresetsMenu; }
+    QMenu *loadPanelsPresetMenu() const;
+    QMenu *deletePanelsPresetMenu() const;
     QAction *copyActionItem() const { return copyAction; }
     QAction *cutActionItem() const { return cutAction; }
     QAction *pasteActionItem() const { return pasteAction; }
@@ -684,8 +685,7 @@ private:
     UpdateChecker *updateChecker = nullptr;
     QMenu *recentMenu = nullptr;
     QMenu *templateMenu = nullptr;
-    QMenu *loadPresetsMenu = nullptr;
-    QMenu *deletePresetsMenu = nullptr;
+    PanelPresetMenus *presetMenus = nullptr;
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
     QMenu *importMenuItem = nullptr;

@@ -3,7 +3,8 @@
 #include "app/MainWindow.h"
 
 #include "app/FramelessTitleBar.h"
-#include "app/PanelPresets.h"
+#include "app/PanelPresetMenus.h"
+#include "app/PrivateMenuEntry.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "app/PreferencesDialog.h"
@@ -38,42 +39,9 @@
 
 namespace VRO {
 
-namespace {
-
-const char *const kNoTelemetry = "vroNoTelemetry";
-
-// Entries made from the user's own names (files, presets) must not carry
-// those names into the counters: they count one fixed key instead.
-QAction *addPrivateEntry(QMenu *menu, const QString &text, const QString &usageKey)
-{
-    QAction *action = menu->addAction(text);
-    action->setProperty(kNoTelemetry, true);
-    QObject::connect(action, &QAction::triggered, action, [usageKey] {
-        if (telemetry::UsageMetrics::enabled())
-            telemetry::UsageMetrics::count(usageKey);
-    });
-    return action;
-}
-
-bool isDefaultName(const QString &name)
-{
-    return name.compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0;
-}
-
-QList<PanelPresets::PanelPreset> userPresets()
-{
-    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
-    presets.erase(std::remove_if(presets.begin(), presets.end(),
-                                 [](const PanelPresets::PanelPreset &p) { return isDefaultName(p.name); }),
-                  presets.end());
-    return presets;
-}
-
-} // namespace
-
 QString MainWindow::menuUsageKey(const QAction *action)
 {
-    if (!action || action->property(kNoTelemetry).toBool())
+    if (!action || isPrivateEntry(action))
         return {};
     QStringList path;
     const QString own = telemetry::UsageMetrics::sanitize(action->text());
@@ -147,11 +115,9 @@ void MainWindow::buildMenus()
     view->addMenu(new Lighting3DMenu([this] { return primary3D; }, view));
 
     QMenu *panels = bar->addMenu(tr("&Panels"));
-    panels->addAction(tr("&Save Panels Preset\u2026"), this, &MainWindow::onSavePanelsPreset);
-    loadPresetsMenu = panels->addMenu(tr("&Load Panels Preset"));
-    connect(loadPresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildLoadPanelsMenu);
-    deletePresetsMenu = panels->addMenu(tr("&Delete Panels Preset"));
-    connect(deletePresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildDeletePanelsMenu);
+    presetMenus = new PanelPresetMenus(this, {[this] { return dockManager; }, [this] { return overlay; },
+                                              [this] { restoreDefaultPanels(); }});
+    presetMenus->build(panels);
     panels->addSeparator();
     windowsMenu = panels->addMenu(tr("&Panels"));
     connect(windowsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildWindowsMenu);
@@ -347,107 +313,14 @@ void MainWindow::onPasteInPlace()
 
 // --- panel presets
 
-void MainWindow::rebuildLoadPanelsMenu()
-{
-    loadPresetsMenu->clear();
-    loadPresetsMenu->addAction(tr("&Default"), this, &MainWindow::restoreDefaultPanels);
-    const auto presets = userPresets();
-    if (!presets.isEmpty())
-        loadPresetsMenu->addSeparator();
-    for (const auto &preset : presets) {
-        QAction *action = addPrivateEntry(loadPresetsMenu, preset.name, QStringLiteral("menu.panels.load-preset"));
-        const QString name = preset.name;
-        connect(action, &QAction::triggered, this, [this, name] { loadPanelsPreset(name); });
-    }
-}
-
-void MainWindow::rebuildDeletePanelsMenu()
-{
-    deletePresetsMenu->clear();
-    const auto presets = userPresets();
-    for (const auto &preset : presets) {
-        QAction *action = addPrivateEntry(deletePresetsMenu, preset.name, QStringLiteral("menu.panels.delete-preset"));
-        const QString name = preset.name;
-        connect(action, &QAction::triggered, this, [this, name] { deletePanelsPreset(name); });
-    }
-    if (presets.isEmpty())
-        deletePresetsMenu->addAction(tr("(No saved presets)"))->setEnabled(false);
-}
-
-void MainWindow::loadPanelsPreset(const QString &name)
-{
-    for (const auto &preset : PanelPresets::readPanelPresets()) {
-        if (preset.name != name)
-            continue;
-        if (!preset.geometry.isEmpty() && !preset.state.isEmpty() && dockManager) {
-            restoreGeometry(preset.geometry);
-            dockManager->restoreState(preset.state, 0);
-            return;
-        }
-        break;
-    }
-    if (overlay)
-        overlay->showWarning(tr("Panels preset \"%1\" is missing or empty.").arg(name), 4000);
-}
-
-void MainWindow::onSavePanelsPreset()
-{
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, tr("Save Panels Preset"), tr("Preset name:"), QLineEdit::Normal,
-                                               QString(), &ok);
-    if (ok)
-        savePanelsPreset(name);
-}
-
-bool MainWindow::savePanelsPreset(const QString &rawName)
-{
-    const QString name = rawName.trimmed();
-    if (name.isEmpty() || !dockManager)
-        return false;
-    if (isDefaultName(name)) {
-        if (overlay)
-            overlay->showWarning(tr("\"Default\" is the built-in layout \u2014 choose another name."), 4000);
-        return false;
-    }
-    const PanelPresets::PanelPreset fresh{name, saveGeometry(), dockManager->saveState(0)};
-    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
-    auto same = std::find_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; });
-    if (same != presets.end()) {
-        if (VRO::PlainMessageBox::question(this, tr("Save Panels Preset"),
-                                  tr("A preset named \"%1\" already exists. Overwrite it?").arg(name),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-            return false;
-        *same = fresh;
-    } else {
-        presets << fresh;
-    }
-    if (!PanelPresets::writePanelPresets(presets)) {
-        if (overlay)
-            overlay->showError(tr("Could not save panels preset \"%1\".").arg(name));
-        return false;
-    }
-    if (overlay)
-        overlay->showInformation(tr("Saved panels preset \"%1\".").arg(name), 3000);
-    return true;
-}
-
-void MainWindow::deletePanelsPreset(const QString &name)
-{
-    if (isDefaultName(name))
-        return;
-    if (VRO::PlainMessageBox::question(this, tr("Delete Panels Preset"), tr("Delete the panels preset \"%1\"?").arg(name),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
-    const qsizetype before = presets.size();
-    presets.erase(std::remove_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; }),
-                  presets.end());
-    if (presets.size() == before)
-        return;
-    if (PanelPresets::writePanelPresets(presets) && overlay)
-        overlay->showInformation(tr("Deleted panels preset \"%1\".").arg(name), 3000);
-}
+QMenu *MainWindow::loadPanelsPresetMenu() const { return presetMenus->loadMenu(); }
+QMenu *MainWindow::deletePanelsPresetMenu() const { return presetMenus->deleteMenu(); }
+void MainWindow::rebuildLoadPanelsMenu() { presetMenus->rebuildLoadMenu(); }
+void MainWindow::rebuildDeletePanelsMenu() { presetMenus->rebuildDeleteMenu(); }
+void MainWindow::loadPanelsPreset(const QString &name) { presetMenus->load(name); }
+void MainWindow::onSavePanelsPreset() { presetMenus->askAndSave(); }
+bool MainWindow::savePanelsPreset(const QString &name) { return presetMenus->save(name); }
+void MainWindow::deletePanelsPreset(const QString &name) { presetMenus->remove(name); }
 
 } // namespace VRO
+
