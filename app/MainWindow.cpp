@@ -11,6 +11,7 @@
 #include "app/PanelPresets.h"
 #include "app/ReadyMarkers.h"
 #include "app/panels/WindowPanels.h"
+#include "app/StatusMessages.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "app/UnifiedViewport.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent)
     PanelPresets::migrateLegacyPanelPresets();
 
     overlay = new StatusOverlay(this);
+    toolMessages = std::make_unique<StatusMessages>(overlay);
     setupStatusBarHints();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();

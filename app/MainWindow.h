@@ -109,6 +109,7 @@ class UserLibraryStore;
 class ToolSet;
 class Workbench;
 class Scene;
+class StatusMessages;
 class StatusOverlay;
 class StatusProgressBar;
 
@@ -789,6 +790,9 @@ private:
     void connectDataTagsWindow(DataTagsWindow *window);
     // A new style becomes the active one, listed and selected in the window.
     void adoptDataTagStyle(Asset *style);
+    // Both go with the window's members: the canvases' last reports, sent as
+    // the child widgets go, find neither.
+    std::unique_ptr<StatusMessages> toolMessages;
     std::unique_ptr<ToolFollowState> toolFollow;
 };
 
