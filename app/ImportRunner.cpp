@@ -35,6 +35,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -80,6 +81,12 @@ private:
     QPointer<Canvas2DView> view;
 };
 
+struct ImportKind
+{
+    const char *text;
+    void (ImportRunner::*command)();
+};
+
 } // namespace
 
 ImportRunner::ImportRunner(QMainWindow *window, Port port)
@@ -95,6 +102,25 @@ bool ImportRunner::storeOpen() const
 {
     DocumentStore *store = port.store();
     return store && store->isOpen();
+}
+
+void ImportRunner::buildMenu(QMenu *file)
+{
+    importMenu = file->addMenu(tr("&Import"));
+    importMenu->addAction(tr("Import &File\u2026"), QKeySequence(QStringLiteral("Ctrl+I")), this,
+                          &ImportRunner::importAnyFile);
+    importMenu->addSeparator();
+    const ImportKind kinds[] = {
+        {QT_TR_NOOP("&Image\u2026"), &ImportRunner::importImage},
+        {QT_TR_NOOP("&DWG / DXF\u2026"), &ImportRunner::importDwg},
+        {QT_TR_NOOP("&PDF\u2026"), &ImportRunner::importPdf},
+        {QT_TR_NOOP("&SVG\u2026"), &ImportRunner::importSvg},
+        {QT_TR_NOOP("&GDTF Fixture\u2026"), &ImportRunner::importGdtf},
+        {QT_TR_NOOP("&MVR Scene\u2026"), &ImportRunner::importMvr},
+        {QT_TR_NOOP("&3D Model\u2026"), &ImportRunner::importModel3d},
+    };
+    for (const ImportKind &kind : kinds)
+        importMenu->addAction(tr(kind.text), this, kind.command);
 }
 
 ImportContext ImportRunner::importContext(std::optional<QPointF> dropPoint) const

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QMainWindow;
+class QMenu;
 
 namespace VRO {
 
@@ -76,6 +77,9 @@ public:
     // document, for the active one only.
     ImportedAssets *importedAssetsOf(Document *document);
 
+    // The File menu's Import submenu.
+    void buildMenu(QMenu *file);
+    QMenu *menu() const { return importMenu; }
     // The commands: each asks for its file.
     void importAnyFile();
     void importDwg();
@@ -99,6 +103,7 @@ private:
     QMainWindow *window;
     Port port;
     FileDropRouter *dropRouter = nullptr;
+    QMenu *importMenu = nullptr;
 };
 
 } // namespace VRO

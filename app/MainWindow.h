@@ -401,7 +401,7 @@ public:
     // --- Tools, Debug, Import and Export menu commands
     QMenu *toolsMenu() const { return toolsMenuItem; }
     QMenu *debugMenu() const;
-    QMenu *importMenu() const { return importMenuItem; }
+    QMenu *importMenu() const;
     QMenu *exportMenu() const { return exportMenuItem; }
     QMenu *helpMenu() const { return helpMenuItem; }
     AlignDistributePanel *alignDistributePanel() const;
@@ -689,7 +689,6 @@ private:
     PanelPresetMenus *presetMenus = nullptr;
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
-    QMenu *importMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
     QMenu *helpMenuItem = nullptr;
     QPointer<AlignDistributePanel> alignPanel;

@@ -26,6 +26,7 @@ ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const
     return imports->importContext(dropPoint);
 }
 
+QMenu *MainWindow::importMenu() const { return imports->menu(); }
 bool MainWindow::importFileAtPath(const QString &path) { return imports->importFileAtPath(path); }
 void MainWindow::runImport(std::unique_ptr<Importer> importer) { imports->runImport(std::move(importer)); }
 void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
