@@ -88,6 +88,7 @@ class Asset;
 struct ImportContext;
 class FramelessTitleBar;
 class Canvas2DView;
+class ClipboardCommands;
 struct ParkedCanvasView;
 class DesignWorkbench;
 class GeneralSceneDescription;
@@ -335,10 +336,10 @@ public:
     QMenu *newFromTemplateMenu() const { return templateMenu; }
     QMenu *loadPanelsPresetMenu() const;
     QMenu *deletePanelsPresetMenu() const;
-    QAction *copyActionItem() const { return copyAction; }
-    QAction *cutActionItem() const { return cutAction; }
-    QAction *pasteActionItem() const { return pasteAction; }
-    QAction *pasteInPlaceActionItem() const { return pasteInPlaceAction; }
+    QAction *copyActionItem() const;
+    QAction *cutActionItem() const;
+    QAction *pasteActionItem() const;
+    QAction *pasteInPlaceActionItem() const;
     void rebuildOpenRecentMenu();
     void rebuildNewFromTemplateMenu();
     void rebuildLoadPanelsMenu();
@@ -679,10 +680,8 @@ private:
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
-    QAction *copyAction = nullptr;
-    QAction *cutAction = nullptr;
-    QAction *pasteAction = nullptr;
-    QAction *pasteInPlaceAction = nullptr;
+    // Canvases going after it still report their selections.
+    QPointer<ClipboardCommands> clipboard;
     UpdateChecker *updateChecker = nullptr;
     QMenu *recentMenu = nullptr;
     QMenu *templateMenu = nullptr;

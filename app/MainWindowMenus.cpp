@@ -1,7 +1,8 @@
-// The menu bar: File, Edit, View and Panels, the clipboard commands and the
-// usage counting of menu commands.
+// The menu bar: File, Edit, View and Panels, and the usage counting of menu
+// commands.
 #include "app/MainWindow.h"
 
+#include "app/ClipboardCommands.h"
 #include "app/FramelessTitleBar.h"
 #include "app/PanelPresetMenus.h"
 #include "app/PrivateMenuEntry.h"
@@ -86,15 +87,11 @@ void MainWindow::buildMenus()
     undoAction->setEnabled(false);
     redoAction->setEnabled(false);
     edit->addSeparator();
-    copyAction = edit->addAction(tr("&Copy"), QKeySequence::Copy, this, &MainWindow::onCopy);
-    cutAction = edit->addAction(tr("Cu&t"), QKeySequence::Cut, this, &MainWindow::onCut);
-    pasteAction = edit->addAction(tr("&Paste"), QKeySequence::Paste, this, &MainWindow::onPaste);
-    pasteInPlaceAction = edit->addAction(tr("Paste in &Place"), QKeySequence(QStringLiteral("Ctrl+Shift+V")), this,
-                                         &MainWindow::onPasteInPlace);
+    clipboard = new ClipboardCommands(this, {[this] { return activeCanvas(); }, [this] { return boundDocument; },
+                                             [this] { updateUndoRedoActions(); }});
+    clipboard->build(edit);
     edit->addSeparator();
     edit->addAction(tr("Select Detached Tags"), this, &MainWindow::selectDetachedDataTags);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
-    updateClipboardActions();
 
     setupToolsMenu(bar);
 
@@ -231,85 +228,17 @@ void MainWindow::onOpenPreferences()
 
 void MainWindow::updateClipboardActions()
 {
-    Canvas2DView *canvas = activeCanvas();
-    const bool haveSelection = canvas && !canvas->selectedObjects().isEmpty();
-    const bool canPaste = SceneClipboard::hasObjects();
-    if (copyAction)
-        copyAction->setEnabled(haveSelection);
-    if (cutAction)
-        cutAction->setEnabled(haveSelection);
-    if (pasteAction)
-        pasteAction->setEnabled(canPaste);
-    if (pasteInPlaceAction)
-        pasteInPlaceAction->setEnabled(canPaste);
+    if (clipboard)
+        clipboard->updateActions();
 }
-
-void MainWindow::onCopy()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!canvas)
-        return;
-    const QList<DocumentObject *> selected = canvas->selectedObjects();
-    if (!selected.isEmpty())
-        SceneClipboard::copy(selected);
-    updateClipboardActions();
-}
-
-void MainWindow::onCut()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !boundDocument)
-        return;
-    const QList<DocumentObject *> selected = canvas->selectedObjects();
-    if (selected.isEmpty())
-        return;
-    SceneClipboard::copy(selected);
-    canvas->deleteSelection();
-    updateUndoRedoActions();
-    updateClipboardActions();
-}
-
-void MainWindow::onPaste()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!boundDocument)
-        return;
-    // Under the pointer when it is over the canvas, else the usual offset. A
-    // window without a canvas (no GPU) still pastes, at the offset.
-    QList<DocumentObject *> pasted;
-    const QPoint local = canvas ? canvas->mapFromGlobal(QCursor::pos()) : QPoint();
-    if (canvas && canvas->isVisible() && canvas->rect().contains(local))
-        pasted = SceneClipboard::paste(boundDocument, SceneClipboard::AtPoint,
-                                       canvas->camera.screenToWorld(QPointF(local)));
-    else
-        pasted = SceneClipboard::paste(boundDocument, SceneClipboard::Offset);
-    if (canvas && !pasted.isEmpty()) {
-        // Pasted while editing inside a group, they join that group.
-        canvas->adoptIntoEditContainer(pasted, true);
-        canvas->setSelectedObjects(pasted);
-    }
-    updateUndoRedoActions();
-    updateClipboardActions();
-}
-
-void MainWindow::onPasteInPlace()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!boundDocument)
-        return;
-    bool fromOther = false;
-    const QList<DocumentObject *> pasted =
-        SceneClipboard::paste(boundDocument, SceneClipboard::InPlace, QPointF(), &fromOther);
-    if (canvas && !pasted.isEmpty()) {
-        canvas->adoptIntoEditContainer(pasted, true);
-        canvas->setSelectedObjects(pasted);
-        // Copied elsewhere, they may lie off screen.
-        if (fromOther)
-            canvas->frameSelection();
-    }
-    updateUndoRedoActions();
-    updateClipboardActions();
-}
+void MainWindow::onCopy() { clipboard->copy(); }
+void MainWindow::onCut() { clipboard->cut(); }
+void MainWindow::onPaste() { clipboard->paste(); }
+void MainWindow::onPasteInPlace() { clipboard->pasteInPlace(); }
+QAction *MainWindow::copyActionItem() const { return clipboard->copyAction(); }
+QAction *MainWindow::cutActionItem() const { return clipboard->cutAction(); }
+QAction *MainWindow::pasteActionItem() const { return clipboard->pasteAction(); }
+QAction *MainWindow::pasteInPlaceActionItem() const { return clipboard->pasteInPlaceAction(); }
 
 // --- panel presets
 
