@@ -36,6 +36,7 @@ class DmxPatchPanel;
 class Document;
 class DocumentControlsPanel;
 class HelpFaqPanel;
+class HelpMenu;
 class InputHintBar;
 class LibraryPanel;
 class McpService;
@@ -95,7 +96,6 @@ class GeneralSceneDescription;
 class PaperProperties;
 class PaperworkWorkbench;
 class Tool;
-class UpdateChecker;
 class AlignDistributePanel;
 class Asset;
 class AssetEditorWindow;
@@ -404,7 +404,7 @@ public:
     QMenu *debugMenu() const;
     QMenu *importMenu() const;
     QMenu *exportMenu() const { return exportMenuItem; }
-    QMenu *helpMenu() const { return helpMenuItem; }
+    QMenu *helpMenu() const;
     AlignDistributePanel *alignDistributePanel() const;
     DuplicateArrayDialog *duplicateArrayDialog() const;
     GpuDrawCallPanel *gpuDrawCallPanel() const;
@@ -682,14 +682,13 @@ private:
     QAction *saveAction = nullptr;
     // Canvases going after it still report their selections.
     QPointer<ClipboardCommands> clipboard;
-    UpdateChecker *updateChecker = nullptr;
+    HelpMenu *helpTools = nullptr;
     QMenu *recentMenu = nullptr;
     QMenu *templateMenu = nullptr;
     PanelPresetMenus *presetMenus = nullptr;
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
-    QMenu *helpMenuItem = nullptr;
     QPointer<AlignDistributePanel> alignPanel;
     QPointer<AutoSheetsSession> autoSheetsSession;
     QPointer<LayoutEditorDialog> layoutEditor;
