@@ -87,6 +87,7 @@ class PartOriginWindow;
 class Actor;
 class Asset;
 struct ImportContext;
+class FileMenus;
 class FramelessTitleBar;
 class Canvas2DView;
 class ClipboardCommands;
@@ -332,8 +333,8 @@ public:
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
     // --- menus
-    QMenu *openRecentMenu() const { return recentMenu; }
-    QMenu *newFromTemplateMenu() const { return templateMenu; }
+    QMenu *openRecentMenu() const;
+    QMenu *newFromTemplateMenu() const;
     QMenu *loadPanelsPresetMenu() const;
     QMenu *deletePanelsPresetMenu() const;
     QAction *copyActionItem() const;
@@ -683,8 +684,7 @@ private:
     // Canvases going after it still report their selections.
     QPointer<ClipboardCommands> clipboard;
     HelpMenu *helpTools = nullptr;
-    QMenu *recentMenu = nullptr;
-    QMenu *templateMenu = nullptr;
+    FileMenus *fileMenus = nullptr;
     PanelPresetMenus *presetMenus = nullptr;
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/ClipboardCommands.h"
+#include "app/FileMenus.h"
 #include "app/FramelessTitleBar.h"
 #include "app/PanelPresetMenus.h"
 #include "app/PrivateMenuEntry.h"
@@ -11,7 +12,6 @@
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "automation/McpService.h"
-#include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
@@ -24,13 +24,11 @@
 #include "widgets/help/FaqEntries.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
-#include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QCursor>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
@@ -64,10 +62,9 @@ void MainWindow::buildMenus()
     QMenu *file = bar->addMenu(tr("&File"));
     file->addAction(tr("&New"), QKeySequence::New, this, &MainWindow::onNewDocument);
     file->addAction(tr("&Open\u2026"), QKeySequence::Open, this, &MainWindow::onOpenDocument);
-    templateMenu = file->addMenu(tr("New from &Template"));
-    connect(templateMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildNewFromTemplateMenu);
-    recentMenu = file->addMenu(tr("Open &Recent"));
-    connect(recentMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildOpenRecentMenu);
+    fileMenus = new FileMenus(this, {[this] { return appConfig.recentFiles; },
+                                     [this](const QString &path) { openFile(path, true); }});
+    fileMenus->build(file);
     file->addAction(tr("&Close Tab"), QKeySequence::Close, this, [this] { closeSession(activeSessionIndex); });
     file->addSeparator();
     saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
@@ -175,41 +172,6 @@ void MainWindow::showDockCommand(const QString &objectName)
         host->raise();
 }
 
-void MainWindow::rebuildNewFromTemplateMenu()
-{
-    templateMenu->clear();
-    const QStringList paths = ShippedTemplates::templatePaths();
-    if (paths.isEmpty()) {
-        templateMenu->addAction(tr("(no templates installed)"))->setEnabled(false);
-        return;
-    }
-    for (const QString &path : paths) {
-        const bool isExample = ShippedTemplates::isExample(path);
-        QAction *action = templateMenu->addAction(isExample ? tr("Example Project") : ShippedTemplates::displayName(path));
-        connect(action, &QAction::triggered, this, [this, path] {
-            const QString copy = ShippedTemplates::copyForUser(path);
-            if (copy.isEmpty())
-                VRO::PlainMessageBox::warning(this, tr("New from Template"),
-                                     tr("Could not copy the template into Documents\\VRO Quillet."));
-            else
-                openFile(copy, true);
-        });
-    }
-}
-
-void MainWindow::rebuildOpenRecentMenu()
-{
-    recentMenu->clear();
-    for (const QString &path : appConfig.recentFiles) {
-        QAction *action = addPrivateEntry(recentMenu, QFileInfo(path).fileName(), QStringLiteral("menu.file.open-recent"));
-        action->setToolTip(path);
-        action->setStatusTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
-    }
-    if (appConfig.recentFiles.isEmpty())
-        recentMenu->addAction(tr("(No Recent Files)"))->setEnabled(false);
-}
-
 void MainWindow::onOpenPreferences()
 {
     {
@@ -223,6 +185,13 @@ void MainWindow::onOpenPreferences()
     if (library)
         library->setWorkgroupDir(QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
 }
+
+// --- file menus
+
+QMenu *MainWindow::openRecentMenu() const { return fileMenus->recentMenu(); }
+QMenu *MainWindow::newFromTemplateMenu() const { return fileMenus->templateMenu(); }
+void MainWindow::rebuildOpenRecentMenu() { fileMenus->rebuildRecentMenu(); }
+void MainWindow::rebuildNewFromTemplateMenu() { fileMenus->rebuildTemplateMenu(); }
 
 // --- clipboard
 
