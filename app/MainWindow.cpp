@@ -65,6 +65,7 @@ MainWindow::MainWindow(QWidget *parent)
         this);
     connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
     setupImports();
+    setupSelectionEdits();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));

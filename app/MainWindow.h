@@ -46,6 +46,7 @@ class ObjectOrganizationPanel;
 class ObjectStackPanel;
 class ObjectStackFollower;
 class SchedulePanel;
+class SelectionEdits;
 class SelectionModel;
 class SheetsPanel;
 class ToolboxPanel;
@@ -671,6 +672,7 @@ private:
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     // Imports, desktop drops and merges into the active document.
     void setupImports();
+    void setupSelectionEdits();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -689,12 +691,10 @@ private:
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
-    QPointer<AlignDistributePanel> alignPanel;
     QPointer<AutoSheetsSession> autoSheetsSession;
     QPointer<LayoutEditorDialog> layoutEditor;
-    QPointer<DuplicateArrayDialog> arrayDialog;
     DebugMenu *debugTools = nullptr;
-    RescaleTool *rescaler = nullptr;
+    SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
