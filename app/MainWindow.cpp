@@ -139,7 +139,7 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
-    disconnect(viewportSourceWatch);
+    viewportSourceWatch.stop();
     applyActive3DTool(nullptr);
     if (paperCanvas) {
         paperCanvas->setViewportSourceCanvas(nullptr);

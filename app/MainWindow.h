@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ViewportArrivalWatch.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -740,7 +741,7 @@ private:
     // the frame the user works in.
     void onActiveFrameChanged();
     void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
-    QMetaObject::Connection viewportSourceWatch;
+    ViewportArrivalWatch viewportSourceWatch;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
     // Counts setDocument calls: deferred work checks it still applies.

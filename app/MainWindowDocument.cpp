@@ -256,7 +256,7 @@ void MainWindow::setDocument(Document *doc)
         disconnect(connection);
     documentConnections.clear();
     // The hidden viewport source lets go before the document can go.
-    disconnect(viewportSourceWatch);
+    viewportSourceWatch.stop();
     if (viewportSource && viewportSource->document && viewportSource->document != doc)
         viewportSource->setDocument(nullptr);
     // The asset editor shows the bound document itself; a new one starts fresh.

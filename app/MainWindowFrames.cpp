@@ -377,7 +377,7 @@ void MainWindow::restoreDesignViewState()
 
 void MainWindow::bindViewportSource()
 {
-    disconnect(viewportSourceWatch);
+    viewportSourceWatch.stop();
     if (!viewportSource)
         return;
     Document *doc = boundDocument;
@@ -390,11 +390,7 @@ void MainWindow::bindViewportSource()
             }
     if (!hasViewport) {
         viewportSource->setDocument(nullptr);
-        if (doc)
-            viewportSourceWatch = connect(doc, &Document::objectAdded, this, [this](DocumentObject *object) {
-                if (qobject_cast<Viewport *>(object))
-                    QTimer::singleShot(0, this, &MainWindow::bindViewportSource);
-            });
+        viewportSourceWatch.watch(doc, this, [this] { QTimer::singleShot(0, this, &MainWindow::bindViewportSource); });
         return;
     }
     if (viewportSource->document == doc && viewportSource->contentContainer == designContainerObject)

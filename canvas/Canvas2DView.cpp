@@ -260,6 +260,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     }
     if (newDocument)
         resumePending.reset();
+    // A warning about the last document's viewport does not belong to this one.
+    refreshToolWarning();
     update();
 }
 

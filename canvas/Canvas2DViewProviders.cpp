@@ -86,6 +86,9 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
     ViewportViewProvider::s_constructionSourceCanvas = nullptr;
     ViewportViewProvider::s_constructionSource3D = nullptr;
     prepareNewProvider(provider);
+    // The out-of-date warning over a viewport goes once it has drawn, cursor moved or not.
+    if (auto *viewportProvider = qobject_cast<ViewportViewProvider *>(provider))
+        connect(viewportProvider, &ViewportViewProvider::renderCompleted, this, &Canvas2DView::refreshToolWarning);
     auto *groupProvider = qobject_cast<GroupViewProvider *>(provider);
     auto *group = qobject_cast<SceneGroup *>(object);
     if (!groupProvider || !group)

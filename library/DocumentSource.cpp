@@ -1,5 +1,7 @@
 #include "library/DocumentSource.h"
 
+#include "exchange/gdtf/GdtfOwnThumbnail.h"
+#include "exchange/gdtf/GdtfPartModels.h"
 #include "library/LibraryOps.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "render2d/previews/AssetThumbnail.h"
@@ -295,6 +297,7 @@ bool DocumentSource::prepare(qint64 budgetNs) const
         symbolUses.clear();
         storeRefs.clear();
         meshUses.clear();
+        fixtureParts.clear();
         if (doc) {
             walk->objects.reserve(doc->objects().size());
             for (const auto &object : doc->objects())
@@ -314,8 +317,10 @@ bool DocumentSource::prepare(qint64 budgetNs) const
                 assetOrder.append(asset);
             }
             const QString archive = textAttribute(object, kGdtfArchiveId);
-            if (!archive.isEmpty())
+            if (!archive.isEmpty()) {
                 count(storeRefs, archive);
+                fixtureParts.unite(gdtfPartModelIds(object));
+            }
         }
         if (!kinds)
             return;
@@ -412,7 +417,10 @@ QList<LibraryItem> DocumentSource::items(const QString &folder) const
     }
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets()) {
-            if (!inFolder(metadata.id))
+            // A fixture type's part models (base, yoke, head) stay stored and
+            // counted, but are placed only with their fixture: listed, each
+            // would be a model to place on its own or to delete from under it.
+            if (!inFolder(metadata.id) || fixtureParts.contains(metadata.id))
                 continue;
             LibraryItem item = baseItem(metadata.id, folder);
             item.contentType = storeAssetKind(metadata);
@@ -438,7 +446,8 @@ QStringList DocumentSource::contentTypes() const
         add(QStringLiteral("title-block"));
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets())
-            add(storeAssetKind(metadata));
+            if (!fixtureParts.contains(metadata.id))
+                add(storeAssetKind(metadata));
     return types;
 }
 
@@ -477,6 +486,9 @@ QPixmap DocumentSource::thumbnail(const QString &itemId, int size) const
     if (size <= 0)
         return {};
     if (const Asset *asset = assetById(itemId)) {
+        // A fixture type shows the picture its file brings, as the file's own tile does.
+        if (QPixmap own = ownGdtfPicture(textAttribute(asset, kGdtfArchiveId), size); !own.isNull())
+            return own;
         QPixmap drawn = renderAssetThumbnail(asset, size);
         // A fixture type whose file brings no symbol still shows what it is.
         if (drawn.isNull() && !textAttribute(asset, kGdtfArchiveId).isEmpty())
@@ -492,14 +504,36 @@ QPixmap DocumentSource::thumbnail(const QString &itemId, int size) const
         return {};
     if (assetStore->hasAsset(itemId)) {
         const QString kind = storeAssetKind(assetStore->metadata(itemId));
-        if (kind == QLatin1String("gdtf"))
-            return gdtfThumbnail(size);
+        if (kind == QLatin1String("gdtf")) {
+            QPixmap own = ownGdtfPicture(itemId, size);
+            return own.isNull() ? gdtfThumbnail(size) : own;
+        }
         if (kind == QLatin1String("3d-object"))
             return meshThumbnail(size);
     }
     if (auto loaded = assetStore->asset<LibraryAsset>(itemId))
         return loaded->icon().pixmap(size, size);
     return {};
+}
+
+QPixmap DocumentSource::ownGdtfPicture(const QString &archiveId, int size) const
+{
+    if (archiveId.isEmpty() || size <= 0 || !assetStore)
+        return {};
+    auto found = gdtfPictures.constFind(archiveId);
+    if (found == gdtfPictures.constEnd()) {
+        const std::shared_ptr<ImageAsset> raw = assetStore->asset<ImageAsset>(archiveId);
+        if (!raw)
+            return {};
+        found = gdtfPictures.insert(archiveId, GdtfOwnThumbnail::read(raw->data));
+    }
+    if (found->isNull())
+        return {};
+    const QImage &picture = *found;
+    const QImage fitted = picture.width() > size || picture.height() > size
+                              ? picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : picture;
+    return QPixmap::fromImage(fitted);
 }
 
 Asset *DocumentSource::assetById(const QString &id) const

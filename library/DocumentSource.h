@@ -3,7 +3,9 @@
 #include "library/LibrarySource.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QSet>
 
 #include <cstdint>
 #include <memory>
@@ -94,6 +96,9 @@ private:
     bool restoreRecycledMeshFor(DocumentObject *object);
     void scheduleAddRelevanceEval(DocumentObject *object);
     LibraryItem baseItem(const QString &id, const QString &folder) const;
+    // The picture the stored fixture-type file `archiveId` brings of itself,
+    // fitted into `size` and never grown; null when it brings none.
+    QPixmap ownGdtfPicture(const QString &archiveId, int size) const;
 
     QPointer<Document> doc;
     DocumentAssetStore *assetStore = nullptr;
@@ -111,11 +116,16 @@ private:
     mutable QHash<QString, std::uint32_t> symbolUses;
     mutable QHash<QString, std::uint32_t> storeRefs;
     mutable QHash<QString, std::uint32_t> meshUses;
+    // Stored models that fixture types of the document are drawn from.
+    mutable QSet<QString> fixtureParts;
     bool meshObjectAdded = false;
     QList<QPointer<DocumentObject>> pendingAdds;
     // How many of pendingAdds a query before the evaluation has looked at.
     mutable qsizetype pendingChecked = 0;
     bool evalScheduled = false;
+    // Decoded once per stored file, whose bytes never change under its id;
+    // a file without a picture of its own is kept as a null image.
+    mutable QHash<QString, QImage> gdtfPictures;
 };
 
 } // namespace VRO

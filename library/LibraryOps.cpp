@@ -296,6 +296,12 @@ bool hasOrigin(const Asset *asset)
     return parseOrigin(asset).valid;
 }
 
+QString userLibraryItemOf(const Asset *asset)
+{
+    const Origin origin = parseOrigin(asset);
+    return origin.valid && origin.kind == QLatin1String("userlib") ? origin.itemId : QString();
+}
+
 bool originIsStale(const Asset *asset, UserLibraryStore *store)
 {
     const Origin origin = parseOrigin(asset);

@@ -36,6 +36,9 @@ QList<SceneGroup *> deleteSymbol(Document *document, Asset *asset, DeleteMode mo
 
 // The import origin record in "OriginRef".
 bool hasOrigin(const Asset *asset);
+// The user library row the asset was made from; empty when it came from
+// elsewhere or its record does not read.
+QString userLibraryItemOf(const Asset *asset);
 // True when the origin was modified after the recorded time.
 bool originIsStale(const Asset *asset, UserLibraryStore *store);
 // The record of a user library row, compact.

@@ -2,6 +2,7 @@
 // exports and previews, and CPU tessellation of every record for consumers
 // that do not draw through the GPU canvas.
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/InkContrast.h"
 #include "scene/data/document/ThreadHandover.h"
 
 #include <QPainter>
@@ -70,8 +71,9 @@ void runRasterCallback(Renderable2D &r, double scale)
 }
 
 // Plan projection of a 3D object: faces first, then every segment, in
-// payload order and without hidden-line removal.
-void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g)
+// payload order and without hidden-line removal; its line art is drawn to
+// read on `background`, as the canvas draws it.
+void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g, const QColor &background)
 {
     if (!g.faceIndices.isEmpty() && g.fillOpacity > 0.0) {
         const QColor color = withOpacity(g.fillColor, g.fillOpacity);
@@ -100,7 +102,7 @@ void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry
     for (const Renderable2D::ProjectedGeometry::Segment &s : g.segments) {
         if (!(s.width > 0.0f))
             continue;
-        QPen pen(s.color, s.width);
+        QPen pen(InkContrast::lineArt(s.color, background), s.width);
         pen.setCosmetic(true);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
@@ -141,13 +143,13 @@ void paintTexture(QPainter &painter, const Renderable2D &r, const QPainterPath &
 
 // Paints one record; `path` is its world path, or a copy of it that this
 // painter's thread owns.
-void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &path)
+void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &path, const QColor &background)
 {
     const double w = r.opacity * r.opacityScale;
     painter.setOpacity(w);
 
     if (r.hasProjectedContent()) {
-        paintProjectionInk(painter, *r.projected);
+        paintProjectionInk(painter, *r.projected, r.isChrome ? QColor() : background);
         if (r.fillKind == Renderable2D::FillTexture)
             paintTexture(painter, r, path, w);
         return;
@@ -252,7 +254,7 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         painter.setWorldTransform(world);
         for (const Renderable2D *r : kept)
-            paintRecord(painter, *r, r->worldPath);
+            paintRecord(painter, *r, r->worldPath, background);
         painter.setOpacity(1.0);
         painter.end();
         return image;
@@ -292,7 +294,7 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
             const QRectF &b = reach[i];
             if (b.y() + b.height() < y0 || b.y() > y1)
                 continue;
-            paintRecord(painter, *kept[i], ownedCopy(kept[i]->worldPath));
+            paintRecord(painter, *kept[i], ownedCopy(kept[i]->worldPath), background);
         }
         painter.end();
     });

@@ -36,6 +36,33 @@ QColor readable(const QColor &ink, const QColor &background)
     return ratio(mirrored, background) > ratio(ink, background) ? mirrored : ink;
 }
 
+QColor lineArt(const QColor &ink, const QColor &background)
+{
+    constexpr double kLineArtFloor = 3.0;
+    // Aimed a little above the floor, so that it holds once the colour is
+    // rounded to eight bits a channel.
+    constexpr double kAim = 3.05;
+    if (!ink.isValid() || !background.isValid() || ratio(ink, background) >= kLineArtFloor)
+        return ink;
+    const QColor hsl = ink.toHsl();
+    const float hue = hsl.hslHueF(), saturation = hsl.hslSaturationF();
+    const auto at = [&](double lightness) {
+        return QColor::fromHslF(hue, saturation, float(lightness), ink.alphaF());
+    };
+    // Towards black on a light background, towards white on a dark one; the
+    // far end always reaches the floor (black on white is 21:1, white on a
+    // background of luminance 0.3 is still 3:1).
+    const bool darken = luminance(background) >= 0.18;
+    double near = hsl.lightnessF(), far = darken ? 0.0 : 1.0;
+    if (ratio(at(far), background) < kAim)
+        return at(far);
+    for (int step = 0; step < 24; ++step) {
+        const double mid = 0.5 * (near + far);
+        (ratio(at(mid), background) >= kAim ? far : near) = mid;
+    }
+    return at(far);
+}
+
 QColor fillOnCanvas(const QColor &fill, const QColor &background)
 {
     // Only a canvas darker than mid grey and a near-white, nearly neutral fill: a coloured

@@ -21,6 +21,12 @@ QColor readable(const QColor &ink, const QColor &background);
 // so a filled shape keeps its outline instead of showing as a white block.
 // Every other fill, and every fill on a light canvas, is drawn as it is.
 QColor fillOnCanvas(const QColor &fill, const QColor &background);
+// Line art projected from a model (its edges and outlines) at a contrast of
+// at least 3:1 on `background`: a pale edge colour meant for shading reads on
+// paper only as a blur. The hue and saturation stay; only the lightness moves
+// away from the background, as little as reaches the floor. Ink that reads is
+// drawn as it is; an invalid background leaves every colour as it is.
+QColor lineArt(const QColor &ink, const QColor &background);
 // The image with every pixel's colour made readable, alpha kept; the image
 // itself when nothing needs changing.
 QImage readable(const QImage &ink, const QColor &background);

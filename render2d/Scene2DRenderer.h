@@ -573,6 +573,10 @@ public:
     // The opaque colour the last frame was cleared with, which ink is drawn
     // to read on (InkContrast); invalid over a transparent clear.
     QColor inkBackground;
+    // What projected line art is made to read on: the opaque background, or
+    // the white paper under a capture cleared to transparent white (a sheet
+    // viewport's default); invalid where nothing is known to lie beneath.
+    QColor lineArtBackground;
     // Whether white fills are drawn for the canvas background (InkContrast::fillOnCanvas):
     // on for the plan, off for a sheet, whose drawing lies on white paper.
     bool fillsFollowCanvas = true;

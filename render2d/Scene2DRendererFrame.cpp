@@ -356,6 +356,12 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // Ink is baked for the background it reads on: a new background (a
     // theme change, a capture onto paper) bakes it again.
     const QColor background = clearColor.alpha() == 255 ? clearColor : QColor();
+    const QColor underLineArt =
+        background.isValid() ? background : ((clearColor.rgb() & 0xFFFFFFu) == 0xFFFFFFu ? QColor(Qt::white) : QColor());
+    if (underLineArt != lineArtBackground) {
+        lineArtBackground = underLineArt;
+        projDirtyAll = true;
+    }
     if (background != inkBackground || fillsFollowCanvas != inkFillsBaked) {
         inkBackground = background;
         inkFillsBaked = fillsFollowCanvas;

@@ -1,4 +1,5 @@
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/InkContrast.h"
 
 #include "platform/rhi/Rhi.h"
 
@@ -110,10 +111,11 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
             fillIndices.append(i + base);
     }
     for (const Payload::Segment &s : p.segments) {
-        const float cr = float(s.color.redF());
-        const float cg = float(s.color.greenF());
-        const float cb = float(s.color.blueF());
-        const float ca = float(s.color.alphaF() * o);
+        const QColor ink = r.isChrome ? s.color : InkContrast::lineArt(s.color, lineArtBackground);
+        const float cr = float(ink.redF());
+        const float cg = float(ink.greenF());
+        const float cb = float(ink.blueF());
+        const float ca = float(ink.alphaF() * o);
         const float half = float(double(s.width) * 0.5 * d.dpr);
         const float d0 = vertexDepth(d, s.z0, true);
         const float d1 = vertexDepth(d, s.z1, true);

@@ -82,6 +82,10 @@ void applyFixtureBag(DocumentObject *object, const GdtfImporter::GdtfFixture &f,
     setBag(object, QStringLiteral("model"), f.longName);
     setBag(object, QStringLiteral("unitName"), f.name);
     setBag(object, QStringLiteral("fixtureType"), f.longName);
+    // The definition row names the file's own fixture type id: no record of
+    // the definition is made in the document, so the link holds the id alone.
+    if (const UniqueId typeId = UniqueId::fromString(f.fixtureTypeId.trimmed()); !typeId.isNull())
+        setBag(object, QStringLiteral("gdtfDefinition"), typeId.toString());
     if (!f.modes.isEmpty()) {
         QStringList names;
         QVariantList footprints;

@@ -1,4 +1,5 @@
 #include "exchange/svg/SvgParser.h"
+#include "exchange/svg/SvgClassRules.h"
 #include "exchange/svg/SvgValues.h"
 
 #include <QXmlStreamReader>
@@ -255,7 +256,9 @@ const std::array<const char *, 11> kProps = {"fill",        "fill-opacity", "str
                                              "stroke-opacity", "opacity",   "font-family", "font-size",
                                              "font-weight", "font-style",   "text-anchor"};
 
-SvgPaint resolvePaint(const SvgPaint &parent, const QXmlStreamAttributes &attributes)
+// Presentation attributes, then the element's class rules, then its own
+// style, each later one winning.
+SvgPaint resolvePaint(const SvgPaint &parent, const QXmlStreamAttributes &attributes, const SvgClassRules &classRules)
 {
     SvgPaint paint = parent;
     // One pass over the element's attributes, then the properties in their
@@ -287,13 +290,17 @@ SvgPaint resolvePaint(const SvgPaint &parent, const QXmlStreamAttributes &attrib
         if (present[i])
             applyPresentationProp(paint, QLatin1String(kProps[i]), values[i]);
     }
-    if (hasStyle) {
-        for (QStringView piece : style.split(u';', Qt::SkipEmptyParts)) {
+    const auto applyDeclarations = [&paint](QStringView declarations) {
+        for (QStringView piece : declarations.split(u';', Qt::SkipEmptyParts)) {
             const qsizetype colon = piece.indexOf(u':');
             if (colon >= 0)
                 applyPresentationProp(paint, piece.left(colon), piece.mid(colon + 1));
         }
-    }
+    };
+    if (!classRules.isEmpty() && attributes.hasAttribute(L("class")))
+        applyDeclarations(classRules.declarationsFor(attributes.value(L("class"))));
+    if (hasStyle)
+        applyDeclarations(style);
     return paint;
 }
 
@@ -386,6 +393,7 @@ private:
 
     QXmlStreamReader reader;
     SvgParseResult result;
+    SvgClassRules classRules;
     QList<QTransform> transforms;
     QList<SvgPaint> paints;
     int skipDepth = 0;
@@ -422,11 +430,16 @@ SvgParseResult ParseRun::run()
 void ParseRun::startElement()
 {
     const QStringView name = reader.name();
+    if (name == L("style")) {
+        // Read to its end here: what a sheet says paints the shapes after it.
+        classRules.addSheet(reader.readElementText(QXmlStreamReader::SkipChildElements));
+        return;
+    }
     const QXmlStreamAttributes a = reader.attributes();
     QTransform ctm = transforms.last();
     if (a.hasAttribute(L("transform")))
         ctm = parseTransform(a.value(L("transform"))) * ctm;
-    const SvgPaint paint = resolvePaint(paints.last(), a);
+    const SvgPaint paint = resolvePaint(paints.last(), a, classRules);
 
     if (name == L("linearGradient") || name == L("radialGradient")) {
         parseGradientDef(reader, name.toString(), a, result);

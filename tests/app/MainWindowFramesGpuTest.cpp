@@ -431,3 +431,37 @@ TEST(MainWindowFrames, HiddenViewportSourceServesSheetsOnceTheyHaveViewports)
     ASSERT_TRUE(window.closeSession(0));
     EXPECT_EQ(source->document, nullptr);
 }
+
+// An import adds its sheets' viewports among all its other objects at once:
+// the hidden source binds for those as for a viewport added alone, or the
+// imported sheets' viewports stay blank and out of date.
+TEST(MainWindowFrames, HiddenViewportSourceBindsForViewportsHoweverTheyArrive)
+{
+    QTemporaryDir dir;
+    const QString plain = writeDocument(dir.filePath(QStringLiteral("plain.VRO")), 0, false);
+    const struct
+    {
+        const char *name;
+        bool bulk;
+    } cases[] = {{"added alone", false}, {"added with an import's other objects", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        window.appConfig.autosaveOnClose = false;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        Canvas2DView *source = window.viewportSourceCanvas();
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(window.openFile(plain, false));
+        ASSERT_EQ(source->document, nullptr);
+        Document *doc = window.document();
+        if (c.bulk)
+            doc->beginBulkAdd();
+        Ops::drawLine(doc, QPointF(0, 0), QPointF(0, 800));
+        doc->addObject(std::make_unique<Viewport>());
+        if (c.bulk)
+            doc->endBulkAdd();
+        EXPECT_TRUE(test::waitUntil([&] { return source->document == doc; }));
+        EXPECT_EQ(source->contentContainer, window.designContainer());
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <cstdlib>
 
 using namespace VRO;
@@ -82,4 +84,50 @@ TEST(CanvasViewportGpu, AMovedCropEdgeDrawsTheSourceUnderEverySheetPointAtThatPo
             EXPECT_GT(colourDistance(got, mark.fill), 120) << "drawn beyond the crop: " << got.name().toStdString();
         }
     }
+}
+
+// The out-of-date warning over a sheet viewport is the sheet's own: it goes
+// as soon as the viewport has drawn, with the cursor still, and a sheet
+// canvas that turns to another document does not keep it.
+TEST(CanvasViewportGpu, TheOutOfDateWarningGoesOnceTheViewportDrawsAndStaysWithItsDocument)
+{
+    test::SheetCanvasDoc t;
+    t.sheet->camera.center = QPointF(0, 0);
+    t.sheet->camera.zoom = 0.1;
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceCenter({500.0, 500.0, 0.0});
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    t.rect(QRectF(0, 0, 1000, 1000));
+    test::processEvents();
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    ASSERT_NE(provider, nullptr);
+    const QString stale =
+        QStringLiteral("Viewport is out of date \u2014 move away and back, or wait for its source render to finish.");
+    QSignalSpy warned(t.sheet.get(), &Canvas2DView::toolWarningChanged);
+    auto hoverViewport = [&] {
+        provider->markSourceDirty();
+        t.sheet->lastCursorPos = t.sheet->camera.worldToScreen(QPointF(0, 0)).toPoint();
+        t.sheet->lastCursorValid = true;
+        t.sheet->refreshToolWarning();
+    };
+
+    hoverViewport();
+    ASSERT_EQ(t.sheet->lastToolWarning, stale);
+    ASSERT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return !provider->isStale();
+    }));
+    EXPECT_TRUE(t.sheet->lastToolWarning.isEmpty()) << "the warning outlived the render";
+    ASSERT_FALSE(warned.isEmpty());
+    EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
+
+    // Warned again, then the canvas shows another document.
+    hoverViewport();
+    ASSERT_EQ(t.sheet->lastToolWarning, stale);
+    Document other;
+    t.sheet->setDocument(&other);
+    EXPECT_TRUE(t.sheet->lastToolWarning.isEmpty()) << "the warning followed into another document";
+    EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
+    t.sheet->setDocument(nullptr);
 }

@@ -2054,3 +2054,65 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
     EXPECT_NEAR(turned->location().x, -h / 2, 1e-6);
     EXPECT_NEAR(turned->location().y, -w / 2, 1e-6);
 }
+
+// A drawing in inches whose letter layout (turned a quarter, as plotted) has
+// one viewport onto the model: the model points the file puts at a paper
+// point of that viewport land at that point of the sheet.
+TEST_F(DwgImporterTest, ALayoutViewportFramesTheModelWhereTheFilePutsIt)
+{
+    const QByteArray json = R"({"insunits":1,
+        "entities":[{"type":"LINE","layer":"0","startX":3.592533999,"startY":1.477241896,
+                     "endX":6.863547034,"endY":1.477241896},
+                    {"type":"LINE","layer":"0","startX":1.494404150,"startY":1.49,
+                     "endX":1.494404150,"endY":5.121502685}],
+        "layouts":[{"name":"Layout1","tabOrder":1,"paperW":215.8999939,"paperH":279.3999939,
+                    "marginL":6.35,"marginB":6.35,"marginR":6.35,"marginT":6.35,"paperUnit":0,"rotation":1,
+                    "scaleNum":1,"scaleDen":1,"limMinX":-0.2500002403,"limMinY":-0.2499999962,
+                    "limMaxX":10.74999952,"limMaxY":8.249999763,
+                    "entities":[{"type":"VIEWPORT","layer":"0","cx":5.249999762,"cy":3.999999762,
+                                 "width":8.399999619,"height":6.399999619,"viewCtrX":6,"viewCtrY":4.5,
+                                 "viewSize":9.228705436,"targetX":0,"targetY":0,"targetZ":0,
+                                 "dirX":0,"dirY":0,"dirZ":1,"twist":0,"status":819808,"frozenLayers":[]}]}]})";
+    Document document;
+    QString error;
+    DwgImporter().apply(resultOf(json), &document, 254.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::vector<Viewport *> viewports = all<Viewport>(document);
+    ASSERT_EQ(viewports.size(), 1u);
+    const Viewport *viewport = viewports[0];
+    const std::vector<Sheet> sheets = sheetsOf(document);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(sheets[0].sheet->containsMember(const_cast<Viewport *>(viewport)));
+
+    // The file's mapping: paper = viewport centre + (model - view centre) x
+    // paper height / view height; the sheet starts at the limits' top left,
+    // 254 scene units to the inch, y down.
+    const double k = 6.399999619 / 9.228705436;
+    const auto onSheet = [k](double mx, double my) {
+        const double px = 5.249999762 + (mx - 6.0) * k;
+        const double py = 3.999999762 + (my - 4.5) * k;
+        return QPointF((px + 0.2500002403) * 254.0, (8.249999763 - py) * 254.0);
+    };
+    const std::vector<LineObject *> lines = all<LineObject>(document);
+    ASSERT_EQ(lines.size(), 2u);
+    const QRectF framed = viewport->sourceWorldRect();
+    const struct
+    {
+        double mx, my;
+    } modelPoints[] = {{3.592533999, 1.477241896}, {6.863547034, 1.477241896}, {1.494404150, 5.121502685},
+                       {6.0, 4.5}};
+    for (const auto &m : modelPoints) {
+        SCOPED_TRACE(m.mx);
+        const QPointF model(m.mx * 254.0, -m.my * 254.0);
+        EXPECT_TRUE(framed.contains(model)) << "outside the frame";
+        const QPointF sheet = viewport->sourceToPaperWorld(model);
+        const QPointF expected = onSheet(m.mx, m.my);
+        EXPECT_NEAR(sheet.x(), expected.x(), 1e-3);
+        EXPECT_NEAR(sheet.y(), expected.y(), 1e-3);
+    }
+    // The model's own lines are at those model points.
+    const QRectF first = lines[0]->worldBounds();
+    EXPECT_NEAR(first.left(), 3.592533999 * 254.0, 1e-6);
+    EXPECT_NEAR(first.right(), 6.863547034 * 254.0, 1e-6);
+    EXPECT_NEAR(first.top(), -1.477241896 * 254.0, 1e-6);
+}

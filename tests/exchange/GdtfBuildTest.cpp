@@ -4,6 +4,7 @@
 
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "render2d/previews/AssetThumbnail.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -580,6 +581,45 @@ TEST_F(GdtfBuildTest, ResourceWithOnly3dsMeshesCachesTheConvertedParse)
     EXPECT_EQ(GdtfLibraryImporter::resourceFixture(a, &store, false), converted);
 }
 
+// A fixture's own thumbnail drawing, painted by its style sheet's classes as
+// exporters write it, becomes a symbol whose tile shows a light body with a
+// dark outline, not a black blob.
+TEST_F(GdtfBuildTest, AThumbnailPaintedByClassesGivesASymbolTileThatReads)
+{
+    GdtfImporter::GdtfFixture fixture;
+    fixture.longName = QStringLiteral("Class Painted");
+    fixture.thumbnailSvg = R"(<?xml version="1.0" encoding="utf-8"?>
+<svg version="1.1" xmlns="http://www.w3.org/2000/svg" x="0px" y="0px" viewBox="0 0 100 100">
+<style type="text/css">
+	.st0{fill-rule:evenodd;clip-rule:evenodd;fill:#CCCCCC;stroke:#1D1D1B;stroke-miterlimit:10;}
+	.st1{fill:none;stroke:#1D1D1B;stroke-linecap:round;}
+</style>
+<path class="st0" d="M10,10 L90,10 L90,90 L10,90 Z"/>
+<path class="st1" d="M30,50 L70,50"/>
+</svg>)";
+    Asset *symbol = gdtf_detail::buildSymbolAsset(doc.get(), fixture);
+    ASSERT_NE(symbol, nullptr);
+    const QImage tile = renderAssetThumbnail(symbol, 128).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(tile.isNull());
+    int black = 0, light = 0, dark = 0, covered = 0;
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x) {
+            const QColor c = tile.pixelColor(x, y);
+            if (c.alpha() < 128)
+                continue;
+            ++covered;
+            const int v = qGray(c.rgb());
+            black += v < 24;
+            light += v > 180 && v < 230;
+            dark += v < 80;
+        }
+    ASSERT_GT(covered, 0);
+    const int body = tile.width() * tile.height() / 4;
+    EXPECT_LT(black, body / 4) << "the tile is mostly black";
+    EXPECT_GT(light, body / 2) << "the grey body is not drawn";
+    EXPECT_GT(dark, tile.width()) << "the outline is not drawn";
+}
+
 TEST(GdtfParseCacheTest, LeastRecentlyUsedOfFour)
 {
     auto store = [](const QString &key, const char *name) {
@@ -647,4 +687,46 @@ TEST(GdtfPlacementDiagTest, StageLines)
               "[placement-diag] item=document-resource stage=parse ms=1.250");
     EXPECT_EQ(gdtf_detail::placementStageLine("k", "archive-read", 5, "bytes=10"),
               "[placement-diag] item=k stage=archive-read ms=0.000 bytes=10");
+}
+
+// A placed fixture's "GDTF Definition" names the file's FixtureTypeID; an id
+// that is missing, nil or no id at all leaves the row empty, never zeros.
+TEST_F(GdtfBuildTest, AFixtureNamesItsFilesFixtureTypeId)
+{
+    const struct
+    {
+        const char *label;
+        const char *typeId;
+        const char *shown;
+    } cases[] = {
+        {"as the file writes it", "7601A92D-CC08-47CF-AFD0-2FB55C3A30DA", "7601a92d-cc08-47cf-afd0-2fb55c3a30da"},
+        {"in braces, padded", "  {ff00403f-eedc-4e89-8ff2-cd5976365896} ", "ff00403f-eedc-4e89-8ff2-cd5976365896"},
+        {"none", "", ""},
+        {"the nil id", "00000000-0000-0000-0000-000000000000", ""},
+        {"no id at all", "card-1", ""},
+        {"cut short", "7601A92D-CC08-47CF", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        f.ok = true;
+        f.name = f.longName = QStringLiteral("Spot");
+        f.fixtureTypeId = QString::fromLatin1(c.typeId);
+        const auto r = GdtfLibraryImporter::buildFixtureInDocument(doc.get(), f, QPointF(), nullptr, true, nullptr,
+                                                                   nullptr, -1);
+        ASSERT_NE(r.device, nullptr);
+        const auto *link = dynamic_cast<const AttributeLink *>(r.device->attributeByName(QStringLiteral("gdtfDefinition")));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->linkedId().isNull() ? QString() : link->linkedId().toString(), QString::fromLatin1(c.shown));
+    }
+    // Placed from a stored file, as a designer places it.
+    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(doc.get(), gdtfFixture("head.gdtf"),
+                                                                  QStringLiteral("head"), &store, nullptr);
+    ASSERT_NE(resource, nullptr);
+    doc->openTransaction(QStringLiteral("Place Fixture"));
+    LightingDevice *placed =
+        GdtfLibraryImporter::placeFixtureFromResource(doc.get(), resource, {0, 0, 0}, &store, nullptr, nullptr, -1);
+    doc->commitTransaction();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(bag(placed, "gdtfDefinition").toString(), QStringLiteral("00000000-0000-0000-0000-000000000001"));
 }

@@ -359,6 +359,87 @@ TEST(SvgParser, StyleBeatsAttributesAndEveryElementStartsFromItsParent)
     }
 }
 
+// Drawings exported with a style sheet name their paint by class: a shape
+// painted only through its classes is drawn in those colours, not black.
+TEST(SvgParser, ClassRulesOfAStyleSheetPaintTheirShapes)
+{
+    struct Row
+    {
+        const char *what;
+        QByteArray body;
+        QColor fill;
+        bool hasStroke;
+        QColor stroke;
+    };
+    const QColor black(0, 0, 0), red(255, 0, 0), blue(0, 0, 255), lime(0, 255, 0);
+    const QColor grey(0xCC, 0xCC, 0xCC), ink(0x1D, 0x1D, 0x1B);
+    const QByteArray rect = "<rect width='1' height='1' class='a'/>";
+    const Row rows[] = {
+        {"a class's fill and stroke", "<style>.a{fill:#CCCCCC;stroke:#1D1D1B;stroke-miterlimit:10;}</style>" + rect,
+         grey, true, ink},
+        {"as the exporter writes it", "<style type='text/css'>\n\t.st0{fill-rule:evenodd;fill:#CCCCCC;}\n</style>"
+                                      "<rect width='1' height='1' class='st0'/>",
+         grey, false, black},
+        {"the class beats the attribute", "<style>.a{fill:red}</style><rect width='1' height='1' class='a' fill='blue'/>",
+         red, false, black},
+        {"the element's own style beats the class",
+         "<style>.a{fill:red}</style><rect width='1' height='1' class='a' style='fill:lime'/>", lime, false, black},
+        {"two classes", "<style>.a{fill:red} .b{stroke:blue}</style><rect width='1' height='1' class=' a  b '/>", red,
+         true, blue},
+        {"a list of selectors", "<style>.x, .a {fill:red}</style>" + rect, red, false, black},
+        {"in character data", "<style><![CDATA[.a{fill:red}]]></style>" + rect, red, false, black},
+        {"a comment", "<style>/* .a{fill:blue} */ .a{fill:red}</style>" + rect, red, false, black},
+        {"a later rule adds to an earlier", "<style>.a{fill:red} .a{fill:blue;stroke:red}</style>" + rect, blue, true,
+         red},
+        {"the group's class reaches its children",
+         "<style>.a{fill:red}</style><g class='a'><rect width='1' height='1'/></g>", red, false, black},
+        {"other selectors are not read", "<style>rect{fill:red} #r{fill:red} *{fill:red} .b .a{fill:red} "
+                                         ".a:hover{fill:red} [class]{fill:red}</style>"
+                                         "<rect id='r' width='1' height='1' class='a'/>",
+         black, false, black},
+        {"a class not defined", "<style>.b{fill:red}</style>" + rect, black, false, black},
+        {"a sheet after the shape", rect + "<style>.a{fill:red}</style>", black, false, black},
+        {"a rule without its end", "<style>.a{fill:red</style>" + rect, black, false, black},
+        {"braces out of order", "<style>}}.a{fill:red}{{</style>" + rect, red, false, black},
+        {"a brace inside a rule", "<style>.a{fill:{red}} .a{stroke:blue}</style>" + rect, black, true, blue},
+        {"a comment without its end", "<style>.a{fill:red} /* .a{fill:blue}</style>" + rect, red, false, black},
+        {"a selector of strange letters", "<style>.a\"b{fill:red} .{fill:red}</style>" + rect, black, false, black},
+        {"a sheet in a skipped container", "<defs><style>.a{fill:red}</style></defs>" + rect, red, false, black},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const SvgParseResult r = parseSvg(row.body);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_EQ(r.primitives.size(), 1);
+        const SvgPaint &paint = r.primitives[0].paint;
+        EXPECT_EQ(paint.fillColor, row.fill) << paint.fillColor.name().toStdString();
+        EXPECT_EQ(paint.hasStroke, row.hasStroke);
+        if (row.hasStroke)
+            EXPECT_EQ(paint.strokeColor, row.stroke) << paint.strokeColor.name().toStdString();
+    }
+}
+
+// A style sheet of any size is read within its bounds: of a huge one, or one
+// of very many rules, only what fits is kept, and the shapes still parse.
+TEST(SvgParser, AHugeStyleSheetIsReadWithinItsBound)
+{
+    QByteArray many = "<style>";
+    for (int i = 0; i < 200000; ++i)
+        many += ".c" + QByteArray::number(i) + "{fill:red}";
+    many += ".a{fill:blue}</style><rect width='1' height='1' class='a c1'/>";
+    QByteArray long_ = "<style>.a{fill:red;" + QByteArray(8 * 1024 * 1024, 'x') + "}</style>"
+                       "<rect width='1' height='1' class='a'/>";
+    for (const QByteArray *body : {&many, &long_}) {
+        const SvgParseResult r = parseSvg(*body);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_EQ(r.primitives.size(), 1);
+    }
+    // The first rules within the cap paint; the rule past it is not kept.
+    EXPECT_EQ(parseSvg(many).primitives[0].paint.fillColor, QColor(255, 0, 0));
+    // A rule cut off by the cap is not read half.
+    EXPECT_EQ(parseSvg(long_).primitives[0].paint.fillColor, QColor(0, 0, 0));
+}
+
 TEST(SvgParser, SkippedContainersHoldNoShapesButCount)
 {
     for (const char *container : {"defs", "symbol", "pattern", "mask", "marker"}) {

@@ -3,6 +3,8 @@
 // catalogue, and when it tells listeners to list again.
 #include "library/DocumentSource.h"
 
+#include "exchange/zip/Crc32.h"
+#include "exchange/zip/ZipWriter.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneGroup.h"
@@ -18,10 +20,13 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/ImageAsset.h"
+#include "support/PngBytes.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <functional>
 #include <QTimer>
@@ -649,4 +654,126 @@ TEST_F(Source, ADrawingReadASliceAtATimeListsAsOneReadAtOnce)
     gone.reset();
     EXPECT_TRUE(sliced.prepare(0));
     EXPECT_TRUE(sliced.items(QString()).isEmpty());
+}
+
+namespace {
+
+// A fixture-type file of stored entries, as an archive writer makes it.
+QByteArray storedArchive(const std::vector<std::pair<std::string, QByteArray>> &entries)
+{
+    vro_zip::Writer writer;
+    for (const auto &[name, bytes] : entries) {
+        const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+        writer.add(name, 0, data, std::uint64_t(bytes.size()), vro_zip::crc32(data, std::uint64_t(bytes.size())),
+                   std::uint32_t(bytes.size()));
+    }
+    std::vector<std::uint8_t> out;
+    writer.finish(out);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+} // namespace
+
+// The file's own tile and the fixture type made from it both show the picture
+// the file brings (fitted, never grown); a file without one keeps the GDTF card.
+TEST_F(Source, AFixtureTypeShowsThePictureItsFileBrings)
+{
+    const QByteArray description("<GDTF/>");
+    const QString pictured = assets.importRawData(
+        storedArchive({{"description.xml", description}, {"thumbnail.png", test::pngBytes(Qt::red, 200, 100)}}),
+        QStringLiteral("application/gdtf"), QStringLiteral("Spot"));
+    const QString small = assets.importRawData(
+        storedArchive({{"description.xml", description}, {"thumbnail.png", test::pngBytes(Qt::blue, 16, 16)}}),
+        QStringLiteral("application/gdtf"), QStringLiteral("Par"));
+    const QString plain = assets.importRawData(
+        storedArchive({{"description.xml", description}, {"wheels/gobo1.png", test::pngBytes(Qt::green, 8, 8)}}),
+        QStringLiteral("application/gdtf"), QStringLiteral("Wash"));
+    Asset *fixture = edit([&] {
+        Asset *a = asset(QStringLiteral("Spot"));
+        a->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(pictured);
+        return a;
+    });
+    const struct
+    {
+        const char *label;
+        QString id;
+        int size;
+        QSize expected;
+        QColor centre;
+    } cases[] = {
+        {"the file's tile", pictured, 64, QSize(64, 32), Qt::red},
+        {"the fixture type's tile", fixture->id().toString(), 64, QSize(64, 32), Qt::red},
+        {"a small picture is not grown", small, 64, QSize(16, 16), Qt::blue},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QImage shown = source.thumbnail(c.id, c.size).toImage();
+        ASSERT_EQ(shown.size(), c.expected);
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), c.centre);
+    }
+    // No picture of its own (a gobo image is not one): the GDTF card, drawn in its colour.
+    const QImage card = source.thumbnail(plain, 32).toImage();
+    ASSERT_EQ(card.size(), QSize(32, 32));
+    bool green = false;
+    for (int y = 0; y < card.height(); ++y)
+        for (int x = 0; x < card.width(); ++x)
+            green = green || card.pixelColor(x, y) == QColor(Qt::green);
+    EXPECT_FALSE(green);
+    const QString notAnArchive =
+        assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Bad"));
+    EXPECT_EQ(card, source.thumbnail(notAnArchive, 32).toImage());
+}
+
+// A fixture type's part models stay stored and counted but are not listed as
+// models of their own; a model no fixture type names is listed as before.
+TEST_F(Source, AFixtureTypesPartModelsAreNotListedOnTheirOwn)
+{
+    const QString archive =
+        assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Spot"));
+    const QString base = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Base"));
+    const QString head = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Head"));
+    const QString chair = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Chair"));
+    const struct
+    {
+        const char *label;
+        QString map;
+        QStringList listed;
+    } cases[] = {
+        {"two parts named", QStringLiteral("{\"Base\":\"%1\",\"Head\":\"%2\"}").arg(base, head), {"Spot", "Spot", "Chair"}},
+        {"one part named", QStringLiteral("{\"Base\":\"%1\"}").arg(base), {"Spot", "Spot", "Head", "Chair"}},
+        {"a damaged map", QStringLiteral("{\"Base\":"), {"Spot", "Spot", "Base", "Head", "Chair"}},
+        {"a map that is a list", QStringLiteral("[\"%1\"]").arg(base), {"Spot", "Spot", "Base", "Head", "Chair"}},
+        {"ids that are no text", QStringLiteral("{\"Base\":7,\"Head\":null}"), {"Spot", "Spot", "Base", "Head", "Chair"}},
+    };
+    Asset *fixture = edit([&] {
+        Asset *a = asset(QStringLiteral("Spot"));
+        a->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(archive);
+        return a;
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        edit([&] {
+            fixture->attributeByName(QStringLiteral("GdtfMeshMap"))->fromVariant(c.map);
+            return 0;
+        });
+        source.refresh();
+        QStringList listed;
+        for (const LibraryItem &item : source.items(QString()))
+            listed << item.name;
+        QStringList expected = c.listed;
+        listed.sort();
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        EXPECT_TRUE(assets.hasAsset(base));
+        EXPECT_TRUE(source.contentTypes().contains(QStringLiteral("3d-object")));
+    }
+    // With no model left to list, the 3D Objects filter has nothing to offer.
+    edit([&] {
+        fixture->attributeByName(QStringLiteral("GdtfMeshMap"))
+            ->fromVariant(QStringLiteral("{\"Base\":\"%1\",\"Head\":\"%2\",\"Chair\":\"%3\"}").arg(base, head, chair));
+        return 0;
+    });
+    source.refresh();
+    EXPECT_FALSE(source.contentTypes().contains(QStringLiteral("3d-object")));
+    EXPECT_EQ(source.thumbnail(base, 32).size(), QSize(32, 32));
 }

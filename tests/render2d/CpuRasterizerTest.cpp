@@ -1,5 +1,6 @@
 #include "ReferenceScene.h"
 
+#include "render2d/InkContrast.h"
 #include "render2d/Scene2DRenderer.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,41 @@ TEST_F(CpuRasterizerTest, ProjectionInkSkipsBadTrianglesAndOwnGeometry)
     const QImage noFaces = draw();
     EXPECT_EQ(at(noFaces, 150, 150), kBackground);
     EXPECT_EQ(at(noFaces, 700, 705), QColor(Qt::red));
+}
+
+// A model's line art is exported as it reads on the canvas: a pale edge
+// colour meant for shading is drawn at 3:1 at least on the background, and
+// chrome keeps its own colour.
+TEST_F(CpuRasterizerTest, ProjectedLineArtReadsOnTheBackground)
+{
+    const QColor pale(0xE7, 0xA8, 0xB8);
+    const auto addEdge = [&](double y, bool chrome) {
+        auto payload = std::make_shared<Renderable2D::ProjectedGeometry>();
+        Renderable2D::ProjectedGeometry::Segment seg;
+        seg.x0 = 100;
+        seg.x1 = 900;
+        seg.y0 = seg.y1 = y;
+        seg.width = 30;
+        seg.color = pale;
+        payload->segments.append(seg);
+        const UniqueId id;
+        Renderable2D *r = renderer.renderable(id, true);
+        r->setWorldPath(rectPath(QRectF(100, y - 20, 800, 40)));
+        r->fillKind = Renderable2D::FillNone;
+        r->isChrome = chrome;
+        r->projected = payload;
+        renderer.touch(id);
+    };
+    addEdge(305, false);
+    addEdge(705, true);
+    for (const QColor &background : {QColor(0xFA, 0xFB, 0xFC), QColor(Qt::white)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        const QImage image = renderer.rasterize(kWorld, kImage, background, nullptr);
+        const QColor edge = at(image, 500, 305);
+        EXPECT_GE(VRO::InkContrast::ratio(edge, background), 3.0) << edge.name().toStdString();
+        EXPECT_NEAR(edge.hslHue(), pale.hslHue(), 3);
+        EXPECT_EQ(at(image, 500, 705), pale);
+    }
 }
 
 TEST_F(CpuRasterizerTest, TexturesMapByQuadUnderTheStroke)

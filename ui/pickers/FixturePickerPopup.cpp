@@ -1,6 +1,8 @@
 #include "ui/pickers/FixturePickerPopup.h"
 
 #include "library/DocumentSource.h"
+#include "library/GlobalLibrarySource.h"
+#include "library/LibraryOps.h"
 #include "scene/data/document/Document.h"
 #include "library/LibrarySource.h"
 
@@ -51,11 +53,35 @@ bool FixturePickerPopup::takesFrom(const LibrarySource &source) const
     return source.canImport() || qobject_cast<const DocumentSource *>(&source);
 }
 
-void FixturePickerPopup::collect(LibrarySource &, const LibraryItem &item)
+// A fixture type the document made from a library row is that row's type:
+// one entry, the document's, which places without importing again.
+void FixturePickerPopup::collect(LibrarySource &source, const LibraryItem &item)
 {
     if (item.contentType != QLatin1String("Lighting Device"))
         return;
+    if (auto *document = qobject_cast<DocumentSource *>(&source)) {
+        const QString origin = LibraryOps::userLibraryItemOf(document->assetById(item.id));
+        if (!origin.isEmpty()) {
+            m_documentOrigins.insert(origin);
+            if (const auto row = m_libraryRows.constFind(origin); row != m_libraryRows.constEnd()) {
+                m_entries[row.value()] = entryFor(item);
+                m_libraryRows.erase(row);
+                return;
+            }
+        }
+    } else if (qobject_cast<const GlobalLibrarySource *>(&source)) {
+        if (m_documentOrigins.contains(item.id))
+            return;
+        m_libraryRows.insert(item.id, int(m_entries.size()));
+    }
     m_entries.append(entryFor(item));
+}
+
+void FixturePickerPopup::clearEntries()
+{
+    PickerPopupOf::clearEntries();
+    m_documentOrigins.clear();
+    m_libraryRows.clear();
 }
 
 void FixturePickerPopup::emitChoice(int entryIndex)

@@ -2,6 +2,9 @@
 
 #include "ui/pickers/PickerPopupBase.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace VRO {
 
 // Chooses the lighting device the lighting device tool places next.
@@ -19,6 +22,13 @@ protected:
     bool takesFrom(const LibrarySource &source) const override;
     void collect(LibrarySource &source, const LibraryItem &item) override;
     void emitChoice(int entryIndex) override;
+    void clearEntries() override;
+
+private:
+    // The user library rows the document's fixture types were made from,
+    // and where each library row stands among the entries.
+    QSet<QString> m_documentOrigins;
+    QHash<QString, int> m_libraryRows;
 };
 
 } // namespace VRO

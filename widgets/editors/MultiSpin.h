@@ -47,6 +47,9 @@ void markSpinMultiple(Box *box)
     const QSignalBlocker blocker(box);
     box->setSpecialValueText(k_multipleValues);
     box->setValue(box->minimum());
+    // A narrow box would otherwise show the text's end: "…ple values".
+    if (QLineEdit *edit = box->template findChild<QLineEdit *>())
+        edit->setCursorPosition(0);
 }
 
 } // namespace VRO

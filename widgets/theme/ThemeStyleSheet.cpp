@@ -78,6 +78,8 @@ QString ThemeManager::generateStyleSheet() const
                             // left an unticked box invisible.
                             "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %6; border-radius: 2px; background-color: %1; }"
                             "QCheckBox::indicator:checked { background-color: %7; border: 1px solid %7; }"
+                            // Mixed targets: a bar across the box, or it reads as unticked.
+                            "QCheckBox::indicator:indeterminate { border: 1px solid %7; background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: 0.34 %1, stop: 0.35 %7, stop: 0.65 %7, stop: 0.66 %1, stop: 1 %1); }"
                             "QCheckBox::indicator:disabled { background-color: %5; }"
                             "QRadioButton { color: %2; spacing: 4px; background: transparent; }"
                             // As with the check box: the sheet draws the ring, or an unpicked choice shows nothing.

@@ -3,6 +3,7 @@
 #include "library/DocumentSource.h"
 #include "library/GenericTrussLibrary.h"
 #include "library/GlobalLibrarySource.h"
+#include "library/LibraryOps.h"
 #include "library/LibrarySource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -786,4 +787,55 @@ TEST(PickerPopup, TrussRowsAreTallEnoughForTwoLinesOfName)
     const int fontHeight = fixtures.resultList->fontMetrics().height();
     EXPECT_EQ(fixtures.resultList->sizeHintForRow(0), std::max(fontHeight, 32) + 10);
     EXPECT_EQ(trusses.resultList->sizeHintForRow(0), std::max(2 * trusses.resultList->fontMetrics().height(), 32) + 10);
+}
+
+// A fixture type the document made from a library row is listed once, as the
+// document's, whichever source the picker reads first; a document type whose
+// record names no library row, or names it unreadably, leaves the row listed.
+TEST(FixturePicker, ADocumentsCopyOfALibraryFixtureTypeIsListedOnce)
+{
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    const QString device = QStringLiteral("Lighting Device");
+    for (const char *row : {"gdtf-spot", "gdtf-wash", "gdtf-beam"})
+        ASSERT_TRUE(store.exportAsset(QLatin1String(row), QLatin1String(row).mid(5), QStringLiteral("[]"), {}, device,
+                                      QString(), {}, {}));
+    GlobalLibrarySource library;
+    library.setStore(&store);
+
+    Document doc;
+    doc.openTransaction(QStringLiteral("Types"));
+    const auto type = [&](const QString &name, const QString &origin) {
+        auto *asset = doc.addObject<Asset>();
+        asset->setName(name);
+        asset->attributeByName(QStringLiteral("EquipmentType"))->fromVariant(device);
+        asset->attributeByName(QStringLiteral("OriginRef"))->fromVariant(origin);
+        return asset->id().toString();
+    };
+    const QString spot = type(QStringLiteral("spot"), LibraryOps::userLibraryOrigin(QStringLiteral("gdtf-spot"), 0));
+    const QString gone = type(QStringLiteral("gone"), LibraryOps::userLibraryOrigin(QStringLiteral("gdtf-gone"), 0));
+    const QString damaged = type(QStringLiteral("beam"), QStringLiteral("{\"kind\":\"userlib\",\"itemId\":"));
+    const QString folder = type(QStringLiteral("wash"), LibraryOps::documentFileOrigin(QStringLiteral("/x.VRO"), QStringLiteral("gdtf-wash"), 0));
+    doc.commitTransaction();
+    DocumentSource source;
+    source.setDocument(&doc);
+
+    const QStringList expected{source.sourceId() + '/' + spot,   source.sourceId() + '/' + gone,
+                               source.sourceId() + '/' + damaged, source.sourceId() + '/' + folder,
+                               library.sourceId() + "/gdtf-wash", library.sourceId() + "/gdtf-beam"};
+    const QList<QList<LibrarySource *>> orders{{&source, &library}, {&library, &source}};
+    for (const QList<LibrarySource *> &order : orders) {
+        SCOPED_TRACE(order.first() == &source ? "document first" : "library first");
+        FixturePickerPopup picker;
+        picker.openWith(order, nullptr);
+        QStringList listed;
+        for (const auto &entry : picker.entries())
+            listed << entry.sourceId + '/' + entry.itemId;
+        QStringList sortedListed = listed, sortedExpected = expected;
+        sortedListed.sort();
+        sortedExpected.sort();
+        EXPECT_EQ(sortedListed, sortedExpected);
+        EXPECT_EQ(shownNames(picker).count(QStringLiteral("spot")), 1);
+    }
 }

@@ -1,6 +1,7 @@
 #include "widgets/editors/MultiSpin.h"
 
 #include "ui/UiTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -98,4 +99,34 @@ TEST_F(MultiSpinTest, ValueAtMinimumWithoutSpecialTextKeepsItsText)
     setSpinValue(box, 2);
     focus(box);
     EXPECT_EQ(box->findChild<QLineEdit *>()->text(), QStringLiteral("2"));
+}
+
+// In a box too narrow for it, "Multiple values" reads from its start, not as
+// its last letters ("…ple values"), whether marked before the box shows or
+// while it is shown.
+TEST_F(MultiSpinTest, MultipleValuesInANarrowBoxShowsItsStart)
+{
+    for (const bool markedWhileShown : {false, true}) {
+        SCOPED_TRACE(markedWhileShown ? "marked while shown" : "marked before it shows");
+        auto *box = new MultiSpin<QDoubleSpinBox>(&window);
+        box->setRange(-1000000, 1000000);
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(k_multipleValues) / 2);
+        if (!markedWhileShown)
+            markSpinMultiple(box);
+        layout->addWidget(box);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return box->isVisible(); }));
+        QCoreApplication::processEvents();
+        if (markedWhileShown) {
+            setSpinValue(box, 12.5);
+            markSpinMultiple(box);
+            QCoreApplication::processEvents();
+        }
+        QLineEdit *edit = box->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->text(), k_multipleValues);
+        // The letter at the field's left edge is the text's first.
+        const QRect field = edit->contentsRect();
+        EXPECT_LE(edit->cursorPositionAt(QPoint(field.left() + 3, field.center().y())), 1);
+        delete box;
+    }
 }

@@ -104,6 +104,21 @@ TEST(UiStyleSheet, ACheckBoxShowsItsBoxUntickedAndTicked)
             }
         EXPECT_GT(drawn, 30) << "the unticked box is not drawn";
         EXPECT_GT(changed, 30) << "ticking does not change the box";
+        if (auto *check = qobject_cast<QCheckBox *>(box)) {
+            // Mixed targets read as neither unticked nor ticked.
+            check->setTristate(true);
+            check->setCheckState(Qt::PartiallyChecked);
+            const QImage mixed = host.grab().toImage();
+            int fromUnticked = 0;
+            int fromTicked = 0;
+            for (int y = 4; y < 26; ++y)
+                for (int x = 4; x < 22; ++x) {
+                    fromUnticked += mixed.pixel(x, y) != unticked.pixel(x, y);
+                    fromTicked += mixed.pixel(x, y) != ticked.pixel(x, y);
+                }
+            EXPECT_GT(fromUnticked, 20) << "a mixed box looks unticked";
+            EXPECT_GT(fromTicked, 20) << "a mixed box looks ticked";
+        }
     }
     resetTheme("Light");
 }
