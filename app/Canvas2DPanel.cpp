@@ -63,10 +63,10 @@ bool Canvas2DPanel::frameContent()
     return view && view->frameVisibleContent();
 }
 
-void Canvas2DPanel::frameContentOverTurns()
+void Canvas2DPanel::frameContentOverTurns(std::function<void(bool framed)> done)
 {
     if (view)
-        view->frameVisibleContentOverTurns();
+        view->frameVisibleContentOverTurns(std::move(done));
 }
 
 void Canvas2DPanel::frameWorldRect(const QRectF &world, double margin)

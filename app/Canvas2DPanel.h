@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -32,7 +34,8 @@ public:
     // Frames everything shown; false when there was nothing to frame.
     bool frameContent();
     // As frameContent, a drawing too large to measure at once measured over turns.
-    void frameContentOverTurns();
+    // `done` hears whether anything was framed.
+    void frameContentOverTurns(std::function<void(bool framed)> done = {});
     void frameWorldRect(const QRectF &world, double margin);
     bool frameSelection();
     bool frameSheet();

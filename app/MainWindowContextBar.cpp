@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/SceneCameraWatch.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -183,11 +184,11 @@ void MainWindow::repositionContextBar()
         view3D = primary3D;
     }
     if (view3D) {
-        const QRect rect = view3D->selectionScreenRect();
-        if (rect.right() < rect.left() || rect.bottom() < rect.top())
-            contextBar->anchorToWidget(view3D);
-        else
-            contextBar->anchorToScreenRect(rect);
+        // Over the selection in the view, following its camera; while the
+        // selection shows nowhere in it, the bar waits hidden.
+        SceneCameraWatch::watch(view3D, [this] { scheduleContextBarReposition(); });
+        contextBar->anchorWithin(view3D->selectionScreenRect(),
+                                 QRect(view3D->mapToGlobal(QPoint(0, 0)), view3D->size()));
     } else if (contextView) {
         contextBar->repositionOver(contextView);
     }

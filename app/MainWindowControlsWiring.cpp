@@ -3,8 +3,10 @@
 #include "app/MainWindow.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/SelectionFrame3D.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
@@ -31,8 +33,16 @@ void MainWindow::connectDocumentControls()
     });
     connect(documentControls, &DocumentControlsPanel::viewSelectionRequested, this, [this] {
         Canvas2DPanel *panel = activeCanvasPanel();
-        if (!panel || panel->frameSelection())
+        // A frame showing 3D frames the selection there: the plan behind it
+        // is hidden.
+        UnifiedViewport *frame = !isPaperworkMode() && splitHost ? splitHost->activeFrame() : nullptr;
+        if (frame && frame->mode() == UnifiedViewport::View3D && frame->viewport3D() && panel) {
+            if (Canvas2DView *plan = panel->canvasView();
+                plan && frameObjectsIn3D(*frame->viewport3D(), plan->selectedObjects()))
+                return;
+        } else if (!panel || panel->frameSelection()) {
             return;
+        }
         if (overlay)
             overlay->showWarning(tr("No objects are selected"), 3000, -1, QString());
     });

@@ -7,6 +7,7 @@
 #include "app/SnapSettingsSync.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/EmptyPlanView.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -332,13 +333,18 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
         QPointer<Viewport3D> view3D = frame->viewport3D();
         const quint64 binding = documentBindings;
-        auto frameNow = [this, panel, view3D, binding] {
+        const QPointF centre(view.cx, view.cy);
+        const double zoom = view.zoom;
+        auto frameNow = [this, panel, view3D, binding, centre, zoom] {
             if (binding != documentBindings)
                 return;
             // A large drawing's plan is measured over turns, so the window
             // answers meanwhile.
             if (panel)
-                panel->frameContentOverTurns();
+                panel->frameContentOverTurns([panel, centre, zoom](bool framed) {
+                    if (!framed && panel)
+                        showEmptyPlanIfUnmoved(*panel, centre, zoom);
+                });
             if (view3D)
                 view3D->frameSceneNow();
         };

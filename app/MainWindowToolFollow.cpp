@@ -1,6 +1,6 @@
 // The window follows the tool the routing handed to the views: usage,
 // pickers of the placement tools, the fixture ghost and tool search.
-#include "app/GenericTrussOffer.h"
+#include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
@@ -105,7 +105,11 @@ void MainWindow::onActiveToolChanged(Tool *tool)
                                    overlay->showError(tr("Couldn't download %1.").arg(guarded->fixtureName()), 5000,
                                                       -1, QString());
                            });
-        state.lightingToolConnections << connectFixturePicker(fixtureTool, ensureFixturePicker(), pickerSources(),
+        auto sources = [this, all = pickerSources()] {
+            offerExampleFixtures(*this);
+            return all();
+        };
+        state.lightingToolConnections << connectFixturePicker(fixtureTool, ensureFixturePicker(), sources,
                                                               pickerAnchor());
         // The tool asked for its ghost as it was activated, before anyone listened.
         if (fixtureTool->hasFixture() && !fixtureTool->ghostObject() && !fixtureTool->payloadMode)

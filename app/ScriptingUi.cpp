@@ -4,7 +4,7 @@
 #include "app/ScriptingUi.h"
 
 #include "app/AutomationSaves.h"
-#include "app/GenericTrussOffer.h"
+#include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"

@@ -261,10 +261,11 @@ void McpServer::registerBuiltinTools()
         QStringLiteral("Lint the open drawing and return findings (JSON list) so you can verify your own work: "
                        "overlapping data tags / text, text overflowing its box, DMX address clashes and unpatched "
                        "fixtures, empty layers/classes and orphaned objects, fixtures missing GDTF power/weight, and "
-                       "per-hoist load vs the hoist's rated limit. Each finding has kind, severity "
+                       "per-hoist load vs the hoist's rated limit, objects hanging past the ends of a shortened "
+                       "truss. Each finding has kind, severity "
                        "(info/warning/error), message, objects (ids) and location (mm). 'checks' optionally limits to "
                        "named checks (overlapping_text, text_overflow, dmx, empty_layers_classes, "
-                       "fixtures_missing_data, hoist_load); 'scope' optionally limits the per-canvas checks to one "
+                       "fixtures_missing_data, hoist_load, hung_past_ends); 'scope' optionally limits the per-canvas checks to one "
                        "canvas (a sheet name or '*'). Read-only; leaves no undo step."),
         schema(QJsonObject{
             {QStringLiteral("checks"),

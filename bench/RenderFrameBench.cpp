@@ -347,7 +347,7 @@ void writeSvg(const Scene2DRenderer &s, const QRectF &world, const QSize &size, 
     });
     for (const Renderable2D *r : ordered) {
         out << "<path d=\"";
-        const QPainterPath &p = r->worldPath;
+        const QPainterPath p = r->hitPath();
         // A subpath that ends where it starts is closed here, and joined
         // there; SVG joins only what Z closes.
         QPointF start;

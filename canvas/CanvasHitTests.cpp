@@ -56,9 +56,11 @@ QPainterPath closedFillPath(const Renderable2D &r)
     return path;
 }
 
-bool projectedContains(const Renderable2D &r, const QPointF &p, double tol)
+bool projectedContains(const Renderable2D &r, const QPointF &at, double tol)
 {
     const Renderable2D::ProjectedGeometry &g = *r.projected;
+    // The geometry may be shared by many placements: the point goes to it.
+    const QPointF p = r.projectedPlacement.unmap(at);
     for (qsizetype i = 0; i + 2 < g.faceIndices.size(); i += 3) {
         const quint32 ia = g.faceIndices[i], ib = g.faceIndices[i + 1], ic = g.faceIndices[i + 2];
         if (ia >= quint32(g.faceVertices.size()) || ib >= quint32(g.faceVertices.size())
@@ -80,7 +82,7 @@ bool projectedContains(const Renderable2D &r, const QPointF &p, double tol)
         if (QLineF(foot, p).length() <= tol)
             return true;
     }
-    return r.worldBounds.normalized().contains(p);
+    return r.worldBounds.normalized().contains(at);
 }
 
 bool textureHasInkNear(const Renderable2D &r, const QPointF &p, double tol, double zoom)

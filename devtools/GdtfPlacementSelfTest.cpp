@@ -78,8 +78,11 @@ std::vector<std::pair<gdtfplacement::Point3, gdtfplacement::Point3>> segmentsOf(
     std::vector<std::pair<gdtfplacement::Point3, gdtfplacement::Point3>> out;
     if (!record || !record->projected)
         return out;
-    for (const auto &s : record->projected->segments)
-        out.push_back({{double(s.x0), double(s.y0), double(s.z0)}, {double(s.x1), double(s.y1), double(s.z1)}});
+    const Renderable2D::ProjectedPlacement &at = record->projectedPlacement;
+    for (const auto &s : record->projected->segments) {
+        const QPointF a = at.map(s.x0, s.y0), b = at.map(s.x1, s.y1);
+        out.push_back({{a.x(), a.y(), double(s.z0) + at.dz}, {b.x(), b.y(), double(s.z1) + at.dz}});
+    }
     return out;
 }
 

@@ -73,7 +73,8 @@ void runRasterCallback(Renderable2D &r, double scale)
 // Plan projection of a 3D object: faces first, then every segment, in
 // payload order and without hidden-line removal; its line art is drawn to
 // read on `background`, as the canvas draws it.
-void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g, const QColor &background)
+void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g,
+                        const Renderable2D::ProjectedPlacement &at, const QColor &background)
 {
     if (!g.faceIndices.isEmpty() && g.fillOpacity > 0.0) {
         const QColor color = withOpacity(g.fillColor, g.fillOpacity);
@@ -92,7 +93,7 @@ void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry
                     || qsizetype(idx[i + 2]) >= vertexCount)
                     continue;
                 for (int k = 0; k < 3; ++k)
-                    triangle[k] = QPointF(v[idx[i + k]].x, v[idx[i + k]].y);
+                    triangle[k] = at.map(v[idx[i + k]].x, v[idx[i + k]].y);
                 painter.drawConvexPolygon(triangle, 3);
             }
             painter.setBrush(Qt::NoBrush);
@@ -106,7 +107,7 @@ void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry
         pen.setCosmetic(true);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
-        painter.drawLine(QPointF(s.x0, s.y0), QPointF(s.x1, s.y1));
+        painter.drawLine(at.map(s.x0, s.y0), at.map(s.x1, s.y1));
     }
     painter.setPen(Qt::NoPen);
 }
@@ -149,7 +150,7 @@ void paintRecord(QPainter &painter, const Renderable2D &r, const QPainterPath &p
     painter.setOpacity(w);
 
     if (r.hasProjectedContent()) {
-        paintProjectionInk(painter, *r.projected, r.isChrome ? QColor() : background);
+        paintProjectionInk(painter, *r.projected, r.projectedPlacement, r.isChrome ? QColor() : background);
         if (r.fillKind == Renderable2D::FillTexture)
             paintTexture(painter, r, path, w);
         return;

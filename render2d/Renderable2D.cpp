@@ -18,12 +18,35 @@ Renderable2D::~Renderable2D()
 
 void Renderable2D::setWorldPath(const QPainterPath &path)
 {
+    sharedHitPath.reset();
     worldPath = path;
     worldBounds = path.boundingRect();
     hasFillClosePoint = false;
     fillClosePoint = QPointF(0.0, 0.0);
     geometryDirty = true;
     buffersDirty = true;
+}
+
+void Renderable2D::setSharedHitPath(std::shared_ptr<const QPainterPath> path)
+{
+    setWorldPath(QPainterPath());
+    if (!path)
+        return;
+    sharedHitPath = std::move(path);
+    worldBounds = hitPath().boundingRect();
+}
+
+void Renderable2D::ownSharedHitPath()
+{
+    if (!sharedHitPath)
+        return;
+    worldPath = hitPath();
+    sharedHitPath.reset();
+}
+
+QPainterPath Renderable2D::hitPath() const
+{
+    return sharedHitPath ? projectedPlacement.transform().map(*sharedHitPath) : worldPath;
 }
 
 void Renderable2D::setFillClosePoint(const QPointF &point)

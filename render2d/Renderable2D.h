@@ -69,6 +69,26 @@ struct Renderable2D final
         bool hasContent() const { return !faceIndices.isEmpty() || !segments.isEmpty(); }
     };
 
+    // A turn about the vertical and a shift that put projected geometry,
+    // shared by every placement of one assembly, where this record stands.
+    struct ProjectedPlacement
+    {
+        double cosZ = 1.0;
+        double sinZ = 0.0;
+        double dx = 0.0;
+        double dy = 0.0;
+        double dz = 0.0;
+
+        QPointF map(double x, double y) const { return {x * cosZ - y * sinZ + dx, x * sinZ + y * cosZ + dy}; }
+        QPointF unmap(const QPointF &p) const
+        {
+            const double u = p.x() - dx, v = p.y() - dy;
+            return {u * cosZ + v * sinZ, v * cosZ - u * sinZ};
+        }
+        QTransform transform() const { return QTransform(cosZ, sinZ, -sinZ, cosZ, dx, dy); }
+        bool isIdentity() const { return cosZ == 1.0 && sinZ == 0.0 && dx == 0.0 && dy == 0.0 && dz == 0.0; }
+    };
+
     static constexpr qint64 kOversizedTileKey = std::numeric_limits<qint64>::min();
     static constexpr qint64 kUntiledKey = std::numeric_limits<qint64>::min() + 1;
 
@@ -78,6 +98,14 @@ struct Renderable2D final
     Renderable2D &operator=(const Renderable2D &) = delete;
 
     void setWorldPath(const QPainterPath &path);
+    // Placed ink keeps no outline of its own: the shared one is put where
+    // the record stands by projectedPlacement (set that first).
+    void setSharedHitPath(std::shared_ptr<const QPainterPath> path);
+    // Makes the placed outline the record's own again, where it stands.
+    void ownSharedHitPath();
+    // The outline picking, snapping, selection chrome and scopes read.
+    QPainterPath hitPath() const;
+    bool hasHitPath() const { return sharedHitPath ? !sharedHitPath->isEmpty() : !worldPath.isEmpty(); }
     void setFillClosePoint(const QPointF &point);
     void clearFillClosePoint();
     void setTextureImage(const QImage &image);
@@ -125,6 +153,8 @@ struct Renderable2D final
     // Projection payload.
     bool inProjectionBatch = false;
     std::shared_ptr<const ProjectedGeometry> projected;
+    ProjectedPlacement projectedPlacement;
+    std::shared_ptr<const QPainterPath> sharedHitPath; // worldPath stays empty while set
 
     // Order, visibility and selection.
     double z = 0.0;

@@ -691,6 +691,8 @@ void Scene2DRenderer::setProjectionDepthKnobs(const ProjectionDepthKnobs &k)
 void Scene2DRenderer::applyAffineToRenderable(Renderable2D &r, const QTransform &t)
 {
     const QRectF oldBounds = r.worldBounds;
+    // A live transform may stretch: a placed outline cannot follow by turn and shift.
+    r.ownSharedHitPath();
     if (r.worldPath.isEmpty()) {
         r.worldBounds = t.mapRect(r.worldBounds);
     } else {

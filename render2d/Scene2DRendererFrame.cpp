@@ -267,12 +267,13 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
         if (r->hasProjectedContent()) {
             const auto &segs = r->projected->segments;
             const bool anyPrimary = std::any_of(segs.cbegin(), segs.cend(), [](const auto &s) { return s.primary; });
+            const Renderable2D::ProjectedPlacement &at = r->projectedPlacement;
             QPainterPath path;
             for (const auto &s : segs) {
                 if (anyPrimary && !s.primary)
                     continue;
-                path.moveTo(s.x0, s.y0);
-                path.lineTo(s.x1, s.y1);
+                path.moveTo(at.map(s.x0, s.y0));
+                path.lineTo(at.map(s.x1, s.y1));
             }
             if (path.isEmpty())
                 continue;

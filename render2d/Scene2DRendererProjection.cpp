@@ -21,8 +21,16 @@ bool facesUsable(const Payload &p)
     return std::all_of(p.faceIndices.cbegin(), p.faceIndices.cend(), [n](quint32 i) { return i < n; });
 }
 
-void heightRange(const Payload &p, double &lo, double &hi)
+// A height in the document as a copy there would hold it, rounded to a
+// float, so that placed ink ties in depth where such copies did.
+double placedHeight(float z, double dz)
 {
+    return dz == 0.0 ? double(z) : double(float(double(z) + dz));
+}
+
+void heightRange(const Renderable2D &r, double &lo, double &hi)
+{
+    const Payload &p = *r.projected;
     lo = DBL_MAX;
     hi = -DBL_MAX;
     for (const Payload::FaceVertex &v : p.faceVertices) {
@@ -32,6 +40,10 @@ void heightRange(const Payload &p, double &lo, double &hi)
     for (const Payload::Segment &s : p.segments) {
         lo = std::min({lo, double(s.z0), double(s.z1)});
         hi = std::max({hi, double(s.z0), double(s.z1)});
+    }
+    if (lo <= hi && r.projectedPlacement.dz != 0.0) {
+        lo = placedHeight(float(lo), r.projectedPlacement.dz);
+        hi = placedHeight(float(hi), r.projectedPlacement.dz);
     }
 }
 
@@ -87,6 +99,8 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
     if (!r.projected)
         return;
     const Payload &p = *r.projected;
+    const Renderable2D::ProjectedPlacement &at = r.projectedPlacement;
+    const bool placed = !at.isIdentity();
     const double o = r.opacity * r.opacityScale;
     if (facesUsable(p)) {
         const float cr = float(p.fillColor.redF());
@@ -104,8 +118,14 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
             float s = 1.0f;
             if (shade)
                 s = float(1.0 - (1.0 - (double(v.z) - hmin) / (double(hmax) - hmin)) * d.zShade);
+            float x = v.x, y = v.y;
+            if (placed) {
+                const QPointF w = at.map(v.x, v.y);
+                x = float(w.x());
+                y = float(w.y());
+            }
             fillVertices.append(
-                BatchedFillVertex{v.x, v.y, vertexDepth(d, v.z, false), cr * s, cg * s, cb * s, ca});
+                BatchedFillVertex{x, y, vertexDepth(d, placedHeight(v.z, at.dz), false), cr * s, cg * s, cb * s, ca});
         }
         for (quint32 i : p.faceIndices)
             fillIndices.append(i + base);
@@ -117,12 +137,20 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
         const float cb = float(ink.blueF());
         const float ca = float(ink.alphaF() * o);
         const float half = float(double(s.width) * 0.5 * d.dpr);
-        const float d0 = vertexDepth(d, s.z0, true);
-        const float d1 = vertexDepth(d, s.z1, true);
+        const float d0 = vertexDepth(d, placedHeight(s.z0, at.dz), true);
+        const float d1 = vertexDepth(d, placedHeight(s.z1, at.dz), true);
+        float x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
+        if (placed) {
+            const QPointF a = at.map(s.x0, s.y0), b = at.map(s.x1, s.y1);
+            x0 = float(a.x());
+            y0 = float(a.y());
+            x1 = float(b.x());
+            y1 = float(b.y());
+        }
         const quint32 k = quint32(strokeVertices.size());
         auto vert = [&](float endSel, float side, float depth) {
             BatchedStrokeVertex v;
-            v.stroke = StrokeVertex{{s.x0, s.y0}, {s.x1, s.y1}, endSel, side, 0.0f};
+            v.stroke = StrokeVertex{{x0, y0}, {x1, y1}, endSel, side, 0.0f};
             v.r = cr;
             v.g = cg;
             v.b = cb;
@@ -214,7 +242,7 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         DepthGroup &g = groups.back();
         groupIndex[i] = qint32(groups.size() - 1);
         tieIndex[i] = g.count++;
-        heightRange(*r->projected, recLo[i], recHi[i]);
+        heightRange(*r, recLo[i], recHi[i]);
         g.zMin = std::min(g.zMin, recLo[i]);
         g.zMax = std::max(g.zMax, recHi[i]);
     }
@@ -304,7 +332,7 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
         if (fillCount != e->fillVertexCount || 4 * qint32(p.segments.size()) != e->strokeVertexCount)
             return false;
         double lo, hi;
-        heightRange(p, lo, hi);
+        heightRange(*r, lo, hi);
         if (lo != e->zMin || hi != e->zMax)
             return false;
         work.emplace_back(r, &e.value());

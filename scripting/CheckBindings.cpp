@@ -6,6 +6,7 @@
 #include "scripting/RigRuns.h"
 
 #include "ops/DimensionOps.h"
+#include "ops/RiggingOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/TextObject.h"
@@ -277,6 +278,30 @@ void checkHoistLoad(Document *document, Sink &sink)
     }
 }
 
+// A truss shortened under its fixtures leaves them hanging in the air:
+// they keep their place and their hang, and are named here.
+void checkHungPastEnds(Document *document, Sink &sink)
+{
+    // Scene units are tenths of a millimetre; a clamp's width of slack.
+    constexpr double kSlack = 10.0;
+    for (const auto &owned : document->objects()) {
+        const auto *member = qobject_cast<const RigMemberObject *>(owned.get());
+        if (!member)
+            continue;
+        const double length = member->memberLength();
+        for (const Ops::HangInfo &hang : Ops::hungOn(document, member)) {
+            const double past = hang.offset < 0.0 ? -hang.offset : hang.offset - length;
+            if (!hang.object || !(past > kSlack))
+                continue;
+            const QString name = member->label().isEmpty() ? member->typeName() : member->label();
+            sink.add({QStringLiteral("hung_past_end"), QStringLiteral("warning"),
+                      QStringLiteral("Hangs %1 mm past the end of '%2'.").arg(QString::number(past / 10.0, 'f', 0), name),
+                      {hang.object->id(), member->id()},
+                      inspect::worldPosition(hang.object)});
+        }
+    }
+}
+
 const std::vector<CheckDef> &registry()
 {
     static const std::vector<CheckDef> table = {
@@ -286,6 +311,7 @@ const std::vector<CheckDef> &registry()
         {QStringLiteral("empty_layers_classes"), false, {}, checkLayersClasses},
         {QStringLiteral("fixtures_missing_data"), false, {}, checkFixturesData},
         {QStringLiteral("hoist_load"), false, {}, checkHoistLoad},
+        {QStringLiteral("hung_past_ends"), false, {}, checkHungPastEnds},
     };
     return table;
 }
@@ -368,6 +394,7 @@ void bindCheck(py::module_ &m)
           "  fixtures_missing_data - fixtures whose GDTF has no power (wattage) or weight\n"
           "  hoist_load            - per-hoist load vs its rated limit (Capacity/WLL),\n"
           "                          using vro.ops.rigging.runs(); info where weight is unknown\n"
+          "  hung_past_ends        - objects left hanging past the ends of a shortened truss\n"
           "Example: [f for f in vro.check() if f['severity'] == 'error']");
 }
 

@@ -114,12 +114,13 @@ QList<GhostPreviewInk> ghostPreviewInk(const Renderable2D &record)
 {
     QList<GhostPreviewInk> inks;
     if (record.projected && (!record.projected->faceVertices.isEmpty() || !record.projected->segments.isEmpty())) {
+        const Renderable2D::ProjectedPlacement &at = record.projectedPlacement;
         for (const auto &segment : record.projected->segments) {
             if (!segment.color.isValid())
                 continue;
             QPainterPath path;
-            path.moveTo(segment.x0, segment.y0);
-            path.lineTo(segment.x1, segment.y1);
+            path.moveTo(at.map(segment.x0, segment.y0));
+            path.lineTo(at.map(segment.x1, segment.y1));
             inks.append({path, segment.color, 1.0, segment.width > 0.0f ? double(segment.width) : 0.0, 0, false});
         }
         return inks;

@@ -236,7 +236,7 @@ SnapEngine::SnapResult SnapEngine::snap(const Scene2DRenderer *renderer, const Q
             }
         }
 
-        const QPainterPath &path = record->worldPath;
+        const QPainterPath path = record->hitPath();
         const int count = path.elementCount();
         QPointF current(0.0, 0.0);
         const auto collect = [&](const QPointF &a, const QPointF &b, const QPointF &nearest) {

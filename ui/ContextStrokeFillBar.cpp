@@ -421,7 +421,7 @@ void ContextStrokeFillBar::setAlwaysShowFill(bool show)
         populateValues();
 }
 
-void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect)
+void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect, const QRect &within)
 {
     if (moved)
         return;
@@ -434,8 +434,11 @@ void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect)
     QScreen *screen = QGuiApplication::screenAt(centre);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
+    if (screen || within.isValid()) {
+        QRect area = screen ? screen->availableGeometry() : within;
+        // Over its own view: beside it, the bar would cover the panels.
+        if (within.isValid() && !area.isNull())
+            area = area.intersected(within);
         if (!area.isNull()) {
             if (area.right() < x + w)
                 x = rect.left() - w - 10;
@@ -497,7 +500,25 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
         show();
     const QRect global =
         QRect(host->mapToGlobal(shown.topLeft()), host->mapToGlobal(shown.bottomRight())).normalized();
-    anchorToScreenRect(global);
+    anchorToScreenRect(global, QRect(host->mapToGlobal(hostRect.topLeft()), hostRect.size()));
+}
+
+void ContextStrokeFillBar::anchorWithin(const QRect &rect, const QRect &area)
+{
+    const bool known = rect.left() <= rect.right() && rect.top() <= rect.bottom();
+    // Not known yet (the view has not drawn the selection): by the view's
+    // right half, as anchorToWidget stands it, but inside the view.
+    const QRect shown = known ? rect.intersected(area)
+                              : QRect(area.center().x(), area.center().y() - area.height() / 4,
+                                      area.right() - area.center().x(), area.height() / 2);
+    if (!hasTargets() || shown.isEmpty()) {
+        closePopovers();
+        hide();
+        return;
+    }
+    if (isHidden())
+        show();
+    anchorToScreenRect(shown, area);
 }
 
 void ContextStrokeFillBar::paintEvent(QPaintEvent *)

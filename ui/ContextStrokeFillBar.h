@@ -54,11 +54,16 @@ public:
     bool userMoved() const { return moved; }
 
     // Placement, each a no-op once the user moved the bar: beside the
-    // global rectangle `rect` (to its right, or left when the screen ends),
-    // beside a widget's right half, or beside the selection of `view`.
-    void anchorToScreenRect(const QRect &rect);
+    // global rectangle `rect` (to its right, or left when the screen or the
+    // global `area` ends there, and kept inside them), beside a widget's
+    // right half, or beside the selection of `view`, inside the view.
+    void anchorToScreenRect(const QRect &rect, const QRect &area = QRect());
     void anchorToWidget(QWidget *widget);
     void repositionOver(Canvas2DView *view);
+    // Beside the part of `rect` inside the global `area` (a view showing the
+    // selection); hidden while none of it is there. An invalid `rect` (not
+    // known yet) stands for the area's right half.
+    void anchorWithin(const QRect &rect, const QRect &area);
 
     // Hides whichever of the text, edge and fill popovers exist.
     void closePopovers();

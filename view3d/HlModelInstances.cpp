@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace VRO {
@@ -22,29 +23,34 @@ struct HlModelInstances::Slot
 {
     SceneGeometry3D *opaque = nullptr;
     SceneGeometry3D *closed = nullptr;
-    SceneGeometry3D *edges = nullptr;
+    // The edge quads by the length of their edges, longest first.
+    std::array<SceneGeometry3D *, v3d_detail::kEdgeClasses> edges{};
     AssetInstanceTable *fillTable = nullptr;
     AssetInstanceTable *edgeTable = nullptr;
 
     explicit Slot(QObject *owner)
         : opaque(new SceneGeometry3D())
         , closed(new SceneGeometry3D())
-        , edges(new SceneGeometry3D())
         , fillTable(new AssetInstanceTable())
         , edgeTable(new AssetInstanceTable())
     {
-        for (QObject *o : {static_cast<QObject *>(opaque), static_cast<QObject *>(closed),
-                           static_cast<QObject *>(edges), static_cast<QObject *>(fillTable),
-                           static_cast<QObject *>(edgeTable)})
-            o->setParent(owner);
+        for (SceneGeometry3D *&g : edges)
+            g = new SceneGeometry3D();
+        forEachObject([owner](QObject *o) { o->setParent(owner); });
     }
     // Later: the scene lets go of them when the groups are announced.
     ~Slot()
     {
+        forEachObject([](QObject *o) { o->deleteLater(); });
+    }
+    template<typename F>
+    void forEachObject(F f) const
+    {
         for (QObject *o : {static_cast<QObject *>(opaque), static_cast<QObject *>(closed),
-                           static_cast<QObject *>(edges), static_cast<QObject *>(fillTable),
-                           static_cast<QObject *>(edgeTable)})
-            o->deleteLater();
+                           static_cast<QObject *>(fillTable), static_cast<QObject *>(edgeTable)})
+            f(o);
+        for (SceneGeometry3D *g : edges)
+            f(g);
     }
     Slot(const Slot &) = delete;
     Slot &operator=(const Slot &) = delete;
@@ -53,9 +59,10 @@ struct HlModelInstances::Slot
 struct HlModelInstances::Group
 {
     HlInstanceGeometry geometry;
-    // The geometry's largest edge size key: its widths are factors and its
-    // diagonal the art's, so a placement's key is this times its own scales.
-    float artKey = 0;
+    // The geometry's edge quads by length, each class's largest size key in
+    // its classes[0]: its widths are factors and its lengths the art's, so a
+    // placement's key is this times its own scales.
+    v3d_detail::EdgeLengthClasses edgeClasses;
     std::vector<UniqueId> ids;
     std::vector<HlInstanceRow> rows;
     std::unique_ptr<Slot> slot;
@@ -63,7 +70,7 @@ struct HlModelInstances::Group
     // The box and size key the geometry was last written with.
     bool geometryWritten = false;
     v3d_detail::Bounds3 written;
-    float writtenKey = 0;
+    std::array<float, v3d_detail::kEdgeClasses> writtenKeys{};
 };
 
 namespace {
@@ -191,10 +198,7 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
     if (at == m_groups.end()) {
         auto group = std::make_unique<Group>();
         group->geometry = build();
-        for (size_t q = 0; q < group->geometry.quads.quadCount(); ++q) {
-            const float *corner = group->geometry.quads.v.data() + q * v3d_detail::EdgeQuadAccum::kQuadFloats;
-            group->artKey = std::max(group->artKey, corner[15] * corner[13]);
-        }
+        group->edgeClasses = v3d_detail::edgeQuadsByLength(group->geometry.quads);
         at = m_groups.emplace(key, std::move(group)).first;
         m_listChanged = true;
     }
@@ -290,7 +294,9 @@ void HlModelInstances::writeGroup(Group &group)
         group.slot = std::make_unique<Slot>(this);
     Slot &slot = *group.slot;
     Bounds3 placed;
-    float keyMax = 0;
+    constexpr size_t kClasses = v3d_detail::kEdgeClasses;
+    std::array<float, kClasses> keys{};
+    float scaleMax = 0;
     std::vector<Entry> fills, edges;
     fills.reserve(group.rows.size());
     edges.reserve(group.rows.size());
@@ -299,7 +305,11 @@ void HlModelInstances::writeGroup(Group &group)
         fills.push_back(tableEntryOf(row.toBaked, row.fill, QVector4D()));
         edges.push_back(tableEntryOf(row.toBaked, row.stroke,
                                 QVector4D(row.widthPx, row.diagonalScale, row.normalScale, 0.0f)));
-        keyMax = std::max(keyMax, v3d_detail::edgeSizeKey(group.artKey * row.diagonalScale, row.widthPx));
+        scaleMax = std::max(scaleMax, row.diagonalScale);
+        for (size_t c = 0; c < kClasses; ++c)
+            keys[c] = std::max(keys[c], v3d_detail::edgeSizeKey(
+                                            group.edgeClasses.classes[c].classes[0].keyMax * row.diagonalScale,
+                                            row.widthPx));
     }
     const HlInstanceGeometry &g = group.geometry;
     // The geometry is written again only when the placements leave the box
@@ -312,18 +322,25 @@ void HlModelInstances::writeGroup(Group &group)
                 return false;
         return true;
     };
-    if (!group.geometryWritten || !inside(placed, group.written) || keyMax > group.writtenKey) {
+    bool keyPassed = false;
+    for (size_t c = 0; c < kClasses; ++c)
+        keyPassed = keyPassed || keys[c] > group.writtenKeys[c];
+    if (!group.geometryWritten || !inside(placed, group.written) || keyPassed) {
         // In the art's frame, boxed as every placement: the scene culls and
         // judges back faces by the box it sees.
         v3d_detail::loadAccum(slot.opaque, g.fillsOpaque, false, &placed);
         v3d_detail::loadAccum(slot.closed, g.fillsClosed, false, &placed);
-        if (g.quads.empty())
-            slot.edges->clearMeshData();
-        else
-            slot.edges->setEdgeQuadData(bytesOf(g.quads.v), bytesOf(g.quads.idx), placed.minimum(), placed.maximum(),
-                                        keyMax);
+        const float span = group.edgeClasses.diagonalMax * scaleMax;
+        for (size_t c = 0; c < kClasses; ++c) {
+            const v3d_detail::EdgeQuadAccum &quads = group.edgeClasses.classes[c];
+            if (quads.empty())
+                slot.edges[c]->clearMeshData();
+            else
+                slot.edges[c]->setEdgeQuadData(bytesOf(quads.v), bytesOf(quads.idx), placed.minimum(),
+                                               placed.maximum(), keys[c], span);
+        }
         group.written = placed;
-        group.writtenKey = keyMax;
+        group.writtenKeys = keys;
         group.geometryWritten = true;
         ++m_geometryWrites;
     }
@@ -365,9 +382,12 @@ void HlModelInstances::flush()
 
 QVariantMap HlModelInstances::entryOf(const Slot &slot)
 {
+    QVariantList edges;
+    for (SceneGeometry3D *g : slot.edges)
+        edges.append(QVariant::fromValue<QObject *>(g));
     return {{QStringLiteral("opaque"), QVariant::fromValue<QObject *>(slot.opaque)},
             {QStringLiteral("closed"), QVariant::fromValue<QObject *>(slot.closed)},
-            {QStringLiteral("edges"), QVariant::fromValue<QObject *>(slot.edges)},
+            {QStringLiteral("edges"), edges},
             {QStringLiteral("fillTable"), QVariant::fromValue<QObject *>(slot.fillTable)},
             {QStringLiteral("edgeTable"), QVariant::fromValue<QObject *>(slot.edgeTable)}};
 }
@@ -385,7 +405,8 @@ QVariantList HlModelInstances::captureCopies()
         Slot &to = *m_captureSlots[n++];
         to.opaque->copyMeshFrom(*from.opaque);
         to.closed->copyMeshFrom(*from.closed);
-        to.edges->copyEdgeQuadsFrom(*from.edges);
+        for (size_t c = 0; c < to.edges.size(); ++c)
+            to.edges[c]->copyEdgeQuadsFrom(*from.edges[c]);
         to.fillTable->copyFrom(from.fillTable);
         to.edgeTable->copyFrom(from.edgeTable);
         copies.append(entryOf(to));

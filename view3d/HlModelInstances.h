@@ -78,7 +78,8 @@ struct HlInstanceGeometry
 // The hidden-line models of a rig drawn through instance tables: one
 // geometry per part mesh and frame, uploaded once, and a row per placement.
 // A moved or restyled placement rewrites its group's tables only; the scene
-// draws each group as three instanced models ("groups").
+// draws each group as instanced models ("groups"): its fills, and its edge
+// quads a model for each class of edge length.
 class HlModelInstances : public QObject
 {
     Q_OBJECT

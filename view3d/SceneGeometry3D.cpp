@@ -56,12 +56,13 @@ void SceneGeometry3D::setMeshData(QByteArray vertices, QByteArray indices, bool 
 }
 
 void SceneGeometry3D::setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
-                                      const QVector3D &boundsMax, float keyMax)
+                                      const QVector3D &boundsMax, float keyMax, float spanMax)
 {
     if (!replaceBuffers(vertices, indices, kEdgeQuadStride, boundsMin, boundsMax))
         return;
     // Before hasData: the scene reads the extent as the geometry shows.
     m_edgeKeyMax = keyMax;
+    m_edgeSpanMax = spanMax;
     Q_EMIT extentChanged();
     setPrimitiveType(PrimitiveType::Triangles);
     addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
@@ -100,7 +101,7 @@ void SceneGeometry3D::copyEdgeQuadsFrom(const SceneGeometry3D &other)
         clearMeshData();
     else
         setEdgeQuadData(other.vertexData(), other.indexData(), other.boundsMin(), other.boundsMax(),
-                        other.edgeKeyMax());
+                        other.edgeKeyMax(), other.edgeSpanMax());
 }
 
 void SceneGeometry3D::registerQmlType()

@@ -19,6 +19,9 @@ class SceneGeometry3D : public QQuick3DGeometry
     Q_PROPERTY(QVector3D extentMin READ boundsMin NOTIFY extentChanged)
     Q_PROPERTY(QVector3D extentMax READ boundsMax NOTIFY extentChanged)
     Q_PROPERTY(float edgeKeyMax READ edgeKeyMax NOTIFY extentChanged)
+    // The largest part diagonal the quads draw (0: not told): a part that
+    // large on screen keeps its short edges, which may make up its curves.
+    Q_PROPERTY(float edgeSpanMax READ edgeSpanMax NOTIFY extentChanged)
 
 public:
     static constexpr int kMeshStride = 40;
@@ -29,7 +32,7 @@ public:
     void setMeshData(QByteArray vertices, QByteArray indices, bool lines, const QVector3D &boundsMin,
                      const QVector3D &boundsMax);
     void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
-                         const QVector3D &boundsMax, float keyMax);
+                         const QVector3D &boundsMax, float keyMax, float spanMax = 0);
     void clearMeshData();
     // The other geometry's mesh-layout buffers (a capture scene's copy).
     void copyMeshFrom(const SceneGeometry3D &other);
@@ -37,6 +40,7 @@ public:
     void copyEdgeQuadsFrom(const SceneGeometry3D &other);
     bool hasData() const { return m_hasData; }
     float edgeKeyMax() const { return m_edgeKeyMax; }
+    float edgeSpanMax() const { return m_edgeSpanMax; }
     void setHasData(bool on);
     // Uploads since construction, for tests of what a rebuild re-sends.
     int uploadCount() const { return m_uploads; }
@@ -55,6 +59,7 @@ private:
 
     bool m_hasData = false;
     float m_edgeKeyMax = 0;
+    float m_edgeSpanMax = 0;
     int m_uploads = 0;
 };
 

@@ -121,7 +121,7 @@ void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
             quads->clearMeshData();
         else
             quads->setEdgeQuadData(std::move(bytes.vertices[i]), std::move(bytes.indices[i]), merged.bounds.minimum(),
-                                   merged.bounds.maximum(), merged.keyMax);
+                                   merged.bounds.maximum(), merged.edgeKeyMax, merged.spanMax);
     }
 }
 
@@ -270,6 +270,8 @@ struct ArrayRun
     size_t stride = 1;
     const Bounds3 *bounds = nullptr;
     float keyMax = 0;
+    float edgeKeyMax = 0;
+    float spanMax = 0;
     // Nothing of an entry without vertices.
     std::pair<size_t, size_t> size() const
     {
@@ -291,13 +293,14 @@ ArrayRun runOf(const EdgeQuadAccum &a, size_t c)
         if (c + 1 < size_t(kEdgeClasses))
             return {};
         return {a.v.data(), a.v.size(), a.idx.data(), a.idx.size(), 0, EdgeQuadAccum::kFloats, &a.bounds,
-                std::numeric_limits<float>::infinity()};
+                std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     }
     const uint32_t from = c == 0 ? 0 : a.classes[c - 1].end, to = a.classes[c].end;
     if (from == to)
         return {};
     return {a.v.data() + from * kQuad, (to - from) * kQuad,    a.idx.data() + 6 * size_t(from), 6 * size_t(to - from),
-            4 * from,                  EdgeQuadAccum::kFloats, &a.classes[c].bounds,            a.classes[c].keyMax};
+            4 * from,                  EdgeQuadAccum::kFloats, &a.classes[c].bounds,            a.classes[c].keyMax,
+            a.classes[c].edgeKeyMax,   a.classes[c].spanMax};
 }
 
 // Calls f(a, run) for the entry's arrays, in the order of a chunk's.
@@ -330,6 +333,8 @@ void growBy(Viewport3DBakeCache::Merged &dst, const ArrayRun &src)
 {
     dst.bounds.grow(*src.bounds);
     dst.keyMax = std::max(dst.keyMax, src.keyMax);
+    dst.edgeKeyMax = std::max(dst.edgeKeyMax, src.edgeKeyMax);
+    dst.spanMax = std::max(dst.spanMax, src.spanMax);
 }
 
 } // namespace
@@ -401,6 +406,8 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
     for (Merged &merged : chunk.arrays) {
         merged.bounds = {};
         merged.keyMax = 0;
+        merged.edgeKeyMax = 0;
+        merged.spanMax = 0;
     }
     for (const Viewport3DBakeEntry *e : list)
         forEachArray(*e, [&](size_t a, const ArrayRun &run) {
@@ -1193,9 +1200,12 @@ QRect Viewport3D::selectionScreenRect() const
     }
     if (x1 < x0)
         return QRect();
-    const QRect shown = QRectF(QPointF(x0, y0), QPointF(x1, y1)).toAlignedRect().intersected(rect());
-    if (shown.isEmpty())
-        return QRect();
+    // Far off the view only its side matters; kept within what a QRect holds.
+    const auto near = [](double v) { return std::clamp(v, -1e6, 1e6); };
+    const QRect drawn = QRectF(QPointF(near(x0), near(y0)), QPointF(near(x1), near(y1))).toAlignedRect();
+    // Out of sight, it is still known where: the caller can tell it from a
+    // selection not drawn yet.
+    const QRect shown = drawn.intersects(rect()) ? drawn.intersected(rect()) : drawn;
     return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 

@@ -354,8 +354,11 @@ public:
     // Picking: the document object under a ray in document space (unit
     // direction), the leaf that owns the hit geometry or what a click
     // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
+    // `distance`, when given, is set to where the ray meets what it hit,
+    // also when the pick then refuses the object (an edit level, a band).
     DocumentObject *resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
-                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
+                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {},
+                                      double *distance = nullptr) const;
     DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
                                         const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
     bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
@@ -566,7 +569,8 @@ public:
     // the first bake and while a restore waits for one.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
     // Global screen rectangle of the selected objects' baked bounds, within
-    // the view; invalid with nothing selected or nothing baked.
+    // the view, or wholly outside it while they are out of sight; invalid
+    // with nothing selected or nothing baked.
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selectedIds = ids; }
     void cancelLiveGesture();
@@ -1145,6 +1149,12 @@ public:
     // The orbit pivot when the scene's own pick found nothing: the nearest
     // pick box under the ray (baked), or an invalid value.
     Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    // The orbit pivot under the cursor (baked, or an invalid value): the
+    // nearer of the scene's own hit and what the view's ray pick meets
+    // first, since the scene's pick does not see what is drawn from
+    // instances (a rig's fixtures and trusses) and finds the floor behind.
+    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                               const QVector3D &rayDir, double wpp) const;
     // A pivot pulled to within 20 m of the nearest object; baked, and in
     // document space.
     Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;

@@ -160,8 +160,11 @@ struct Viewport3DBakeCache
         QByteArray vertices;
         QByteArray indices;
         v3d_detail::Bounds3 bounds;
-        // Edge quads: the largest size key of their parts.
+        // Edge quads: the largest size key of their parts, the largest of
+        // their edges by their own lengths, and their parts' largest diagonal.
         float keyMax = 0;
+        float edgeKeyMax = 0;
+        float spanMax = 0;
         bool empty() const { return indices.isEmpty(); }
     };
     // The array of the closed solids' fills, and the first of the edge quads'.

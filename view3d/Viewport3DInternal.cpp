@@ -52,6 +52,8 @@ void EdgeQuadAccum::sortByClass()
         Class &cls = classes[size_t(c)];
         // A key that is no number never hides its class: the shader draws it.
         cls.keyMax = std::isnan(key) ? std::numeric_limits<float>::infinity() : std::max(cls.keyMax, key);
+        cls.edgeKeyMax = std::max(cls.edgeKeyMax, edgeLengthKey(corner));
+        cls.spanMax = std::isnan(corner[15]) ? cls.spanMax : std::max(cls.spanMax, corner[15]);
         cls.bounds.grow(corner[0], corner[1], corner[2]);
         cls.bounds.grow(corner[3], corner[4], corner[5]);
     }
@@ -79,6 +81,49 @@ void EdgeQuadAccum::sortByClass()
         std::copy_n(std::array<uint32_t, 6>{k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3}.begin(), 6,
                     idx.begin() + ptrdiff_t(6 * size_t(q)));
     }
+}
+
+float edgeLengthKey(const float *corner)
+{
+    const float dx = corner[3] - corner[0], dy = corner[4] - corner[1], dz = corner[5] - corner[2];
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz), diagonal = corner[15];
+    const float key = edgeSizeKey(std::isnan(length) || std::isnan(diagonal) ? std::numeric_limits<float>::quiet_NaN()
+                                                                             : std::min(length, diagonal),
+                                  corner[13]);
+    return std::isnan(key) ? std::numeric_limits<float>::infinity() : key;
+}
+
+EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all)
+{
+    EdgeLengthClasses out;
+    const uint32_t quads = all.quadCount();
+    if (all.v.size() != size_t(quads) * EdgeQuadAccum::kQuadFloats || all.idx.size() != size_t(6) * quads)
+        return out;
+    float longest = 0;
+    for (uint32_t q = 0; q < quads; ++q) {
+        const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
+        if (const float key = edgeLengthKey(corner); key < std::numeric_limits<float>::infinity())
+            longest = std::max(longest, key);
+        if (!std::isnan(corner[15]))
+            out.diagonalMax = std::max(out.diagonalMax, corner[15]);
+    }
+    for (uint32_t q = 0; q < quads; ++q) {
+        const float *corner = all.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
+        const float key = edgeLengthKey(corner);
+        int c = 0;
+        for (float bound = longest * 0.25f; c + 1 < kEdgeClasses && key <= bound; bound *= 0.25f)
+            ++c;
+        EdgeQuadAccum &to = out.classes[size_t(c)];
+        const uint32_t k0 = to.vertexCount();
+        to.v.insert(to.v.end(), corner, corner + EdgeQuadAccum::kQuadFloats);
+        to.idx.insert(to.idx.end(), {k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3});
+        for (int i = 0; i < 4; ++i) {
+            const float *at = corner + i * EdgeQuadAccum::kFloats;
+            to.bounds.grow(at[0], at[1], at[2]);
+        }
+        to.classes[0].keyMax = std::max(to.classes[0].keyMax, key);
+    }
+    return out;
 }
 
 bool uniformRigidLinear(const glm::dmat4 &m, double &scale, double &handedness)

@@ -103,6 +103,10 @@ struct EdgeQuadAccum
         uint32_t end = 0;
         float keyMax = 0;
         Bounds3 bounds;
+        // The largest key of the class's edges by their own lengths (see
+        // edgeLengthKey), and its parts' largest diagonal.
+        float edgeKeyMax = 0;
+        float spanMax = 0;
     };
     std::array<Class, kEdgeClasses> classes{};
 
@@ -117,6 +121,23 @@ struct EdgeQuadAccum
     // True when the classes describe every quad as they lie.
     bool sorted() const { return classes.back().end == quadCount() && idx.size() == size_t(6) * quadCount(); }
 };
+
+// An edge quad's key by its edge: its length, at most its part's diagonal,
+// times its width; infinite when that is no number.
+float edgeLengthKey(const float *corner);
+
+// A part's edge quads by how long their edges are against its longest, in
+// steps of four (the last class all the shorter ones), so that a far part
+// need not shade the corners of edges too short to show. Each class keeps
+// the largest edgeLengthKey of its quads in classes[0].keyMax, and its own
+// corners and box; a key that is no number draws with the longest.
+struct EdgeLengthClasses
+{
+    std::array<EdgeQuadAccum, kEdgeClasses> classes;
+    // The largest part diagonal of the quads.
+    float diagonalMax = 0;
+};
+EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all);
 
 inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)
 {

@@ -176,6 +176,25 @@ QVariant Viewport3D::orbitPivotFallback(const QVector3D &rayOrigin, const QVecto
     return QVariant::fromValue(bakedFromDoc(origin + best * dir));
 }
 
+QVariant Viewport3D::orbitPivotUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                           const QVector3D &rayDir, double wpp) const
+{
+    const glm::dvec3 origin = docFromBakedPoint(rayOrigin);
+    glm::dvec3 dir;
+    if (!unitOf(docFromBakedDir(rayDir), dir))
+        return {};
+    double best = -1.0;
+    if (hit)
+        best = std::max(0.0, glm::dot(docFromBakedPoint(scenePos) - origin, dir));
+    double drawn = -1.0;
+    resolvePickedLeaf(false, QVector3D(), origin, dir, wpp, {}, &drawn);
+    if (drawn >= 0.0 && (best < 0.0 || drawn < best))
+        best = drawn;
+    if (best < 0.0)
+        return orbitPivotFallback(rayOrigin, rayDir);
+    return QVariant::fromValue(bakedFromDoc(origin + best * dir));
+}
+
 QVector3D Viewport3D::clampOrbitPivot(const QVector3D &bakedPivot) const
 {
     return bakedFromDoc(clampOrbitPivotToNearestObject(docFromBakedPoint(bakedPivot)));

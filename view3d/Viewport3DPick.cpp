@@ -368,7 +368,8 @@ bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const
 }
 
 DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
-                                              const glm::dvec3 &dir, double wpp, const QString &meshObjectId) const
+                                              const glm::dvec3 &dir, double wpp, const QString &meshObjectId,
+                                              double *distance) const
 {
     m_blockedPickId = UniqueId::createNull();
     if (!m_document || !m_sourceObject || !m_sourceRenderer)
@@ -596,6 +597,8 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
 
     if (bestId.isNull())
         return nullptr;
+    if (distance)
+        *distance = best;
     DocumentObject *object = m_document->objectById(bestId);
     if (!object && bestRecord && !bestRecord->hitOwnerId.isNull())
         object = m_document->objectById(bestRecord->hitOwnerId);

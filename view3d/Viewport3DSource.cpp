@@ -192,7 +192,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
     QList<glm::dvec3> points;
     for (auto it = m_sourceRenderer->records.cbegin(); it != m_sourceRenderer->records.cend(); ++it) {
         const Renderable2D *record = it.value();
-        if (!record || !record->isShown() || record->worldPath.isEmpty())
+        if (!record || !record->isShown() || !record->hasHitPath())
             continue;
         // A record that names no owner (a fresh id by default) stands for its own object.
         DocumentObject *owner = record->hitOwnerId.isNull() ? nullptr : document->objectById(record->hitOwnerId);
@@ -204,7 +204,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
         const double z0 = flat ? object->worldTransform().location.z : 0.0;
         const double extrude = flat ? flat->extrudeHeight() : 0.0;
         points.clear();
-        for (const QPolygonF &polygon : record->worldPath.toSubpathPolygons()) {
+        for (const QPolygonF &polygon : record->hitPath().toSubpathPolygons()) {
             for (const QPointF &vertex : polygon) {
                 points.append({vertex.x(), vertex.y(), z0});
                 if (extrude > 0.0)

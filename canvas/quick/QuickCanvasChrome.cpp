@@ -163,8 +163,8 @@ void QuickCanvasItem::rebuildSelectionChrome()
     QString svg;
     for (const UniqueId &id : std::as_const(renderer->highlightIds)) {
         const Renderable2D *r = renderer->renderable(id, false);
-        if (r && !r->selectionHighlightSuppressed && !r->worldPath.isEmpty())
-            svg += pathToSvg(r->worldPath);
+        if (r && !r->selectionHighlightSuppressed && r->hasHitPath())
+            svg += pathToSvg(r->hitPath());
     }
     if (Canvas2DView *view = viewTarget()) {
         for (const DocumentObject *object : view->selectedObjects()) {

@@ -177,14 +177,15 @@ QPointF pointOnInk(Canvas2DView *view, const UniqueId &id, bool &ok)
 {
     ok = false;
     const Renderable2D *record = view->renderer.renderable(id, false);
-    if (!record || record->worldPath.isEmpty())
+    if (!record || !record->hasHitPath())
         return {};
     ok = true;
-    const QPointF centre = record->worldPath.boundingRect().center();
+    const QPainterPath outline = record->hitPath();
+    const QPointF centre = outline.boundingRect().center();
     if (!view->hitTest(centre).isNull())
         return centre;
     for (double percent : {0.05, 0.25, 0.5, 0.75, 0.95}) {
-        const QPointF p = record->worldPath.pointAtPercent(percent);
+        const QPointF p = outline.pointAtPercent(percent);
         if (!view->hitTest(p).isNull())
             return p;
     }
@@ -388,7 +389,7 @@ private:
             if (!ok)
                 return stop(QStringLiteral("anchor-no-ink"));
             const Renderable2D *record = m_view->renderer.renderable(anchor, false);
-            extent = record ? record->worldPath.boundingRect().size() : QSizeF();
+            extent = record ? record->hitPath().boundingRect().size() : QSizeF();
             if (extent.width() <= 0 || extent.height() <= 0)
                 extent = m_view->selectionWorldBounds().size();
         }

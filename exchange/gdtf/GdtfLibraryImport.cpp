@@ -149,7 +149,8 @@ void prepareWorkerThreads()
     lifecycle::sinceStartMs();
 }
 
-LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch, bool offGuiThread)
+LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch, bool offGuiThread,
+                               bool meshRequired)
 {
     LibraryRows rows;
     rows.fixture = std::move(parsed);
@@ -159,7 +160,7 @@ LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&parsed, bool inBatch,
         result.error = fixture.error.isEmpty() ? QStringLiteral("Invalid GDTF.") : fixture.error;
         return rows;
     }
-    if (!fixture.hasRenderableMesh()) {
+    if (meshRequired && !fixture.hasRenderableMesh()) {
         result.excluded = true;
         result.error = QStringLiteral(
             "GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D fixture library.");
@@ -310,6 +311,22 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
     }
     LibraryRows rows = prepareLibraryRows(GdtfImporter::parse(gdtf, nullptr, true), jobs != nullptr);
     return storeLibraryRows(rows, gdtf, store, jobs, signature);
+}
+
+GdtfLibraryImporter::Result GdtfLibraryImporter::keepInLibrary(const QByteArray &gdtf,
+                                                              GdtfImporter::GdtfFixture fixture,
+                                                              UserLibraryStore *store)
+{
+    if (!store) {
+        Result result;
+        result.error = QStringLiteral("No user library.");
+        return result;
+    }
+    const LibraryRows rows = prepareLibraryRows(std::move(fixture), false, false, false);
+    // Conversions are handed out and dropped: the user is waiting on an
+    // import, and a placement converts what it needs.
+    QList<PartJob> later;
+    return storeLibraryRows(rows, gdtf, store, &later, QString());
 }
 
 } // namespace VRO

@@ -124,6 +124,12 @@ public:
     // a large archive is hashed once; empty to have it computed here.
     static Result importToLibrary(const QByteArray &gdtf, UserLibraryStore *store, QList<PartJob> *jobs,
                                   const QString &signature = QString());
+    // A fixture type a designer brought into a drawing, kept in the user
+    // library for every drawing: the row importToLibrary writes, under the
+    // same id, so that bringing it in again replaces it. A type drawn from
+    // primitive shapes alone is kept too; no mesh is converted here.
+    // `fixture` is the parse of `gdtf`, with its 3DS models converted.
+    static Result keepInLibrary(const QByteArray &gdtf, GdtfImporter::GdtfFixture fixture, UserLibraryStore *store);
     static QString sourceSignature(const QByteArray &bytes);
     // The user library's id of a fixture type, also the key its document
     // resource is placed under: "gdtf-" and the type id, else a digest of

@@ -64,8 +64,10 @@ QHash<QString, QByteArray> meshContentKeys(const GdtfImporter::GdtfFixture &fixt
 
 // GUI thread, or a worker thread with BatchMeshCaches in scope (then
 // offGuiThread). inBatch: one of many fixtures, which keeps no meshes in the
-// mesh caches (BatchMeshCaches keeps none at all).
-LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&fixture, bool inBatch, bool offGuiThread = false);
+// mesh caches (BatchMeshCaches keeps none at all). meshRequired: a fixture
+// drawn from primitive shapes alone is excluded.
+LibraryRows prepareLibraryRows(GdtfImporter::GdtfFixture &&fixture, bool inBatch, bool offGuiThread = false,
+                               bool meshRequired = true);
 // Writes prepared rows as importToLibrary does.
 GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByteArray &gdtf, UserLibraryStore *store,
                                              QList<GdtfLibraryImporter::PartJob> *jobs, const QString &signature);

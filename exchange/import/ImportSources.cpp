@@ -24,6 +24,7 @@
 #include "scene/data/drawing/PdfObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/UserLibraryStore.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -495,6 +496,7 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
                                          "the fixture.")
                                  .arg(resource->name()));
         outcome.summary = QObject::tr("Added %1 to this document's library").arg(fixture.longName);
+        keepInUserLibrary(context, outcome);
         return outcome;
     }
     // Without a store the archive cannot be kept; the library item still
@@ -516,7 +518,21 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
     outcome.createdObjects.append(built.device);
     outcome.refreshLibrary = true;
     outcome.summary = QObject::tr("Imported GDTF fixture %1").arg(fixture.longName);
+    keepInUserLibrary(context, outcome);
     return outcome;
+}
+
+// The type a designer imported is theirs in every drawing, not only in this
+// one; importing it again replaces its row.
+void GdtfImportSource::keepInUserLibrary(const ImportContext &context, ImportOutcome &outcome) const
+{
+    if (!context.userLibrary || !context.userLibrary->isOpen())
+        return;
+    const GdtfLibraryImporter::Result kept = GdtfLibraryImporter::keepInLibrary(archive, fixture, context.userLibrary);
+    if (kept.ok)
+        outcome.notes.append(QObject::tr("Also kept in your User Library, for every drawing."));
+    else
+        outcome.notes.append(QObject::tr("It could not be kept in your User Library: %1").arg(kept.error));
 }
 
 // --- 3D models

@@ -103,6 +103,8 @@ public:
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
 
 private:
+    void keepInUserLibrary(const ImportContext &context, ImportOutcome &outcome) const;
+
     GdtfImporter::GdtfFixture fixture;
     QByteArray archive;
     QString fileName;

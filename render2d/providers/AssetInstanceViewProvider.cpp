@@ -1,5 +1,7 @@
 #include "render2d/providers/AssetInstanceViewProvider.h"
 
+#include "render2d/providers/SharedAssemblyInk.h"
+
 #include "mesh/soup/MeshSoupCache.h"
 #include "platform/turns/TurnQueue.h"
 #include "render2d/Scene2DRenderer.h"
@@ -201,8 +203,11 @@ void AssetInstanceViewProvider::doUpdate2DRepresentation()
     else if (source == 2)
         m_assemblyBuilt = gatherAssemblyProjection(instance);
     if (Renderable2D *r = m_primaryRecord) {
-        if (!m_assemblyBuilt)
+        if (!m_assemblyBuilt) {
             r->projected.reset();
+            r->ownSharedHitPath();
+            r->projectedPlacement = {};
+        }
         if (!m_assemblyBuilt && !m_symbolChildrenBuilt) {
             QPainterPath local;
             if (source == 1)
@@ -348,21 +353,34 @@ void AssetInstanceViewProvider::buildAssemblyGeometryFromCache(AssetInstance *in
         return;
     r->fillKind = Renderable2D::FillNone;
     r->hasStroke = false;
+    r->projectedPlacement = {};
     if (m_assemblyParts.isEmpty()) {
         r->projected.reset();
         r->setWorldPath(QPainterPath());
         return;
     }
     const ProjectionAppearance appearance = appearanceFromCarrier(instance);
+    const auto *member =
+        instance ? qobject_cast<const RigMemberObject *>(instance->parentGroupLink().linkedObject()) : nullptr;
+    if (!member || member->kind() != RigMemberObject::Pipe) {
+        // Placements of one type and pose draw one ink.
+        const SharedAssemblyInk::Ink ink = SharedAssemblyInk::instance().inkFor(m_assemblyParts, appearance);
+        if (ink.geometry) {
+            r->projected = ink.geometry;
+            r->projectedPlacement = ink.placement;
+            r->setSharedHitPath(ink.hitPath);
+            return;
+        }
+    }
+    // A pipe's station marks are its own: its ink is not shared.
     auto geometry = std::make_shared<Renderable2D::ProjectedGeometry>();
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const ClassifiedPart &part : std::as_const(m_assemblyParts))
         appendClassifiedPart(*geometry, path, part, appearance);
-    const auto *member =
-        instance ? qobject_cast<const RigMemberObject *>(instance->parentGroupLink().linkedObject()) : nullptr;
     appendPipeStationTicks(*geometry, member, appearance);
     r->projected = geometry;
+    r->projectedPlacement = {};
     r->setWorldPath(path);
 }
 

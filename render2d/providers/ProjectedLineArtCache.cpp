@@ -4,6 +4,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,22 @@ bool ProjectedLineArtCache::stripZRotation(const Matrix3 &m, Matrix3 &stripped, 
     return true;
 }
 
+void ProjectedLineArtCache::snapRotation(Matrix3 &m)
+{
+    // Turns about the vertical leave the stripped matrix off by rounding in
+    // its last bits; on a grid of 2^-36 of its largest entry placements of
+    // one pose meet at one art. The grid is a power of two, so it does not
+    // itself move with that rounding.
+    double largest = 0.0;
+    for (double v : m)
+        largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return;
+    const double step = std::ldexp(1.0, std::ilogb(largest) - 36);
+    for (double &v : m)
+        v = std::round(v / step) * step + 0.0;
+}
+
 ProjectedLineArtCache::Lookup ProjectedLineArtCache::artFor(const MeshKey &mesh, const Matrix3 &placement,
                                                             double creaseAngle, const std::vector<glm::dvec3> &soup,
                                                             bool noSilhouetteFade, double featureThreshold,
@@ -107,6 +124,7 @@ ProjectedLineArtCache::Lookup ProjectedLineArtCache::artFor(const MeshKey &mesh,
         result.sinZ = std::sin(angle);
         result.rotated = true;
     }
+    snapRotation(key.rotation);
     key.meshHash = mesh.hash;
     key.generated = mesh.generated;
     key.creaseAngle = creaseAngle;

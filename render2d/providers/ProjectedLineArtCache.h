@@ -87,6 +87,8 @@ public:
     static std::uint64_t hashTriangleSoup(const std::vector<glm::dvec3> &soup);
     static MeshKey generatedMesh(const std::vector<glm::dvec3> &soup);
     static MeshKey generatedMeshFromHash(std::uint64_t hash);
+    // Rounds the last bits away, so that equal poses give equal keys.
+    static void snapRotation(Matrix3 &m);
     static bool stripZRotation(const Matrix3 &placement, Matrix3 &stripped, double &angle);
 
     // The soup is read only on a miss.

@@ -499,6 +499,8 @@ void SceneObject2DViewProvider::dropPairProjection(bool wasActive, bool hadRepla
     if (!wasActive || !m_primaryRecord)
         return;
     m_primaryRecord->projected.reset();
+    m_primaryRecord->ownSharedHitPath();
+    m_primaryRecord->projectedPlacement = {};
     m_primaryRecord->snapExcluded = false;
     // The colour step of this rebuild ran while the projection still stood
     // in for the ink; without it the record would keep no stroke and no fill.
@@ -518,6 +520,8 @@ void SceneObject2DViewProvider::buildPairGeometryFromCache()
         appendClassifiedPart(*geometry, scratch, part, appearance);
     Renderable2D *r = m_primaryRecord;
     r->projected = geometry;
+    r->ownSharedHitPath();
+    r->projectedPlacement = {};
     if (!m_pairReplacesInk)
         return;
     r->fillKind = Renderable2D::FillNone;

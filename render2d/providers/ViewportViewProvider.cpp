@@ -558,7 +558,7 @@ void ViewportViewProvider::updateVisibleObjectIndex()
     QHash<UniqueId, QList<Renderable2D *>> contributions;
     QList<UniqueId> order;
     for (Renderable2D *r : ordered) {
-        if (!r->visible || !(r->alpha() > 0.0) || r->worldPath.isEmpty() || !drawsSomething(*r))
+        if (!r->visible || !(r->alpha() > 0.0) || !r->hasHitPath() || !drawsSomething(*r))
             continue;
         // A record that names no owner (a fresh id by default) stands for its own object.
         DocumentObject *owner = r->hitOwnerId.isNull() ? nullptr : document->objectById(r->hitOwnerId);
@@ -578,14 +578,15 @@ void ViewportViewProvider::updateVisibleObjectIndex()
         double w = r->hasStroke ? r->strokeWidthPx : 0.0;
         if (pixelScale > 1.0)
             w /= pixelScale;
-        QPainterPath shape = r->worldPath;
+        const QPainterPath outline = r->hitPath();
+        QPainterPath shape = outline;
         if (r->hasTextureQuad)
             shape.addPolygon(QPolygonF{r->textureQuad[0], r->textureQuad[1], r->textureQuad[3], r->textureQuad[2],
                                        r->textureQuad[0]});
         if (r->hasStroke && w > 0.0) {
             QPainterPathStroker stroker;
             stroker.setWidth(w);
-            shape.addPath(stroker.createStroke(r->worldPath));
+            shape.addPath(stroker.createStroke(outline));
         }
         if (cropSource.intersects(shape) || cropSource.contains(shape) ||
             cropSource.contains(r->worldBounds.center())) {
@@ -622,7 +623,7 @@ void ViewportViewProvider::updateVisibleObjectIndex()
             // A line along an axis has no area but is still there to be tagged.
             const QRectF b = r->worldBounds.normalized();
             if (b.width() > 0.0 || b.height() > 0.0) {
-                for (const QPolygonF &polygon : r->worldPath.toSubpathPolygons())
+                for (const QPolygonF &polygon : r->hitPath().toSubpathPolygons())
                     reach.insert(reach.end(), polygon.cbegin(), polygon.cend());
                 if (metadata.isEmpty())
                     metadata = recordMetadataObject(*r, document->objectById(r->id));

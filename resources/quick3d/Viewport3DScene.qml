@@ -41,18 +41,20 @@ Item {
                                                      -Math.cos(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180))
     readonly property vector3d camPosB: Qt.vector3d(target.x - viewDirB.x * dist, target.y - viewDirB.y * dist,
                                                     target.z - viewDirB.z * dist)
-    // False when every part of a class of edge quads lies so far off that
-    // the quad shader would draw none of its edges (a band as long as the
-    // part's box and as wide as its own under a pixel, at the part's depth):
-    // the class is then not drawn at all, sparing the shading of every
-    // corner. Its nearest depth is its box's nearest corner; a hair of slack
-    // covers the shader's single precision.
+    // False when every quad of a class lies so far off that the quad shader
+    // would draw none of its edges (a band as long as its key and as wide as
+    // its own under a pixel, at its depth, in a part under 16 pixels across
+    // when its geometry tells its parts' span): the class is then not drawn
+    // at all, sparing the shading of every corner. Its nearest depth is its
+    // box's nearest corner; a hair of slack covers the shader's single
+    // precision.
     function edgeClassShown(g) {
-        var key = g.edgeKeyMax
+        var key = g.edgeKeyMax, span = g.edgeSpanMax
         if (ortho)
-            return key >= 0.99 * wpp
+            return key >= 0.99 * wpp || span >= 0.99 * 16 * wpp
         var depth = boxDepth(g, false)
         return !(depth > 0) || key * dist * dist >= 0.99 * wpp * depth * depth
+                || span * dist >= 0.99 * 16 * wpp * depth
     }
 
     // How far along the view lies the corner of a geometry's box nearest
@@ -160,6 +162,13 @@ Item {
         dist = Math.min(Math.max(fit, 500), 50000000)
         framedOnce = true
         viewport.reportCamera(yaw, pitch, dist, target)
+    }
+
+    // Reset: the isometric start view of the whole scene, whatever the
+    // camera was or the file restored; the projection stays the user's.
+    function resetView() {
+        setView(-35.264, 45)
+        frameScene()
     }
 
     View3D {
@@ -437,8 +446,9 @@ Item {
                 viewport.gizmoCancel()
         }
         // An orbiting middle press turns about what lies under the cursor:
-        // the pick, else the nearest pick box, else the ground; no pivot
-        // when the ground lies behind the camera or along the ray.
+        // the nearest of the scene's pick and the view's own, else the
+        // nearest pick box, else the ground; no pivot when the ground lies
+        // behind the camera or along the ray.
         function orbitPivotPress(mouse, panning) {
             orbitPivotMarker.shown = false
             if (!viewport || panning || mouse.button !== Qt.MiddleButton || viewport.cameraEditMode)
@@ -446,15 +456,11 @@ Item {
             var p = root.pickAt(mouse.x, mouse.y)
             var o = Qt.vector3d(p.ray[0], p.ray[1], p.ray[2]), d = Qt.vector3d(p.ray[3], p.ray[4], p.ray[5])
             var pivot = null
-            if (p.hit) {
-                pivot = p.pos
-            } else {
-                var fallback = viewport.orbitPivotFallback(o, d)
-                if (fallback !== undefined && fallback !== null)
-                    pivot = fallback
-                else if (Math.abs(d.y) > 1e-9 && -o.y / d.y > 0)
-                    pivot = Qt.vector3d(o.x - d.x * o.y / d.y, 0, o.z - d.z * o.y / d.y)
-            }
+            var found = viewport.orbitPivotUnderCursor(p.hit, p.pos, o, d, root.wpp)
+            if (found !== undefined && found !== null)
+                pivot = found
+            else if (Math.abs(d.y) > 1e-9 && -o.y / d.y > 0)
+                pivot = Qt.vector3d(o.x - d.x * o.y / d.y, 0, o.z - d.z * o.y / d.y)
             if (pivot === null)
                 return
             orbitPivotMarker.position = viewport.clampOrbitPivot(pivot)
@@ -582,6 +588,7 @@ Item {
         Repeater3D {
             model: root.hlInstanceGroups
             Node {
+                id: hlGroup
                 required property var modelData
                 visible: root.hiddenLine && !root.firstFrameHeld
                 Model {
@@ -599,12 +606,17 @@ Item {
                     pickable: false
                     materials: [culled ? instanceColoursCulled : instanceColours]
                 }
-                Model {
-                    geometry: modelData.edges
-                    instancing: modelData.edgeTable
-                    visible: modelData.edges.hasData && root.edgeClassShown(modelData.edges)
-                    pickable: false
-                    materials: [edgeQuadInstancedMaterial]
+                // The edge quads by the length of their edges, longest first.
+                Repeater3D {
+                    model: modelData.edges
+                    Model {
+                        required property var modelData
+                        geometry: modelData
+                        instancing: hlGroup.modelData.edgeTable
+                        visible: modelData.hasData && root.edgeClassShown(modelData)
+                        pickable: false
+                        materials: [edgeQuadInstancedMaterial]
+                    }
                 }
             }
         }
@@ -1992,7 +2004,7 @@ Item {
         }
     }
 
-    // Frames the whole scene again, whatever the camera.
+    // The start view again, whatever the camera.
     Rectangle {
         objectName: "view3d-reset"
         visible: viewport ? !root.captureMode && !captureScene : false
@@ -2017,7 +2029,7 @@ Item {
             id: resetArea
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: root.frameScene()
+            onClicked: root.resetView()
         }
     }
 

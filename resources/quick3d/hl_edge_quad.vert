@@ -30,8 +30,14 @@ void MAIN()
     // is mostly such parts, each costing a software GPU as a long edge does.
     // Sizes are taken at the part's own depth, so a small part near the eye
     // keeps its edges.
+    // Within a part under 16 pixels across, an edge's band is as long as the
+    // edge itself: a far part's short edges are not drawn one by one, while
+    // a larger part keeps the short edges its curves are made of.
+    vec3 d = Q - P;
+    float dd = dot(d, d);
     float depth = orthoView > 0.5 ? camDist : dot((P + Q) * 0.5 - camPosB, normalize(viewDirB));
-    if (depth > 0.0 && UV1.y * min(UV0.y, 10.0) * camDist * camDist < wpp * depth * depth)
+    float size = UV1.y * camDist >= 16.0 * wpp * depth ? UV1.y : min(UV1.y, sqrt(dd));
+    if (depth > 0.0 && size * min(UV0.y, 10.0) * camDist * camDist < wpp * depth * depth)
         alpha = 0.0;
     vec3 pos = P;
     if (alpha > 0.003) {
@@ -40,9 +46,7 @@ void MAIN()
         // unit length, with the tests on squared lengths. It is the same
         // direction as from the unit edge; a software GPU shades every
         // vertex on one thread, so square roots and divisions count.
-        vec3 d = Q - P;
         vec3 p = cross(d, v);
-        float dd = dot(d, d);
         float pp = dot(p, p);
         if (dd > 1e-12 && pp > 1e-8 * dd)
             pos += p * (UV0.x * h * inversesqrt(pp));

@@ -31,15 +31,18 @@ void MAIN()
         }
     }
     alpha *= mix(0.55, 1.0, smoothstep(8.0, 16.0, diagonal / max(wpp, 1e-6)));
+    // Within a part under 16 pixels across, an edge is measured by its own
+    // length, as the merged quads are.
+    vec3 d = Q - P;
+    float dd = dot(d, d);
     float depth = orthoView > 0.5 ? camDist : dot((P + Q) * 0.5 - camPosB, normalize(viewDirB));
-    if (depth > 0.0 && diagonal * min(width, 10.0) * camDist * camDist < wpp * depth * depth)
+    float size = diagonal * camDist >= 16.0 * wpp * depth ? diagonal : min(diagonal, sqrt(dd));
+    if (depth > 0.0 && size * min(width, 10.0) * camDist * camDist < wpp * depth * depth)
         alpha = 0.0;
     vec3 pos = P;
     if (alpha > 0.003) {
         float h = min(width, 10.0) * wpp * 0.5;
-        vec3 d = Q - P;
         vec3 p = cross(d, v);
-        float dd = dot(d, d);
         float pp = dot(p, p);
         if (dd > 1e-12 && pp > 1e-8 * dd)
             pos += p * (UV0.x * h * inversesqrt(pp));

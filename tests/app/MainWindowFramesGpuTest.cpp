@@ -465,3 +465,40 @@ TEST(MainWindowFrames, HiddenViewportSourceBindsForViewportsHoweverTheyArrive)
         EXPECT_EQ(source->contentContainer, window.designContainer());
     }
 }
+
+// An empty new drawing opens on a stage-sized plan, the 10 by 7.5 m a new
+// sheet viewport shows at 1:50, not on a few centimetres round the origin;
+// a drawing with content still opens on its content.
+TEST(MainWindowFrames, ANewEmptyDrawingOpensOnAStageSizedPlan)
+{
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRectF stage(-50000, -37500, 100000, 75000);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first new drawing" : "another one");
+        window.onNewDocument();
+        Canvas2DView *canvas = window.designCanvasView();
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return canvas->camera.visibleWorldRect().contains(stage); }, 20000))
+            << "shows " << canvas->camera.visibleWorldRect().width() << " by "
+            << canvas->camera.visibleWorldRect().height();
+        const QRectF shown = canvas->camera.visibleWorldRect();
+        EXPECT_LT(shown.width(), 3 * stage.width());
+        EXPECT_LT(shown.height(), 3 * stage.height());
+        EXPECT_NEAR(shown.center().x(), 0.0, 1.0);
+        EXPECT_NEAR(shown.center().y(), 0.0, 1.0);
+        canvas->applyViewState(QPointF(500, 500), 2.0, 0.0);
+    }
+
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("lines.VRO")), 0, false);
+    ASSERT_TRUE(window.openFile(path, false));
+    Canvas2DView *canvas = window.designCanvasView();
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QRectF shown = canvas->camera.visibleWorldRect();
+        return shown.contains(QRectF(0, 0, 1000, 500)) && shown.width() < 5000;
+    }, 20000)) << "framed on its two lines";
+}

@@ -2,6 +2,7 @@
 // drawn in front under the pointer is what the click selects, a fixture
 // before the deck behind it, a truss before empty space.
 #include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 using namespace VRO;
 
@@ -181,6 +183,32 @@ std::string nameOf(const DocumentObject *object)
     return object ? object->typeName().toStdString() : "nothing";
 }
 
+// The example's one truss and the fixtures on it, with their boxes.
+struct RigParts
+{
+    QList<LightingDevice *> fixtures;
+    RigMemberObject *truss = nullptr;
+    glm::dvec3 trussLo{0.0}, trussHi{0.0};
+    double chordRadius = 0.0;
+    std::vector<std::pair<glm::dvec3, glm::dvec3>> fixtureBoxes;
+
+    void find(Document *doc)
+    {
+        fixtures = objectsOf<LightingDevice>(doc);
+        const QList<RigMemberObject *> trusses = objectsOf<RigMemberObject>(doc);
+        ASSERT_EQ(trusses.size(), 1);
+        ASSERT_GE(fixtures.size(), 2);
+        truss = trusses.first();
+        ASSERT_TRUE(meshBounds(truss, trussLo, trussHi));
+        chordRadius = truss->memberChordDiameter() / 2.0;
+        for (LightingDevice *f : fixtures) {
+            glm::dvec3 lo, hi;
+            ASSERT_TRUE(meshBounds(f, lo, hi));
+            fixtureBoxes.emplace_back(lo, hi);
+        }
+    }
+};
+
 } // namespace
 
 TEST(MainWindowPick3D, AClickSelectsTheFixtureOrTrussDrawnInFront)
@@ -247,21 +275,16 @@ TEST(MainWindowPick3D, PerspectiveClicksSelectWhatIsDrawnInFront)
 {
     RigScene s;
     ASSERT_NO_FATAL_FAILURE(s.open());
-    const QList<LightingDevice *> fixtures = objectsOf<LightingDevice>(s.doc);
-    const QList<RigMemberObject *> trusses = objectsOf<RigMemberObject>(s.doc);
-    ASSERT_EQ(trusses.size(), 1);
-    ASSERT_GE(fixtures.size(), 2);
-    RigMemberObject *truss = trusses.first();
-    glm::dvec3 trussLo, trussHi;
-    ASSERT_TRUE(meshBounds(truss, trussLo, trussHi));
-    const double r = truss->memberChordDiameter() / 2.0;
+    RigParts rig;
+    ASSERT_NO_FATAL_FAILURE(rig.find(s.doc));
+    const QList<LightingDevice *> &fixtures = rig.fixtures;
+    RigMemberObject *truss = rig.truss;
+    const glm::dvec3 trussLo = rig.trussLo, trussHi = rig.trussHi;
+    const double r = rig.chordRadius;
     std::vector<glm::dvec3> bodies;
-    for (LightingDevice *f : fixtures) {
-        glm::dvec3 lo, hi;
-        ASSERT_TRUE(meshBounds(f, lo, hi));
+    for (const auto &[lo, hi] : rig.fixtureBoxes)
         // Low on the head, below the truss even from behind it.
         bodies.push_back({(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + 700});
-    }
     // Truss points clear of every fixture, so that nothing hangs in front.
     const auto clearOfFixtures = [&](double x) {
         return std::all_of(bodies.begin(), bodies.end(), [&](const glm::dvec3 &b) { return std::abs(b.x - x) > 4000; });
@@ -318,5 +341,235 @@ TEST(MainWindowPick3D, PerspectiveClicksSelectWhatIsDrawnInFront)
         }
         EXPECT_GE(clicks, 3) << "the rig is in the view";
         EXPECT_GE(braceClicks, 1) << "braces face the camera";
+    }
+}
+
+namespace {
+
+// Where the scene's orbit pivot marker stands after a middle press at a
+// pixel, in document space; nothing when no pivot was found.
+std::optional<glm::dvec3> pivotAfterMiddlePress(RigScene &s, const QPoint &at)
+{
+    QObject *marker = s.root()->findChild<QObject *>(QStringLiteral("orbitPivotMarker"));
+    EXPECT_NE(marker, nullptr);
+    if (!marker)
+        return std::nullopt;
+    test::settleFrames(s.view);
+    QQuickView *quick = s.view->quickWindow();
+    QTest::mouseMove(quick, at);
+    QTest::mousePress(quick, Qt::MiddleButton, {}, at);
+    std::optional<glm::dvec3> pivot;
+    if (marker->property("shown").toBool())
+        pivot = s.view->docFromBakedPoint(marker->property("position").value<QVector3D>());
+    QTest::mouseRelease(quick, Qt::MiddleButton, {}, at);
+    return pivot;
+}
+
+bool within(const glm::dvec3 &p, const glm::dvec3 &lo, const glm::dvec3 &hi, double slack)
+{
+    for (int a = 0; a < 3; ++a)
+        if (p[a] < lo[a] - slack || p[a] > hi[a] + slack)
+            return false;
+    return true;
+}
+
+QPoint pixelAt(const QVector3D &projected) { return QPoint(qRound(projected.x()), qRound(projected.y())); }
+
+} // namespace
+
+// A middle-button orbit turns about the rig the cursor is on, not about the
+// deck or the ground drawn behind it, so the rig stays in view.
+TEST(MainWindowPick3D, AMiddlePressOnTheRigOrbitsAboutWhatIsDrawnThere)
+{
+    RigScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    RigParts rig;
+    ASSERT_NO_FATAL_FAILURE(rig.find(s.doc));
+    const glm::dvec3 trussLo = rig.trussLo, trussHi = rig.trussHi;
+    const double r = rig.chordRadius;
+    const auto &boxes = rig.fixtureBoxes;
+    struct View
+    {
+        double yaw, pitch, distance;
+        bool ortho;
+    };
+    // From the audience, from the side, from behind and close up, in
+    // perspective, and from above where the deck lies behind everything.
+    const View views[] = {{0, -25, 30000, false}, {35, -35, 45000, false}, {160, -30, 25000, false},
+                          {20, -10, 14000, false}, {0, -60, 40000, true}};
+    const glm::dvec3 target = ((boxes[0].first + boxes[0].second) + (boxes[1].first + boxes[1].second)) * 0.25;
+    for (const View &v : views) {
+        SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << ", pitch " << v.pitch << ", distance " << v.distance
+                                        << (v.ortho ? ", orthographic" : ", perspective"));
+        ASSERT_NO_FATAL_FAILURE(s.look(v.yaw, v.pitch, target, v.ortho));
+        glm::dvec3 dir, right, up;
+        RigScene::frameOf(v.yaw, v.pitch, dir, right, up);
+        int presses = 0;
+        for (size_t i = 0; i < boxes.size() && presses < 3; ++i) {
+            const auto &[lo, hi] = boxes[i];
+            const glm::dvec3 body((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + 700);
+            if (!s.shows(body))
+                continue;
+            ++presses;
+            const std::optional<glm::dvec3> pivot = pivotAfterMiddlePress(s, pixelAt(s.projected(body)));
+            ASSERT_TRUE(pivot.has_value()) << "fixture " << i;
+            // From behind, the truss the fixture hangs under is drawn in
+            // front of its head.
+            EXPECT_TRUE(within(*pivot, lo, hi, 200) || within(*pivot, trussLo, trussHi, 200))
+                << "fixture " << i << ": the pivot lies at (" << pivot->x << ", " << pivot->y << ", " << pivot->z
+                << "), the fixture between z " << lo.z << " and " << hi.z;
+        }
+        // Halfway between two fixtures, where only the truss is drawn.
+        const double faceY = dir.y < 0 ? trussHi.y - r : trussLo.y + r;
+        const double between = ((boxes[0].first + boxes[0].second).x + (boxes[1].first + boxes[1].second).x) / 4;
+        const double pitch = (boxes[1].first + boxes[1].second).x / 2 - (boxes[0].first + boxes[0].second).x / 2;
+        for (const double x : {between, between + pitch}) {
+            const glm::dvec3 chord(x, faceY, trussLo.z + r);
+            if (!s.shows(chord))
+                continue;
+            ++presses;
+            const std::optional<glm::dvec3> pivot = pivotAfterMiddlePress(s, pixelAt(s.projected(chord)));
+            ASSERT_TRUE(pivot.has_value()) << "chord at x " << x;
+            EXPECT_TRUE(within(*pivot, trussLo, trussHi, 200))
+                << "chord at x " << x << ": the pivot lies at (" << pivot->x << ", " << pivot->y << ", "
+                << pivot->z << ")";
+        }
+        EXPECT_GE(presses, 2) << "the rig is in the view";
+    }
+}
+
+namespace {
+
+struct OrbitPose
+{
+    double yaw = 0.0, pitch = 0.0, dist = 0.0;
+    QVector3D target;
+};
+
+OrbitPose poseOf(const QQuickItem *root)
+{
+    return {root->property("yaw").toDouble(), root->property("pitch").toDouble(), root->property("dist").toDouble(),
+            root->property("target").value<QVector3D>()};
+}
+
+// A click on the scene's Reset button as a user makes it.
+void clickReset(RigScene &s)
+{
+    s.settleLayout();
+    auto *reset = s.root()->findChild<QQuickItem *>(QStringLiteral("view3d-reset"));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isVisible());
+    const QPointF centre = reset->mapToScene(QPointF(reset->width() / 2, reset->height() / 2));
+    QTest::mouseClick(s.view->quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
+// Reset gives one view of the whole example, whatever the camera was before
+// and after the drawing is saved and opened again.
+TEST(MainWindowPick3D, ResetGivesTheSameViewEveryTime)
+{
+    RigScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    struct Camera
+    {
+        const char *what;
+        double yaw, pitch, distance;
+        glm::dvec3 target;
+        bool ortho;
+    };
+    const Camera cameras[] = {
+        {"straight down, as the plan's 3D button shows it", 0, -89.99, 60000, {0, 0, 0}, true},
+        {"from behind the truss, close up", 160, -20, 12000, {5000, 3000, 4000}, true},
+        {"low from the side, far off", -80, -5, 400000, {-90000, 0, 0}, true},
+    };
+    std::optional<OrbitPose> first;
+    const auto expectSame = [&](const OrbitPose &got) {
+        if (!first) {
+            first = got;
+            return;
+        }
+        EXPECT_NEAR(got.yaw, first->yaw, 1e-6);
+        EXPECT_NEAR(got.pitch, first->pitch, 1e-6);
+        EXPECT_NEAR(got.dist, first->dist, 1e-3 * first->dist);
+        EXPECT_LT((got.target - first->target).length(), 1e-3 * first->dist)
+            << "target (" << got.target.x() << ", " << got.target.y() << ", " << got.target.z() << ")";
+    };
+    for (const Camera &c : cameras) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(s.look(c.yaw, c.pitch, c.target, c.ortho));
+        ASSERT_NO_FATAL_FAILURE(clickReset(s));
+        ASSERT_TRUE(test::waitUntil([&] { return std::abs(s.root()->property("pitch").toDouble() - c.pitch) > 1e-3; }))
+            << "Reset turns the camera";
+        expectSame(poseOf(s.root()));
+    }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(first->yaw, 45.0, 1e-6) << "the isometric start view";
+    EXPECT_NEAR(first->pitch, -35.264, 1e-6);
+
+    // Saved from the top-down view and opened again.
+    const QString path = s.dir.filePath(QStringLiteral("Reopened.VRO"));
+    ASSERT_NO_FATAL_FAILURE(s.look(0, -89.99, {0, 0, 0}, true));
+    QString error;
+    ASSERT_TRUE(s.window.saveDocumentAs(path, &error)) << error.toStdString();
+    ASSERT_TRUE(s.window.openFile(path, false));
+    s.doc = s.window.document();
+    s.canvas = s.window.designCanvasView();
+    ASSERT_NO_FATAL_FAILURE(test::showWindow3D(s.window, s.view));
+    s.view->forceRebuildNow();
+    test::settleScene(s.view);
+    SCOPED_TRACE("after a reopen");
+    ASSERT_NO_FATAL_FAILURE(clickReset(s));
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(s.root()->property("pitch").toDouble() + 35.264) < 1e-6; }))
+        << "Reset turns the reopened camera";
+    expectSame(poseOf(s.root()));
+}
+
+// View Selection in the 3D view brings the camera round the selected
+// fixture, which then fills a good share of the view, seen as before.
+TEST(MainWindowPick3D, ViewSelectionFramesAFixtureInThe3DView)
+{
+    RigScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    const QList<LightingDevice *> fixtures = objectsOf<LightingDevice>(s.doc);
+    ASSERT_FALSE(fixtures.isEmpty());
+    LightingDevice *fixture = fixtures.last();
+    glm::dvec3 lo, hi;
+    ASSERT_TRUE(meshBounds(fixture, lo, hi));
+    DocumentControlsPanel *controls = s.window.documentControlsPanel();
+    ASSERT_NE(controls, nullptr);
+    for (const bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+        ASSERT_NO_FATAL_FAILURE(s.look(30, -30, {-60000, 20000, 0}, ortho));
+        const OrbitPose before = poseOf(s.root());
+        s.canvas->setSelectedObjects({fixture});
+        emit controls->viewSelectionRequested();
+        ASSERT_TRUE(test::waitUntil([&] { return std::abs(poseOf(s.root()).dist - before.dist) > 1.0; }))
+            << "the camera moves";
+        const OrbitPose after = poseOf(s.root());
+        EXPECT_NEAR(after.yaw, before.yaw, 1e-6) << "seen from where it was seen";
+        EXPECT_NEAR(after.pitch, before.pitch, 1e-6);
+        EXPECT_EQ(s.root()->property("ortho").toBool(), ortho);
+        s.settleLayout();
+        // The fixture's box on the screen: in the middle, most of the view
+        // high, and wholly in it.
+        double top = 1e9, bottom = -1e9, left = 1e9, rightEdge = -1e9;
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::dvec3 p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z);
+            const QVector3D at = s.projected(p);
+            ASSERT_GT(at.z(), 0.0f) << "in front of the camera";
+            top = std::min(top, double(at.y()));
+            bottom = std::max(bottom, double(at.y()));
+            left = std::min(left, double(at.x()));
+            rightEdge = std::max(rightEdge, double(at.x()));
+        }
+        const double w = s.root()->width(), h = s.root()->height();
+        EXPECT_GT(std::max((bottom - top) / h, (rightEdge - left) / w), 0.3) << "the fixture fills much of the view";
+        EXPECT_GE(top, -2.0);
+        EXPECT_LE(bottom, h + 2.0);
+        EXPECT_GE(left, -2.0);
+        EXPECT_LE(rightEdge, w + 2.0);
+        EXPECT_NEAR((top + bottom) / 2, h / 2, 0.1 * h);
+        EXPECT_NEAR((left + rightEdge) / 2, w / 2, 0.1 * w);
     }
 }

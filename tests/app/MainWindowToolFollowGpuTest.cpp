@@ -43,6 +43,7 @@
 #include "ui/pickers/TrussPickerPopup.h"
 
 #include "RegisteredTypes.h"
+#include "Window3DTestSupport.h"
 #include "ShownMainWindow.h"
 #include "tests/ops/OpsTestSupport.h"
 
@@ -476,6 +477,49 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
             EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
         }
     }
+}
+
+// The bar stands beside its selection inside the view that shows it, never
+// over the panels beside the view; in 3D it follows the camera, and waits
+// hidden while the selection is out of sight.
+TEST(ContextBar, StaysInsideItsViewAndFollowsThe3DCamera)
+{
+    Window w;
+    w.choose<SelectTool>();
+    ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+    ASSERT_NE(bar, nullptr);
+    const auto globalRect = [](const QWidget *widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    // A rectangle at the plan's right edge, the Object Attributes beside it.
+    const QPointF edge = w.view->camera.screenToWorld(QPointF(w.view->width() - 30, w.view->height() / 2.0));
+    const double side = 20 / w.view->camera.zoom;
+    auto *rect = Ops::drawRectangle(w.doc, edge - QPointF(side, side), edge + QPointF(side, side));
+    ASSERT_NE(rect, nullptr);
+    w.view->setSelectedObjects({rect});
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    const QWidget *host = w.view->overlayHost ? w.view->overlayHost : w.view;
+    EXPECT_TRUE(globalRect(host).contains(bar->frameGeometry()))
+        << "bar at " << bar->frameGeometry().x() << ", plan ends at " << globalRect(host).right();
+
+    Viewport3D *view3D = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::showWindow3D(w.window, view3D));
+    view3D->forceRebuildNow();
+    const glm::dvec3 over(rect->worldBounds().center().x(), rect->worldBounds().center().y(), 0);
+    ASSERT_NO_FATAL_FAILURE(test::placeCamera(view3D, 0, -89.99, 20000, over, true));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible() && globalRect(view3D).contains(bar->frameGeometry()); }))
+        << "beside the selection in the 3D view";
+    const QPoint before = bar->pos();
+    // Panned: the bar goes along with the selection on the screen.
+    ASSERT_NO_FATAL_FAILURE(test::placeCamera(view3D, 0, -89.99, 20000, over + glm::dvec3(3000, 0, 0), true));
+    EXPECT_TRUE(test::waitUntil([&] { return bar->pos().x() < before.x() - 20; }))
+        << "from " << before.x() << " to " << bar->pos().x();
+    EXPECT_TRUE(globalRect(view3D).contains(bar->frameGeometry()));
+    // Panned away from it, the bar waits out of sight.
+    ASSERT_NO_FATAL_FAILURE(test::placeCamera(view3D, 0, -89.99, 20000, over + glm::dvec3(500000, 0, 0), true));
+    EXPECT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(test::placeCamera(view3D, 0, -89.99, 20000, over, true));
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible(); })) << "and comes back with it";
 }
 
 // Objects picked on the plan before Push/Pull is taken up are what it

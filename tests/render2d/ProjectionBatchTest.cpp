@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using VRO::Renderable2D;
@@ -231,4 +232,72 @@ TEST(ProjectionBatch, DepthTableRows)
         s.uploadDepthTable(nullptr);
         EXPECT_TRUE(s.depthTableDirty);
     }
+}
+
+TEST(ProjectionBatch, APlacedRecordBakesAsItsOwnDocumentCopy)
+{
+    // Ink shared in its own frame, and the copy a record held in the document.
+    auto shared = std::make_shared<Payload>();
+    shared->faceVertices = {{0, 0, 100}, {800, 0, 150}, {800, 300, 300}, {0, 300, 120}};
+    shared->faceIndices = {0, 1, 2, 0, 2, 3};
+    shared->fillColor = QColor(100, 150, 200);
+    Payload::Segment s;
+    s.x0 = 0;
+    s.y0 = 300;
+    s.z0 = 120;
+    s.x1 = 800;
+    s.y1 = 0;
+    s.z1 = 150;
+    s.width = 1.1f;
+    s.color = Qt::black;
+    shared->segments = {s};
+    const Renderable2D::ProjectedPlacement at{std::cos(0.7), std::sin(0.7), 51000.0, -33000.0, 250.0};
+    auto own = std::make_shared<Payload>(*shared);
+    for (Payload::FaceVertex &v : own->faceVertices) {
+        const QPointF w = at.map(v.x, v.y);
+        v = {float(w.x()), float(w.y()), float(v.z + at.dz)};
+    }
+    for (Payload::Segment &g : own->segments) {
+        const QPointF a = at.map(g.x0, g.y0), b = at.map(g.x1, g.y1);
+        g.x0 = float(a.x());
+        g.y0 = float(a.y());
+        g.z0 = float(g.z0 + at.dz);
+        g.x1 = float(b.x());
+        g.y1 = float(b.y());
+        g.z1 = float(g.z1 + at.dz);
+    }
+
+    Scene2DRenderer scene;
+    Renderable2D placed(UniqueId{}), copy(UniqueId{});
+    placed.projected = shared;
+    placed.projectedPlacement = at;
+    copy.projected = own;
+    const auto d = defaultDepth(1, 0, 0, 0, 1200);
+    struct Baked
+    {
+        QList<VRO::BatchedFillVertex> fv;
+        QList<quint32> fi;
+        QList<VRO::BatchedStrokeVertex> sv;
+        QList<quint32> si;
+    } a, b;
+    scene.bakeProjectedRecord(placed, d, a.fv, a.fi, a.sv, a.si);
+    scene.bakeProjectedRecord(copy, d, b.fv, b.fi, b.sv, b.si);
+    ASSERT_EQ(a.fv.size(), 4);
+    ASSERT_EQ(a.fv.size(), b.fv.size());
+    ASSERT_EQ(a.sv.size(), b.sv.size());
+    EXPECT_EQ(a.fi, b.fi);
+    EXPECT_EQ(a.si, b.si);
+    for (qsizetype i = 0; i < a.fv.size(); ++i) {
+        EXPECT_NEAR(a.fv[i].x, b.fv[i].x, 0.01f) << i;
+        EXPECT_NEAR(a.fv[i].y, b.fv[i].y, 0.01f) << i;
+        EXPECT_NEAR(a.fv[i].depth, b.fv[i].depth, 1e-6f) << i;
+        EXPECT_FLOAT_EQ(a.fv[i].r, b.fv[i].r) << i;
+    }
+    for (qsizetype i = 0; i < a.sv.size(); ++i) {
+        EXPECT_NEAR(a.sv[i].stroke.segA[0], b.sv[i].stroke.segA[0], 0.01f) << i;
+        EXPECT_NEAR(a.sv[i].stroke.segB[1], b.sv[i].stroke.segB[1], 0.01f) << i;
+        EXPECT_NEAR(a.sv[i].depth, b.sv[i].depth, 1e-6f) << i;
+    }
+    // Not left where the shared frame has it.
+    EXPECT_GT(std::abs(a.fv[2].x - shared->faceVertices[2].x), 1000.0f);
 }

@@ -666,6 +666,40 @@ for f in found:
     }
 }
 
+// Shortened under its fixtures, a truss leaves those past its new ends
+// hanging where they were; the check names each, the truss beside it.
+TEST(RiggingBindings, TheCheckNamesWhatHangsPastTheEndsOfAShortenedTruss)
+{
+    OpsDrawing d;
+    RigMemberObject *member = nullptr;
+    LightingDevice *inside = nullptr, *far = nullptr, *before = nullptr;
+    d.setUp([&] {
+        member = makeTruss(&d.doc, QStringLiteral("Square"), 40000, {0, 0, 60000});
+        member->setLabel(QStringLiteral("Front"));
+        inside = makeFixture(&d.doc);
+        far = makeFixture(&d.doc);
+        before = makeFixture(&d.doc);
+        const std::pair<LightingDevice *, double> hangs[] = {{inside, 0.5}, {far, 0.9}, {before, 0.05}};
+        for (const auto &[fixture, along] : hangs)
+            ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, *chordSnapAt(member, along, RigMemberObject::Bottom, -1)));
+    });
+    d.expectRuns("whole truss", QStringLiteral(R"PY(
+assert vro.check(['hung_past_ends']) == [], vro.check(['hung_past_ends'])
+)PY"));
+    // Cut to 40 cm about its middle: the fixtures 1.6 m and 1.8 m from the
+    // middle hang 1.4 and 1.6 m past its ends, the one at the middle on it.
+    d.setUp([&] { setSchemaValue(member->equipment(), QStringLiteral("length"), 4000); });
+    ASSERT_NEAR(member->memberLength(), 4000, 1e-6);
+    d.expectRuns("shortened", ids({{"t", member}, {"a", far}, {"b", before}}) + QStringLiteral(R"PY(
+found = vro.check(['hung_past_ends'])
+got = sorted((f['kind'], f['severity'], f['message'], f['objects']) for f in found)
+want = sorted([('hung_past_end', 'warning', "Hangs 1400 mm past the end of 'Front'.", [a.id, t.id]),
+               ('hung_past_end', 'warning', "Hangs 1600 mm past the end of 'Front'.", [b.id, t.id])])
+assert got == want, got
+assert all(f['location'] is not None for f in found), found
+)PY"));
+}
+
 TEST(RiggingBindings, AMembersLoadFieldsReadAsWhatHangsOnIt)
 {
     OpsDrawing d;

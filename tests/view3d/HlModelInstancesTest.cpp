@@ -33,8 +33,8 @@ HlInstanceGeometry triangleAndEdge()
     g.fillsClosed.addV(0, 0, 1, 0, 1, 0, 1, 1, 1, 1);
     g.fillsClosed.idx = {0, 1, 2};
     const QVector3D p(0, 0, 0), q(1, 0, 0), n;
-    // A width factor of 1.2 and a diagonal of 2: the group's key is theirs
-    // times each row's scales.
+    // A width factor of 1.2 and an edge of length 1 in a part 2 across: the
+    // group's key is the width times the length, times each row's scales.
     const uint32_t k = g.quads.addV(p, q, n, n, -1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
     g.quads.addV(p, q, n, n, 1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
     g.quads.addV(q, p, n, n, -1, 1.2f, 0, 2.0f, 1, 1, 1, 1);
@@ -74,6 +74,14 @@ SceneGeometry3D *geometryOf(const QVariantMap &group, const char *name)
     return qobject_cast<SceneGeometry3D *>(group.value(QLatin1String(name)).value<QObject *>());
 }
 
+// The group's edge quads of one class of edge length (0: the longest).
+SceneGeometry3D *edgesOf(const QVariantMap &group, int cls)
+{
+    const QVariantList classes = group.value(QStringLiteral("edges")).toList();
+    EXPECT_EQ(classes.size(), v3d_detail::kEdgeClasses);
+    return cls < classes.size() ? qobject_cast<SceneGeometry3D *>(classes.at(cls).value<QObject *>()) : nullptr;
+}
+
 } // namespace
 
 TEST(HlModelInstances, PlacementsOfOnePartShareAGroupWhoseRowsPlaceAndColourThem)
@@ -111,8 +119,67 @@ TEST(HlModelInstances, PlacementsOfOnePartShareAGroupWhoseRowsPlaceAndColourThem
     EXPECT_FALSE(geometryOf(part, "opaque")->hasData()) << "a closed part has no open fills";
     EXPECT_FLOAT_EQ(closed->boundsMin().x(), 0.0f);
     EXPECT_FLOAT_EQ(closed->boundsMax().x(), 11.0f);
-    // The largest key of its edges (1.2 x 2) times the widest row's width.
-    EXPECT_FLOAT_EQ(geometryOf(part, "edges")->edgeKeyMax(), 1.2f * 2.0f * 2.0f);
+    // The largest key of its edges (1.2 x 1) times the widest row's width,
+    // and the part's diagonal.
+    ASSERT_TRUE(edgesOf(part, 0)->hasData());
+    EXPECT_FLOAT_EQ(edgesOf(part, 0)->edgeKeyMax(), 1.2f * 1.0f * 2.0f);
+    EXPECT_FLOAT_EQ(edgesOf(part, 0)->edgeSpanMax(), 2.0f);
+    for (int c = 1; c < v3d_detail::kEdgeClasses; ++c)
+        EXPECT_FALSE(edgesOf(part, c)->hasData()) << "one edge makes one class";
+}
+
+// A part's edge quads are drawn as a model for each class of edge length,
+// so that the scene can leave out, for a part far off, the classes whose
+// edges would all draw under a pixel: each class's key is its longest edge
+// times the widest and largest placement, and each tells the part's span.
+TEST(HlModelInstances, APartsEdgesAreDrawnByClassesOfLengthEachKeyedByItsLongest)
+{
+    const auto build = [] {
+        HlInstanceGeometry g;
+        const QVector3D n;
+        for (float length : {8.0f, 1.0f, 0.1f, 7.0f}) {
+            const QVector3D p(0, length, 0), q(length, length, 0);
+            const uint32_t k = g.quads.addV(p, q, n, n, -1, 1, 0, 10.0f, 1, 1, 1, length);
+            g.quads.addV(p, q, n, n, 1, 1, 0, 10.0f, 1, 1, 1, length);
+            g.quads.addV(q, p, n, n, -1, 1, 0, 10.0f, 1, 1, 1, length);
+            g.quads.addV(q, p, n, n, 1, 1, 0, 10.0f, 1, 1, 1, length);
+            g.quads.idx.insert(g.quads.idx.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+        }
+        return g;
+    };
+    HlModelInstances instances;
+    HlInstanceRow small = rowAt(0), large = rowAt(10, Qt::black, 2.0f);
+    large.diagonalScale = 3.0f;
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("part"), build, small);
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("part"), build, large);
+    instances.flush();
+    ASSERT_EQ(instances.groups().size(), 1);
+    const QVariantMap part = instances.groups().at(0).toMap();
+    const struct
+    {
+        std::vector<float> lengths;
+        float key;
+    } want[] = {{{8, 7}, 8 * 3 * 2}, {{1}, 1 * 3 * 2}, {{}, 0}, {{0.1f}, 0.1f * 3 * 2}};
+    for (int c = 0; c < v3d_detail::kEdgeClasses; ++c) {
+        SCOPED_TRACE(c);
+        SceneGeometry3D *edges = edgesOf(part, c);
+        ASSERT_NE(edges, nullptr);
+        ASSERT_EQ(edges->hasData(), !want[c].lengths.empty());
+        if (!edges->hasData())
+            continue;
+        // Each corner's alpha is its edge's length here.
+        const auto *v = reinterpret_cast<const float *>(edges->vertexData().constData());
+        const size_t corners = size_t(edges->vertexData().size()) / SceneGeometry3D::kEdgeQuadStride;
+        std::vector<float> lengths;
+        for (size_t k = 0; k < corners; k += 4)
+            lengths.push_back(v[k * v3d_detail::EdgeQuadAccum::kFloats + 19]);
+        EXPECT_EQ(lengths, want[c].lengths);
+        EXPECT_EQ(edges->indexData().size(), qsizetype(corners / 4 * 6 * sizeof(uint32_t)));
+        EXPECT_FLOAT_EQ(edges->edgeKeyMax(), want[c].key);
+        EXPECT_FLOAT_EQ(edges->edgeSpanMax(), 10.0f * 3);
+        EXPECT_FLOAT_EQ(edges->boundsMax().x(), 11.0f) << "boxed as every placement";
+    }
+    EXPECT_EQ(entriesOf(part, "edgeTable").size(), 2u) << "every class draws from the one table";
 }
 
 TEST(HlModelInstances, AMoveWithinTheGroupsBoxSendsItsRowsAloneAndOneBeyondItTheBoxToo)
@@ -208,13 +275,20 @@ TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
     const QVariantList copies = instances.captureCopies();
     ASSERT_EQ(copies.size(), 1);
     const QVariantMap live = instances.groups().at(0).toMap(), copy = copies.at(0).toMap();
-    for (const char *name : {"opaque", "closed", "edges"}) {
-        SCOPED_TRACE(name);
-        EXPECT_NE(geometryOf(copy, name), geometryOf(live, name)) << "a capture scene draws objects of its own";
-        EXPECT_EQ(geometryOf(copy, name)->hasData(), geometryOf(live, name)->hasData());
-        EXPECT_EQ(geometryOf(copy, name)->vertexData(), geometryOf(live, name)->vertexData());
+    std::vector<std::pair<SceneGeometry3D *, SceneGeometry3D *>> pairs;
+    for (const char *name : {"opaque", "closed"})
+        pairs.emplace_back(geometryOf(copy, name), geometryOf(live, name));
+    for (int c = 0; c < v3d_detail::kEdgeClasses; ++c)
+        pairs.emplace_back(edgesOf(copy, c), edgesOf(live, c));
+    for (const auto &[mine, theirs] : pairs) {
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_NE(mine, theirs) << "a capture scene draws objects of its own";
+        EXPECT_EQ(mine->hasData(), theirs->hasData());
+        EXPECT_EQ(mine->vertexData(), theirs->vertexData());
+        EXPECT_EQ(mine->edgeKeyMax(), theirs->edgeKeyMax());
+        EXPECT_EQ(mine->edgeSpanMax(), theirs->edgeSpanMax());
     }
-    EXPECT_EQ(geometryOf(copy, "edges")->edgeKeyMax(), geometryOf(live, "edges")->edgeKeyMax());
     const std::vector<Entry> a = entriesOf(live, "edgeTable"), b = entriesOf(copy, "edgeTable");
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)), 0);

@@ -535,10 +535,84 @@ TEST(Viewport3DBake, EdgeQuadsAreClassedByTheSizeTheirPartsDrawAt)
     EXPECT_EQ(quads.classes[0].keyMax, 600);
     EXPECT_EQ(quads.classes[1].keyMax, 2000);
     EXPECT_TRUE(std::isinf(quads.classes[3].keyMax)) << "a size that is no number never hides its class";
+    // By their edges' own lengths (1, in parts wider): the keys the scene
+    // hides a class by, with the widest part it holds.
+    EXPECT_EQ(quads.classes[0].edgeKeyMax, 1);
+    EXPECT_EQ(quads.classes[0].spanMax, 600);
+    EXPECT_EQ(quads.classes[1].spanMax, 2000);
+    EXPECT_TRUE(std::isinf(quads.classes[3].edgeKeyMax));
     EXPECT_EQ(quads.classes[0].bounds.minimum(), QVector3D(1, 0, 0));
     EXPECT_EQ(quads.classes[0].bounds.maximum(), QVector3D(4, 1, 0));
     translateEdgeQuads(quads, {10, 0, 0});
     EXPECT_EQ(quads.classes[0].bounds.maximum(), QVector3D(14, 1, 0)) << "the classes move with their quads";
+}
+
+// A part's edge quads go in classes by how long their edges are against its
+// longest, in steps of four, longest first: an edge is measured by its
+// length, at most its part's diagonal, times its width. Each class holds its
+// own corners, indices and box, and its largest key.
+TEST(Viewport3DBake, APartsEdgeQuadsAreClassedByTheLengthOfTheirEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float length, diagonal, width;
+        int cls;
+    } cases[] = {
+        {100, 200, 1, 0},  // the longest
+        {26, 200, 1, 0},   // over a quarter of it
+        {25, 200, 1, 1},   // a quarter: the next class
+        {7, 200, 1, 1},    {6, 200, 1, 2},   {1.6f, 200, 1, 2}, {1.5f, 200, 1, 3},
+        {0.01f, 200, 1, 3}, {0, 200, 1, 3},   // a point draws with the shortest
+        {300, 1, 1, 3},    // no longer than its part is across
+        {20, 200, 4, 0},   // a wider band weighs as a longer one
+        {50, 200, 0, 3},   // a band of no width
+        {nan, 200, 1, 0},  // a length that is no number draws with the longest
+    };
+    EdgeQuadAccum all;
+    for (const auto &c : cases) {
+        const QVector3D p(0, float(all.quadCount()), 0), q = p + QVector3D(c.length, 0, 0), n;
+        const float at = float(all.quadCount());
+        const uint32_t k0 = all.addV(p, q, n, n, -1, c.width, 0, c.diagonal, at, 0, 0, 1);
+        all.addV(p, q, n, n, 1, c.width, 0, c.diagonal, at, 0, 0, 1);
+        all.addV(q, p, n, n, -1, c.width, 0, c.diagonal, at, 0, 0, 1);
+        all.addV(q, p, n, n, 1, c.width, 0, c.diagonal, at, 0, 0, 1);
+        all.idx.insert(all.idx.end(), {k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3});
+    }
+    const EdgeLengthClasses split = edgeQuadsByLength(all);
+    EXPECT_EQ(split.diagonalMax, 200);
+    std::array<std::vector<float>, kEdgeClasses> want;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        want[size_t(cases[i].cls)].push_back(float(i));
+    for (size_t c = 0; c < size_t(kEdgeClasses); ++c) {
+        SCOPED_TRACE(c);
+        const EdgeQuadAccum &quads = split.classes[c];
+        std::vector<float> got;
+        for (uint32_t q = 0; q < quads.quadCount(); ++q) {
+            for (int corner = 0; corner < 4; ++corner)
+                EXPECT_EQ(quads.v[(4 * q + corner) * EdgeQuadAccum::kFloats + 16], quads.v[4 * q * EdgeQuadAccum::kFloats + 16])
+                    << "a quad keeps its own corners";
+            got.push_back(quads.v[4 * q * EdgeQuadAccum::kFloats + 16]);
+        }
+        EXPECT_EQ(got, want[c]);
+        ASSERT_EQ(quads.idx.size(), 6 * size_t(quads.quadCount()));
+        const std::array<uint32_t, 6> corners{0, 1, 2, 0, 2, 3};
+        for (uint32_t i = 0; i < quads.idx.size(); ++i)
+            EXPECT_EQ(quads.idx[i], 4 * (i / 6) + corners[i % 6]);
+    }
+    EXPECT_TRUE(std::isinf(split.classes[0].classes[0].keyMax)) << "a key that is no number never hides its class";
+    EXPECT_EQ(split.classes[1].classes[0].keyMax, 25);
+    EXPECT_EQ(split.classes[2].classes[0].keyMax, 6);
+    EXPECT_EQ(split.classes[3].classes[0].keyMax, 1.5f);
+    EXPECT_EQ(split.classes[1].bounds.minimum(), QVector3D(0, 2, 0));
+    EXPECT_EQ(split.classes[1].bounds.maximum(), QVector3D(25, 3, 0));
+
+    // Damaged arrays (indices that are not six a quad) give no classes.
+    EdgeQuadAccum torn = all;
+    torn.idx.pop_back();
+    for (const EdgeQuadAccum &quads : edgeQuadsByLength(torn).classes)
+        EXPECT_TRUE(quads.empty());
+    EXPECT_TRUE(edgeQuadsByLength(EdgeQuadAccum()).classes[0].empty());
 }
 
 // A chunk merges each class of its entries' edge quads into an array of

@@ -1089,8 +1089,9 @@ int darkerPixels(const QImage &a, const QImage &b, int by)
 
 // A part so small on screen that a band as long as its box is across, and
 // as wide as its edges, would cover less than a pixel draws no edges; one
-// just larger does, and so does a small part near the eye, however far off
-// the camera's target is.
+// whose edges' own bands are just over a pixel does, one over a pixel across
+// whose edges are each under draws none, and a small part near the eye
+// draws its edges however far off the camera's target is.
 TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearTheEye)
 {
     ChunkBakeOnly chunks;
@@ -1142,7 +1143,9 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     } cases[] = {
         {"close", 3 * span, 3 * span, true, true},
         {"under a pixel", distFor(0.8), distFor(0.8), true, false},
-        {"over a pixel", distFor(1.6), distFor(1.6), true, true},
+        // The cube's edges are its diagonal over the square root of three.
+        {"its edges over a pixel", distFor(1.6 * std::sqrt(3.0)), distFor(1.6 * std::sqrt(3.0)), true, true},
+        {"over a pixel, its edges under", distFor(1.2), distFor(1.2), true, false},
         {"under a pixel, in perspective", distFor(0.8), distFor(0.8), false, false},
         {"under a pixel at the target, near the eye", distFor(0.5), 4 * span, false, true},
     };
@@ -1195,6 +1198,93 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
             EXPECT_EQ(inked, 0);
     }
     BalsamCache::instance().clear();
+}
+
+// The twelve triangles of a box from lo to hi.
+void addBox(std::vector<glm::dvec3> &triangles, const glm::dvec3 &lo, const glm::dvec3 &hi)
+{
+    const auto at = [&](int i) { return glm::dvec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto &f : faces)
+        for (const int corner : {f[0], f[1], f[2], f[0], f[2], f[3]})
+            triangles.push_back(at(corner));
+}
+
+// Within a part under 16 pixels across, an edge whose band would cover less
+// than a pixel is not drawn, while the part's long edges are; a part larger
+// on screen keeps its short edges too. Both as instanced and as merged.
+TEST(Viewport3DContentGpu, ASmallPartsSubPixelEdgesAreNotDrawnAndItsLongOnesAre)
+{
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Light");
+    // A plate a metre across, and on it a stud 20 mm across: one part.
+    std::vector<glm::dvec3> plate, studded;
+    addBox(plate, {0, 0, 0}, {1000, 1000, 20});
+    studded = plate;
+    addBox(studded, {490, 490, 20}, {510, 510, 40});
+    const double diagonal = std::sqrt(1000.0 * 1000 + 1000 * 1000 + 40 * 40);
+    const QSize size(240, 180);
+    // The camera's distance at which the part's diagonal is `px` pixels.
+    const auto distFor = [&](double px) { return diagonal * size.height() / (0.828 * px); };
+    const struct
+    {
+        const char *what;
+        double partPx;
+        bool studEdges;
+    } cases[] = {
+        {"12 pixels across: the stud's edges under a fifth of a pixel", 12, false},
+        {"40 pixels across: the stud's edges about half a pixel", 40, true},
+    };
+    for (const bool instanced : {true, false}) {
+        SCOPED_TRACE(instanced ? "instanced" : "in the chunks");
+        std::optional<ChunkBakeOnly> chunks;
+        if (!instanced)
+            chunks.emplace();
+        const auto grabAll = [&](const std::vector<glm::dvec3> &triangles) {
+            World w;
+            w.rectangle({-20000, -20000, 0}, {-19000, -19000, 0});
+            auto *mesh = w.h.add<SceneObject3D>();
+            mesh->setMesh(triangles, {});
+            auto view = w.show();
+            view->setRenderMode3D(1);
+            view->setGridEnabled(false);
+            view->setEdgeWidthPx(1.0);
+            view->setEdgeBiasOverride(200);
+            EXPECT_TRUE(test::waitUntil(
+                [&] {
+                    ProviderHarness::processEvents();
+                    view->forceRebuildNow();
+                    return instanced ? view->hlModelInstances()->placementCount() > 0
+                                     : bakedItem(view->bakeCache(), mesh) != nullptr;
+                },
+                20000))
+                << "the part's edges never came";
+            std::vector<QImage> shots;
+            for (const auto &c : cases) {
+                const double dist = distFor(c.partPx);
+                // Half a pixel aside, so that the stud sits on a pixel's centre.
+                const double halfPixel = 0.5 * 0.828 * dist / size.height();
+                shots.push_back(topDown(*view, {500 - halfPixel, 500 - halfPixel, 40}, dist, size));
+            }
+            return shots;
+        };
+        const std::vector<QImage> with = grabAll(studded), without = grabAll(plate);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            ASSERT_EQ(with[i].size(), without[i].size());
+            const QRgb backdrop = without[i].pixel(0, 0);
+            int rim = 0;
+            for (int y = 0; y < without[i].height(); ++y)
+                for (int x = 0; x < without[i].width(); ++x)
+                    rim += qGray(without[i].pixel(x, y)) < qGray(backdrop) - 24;
+            EXPECT_GT(rim, 20) << "the plate's long edges are drawn";
+            const int stud = darkerPixels(with[i], without[i], 24);
+            if (cases[i].studEdges)
+                EXPECT_GT(stud, 0);
+            else
+                EXPECT_EQ(stud, 0);
+        }
+    }
 }
 
 // A model in hidden-line mode that only moves is carried along, not baked

@@ -1,5 +1,6 @@
 #include "ui/pickers/FixturePickerPopup.h"
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryOps.h"
@@ -69,10 +70,19 @@ void FixturePickerPopup::collect(LibrarySource &source, const LibraryItem &item)
                 return;
             }
         }
-    } else if (qobject_cast<const GlobalLibrarySource *>(&source)) {
-        if (m_documentOrigins.contains(item.id))
-            return;
-        m_libraryRows.insert(item.id, int(m_entries.size()));
+    } else {
+        // A library's type the drawing holds already under its own id is
+        // listed once, as the drawing's: placing it from the library would
+        // use that one.
+        for (LibrarySource *other : std::as_const(sourcesById))
+            if (const auto *own = qobject_cast<const DocumentSource *>(other))
+                if (GdtfLibraryImporter::findDocumentResource(own->document(), item.id))
+                    return;
+        if (qobject_cast<const GlobalLibrarySource *>(&source)) {
+            if (m_documentOrigins.contains(item.id))
+                return;
+            m_libraryRows.insert(item.id, int(m_entries.size()));
+        }
     }
     m_entries.append(entryFor(item));
 }

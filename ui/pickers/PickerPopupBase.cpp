@@ -140,11 +140,14 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     clearEntries();
     sourcesById.clear();
     thumbnailTimer.stop();
+    // Known before any is collected, so that an entry may ask another source.
+    // A later source with the same id answers the thumbnails of both.
+    for (LibrarySource *source : sources)
+        if (source && takesFrom(*source))
+            sourcesById.insert(source->sourceId(), source);
     for (LibrarySource *source : sources) {
         if (!source || !takesFrom(*source))
             continue;
-        // A later source with the same id answers the thumbnails of both.
-        sourcesById.insert(source->sourceId(), source);
         QStringList folders = source->folders();
         folders.removeAll(QString());
         folders.prepend(QString());

@@ -227,6 +227,30 @@ TEST(QuickCanvasChrome, SelectionOutlinesOfTheHighlightSet)
     EXPECT_EQ(changed.count(), 2);
 }
 
+TEST(QuickCanvasChrome, PlacedOutlineIsDrawnWhereItsRecordStands)
+{
+    Scene2DRenderer renderer;
+    QuickCanvasItem item;
+    item.setRenderer(&renderer);
+    auto outline = std::make_shared<QPainterPath>();
+    outline->addRect(QRectF(0, 0, 2, 1));
+    const UniqueId id;
+    Renderable2D *r = renderer.renderable(id, true);
+    // A quarter turn and a shift: (x, y) stands at (10 - y, 20 + x).
+    r->projectedPlacement = {0.0, 1.0, 10.0, 20.0, 0.0};
+    r->setSharedHitPath(outline);
+    renderer.touch(id);
+    ASSERT_TRUE(r->worldPath.isEmpty());
+    EXPECT_EQ(r->worldBounds, QRectF(9, 20, 1, 2));
+
+    renderer.setSelectionHighlight({id}, QColor(10, 20, 30), 3.0);
+    renderer.highlightDirty = true;
+    item.rebuildSelectionChrome();
+    ASSERT_EQ(item.selectionShapes.size(), 1);
+    EXPECT_EQ(item.selectionShapes.first().toMap().value("svg").toString(),
+              "M 10.000 20.000 L 10.000 22.000 L 9.000 22.000 L 9.000 20.000 L 10.000 20.000 ");
+}
+
 TEST(QuickCanvasSvg, PathToSvg)
 {
     QPainterPath rect;

@@ -16,6 +16,7 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,51 @@ TEST(GdtfImportSource, UnsavedDocumentPlacesOneFixtureInOneStep)
     const ImportOutcome refused = GdtfImportSource().apply(ImportReport(), {}, saved.context);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, QStringLiteral("Could not add the fixture to the library."));
+}
+
+// An imported type is the designer's in every drawing, not only in the one
+// it came into: kept in the user library under its library key, once however
+// often it is imported, into a saved drawing or an unsaved one.
+TEST(GdtfImportSource, AnImportedTypeIsKeptInTheUserLibraryOnce)
+{
+    const QByteArray archive = gdtfArchive({"Acme", "Spot", "Spot 700", " id-7 ", "", {"Basic"}});
+    QTemporaryDir files;
+    const QString path = writeFile(files, "spot.gdtf", archive);
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved drawing" : "unsaved drawing");
+        SavedDocument drawing;
+        Document unsaved;
+        ImportContext context = drawing.context;
+        if (!saved) {
+            context = ImportContext();
+            context.document = &unsaved;
+        }
+        UserLibraryStore library;
+        ASSERT_TRUE(library.open(drawing.dir.filePath(QStringLiteral("lib.db"))));
+        context.userLibrary = &library;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first import" : "imported again");
+            const ImportOutcome outcome = importGdtf(path, context);
+            ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+            EXPECT_TRUE(outcome.refreshLibrary);
+            EXPECT_TRUE(outcome.notes.contains(QStringLiteral("Also kept in your User Library, for every drawing.")))
+                << outcome.notes.join(QLatin1Char('\n')).toStdString();
+            const QList<UserLibraryEntry> rows = library.entries();
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows[0].id, QStringLiteral("gdtf-id-7"));
+            EXPECT_EQ(rows[0].name, QStringLiteral("Spot 700"));
+            EXPECT_EQ(rows[0].type, QStringLiteral("Lighting Device"));
+            EXPECT_EQ(library.modelFormat(rows[0].id), QStringLiteral("gdtf"));
+            EXPECT_EQ(library.modelBlob(rows[0].id), archive);
+        }
+    }
+    // Without an open user library the import is what it was.
+    SavedDocument drawing;
+    UserLibraryStore closed;
+    drawing.context.userLibrary = &closed;
+    const ImportOutcome outcome = importGdtf(path, drawing.context);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.notes.size(), 1);
 }
 
 TEST(Model3DImportSource, ClosestUnitChoiceOnALogScale)

@@ -937,6 +937,34 @@ TEST_F(ViewportProviderTest, TheIndexHoldsWhatReachesTheCropUnderItsTopObjectInI
     EXPECT_TRUE(p->dependencyIds().contains(nested->id()));
 }
 
+TEST_F(ViewportProviderTest, AnOutlinePlacedByTurnAndShiftReachesTheScopeWhereItStands)
+{
+    // Fixtures of one type and pose keep one outline, each record placing
+    // it: the scope finds such a record where it stands, not where the
+    // outline lies unplaced nor not at all.
+    RectangleObject *placed = rectangle(QRectF(50000, 50000, 100, 100), 0xFF3070C0u);
+    Renderable2D *r = nullptr;
+    for (Renderable2D *candidate : std::as_const(source.renderer.records)) {
+        if (candidate->id == placed->id() || candidate->hitOwnerId == placed->id())
+            r = candidate;
+    }
+    ASSERT_NE(r, nullptr);
+    auto outline = std::make_shared<QPainterPath>();
+    outline->addRect(QRectF(0, 0, 2000, 1000));
+    // A quarter turn and a shift: (x, y) stands at (3000 - y, 2000 + x).
+    r->projectedPlacement = {0.0, 1.0, 3000.0, 2000.0, 0.0};
+    r->setSharedHitPath(outline);
+    source.renderer.touch(r->id);
+    ASSERT_TRUE(r->worldPath.isEmpty());
+
+    Viewport *v = viewport();
+    provider(v)->renderNow();
+    const Viewport::ScopeRecord *record = v->scopeRecord(placed->id());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(QPolygonF(record->footprint).boundingRect(), QRectF(2000, 2000, 1000, 2000));
+    EXPECT_EQ(v->visibleObjectIdList(), QList<UniqueId>{placed->id()});
+}
+
 TEST_F(ViewportProviderTest, ALargeDrawingIsStoredByItsOutlineNotEveryVertex)
 {
     // A venue drawing: one group of many short lines, and a concave L of

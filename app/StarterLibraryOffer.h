@@ -9,4 +9,8 @@ class MainWindow;
 // lists them too. A library that cannot take them is told in the status bar.
 void offerGenericTrusses(MainWindow &window);
 
+// The same for the fixture types of the shipped example, before a fixture
+// picker or the library browser opens.
+void offerExampleFixtures(MainWindow &window);
+
 } // namespace VRO
