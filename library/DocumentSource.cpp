@@ -320,6 +320,10 @@ bool DocumentSource::prepare(qint64 budgetNs) const
             if (!archive.isEmpty()) {
                 count(storeRefs, archive);
                 fixtureParts.unite(gdtfPartModelIds(object));
+                // The fixture type made from a file is the entry a designer
+                // places; the file behind it is not a second tile beside it.
+                if (kinds & kAssetKind)
+                    fixtureParts.insert(archive);
             }
         }
         if (!kinds)
@@ -417,9 +421,10 @@ QList<LibraryItem> DocumentSource::items(const QString &folder) const
     }
     if (assetStore)
         for (const AssetMetadata &metadata : assetStore->allAssets()) {
-            // A fixture type's part models (base, yoke, head) stay stored and
-            // counted, but are placed only with their fixture: listed, each
-            // would be a model to place on its own or to delete from under it.
+            // A fixture type's file and part models (base, yoke, head) stay
+            // stored and counted, but are placed only as that fixture type:
+            // listed, each would be a second entry for it or a model to
+            // delete from under it. A file no fixture type names is listed.
             if (!inFolder(metadata.id) || fixtureParts.contains(metadata.id))
                 continue;
             LibraryItem item = baseItem(metadata.id, folder);

@@ -116,7 +116,8 @@ private:
     mutable QHash<QString, std::uint32_t> symbolUses;
     mutable QHash<QString, std::uint32_t> storeRefs;
     mutable QHash<QString, std::uint32_t> meshUses;
-    // Stored models that fixture types of the document are drawn from.
+    // Stored files and models that fixture types of the document are made
+    // and drawn from: listed only through those fixture types.
     mutable QSet<QString> fixtureParts;
     bool meshObjectAdded = false;
     QList<QPointer<DocumentObject>> pendingAdds;

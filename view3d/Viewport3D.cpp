@@ -20,16 +20,14 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
-#include "settings/GridSettings.h"
 #include "tools/Boolean2DTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/AssetInstanceTable.h"
-#include "view3d/Environment3D.h"
+#include "view3d/BakeChanges.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/FrameInFlightGate.h"
-#include "view3d/Grid3D.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
@@ -37,6 +35,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
+#include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -532,7 +531,17 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
     , m_meshModels(new MeshModelList(this))
     , m_hlInstances(new HlModelInstances(this))
+    , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
+    m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_pick = std::make_unique<PickService>(*m_ports);
+    m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
+    connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
+    m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
+    m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
+    connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
+    connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
+    connect(m_drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
     m_selectedMeshModels->setSourceModel(m_meshModels);
@@ -572,13 +581,10 @@ Viewport3D::Viewport3D(QWidget *parent)
     });
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
-    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
-    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::rebuildGrid);
-    connect(&GridSettings::instance(), &GridSettings::changed, this, &Viewport3D::rebuildGrid);
-    connect(SceneUnits::instance(), &SceneUnits::changed, this, &Viewport3D::rebuildGrid);
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
+    connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
+    connect(&m_readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
-    connect(this, &Viewport3D::sceneMetricsChanged, this, &Viewport3D::rebuildGrid);
+    connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
     connect(this, &Viewport3D::renderModeChanged, this,
             [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
@@ -646,8 +652,7 @@ void Viewport3D::setDocument(Document *document)
     clearFaceChrome();
     if (m_reshape.kind != ReshapeKind::None)
         reshapeCancel();
-    m_dragSnapCandidates.clear();
-    m_gestureSnapHit = false;
+    m_gesture.forgetSnap();
     clearAcquired3D();
     clearFaceChrome();
     for (const auto &c : std::as_const(m_documentConnections))
@@ -780,8 +785,7 @@ void Viewport3D::setActiveTool(Tool *tool)
         hideReadout();
     }
     clearFaceChrome();
-    m_dragSnapCandidates.clear();
-    m_gestureSnapHit = false;
+    m_gesture.forgetSnap();
     m_activeTool = tool;
     // A tool taken up after the selection was made acts on it at once.
     if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
@@ -997,8 +1001,8 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 
 void Viewport3D::cancelLiveGesture()
 {
-    if (m_axisLock >= 0) {
-        m_axisLock = -1;
+    if (m_gesture.axisLock >= 0) {
+        m_gesture.axisLock = -1;
         hideReadout();
     }
     clearAcquired3D();
@@ -1278,7 +1282,7 @@ void Viewport3D::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ensureScene();
-    if (m_selectionMaskPending)
+    if (m_selecting->maskPending())
         rebuildSelectionMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
@@ -1345,7 +1349,7 @@ void Viewport3D::queueRebuild()
         m_rebuildPending = true;
         return;
     }
-    if (m_sourceRenderer && m_sourceRenderer->bake3dNeedsFullRebuild) {
+    if (BakeChanges(m_sourceRenderer).needsFullRebuild()) {
         scheduleStructuralRebuild();
         return;
     }
@@ -1407,8 +1411,7 @@ void Viewport3D::rebuildUnlessCurrent(bool mayYield)
     const Scene2DRenderer *renderer = m_sourceRenderer;
     const Viewport3DBakeCache &cache = *m_bakeCache;
     const bool current = m_sceneCurrent && !refreshWaiting() && !m_sceneGraphInvalidated && !m_cameraRestorePending
-        && renderer && renderer->bake3dDirtyIds.isEmpty() && !renderer->bake3dAllDirty
-        && !renderer->bake3dNeedsFullRebuild && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
+        && renderer && BakeChanges(m_sourceRenderer).nothingChanged() && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
         && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
     if (current) {
         ++m_currentSkips;
@@ -1514,7 +1517,7 @@ void Viewport3D::clearAllGeometry()
         for (SceneGeometry3D *g : bucket)
             if (g)
                 g->clearMeshData();
-    for (SceneGeometry3D *g : {m_selMaskFill, m_selMaskLine})
+    for (SceneGeometry3D *g : {m_selecting->maskFill(), m_selecting->maskLine()})
         if (g)
             g->clearMeshData();
     // The instanced parts too: nothing is drawn.
@@ -2125,6 +2128,7 @@ void Viewport3D::rebuild(bool mayYield)
     m_rebuildPending = false;
     m_assetsArrived = false;
     Scene2DRenderer *renderer = m_sourceRenderer;
+    BakeChanges changes(renderer);
     if (!renderer || !ensureScene())
         return;
     updateCategoryFade();
@@ -2190,9 +2194,7 @@ void Viewport3D::rebuild(bool mayYield)
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
-        renderer->bake3dDirtyIds.clear();
-        renderer->bake3dAllDirty = false;
-        renderer->bake3dNeedsFullRebuild = false;
+        changes.takeAll();
         clearTextQuads();
         if (m_rigBracesTranslucent) {
             m_rigBracesTranslucent = false;
@@ -2213,7 +2215,7 @@ void Viewport3D::rebuild(bool mayYield)
         m_bakeOriginValid = true;
         m_bakeCache->dropAll();
     }
-    if (renderer->bake3dAllDirty) {
+    if (changes.allDirty()) {
         entries.clear();
     } else if (!m_announceOverflow && !m_announced.isEmpty()) {
         // A record's 3D shape also follows its object's height and what it
@@ -2221,14 +2223,16 @@ void Viewport3D::rebuild(bool mayYield)
         // placed in them, are baked again even where the plan kept them.
         std::vector<SceneObject *> edited;
         QSet<UniqueId> editedIds;
+        QSet<UniqueId> records;
         if (editedObjects(edited, editedIds, false))
-            addRecordsOf(editedIds, renderer->bake3dDirtyIds);
+            addRecordsOf(editedIds, records);
+        changes.add(records);
     }
     // A changed record that baked to nothing and bakes to nothing again
     // keeps its generation, and so its chunk stays as it was.
     SpreadRebuild begun;
     begun.forcePush = forcePush;
-    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
+    for (const UniqueId &id : changes.ids()) {
         const auto it = entries.find(id);
         if (it == entries.end())
             continue;
@@ -2236,9 +2240,7 @@ void Viewport3D::rebuild(bool mayYield)
             begun.emptyBefore.emplace(id, it->second.generation);
         entries.erase(it);
     }
-    renderer->bake3dDirtyIds.clear();
-    renderer->bake3dAllDirty = false;
-    renderer->bake3dNeedsFullRebuild = false;
+    changes.takeAll();
     if (mayYield && rebuildSpreads()) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the

@@ -2,9 +2,17 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
+#include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/GestureSession.h"
+#include "view3d/OriginTool.h"
+#include "view3d/PickService.h"
+#include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
+#include "view3d/SceneSourceHooks.h"
+#include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3D.h"
+#include "view3d/ViewLook.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -48,6 +56,7 @@ class QSortFilterProxyModel;
 namespace VRO {
 
 class AssetInstanceTable;
+class Viewport3DPorts;
 class HlModelInstances;
 struct HlInstanceGeometry;
 struct ProjectionAppearance;
@@ -220,19 +229,21 @@ public:
         Canvas2DView *canvas = nullptr;
         m_selectOnSource = nullptr;
         m_snapEngine = nullptr;
-        if constexpr (std::is_same_v<View, Canvas2DView>)
+        if constexpr (std::is_same_v<View, Canvas2DView>) {
+            source_hooks::requireAll<View>();
             canvas = source;
+        }
         m_sourceInSelectMode = nullptr;
         m_sourceHitTest = nullptr;
-        if constexpr (requires { source->hitTest(QPointF()); }) {
+        if constexpr (source_hooks::hitTest<View>) {
             if (source)
                 m_sourceHitTest = [source](const QPointF &world) { return source->hitTest(world); };
         }
-        if constexpr (requires { source->inSelectMode(); }) {
+        if constexpr (source_hooks::inSelectMode<View>) {
             if (source)
                 m_sourceInSelectMode = [source] { return source->inSelectMode(); };
         }
-        if constexpr (requires { source->setSelectedObjects(QList<DocumentObject *>()); }) {
+        if constexpr (source_hooks::setSelection<View>) {
             if (source)
                 m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
                     source->setSelectedObjects(objects);
@@ -241,15 +252,7 @@ public:
         m_sourceEdit = {};
         // Keys the view does not take go to the canvas's selection and its
         // entered groups, as they would on the plan.
-        constexpr bool editsOnSource = requires {
-            source->selectedObjects();
-            source->popEditContext();
-            source->exitContainerEdit();
-            source->deleteSelection();
-            source->editStack.isEmpty();
-        };
-        static_assert(editsOnSource || !std::is_same_v<View, Canvas2DView>);
-        if constexpr (editsOnSource) {
+        if constexpr (source_hooks::edits<View>) {
             if (source)
                 m_sourceEdit = {[source] { return QList<DocumentObject *>(source->selectedObjects()); },
                                 [source] { return !source->editStack.isEmpty(); },
@@ -258,16 +261,7 @@ public:
         }
         // Picks and selections in 3D follow the canvas's own rules.
         m_sourcePick = {};
-        constexpr bool picksOnSource = requires {
-            source->selectionTargetFor(static_cast<DocumentObject *>(nullptr));
-            source->isBandUnselectable(UniqueId());
-            source->editScopeIds.get();
-            source->reportViewModeBlockedClick(UniqueId());
-            source->handleContainerDoubleClick(static_cast<DocumentObject *>(nullptr));
-            source->finishEditSession();
-            source->containerEditBreadcrumb();
-        };
-        if constexpr (picksOnSource) {
+        if constexpr (source_hooks::picks<View>) {
             if (source)
                 m_sourcePick = {[source](DocumentObject *o) { return source->selectionTargetFor(o); },
                                 [source](const UniqueId &id) { return source->isBandUnselectable(id); },
@@ -280,7 +274,7 @@ public:
         // A quick right click opens the canvas's selection menu; the canvas
         // may be gone by the time the posted call runs.
         m_sourceContextMenu = nullptr;
-        if constexpr (requires { source->showSelectionContextMenu(QPoint(), UniqueId()); }) {
+        if constexpr (source_hooks::contextMenu<View>) {
             if (source)
                 m_sourceContextMenu = [guard = QPointer<View>(source)](const QPoint &at) {
                     if (guard)
@@ -288,11 +282,11 @@ public:
                 };
         }
         // The 3D snapping has no settings of its own: the canvas's engine's.
-        if constexpr (requires { source->snapEngine; })
+        if constexpr (source_hooks::snapEngine<View>)
             m_snapEngine = source ? &source->snapEngine : nullptr;
         // The numbering route the canvas previews.
         m_sourceNumberingIds = nullptr;
-        if constexpr (requires { source->numberingPreviewIds; }) {
+        if constexpr (source_hooks::numberingIds<View>) {
             if (source)
                 m_sourceNumberingIds = [source] { return source->numberingPreviewIds; };
         }
@@ -310,26 +304,30 @@ public:
     bool drawToolActive() const;
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const;
-    // Set Origin: the one selected scene object is the target; the scene's
-    // panel sets the tool's mode and applies the presets (0 centre, 1 base,
-    // 2 top, 3 min, 4 max) to the target's world mesh box.
+    // Set Origin, as the scene's panel and clicks drive it.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
-    bool originToolActive() const;
-    int originModeInt() const;
-    Q_INVOKABLE void setOriginMode(int mode);
-    Q_INVOKABLE void applyOriginPreset(int preset);
-    SceneObject *currentOriginTarget() const;
-    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
+    bool originToolActive() const { return m_origin->active(); }
+    int originModeInt() const { return m_origin->mode(); }
+    Q_INVOKABLE void setOriginMode(int mode) { m_origin->setMode(mode); }
+    Q_INVOKABLE void applyOriginPreset(int preset) { m_origin->applyPreset(preset); }
+    SceneObject *currentOriginTarget() const { return m_origin->target(); }
+    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
+    {
+        return m_origin->worldMeshBounds(object, min, max);
+    }
     Q_SIGNAL void originStateChanged();
-    // Set Origin click, ghost previews, quick duplicate and the numbering
-    // route in 3D. The click chooses the target, or moves the target's
-    // origin to the point hit, onto a mesh corner within 12 pixels.
     Q_INVOKABLE void originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                const QVector3D &rayDir, double wpp, const QString &meshObjectId);
-    // Where the ray meets the target when the scene's own pick found nothing.
+                                const QVector3D &rayDir, double wpp, const QString &meshObjectId)
+    {
+        m_origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
+    }
     bool originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
-                        glm::dvec3 &point) const;
+                        glm::dvec3 &point) const
+    {
+        return m_origin->rayPoint(target, origin, dir, point);
+    }
+    // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
     Q_SLOT void updateGhostPreviews();
@@ -358,43 +356,48 @@ public:
     // also when the pick then refuses the object (an edit level, a band).
     DocumentObject *resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
                                       const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {},
-                                      double *distance = nullptr) const;
-    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
-                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
-    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
-    // The object the last pick refused because its category is greyed out.
-    UniqueId blockedPickId() const { return m_blockedPickId; }
-    // The records' plan bounds, held together so that a pick walks them
-    // fast; records the renderer logs as made, edited or removed are
-    // refreshed, appended or dropped, a replaced table makes it again.
-    struct PickIndexEntry
+                                      double *distance = nullptr) const
     {
-        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
-        double strokeHalfPx = 0.0;
-        double zb = 0.0, zt = 0.0;
-        bool quad = false;
-        bool chrome = false;
-        Renderable2D *record = nullptr;
-        UniqueId id;
-    };
-    const std::vector<PickIndexEntry> &pickIndex(bool heights) const;
-    // The entry's record while it is still the canvas's, else null.
-    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const;
-    void invalidatePickIndex() { m_pickIndexDirty = true; }
+        return m_pick->leaf(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId, distance);
+    }
+    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
+                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const
+    {
+        return m_pick->object(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
+    }
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const
+    {
+        return m_pick->groupOwnsRenderable3D(group, depth);
+    }
+    // The object the last pick refused because its category is greyed out.
+    UniqueId blockedPickId() const { return m_pick->blockedId(); }
+    using PickIndexEntry = PickService::IndexEntry;
+    const std::vector<PickIndexEntry> &pickIndex(bool heights) const { return m_pick->index(heights); }
+    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const { return m_pick->indexRecord(entry); }
+    void invalidatePickIndex() { m_pick->invalidateIndex(); }
     // Selection from the scene; rays in baked space, direction not
     // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
     // top-left, top-right, bottom-right, bottom-left.
     Q_INVOKABLE void pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
-                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {});
-    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
+                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {})
+    {
+        m_selecting->pickSelect(hit, scenePos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshObjectId);
+    }
+    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
+    {
+        m_selecting->marqueeSelect(cornerRays, crossing, modifiers);
+    }
     Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
-                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {});
-    Q_INVOKABLE void popContainerLevel();
-    bool hasSelection() const { return m_hasSelection; }
-    bool containerEditActive() const;
-    QString containerEditBreadcrumb() const;
-    SceneGeometry3D *selectionMaskFill() const { return m_selMaskFill; }
-    SceneGeometry3D *selectionMaskLine() const { return m_selMaskLine; }
+                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {})
+    {
+        return m_selecting->objectDoubleClick(hit, scenePos, ox, oy, oz, dx, dy, dz, wpp, meshObjectId);
+    }
+    Q_INVOKABLE void popContainerLevel() { m_selecting->popContainerLevel(); }
+    bool hasSelection() const { return m_selecting->hasSelection(); }
+    bool containerEditActive() const { return m_selecting->containerEditActive(); }
+    QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
+    SceneGeometry3D *selectionMaskFill() const { return m_selecting->maskFill(); }
+    SceneGeometry3D *selectionMaskLine() const { return m_selecting->maskLine(); }
 
     // Face picking and the hover chrome of the face tools.
     struct FaceHit
@@ -440,32 +443,16 @@ public:
     // finds, met on its exact prism where it is a 2D shape and on its
     // record's box where it is not. Every press that needs a surface point
     // asks here and keeps its own rules about what it does with it.
-    struct SceneHit
+    using SceneHit = PickService::SceneHit;
+    using RayEntry = PickService::RayEntry;
+    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const
     {
-        bool hit = false;
-        QVector3D pos;
-        QVector3D normal;
-        QString meshObjectId;
-    };
-    struct RayEntry
+        return m_pick->rayEntry(origin, dir, wpp, sceneHit);
+    }
+    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const
     {
-        // What the pick found, also where no surface is entered (a stroke
-        // met within its pixel reach).
-        DocumentObject *leaf = nullptr;
-        bool entered = false;
-        glm::dvec3 point{0.0};
-        // Towards the ray's origin; zero where no face is known (the box
-        // of an object turned out of the plan).
-        glm::dvec3 normal{0.0};
-        // Entered on the faces of a 2D shape's prism.
-        bool prism = false;
-        // Entered on a surface without height (a flat drawing).
-        bool flat = false;
-        // The scene's own hit was nearer.
-        bool scene = false;
-    };
-    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const;
-    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const;
+        return m_pick->rayEntry(origin, dir, wpp, SceneHit());
+    }
     // The outline of the object as the press found it, beside the live shape.
     void bakeFaceGhost(SceneObject2D *object);
     // A ray that leans less than this (sine of its angle) off a drag axis
@@ -532,7 +519,7 @@ public:
     void bindFaceGestureSource(View *source)
     {
         m_faceAdoptGroups = nullptr;
-        if constexpr (requires { source->adoptGroupChildren(QList<SceneGroup *>()); }) {
+        if constexpr (source_hooks::adoptGroups<View>) {
             if (source)
                 m_faceAdoptGroups = [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); };
         }
@@ -642,11 +629,7 @@ public:
         glm::dvec3 a{0.0};
         glm::dvec3 b{0.0};
     };
-    struct DragSnapCandidate
-    {
-        glm::dvec3 point{0.0};
-        double t = 0.0;
-    };
+    using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
                                std::vector<glm::dvec3> &centres) const;
     Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
@@ -660,12 +643,12 @@ public:
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
     void renderMoveAxisSnapChrome();
-    int moveAxisSnap() const { return m_moveAxisSnap; }
+    int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
     // Set by the move gesture at its press.
     glm::dvec3 moveStartPoint{0.0};
-    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_dragSnapCandidates; }
-    bool gestureSnapHit() const { return m_gestureSnapHit; }
-    const glm::dvec3 &gestureSnapPoint() const { return m_gestureSnapPoint; }
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_gesture.snapCandidates; }
+    bool gestureSnapHit() const { return m_gesture.snapHit; }
+    const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
     // At most two, oldest first; resting the pointer on a snapped point
     // for 450 ms acquires it, a change of its source object drops it.
     QList<AcquiredPoint3D> acquired3D;
@@ -691,8 +674,8 @@ public:
                             const QPointF *anchor) const;
     const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_facePlaneSegs; }
     // The document length of one pixel at the gesture, stored by each drag step.
-    void setGesturePixelSize(double size) { m_gestureWpp = size; }
-    double gesturePixelSize() const { return m_gestureWpp; }
+    void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
+    double gesturePixelSize() const { return m_gesture.pixelSize; }
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
 
@@ -785,7 +768,7 @@ public:
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
-    void rebuildSelectionMask();
+    void rebuildSelectionMask() { m_selecting->rebuildMask(); }
     Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy);
@@ -809,13 +792,13 @@ public:
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
-    QString readoutText() const { return m_readoutText; }
-    QPointF readoutPos() const { return m_readoutPos; }
-    bool readoutAnchored() const { return m_readoutAnchored; }
-    bool readoutEmphasis() const { return m_readoutEmphasis; }
-    void showReadout(const QString &text, const QPointF &widgetPos);
-    void hideReadout();
-    void setReadoutEmphasis(bool on);
+    QString readoutText() const { return m_readout.text(); }
+    QPointF readoutPos() const { return m_readout.pos(); }
+    bool readoutAnchored() const { return m_readout.anchored(); }
+    bool readoutEmphasis() const { return m_readout.emphasis(); }
+    void showReadout(const QString &text, const QPointF &widgetPos) { m_readout.show(text, widgetPos); }
+    void hideReadout() { m_readout.hide(); }
+    void setReadoutEmphasis(bool on) { m_readout.setEmphasis(on); }
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
@@ -832,7 +815,7 @@ public:
     const Gizmo3DController &gizmoController() const { return m_gizmo; }
     bool gizmoReleaseDeferred() const { return m_releaseDeferred; }
     bool dragFilterInstalled() const { return m_dragFilterInstalled; }
-    int axisLock() const { return m_axisLock; }
+    int axisLock() const { return m_gesture.axisLock; }
     void updateGizmo();
     void gizmoCommitNow();
     bool handleGizmoTypedKey(QKeyEvent *event);
@@ -893,12 +876,12 @@ public:
     QColor backgroundColor() const { return viewBackground(); }
     bool categoryFadeActive() const { return m_categoryFadeActive; }
     QObject *rigBraceInstanceTableObject() const;
-    Q_INVOKABLE void setSunEnabled(bool on);
-    Q_INVOKABLE void setAmbientEnabled(bool on);
-    Q_INVOKABLE void setAoEnabled(bool on);
-    Q_INVOKABLE void setSunAngles(double azimuthDeg, double altitudeDeg);
-    Q_INVOKABLE void setAmbientBrightness(double brightness);
-    Q_INVOKABLE void setAoStrength(double strength);
+    Q_INVOKABLE void setSunEnabled(bool on) { m_look.setSunEnabled(on); }
+    Q_INVOKABLE void setAmbientEnabled(bool on) { m_look.setAmbientEnabled(on); }
+    Q_INVOKABLE void setAoEnabled(bool on) { m_look.setAoEnabled(on); }
+    Q_INVOKABLE void setSunAngles(double azimuthDeg, double altitudeDeg) { m_look.setSunAngles(azimuthDeg, altitudeDeg); }
+    Q_INVOKABLE void setAmbientBrightness(double brightness) { m_look.setAmbientBrightness(brightness); }
+    Q_INVOKABLE void setAoStrength(double strength) { m_look.setAoStrength(strength); }
     Q_INVOKABLE int dragThresholdPx() const;
     // Moves the system cursor; the point in the scene's own coordinates.
     Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY);
@@ -1039,13 +1022,7 @@ public:
     bool rigBracesTranslucent() const { return m_rigBracesTranslucent; }
 
     // Converted models, shown as rows of the model list.
-    struct MeshPickBox
-    {
-        UniqueId id;
-        glm::dvec3 min{0.0};
-        glm::dvec3 max{0.0};
-        glm::dvec3 center{0.0};
-    };
+    using MeshPickBox = ::VRO::MeshPickBox;
     struct ProcPickAabb
     {
         quint64 contentHash = 0;
@@ -1095,30 +1072,36 @@ public:
     static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
 
     // The reference grid and the working plane.
-    void setGridEnabled(bool on);
-    bool gridEnabled() const { return m_gridEnabled; }
-    void rebuildGrid();
+    void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
+    bool gridEnabled() const { return m_look.gridEnabled(); }
+    void rebuildGrid() { m_look.rebuildGrid(); }
     Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
-                                         double wpp);
-    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg);
-    Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg);
-    int workingPlaneAxisInt() const;
-    bool lightingEnabled() const;
-    bool sunEnabled() const;
-    bool ambientEnabled() const;
-    bool aoEnabled() const;
-    double aoStrength() const;
-    double sunAzimuth() const;
-    double sunAltitude() const;
-    double sunIntensity() const;
-    double ambientBrightness() const;
-    bool workingPlaneVisible() const;
-    double workingPlaneY() const;
-    double gridStep() const { return m_gridStep; }
-    int gridPlaneAxis() const { return m_gridPlaneAxis; }
-    bool gridBuilt() const { return m_gridBuilt; }
-    int gridBuildCount() const { return m_gridBuilds; }
-    SceneGeometry3D *gridGeometry() const { return m_gridGeometry; }
+                                         double wpp)
+    {
+        m_look.updateForCamera(QVector3D(float(sceneTargetX), float(sceneTargetY), float(sceneTargetZ)), dist, wpp);
+    }
+    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg)
+    {
+        m_look.updatePlaneForCamera(pitchDeg, yawDeg);
+    }
+    Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg) { m_look.setWorkPlaneForView(pitchDeg, yawDeg); }
+    int workingPlaneAxisInt() const { return m_look.workingPlaneAxis(); }
+    bool lightingEnabled() const { return m_look.lightingEnabled(); }
+    bool sunEnabled() const { return m_look.sunEnabled(); }
+    bool ambientEnabled() const { return m_look.ambientEnabled(); }
+    bool aoEnabled() const { return m_look.aoEnabled(); }
+    double aoStrength() const { return m_look.aoStrength(); }
+    double sunAzimuth() const { return m_look.sunAzimuth(); }
+    double sunAltitude() const { return m_look.sunAltitude(); }
+    double sunIntensity() const { return m_look.sunIntensity(); }
+    double ambientBrightness() const { return m_look.ambientBrightness(); }
+    bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
+    double workingPlaneY() const { return m_look.workingPlaneY(); }
+    double gridStep() const { return m_look.gridStep(); }
+    int gridPlaneAxis() const { return m_look.gridPlaneAxis(); }
+    bool gridBuilt() const { return m_look.gridBuilt(); }
+    int gridBuildCount() const { return m_look.gridBuildCount(); }
+    SceneGeometry3D *gridGeometry() const { return m_look.gridGeometry(); }
 
     // Tool hover highlight, move drag and orbit pivot. A tool that is a
     // HoverHighlightProvider is told the object under the cursor and its
@@ -1408,20 +1391,12 @@ private:
         std::function<QString()> breadcrumb;
     };
     SourcePickHooks m_sourcePick;
-    mutable UniqueId m_blockedPickId = UniqueId::createNull();
-    mutable std::vector<PickIndexEntry> m_pickIndex;
-    mutable bool m_pickIndexDirty = true;
-    // Where the pick index stands in the renderer's change log, and whose
-    // log and objects it read.
-    mutable const Scene2DRenderer *m_pickRenderer = nullptr;
-    mutable const Document *m_pickDocument = nullptr;
-    mutable quint64 m_pickGeneration = 0;
-    mutable size_t m_pickChangedSeen = 0;
-    mutable QHash<UniqueId, int> m_pickSlots;
-    mutable bool m_pickHeightsDirty = true;
-    bool m_hasSelection = false;
-    SceneGeometry3D *m_selMaskFill = nullptr;
-    SceneGeometry3D *m_selMaskLine = nullptr;
+    // The pick and Set Origin, reading the view through its ports.
+    friend class Viewport3DPorts;
+    std::unique_ptr<Viewport3DPorts> m_ports;
+    std::unique_ptr<PickService> m_pick;
+    std::unique_ptr<OriginTool> m_origin;
+    std::unique_ptr<SelectionPresenter> m_selecting;
     int m_faceChromeBakes = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
@@ -1468,10 +1443,7 @@ private:
     QTimer m_flyTimer;
     QElapsedTimer m_flyClock;
     QSet<int> m_heldFlyKeys;
-    QString m_readoutText;
-    QPointF m_readoutPos;
-    bool m_readoutAnchored = false;
-    bool m_readoutEmphasis = false;
+    Readout3D m_readout;
 
     // Gizmo.
     struct GizmoHandle;
@@ -1500,10 +1472,7 @@ private:
     QString m_gizmoActiveHandle;
     bool m_dragFilterInstalled = false;
     bool m_releaseDeferred = false;
-    QPointF m_lastGestureScreenPos;
-    double m_gestureWpp = 0.0;
-    QElapsedTimer m_liveRebuildClock;
-    int m_axisLock = -1;
+    GestureSession m_gesture;
     // Reshape.
     struct ReshapeState;
     struct ReshapeGesture
@@ -1544,16 +1513,8 @@ private:
     QVariantList m_reshapeHandles;
     bool m_reshapeActive = false;
     QString m_reshapeActiveHandle;
-    std::vector<DragSnapCandidate> m_dragSnapCandidates;
-    glm::dvec3 m_dragOrigin{0.0};
-    glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};
-    bool m_gestureSnapHit = false;
-    int m_moveAxisSnap = -1;
     std::vector<PlaneSeg> m_facePlaneSegs;
-    glm::dvec3 m_moveAxisSnapOrigin{0.0};
     void uploadPreview(const v3d_detail::Accum &acc);
-    glm::dvec3 m_gestureSnapPoint{0.0};
-    glm::dvec3 m_gestureSnapAxisPoint{0.0};
     SceneGeometry3D *m_previewGeometry = nullptr;
     QTextEdit *m_textEditor = nullptr;
     bool m_textEditActive = false;
@@ -1613,7 +1574,6 @@ private:
     quint64 m_staleStamp = 0;
     bool m_debugSpreadRebuilds = false;
     bool m_rebuildPending = false;
-    bool m_selectionMaskPending = false;
     // Counts the documents set, and which the scene last showed whole.
     quint64 m_documentSerial = 0;
     quint64 m_sceneDocumentSerial = 0;
@@ -1691,47 +1651,43 @@ private:
     QVariantList m_meshInstanceGroups;
     int m_meshModelRebuilds = 0;
 
-    // Grid.
-    bool m_gridEnabled = true;
-    SceneGeometry3D *m_gridGeometry = nullptr;
-    bool m_gridBuilt = false;
-    double m_gridStep = 0.0;
-    double m_gridWpp = 0.0;
-    QSize m_gridViewSize{-1, -1};
-    QVector3D m_gridTarget;
-    double m_gridDist = 0.0;
-    double m_cameraWpp = 0.0;
-    int m_gridPlaneAxis = 0;
-    double m_lastCameraPitch = 0.0;
-    double m_lastCameraYaw = 0.0;
-    int m_gridBuilds = 0;
+    // The lighting rig, working plane and grid.
+    ViewLook m_look;
 
     // Drag placement of library items and its ghost.
 public:
-    struct DragPlaceState;
-    // The drop area's calls: the scene's pick at the cursor and the cursor
-    // ray, both in baked space, then the drag's payload.
+    using DragPlaceState = ::VRO::DragPlaceState;
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                      const QVector3D &rayDir, const QString &symbolId);
+                                      const QVector3D &rayDir, const QString &symbolId)
+    {
+        m_drop->preview(hit, scenePos, rayOrigin, rayDir, symbolId);
+    }
     Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                     const QVector3D &rayDir, const QString &symbolId);
+                                     const QVector3D &rayDir, const QString &symbolId)
+    {
+        m_drop->commit(hit, scenePos, rayOrigin, rayDir, symbolId);
+    }
     Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                          const QVector3D &rayDir, const QString &payload);
-    Q_INVOKABLE void dragPlaceEnd();
-    // The surface hit, else the ray's meet with z = 0, else the ray's origin.
+                                          const QVector3D &rayDir, const QString &payload)
+    {
+        m_drop->placeLibraryItem(hit, scenePos, rayOrigin, rayDir, payload);
+    }
+    Q_INVOKABLE void dragPlaceEnd() { m_drop->end(); }
     glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                              const QVector3D &rayDir) const;
-    void updateDragGhost();
-    void buildFixtureGhostMesh(const QString &symbolId);
-    // Made on first use; the reference stays valid for the view's life.
-    const DragPlaceState &dragPlaceState() const;
+                              const QVector3D &rayDir) const
+    {
+        return m_drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
+    }
+    void updateDragGhost() { m_drop->updateGhost(); }
+    void buildFixtureGhostMesh(const QString &symbolId) { m_drop->buildFixtureGhostMesh(symbolId); }
+    // The reference stays valid for the view's life.
+    const DragPlaceState &dragPlaceState() const { return m_drop->state(); }
     // Told of each object a drop made; the window has the plan warn when the
     // object's type hides it there.
     std::function<void(DocumentObject *)> droppedObjectNotice;
 
 private:
-    DragPlaceState &dragPlace() const;
-    mutable std::unique_ptr<DragPlaceState, void (*)(DragPlaceState *)> m_dragPlace{nullptr, nullptr};
+    std::unique_ptr<DropPlacement> m_drop;
 };
 
 } // namespace VRO

@@ -188,38 +188,4 @@ void appendFlatGhost(Accum &fill, Accum &lines, const QList<AssetPreviewEntry> &
 
 } // namespace v3d_detail
 
-void Viewport3D::updateDragGhost()
-{
-    DragPlaceState &state = dragPlace();
-    if (m_quickView && m_quickView->rootObject() && (!state.ghostFill || !state.ghostLine)) {
-        QQuickItem *root = m_quickView->rootObject();
-        state.ghostFill = root->findChild<SceneGeometry3D *>(QStringLiteral("geomDragGhostFill"));
-        state.ghostLine = root->findChild<SceneGeometry3D *>(QStringLiteral("geomDragGhost"));
-    }
-    v3d_detail::Accum fill;
-    v3d_detail::Accum lines;
-    if (state.dragActive && !state.dragFixtureTriangles.isEmpty())
-        v3d_detail::appendFixtureGhost(fill, state.dragFixtureTriangles, state.dragDropPoint, bakeOrigin);
-    else if (state.dragActive)
-        v3d_detail::appendFlatGhost(fill, lines, state.dragPreviewEntries, state.dragDropPoint, bakeOrigin);
-    v3d_detail::loadAccum(state.ghostFill, fill, false);
-    v3d_detail::loadAccum(state.ghostLine, lines, true);
-}
-
-void Viewport3D::buildFixtureGhostMesh(const QString &symbolId)
-{
-    DragPlaceState &state = dragPlace();
-    state.dragFixtureTriangles.clear();
-    if (!m_document || !m_assetStore)
-        return;
-    auto *asset = qobject_cast<Asset *>(m_document->objectById(UniqueId::fromString(symbolId)));
-    const Attribute *archive = asset ? asset->attributeByName(QStringLiteral("GdtfArchiveId")) : nullptr;
-    if (!archive || archive->toVariant().toString().isEmpty())
-        return;
-    // Without converting 3DS meshes: a ghost must not wait on a conversion.
-    const GdtfLibraryImporter::FixturePtr fixture = GdtfLibraryImporter::resourceFixture(asset, m_assetStore, false);
-    if (fixture)
-        state.dragFixtureTriangles = v3d_detail::fixtureGhostTriangles(*fixture);
-}
-
 } // namespace VRO

@@ -5,7 +5,6 @@
 #include "exchange/gdtf/GdtfImporter.h"
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "view3d/SceneGeometry3D.h"
-#include "view3d/Viewport3D.h"
 
 #include <QList>
 #include <QPointF>
@@ -16,7 +15,7 @@
 
 namespace VRO {
 
-struct Viewport3D::DragPlaceState
+struct DragPlaceState
 {
     bool dragActive = false;
     QString dragSymbolId;

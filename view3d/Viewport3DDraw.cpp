@@ -261,7 +261,7 @@ void Viewport3D::followDrawTool3D(Tool *tool)
     drawPlaneLatched = false;
     drawFirstPress = false;
     drawHoverShown = false;
-    m_axisLock = -1;
+    m_gesture.axisLock = -1;
     axisGuide3D.index = -1;
     updateDrawPreview();
 }
@@ -274,7 +274,7 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
         return;
     lastDrawViewPos = QPointF(screenX, screenY);
     // The axis-lock readout shows where the drawing is.
-    m_lastGestureScreenPos = lastDrawViewPos;
+    m_gesture.lastScreenPos = lastDrawViewPos;
     const bool move = type == QEvent::MouseMove;
     const bool press = type == QEvent::MouseButtonPress;
     if (move)
@@ -323,8 +323,8 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
     bool lockApplies = false;
     QPointF constrained = raw;
     glm::dvec3 lockOrigin(0.0), lockDir(0.0);
-    if (inGesture && anchor && m_axisLock >= 0 && m_axisLock <= 2) {
-        const glm::dvec3 &a = kWorldAxes[m_axisLock];
+    if (inGesture && anchor && m_gesture.axisLock >= 0 && m_gesture.axisLock <= 2) {
+        const glm::dvec3 &a = kWorldAxes[m_gesture.axisLock];
         const QPointF A = *anchor;
         QPointF e(glm::dot(a, drawPlane.uAxis), glm::dot(a, drawPlane.vAxis));
         QPointF onPlane = raw;
@@ -355,7 +355,7 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
             lockApplies = true;
             lockOrigin = drawPlane.localToDoc(A, 0.0);
             lockDir = glm::normalize(e.x() * drawPlane.uAxis + e.y() * drawPlane.vAxis);
-            axisGuide3D = {m_axisLock, lockOrigin};
+            axisGuide3D = {m_gesture.axisLock, lockOrigin};
         }
     }
 
@@ -418,8 +418,8 @@ void Viewport3D::feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, co
             U = lockOrigin + glm::dot(U - lockOrigin, lockDir) * lockDir;
         const double dist = glm::dot(U - drawPlane.origin, drawPlane.normal);
         glm::dvec3 F = U - dist * drawPlane.normal;
-        if (m_axisLock >= 0 && m_axisLock <= 2 && !lockApplies) {
-            const glm::dvec3 &axis = kWorldAxes[m_axisLock];
+        if (m_gesture.axisLock >= 0 && m_gesture.axisLock <= 2 && !lockApplies) {
+            const glm::dvec3 &axis = kWorldAxes[m_gesture.axisLock];
             const double along = glm::dot(axis, drawPlane.normal);
             if (std::abs(along) > 1e-6)
                 F = U - (dist / along) * axis;
@@ -528,8 +528,8 @@ void Viewport3D::onToolObjectInserted3D(DocumentObject *object)
     const DrawPlane3D plane = drawPlane;
     drawPlaneLatched = false;
     drawFirstPress = false;
-    if (m_axisLock >= 0) {
-        m_axisLock = -1;
+    if (m_gesture.axisLock >= 0) {
+        m_gesture.axisLock = -1;
         axisGuide3D.index = -1;
         hideReadout();
     }

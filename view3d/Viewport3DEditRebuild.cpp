@@ -8,6 +8,7 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/BakeChanges.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
@@ -129,7 +130,8 @@ bool Viewport3D::rebuildEditedOnly()
         return false;
     Viewport3DBakeCache &cache = *m_bakeCache;
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
-    if (renderer->bake3dNeedsFullRebuild || renderer->bake3dAllDirty || !cache.chunksBuilt || !m_bakeOriginValid
+    BakeChanges changes(renderer);
+    if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !m_bakeOriginValid
         || m_cameraRestorePending || base.renderMode != m_renderMode || base.categoryFade != m_categoryFadeActive
         || base.filters != categoryFilterKey())
         return false;
@@ -182,7 +184,7 @@ bool Viewport3D::rebuildEditedOnly()
     // Every record of an edited object is baked again, not only those the
     // plan redrew: a record's 3D shape also follows its object's height
     // and what it is placed in, which the plan does not show.
-    QSet<UniqueId> recordIds = renderer->bake3dDirtyIds;
+    QSet<UniqueId> recordIds = changes.ids();
     addRecordsOf(affectedIds, recordIds);
     for (const UniqueId &id : std::as_const(recordIds)) {
         Renderable2D *rec = renderer->records.value(id);
@@ -286,7 +288,7 @@ bool Viewport3D::rebuildEditedOnly()
 
     // Then the shares themselves.
     ++m_editedOnlyRebuilds;
-    renderer->bake3dDirtyIds.clear();
+    changes.takeIds();
     std::array<std::vector<size_t>, kChunks> dirtySlots;
     bool textChanged = false;
     for (const Record &r : records) {
@@ -297,7 +299,7 @@ bool Viewport3D::rebuildEditedOnly()
         scratch.bounds[r.bound] = {entry.boundsCenter, entry.boundsHalf};
         if (entry.hasTexQuad) {
             // A label appeared: the full rebuild gathers the labels.
-            renderer->bake3dDirtyIds.insert(r.record->id);
+            changes.add(r.record->id);
             textChanged = true;
         }
     }

@@ -82,7 +82,7 @@ void Viewport3D::facePress(const QVector3D &scenePos, const QVector3D &sceneNorm
     if (!m_activeTool)
         return;
     const QPointF at(screenX, screenY);
-    m_lastGestureScreenPos = at;
+    m_gesture.lastScreenPos = at;
     const glm::dvec3 P = docFromBakedPoint(scenePos);
 
     if (qobject_cast<WorkingPlanesTool *>(m_activeTool)) {
@@ -167,7 +167,7 @@ void Viewport3D::facePress(const QVector3D &scenePos, const QVector3D &sceneNorm
     buildDragSnapCandidates(f.point, f.normal, nullptr, f.object->id());
     clearFaceChrome();
     bakeFaceGhost(f.object);
-    m_liveRebuildClock.restart();
+    m_gesture.liveRebuildClock.restart();
     showReadout(QString(), at);
     publishInputHints();
 }
@@ -178,7 +178,7 @@ void Viewport3D::faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, d
     if (!faceGestureActive)
         return;
     const QPointF at(screenX, screenY);
-    m_lastGestureScreenPos = at;
+    m_gesture.lastScreenPos = at;
     glm::dvec3 o, d;
     if (!rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), o, d))
         return;
@@ -201,7 +201,7 @@ void Viewport3D::faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, d
         faceCancel();
         return;
     }
-    m_gestureWpp = wpp;
+    m_gesture.pixelSize = wpp;
     bool snapped = false;
     const double distance = snapDragDelta(t - faceStartParam, wpp, &snapped);
     renderGestureSnapChrome(snapped);
@@ -212,9 +212,9 @@ void Viewport3D::faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, d
         touchInSource(target->id());
     }
     showReadout(pushPull->gizmoReadout, at);
-    if (!m_liveRebuildClock.isValid() || m_liveRebuildClock.elapsed() >= kGestureRebuildMs) {
+    if (!m_gesture.liveRebuildClock.isValid() || m_gesture.liveRebuildClock.elapsed() >= kGestureRebuildMs) {
         rebuildNow();
-        m_liveRebuildClock.restart();
+        m_gesture.liveRebuildClock.restart();
     }
 }
 
@@ -233,9 +233,9 @@ void Viewport3D::faceRelease()
     }
     faceGestureActive = false;
     faceDragId = UniqueId::createNull();
-    m_dragSnapCandidates.clear();
+    m_gesture.snapCandidates.clear();
     renderGestureSnapChrome(false);
-    m_axisLock = -1;
+    m_gesture.axisLock = -1;
     publishInputHints();
 }
 
@@ -255,7 +255,7 @@ void Viewport3D::faceCancel()
     }
     faceGestureActive = false;
     faceDragId = UniqueId::createNull();
-    m_dragSnapCandidates.clear();
+    m_gesture.snapCandidates.clear();
     renderGestureSnapChrome(false);
     hideReadout();
     publishInputHints();

@@ -2,6 +2,7 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "tools/PushPullTool.h"
+#include "view3d/BakeChanges.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -54,7 +55,8 @@ bool Viewport3D::rebuildChangedOnly()
     if (!faceGestureActive || !pushPull || !pushPull->dragging())
         return false;
     Scene2DRenderer *renderer = m_sourceRenderer;
-    if (!renderer || renderer->bake3dNeedsFullRebuild || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
+    BakeChanges changes(renderer);
+    if (!renderer || changes.needsFullRebuild() || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
         || m_cameraRestorePending)
         return false;
     Viewport3DBakeCache &cache = *m_bakeCache;
@@ -65,7 +67,7 @@ bool Viewport3D::rebuildChangedOnly()
         return false;
     // Only the drag edits the document meanwhile, and the release rebuilds
     // in full: with nothing touched there is nothing to redo.
-    if (renderer->bake3dDirtyIds.isEmpty()) {
+    if (changes.ids().isEmpty()) {
         ++m_changedOnlyRebuilds;
         return true;
     }
@@ -78,8 +80,8 @@ bool Viewport3D::rebuildChangedOnly()
         size_t slot;
     };
     std::vector<Touched> touched;
-    touched.reserve(size_t(renderer->bake3dDirtyIds.size()));
-    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds)) {
+    touched.reserve(size_t(changes.ids().size()));
+    for (const UniqueId &id : changes.ids()) {
         Renderable2D *rec = renderer->records.value(id);
         Viewport3DBakeEntry *entry = rec ? entryToRebake(*rec) : nullptr;
         if (!entry)
@@ -108,7 +110,7 @@ bool Viewport3D::rebuildChangedOnly()
         return false;
 
     ++m_changedOnlyRebuilds;
-    renderer->bake3dDirtyIds.clear();
+    changes.takeIds();
 
     std::array<bool, kChunks> dirtyChunk{};
     bool textChanged = false;
@@ -120,7 +122,7 @@ bool Viewport3D::rebuildChangedOnly()
         if (entry.hasTexQuad) {
             // A label appeared on the record: touched again, it sends the
             // next rebuild on the full walk, which gathers the labels.
-            renderer->bake3dDirtyIds.insert(t.record->id);
+            changes.add(t.record->id);
             textChanged = true;
         }
         // Records lead the walk's list, so a record's place in it is its

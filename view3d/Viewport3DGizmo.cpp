@@ -68,36 +68,6 @@ bool Viewport3D::gizmoDuplicate() const
     return tool && tool->wantsDuplicateBadge();
 }
 
-void Viewport3D::showReadout(const QString &text, const QPointF &widgetPos)
-{
-    // A hidden readout is not moved; an unchanged one is not announced.
-    if (text == m_readoutText && (text.isEmpty() || (m_readoutAnchored && widgetPos == m_readoutPos)))
-        return;
-    m_readoutText = text;
-    m_readoutPos = widgetPos;
-    m_readoutAnchored = true;
-    Q_EMIT readoutChanged();
-}
-
-void Viewport3D::hideReadout()
-{
-    // An empty readout shows nothing wherever it sits.
-    if (m_readoutText.isEmpty() && !m_readoutEmphasis)
-        return;
-    m_readoutText.clear();
-    m_readoutAnchored = false;
-    m_readoutEmphasis = false;
-    Q_EMIT readoutChanged();
-}
-
-void Viewport3D::setReadoutEmphasis(bool on)
-{
-    if (m_readoutEmphasis == on)
-        return;
-    m_readoutEmphasis = on;
-    Q_EMIT readoutChanged();
-}
-
 bool Viewport3D::parseGizmoHandle(const QString &handleId, GizmoHandle &out) const
 {
     const QStringList parts = handleId.split(QLatin1Char(':'));
@@ -165,11 +135,11 @@ void Viewport3D::gizmoPress(const QString &handleId, double ox, double oy, doubl
         const std::unordered_set<UniqueId> moving(m_selectedIds.cbegin(), m_selectedIds.cend());
         buildDragSnapCandidates(m_gizmoCenterDoc, m_gizmo.axis(), &moving, UniqueId::createNull());
     } else {
-        m_dragSnapCandidates.clear();
+        m_gesture.snapCandidates.clear();
     }
     Q_EMIT gizmoChanged();
-    m_lastGestureScreenPos = QPointF(screenX, screenY);
-    showReadout(QString(), m_lastGestureScreenPos);
+    m_gesture.lastScreenPos = QPointF(screenX, screenY);
+    showReadout(QString(), m_gesture.lastScreenPos);
     installGizmoDragFilter();
 }
 
@@ -184,19 +154,19 @@ bool Viewport3D::beginGizmoDragForTest(const QString &handleId, const glm::dvec3
 
 void Viewport3D::liveRebuild()
 {
-    if (m_liveRebuildClock.isValid() && m_liveRebuildClock.elapsed() < 30)
+    if (m_gesture.liveRebuildClock.isValid() && m_gesture.liveRebuildClock.elapsed() < 30)
         return;
     if (m_lastRebuildMs > 100)
         return;
     rebuildNow();
-    m_liveRebuildClock.restart();
+    m_gesture.liveRebuildClock.restart();
 }
 
 bool Viewport3D::gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp,
                                 double screenX, double screenY, glm::dvec3 &origin, glm::dvec3 &dir)
 {
-    m_gestureWpp = wpp;
-    m_lastGestureScreenPos = QPointF(screenX, screenY);
+    m_gesture.pixelSize = wpp;
+    m_gesture.lastScreenPos = QPointF(screenX, screenY);
     return rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir);
 }
 
@@ -208,13 +178,13 @@ void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy
         return;
     m_gizmo.drag(origin, dir, [this](double d) {
         bool snapped = false;
-        const double along = snapDragDelta(d, m_gestureWpp, &snapped);
+        const double along = snapDragDelta(d, m_gesture.pixelSize, &snapped);
         renderGestureSnapChrome(snapped);
         return along;
     });
     if (const TransformTool *tool = m_gizmo.tool()) {
         setReadoutEmphasis(typing(tool));
-        showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_lastGestureScreenPos);
+        showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_gesture.lastScreenPos);
     }
     updateGizmo();
     liveRebuild();
@@ -223,12 +193,12 @@ void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy
 void Viewport3D::resetAfterGizmo(bool keepAxisLock)
 {
     m_gizmoActiveHandle.clear();
-    m_dragSnapCandidates.clear();
+    m_gesture.snapCandidates.clear();
     renderGestureSnapChrome(false);
     moveAxisSnapEnabled = false;
-    m_moveAxisSnap = -1;
+    m_gesture.moveAxisSnap = -1;
     if (!keepAxisLock)
-        m_axisLock = -1;
+        m_gesture.axisLock = -1;
     hideReadout();
     updateGizmo();
     rebuildNow();
@@ -328,7 +298,7 @@ bool Viewport3D::handleGizmoTypedKey(QKeyEvent *event)
         return false;
     m_gizmo.reapplyTypedOrLast();
     setReadoutEmphasis(typing(tool));
-    showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_lastGestureScreenPos);
+    showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_gesture.lastScreenPos);
     updateGizmo();
     liveRebuild();
     return true;

@@ -283,9 +283,8 @@ void Viewport3D::showContextMenu()
 
 void Viewport3D::cancelFromInput()
 {
-    if (m_axisLock >= 0) {
-        m_axisLock = -1;
-        m_moveAxisSnap = -1;
+    if (m_gesture.axisLock >= 0) {
+        m_gesture.releaseAxis();
         hideReadout();
     }
     clearAcquired3D();
@@ -385,12 +384,12 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         else if (inputs.matches(FreeAction, event))
             lock = -1;
         if (lock != -2) {
-            if (lock == -1 || lock == m_axisLock) {
-                m_axisLock = -1;
+            if (lock == -1 || lock == m_gesture.axisLock) {
+                m_gesture.axisLock = -1;
                 hideReadout();
             } else {
-                m_axisLock = lock;
-                showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_lastGestureScreenPos);
+                m_gesture.axisLock = lock;
+                showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_gesture.lastScreenPos);
             }
             // A drawing hover shows the new lock at once, where the pointer rests.
             if (drawToolActive() && drawHoverStash.valid) {
@@ -420,9 +419,8 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         return true;
     };
     if (matchesCancel(event)) {
-        if (m_axisLock >= 0) {
-            m_axisLock = -1;
-            m_moveAxisSnap = -1;
+        if (m_gesture.axisLock >= 0) {
+            m_gesture.releaseAxis();
             hideReadout();
         }
         clearAcquired3D();

@@ -104,7 +104,7 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
                        dir, tr("Move"), m_document, -1, Qt::KeyboardModifiers(modifiers)))
         return false;
     m_gizmoActiveHandle.clear();
-    m_dragSnapCandidates.clear();
+    m_gesture.snapCandidates.clear();
     moveAxisSnapEnabled = m_snapEngine && m_snapEngine->enabled && m_snapEngine->axisExtensions;
     // Without a surface point the grabbed point is where the press ray
     // meets the move plane: the offsets are measured from there, so an axis
@@ -113,11 +113,11 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     if (!entry.entered)
         m_gizmo.planeHit(origin, dir, grabbed);
     moveStartPoint = entry.entered ? entry.point : grabbed;
-    m_moveAxisSnap = -1;
+    m_gesture.moveAxisSnap = -1;
     m_moveRebuildClock.invalidate();
     Q_EMIT gizmoChanged();
-    m_lastGestureScreenPos = QPointF(screenX, screenY);
-    showReadout(QString(), m_lastGestureScreenPos);
+    m_gesture.lastScreenPos = QPointF(screenX, screenY);
+    showReadout(QString(), m_gesture.lastScreenPos);
     installGizmoDragFilter();
     publishInputHints();
     return true;
@@ -134,12 +134,12 @@ void Viewport3D::moveDrag(double ox, double oy, double oz, double dx, double dy,
     Gizmo3DController::VectorSnap toAxis;
     if (moveAxisSnapEnabled)
         toAxis = [this, origin, dir](const glm::dvec3 &delta) {
-            return snapMoveDeltaToAxis(delta, origin, dir, m_gestureWpp);
+            return snapMoveDeltaToAxis(delta, origin, dir, m_gesture.pixelSize);
         };
     m_gizmo.drag(origin, dir, {}, toAxis);
     renderMoveAxisSnapChrome();
     if (const TransformTool *tool = m_gizmo.tool())
-        showReadout(tool->gizmoReadout, m_lastGestureScreenPos);
+        showReadout(tool->gizmoReadout, m_gesture.lastScreenPos);
     updateGizmo();
     if (!m_moveRebuildClock.isValid() || m_moveRebuildClock.elapsed() >= kMoveRebuildMs) {
         rebuildNow();

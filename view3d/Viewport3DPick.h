@@ -3,6 +3,7 @@
 // Ray tests of the 3D pick, in document coordinates and doubles: the ray's
 // direction is of unit length, so every distance is in scene units.
 
+#include <QPointF>
 #include <QRectF>
 
 #include <glm/mat4x4.hpp>
@@ -37,6 +38,11 @@ bool rayHitBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3
 // `t` is the ray's distance there, not clamped.
 double raySegDistance(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &a, const glm::dvec3 &b,
                       double &t);
+// A ray the scene gives in baked space (y up, relative to the bake origin)
+// in document space, with its direction made unit; false for a direction
+// of no length or not finite.
+bool rayFromBaked(const QPointF &bakeOrigin, double ox, double oy, double oz, double dx, double dy, double dz,
+                  glm::dvec3 &origin, glm::dvec3 &dir);
 // Points on an edge count as inside.
 bool meshContains2D(const SolidFillMesh &mesh, double x, double y);
 // The nearest positive distance to a triangle soup of object-local points

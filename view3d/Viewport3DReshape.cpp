@@ -12,6 +12,7 @@
 #include "tools/RigDrop.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DInternal.h"
+#include "view3d/Viewport3DPick.h"
 
 #include <QVariantMap>
 
@@ -220,13 +221,7 @@ void Viewport3D::reshapeHover(const QString &id)
 bool Viewport3D::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                               glm::dvec3 &dir) const
 {
-    origin = glm::dvec3(ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy);
-    const glm::dvec3 d(dx, dz, dy);
-    const double length = glm::length(d);
-    if (!(length >= 1e-12) || !std::isfinite(length))
-        return false;
-    dir = d / length;
-    return true;
+    return v3d_detail::rayFromBaked(bakeOrigin, ox, oy, oz, dx, dy, dz, origin, dir);
 }
 
 void Viewport3D::reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,

@@ -6,7 +6,6 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/CursorCalls.h"
-#include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 
 #include <QCursor>
@@ -63,9 +62,10 @@ void Viewport3D::reloadScene()
         return;
     for (auto &bucket : m_chunkGeoms)
         bucket.fill(nullptr);
-    m_gridGeometry = m_previewGeometry = nullptr;
+    m_look.setGridGeometry(nullptr);
+    m_previewGeometry = nullptr;
     faceHighlight = faceOutline = hoverHighlight = hoverOutline = nullptr;
-    m_selMaskFill = m_selMaskLine = nullptr;
+    m_selecting->setMaskGeometries(nullptr, nullptr);
     m_rigBraceTable = nullptr;
     m_quickView->engine()->clearComponentCache();
     m_quickView->setSource(QUrl());
@@ -98,14 +98,13 @@ void Viewport3D::bindSceneGeometry()
     const auto geometry = [root](const char *name) {
         return root->findChild<SceneGeometry3D *>(QString::fromLatin1(name));
     };
-    m_gridGeometry = geometry("geomGrid");
+    m_look.setGridGeometry(geometry("geomGrid"));
     m_previewGeometry = geometry("geomPreview");
     faceHighlight = geometry("geomFaceHighlight");
     faceOutline = geometry("geomFaceOutline");
     hoverHighlight = geometry("geomHoverHighlight");
     hoverOutline = geometry("geomHoverOutline");
-    m_selMaskFill = geometry("geomSelMaskFill");
-    m_selMaskLine = geometry("geomSelMaskLine");
+    m_selecting->setMaskGeometries(geometry("geomSelMaskFill"), geometry("geomSelMaskLine"));
     // The ghosts and the numbering route look theirs up as they draw.
     updateGhostPreviews();
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
@@ -140,47 +139,6 @@ void Viewport3D::updateCategoryFade()
         return;
     m_categoryFadeActive = fade;
     Q_EMIT categoryFadeActiveChanged();
-}
-
-bool Viewport3D::aoEnabled() const
-{
-    return Environment3D::instance()->aoEnabled();
-}
-
-double Viewport3D::aoStrength() const
-{
-    return Environment3D::instance()->aoStrength();
-}
-
-void Viewport3D::setSunEnabled(bool on)
-{
-    Environment3D::instance()->setSunEnabled(on);
-}
-
-void Viewport3D::setAmbientEnabled(bool on)
-{
-    Environment3D::instance()->setAmbientEnabled(on);
-}
-
-void Viewport3D::setAoEnabled(bool on)
-{
-    Environment3D::instance()->setAoEnabled(on);
-}
-
-void Viewport3D::setSunAngles(double azimuthDeg, double altitudeDeg)
-{
-    Environment3D::instance()->setSunAzimuthDeg(azimuthDeg);
-    Environment3D::instance()->setSunAltitudeDeg(altitudeDeg);
-}
-
-void Viewport3D::setAmbientBrightness(double brightness)
-{
-    Environment3D::instance()->setAmbientBrightness(brightness);
-}
-
-void Viewport3D::setAoStrength(double strength)
-{
-    Environment3D::instance()->setAoStrength(strength);
 }
 
 int Viewport3D::dragThresholdPx() const

@@ -202,11 +202,11 @@ Snap3DResult Viewport3D::snap3DQuery(const glm::dvec3 &origin, const glm::dvec3 
     if (!engine->axisExtensions)
         return best;
 
-    const auto axisWeight = [&](int k) { return (k == m_axisLock ? 4.0 : 2.0) * engine->onLineStrength; };
+    const auto axisWeight = [&](int k) { return (k == m_gesture.axisLock ? 4.0 : 2.0) * engine->onLineStrength; };
     const auto offerAxes = [&](const glm::dvec3 &p, const UniqueId &source, bool forAnchor) {
         for (int k = 0; k < 3; ++k) {
-            if (m_axisLock >= 0 && m_axisLock <= 2) {
-                if (k != m_axisLock)
+            if (m_gesture.axisLock >= 0 && m_gesture.axisLock <= 2) {
+                if (k != m_gesture.axisLock)
                     continue;
             } else if (forAnchor) {
                 const double du = glm::dot(kAxes[k], drawPlane.uAxis), dv = glm::dot(kAxes[k], drawPlane.vAxis);
@@ -248,10 +248,10 @@ Snap3DResult Viewport3D::snap3DQuery(const glm::dvec3 &origin, const glm::dvec3 
 void Viewport3D::buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
                                          const std::unordered_set<UniqueId> *moving, const UniqueId &dragged)
 {
-    m_dragSnapCandidates.clear();
-    m_dragOrigin = origin;
-    m_dragDirection = direction;
-    m_gestureSnapHit = false;
+    m_gesture.snapCandidates.clear();
+    m_gesture.dragOrigin = origin;
+    m_gesture.dragDirection = direction;
+    m_gesture.snapHit = false;
     const SnapEngine *engine = m_snapEngine;
     if (!m_sourceObject || !engine || !engine->enabled || !m_sourceRenderer)
         return;
@@ -281,10 +281,10 @@ void Viewport3D::buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dv
     std::vector<Seg3D> segs;
     std::vector<glm::dvec3> centres;
     const auto add = [this](const glm::dvec3 &p) {
-        m_dragSnapCandidates.push_back({p, glm::dot(p - m_dragOrigin, m_dragDirection)});
+        m_gesture.snapCandidates.push_back({p, glm::dot(p - m_gesture.dragOrigin, m_gesture.dragDirection)});
     };
     for (const auto &[distance, record] : near) {
-        if (m_dragSnapCandidates.size() > kMaxDragCandidates)
+        if (m_gesture.snapCandidates.size() > kMaxDragCandidates)
             break;
         segs.clear();
         centres.clear();
@@ -307,13 +307,13 @@ double Viewport3D::snapDragDelta(double value, double pixelSize, bool *snapped)
 {
     if (snapped)
         *snapped = false;
-    m_gestureSnapHit = false;
-    if (m_dragSnapCandidates.empty() || !(pixelSize > 0.0))
+    m_gesture.snapHit = false;
+    if (m_gesture.snapCandidates.empty() || !(pixelSize > 0.0))
         return value;
     const double tolerance = kSnapPixels * pixelSize;
     const DragSnapCandidate *best = nullptr;
     double bestDistance = tolerance;
-    for (const DragSnapCandidate &c : m_dragSnapCandidates) {
+    for (const DragSnapCandidate &c : m_gesture.snapCandidates) {
         const double d = std::abs(c.t - value);
         if (d < bestDistance) {
             bestDistance = d;
@@ -322,9 +322,9 @@ double Viewport3D::snapDragDelta(double value, double pixelSize, bool *snapped)
     }
     if (!best)
         return value;
-    m_gestureSnapHit = true;
-    m_gestureSnapPoint = best->point;
-    m_gestureSnapAxisPoint = m_dragOrigin + best->t * m_dragDirection;
+    m_gesture.snapHit = true;
+    m_gesture.snapPoint = best->point;
+    m_gesture.snapAxisPoint = m_gesture.dragOrigin + best->t * m_gesture.dragDirection;
     if (snapped)
         *snapped = true;
     return best->t;
@@ -333,18 +333,18 @@ double Viewport3D::snapDragDelta(double value, double pixelSize, bool *snapped)
 void Viewport3D::renderGestureSnapChrome(bool show)
 {
     m_previewSegments = 0;
-    if (!show || !m_gestureSnapHit) {
+    if (!show || !m_gesture.snapHit) {
         if (m_previewGeometry)
             m_previewGeometry->clearMeshData();
         return;
     }
     const float colour[4] = {255 / 255.f, 190 / 255.f, 60 / 255.f, 0.95f};
-    const double q = std::max(m_gestureWpp, 1e-9);
+    const double q = std::max(m_gesture.pixelSize, 1e-9);
     const double dash = 6.0 * q;
     v3d_detail::Accum acc;
-    addDashes(acc, bakeOrigin, m_gestureSnapPoint, m_gestureSnapAxisPoint, dash, colour, m_previewSegments);
+    addDashes(acc, bakeOrigin, m_gesture.snapPoint, m_gesture.snapAxisPoint, dash, colour, m_previewSegments);
     // The cross: one segment an arm, six pixels either side.
-    const glm::dvec3 &a = m_gestureSnapPoint;
+    const glm::dvec3 &a = m_gesture.snapPoint;
     for (const glm::dvec3 &axis : kAxes)
         addDashes(acc, bakeOrigin, a - dash * axis, a + dash * axis, 2.0 * dash + 1.0, colour, m_previewSegments);
     uploadPreview(acc);
@@ -358,7 +358,7 @@ void Viewport3D::uploadPreview(const v3d_detail::Accum &acc)
 glm::dvec3 Viewport3D::snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin,
                                            const glm::dvec3 &rayDir, double pixelSize)
 {
-    m_moveAxisSnap = -1;
+    m_gesture.moveAxisSnap = -1;
     int best = -1;
     double bestDistance = kSnapPixels;
     double bestT = 0.0;
@@ -376,15 +376,15 @@ glm::dvec3 Viewport3D::snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::d
     }
     if (best < 0)
         return delta;
-    m_moveAxisSnap = best;
-    m_moveAxisSnapOrigin = moveStartPoint;
+    m_gesture.moveAxisSnap = best;
+    m_gesture.moveAxisSnapOrigin = moveStartPoint;
     return bestT * kAxes[best];
 }
 
 void Viewport3D::renderMoveAxisSnapChrome()
 {
     m_previewSegments = 0;
-    if (m_moveAxisSnap < 0 || m_moveAxisSnap > 2) {
+    if (m_gesture.moveAxisSnap < 0 || m_gesture.moveAxisSnap > 2) {
         if (m_previewGeometry)
             m_previewGeometry->clearMeshData();
         return;
@@ -392,12 +392,12 @@ void Viewport3D::renderMoveAxisSnapChrome()
     static const float colours[3][4] = {{230 / 255.f, 80 / 255.f, 80 / 255.f, 0.9f},
                                         {90 / 255.f, 200 / 255.f, 110 / 255.f, 0.9f},
                                         {90 / 255.f, 150 / 255.f, 255 / 255.f, 0.9f}};
-    const double q = std::max(m_gestureWpp, 1e-9);
+    const double q = std::max(m_gesture.pixelSize, 1e-9);
     const double half = std::max(4.0 * double(m_sceneRadius), 8000.0 * q);
-    const glm::dvec3 &k = kAxes[m_moveAxisSnap];
+    const glm::dvec3 &k = kAxes[m_gesture.moveAxisSnap];
     v3d_detail::Accum acc;
-    addDashes(acc, bakeOrigin, m_moveAxisSnapOrigin - half * k, m_moveAxisSnapOrigin + half * k, 6.0 * q,
-              colours[m_moveAxisSnap], m_previewSegments);
+    addDashes(acc, bakeOrigin, m_gesture.moveAxisSnapOrigin - half * k, m_gesture.moveAxisSnapOrigin + half * k, 6.0 * q,
+              colours[m_gesture.moveAxisSnap], m_previewSegments);
     uploadPreview(acc);
 }
 

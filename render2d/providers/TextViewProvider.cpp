@@ -161,19 +161,21 @@ void TextViewProvider::buildBoxGeometry()
     const double su = fontSu();
     const double width = t->width();
     const double height = t->height();
-    double w;
-    double h;
-    if (width > 0.0 && height > 0.0) {
-        w = width;
-        h = height;
-    } else if (width > 0.0) {
-        w = width;
-        h = 64.0 * su;
-    } else {
-        w = 64.0 * su;
-        h = height > 0.0 ? height : 8.0 * su;
-    }
+    double w = width;
+    double h = height;
     m_autoBox = !(width > 0.0) || !(height > 0.0);
+    if (m_autoBox) {
+        // Until the glyphs are laid out, an automatic side is the text's
+        // estimated extent: a selection or a pick meets what will be drawn,
+        // not a box many font sizes wide.
+        double ew = 0.0;
+        double eh = 0.0;
+        estimateContentBoxSu(su, ew, eh);
+        if (!(width > 0.0))
+            w = ew;
+        if (!(height > 0.0))
+            h = eh;
+    }
     const double boxShift = t->verticalPlacement(h).first;
     const QRectF box(t->topLeft().x, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
     if (Renderable2D *r = m_primaryRecord) {

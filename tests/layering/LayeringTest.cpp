@@ -8,7 +8,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -127,6 +130,30 @@ TEST(Layering, TheProjectKeepsItsStatedStack)
 {
     const std::vector<std::string> breaches = layering::check(fs::path(VRO_SOURCE_DIR));
     EXPECT_TRUE(breaches.empty()) << joined(breaches);
+}
+
+} // namespace
+
+namespace {
+
+// The renderer keeps a single set of changes for the 3D bake: a second
+// reader in the 3D view would clear what the other has not taken yet.
+TEST(Layering, OneFileOfThe3DViewTakesTheRenderersBakeChanges)
+{
+    const fs::path folder = fs::path(VRO_SOURCE_DIR) / "view3d";
+    std::vector<std::string> readers;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("bake3dDirtyIds") != std::string::npos || text.find("bake3dAllDirty") != std::string::npos
+            || text.find("bake3dNeedsFullRebuild") != std::string::npos)
+            readers.push_back(fs::relative(entry.path(), folder).string());
+    }
+    std::sort(readers.begin(), readers.end());
+    EXPECT_EQ(readers, std::vector<std::string>{"BakeChanges.h"});
 }
 
 } // namespace

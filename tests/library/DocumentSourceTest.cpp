@@ -138,7 +138,6 @@ TEST_F(Source, ListsAssetsLayoutsAndFilesWithTheirUses)
         {m.part->id().toString(), "Logo", "title-block-part", 3},
         {m.layout->id().toString(), "Title Block", "title-block", 0},
         {png, "Cloth", "texture", 0},
-        {gdtf, "Spot", "gdtf", 2},
         {mesh, "Body", "3d-object", 2},
     };
     for (const Case &c : cases) {
@@ -152,7 +151,10 @@ TEST_F(Source, ListsAssetsLayoutsAndFilesWithTheirUses)
         EXPECT_EQ(item->sourceId, QStringLiteral("document"));
         EXPECT_FALSE(item->colour.isValid());
     }
-    EXPECT_EQ(items.size(), 10);
+    // The file two fixture types are made from is listed through them alone.
+    EXPECT_EQ(find(items, gdtf), nullptr);
+    EXPECT_EQ(source.quantityOf(gdtf), 2u);
+    EXPECT_EQ(items.size(), 9);
     EXPECT_GT(find(items, m.symbol->id().toString())->modified, 0u);
     EXPECT_TRUE(source.isMeshItem(mesh));
     EXPECT_FALSE(source.isMeshItem(png));
@@ -739,11 +741,11 @@ TEST_F(Source, AFixtureTypesPartModelsAreNotListedOnTheirOwn)
         QString map;
         QStringList listed;
     } cases[] = {
-        {"two parts named", QStringLiteral("{\"Base\":\"%1\",\"Head\":\"%2\"}").arg(base, head), {"Spot", "Spot", "Chair"}},
-        {"one part named", QStringLiteral("{\"Base\":\"%1\"}").arg(base), {"Spot", "Spot", "Head", "Chair"}},
-        {"a damaged map", QStringLiteral("{\"Base\":"), {"Spot", "Spot", "Base", "Head", "Chair"}},
-        {"a map that is a list", QStringLiteral("[\"%1\"]").arg(base), {"Spot", "Spot", "Base", "Head", "Chair"}},
-        {"ids that are no text", QStringLiteral("{\"Base\":7,\"Head\":null}"), {"Spot", "Spot", "Base", "Head", "Chair"}},
+        {"two parts named", QStringLiteral("{\"Base\":\"%1\",\"Head\":\"%2\"}").arg(base, head), {"Spot", "Chair"}},
+        {"one part named", QStringLiteral("{\"Base\":\"%1\"}").arg(base), {"Spot", "Head", "Chair"}},
+        {"a damaged map", QStringLiteral("{\"Base\":"), {"Spot", "Base", "Head", "Chair"}},
+        {"a map that is a list", QStringLiteral("[\"%1\"]").arg(base), {"Spot", "Base", "Head", "Chair"}},
+        {"ids that are no text", QStringLiteral("{\"Base\":7,\"Head\":null}"), {"Spot", "Base", "Head", "Chair"}},
     };
     Asset *fixture = edit([&] {
         Asset *a = asset(QStringLiteral("Spot"));
@@ -776,4 +778,65 @@ TEST_F(Source, AFixtureTypesPartModelsAreNotListedOnTheirOwn)
     source.refresh();
     EXPECT_FALSE(source.contentTypes().contains(QStringLiteral("3d-object")));
     EXPECT_EQ(source.thumbnail(base, 32).size(), QSize(32, 32));
+}
+
+// Three fixture types imported: three entries, one per type a designer
+// places, each with its file's picture. The files stay stored, counted and
+// reachable, and one whose fixture type is gone is listed again.
+TEST_F(Source, EachFixtureTypeIsOneEntryWithoutItsFileBesideIt)
+{
+    const struct
+    {
+        const char *name;
+        Qt::GlobalColor colour;
+    } types[] = {{"P12 Spot HP", Qt::red}, {"Tetra2", Qt::blue}, {"Viper", Qt::green}};
+    QStringList files;
+    QList<Asset *> fixtures;
+    for (const auto &t : types) {
+        const QString name = QString::fromLatin1(t.name);
+        const QString file = assets.importRawData(
+            storedArchive({{"description.xml", QByteArray("<GDTF/>")}, {"thumbnail.png", test::pngBytes(t.colour, 32, 32)}}),
+            QStringLiteral("application/gdtf"), name);
+        const QString body =
+            assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Body"));
+        fixtures << edit([&] {
+            Asset *a = asset(name);
+            a->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(file);
+            a->attributeByName(QStringLiteral("EquipmentType"))->fromVariant(QStringLiteral("Lighting Device"));
+            a->attributeByName(QStringLiteral("GdtfMeshMap"))->fromVariant(QStringLiteral("{\"Body\":\"%1\"}").arg(body));
+            doc.addObject<Actor>()->assetDef().setLink(a);
+            return a;
+        });
+        files << file;
+    }
+    const QString loose = assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Loose"));
+
+    const QList<LibraryItem> items = source.items(QString());
+    QStringList listed;
+    for (const LibraryItem &item : items)
+        listed << item.name + QLatin1Char('/') + item.contentType;
+    EXPECT_EQ(listed, (QStringList{"P12 Spot HP/Lighting Device", "Tetra2/Lighting Device", "Viper/Lighting Device",
+                                   "Loose/gdtf"}));
+    for (int i = 0; i < fixtures.size(); ++i) {
+        SCOPED_TRACE(types[i].name);
+        const LibraryItem *entry = find(items, fixtures[i]->id().toString());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->quantity, 1u);
+        const QImage shown = source.thumbnail(entry->id, 32).toImage();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(16, 16), QColor(types[i].colour));
+        EXPECT_TRUE(assets.hasAsset(files[i]));
+        EXPECT_EQ(source.quantityOf(files[i]), 1u);
+        EXPECT_EQ(source.placedAssetOf(files[i]), fixtures[i]);
+        EXPECT_FALSE(source.thumbnail(files[i], 32).isNull());
+    }
+    EXPECT_TRUE(source.contentTypes().contains(QStringLiteral("gdtf"))) << "the loose file is still offered";
+
+    ASSERT_TRUE(source.deleteItem(fixtures[2]->id().toString()));
+    listed.clear();
+    for (const LibraryItem &item : source.items(QString()))
+        listed << item.name + QLatin1Char('/') + item.contentType;
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Body/3d-object", "Loose/gdtf", "P12 Spot HP/Lighting Device",
+                                   "Tetra2/Lighting Device", "Viper/gdtf"}));
 }

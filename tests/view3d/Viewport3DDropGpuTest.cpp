@@ -2,6 +2,7 @@
 // its drop area: which payloads it takes, the ghost it draws while the drag
 // hovers, and what a drop calls.
 #include "view3d/Viewport3DDragGhost.h"
+#include "view3d/Viewport3D.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "render2d/Scene2DRenderer.h"

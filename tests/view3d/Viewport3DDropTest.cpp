@@ -2,6 +2,7 @@
 // what each payload places (actors, deferred fixtures, stored models,
 // library rows), hostile payloads, and the ghost's triangles and lines.
 #include "view3d/Viewport3DDragGhost.h"
+#include "view3d/Viewport3D.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "mesh/model/Model3DImporter.h"

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -297,37 +298,57 @@ TEST_F(LibraryPanelPlacement, ADraggedFixtureGetsOneDocumentResourceAndOthersNon
     EXPECT_TRUE(lonely.ensureDraggedFixtureResource(QStringLiteral("global"), fixtureRow).isEmpty()) << "no document";
 }
 
-TEST_F(LibraryPanelPlacement, BothTilesOfADocumentFixtureTypeShowAPictureAndPlaceThatFixture)
+// Three fixture types in the document: three tiles, one per type, each with a
+// picture and placing its own type; neither the files they are made from nor
+// their part models are tiles beside them.
+TEST_F(LibraryPanelPlacement, EachDocumentFixtureTypeIsOneTileThatShowsAPictureAndPlacesIt)
 {
-    // A fixture file that brings no symbol of its own.
-    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&doc, gdtfFixture("refs.gdtf"),
-                                                                  QStringLiteral("refs-key"), &assets, nullptr);
-    ASSERT_TRUE(resource);
+    QList<Asset *> resources;
+    for (const char *file : {"head.gdtf", "refs.gdtf", "prim.gdtf"}) {
+        SCOPED_TRACE(file);
+        Asset *made = GdtfLibraryImporter::ensureDocumentResource(&doc, gdtfFixture(file),
+                                                                  QString::fromLatin1(file) + QStringLiteral("-key"),
+                                                                  &assets, nullptr);
+        ASSERT_TRUE(made);
+        resources << made;
+    }
+    // refs.gdtf brings no symbol of its own.
+    Asset *resource = resources[1];
     auto *archiveId = dynamic_cast<AttributeString *>(resource->attributeByName(QStringLiteral("GdtfArchiveId")));
     ASSERT_TRUE(archiveId);
     const QString archive = archiveId->value();
     ASSERT_FALSE(archive.isEmpty());
     panel.refreshAssets();
-    ASSERT_TRUE(panel.revealItem(QStringLiteral("document"), resource->id().toString()));
     QList<Asset *> placed;
     QObject::connect(&panel, &LibraryPanel::actorDoubleClicked, [&placed](Asset *asset) { placed << asset; });
-    QStringList shown;
-    for (int i = 0; i < panel.itemList()->count(); ++i) {
-        QListWidgetItem *tile = panel.itemList()->item(i);
-        const QString id = tile->data(LibraryRoles::ItemIdRole).toString();
-        SCOPED_TRACE(id.toStdString());
-        shown << tile->data(LibraryRoles::ContentTypeRole).toString();
-        EXPECT_EQ(tile->text(), resource->name());
-        EXPECT_FALSE(panel.documentSource()->thumbnail(id, 64).isNull()) << "a blank tile";
-        placed.clear();
-        emit panel.itemList()->itemActivated(tile);
-        EXPECT_EQ(placed, QList<Asset *>{resource});
-        // Dragged, either tile carries the fixture type the canvas places.
-        std::unique_ptr<QMimeData> mime(static_cast<LibraryGridWidget *>(panel.itemList())->mimeData({tile}));
-        EXPECT_EQ(QString::fromUtf8(mime->data(LibraryMime::Symbol)), resource->id().toString());
+    QHash<QString, QString> shown;
+    for (Asset *type : std::as_const(resources)) {
+        ASSERT_TRUE(panel.revealItem(QStringLiteral("document"), type->id().toString()));
+        for (int i = 0; i < panel.itemList()->count(); ++i) {
+            QListWidgetItem *tile = panel.itemList()->item(i);
+            const QString id = tile->data(LibraryRoles::ItemIdRole).toString();
+            if (shown.contains(id))
+                continue;
+            SCOPED_TRACE(id.toStdString());
+            shown.insert(id, tile->data(LibraryRoles::ContentTypeRole).toString());
+            const auto own = std::find_if(resources.cbegin(), resources.cend(),
+                                          [&id](const Asset *a) { return a->id().toString() == id; });
+            ASSERT_NE(own, resources.cend()) << "a tile that is not a fixture type";
+            EXPECT_EQ(tile->text(), (*own)->name());
+            EXPECT_FALSE(panel.documentSource()->thumbnail(id, 64).isNull()) << "a blank tile";
+            placed.clear();
+            emit panel.itemList()->itemActivated(tile);
+            EXPECT_EQ(placed, QList<Asset *>{*own});
+            std::unique_ptr<QMimeData> mime(static_cast<LibraryGridWidget *>(panel.itemList())->mimeData({tile}));
+            EXPECT_EQ(QString::fromUtf8(mime->data(LibraryMime::Symbol)), id);
+        }
     }
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Lighting Device"), QStringLiteral("gdtf")}));
+    ASSERT_EQ(shown.size(), 3);
+    for (const QString &type : std::as_const(shown))
+        EXPECT_EQ(type, QStringLiteral("Lighting Device"));
+    // The file stays stored and, asked for by its id, places its fixture type.
+    EXPECT_TRUE(assets.hasAsset(archive));
+    EXPECT_FALSE(panel.documentSource()->thumbnail(archive, 64).isNull());
 
     const QString image = assets.importRawData(QByteArray("\x89PNG", 4), QStringLiteral("image/png"), QStringLiteral("Logo"));
     ASSERT_FALSE(image.isEmpty());

@@ -3,6 +3,9 @@
 #include "../ReferenceScene.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/DimensionAlignedObject.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/DimensionRadiusObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagInstance.h"
@@ -91,25 +94,31 @@ protected:
 
 TEST_F(TextProviderTest, TheProvisionalBoxFollowsTheFontSizeUntilTheFirstPainting)
 {
+    // An automatic side stands at the estimated extent of "Hello" (about
+    // 2.5 font sizes wide, 1.2 high) until the glyphs are laid out.
     struct Case
     {
         double width, height;
-        QSizeF provisional;
     };
-    const Case table[] = {
-        {0, 0, {64 * kFontSu12, 8 * kFontSu12}},
-        {50000, 0, {50000, 64 * kFontSu12}},
-        {0, 4000, {64 * kFontSu12, 4000}},
-        {50000, 4000, {50000, 4000}},
-    };
+    const Case table[] = {{0, 0}, {50000, 0}, {0, 4000}, {50000, 4000}};
     for (const Case &c : table) {
         SCOPED_TRACE(c.width * 10 + c.height);
         TextObject *t = text();
         t->setWidth(c.width);
         t->setHeight(c.height);
         Renderable2D *r = h.record(t);
-        EXPECT_NEAR(r->worldBounds.width(), c.provisional.width(), 1e-6);
-        EXPECT_NEAR(r->worldBounds.height(), c.provisional.height(), 1e-6);
+        if (c.width > 0) {
+            EXPECT_NEAR(r->worldBounds.width(), c.width, 1e-6);
+        } else {
+            EXPECT_GT(r->worldBounds.width(), 1.5 * kFontSu12);
+            EXPECT_LT(r->worldBounds.width(), 4 * kFontSu12);
+        }
+        if (c.height > 0) {
+            EXPECT_NEAR(r->worldBounds.height(), c.height, 1e-6);
+        } else {
+            EXPECT_GT(r->worldBounds.height(), 0.8 * kFontSu12);
+            EXPECT_LT(r->worldBounds.height(), 2 * kFontSu12);
+        }
         EXPECT_TRUE(r->textureImage.isNull());
         EXPECT_TRUE(r->rasterPending);
         EXPECT_TRUE(r->rasterEveryPass);
@@ -193,9 +202,59 @@ TEST_F(TextProviderTest, AGreekedAutomaticBoxUploadsItsEstimatedQuad)
     ASSERT_TRUE(provider(t)->isGreeked());
     const double quadWidth = r->textureQuad[1].x() - r->textureQuad[0].x();
     EXPECT_GT(quadWidth, 0.0);
-    EXPECT_LT(quadWidth, provisional.width() / 4) << "the estimate, not the provisional 64 font sizes";
+    EXPECT_NEAR(quadWidth, provisional.width(), 1e-6) << "the greek block covers the box that is selected";
     EXPECT_EQ(r->worldBounds, provisional) << "the world path is left as it was";
     EXPECT_TRUE(r->buffersDirty) << "the quad travels with the buffers, so they are uploaded again";
+}
+
+TEST_F(TextProviderTest, AZeroLengthDimensionsLabelBoxHugsItsText)
+{
+    // Both measured points in one place: the label reads "0.0" or "R0.0",
+    // about two font sizes wide. Its box is what selecting the dimension
+    // outlines, before the first painting, once painted at a drawing scale
+    // and when too small to read.
+    const auto place = [this](int kind) -> DimensionObject * {
+        if (kind == 2) {
+            auto *radius = h.add<DimensionRadiusObject>();
+            radius->setArcPoint({0, 0, 0});
+            radius->buildChildren(&h.doc);
+            return radius;
+        }
+        DimensionLinearObject *linear = kind == 0 ? h.add<DimensionLinearObject>() : h.add<DimensionAlignedObject>();
+        linear->setPoint1({0, 0, 0});
+        linear->setPoint2({0, 0, 0});
+        linear->setLinePoint({0, 0, 0});
+        linear->buildChildren(&h.doc);
+        return linear;
+    };
+    // Screen pixels per scene unit of a 96 dpi screen showing 1 : n.
+    const auto atScale = [](double n) { return 0.1 / n * 96.0 / 25.4; };
+    const struct
+    {
+        const char *name;
+        double scale;
+    } scales[] = {{"1:1", atScale(1)}, {"1:50", atScale(50)}, {"1:100", atScale(100)}, {"1:1000, greeked", atScale(1000)}};
+    const char *kinds[] = {"linear", "aligned", "radius"};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const auto &s : scales) {
+            SCOPED_TRACE(std::string(kinds[kind]) + " at " + s.name);
+            DimensionObject *dimension = place(kind);
+            TextObject *label = dimension->labelObject();
+            ASSERT_NE(label, nullptr);
+            Renderable2D *r = h.record(label);
+            ASSERT_NE(r, nullptr);
+            const auto expectHugs = [&](const char *when) {
+                SCOPED_TRACE(when);
+                EXPECT_GT(r->worldBounds.width(), 0.5 * kFontSu12);
+                EXPECT_LT(r->worldBounds.width(), 3 * kFontSu12);
+                EXPECT_GT(r->worldBounds.height(), 0.5 * kFontSu12);
+                EXPECT_LT(r->worldBounds.height(), 2 * kFontSu12);
+            };
+            expectHugs("before the first painting");
+            draw(label, s.scale);
+            expectHugs("painted");
+        }
+    }
 }
 
 TEST_F(TextProviderTest, TexturesAreCappedAtTheirSideLimit)
@@ -221,7 +280,9 @@ TEST_F(TextProviderTest, PaperTextLaysOutInPrintedPoints)
     Q_EMIT t->objectChanged();
     TextViewProvider *p = provider(t);
     EXPECT_DOUBLE_EQ(p->canvasFactor(), 1.0 / 72.0);
-    EXPECT_NEAR(h.record(t)->worldBounds.height(), 8 * kFontSu12 / 72.0, 1e-6);
+    // The provisional box is one printed line of the text.
+    EXPECT_GT(h.record(t)->worldBounds.height(), 0.8 * kFontSu12 / 72.0);
+    EXPECT_LT(h.record(t)->worldBounds.height(), 2 * kFontSu12 / 72.0);
     draw(t, 1000.0);
     // 72 texture pixels per scene unit at most.
     EXPECT_LE(h.record(t)->textureImage.height(), std::ceil(h.record(t)->worldBounds.height() * 72.0) + 1);

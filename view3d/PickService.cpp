@@ -2,6 +2,8 @@
 // ray in doubles against every drawn record lifted into its 3D shape, the
 // pick boxes and meshes of 3D objects, and what Qt Quick 3D's own pick saw.
 // Qt's pick alone sees only merged geometry and skips back faces.
+#include "view3d/PickService.h"
+
 #include "view3d/Viewport3DPick.h"
 
 #include "render2d/PathTessellator.h"
@@ -17,7 +19,6 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SphereObject.h"
 #include "mesh/model/GlbMesh.h"
-#include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DInternal.h"
 
 #include <glm/geometric.hpp>
@@ -113,6 +114,18 @@ double raySegDistance(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm
     const glm::dvec3 q = a + u * s;
     t = glm::dot(q - origin, dir);
     return glm::length(q - (origin + t * dir));
+}
+
+bool rayFromBaked(const QPointF &bakeOrigin, double ox, double oy, double oz, double dx, double dy, double dz,
+                  glm::dvec3 &origin, glm::dvec3 &dir)
+{
+    origin = glm::dvec3(ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy);
+    const glm::dvec3 d(dx, dz, dy);
+    const double length = glm::length(d);
+    if (!(length >= 1e-12) || !std::isfinite(length))
+        return false;
+    dir = d / length;
+    return true;
 }
 
 bool meshContains2D(const SolidFillMesh &mesh, double x, double y)
@@ -229,7 +242,7 @@ bool hasTiltOrParent(const SceneObject *object)
 
 namespace {
 
-void fillPickEntry(Viewport3D::PickIndexEntry &e, Renderable2D *rec)
+void fillPickEntry(PickService::IndexEntry &e, Renderable2D *rec)
 {
     const QRectF b = rec->worldBounds.normalized();
     e.x0 = b.left();
@@ -245,10 +258,10 @@ void fillPickEntry(Viewport3D::PickIndexEntry &e, Renderable2D *rec)
 
 // A new entry with a null id: a default-made one draws a fresh random id,
 // a noticeable part of remaking the index, only for it to be overwritten.
-Viewport3D::PickIndexEntry &appendPickEntry(std::vector<Viewport3D::PickIndexEntry> &index)
+PickService::IndexEntry &appendPickEntry(std::vector<PickService::IndexEntry> &index)
 {
-    static const Viewport3D::PickIndexEntry blank = [] {
-        Viewport3D::PickIndexEntry e;
+    static const PickService::IndexEntry blank = [] {
+        PickService::IndexEntry e;
         e.id = UniqueId::createNull();
         return e;
     }();
@@ -257,109 +270,119 @@ Viewport3D::PickIndexEntry &appendPickEntry(std::vector<Viewport3D::PickIndexEnt
 
 } // namespace
 
-const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool heights) const
+PickService::PickService(const PickSource &source) : m_source(source)
 {
-    if (!m_sourceRenderer || !m_sourceObject) {
-        m_pickIndex.clear();
-        m_pickSlots.clear();
-        m_pickRenderer = nullptr;
-        return m_pickIndex;
+}
+
+PickService::~PickService() = default;
+
+const std::vector<PickService::IndexEntry> &PickService::index(bool heights) const
+{
+    const Scene2DRenderer *source = m_source.renderer();
+    Document *document = m_source.document();
+    if (!source) {
+        m_index.clear();
+        m_slots.clear();
+        m_indexRenderer = nullptr;
+        return m_index;
     }
-    const Scene2DRenderer &renderer = *m_sourceRenderer;
+    const Scene2DRenderer &renderer = *source;
     // The pick and the box do not depend on the index's order (ties go by
     // draw order), so every record the renderer logged since the last pick
     // is refreshed, appended or dropped in place: the first pick after an
     // edit, an added or a removed record costs what changed, not the plan.
     const auto apply = [&](const UniqueId &id) {
         Renderable2D *rec = renderer.records.value(id, nullptr);
-        const auto slot = m_pickSlots.constFind(id);
+        const auto slot = m_slots.constFind(id);
         if (!rec) {
-            if (slot == m_pickSlots.cend())
+            if (slot == m_slots.cend())
                 return;
             const size_t at = size_t(*slot);
-            m_pickSlots.erase(slot);
-            if (at + 1 != m_pickIndex.size()) {
-                m_pickIndex[at] = std::move(m_pickIndex.back());
-                m_pickSlots[m_pickIndex[at].id] = int(at);
+            m_slots.erase(slot);
+            if (at + 1 != m_index.size()) {
+                m_index[at] = std::move(m_index.back());
+                m_slots[m_index[at].id] = int(at);
             }
-            m_pickIndex.pop_back();
+            m_index.pop_back();
             return;
         }
-        PickIndexEntry *e = nullptr;
-        if (slot != m_pickSlots.cend()) {
-            e = &m_pickIndex[size_t(*slot)];
+        IndexEntry *e = nullptr;
+        if (slot != m_slots.cend()) {
+            e = &m_index[size_t(*slot)];
         } else {
-            m_pickSlots.insert(id, int(m_pickIndex.size()));
-            e = &appendPickEntry(m_pickIndex);
+            m_slots.insert(id, int(m_index.size()));
+            e = &appendPickEntry(m_index);
         }
         fillPickEntry(*e, rec);
-        if (!m_pickHeightsDirty)
-            v3d_detail::recordHeights(sceneObjectForRecord(e->id, *rec), e->zb, e->zt);
+        if (!m_heightsDirty)
+            v3d_detail::recordHeights(
+                document ? v3d_detail::recordSceneObject(*document, document->objectById(e->id), *rec) : nullptr,
+                e->zb, e->zt);
     };
-    if (m_pickRenderer != &renderer || m_pickDocument != m_document || m_pickGeneration != renderer.pick3dGeneration
-        || m_pickChangedSeen > renderer.pick3dChanged.size())
-        m_pickIndexDirty = true;
-    if (!m_pickIndexDirty) {
-        std::for_each(renderer.pick3dChanged.cbegin() + qsizetype(m_pickChangedSeen), renderer.pick3dChanged.cend(),
+    if (m_indexRenderer != &renderer || m_indexDocument != document || m_generation != renderer.pick3dGeneration
+        || m_changedSeen > renderer.pick3dChanged.size())
+        m_indexDirty = true;
+    if (!m_indexDirty) {
+        std::for_each(renderer.pick3dChanged.cbegin() + qsizetype(m_changedSeen), renderer.pick3dChanged.cend(),
                       apply);
         // A log that missed a record would leave the index short or long.
-        m_pickIndexDirty = m_pickIndex.size() != size_t(renderer.records.size());
+        m_indexDirty = m_index.size() != size_t(renderer.records.size());
     }
-    m_pickRenderer = &renderer;
-    m_pickDocument = m_document;
-    m_pickGeneration = renderer.pick3dGeneration;
-    m_pickChangedSeen = renderer.pick3dChanged.size();
-    if (m_pickIndexDirty) {
-        m_pickIndex.clear();
-        m_pickIndex.reserve(size_t(renderer.records.size()));
-        m_pickSlots.clear();
-        m_pickSlots.reserve(renderer.records.size());
+    m_indexRenderer = &renderer;
+    m_indexDocument = document;
+    m_generation = renderer.pick3dGeneration;
+    m_changedSeen = renderer.pick3dChanged.size();
+    if (m_indexDirty) {
+        m_index.clear();
+        m_index.reserve(size_t(renderer.records.size()));
+        m_slots.clear();
+        m_slots.reserve(renderer.records.size());
         renderer.forEachRecord([](const Renderable2D *next) { Scene2DRenderer::prefetchRecord(next); },
                                [&](Renderable2D *rec) {
-                                   m_pickSlots.insert(rec->id, int(m_pickIndex.size()));
-                                   fillPickEntry(appendPickEntry(m_pickIndex), rec);
+                                   m_slots.insert(rec->id, int(m_index.size()));
+                                   fillPickEntry(appendPickEntry(m_index), rec);
                                });
-        m_pickIndexDirty = false;
-        m_pickHeightsDirty = true;
+        m_indexDirty = false;
+        m_heightsDirty = true;
     }
-    if (heights && m_pickHeightsDirty) {
+    if (heights && m_heightsDirty) {
         // The objects lie scattered in memory. All are found first, the
         // lookups independent of each other, and each is fetched some
         // entries before its kind and placement are read.
         constexpr size_t kAhead = 8;
-        const size_t count = m_pickIndex.size();
+        const size_t count = m_index.size();
         std::vector<DocumentObject *> found(count, nullptr);
-        if (m_document)
+        if (document)
             for (size_t i = 0; i < count; ++i)
-                found[i] = m_document->objectById(m_pickIndex[i].id);
+                found[i] = document->objectById(m_index[i].id);
         for (size_t i = 0; i < count; ++i) {
             if (i + kAhead < count)
                 __builtin_prefetch(found[i + kAhead]);
-            PickIndexEntry &e = m_pickIndex[i];
+            IndexEntry &e = m_index[i];
             v3d_detail::recordHeights(
-                m_document ? v3d_detail::recordSceneObject(*m_document, found[i], *e.record) : nullptr, e.zb, e.zt);
+                document ? v3d_detail::recordSceneObject(*document, found[i], *e.record) : nullptr, e.zb, e.zt);
         }
-        m_pickHeightsDirty = false;
+        m_heightsDirty = false;
     }
-    return m_pickIndex;
+    return m_index;
 }
 
-Renderable2D *Viewport3D::pickIndexRecord(const PickIndexEntry &entry) const
+Renderable2D *PickService::indexRecord(const IndexEntry &entry) const
 {
     // Records removed since the index was made are gone from the table.
-    return m_sourceRenderer && m_sourceRenderer->records.value(entry.id, nullptr) == entry.record ? entry.record
-                                                                                                  : nullptr;
+    const Scene2DRenderer *renderer = m_source.renderer();
+    return renderer && renderer->records.value(entry.id, nullptr) == entry.record ? entry.record : nullptr;
 }
 
-bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const
+bool PickService::groupOwnsRenderable3D(const SceneGroup *group, int depth) const
 {
     if (!group || depth > 16)
         return false;
     for (DocumentObject *member : group->childrenLink().linkedObjects()) {
         if (auto *mesh = qobject_cast<SceneObject3D *>(member))
-            if (!mesh->meshVertices().empty() || m_meshModelObjectIds.contains(mesh->id()))
+            if (!mesh->meshVertices().empty() || m_source.isModelRow(mesh->id()))
                 return true;
-        if (member && m_meshModelObjectIds.contains(member->id()))
+        if (member && m_source.isModelRow(member->id()))
             return true;
         if (auto *inner = qobject_cast<SceneGroup *>(member); inner && groupOwnsRenderable3D(inner, depth + 1))
             return true;
@@ -367,14 +390,19 @@ bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const
     return false;
 }
 
-DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
-                                              const glm::dvec3 &dir, double wpp, const QString &meshObjectId,
-                                              double *distance) const
+DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
+                                  const glm::dvec3 &dir, double wpp, const QString &meshObjectId,
+                                  double *distance) const
 {
-    m_blockedPickId = UniqueId::createNull();
-    if (!m_document || !m_sourceObject || !m_sourceRenderer)
+    m_blockedId = UniqueId::createNull();
+    Document *document = m_source.document();
+    Scene2DRenderer *source = m_source.renderer();
+    if (!document || !source)
         return nullptr;
-    Scene2DRenderer &renderer = *m_sourceRenderer;
+    Scene2DRenderer &renderer = *source;
+    const auto sceneObjectForRecord = [document](const UniqueId &id, const Renderable2D &record) -> SceneObject * {
+        return v3d_detail::recordSceneObject(*document, document->objectById(id), record);
+    };
     const double p = wpp < 1e-9 || !std::isfinite(wpp) ? 1e-9 : wpp;
     const double slack = 2.0 * p;
 
@@ -393,7 +421,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         }
     };
 
-    const auto testRecord = [&](const PickIndexEntry &entry) {
+    const auto testRecord = [&](const IndexEntry &entry) {
         const double tol = (4.0 + entry.strokeHalfPx) * p;
         double f0 = 0.0, f1 = kFar;
         const bool inFoot = v3d_detail::slab(origin.x, dir.x, entry.x0 - tol, entry.x1 + tol, f0, f1)
@@ -401,7 +429,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
             && f0 <= best + slack;
         if (!inFoot && !entry.quad)
             return;
-        Renderable2D *live = pickIndexRecord(entry);
+        Renderable2D *live = indexRecord(entry);
         if (!live)
             return;
         Renderable2D &rec = *live;
@@ -427,9 +455,9 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         const double zt = frame.base + frame.h;
         const auto text = qobject_cast<const TextObject *>(object);
         const auto sameRecordAt = [&](const QPointF &plan) {
-            if (!m_sourceHitTest)
+            UniqueId there = UniqueId::createNull();
+            if (!m_source.planHit(plan, there))
                 return false;
-            const UniqueId there = m_sourceHitTest(plan);
             return !there.isNull() && (there == rec.id || there == rec.hitOwnerId);
         };
         double t = 0.0;
@@ -462,11 +490,11 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         }
 
         if (const auto *equipment = qobject_cast<const EquipmentObject *>(object)) {
-            const auto model = m_glbMeshCache.constFind(equipment->model3DAssetId());
-            if (model != m_glbMeshCache.constEnd() && *model && (*model)->ok) {
+            const GlbMeshData *model = m_source.loadedModel(equipment->model3DAssetId());
+            if (model && model->ok) {
                 const double sz = object->worldTransform().scale.z * 10000.0;
-                if (v3d_detail::rayHitDocBox(origin, dir, rec.worldBounds, frame.base + (*model)->boundsMin.y() * sz,
-                                             frame.base + (*model)->boundsMax.y() * sz, t))
+                if (v3d_detail::rayHitDocBox(origin, dir, rec.worldBounds, frame.base + model->boundsMin.y() * sz,
+                                             frame.base + model->boundsMax.y() * sz, t))
                     offer(rec.id, &rec, t);
             }
         }
@@ -546,14 +574,14 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         }
     };
 
-    for (const PickIndexEntry &entry : pickIndex(false))
+    for (const IndexEntry &entry : index(false))
         testRecord(entry);
 
-    for (const MeshPickBox &box : m_meshPickBoxes) {
+    for (const MeshPickBox &box : m_source.meshPickBoxes()) {
         double t = 0.0;
         if (!v3d_detail::rayHitBox(origin, dir, box.min, box.max, t))
             continue;
-        DocumentObject *object = m_document->objectById(box.id);
+        DocumentObject *object = document->objectById(box.id);
         const SceneObject3D *mesh = qobject_cast<SceneObject3D *>(object);
         if (!mesh)
             if (auto *computed = qobject_cast<ComputedGeometryObject *>(object))
@@ -575,15 +603,14 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
     }
 
     if (hit) {
-        const glm::dvec3 P = docFromBakedPoint(scenePos);
+        const glm::dvec3 P = m_source.docFromBaked(scenePos);
         const double t = std::max(0.0, glm::dot(P - origin, dir));
         if (!meshObjectId.isEmpty()) {
             const UniqueId id = UniqueId::fromString(meshObjectId);
-            if (!id.isNull() && m_document->objectById(id))
+            if (!id.isNull() && document->objectById(id))
                 offer(id, nullptr, t);
         }
-        if (m_sourceHitTest) {
-            const UniqueId there = m_sourceHitTest(QPointF(P.x, P.y));
+        if (UniqueId there = UniqueId::createNull(); m_source.planHit(QPointF(P.x, P.y), there)) {
             const Renderable2D *rec = there.isNull() ? nullptr : renderer.records.value(there, nullptr);
             if (rec) {
                 const SceneObject *object = sceneObjectForRecord(there, *rec);
@@ -599,30 +626,28 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         return nullptr;
     if (distance)
         *distance = best;
-    DocumentObject *object = m_document->objectById(bestId);
+    DocumentObject *object = document->objectById(bestId);
     if (!object && bestRecord && !bestRecord->hitOwnerId.isNull())
-        object = m_document->objectById(bestRecord->hitOwnerId);
+        object = document->objectById(bestRecord->hitOwnerId);
     if (!object)
         return nullptr;
-    if (m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen()) {
-        const QSet<UniqueId> *scope = m_sourcePick.editScope ? m_sourcePick.editScope() : nullptr;
+    if (m_source.editContextOpen()) {
+        const QSet<UniqueId> *scope = m_source.editScope();
         if (!scope || !scope->contains(object->id()))
             return nullptr;
     }
-    if (m_sourcePick.bandUnselectable && m_sourcePick.bandUnselectable(object->id())) {
-        m_blockedPickId = object->id();
+    if (m_source.bandUnselectable(object->id())) {
+        m_blockedId = object->id();
         return nullptr;
     }
     return object;
 }
 
-DocumentObject *Viewport3D::resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
-                                                const glm::dvec3 &dir, double wpp, const QString &meshObjectId) const
+DocumentObject *PickService::object(bool hit, const QVector3D &scenePos, const glm::dvec3 &origin,
+                                    const glm::dvec3 &dir, double wpp, const QString &meshObjectId) const
 {
-    DocumentObject *leaf = resolvePickedLeaf(hit, scenePos, origin, dir, wpp, meshObjectId);
-    if (!leaf || !m_sourcePick.selectionTarget)
-        return leaf;
-    return m_sourcePick.selectionTarget(leaf);
+    DocumentObject *found = leaf(hit, scenePos, origin, dir, wpp, meshObjectId);
+    return found ? m_source.selectionTarget(found) : found;
 }
 
 } // namespace VRO

@@ -1,4 +1,9 @@
+#include "view3d/DropPlacement.h"
+
+#include "view3d/PickService.h"
 #include "view3d/Viewport3DDragGhost.h"
+#include "view3d/Viewport3DInternal.h"
+#include "view3d/Viewport3DPick.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/DragDropLog.h"
@@ -7,6 +12,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "storage/DocumentAssetStore.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,30 +44,27 @@ QPointF planOf(const glm::dvec3 &p)
 
 } // namespace
 
-const Viewport3D::DragPlaceState &Viewport3D::dragPlaceState() const
+DropPlacement::DropPlacement(DropHost &host, const PickSource &source, const PickService &pick)
+    : m_host(host)
+    , m_source(source)
+    , m_pick(pick)
+    , m_state(std::make_unique<DragPlaceState>())
 {
-    return dragPlace();
 }
 
-Viewport3D::DragPlaceState &Viewport3D::dragPlace() const
-{
-    if (!m_dragPlace)
-        m_dragPlace = {new DragPlaceState, [](DragPlaceState *state) { delete state; }};
-    return *m_dragPlace;
-}
+DropPlacement::~DropPlacement() = default;
 
-glm::dvec3 Viewport3D::resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                      const QVector3D &rayDir) const
+glm::dvec3 DropPlacement::dropPoint(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                    const QVector3D &rayDir) const
 {
     glm::dvec3 o, d;
-    if (rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), o, d)) {
-        // A drag carries no pixel size: the one a click at the view's
-        // centre would have.
-        const double wpp = 0.828 * distance() / std::max(height(), 1);
-        if (const RayEntry entry = rayEntry(o, d, wpp, {hit, scenePos, {}, {}}); entry.entered)
+    if (v3d_detail::rayFromBaked(m_host.bakeOrigin(), rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(),
+                                 rayDir.y(), rayDir.z(), o, d)) {
+        const PickService::RayEntry entry = m_pick.rayEntry(o, d, m_host.centrePixelSize(), {hit, scenePos, {}, {}});
+        if (entry.entered)
             return entry.point;
     } else if (hit) {
-        return docFromBakedPoint(scenePos);
+        return m_source.docFromBaked(scenePos);
     }
     QVector3D baked = rayOrigin;
     if (std::abs(rayDir.y()) > 1e-6) {
@@ -69,48 +72,51 @@ glm::dvec3 Viewport3D::resolveDropDoc(bool hit, const QVector3D &scenePos, const
         if (t > 0)
             baked = rayOrigin + float(t) * rayDir;
     }
-    return docFromBakedPoint(baked);
+    return m_source.docFromBaked(baked);
 }
 
-void Viewport3D::dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                  const QVector3D &rayDir, const QString &symbolId)
+void DropPlacement::preview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
+                            const QString &symbolId)
 {
-    if (!m_document || symbolId.isEmpty()) {
-        dragPlaceEnd();
+    Document *document = m_source.document();
+    if (!document || symbolId.isEmpty()) {
+        end();
         return;
     }
-    DragPlaceState &state = dragPlace();
+    DragPlaceState &state = *m_state;
     if (!state.dragActive || symbolId != state.dragSymbolId) {
-        const Asset *asset = assetOf(m_document, symbolId);
+        const Asset *asset = assetOf(document, symbolId);
         state.dragPreviewEntries = asset ? buildAssetPreviewEntries(asset) : QList<AssetPreviewEntry>();
         buildFixtureGhostMesh(symbolId);
         state.dragSymbolId = symbolId;
         state.dragActive = true;
         ++state.ghostBuilds;
     }
-    state.dragDropPoint = resolveDropDoc(hit, scenePos, rayOrigin, rayDir);
-    updateDragGhost();
+    state.dragDropPoint = dropPoint(hit, scenePos, rayOrigin, rayDir);
+    updateGhost();
 }
 
-void Viewport3D::dragPlaceEnd()
+void DropPlacement::end()
 {
-    DragPlaceState &state = dragPlace();
+    DragPlaceState &state = *m_state;
     if (!state.dragActive)
         return;
     state.dragActive = false;
     state.dragPreviewEntries.clear();
     state.dragFixtureTriangles.clear();
     state.dragSymbolId = QString();
-    updateDragGhost();
+    updateGhost();
 }
 
-void Viewport3D::dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                 const QVector3D &rayDir, const QString &symbolId)
+void DropPlacement::commit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
+                           const QString &symbolId)
 {
-    const glm::dvec3 at = resolveDropDoc(hit, scenePos, rayOrigin, rayDir);
-    dragPlaceEnd();
+    const glm::dvec3 at = dropPoint(hit, scenePos, rayOrigin, rayDir);
+    end();
     DragDropLog::dropBegin(kSurface, QStringLiteral("symbol (kSymbolMimeType)"), planOf(at));
-    if (!m_document) {
+    Document *document = m_source.document();
+    DocumentAssetStore *store = m_host.assetStore();
+    if (!document) {
         DragDropLog::dropReject(kSurface, QStringLiteral("symbol"), QStringLiteral("no active document"));
         return;
     }
@@ -118,23 +124,24 @@ void Viewport3D::dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVec
         DragDropLog::dropReject(kSurface, QStringLiteral("symbol"), QStringLiteral("empty symbol id"));
         return;
     }
-    Asset *asset = assetOf(m_document, symbolId);
+    Asset *asset = assetOf(document, symbolId);
     const QString archiveId = archiveIdOf(asset);
-    if (asset && m_assetStore && !archiveId.isEmpty()) {
+    if (asset && store && !archiveId.isEmpty()) {
         // A fixture build may parse and convert meshes: not inside the drop.
         QTimer::singleShot(0, this, [this, guardedAsset = QPointer<Asset>(asset),
-                                     guardedDoc = QPointer<Document>(m_document), at, symbolId] {
-            if (!guardedAsset || !guardedDoc || guardedDoc != m_document || !m_assetStore)
+                                     guardedDoc = QPointer<Document>(document), at, symbolId] {
+            Document *document = m_source.document();
+            DocumentAssetStore *store = m_host.assetStore();
+            if (!guardedAsset || !guardedDoc || guardedDoc != document || !store)
                 return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_document->openTransaction(tr("Place Fixture"));
-            LightingDevice *fixture = GdtfLibraryImporter::placeFixtureHanging(m_document, guardedAsset, at,
-                                                                               m_assetStore);
+            document->openTransaction(tr("Place Fixture"));
+            LightingDevice *fixture = GdtfLibraryImporter::placeFixtureHanging(document, guardedAsset, at, store);
             // A build that made nothing usable leaves nothing half-made behind.
             if (fixture)
-                m_document->commitTransaction();
+                document->commitTransaction();
             else
-                m_document->rollbackTransaction();
+                document->rollbackTransaction();
             QApplication::restoreOverrideCursor();
             if (fixture) {
                 DragDropLog::placement(kSurface, QStringLiteral("gdtf-fixture"), QStringLiteral("resource ") + symbolId);
@@ -145,30 +152,28 @@ void Viewport3D::dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVec
                 Q_EMIT dropFailed(GdtfLibraryImporter::missingSourceNote(guardedAsset->name()));
             }
             DragDropLog::createdOne(QStringLiteral("gdtf-fixture"), fixture);
-            if (fixture && droppedObjectNotice)
-                droppedObjectNotice(fixture);
+            if (fixture)
+                m_host.dropped(fixture);
         });
         return;
     }
     if (asset) {
-        m_document->openTransaction(tr("Place Asset"));
-        auto *actor = m_document->addObject<Actor>();
+        document->openTransaction(tr("Place Asset"));
+        auto *actor = document->addObject<Actor>();
         actor->setLocation(at);
         actor->assetDef().setLink(asset);
-        m_document->commitTransaction();
+        document->commitTransaction();
         DragDropLog::placement(kSurface, QStringLiteral("symbol-actor"),
                                archiveId.isEmpty() ? QString()
                                                    : QStringLiteral("WARNING: GDTF resource but no asset store"));
         DragDropLog::createdOne(QStringLiteral("symbol-actor"), actor);
-        if (droppedObjectNotice)
-            droppedObjectNotice(actor);
+        m_host.dropped(actor);
         return;
     }
-    if (m_assetStore) {
-        const QString format = Model3DImporter::storedModelFormat(m_assetStore, symbolId);
+    if (store) {
+        const QString format = Model3DImporter::storedModelFormat(store, symbolId);
         if (!format.isEmpty()
-            && Model3DImporter::placeStoredModel(m_document, m_assetStore, symbolId, format, planOf(at), QString(), 1.0)
-                   .ok) {
+            && Model3DImporter::placeStoredModel(document, store, symbolId, format, planOf(at), QString(), 1.0).ok) {
             DragDropLog::placement(kSurface, QStringLiteral("3d-model-blob"), QStringLiteral("asset ") + symbolId);
             return;
         }
@@ -180,11 +185,11 @@ void Viewport3D::dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVec
                          "this document. Try dragging it again from the Library."));
 }
 
-void Viewport3D::dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                      const QVector3D &rayDir, const QString &payload)
+void DropPlacement::placeLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                     const QVector3D &rayDir, const QString &payload)
 {
-    const glm::dvec3 at = resolveDropDoc(hit, scenePos, rayOrigin, rayDir);
-    dragPlaceEnd();
+    const glm::dvec3 at = dropPoint(hit, scenePos, rayOrigin, rayDir);
+    end();
     DragDropLog::dropBegin(kSurface, QStringLiteral("place (kLibraryPlaceMime)"), planOf(at));
     const qsizetype cut = payload.indexOf(QLatin1Char('\n'));
     if (cut <= 0) {
@@ -195,6 +200,42 @@ void Viewport3D::dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const
     DragDropLog::placement(kSurface, QStringLiteral("import-and-place"),
                            QStringLiteral("\u2192 LibraryPanel::placeItemAt (see panel logs)"));
     Q_EMIT libraryItemPlaceRequested(payload.left(cut), payload.mid(cut + 1), planOf(at));
+}
+
+void DropPlacement::updateGhost()
+{
+    DragPlaceState &state = *m_state;
+    if (!state.ghostFill || !state.ghostLine) {
+        state.ghostFill = m_host.sceneGeometry(QStringLiteral("geomDragGhostFill"));
+        state.ghostLine = m_host.sceneGeometry(QStringLiteral("geomDragGhost"));
+    }
+    const QPointF bakeOrigin = m_host.bakeOrigin();
+    v3d_detail::Accum fill;
+    v3d_detail::Accum lines;
+    if (state.dragActive && !state.dragFixtureTriangles.isEmpty())
+        v3d_detail::appendFixtureGhost(fill, state.dragFixtureTriangles, state.dragDropPoint, bakeOrigin);
+    else if (state.dragActive)
+        v3d_detail::appendFlatGhost(fill, lines, state.dragPreviewEntries, state.dragDropPoint, bakeOrigin);
+    v3d_detail::loadAccum(state.ghostFill, fill, false);
+    v3d_detail::loadAccum(state.ghostLine, lines, true);
+}
+
+void DropPlacement::buildFixtureGhostMesh(const QString &symbolId)
+{
+    DragPlaceState &state = *m_state;
+    state.dragFixtureTriangles.clear();
+    Document *document = m_source.document();
+    DocumentAssetStore *store = m_host.assetStore();
+    if (!document || !store)
+        return;
+    auto *asset = qobject_cast<Asset *>(document->objectById(UniqueId::fromString(symbolId)));
+    const Attribute *archive = asset ? asset->attributeByName(QStringLiteral("GdtfArchiveId")) : nullptr;
+    if (!archive || archive->toVariant().toString().isEmpty())
+        return;
+    // Without converting 3DS meshes: a ghost must not wait on a conversion.
+    const GdtfLibraryImporter::FixturePtr fixture = GdtfLibraryImporter::resourceFixture(asset, store, false);
+    if (fixture)
+        state.dragFixtureTriangles = v3d_detail::fixtureGhostTriangles(*fixture);
 }
 
 } // namespace VRO

@@ -3,11 +3,13 @@
 // the view's own ray pick, and the point is then taken on what is drawn: a
 // 2D shape's prism as the bake lays it out (a circle is no box, a turned
 // rectangle no larger one), and the record's box for what has no outline.
+#include "view3d/PickService.h"
+
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
-#include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DInternal.h"
 #include "view3d/Viewport3DPick.h"
 
@@ -106,7 +108,7 @@ bool enterPrism(const SceneObject2D &shape, const Renderable2D *record, const gl
 // The record's box between its object's heights, and the box face the ray
 // came in through, facing out of the box.
 bool enterBox(const Renderable2D &record, const SceneObject *object, const glm::dvec3 &origin, const glm::dvec3 &dir,
-              Viewport3D::RayEntry &out)
+              PickService::RayEntry &out)
 {
     double zb = 0.0, zt = 0.0, t = 0.0;
     v3d_detail::recordHeights(object, zb, zt);
@@ -143,17 +145,18 @@ bool enterBox(const Renderable2D &record, const SceneObject *object, const glm::
 
 } // namespace
 
-Viewport3D::RayEntry Viewport3D::rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp,
-                                          const SceneHit &sceneHit) const
+PickService::RayEntry PickService::rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp,
+                                            const SceneHit &sceneHit) const
 {
     RayEntry out;
     if (!(glm::length(dir) > kParallel))
         return out;
     // The plan's own pick first: one that weighs the scene's hit may name
     // the shape under the scene's point in plan, which the ray never meets.
-    out.leaf = resolvePickedLeaf(false, QVector3D(), origin, dir, wpp);
-    const auto recordOf = [this](const DocumentObject *object) -> const Renderable2D * {
-        return object && m_sourceRenderer ? m_sourceRenderer->records.value(object->id(), nullptr) : nullptr;
+    out.leaf = leaf(false, QVector3D(), origin, dir, wpp);
+    const Scene2DRenderer *renderer = m_source.renderer();
+    const auto recordOf = [renderer](const DocumentObject *object) -> const Renderable2D * {
+        return object && renderer ? renderer->records.value(object->id(), nullptr) : nullptr;
     };
     if (SceneObject2D *shape = shapeOf(out.leaf)) {
         double t = -1.0;
@@ -170,25 +173,24 @@ Viewport3D::RayEntry Viewport3D::rayEntry(const glm::dvec3 &origin, const glm::d
     } else if (const Renderable2D *record = recordOf(out.leaf); record && !sceneHit.hit) {
         // A box stands in only where the scene saw nothing: over a model
         // the scene's own hit is its surface.
-        enterBox(*record, sceneObjectForRecord(record->id, *record), origin, dir, out);
+        const Document *document = m_source.document();
+        enterBox(*record,
+                 document ? v3d_detail::recordSceneObject(*document, document->objectById(record->id), *record)
+                          : nullptr,
+                 origin, dir, out);
     }
     if (sceneHit.hit) {
-        const glm::dvec3 P = docFromBakedPoint(sceneHit.pos);
+        const glm::dvec3 P = m_source.docFromBaked(sceneHit.pos);
         if (!out.entered || glm::dot(P - origin, dir) <= glm::dot(out.point - origin, dir)) {
             out = RayEntry();
-            out.leaf = resolvePickedLeaf(true, sceneHit.pos, origin, dir, wpp, sceneHit.meshObjectId);
+            out.leaf = leaf(true, sceneHit.pos, origin, dir, wpp, sceneHit.meshObjectId);
             out.entered = true;
             out.scene = true;
             out.point = P;
-            out.normal = docFromBakedDir(sceneHit.normal);
+            out.normal = {sceneHit.normal.x(), sceneHit.normal.z(), sceneHit.normal.y()};
         }
     }
     return out;
-}
-
-Viewport3D::RayEntry Viewport3D::rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const
-{
-    return rayEntry(origin, dir, wpp, SceneHit());
 }
 
 } // namespace VRO

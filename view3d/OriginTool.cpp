@@ -1,8 +1,9 @@
-#include "view3d/Viewport3D.h"
+#include "view3d/OriginTool.h"
 
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/DesignerTools.h"
+#include "view3d/PickService.h"
 #include "view3d/Viewport3DPick.h"
 
 #include <QSet>
@@ -13,31 +14,36 @@
 
 namespace VRO {
 
-bool Viewport3D::originToolActive() const
+OriginTool::OriginTool(OriginHost &host, const PickSource &source, const PickService &pick)
+    : m_host(host)
+    , m_source(source)
+    , m_pick(pick)
 {
-    return qobject_cast<SetOriginTool *>(m_activeTool) != nullptr;
 }
 
-int Viewport3D::originModeInt() const
+bool OriginTool::active() const
 {
-    auto *tool = qobject_cast<SetOriginTool *>(m_activeTool);
+    return qobject_cast<SetOriginTool *>(m_host.activeTool()) != nullptr;
+}
+
+int OriginTool::mode() const
+{
+    auto *tool = qobject_cast<SetOriginTool *>(m_host.activeTool());
     return tool && tool->originMode == 1 ? 1 : 0;
 }
 
-void Viewport3D::setOriginMode(int mode)
+void OriginTool::setMode(int mode)
 {
-    auto *tool = qobject_cast<SetOriginTool *>(m_activeTool);
+    auto *tool = qobject_cast<SetOriginTool *>(m_host.activeTool());
     if (!tool)
         return;
     tool->originMode = mode == 1 ? 1 : 0;
-    emit originStateChanged();
+    Q_EMIT stateChanged();
 }
 
-SceneObject *Viewport3D::currentOriginTarget() const
+SceneObject *OriginTool::target() const
 {
-    if (!m_sourceEdit.selectedObjects)
-        return nullptr;
-    const QList<DocumentObject *> selected = m_sourceEdit.selectedObjects();
+    const QList<DocumentObject *> selected = m_host.selection();
     return selected.size() == 1 ? qobject_cast<SceneObject *>(selected.first()) : nullptr;
 }
 
@@ -81,7 +87,7 @@ void forEachWorldVertex(const SceneObject3D *mesh, Vertex &&vertex)
 
 } // namespace
 
-bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
+bool OriginTool::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
 {
     bool any = false;
     glm::dvec3 lo(0.0), hi(0.0);
@@ -96,7 +102,7 @@ bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec
             return;
         }
         // An imported model: the boxes the scene reported for it.
-        for (const MeshPickBox &box : m_meshPickBoxes)
+        for (const MeshPickBox &box : m_source.meshPickBoxes())
             if (box.id == mesh->id()) {
                 include(box.min);
                 include(box.max);
@@ -109,7 +115,7 @@ bool Viewport3D::worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec
     return true;
 }
 
-bool Viewport3D::originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
+bool OriginTool::rayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
                                 glm::dvec3 &point) const
 {
     // The baked meshes are not pickable in the scene: its pick finds only
@@ -121,7 +127,7 @@ bool Viewport3D::originRayPoint(SceneObject *target, const glm::dvec3 &origin, c
             t = v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(),
                                                 mesh->pivotOffset());
         } else {
-            for (const MeshPickBox &box : m_meshPickBoxes) {
+            for (const MeshPickBox &box : m_source.meshPickBoxes()) {
                 double enter = 0.0;
                 if (box.id == mesh->id() && v3d_detail::rayHitBox(origin, dir, box.min, box.max, enter)
                     && (t < 0.0 || enter < t))
@@ -143,31 +149,31 @@ bool Viewport3D::originRayPoint(SceneObject *target, const glm::dvec3 &origin, c
     return true;
 }
 
-void Viewport3D::originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
-                            double wpp, const QString &meshObjectId)
+void OriginTool::pick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
+                      double wpp, const QString &meshObjectId)
 {
-    auto *tool = qobject_cast<SetOriginTool *>(m_activeTool);
-    if (!tool || !m_document || !m_sourceObject || !m_selectOnSource)
+    auto *tool = qobject_cast<SetOriginTool *>(m_host.activeTool());
+    Document *document = m_source.document();
+    if (!tool || !document || !m_host.canSelect())
         return;
-    glm::dvec3 direction = docFromBakedDir(rayDir);
+    glm::dvec3 direction(rayDir.x(), rayDir.z(), rayDir.y());
     const double length = glm::length(direction);
     if (!(length >= 1e-12))
         return;
     direction /= length;
-    const glm::dvec3 origin = docFromBakedPoint(rayOrigin);
-    const RayEntry entry = rayEntry(origin, direction, wpp, {hit, scenePos, {}, meshObjectId});
-    DocumentObject *picked =
-        entry.leaf && m_sourcePick.selectionTarget ? m_sourcePick.selectionTarget(entry.leaf) : entry.leaf;
-    SceneObject *target = currentOriginTarget();
+    const glm::dvec3 origin = m_source.docFromBaked(rayOrigin);
+    const PickService::RayEntry entry = m_pick.rayEntry(origin, direction, wpp, {hit, scenePos, {}, meshObjectId});
+    DocumentObject *picked = entry.leaf ? m_source.selectionTarget(entry.leaf) : nullptr;
+    SceneObject *target = this->target();
     glm::dvec3 point = entry.point;
     // A shape's prism is what the ray met; a mesh is met on its own
     // triangles, which the origin then snaps to.
     const bool onTarget = target && picked == target
-        && (entry.scene || entry.prism || originRayPoint(target, origin, direction, point));
+        && (entry.scene || entry.prism || rayPoint(target, origin, direction, point));
     // Without a target the click only chooses what the next one moves the
     // origin of; with one, a click elsewhere chooses again.
     if (!onTarget) {
-        m_selectOnSource(picked ? QList<DocumentObject *>{picked} : QList<DocumentObject *>{});
+        m_host.select(picked ? QList<DocumentObject *>{picked} : QList<DocumentObject *>{});
         return;
     }
     double best = wpp < 1e-9 ? 1.2e-8 : 12.0 * wpp;
@@ -181,14 +187,15 @@ void Viewport3D::originPick(bool hit, const QVector3D &scenePos, const QVector3D
             }
         });
     });
-    tool->applyOriginAtWorldPoint(target, snapped, m_document);
-    scheduleRebuild();
+    tool->applyOriginAtWorldPoint(target, snapped, document);
+    m_host.documentEdited();
 }
 
-void Viewport3D::applyOriginPreset(int preset)
+void OriginTool::applyPreset(int preset)
 {
-    auto *tool = qobject_cast<SetOriginTool *>(m_activeTool);
-    SceneObject *target = tool && m_document ? currentOriginTarget() : nullptr;
+    auto *tool = qobject_cast<SetOriginTool *>(m_host.activeTool());
+    Document *document = m_source.document();
+    SceneObject *target = tool && document ? this->target() : nullptr;
     glm::dvec3 min(0.0), max(0.0);
     if (!target || !worldMeshBounds(target, min, max))
         return;
@@ -210,8 +217,8 @@ void Viewport3D::applyOriginPreset(int preset)
     default:
         break;
     }
-    tool->applyOriginAtWorldPoint(target, point, m_document);
-    scheduleRebuild();
+    tool->applyOriginAtWorldPoint(target, point, document);
+    m_host.documentEdited();
 }
 
 } // namespace VRO

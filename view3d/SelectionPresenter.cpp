@@ -1,6 +1,8 @@
 // Selection in 3D: clicks, boxes and double-clicks change the source
 // canvas's selection and edit levels under its own rules; the view keeps no
 // selection of its own, only the mask its outline is drawn from.
+#include "view3d/SelectionPresenter.h"
+
 #include "render2d/PathTessellator.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
@@ -15,7 +17,7 @@
 #include "scene/data/rig/SphereObject.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
-#include "view3d/Viewport3D.h"
+#include "view3d/PickService.h"
 #include "view3d/Viewport3DInternal.h"
 #include "view3d/Viewport3DPick.h"
 
@@ -40,27 +42,39 @@ struct Plane
 
 } // namespace
 
-void Viewport3D::pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx, double dy,
-                            double dz, double wpp, int modifiers, const QString &meshObjectId)
+SelectionPresenter::SelectionPresenter(SelectionHost &host, const PickSource &source, const PickService &pick)
+    : m_host(host)
+    , m_source(source)
+    , m_pick(pick)
 {
-    if (!m_sourceObject || !m_selectOnSource || !m_sourceEdit.selectedObjects)
+}
+
+bool SelectionPresenter::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz,
+                                      glm::dvec3 &origin, glm::dvec3 &dir) const
+{
+    return v3d_detail::rayFromBaked(m_host.bakeOrigin(), ox, oy, oz, dx, dy, dz, origin, dir);
+}
+
+void SelectionPresenter::pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
+                                    double dy, double dz, double wpp, int modifiers, const QString &meshObjectId)
+{
+    if (!m_host.sourceSelects())
         return;
-    const bool add = selectAdds(modifiers);
-    const bool remove = !add && selectRemoves(modifiers);
+    const bool add = m_host.selectAdds(modifiers);
+    const bool remove = !add && m_host.selectRemoves(modifiers);
     glm::dvec3 origin, dir;
     if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir))
         return;
-    DocumentObject *target = resolvePickedObject(hit, scenePos, origin, dir, wpp, meshObjectId);
+    DocumentObject *target = m_pick.object(hit, scenePos, origin, dir, wpp, meshObjectId);
     QList<DocumentObject *> selection;
     if (!target) {
-        if (m_sourcePick.reportBlocked)
-            m_sourcePick.reportBlocked(m_blockedPickId);
+        m_host.reportBlocked(m_pick.blockedId());
         if (!add && !remove)
-            m_selectOnSource({});
-        publishInputHints();
+            m_host.select({});
+        m_host.selectionActed();
         return;
     }
-    selection = m_sourceEdit.selectedObjects();
+    selection = m_host.selection();
     if (add) {
         if (!selection.removeOne(target))
             selection.append(target);
@@ -69,18 +83,20 @@ void Viewport3D::pickSelect(bool hit, const QVector3D &scenePos, double ox, doub
     } else {
         selection = {target};
     }
-    m_selectOnSource(selection);
-    publishInputHints();
+    m_host.select(selection);
+    m_host.selectionActed();
 }
 
-void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
+void SelectionPresenter::marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
 {
-    if (!m_sourceObject || !m_document || !m_sourceRenderer || !m_selectOnSource || !m_sourceEdit.selectedObjects)
+    Document *document = m_source.document();
+    if (!document || !m_source.renderer() || !m_host.sourceSelects())
         return;
     if (cornerRays.size() != 4)
         return;
-    const bool add = selectAdds(modifiers);
-    const bool remove = !add && selectRemoves(modifiers);
+    const bool add = m_host.selectAdds(modifiers);
+    const bool remove = !add && m_host.selectRemoves(modifiers);
+    const QPointF bakeOrigin = m_host.bakeOrigin();
     std::array<glm::dvec3, 4> N, D, F;
     for (int i = 0; i < 4; ++i) {
         const QVariantList ray = cornerRays[i].toList();
@@ -93,7 +109,7 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
             if (!ok || !std::isfinite(r[k]))
                 return;
         }
-        N[i] = docPointFromBaked(r[0], r[1], r[2]);
+        N[i] = glm::dvec3(r[0] + bakeOrigin.x(), r[2] + bakeOrigin.y(), r[1]);
         D[i] = glm::dvec3(r[3], r[5], r[4]);
         if (glm::length(D[i]) < 1e-12)
             return;
@@ -134,11 +150,11 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
     }
 
     std::vector<const Renderable2D *> qualified;
-    const bool editing = m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen();
-    const QSet<UniqueId> *scope = editing && m_sourcePick.editScope ? m_sourcePick.editScope() : nullptr;
+    const bool editing = m_source.editContextOpen();
+    const QSet<UniqueId> *scope = editing ? m_source.editScope() : nullptr;
     // The box test first, on the index alone; the record's own state and
     // the canvas's rules only for what the box holds.
-    const auto consider = [&](const PickIndexEntry &e) {
+    const auto consider = [&](const PickService::IndexEntry &e) {
         if (e.chrome)
             return;
         std::array<glm::dvec3, 8> corners;
@@ -156,34 +172,34 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
         }
         if (!qualifies)
             return;
-        const Renderable2D *rec = pickIndexRecord(e);
+        const Renderable2D *rec = m_pick.indexRecord(e);
         if (!rec || !rec->isShown() || rec->isChrome)
             return;
         if (editing && (!scope || !scope->contains(rec->id)))
             return;
-        if (m_sourcePick.bandUnselectable && m_sourcePick.bandUnselectable(rec->id))
+        if (m_source.bandUnselectable(rec->id))
             return;
         qualified.push_back(rec);
     };
     if (valid)
-        for (const PickIndexEntry &e : pickIndex(true))
+        for (const PickService::IndexEntry &e : m_pick.index(true))
             consider(e);
     // The table is walked for speed; the hits keep the draw order.
     std::sort(qualified.begin(), qualified.end(), Renderable2DRankLess());
     QList<DocumentObject *> hits;
     QSet<const DocumentObject *> collected;
     for (const Renderable2D *rec : qualified) {
-        DocumentObject *object = m_document->objectById(rec->id);
+        DocumentObject *object = document->objectById(rec->id);
         if (!object)
             continue;
-        DocumentObject *target = m_sourcePick.selectionTarget ? m_sourcePick.selectionTarget(object) : object;
+        DocumentObject *target = m_source.selectionTarget(object);
         if (target && !collected.contains(target)) {
             collected.insert(target);
             hits.append(target);
         }
     }
 
-    QList<DocumentObject *> selection = m_sourceEdit.selectedObjects();
+    QList<DocumentObject *> selection = m_host.selection();
     if (add) {
         for (DocumentObject *object : std::as_const(hits))
             if (!selection.contains(object))
@@ -193,67 +209,74 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
     } else {
         selection = hits;
     }
-    m_selectOnSource(selection);
-    publishInputHints();
+    m_host.select(selection);
+    m_host.selectionActed();
 }
 
-bool Viewport3D::objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
-                                   double dy, double dz, double wpp, const QString &meshObjectId)
+bool SelectionPresenter::objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
+                                           double dx, double dy, double dz, double wpp, const QString &meshObjectId)
 {
-    if (!m_sourceObject || !m_sourceInSelectMode || !m_sourceInSelectMode())
+    if (!m_host.inSelectMode())
         return false;
     glm::dvec3 origin, dir;
     if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir))
         return false;
-    DocumentObject *leaf = resolvePickedLeaf(hit, scenePos, origin, dir, wpp, meshObjectId);
+    DocumentObject *leaf = m_pick.leaf(hit, scenePos, origin, dir, wpp, meshObjectId);
     if (auto *text = qobject_cast<TextObject *>(leaf)) {
-        beginTextEdit3D(text);
+        m_host.editText(text);
         return true;
     }
-    return leaf && m_sourcePick.containerDoubleClick && m_sourcePick.containerDoubleClick(leaf);
+    return leaf && m_host.enterContainer(leaf);
 }
 
-void Viewport3D::popContainerLevel()
+void SelectionPresenter::popContainerLevel()
 {
-    if (m_sourceObject && m_sourceEdit.popEditContext)
-        m_sourceEdit.popEditContext();
+    m_host.popEditContext();
 }
 
-bool Viewport3D::containerEditActive() const
+bool SelectionPresenter::containerEditActive() const
 {
-    return m_sourceObject && m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen();
+    return m_source.editContextOpen();
 }
 
-QString Viewport3D::containerEditBreadcrumb() const
+QString SelectionPresenter::containerEditBreadcrumb() const
 {
-    return m_sourceObject && m_sourcePick.breadcrumb ? m_sourcePick.breadcrumb() : QString();
+    return m_host.breadcrumb();
 }
 
-void Viewport3D::rebuildSelectionMask()
+void SelectionPresenter::setMaskGeometries(SceneGeometry3D *fill, SceneGeometry3D *line)
 {
-    if (!m_sourceObject || !m_sourceRenderer || !m_sourceEdit.selectedObjects || !m_selMaskFill || !m_selMaskLine)
+    m_maskFill = fill;
+    m_maskLine = line;
+}
+
+void SelectionPresenter::rebuildMask()
+{
+    Document *document = m_source.document();
+    Scene2DRenderer *renderer = m_source.renderer();
+    if (!renderer || !m_host.sourceShowsSelection() || !m_maskFill || !m_maskLine)
         return;
     // A hidden view draws the mask when it is shown again. Not by a rebuild
     // then: one that ended hidden, a large drawing's made over turns, would
     // be made again in one go. The records are unchanged, so the pick's
     // index stays.
-    if (!isVisible()) {
-        m_selectionMaskPending = true;
+    if (!m_host.shown()) {
+        m_maskPending = true;
         return;
     }
-    m_selectionMaskPending = false;
+    m_maskPending = false;
     const bool hadSelection = m_hasSelection;
-    const QList<DocumentObject *> selected = m_sourceEdit.selectedObjects();
+    const QList<DocumentObject *> selected = m_host.selection();
     m_hasSelection = !selected.isEmpty();
     if (!m_hasSelection) {
-        m_selMaskFill->clearMeshData();
-        m_selMaskLine->clearMeshData();
+        m_maskFill->clearMeshData();
+        m_maskLine->clearMeshData();
         if (hadSelection)
-            Q_EMIT selectionMaskChanged();
+            Q_EMIT maskChanged();
         return;
     }
     using namespace v3d_detail;
-    const QPointF origin = bakeOrigin;
+    const QPointF origin = m_host.bakeOrigin();
     const QColor white(255, 255, 255);
     const glm::dvec3 upBaked(0.0, 0.0, 1.0);
     Accum fill, line;
@@ -273,12 +296,13 @@ void Viewport3D::rebuildSelectionMask()
                 note(child);
     }
     for (const UniqueId &id : std::as_const(ids)) {
-        Renderable2D *rec = m_sourceRenderer->records.value(id, nullptr);
+        Renderable2D *rec = renderer->records.value(id, nullptr);
         if (!rec || !rec->isShown())
             continue;
         if (rec->geometryDirty && rec->fillKind == Renderable2D::FillSolid)
-            m_sourceRenderer->ensureMesh(*rec);
-        const SceneObject *object = sceneObjectForRecord(id, *rec);
+            renderer->ensureMesh(*rec);
+        const SceneObject *object =
+            document ? v3d_detail::recordSceneObject(*document, document->objectById(id), *rec) : nullptr;
         if (object) {
             const auto *instance = qobject_cast<const AssetInstance *>(object);
             if (instance && !instance->model3DAssetId().isEmpty())
@@ -289,7 +313,7 @@ void Viewport3D::rebuildSelectionMask()
                 continue;
             if (const auto *group = qobject_cast<const SceneGroup *>(parent);
                 group && (qobject_cast<const CompositeObject *>(group) || instance)
-                && groupOwnsRenderable3D(group, 0))
+                && m_pick.groupOwnsRenderable3D(group, 0))
                 continue;
         }
         double zb = 0.0, zt = 0.0;
@@ -384,7 +408,7 @@ void Viewport3D::rebuildSelectionMask()
         }
     }
     for (const UniqueId &id : std::as_const(ids)) {
-        const auto *mesh = qobject_cast<const SceneObject3D *>(m_document ? m_document->objectById(id) : nullptr);
+        const auto *mesh = qobject_cast<const SceneObject3D *>(document ? document->objectById(id) : nullptr);
         if (!mesh || !mesh->meshAssetId().isEmpty() || mesh->meshVertices().size() <= 2)
             continue;
         const glm::dmat4 w = mesh->worldMatrix();
@@ -395,10 +419,10 @@ void Viewport3D::rebuildSelectionMask()
                 fill.idx.push_back(
                     addDocV(fill, glm::dvec3(w * glm::dvec4(v[i + k] - pivot, 1.0)), origin, upBaked, 1, 1, 1, 1));
     }
-    v3d_detail::loadAccum(m_selMaskFill, fill, false);
-    v3d_detail::loadAccum(m_selMaskLine, line, true);
+    v3d_detail::loadAccum(m_maskFill, fill, false);
+    v3d_detail::loadAccum(m_maskLine, line, true);
     if (hadSelection != m_hasSelection)
-        Q_EMIT selectionMaskChanged();
+        Q_EMIT maskChanged();
 }
 
 } // namespace VRO

@@ -1,0 +1,39 @@
+#pragma once
+
+// Stands in for the 3D view where its pick or tools need only what it reads
+// of its canvas: the renderer, the document and the canvas's rules, set by
+// the test.
+#include "view3d/PickService.h"
+
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+namespace VRO::test {
+
+struct FakePickSource : PickSource
+{
+    Scene2DRenderer *source = nullptr;
+    Document *doc = nullptr;
+    std::vector<MeshPickBox> boxes;
+    bool contextOpen = false;
+    QSet<UniqueId> scope;
+    QSet<UniqueId> greyed;
+    std::function<DocumentObject *(DocumentObject *)> target;
+
+    Scene2DRenderer *renderer() const override { return source; }
+    Document *document() const override { return doc; }
+    bool planHit(const QPointF &, UniqueId &) const override { return false; }
+    // Baked space is document space turned y up, at the document's origin.
+    glm::dvec3 docFromBaked(const QVector3D &b) const override { return {b.x(), b.z(), b.y()}; }
+    const std::vector<MeshPickBox> &meshPickBoxes() const override { return boxes; }
+    bool isModelRow(const UniqueId &) const override { return false; }
+    const GlbMeshData *loadedModel(const QString &) const override { return nullptr; }
+    bool editContextOpen() const override { return contextOpen; }
+    const QSet<UniqueId> *editScope() const override { return contextOpen ? &scope : nullptr; }
+    bool bandUnselectable(const UniqueId &id) const override { return greyed.contains(id); }
+    DocumentObject *selectionTarget(DocumentObject *leaf) const override { return target ? target(leaf) : leaf; }
+};
+
+} // namespace VRO::test

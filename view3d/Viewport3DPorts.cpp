@@ -1,0 +1,187 @@
+#include "view3d/Viewport3DPorts.h"
+
+#include "mesh/model/GlbMesh.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3D.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <algorithm>
+
+namespace VRO {
+
+Scene2DRenderer *Viewport3DPorts::renderer() const
+{
+    return m_view.m_sourceObject ? m_view.m_sourceRenderer : nullptr;
+}
+
+Document *Viewport3DPorts::document() const
+{
+    return m_view.m_document;
+}
+
+bool Viewport3DPorts::planHit(const QPointF &world, UniqueId &id) const
+{
+    if (!m_view.m_sourceHitTest)
+        return false;
+    id = m_view.m_sourceHitTest(world);
+    return true;
+}
+
+glm::dvec3 Viewport3DPorts::docFromBaked(const QVector3D &baked) const
+{
+    return m_view.docFromBakedPoint(baked);
+}
+
+const std::vector<MeshPickBox> &Viewport3DPorts::meshPickBoxes() const
+{
+    return m_view.m_meshPickBoxes;
+}
+
+bool Viewport3DPorts::isModelRow(const UniqueId &id) const
+{
+    return m_view.m_meshModelObjectIds.contains(id);
+}
+
+const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
+{
+    const auto model = m_view.m_glbMeshCache.constFind(assetId);
+    return model != m_view.m_glbMeshCache.constEnd() ? model->get() : nullptr;
+}
+
+bool Viewport3DPorts::editContextOpen() const
+{
+    return m_view.m_sourceObject && m_view.m_sourceEdit.editContextOpen && m_view.m_sourceEdit.editContextOpen();
+}
+
+const QSet<UniqueId> *Viewport3DPorts::editScope() const
+{
+    return m_view.m_sourcePick.editScope ? m_view.m_sourcePick.editScope() : nullptr;
+}
+
+bool Viewport3DPorts::bandUnselectable(const UniqueId &id) const
+{
+    return m_view.m_sourcePick.bandUnselectable && m_view.m_sourcePick.bandUnselectable(id);
+}
+
+DocumentObject *Viewport3DPorts::selectionTarget(DocumentObject *leaf) const
+{
+    return m_view.m_sourcePick.selectionTarget ? m_view.m_sourcePick.selectionTarget(leaf) : leaf;
+}
+
+Tool *Viewport3DPorts::activeTool() const
+{
+    return m_view.m_activeTool;
+}
+
+bool Viewport3DPorts::canSelect() const
+{
+    return m_view.m_sourceObject && m_view.m_selectOnSource;
+}
+
+QList<DocumentObject *> Viewport3DPorts::selection() const
+{
+    return m_view.m_sourceEdit.selectedObjects ? m_view.m_sourceEdit.selectedObjects() : QList<DocumentObject *>();
+}
+
+void Viewport3DPorts::select(const QList<DocumentObject *> &objects)
+{
+    m_view.m_selectOnSource(objects);
+}
+
+void Viewport3DPorts::documentEdited()
+{
+    m_view.scheduleRebuild();
+}
+
+DocumentAssetStore *Viewport3DPorts::assetStore() const
+{
+    return m_view.m_assetStore;
+}
+
+double Viewport3DPorts::centrePixelSize() const
+{
+    return 0.828 * m_view.distance() / std::max(m_view.height(), 1);
+}
+
+QPointF Viewport3DPorts::bakeOrigin() const
+{
+    return m_view.bakeOrigin;
+}
+
+SceneGeometry3D *Viewport3DPorts::sceneGeometry(const QString &name) const
+{
+    QQuickItem *root = m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+    return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
+}
+
+void Viewport3DPorts::dropped(DocumentObject *object)
+{
+    if (m_view.droppedObjectNotice)
+        m_view.droppedObjectNotice(object);
+}
+
+bool Viewport3DPorts::sourceSelects() const
+{
+    return m_view.m_sourceObject && m_view.m_selectOnSource && m_view.m_sourceEdit.selectedObjects;
+}
+
+bool Viewport3DPorts::sourceShowsSelection() const
+{
+    return m_view.m_sourceObject && m_view.m_sourceEdit.selectedObjects;
+}
+
+void Viewport3DPorts::reportBlocked(const UniqueId &id)
+{
+    if (m_view.m_sourcePick.reportBlocked)
+        m_view.m_sourcePick.reportBlocked(id);
+}
+
+bool Viewport3DPorts::inSelectMode() const
+{
+    return m_view.sourceInSelectMode();
+}
+
+bool Viewport3DPorts::enterContainer(DocumentObject *leaf)
+{
+    return m_view.m_sourcePick.containerDoubleClick && m_view.m_sourcePick.containerDoubleClick(leaf);
+}
+
+void Viewport3DPorts::popEditContext()
+{
+    if (m_view.m_sourceObject && m_view.m_sourceEdit.popEditContext)
+        m_view.m_sourceEdit.popEditContext();
+}
+
+QString Viewport3DPorts::breadcrumb() const
+{
+    return m_view.m_sourceObject && m_view.m_sourcePick.breadcrumb ? m_view.m_sourcePick.breadcrumb() : QString();
+}
+
+void Viewport3DPorts::editText(TextObject *text)
+{
+    m_view.beginTextEdit3D(text);
+}
+
+bool Viewport3DPorts::selectAdds(int modifiers) const
+{
+    return m_view.selectAdds(modifiers);
+}
+
+bool Viewport3DPorts::selectRemoves(int modifiers) const
+{
+    return m_view.selectRemoves(modifiers);
+}
+
+void Viewport3DPorts::selectionActed()
+{
+    m_view.publishInputHints();
+}
+
+bool Viewport3DPorts::shown() const
+{
+    return m_view.isVisible();
+}
+
+} // namespace VRO

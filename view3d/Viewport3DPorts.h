@@ -1,0 +1,60 @@
+#pragma once
+
+#include "view3d/DropPlacement.h"
+#include "view3d/OriginTool.h"
+#include "view3d/PickService.h"
+#include "view3d/SelectionPresenter.h"
+
+namespace VRO {
+
+class Viewport3D;
+
+// The 3D view as its collaborators see it: its source canvas, hooks,
+// models and tool.
+class Viewport3DPorts final : public PickSource, public OriginHost, public DropHost, public SelectionHost
+{
+public:
+    explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
+
+    Scene2DRenderer *renderer() const override;
+    Document *document() const override;
+    bool planHit(const QPointF &world, UniqueId &id) const override;
+    glm::dvec3 docFromBaked(const QVector3D &baked) const override;
+    const std::vector<MeshPickBox> &meshPickBoxes() const override;
+    bool isModelRow(const UniqueId &id) const override;
+    const GlbMeshData *loadedModel(const QString &assetId) const override;
+    bool editContextOpen() const override;
+    const QSet<UniqueId> *editScope() const override;
+    bool bandUnselectable(const UniqueId &id) const override;
+    DocumentObject *selectionTarget(DocumentObject *leaf) const override;
+
+    Tool *activeTool() const override;
+    bool canSelect() const override;
+    QList<DocumentObject *> selection() const override;
+    void select(const QList<DocumentObject *> &objects) override;
+    void documentEdited() override;
+
+    DocumentAssetStore *assetStore() const override;
+    double centrePixelSize() const override;
+    QPointF bakeOrigin() const override;
+    SceneGeometry3D *sceneGeometry(const QString &name) const override;
+    void dropped(DocumentObject *object) override;
+
+    bool sourceSelects() const override;
+    bool sourceShowsSelection() const override;
+    void reportBlocked(const UniqueId &id) override;
+    bool inSelectMode() const override;
+    bool enterContainer(DocumentObject *leaf) override;
+    void popEditContext() override;
+    QString breadcrumb() const override;
+    void editText(TextObject *text) override;
+    bool selectAdds(int modifiers) const override;
+    bool selectRemoves(int modifiers) const override;
+    void selectionActed() override;
+    bool shown() const override;
+
+private:
+    Viewport3D &m_view;
+};
+
+} // namespace VRO
