@@ -7,8 +7,11 @@
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
 #include "app/Canvas2DPanel.h"
+#include "app/ImportRunner.h"
 #include "app/PanelPresets.h"
+#include "app/ReadyMarkers.h"
 #include "app/panels/WindowPanels.h"
+#include "app/StatusMessages.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "app/UnifiedViewport.h"
@@ -51,6 +54,18 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     toolFollow = std::make_unique<ToolFollowState>();
+    readyMarks = new ReadyMarkers(
+        {[this] { return designPanel && designPanel->canvasView(); },
+         [this] {
+             if (designPanel)
+                 designPanel->repaintViewport();
+         },
+         [this] { update(); }, [this] { return isVisible(); }, [this] { return primaryFrame != nullptr; },
+         [this](std::function<void()> done) { primaryFrame->warmup3D(std::move(done)); }},
+        this);
+    connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
+    setupImports();
+    setupSelectionEdits();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
@@ -66,6 +81,7 @@ MainWindow::MainWindow(QWidget *parent)
     PanelPresets::migrateLegacyPanelPresets();
 
     overlay = new StatusOverlay(this);
+    toolMessages = std::make_unique<StatusMessages>(overlay);
     setupStatusBarHints();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
@@ -108,7 +124,7 @@ MainWindow::MainWindow(QWidget *parent)
     automationService = new McpService(this);
     installAutomationHost();
     automationService->setEnabled(appConfig.mcpServerEnabled);
-    setupFileDrop();
+    imports->setupFileDrop();
     connectLibraryActions();
 
     // Benches that measure 3D ask for the window to open on it.
@@ -279,99 +295,19 @@ void MainWindow::loadProgressStep(double fraction, const QString &caption)
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
 {
-    // Each call keeps its own start, and its painted mark waits for a frame
-    // after its idle mark: a frame already on its way shows older work.
-    auto state = std::make_shared<ReadyMarkState>();
-    state->what = what;
-    state->t0 = lifecycle::sinceStartMs();
-    const bool viaCanvas = firstPaint && designPanel && designPanel->canvasView();
-    // Behind the work the open left for the turns after it.
-    turns::post(this, [this, state, viaCanvas] {
-        lifecycle::mark(state->what + QStringLiteral(": ready (idle)"),
-                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - state->t0));
-        state->idleDone = true;
-        if (viaCanvas && designPanel)
-            designPanel->repaintViewport();
-    });
-    if (!firstPaint)
-        return;
-    if (viaCanvas) {
-        state->connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [this, state](qint64) {
-            if (!state->idleDone)
-                return;
-            disconnect(state->connection);
-            reportPainted(*state);
-        });
-        return;
-    }
-    // Without a canvas (no GPU composition) the window's own frame stands in.
-    pendingPaintedMarks << state;
-    update();
-}
-
-void MainWindow::reportPainted(const ReadyMarkState &state)
-{
-    lifecycle::mark(state.what + QStringLiteral(": ready (painted)"),
-                    QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state.t0));
-    if (!warmupHeldFor.isEmpty() && state.what == warmupHeldFor)
-        releaseWarmup();
+    readyMarks->trace(what, firstPaint);
 }
 
 void MainWindow::holdWarmupUntilPainted(const QString &what)
 {
-    warmupHeldFor = what;
-    // Should the marks never be painted, the 3D view still warms up.
-    QTimer::singleShot(3000, this, &MainWindow::releaseWarmup);
-}
-
-void MainWindow::releaseWarmup()
-{
-    warmupHeldFor.clear();
-    if (!warmupDue)
-        return;
-    warmupDue = false;
-    if (!primaryFrame) {
-        emit ready();
-        return;
-    }
-    // The 3D view draws once before the window counts as ready.
-    primaryFrame->warmup3D([this] { emit ready(); });
-}
-
-void MainWindow::onFirstDesignFrame()
-{
-    if (readySignalled || !isVisible())
-        return;
-    readySignalled = true;
-    if (!primaryFrame) {
-        emit ready();
-        return;
-    }
-    warmupDue = true;
-    if (warmupHeldFor.isEmpty())
-        releaseWarmup();
+    readyMarks->holdWarmupUntilPainted(what);
 }
 
 bool MainWindow::event(QEvent *e)
 {
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::Paint) {
-        // Reported after the frame is out, not while it is being painted.
-        if (!pendingPaintedMarks.isEmpty()) {
-            QList<std::shared_ptr<ReadyMarkState>> due;
-            for (qsizetype i = pendingPaintedMarks.size() - 1; i >= 0; --i)
-                if (pendingPaintedMarks[i]->idleDone)
-                    due.prepend(pendingPaintedMarks.takeAt(i));
-            if (!pendingPaintedMarks.isEmpty())
-                update();
-            QTimer::singleShot(0, this, [this, due] {
-                for (const auto &pending : due)
-                    reportPainted(*pending);
-            });
-        }
-        if (!readySignalled && !(designPanel && designPanel->canvasView()))
-            QTimer::singleShot(0, this, &MainWindow::onFirstDesignFrame);
-    }
+    if (e->type() == QEvent::Paint)
+        readyMarks->windowPainted();
     return handled;
 }
 

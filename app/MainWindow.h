@@ -37,9 +37,9 @@ class DmxPatchPanel;
 class Document;
 class DocumentControlsPanel;
 class HelpFaqPanel;
+class HelpMenu;
 class InputHintBar;
 class LibraryPanel;
-class ImportedAssets;
 class McpService;
 class ModeSwitchWidget;
 class ObjectAttributesPanel;
@@ -47,6 +47,7 @@ class ObjectOrganizationPanel;
 class ObjectStackPanel;
 class ObjectStackFollower;
 class SchedulePanel;
+class SelectionEdits;
 class SelectionModel;
 class SheetsPanel;
 class ToolboxPanel;
@@ -66,6 +67,7 @@ class LibrarySource;
 class GlobalLibrarySource;
 class TitleBlockLayout;
 class DataTagsWindow;
+class DebugMenu;
 class SnapControlsWidget;
 class TitleBlockWindow;
 class AutoSheetsSession;
@@ -77,24 +79,26 @@ class SceneObject;
 struct ToolFollowState;
 class DocumentObject;
 class DocumentStore;
-class FileDropRouter;
 class Importer;
+class ImportRunner;
 class PaperProperties;
+class PanelPresetMenus;
 class PlaceActorTool;
+class ReadyMarkers;
 class PartOriginWindow;
 class Actor;
 class Asset;
 struct ImportContext;
-struct ImportReport;
+class FileMenus;
 class FramelessTitleBar;
 class Canvas2DView;
+class ClipboardCommands;
 struct ParkedCanvasView;
 class DesignWorkbench;
 class GeneralSceneDescription;
 class PaperProperties;
 class PaperworkWorkbench;
 class Tool;
-class UpdateChecker;
 class AlignDistributePanel;
 class Asset;
 class AssetEditorWindow;
@@ -109,6 +113,7 @@ class UserLibraryStore;
 class ToolSet;
 class Workbench;
 class Scene;
+class StatusMessages;
 class StatusOverlay;
 class StatusProgressBar;
 
@@ -330,14 +335,14 @@ public:
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
     // --- menus
-    QMenu *openRecentMenu() const { return recentMenu; }
-    QMenu *newFromTemplateMenu() const { return templateMenu; }
-    QMenu *loadPanelsPresetMenu() const { return loadPresetsMenu; }
-    QMenu *deletePanelsPresetMenu() const { return deletePresetsMenu; }
-    QAction *copyActionItem() const { return copyAction; }
-    QAction *cutActionItem() const { return cutAction; }
-    QAction *pasteActionItem() const { return pasteAction; }
-    QAction *pasteInPlaceActionItem() const { return pasteInPlaceAction; }
+    QMenu *openRecentMenu() const;
+    QMenu *newFromTemplateMenu() const;
+    QMenu *loadPanelsPresetMenu() const;
+    QMenu *deletePanelsPresetMenu() const;
+    QAction *copyActionItem() const;
+    QAction *cutActionItem() const;
+    QAction *pasteActionItem() const;
+    QAction *pasteInPlaceActionItem() const;
     void rebuildOpenRecentMenu();
     void rebuildNewFromTemplateMenu();
     void rebuildLoadPanelsMenu();
@@ -399,10 +404,10 @@ public:
 
     // --- Tools, Debug, Import and Export menu commands
     QMenu *toolsMenu() const { return toolsMenuItem; }
-    QMenu *debugMenu() const { return debugMenuItem; }
-    QMenu *importMenu() const { return importMenuItem; }
+    QMenu *debugMenu() const;
+    QMenu *importMenu() const;
     QMenu *exportMenu() const { return exportMenuItem; }
-    QMenu *helpMenu() const { return helpMenuItem; }
+    QMenu *helpMenu() const;
     AlignDistributePanel *alignDistributePanel() const;
     DuplicateArrayDialog *duplicateArrayDialog() const;
     GpuDrawCallPanel *gpuDrawCallPanel() const;
@@ -629,10 +634,6 @@ private:
     void setupToolsMenu(QMenuBar *bar);
     void setupHelpMenu(QMenuBar *bar);
     void addImportExportMenus(QMenu *file);
-    // Opens a renderer inspector the first time, then binds it to the
-    // active canvas and brings it up.
-    template <typename Panel>
-    void showInspector(QPointer<Panel> &slot, const QString &objectName);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     // A text edited in place in the view is formatted from the Object Attributes dock.
@@ -670,12 +671,10 @@ private:
                           QString *savedTo = nullptr);
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
-    void setupFileDrop();
+    // Imports, desktop drops and merges into the active document.
+    void setupImports();
+    void setupSelectionEdits();
     void connectLibraryActions();
-    // What ties the assets an import stores to its undo step.
-    ImportedAssets *importedAssetsOf(Document *document);
-    void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
-                        std::optional<QPointF> dropPoint, const ImportReport &report);
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
     FramelessTitleBar *frameTitleBar = nullptr;
@@ -685,30 +684,18 @@ private:
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
-    QAction *copyAction = nullptr;
-    QAction *cutAction = nullptr;
-    QAction *pasteAction = nullptr;
-    QAction *pasteInPlaceAction = nullptr;
-    UpdateChecker *updateChecker = nullptr;
-    QMenu *recentMenu = nullptr;
-    QMenu *templateMenu = nullptr;
-    QMenu *loadPresetsMenu = nullptr;
-    QMenu *deletePresetsMenu = nullptr;
+    // Canvases going after it still report their selections.
+    QPointer<ClipboardCommands> clipboard;
+    HelpMenu *helpTools = nullptr;
+    FileMenus *fileMenus = nullptr;
+    PanelPresetMenus *presetMenus = nullptr;
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
-    QMenu *debugMenuItem = nullptr;
-    QMenu *importMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
-    QMenu *helpMenuItem = nullptr;
-    QPointer<AlignDistributePanel> alignPanel;
     QPointer<AutoSheetsSession> autoSheetsSession;
     QPointer<LayoutEditorDialog> layoutEditor;
-    QPointer<DuplicateArrayDialog> arrayDialog;
-    QPointer<GpuDrawCallPanel> gpuInspector;
-    QPointer<TileDebugPanel> tileInspector;
-    QPointer<ProjectObjectsPanel> sceneObjectsPanel;
-    QPointer<ProjectionDebugDialog> projectionDialog;
-    RescaleTool *rescaler = nullptr;
+    DebugMenu *debugTools = nullptr;
+    SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
@@ -787,25 +774,9 @@ private:
     std::vector<std::unique_ptr<DocumentSession>> sessions;
     int activeSessionIndex = -1;
 
-    struct ReadyMarkState
-    {
-        QString what;
-        qint64 t0 = 0;
-        bool idleDone = false;
-        QMetaObject::Connection connection;
-    };
-    QList<std::shared_ptr<ReadyMarkState>> pendingPaintedMarks;
-    bool readySignalled = false;
-    // Emits ready() once, at the first design frame of the shown window.
-    void onFirstDesignFrame();
-    // The marks a held warm-up waits for; empty when not held.
-    QString warmupHeldFor;
-    bool warmupDue = false;
-    void releaseWarmup();
-    // The marks' own record: their painted mark releases a held warm-up.
-    void reportPainted(const ReadyMarkState &state);
+    ReadyMarkers *readyMarks = nullptr;
 
-    FileDropRouter *dropRouter = nullptr;
+    ImportRunner *imports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
     // Kept for the window's life; in no tool set.
     PlaceActorTool *placeActorTool = nullptr;
@@ -817,6 +788,9 @@ private:
     void connectDataTagsWindow(DataTagsWindow *window);
     // A new style becomes the active one, listed and selected in the window.
     void adoptDataTagStyle(Asset *style);
+    // Both go with the window's members: the canvases' last reports, sent as
+    // the child widgets go, find neither.
+    std::unique_ptr<StatusMessages> toolMessages;
     std::unique_ptr<ToolFollowState> toolFollow;
 };
 

@@ -1,5 +1,7 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
+#include "app/ImportRunner.h"
+#include "app/SelectionEdits.h"
 
 #include "app/MainWindowToolFollow.h"
 #include "app/ViewportSplitHost.h"
@@ -87,9 +89,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         std::fflush(stdout);
         phaseClock.restart();
     };
-    // The array dialog copies objects of the drawing it was opened on.
-    if (arrayDialog)
-        arrayDialog->close();
+    edits->beforeNewDocument();
     for (Canvas2DView *canvas : {designCanvas, paperCanvas})
         if (canvas)
             canvas->setSelectedObjects({});
@@ -115,7 +115,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     setDocument(doc);
     // From the first step on: a placement from the library stores part
     // models as an import does, and its undo gives them back.
-    importedAssetsOf(doc);
+    imports->importedAssetsOf(doc);
     phaseEnd("set-document");
 
     // Registering a layer gives it its place in the registry as its
@@ -220,9 +220,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 
 void MainWindow::settleTransientState()
 {
-    // Previewed align positions are no edit: they never reach a file.
-    if (alignPanel)
-        alignPanel->clearPreview();
+    edits->settle();
     // Auto Sheets previews are never saved, kept in a parked tab or closed with.
     cancelAutoSheets();
     // A gesture still holding a transaction would otherwise be saved or kept
@@ -250,11 +248,7 @@ void MainWindow::settleTransientState()
 void MainWindow::setDocument(Document *doc)
 {
     settleTransientState();
-    // The panel arranges objects of the drawing it was opened on: left open
-    // over another tab it would preview into a parked drawing, which a later
-    // tab close saves unsettled.
-    if (alignPanel && alignPanel->isVisible() && doc != boundDocument)
-        alignPanel->onCancel();
+    edits->beforeBinding(doc);
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
     documentConnections.clear();

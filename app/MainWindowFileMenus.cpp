@@ -1,9 +1,10 @@
-// The File menu's Import and Export submenus and their commands. Reading and
-// writing the foreign formats belongs to the importers and exporters; these
-// commands choose the file and hand it over.
+// The File menu's Import and Export submenus and the export commands.
+// Writing the foreign formats belongs to the exporters; these commands
+// choose the file and hand it over.
 #include "app/MainWindow.h"
 
 #include "app/DxfExportDialog.h"
+#include "app/ImportRunner.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -30,33 +31,9 @@
 
 namespace VRO {
 
-namespace {
-
-struct ImportKind
-{
-    const char *text;
-    void (MainWindow::*command)();
-};
-
-} // namespace
-
 void MainWindow::addImportExportMenus(QMenu *file)
 {
-    QMenu *imports = file->addMenu(tr("&Import"));
-    importMenuItem = imports;
-    imports->addAction(tr("Import &File\u2026"), QKeySequence(QStringLiteral("Ctrl+I")), this, &MainWindow::onImportFile);
-    imports->addSeparator();
-    const ImportKind kinds[] = {
-        {QT_TR_NOOP("&Image\u2026"), &MainWindow::onImportImage},
-        {QT_TR_NOOP("&DWG / DXF\u2026"), &MainWindow::onImportDwg},
-        {QT_TR_NOOP("&PDF\u2026"), &MainWindow::onImportPdf},
-        {QT_TR_NOOP("&SVG\u2026"), &MainWindow::onImportSvg},
-        {QT_TR_NOOP("&GDTF Fixture\u2026"), &MainWindow::onImportGdtf},
-        {QT_TR_NOOP("&MVR Scene\u2026"), &MainWindow::onImportMvr},
-        {QT_TR_NOOP("&3D Model\u2026"), &MainWindow::onImportModel3d},
-    };
-    for (const ImportKind &kind : kinds)
-        imports->addAction(tr(kind.text), this, kind.command);
+    imports->buildMenu(file);
 
     QMenu *exports = file->addMenu(tr("&Export"));
     exportMenuItem = exports;

@@ -2,6 +2,8 @@
 // lifecycle observers that hand documents to views and panels, and the
 // status bar's input hints.
 #include "app/MainWindow.h"
+
+#include "app/ReadyMarkers.h"
 #include "app/SnapSettingsSync.h"
 
 #include "app/Canvas2DPanel.h"
@@ -121,7 +123,7 @@ void MainWindow::setupDesignFrames()
         setWorkbench(design ? static_cast<Workbench *>(designWorkbench) : paperworkWorkbench);
     });
 
-    connect(designPanel, &Canvas2DPanel::framePainted, this, &MainWindow::onFirstDesignFrame);
+    connect(designPanel, &Canvas2DPanel::framePainted, readyMarks, &ReadyMarkers::canvasFramePainted);
 
     primary3D = new Viewport3D();
     primary3D->setObjectName(QStringLiteral("design-3d-view"));

@@ -1,15 +1,17 @@
-// The menu bar: File, Edit, View and Panels, the clipboard commands and the
-// usage counting of menu commands.
+// The menu bar: File, Edit, View and Panels, and the usage counting of menu
+// commands.
 #include "app/MainWindow.h"
 
+#include "app/ClipboardCommands.h"
+#include "app/FileMenus.h"
 #include "app/FramelessTitleBar.h"
-#include "app/PanelPresets.h"
+#include "app/PanelPresetMenus.h"
+#include "app/PrivateMenuEntry.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "automation/McpService.h"
-#include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
@@ -22,13 +24,11 @@
 #include "widgets/help/FaqEntries.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
-#include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QCursor>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
@@ -38,42 +38,9 @@
 
 namespace VRO {
 
-namespace {
-
-const char *const kNoTelemetry = "vroNoTelemetry";
-
-// Entries made from the user's own names (files, presets) must not carry
-// those names into the counters: they count one fixed key instead.
-QAction *addPrivateEntry(QMenu *menu, const QString &text, const QString &usageKey)
-{
-    QAction *action = menu->addAction(text);
-    action->setProperty(kNoTelemetry, true);
-    QObject::connect(action, &QAction::triggered, action, [usageKey] {
-        if (telemetry::UsageMetrics::enabled())
-            telemetry::UsageMetrics::count(usageKey);
-    });
-    return action;
-}
-
-bool isDefaultName(const QString &name)
-{
-    return name.compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0;
-}
-
-QList<PanelPresets::PanelPreset> userPresets()
-{
-    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
-    presets.erase(std::remove_if(presets.begin(), presets.end(),
-                                 [](const PanelPresets::PanelPreset &p) { return isDefaultName(p.name); }),
-                  presets.end());
-    return presets;
-}
-
-} // namespace
-
 QString MainWindow::menuUsageKey(const QAction *action)
 {
-    if (!action || action->property(kNoTelemetry).toBool())
+    if (!action || isPrivateEntry(action))
         return {};
     QStringList path;
     const QString own = telemetry::UsageMetrics::sanitize(action->text());
@@ -95,10 +62,9 @@ void MainWindow::buildMenus()
     QMenu *file = bar->addMenu(tr("&File"));
     file->addAction(tr("&New"), QKeySequence::New, this, &MainWindow::onNewDocument);
     file->addAction(tr("&Open\u2026"), QKeySequence::Open, this, &MainWindow::onOpenDocument);
-    templateMenu = file->addMenu(tr("New from &Template"));
-    connect(templateMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildNewFromTemplateMenu);
-    recentMenu = file->addMenu(tr("Open &Recent"));
-    connect(recentMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildOpenRecentMenu);
+    fileMenus = new FileMenus(this, {[this] { return appConfig.recentFiles; },
+                                     [this](const QString &path) { openFile(path, true); }});
+    fileMenus->build(file);
     file->addAction(tr("&Close Tab"), QKeySequence::Close, this, [this] { closeSession(activeSessionIndex); });
     file->addSeparator();
     saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
@@ -118,15 +84,11 @@ void MainWindow::buildMenus()
     undoAction->setEnabled(false);
     redoAction->setEnabled(false);
     edit->addSeparator();
-    copyAction = edit->addAction(tr("&Copy"), QKeySequence::Copy, this, &MainWindow::onCopy);
-    cutAction = edit->addAction(tr("Cu&t"), QKeySequence::Cut, this, &MainWindow::onCut);
-    pasteAction = edit->addAction(tr("&Paste"), QKeySequence::Paste, this, &MainWindow::onPaste);
-    pasteInPlaceAction = edit->addAction(tr("Paste in &Place"), QKeySequence(QStringLiteral("Ctrl+Shift+V")), this,
-                                         &MainWindow::onPasteInPlace);
+    clipboard = new ClipboardCommands(this, {[this] { return activeCanvas(); }, [this] { return boundDocument; },
+                                             [this] { updateUndoRedoActions(); }});
+    clipboard->build(edit);
     edit->addSeparator();
     edit->addAction(tr("Select Detached Tags"), this, &MainWindow::selectDetachedDataTags);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
-    updateClipboardActions();
 
     setupToolsMenu(bar);
 
@@ -147,11 +109,9 @@ void MainWindow::buildMenus()
     view->addMenu(new Lighting3DMenu([this] { return primary3D; }, view));
 
     QMenu *panels = bar->addMenu(tr("&Panels"));
-    panels->addAction(tr("&Save Panels Preset\u2026"), this, &MainWindow::onSavePanelsPreset);
-    loadPresetsMenu = panels->addMenu(tr("&Load Panels Preset"));
-    connect(loadPresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildLoadPanelsMenu);
-    deletePresetsMenu = panels->addMenu(tr("&Delete Panels Preset"));
-    connect(deletePresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildDeletePanelsMenu);
+    presetMenus = new PanelPresetMenus(this, {[this] { return dockManager; }, [this] { return overlay; },
+                                              [this] { restoreDefaultPanels(); }});
+    presetMenus->build(panels);
     panels->addSeparator();
     windowsMenu = panels->addMenu(tr("&Panels"));
     connect(windowsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildWindowsMenu);
@@ -212,41 +172,6 @@ void MainWindow::showDockCommand(const QString &objectName)
         host->raise();
 }
 
-void MainWindow::rebuildNewFromTemplateMenu()
-{
-    templateMenu->clear();
-    const QStringList paths = ShippedTemplates::templatePaths();
-    if (paths.isEmpty()) {
-        templateMenu->addAction(tr("(no templates installed)"))->setEnabled(false);
-        return;
-    }
-    for (const QString &path : paths) {
-        const bool isExample = ShippedTemplates::isExample(path);
-        QAction *action = templateMenu->addAction(isExample ? tr("Example Project") : ShippedTemplates::displayName(path));
-        connect(action, &QAction::triggered, this, [this, path] {
-            const QString copy = ShippedTemplates::copyForUser(path);
-            if (copy.isEmpty())
-                VRO::PlainMessageBox::warning(this, tr("New from Template"),
-                                     tr("Could not copy the template into Documents\\VRO Quillet."));
-            else
-                openFile(copy, true);
-        });
-    }
-}
-
-void MainWindow::rebuildOpenRecentMenu()
-{
-    recentMenu->clear();
-    for (const QString &path : appConfig.recentFiles) {
-        QAction *action = addPrivateEntry(recentMenu, QFileInfo(path).fileName(), QStringLiteral("menu.file.open-recent"));
-        action->setToolTip(path);
-        action->setStatusTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
-    }
-    if (appConfig.recentFiles.isEmpty())
-        recentMenu->addAction(tr("(No Recent Files)"))->setEnabled(false);
-}
-
 void MainWindow::onOpenPreferences()
 {
     {
@@ -261,193 +186,39 @@ void MainWindow::onOpenPreferences()
         library->setWorkgroupDir(QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
 }
 
+// --- file menus
+
+QMenu *MainWindow::openRecentMenu() const { return fileMenus->recentMenu(); }
+QMenu *MainWindow::newFromTemplateMenu() const { return fileMenus->templateMenu(); }
+void MainWindow::rebuildOpenRecentMenu() { fileMenus->rebuildRecentMenu(); }
+void MainWindow::rebuildNewFromTemplateMenu() { fileMenus->rebuildTemplateMenu(); }
+
 // --- clipboard
 
 void MainWindow::updateClipboardActions()
 {
-    Canvas2DView *canvas = activeCanvas();
-    const bool haveSelection = canvas && !canvas->selectedObjects().isEmpty();
-    const bool canPaste = SceneClipboard::hasObjects();
-    if (copyAction)
-        copyAction->setEnabled(haveSelection);
-    if (cutAction)
-        cutAction->setEnabled(haveSelection);
-    if (pasteAction)
-        pasteAction->setEnabled(canPaste);
-    if (pasteInPlaceAction)
-        pasteInPlaceAction->setEnabled(canPaste);
+    if (clipboard)
+        clipboard->updateActions();
 }
-
-void MainWindow::onCopy()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!canvas)
-        return;
-    const QList<DocumentObject *> selected = canvas->selectedObjects();
-    if (!selected.isEmpty())
-        SceneClipboard::copy(selected);
-    updateClipboardActions();
-}
-
-void MainWindow::onCut()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !boundDocument)
-        return;
-    const QList<DocumentObject *> selected = canvas->selectedObjects();
-    if (selected.isEmpty())
-        return;
-    SceneClipboard::copy(selected);
-    canvas->deleteSelection();
-    updateUndoRedoActions();
-    updateClipboardActions();
-}
-
-void MainWindow::onPaste()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!boundDocument)
-        return;
-    // Under the pointer when it is over the canvas, else the usual offset. A
-    // window without a canvas (no GPU) still pastes, at the offset.
-    QList<DocumentObject *> pasted;
-    const QPoint local = canvas ? canvas->mapFromGlobal(QCursor::pos()) : QPoint();
-    if (canvas && canvas->isVisible() && canvas->rect().contains(local))
-        pasted = SceneClipboard::paste(boundDocument, SceneClipboard::AtPoint,
-                                       canvas->camera.screenToWorld(QPointF(local)));
-    else
-        pasted = SceneClipboard::paste(boundDocument, SceneClipboard::Offset);
-    if (canvas && !pasted.isEmpty()) {
-        // Pasted while editing inside a group, they join that group.
-        canvas->adoptIntoEditContainer(pasted, true);
-        canvas->setSelectedObjects(pasted);
-    }
-    updateUndoRedoActions();
-    updateClipboardActions();
-}
-
-void MainWindow::onPasteInPlace()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!boundDocument)
-        return;
-    bool fromOther = false;
-    const QList<DocumentObject *> pasted =
-        SceneClipboard::paste(boundDocument, SceneClipboard::InPlace, QPointF(), &fromOther);
-    if (canvas && !pasted.isEmpty()) {
-        canvas->adoptIntoEditContainer(pasted, true);
-        canvas->setSelectedObjects(pasted);
-        // Copied elsewhere, they may lie off screen.
-        if (fromOther)
-            canvas->frameSelection();
-    }
-    updateUndoRedoActions();
-    updateClipboardActions();
-}
+void MainWindow::onCopy() { clipboard->copy(); }
+void MainWindow::onCut() { clipboard->cut(); }
+void MainWindow::onPaste() { clipboard->paste(); }
+void MainWindow::onPasteInPlace() { clipboard->pasteInPlace(); }
+QAction *MainWindow::copyActionItem() const { return clipboard->copyAction(); }
+QAction *MainWindow::cutActionItem() const { return clipboard->cutAction(); }
+QAction *MainWindow::pasteActionItem() const { return clipboard->pasteAction(); }
+QAction *MainWindow::pasteInPlaceActionItem() const { return clipboard->pasteInPlaceAction(); }
 
 // --- panel presets
 
-void MainWindow::rebuildLoadPanelsMenu()
-{
-    loadPresetsMenu->clear();
-    loadPresetsMenu->addAction(tr("&Default"), this, &MainWindow::restoreDefaultPanels);
-    const auto presets = userPresets();
-    if (!presets.isEmpty())
-        loadPresetsMenu->addSeparator();
-    for (const auto &preset : presets) {
-        QAction *action = addPrivateEntry(loadPresetsMenu, preset.name, QStringLiteral("menu.panels.load-preset"));
-        const QString name = preset.name;
-        connect(action, &QAction::triggered, this, [this, name] { loadPanelsPreset(name); });
-    }
-}
-
-void MainWindow::rebuildDeletePanelsMenu()
-{
-    deletePresetsMenu->clear();
-    const auto presets = userPresets();
-    for (const auto &preset : presets) {
-        QAction *action = addPrivateEntry(deletePresetsMenu, preset.name, QStringLiteral("menu.panels.delete-preset"));
-        const QString name = preset.name;
-        connect(action, &QAction::triggered, this, [this, name] { deletePanelsPreset(name); });
-    }
-    if (presets.isEmpty())
-        deletePresetsMenu->addAction(tr("(No saved presets)"))->setEnabled(false);
-}
-
-void MainWindow::loadPanelsPreset(const QString &name)
-{
-    for (const auto &preset : PanelPresets::readPanelPresets()) {
-        if (preset.name != name)
-            continue;
-        if (!preset.geometry.isEmpty() && !preset.state.isEmpty() && dockManager) {
-            restoreGeometry(preset.geometry);
-            dockManager->restoreState(preset.state, 0);
-            return;
-        }
-        break;
-    }
-    if (overlay)
-        overlay->showWarning(tr("Panels preset \"%1\" is missing or empty.").arg(name), 4000);
-}
-
-void MainWindow::onSavePanelsPreset()
-{
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, tr("Save Panels Preset"), tr("Preset name:"), QLineEdit::Normal,
-                                               QString(), &ok);
-    if (ok)
-        savePanelsPreset(name);
-}
-
-bool MainWindow::savePanelsPreset(const QString &rawName)
-{
-    const QString name = rawName.trimmed();
-    if (name.isEmpty() || !dockManager)
-        return false;
-    if (isDefaultName(name)) {
-        if (overlay)
-            overlay->showWarning(tr("\"Default\" is the built-in layout \u2014 choose another name."), 4000);
-        return false;
-    }
-    const PanelPresets::PanelPreset fresh{name, saveGeometry(), dockManager->saveState(0)};
-    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
-    auto same = std::find_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; });
-    if (same != presets.end()) {
-        if (VRO::PlainMessageBox::question(this, tr("Save Panels Preset"),
-                                  tr("A preset named \"%1\" already exists. Overwrite it?").arg(name),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-            return false;
-        *same = fresh;
-    } else {
-        presets << fresh;
-    }
-    if (!PanelPresets::writePanelPresets(presets)) {
-        if (overlay)
-            overlay->showError(tr("Could not save panels preset \"%1\".").arg(name));
-        return false;
-    }
-    if (overlay)
-        overlay->showInformation(tr("Saved panels preset \"%1\".").arg(name), 3000);
-    return true;
-}
-
-void MainWindow::deletePanelsPreset(const QString &name)
-{
-    if (isDefaultName(name))
-        return;
-    if (VRO::PlainMessageBox::question(this, tr("Delete Panels Preset"), tr("Delete the panels preset \"%1\"?").arg(name),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
-    const qsizetype before = presets.size();
-    presets.erase(std::remove_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; }),
-                  presets.end());
-    if (presets.size() == before)
-        return;
-    if (PanelPresets::writePanelPresets(presets) && overlay)
-        overlay->showInformation(tr("Deleted panels preset \"%1\".").arg(name), 3000);
-}
+QMenu *MainWindow::loadPanelsPresetMenu() const { return presetMenus->loadMenu(); }
+QMenu *MainWindow::deletePanelsPresetMenu() const { return presetMenus->deleteMenu(); }
+void MainWindow::rebuildLoadPanelsMenu() { presetMenus->rebuildLoadMenu(); }
+void MainWindow::rebuildDeletePanelsMenu() { presetMenus->rebuildDeleteMenu(); }
+void MainWindow::loadPanelsPreset(const QString &name) { presetMenus->load(name); }
+void MainWindow::onSavePanelsPreset() { presetMenus->askAndSave(); }
+bool MainWindow::savePanelsPreset(const QString &name) { return presetMenus->save(name); }
+void MainWindow::deletePanelsPreset(const QString &name) { presetMenus->remove(name); }
 
 } // namespace VRO
+

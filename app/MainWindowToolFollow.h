@@ -93,12 +93,6 @@ struct ToolFollowState
     QPointer<FixturePickerPopup> fixturePicker;
     QPointer<TrussPickerPopup> trussPicker;
 
-    // At most one message of each kind is shown: a new one clears its id.
-    unsigned long long toolWarningId = 0;
-    unsigned long long filteredWarningId = 0;
-    unsigned long long viewModeBlockId = 0;
-    unsigned long long toolErrorId = 0;
-
     // Fixture ghost.
     QPointer<LightingDeviceTool> ghostTool;
     QList<UniqueId> ghostObjects;

@@ -1,8 +1,8 @@
-// The Tools menu and the dialogs it launches on the selection: transform,
-// rescale, duplicate array, align and distribute, project information, tool
-// search and finding a placed asset in the library.
+// The Tools menu: the selection edits (their own class), project
+// information, tool search and finding a placed asset in the library.
 #include "app/MainWindow.h"
 
+#include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "ui/palette/ToolSearchPopup.h"
@@ -51,14 +51,6 @@ QAction *addApplicationShortcut(QMenu *menu, const QString &text, const char *ke
     return action;
 }
 
-// What a modal selection dialog applies to, read at OK rather than at opening:
-// a script or a peer may have changed the selection or removed some of it
-// while the dialog was up.
-QList<DocumentObject *> selectionWhenAccepted(const Canvas2DView *canvas)
-{
-    return canvas->selectedObjects();
-}
-
 } // namespace
 
 void MainWindow::setupToolsMenu(QMenuBar *bar)
@@ -92,118 +84,21 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
     tools->addAction(tr("New Title Block &Part\u2026"), this, &MainWindow::onNewTitleBlockPart);
 }
 
-AlignDistributePanel *MainWindow::alignDistributePanel() const
+void MainWindow::setupSelectionEdits()
 {
-    return alignPanel;
+    edits = new SelectionEdits(this, {[this] { return boundDocument; }, [this] { return designCanvas; },
+                                      [this] { return activeCanvas(); }, [this] { return isPaperworkMode(); },
+                                      [this] { return overlay; }});
 }
 
-DuplicateArrayDialog *MainWindow::duplicateArrayDialog() const
-{
-    return arrayDialog;
-}
-
-RescaleTool *MainWindow::rescaleTool()
-{
-    if (!rescaler)
-        rescaler = new RescaleTool(this);
-    return rescaler;
-}
-
-void MainWindow::onOpenTransformDialog()
-{
-    if (!boundDocument || !designCanvas)
-        return;
-    const qsizetype count = designCanvas->selectedObjects().size();
-    if (count == 0)
-        return;
-    TransformDialog dialog(int(count), this);
-    if (dialog.exec() != QDialog::Accepted || !boundDocument)
-        return;
-    TransformTool::applyNumericTransform(selectionWhenAccepted(designCanvas), dialog.kind(), dialog.values(),
-                                         dialog.applyMode(), boundDocument);
-}
-
-void MainWindow::onOpenRescaleDialog()
-{
-    if (!boundDocument || !designCanvas)
-        return;
-    RescaleDialog dialog(0.0, !designCanvas->selectedObjects().isEmpty(), this);
-    if (dialog.exec() != QDialog::Accepted || !boundDocument)
-        return;
-    const QList<DocumentObject *> selection = selectionWhenAccepted(designCanvas);
-    const bool whole = dialog.wholeDocument();
-    QPointF pivot(0.0, 0.0);
-    if (!whole) {
-        const QRectF bounds = designCanvas->selectionWorldBounds();
-        if (bounds.width() != 0.0 || bounds.height() != 0.0)
-            pivot = bounds.center();
-    }
-    RescaleTool *tool = rescaleTool();
-    tool->setSelection(selection);
-    tool->applyRescale(dialog.factor, whole ? RescaleTool::Scope::WholeDocument : RescaleTool::Scope::Selection,
-                       dialog.scaleTextSizes(), boundDocument, pivot);
-}
-
-void MainWindow::onOpenDuplicateArrayDialog()
-{
-    if (!boundDocument || !designCanvas || isPaperworkMode())
-        return;
-    if (arrayDialog) {
-        arrayDialog->raise();
-        arrayDialog->activateWindow();
-        return;
-    }
-    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
-    if (selection.isEmpty())
-        return;
-    auto *dialog = new DuplicateArrayDialog(selection, boundDocument, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    arrayDialog = dialog;
-    connect(designCanvas, &Canvas2DView::selectionChanged, dialog, &DuplicateArrayDialog::setSelection);
-    QPointer<Document> document = boundDocument;
-    connect(dialog, &QDialog::finished, this, [this, dialog, document](int result) {
-        if (result != QDialog::Accepted || !document)
-            return;
-        const QList<DocumentObject *> sources = dialog->selection();
-        if (sources.isEmpty())
-            return;
-        const QList<SceneObject *> copies = DuplicateArrayDialog::apply(sources, dialog->params(), document);
-        if (copies.isEmpty() || !designCanvas || document != boundDocument)
-            return;
-        QList<DocumentObject *> selected = sources;
-        for (SceneObject *copy : copies)
-            selected << copy;
-        designCanvas->setSelectedObjects(selected);
-    });
-    dialog->show();
-    dialog->raise();
-}
-
-void MainWindow::onOpenAlignDistribute()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!boundDocument || !canvas)
-        return;
-    if (alignPanel && alignPanel->canvasView() != canvas)
-        discardAlignPanel();
-    if (!alignPanel) {
-        alignPanel = new AlignDistributePanel(canvas, this);
-        // A selection change ends the arrangement, as Cancel does.
-        connect(canvas, &Canvas2DView::selectionChanged, alignPanel.data(),
-                &AlignDistributePanel::onSelectionChanged);
-    }
-    if (!alignPanel->open(boundDocument, canvas->selectedObjects()) && overlay)
-        overlay->showWarning(tr("Align & Distribute needs 2+ unlocked, visible objects selected."), 4000, -1,
-                             QStringLiteral("align-needs-selection"));
-}
-
-void MainWindow::discardAlignPanel()
-{
-    if (!alignPanel)
-        return;
-    alignPanel->clearPreview();
-    delete alignPanel.data();
-}
+AlignDistributePanel *MainWindow::alignDistributePanel() const { return edits->alignDistributePanel(); }
+DuplicateArrayDialog *MainWindow::duplicateArrayDialog() const { return edits->duplicateArrayDialog(); }
+RescaleTool *MainWindow::rescaleTool() { return edits->rescaleTool(); }
+void MainWindow::onOpenTransformDialog() { edits->openTransformDialog(); }
+void MainWindow::onOpenRescaleDialog() { edits->openRescaleDialog(); }
+void MainWindow::onOpenDuplicateArrayDialog() { edits->openDuplicateArrayDialog(); }
+void MainWindow::onOpenAlignDistribute() { edits->openAlignDistribute(); }
+void MainWindow::discardAlignPanel() { edits->discardAlignPanel(); }
 
 void MainWindow::onOpenProjectInfo()
 {

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
+#include "app/StatusMessages.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -20,57 +21,28 @@
 
 namespace VRO {
 
-namespace {
-
-// Clears the message `id` names and remembers the one posted instead.
-template <typename Post>
-void replaceMessage(StatusOverlay *overlay, unsigned long long &id, Post &&post)
-{
-    if (!overlay)
-        return;
-    if (id)
-        overlay->clear(id);
-    id = post();
-}
-
-} // namespace
-
 void MainWindow::showToolWarning(const QString &text)
 {
-    if (!toolFollow || !overlay)
-        return;
-    unsigned long long &id = toolFollow->toolWarningId;
-    if (id)
-        overlay->clear(id);
-    // An empty warning only takes the current one away.
-    id = text.isEmpty() ? 0 : overlay->showWarning(text, 0, -1, QString());
+    if (toolMessages)
+        toolMessages->showToolWarning(text);
 }
 
 void MainWindow::showFilteredObjectWarning(const QString &text)
 {
-    if (!toolFollow)
-        return;
-    replaceMessage(overlay, toolFollow->filteredWarningId, [&] {
-        return overlay->showWarning(text, 8000, -1, QStringLiteral("new-object-class-filtered"));
-    });
+    if (toolMessages)
+        toolMessages->showFilteredObjectWarning(text);
 }
 
 void MainWindow::showViewModeBlockMessage(const QString &text)
 {
-    if (!toolFollow)
-        return;
-    replaceMessage(overlay, toolFollow->viewModeBlockId, [&] {
-        return overlay->showInformation(text, 6000, -1, QStringLiteral("object-greyed-not-selectable"));
-    });
+    if (toolMessages)
+        toolMessages->showViewModeBlock(text);
 }
 
 void MainWindow::showToolErrorMessage(const QString &text)
 {
-    if (!toolFollow)
-        return;
-    // An empty error only takes the current one away.
-    replaceMessage(overlay, toolFollow->toolErrorId,
-                   [&] { return text.isEmpty() ? 0ull : overlay->showError(text, 6000, -1, QString()); });
+    if (toolMessages)
+        toolMessages->showToolError(text);
 }
 
 void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &itemId)

@@ -1,0 +1,126 @@
+#include "app/ReadyMarkers.h"
+
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "platform/turns/TurnQueue.h"
+
+#include <QTimer>
+
+namespace VRO {
+
+struct ReadyMarkers::Mark
+{
+    QString what;
+    qint64 t0 = 0;
+    bool idleDone = false;
+};
+
+ReadyMarkers::ReadyMarkers(Port port, QObject *parent)
+    : QObject(parent)
+    , port(std::move(port))
+{
+}
+
+ReadyMarkers::~ReadyMarkers() = default;
+
+void ReadyMarkers::trace(const QString &what, bool firstPaint)
+{
+    // Each call keeps its own start, and its painted mark waits for a frame
+    // after its idle mark: a frame already on its way shows older work.
+    auto mark = std::make_shared<Mark>();
+    mark->what = what;
+    mark->t0 = lifecycle::sinceStartMs();
+    const bool viaCanvas = firstPaint && port.canvasShows();
+    // Behind the work the open left for the turns after it.
+    turns::post(this, [this, mark, viaCanvas] {
+        lifecycle::mark(mark->what + QStringLiteral(": ready (idle)"),
+                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - mark->t0));
+        mark->idleDone = true;
+        if (viaCanvas)
+            port.repaintCanvas();
+    });
+    if (!firstPaint)
+        return;
+    if (viaCanvas) {
+        canvasMarks << mark;
+        return;
+    }
+    // Without a canvas (no GPU composition) the window's own frame stands in.
+    windowMarks << mark;
+    port.repaintWindow();
+}
+
+void ReadyMarkers::canvasFramePainted()
+{
+    firstDesignFrame();
+    const QList<std::shared_ptr<Mark>> waiting = canvasMarks;
+    for (const auto &mark : waiting) {
+        if (!mark->idleDone)
+            continue;
+        canvasMarks.removeOne(mark);
+        reportPainted(*mark);
+    }
+}
+
+void ReadyMarkers::windowPainted()
+{
+    // Reported after the frame is out, not while it is being painted.
+    if (!windowMarks.isEmpty()) {
+        QList<std::shared_ptr<Mark>> due;
+        for (qsizetype i = windowMarks.size() - 1; i >= 0; --i)
+            if (windowMarks[i]->idleDone)
+                due.prepend(windowMarks.takeAt(i));
+        if (!windowMarks.isEmpty())
+            port.repaintWindow();
+        QTimer::singleShot(0, this, [this, due] {
+            for (const auto &mark : due)
+                reportPainted(*mark);
+        });
+    }
+    if (!readySignalled && !port.canvasShows())
+        QTimer::singleShot(0, this, &ReadyMarkers::firstDesignFrame);
+}
+
+void ReadyMarkers::reportPainted(const Mark &mark)
+{
+    lifecycle::mark(mark.what + QStringLiteral(": ready (painted)"),
+                    QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - mark.t0));
+    if (!warmupHeldFor.isEmpty() && mark.what == warmupHeldFor)
+        releaseWarmup();
+}
+
+void ReadyMarkers::holdWarmupUntilPainted(const QString &what)
+{
+    warmupHeldFor = what;
+    // Should the marks never be painted, the 3D view still warms up.
+    QTimer::singleShot(kWarmupHoldMs, this, &ReadyMarkers::releaseWarmup);
+}
+
+void ReadyMarkers::releaseWarmup()
+{
+    warmupHeldFor.clear();
+    if (!warmupDue)
+        return;
+    warmupDue = false;
+    if (!port.has3D()) {
+        emit ready();
+        return;
+    }
+    // The 3D view draws once before the window counts as ready.
+    port.warmup3D([this] { emit ready(); });
+}
+
+void ReadyMarkers::firstDesignFrame()
+{
+    if (readySignalled || !port.windowVisible())
+        return;
+    readySignalled = true;
+    if (!port.has3D()) {
+        emit ready();
+        return;
+    }
+    warmupDue = true;
+    if (warmupHeldFor.isEmpty())
+        releaseWarmup();
+}
+
+} // namespace VRO

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace VRO {
+
+// The window's readiness: the lifecycle marks "<what>: ready (idle)" and
+// "<what>: ready (painted)", and the one ready() after the first design
+// frame and the 3D view's warm-up. It sees the window only through its port.
+class ReadyMarkers : public QObject
+{
+    Q_OBJECT
+public:
+    struct Port
+    {
+        // True while a design canvas composes the window's frames.
+        std::function<bool()> canvasShows;
+        std::function<void()> repaintCanvas;
+        // Asks the window for a frame of its own.
+        std::function<void()> repaintWindow;
+        std::function<bool()> windowVisible;
+        // Whether a 3D view warms up before ready(), and its warm-up: it draws
+        // the view's first frame, then calls back.
+        std::function<bool()> has3D;
+        std::function<void(std::function<void()>)> warmup3D;
+    };
+
+    explicit ReadyMarkers(Port port, QObject *parent = nullptr);
+    ~ReadyMarkers() override;
+
+    // Queues the idle mark for the next idle turn and, with firstPaint, the
+    // painted mark for the next frame after it.
+    void trace(const QString &what, bool firstPaint);
+    // Held, the warm-up waits for the painted mark of `what` (at most a few seconds).
+    void holdWarmupUntilPainted(const QString &what);
+    bool isReadySignalled() const { return readySignalled; }
+
+    // What the window tells: a design canvas frame is out, the window painted.
+    void canvasFramePainted();
+    void windowPainted();
+
+    static constexpr int kWarmupHoldMs = 3000;
+
+Q_SIGNALS:
+    void ready();
+
+private:
+    struct Mark;
+    void firstDesignFrame();
+    void reportPainted(const Mark &mark);
+    void releaseWarmup();
+
+    Port port;
+    // Marks waiting for a canvas frame, and those waiting for the window's own.
+    QList<std::shared_ptr<Mark>> canvasMarks;
+    QList<std::shared_ptr<Mark>> windowMarks;
+    bool readySignalled = false;
+    QString warmupHeldFor;
+    bool warmupDue = false;
+};
+
+} // namespace VRO
