@@ -11,6 +11,7 @@
 #include "app/PanelPresets.h"
 #include "app/ReadyMarkers.h"
 #include "app/panels/WindowPanels.h"
+#include "app/HungPastEndsWatch.h"
 #include "app/StatusMessages.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
@@ -82,6 +83,13 @@ MainWindow::MainWindow(QWidget *parent)
 
     overlay = new StatusOverlay(this);
     toolMessages = std::make_unique<StatusMessages>(overlay);
+    auto *hungPastEnds = new HungPastEndsWatch(
+        [this](const QString &text) {
+            if (toolMessages)
+                toolMessages->showRiggingWarning(text);
+        },
+        this);
+    connect(this, &MainWindow::documentChanged, hungPastEnds, &HungPastEndsWatch::setDocument);
     setupStatusBarHints();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();

@@ -44,6 +44,13 @@ void StatusMessages::showViewModeBlock(const QString &text)
     });
 }
 
+void StatusMessages::showRiggingWarning(const QString &text)
+{
+    replaceMessage(overlay, riggingWarningId, [&] {
+        return text.isEmpty() ? 0ull : overlay->showWarning(text, 8000, -1, QStringLiteral("hung-past-member-end"));
+    });
+}
+
 void StatusMessages::showToolError(const QString &text)
 {
     replaceMessage(overlay, toolErrorId,

@@ -20,6 +20,7 @@ public:
     void showToolError(const QString &text);
     void showFilteredObjectWarning(const QString &text);
     void showViewModeBlock(const QString &text);
+    void showRiggingWarning(const QString &text);
 
 private:
     QPointer<StatusOverlay> overlay;
@@ -27,6 +28,7 @@ private:
     unsigned long long filteredWarningId = 0;
     unsigned long long viewModeBlockId = 0;
     unsigned long long toolErrorId = 0;
+    unsigned long long riggingWarningId = 0;
 };
 
 } // namespace VRO

@@ -165,6 +165,22 @@ std::vector<HangInfo> hungOn(Document *document, const RigMemberObject *member)
     return out;
 }
 
+std::vector<HangPastEnd> hungPastEnds(Document *document, const RigMemberObject *member)
+{
+    // Scene units are tenths of a millimetre; a clamp's width of slack.
+    constexpr double kSlack = 10.0;
+    std::vector<HangPastEnd> out;
+    if (!member)
+        return out;
+    const double length = member->memberLength();
+    for (const HangInfo &hang : hungOn(document, member)) {
+        const double past = hang.offset < 0.0 ? -hang.offset : hang.offset - length;
+        if (hang.object && past > kSlack)
+            out.push_back({hang, past});
+    }
+    return out;
+}
+
 bool hang(Document *document, SceneObject *object, const ChordSnap &snap, bool lift,
           const std::optional<glm::dvec3> &attachPoint)
 {

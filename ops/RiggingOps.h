@@ -68,6 +68,16 @@ std::optional<HangInfo> hangOf(Document *document, const SceneObject *object);
 // By increasing offset; equal offsets in no defined order.
 std::vector<HangInfo> hungOn(Document *document, const RigMemberObject *member);
 
+// What hangs past either end of the member (a clamp's width of slack
+// allowed), each with how far past, su. A member shortened under its
+// fixtures leaves them hung where they were.
+struct HangPastEnd
+{
+    HangInfo hang;
+    double past = 0.0;
+};
+std::vector<HangPastEnd> hungPastEnds(Document *document, const RigMemberObject *member);
+
 // Hangs the object on the snapped chord without moving it (with `lift` it
 // takes the chord's height). False when the snap names no rig member, or a
 // member that hangs from the object itself.

@@ -282,22 +282,17 @@ void checkHoistLoad(Document *document, Sink &sink)
 // they keep their place and their hang, and are named here.
 void checkHungPastEnds(Document *document, Sink &sink)
 {
-    // Scene units are tenths of a millimetre; a clamp's width of slack.
-    constexpr double kSlack = 10.0;
     for (const auto &owned : document->objects()) {
         const auto *member = qobject_cast<const RigMemberObject *>(owned.get());
         if (!member)
             continue;
-        const double length = member->memberLength();
-        for (const Ops::HangInfo &hang : Ops::hungOn(document, member)) {
-            const double past = hang.offset < 0.0 ? -hang.offset : hang.offset - length;
-            if (!hang.object || !(past > kSlack))
-                continue;
+        for (const Ops::HangPastEnd &found : Ops::hungPastEnds(document, member)) {
             const QString name = member->label().isEmpty() ? member->typeName() : member->label();
             sink.add({QStringLiteral("hung_past_end"), QStringLiteral("warning"),
-                      QStringLiteral("Hangs %1 mm past the end of '%2'.").arg(QString::number(past / 10.0, 'f', 0), name),
-                      {hang.object->id(), member->id()},
-                      inspect::worldPosition(hang.object)});
+                      QStringLiteral("Hangs %1 mm past the end of '%2'.")
+                          .arg(QString::number(found.past / 10.0, 'f', 0), name),
+                      {found.hang.object->id(), member->id()},
+                      inspect::worldPosition(found.hang.object)});
         }
     }
 }

@@ -23,6 +23,9 @@
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/ops/OpsTestSupport.h"
+#include "ops/OperationTransaction.h"
+#include "ops/RiggingOps.h"
 #include "app/Canvas2DPanel.h"
 #include "tools/snapping/SnapControls.h"
 #include "view3d/Environment3D.h"
@@ -71,6 +74,25 @@ TEST(PanelWiring, EachMessageKindShowsOnlyItsLatest)
 
     emit paper->newObjectFilteredByObjectType(QStringLiteral("Hidden by the class filter"));
     EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("new-object-class-filtered"));
+}
+
+// A truss cut short under its fixtures leaves them hung in the air; the
+// window says so as the edit lands.
+TEST(PanelWiring, AShortenedTrussSaysWhatItLeavesHangingPastItsEnds)
+{
+    using namespace VRO::testing;
+    Window w;
+    ASSERT_NE(w.doc, nullptr);
+    RigMemberObject *member = makeTruss(w.doc, QStringLiteral("Square"), 40000, {0, 0, 60000});
+    member->setLabel(QStringLiteral("Front"));
+    for (const double along : {0.5, 0.9, 0.05})
+        ASSERT_TRUE(Ops::hangAt(w.doc, makeFixture(w.doc), snapOn(member, along)));
+    {
+        Ops::OperationTransaction transaction(w.doc, QStringLiteral("Length"));
+        setSchemaValue(member->equipment(), QStringLiteral("length"), 4000);
+    }
+    EXPECT_TRUE(w.shown().contains(QStringLiteral("2 objects now hang past the ends of “Front”"))) << w.shown().toStdString();
+    EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("hung-past-member-end"));
 }
 
 TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
