@@ -75,6 +75,10 @@ struct ShownView
         view->setSceneSource(&source);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        // The scene's own window is exposed later than the widget holding
+        // it; grabbed before, it renders through Qt's offscreen path, where
+        // Qt Quick 3D 6.4 can crash on a loaded machine.
+        EXPECT_TRUE(view->quickWindow() && QTest::qWaitForWindowExposed(view->quickWindow()));
         view->forceRebuildNow();
     }
     QQuickItem *root() const { return view->quickWindow() ? view->quickWindow()->rootObject() : nullptr; }
