@@ -130,15 +130,21 @@ struct RigScene
     }
     // The panels round the view settle after an open: the scene's size
     // holds across drawn frames.
+    // Once seen settled it stays so: the wait asks its condition once more
+    // when it ends, and a size that moves again then is for the next wait.
     void settleLayout()
     {
         QSizeF last;
+        bool settled = false;
         EXPECT_TRUE(test::waitUntil(
             [&] {
+                if (settled)
+                    return true;
                 const QSizeF now = root()->size();
                 const bool same = now == last && test::waitForFrames(view->quickWindow(), 2, 20000);
                 last = now;
-                return same && root()->size() == now;
+                settled = same && root()->size() == now;
+                return settled;
             },
             60000));
     }

@@ -497,12 +497,13 @@ private:
     }
 
     // Whether the screen has left `before`, the window having painted what
-    // the view settled on; or a second has gone by looking (a repaint the
-    // window still owes comes within that, however loaded the machine).
+    // the view settled on; or ten seconds have gone by looking (a loaded
+    // machine's full run once took over a second to repaint; a change ends
+    // the wait at once).
     bool screenChanged(const QImage &before)
     {
         lastScreen = canvasOnScreen();
-        return e2e::changedPixels(before, lastScreen) > 500 || ++screenTicks >= 1000 / e2e::kTickMs;
+        return e2e::changedPixels(before, lastScreen) > 500 || ++screenTicks >= 10000 / e2e::kTickMs;
     }
 
     // Whether the design view has drawn the same picture several times in a
