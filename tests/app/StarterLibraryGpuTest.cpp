@@ -82,7 +82,7 @@ TEST(StarterLibrary, ANewDrawingsFixturePickerOffersTheExamplesTypesOnceAndTheyP
     ASSERT_NE(picker, nullptr);
     auto *list = picker->findChild<QListWidget *>();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(rowNames(*list).count(QStringLiteral("Example Wash")), 1) << rowNames(*list).join(", ").toStdString();
+    ASSERT_EQ(rowNames(*list).count(QStringLiteral("Example Wash")), 1) << rowNames(*list).join(", ").toStdString();
 
     // Browse in Library shows the same type in the User Library.
     GlobalLibrarySource *user = w.window.libraryPanel()->userLibrarySource();
@@ -96,7 +96,6 @@ TEST(StarterLibrary, ANewDrawingsFixturePickerOffersTheExamplesTypesOnceAndTheyP
 
     // Chosen with a click and clicked onto the plan, it is one fixture.
     const int row = int(rowNames(*list).indexOf(QStringLiteral("Example Wash")));
-    ASSERT_GE(row, 0);
     list->scrollToItem(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     ASSERT_TRUE(tool->hasFixture());
