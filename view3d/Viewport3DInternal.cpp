@@ -11,6 +11,8 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -122,6 +124,49 @@ EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all)
             to.bounds.grow(at[0], at[1], at[2]);
         }
         to.classes[0].keyMax = std::max(to.classes[0].keyMax, key);
+    }
+    return out;
+}
+
+Accum weldedForUnlit(const Accum &acc)
+{
+    using Corner = CornerBits<7>;
+    Accum out;
+    const uint32_t n = acc.vertexCount();
+    weld::DenseIndex<Corner, Corner::Hash> shared(n);
+    std::vector<uint32_t> to(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float *f = acc.v.data() + size_t(i) * Accum::kFloats;
+        const auto [index, added] = shared.findOrInsert(Corner::of({f[0], f[1], f[2], f[6], f[7], f[8], f[9]}));
+        if (added)
+            out.v.insert(out.v.end(), f, f + Accum::kFloats);
+        to[i] = index;
+    }
+    out.idx.reserve(acc.idx.size());
+    for (uint32_t i : acc.idx)
+        out.idx.push_back(i < n ? to[i] : i);
+    out.bounds = acc.bounds;
+    return out;
+}
+
+std::vector<float> slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal)
+{
+    std::vector<float> out;
+    const uint32_t corners = quads.vertexCount();
+    // A diagonal that is no number makes the full shader's fades no number
+    // too; the row could not carry it alike.
+    if (quads.v.size() != size_t(corners) * EdgeQuadAccum::kFloats || !std::isfinite(diagonal))
+        return out;
+    out.reserve(size_t(corners) * kSlimEdgeQuadFloats);
+    for (uint32_t i = 0; i < corners; ++i) {
+        const float *f = quads.v.data() + size_t(i) * EdgeQuadAccum::kFloats;
+        // The side rides on the width's sign: a width is never negative.
+        if (f[14] != 0.0f || std::bit_cast<uint32_t>(f[15]) != std::bit_cast<uint32_t>(diagonal) || !(f[13] >= 0.0f)
+            || (f[12] != 1.0f && f[12] != -1.0f) || f[16] != 1.0f || f[17] != 1.0f || f[18] != 1.0f) {
+            out.clear();
+            return out;
+        }
+        out.insert(out.end(), {f[0], f[1], f[2], f[3], f[4], f[5], f[12] * std::max(f[13], 1e-30f), f[19]});
     }
     return out;
 }

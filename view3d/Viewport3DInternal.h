@@ -12,10 +12,13 @@
 #include <QTransform>
 #include <QVector3D>
 
+#include "scene/data/geometry/WeldGrid.h"
+
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include <array>
+#include <bit>
 #include <glm/vec3.hpp>
 
 #include <cstddef>
@@ -51,6 +54,32 @@ struct Bounds3
     }
     QVector3D minimum() const { return {mn[0], mn[1], mn[2]}; }
     QVector3D maximum() const { return {mx[0], mx[1], mx[2]}; }
+};
+
+// A corner welded by the bits of its floats, one zero for -0 and 0: two
+// corners meet only where every value the shader reads is the same.
+template<size_t N>
+struct CornerBits
+{
+    std::array<uint32_t, N> bits{};
+    bool operator==(const CornerBits &) const = default;
+    static CornerBits of(const std::array<float, N> &f)
+    {
+        CornerBits c;
+        for (size_t i = 0; i < N; ++i)
+            c.bits[i] = std::bit_cast<uint32_t>(f[i] == 0.0f ? 0.0f : f[i]);
+        return c;
+    }
+    struct Hash
+    {
+        uint64_t operator()(const CornerBits &c) const
+        {
+            uint64_t h = 0;
+            for (uint32_t b : c.bits)
+                h = weld::mix64(h ^ b);
+            return h;
+        }
+    };
 };
 
 // Ten floats a vertex: position, normal, RGBA.
@@ -138,6 +167,19 @@ struct EdgeLengthClasses
     float diagonalMax = 0;
 };
 EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all);
+
+// The fills as drawn without light, which reads no normal: corners equal in
+// place and colour share one vertex whatever their faces' normals (the
+// first one's kept), so that a curved part shades about a vertex a
+// triangle instead of three.
+Accum weldedForUnlit(const Accum &acc);
+
+// Eight floats a corner for instanced quads of sharp edges only: P, Q, the
+// side times the width, and the alpha; the colour and the part's diagonal
+// come from the row. Empty when a quad is smooth (its face normals are
+// needed) or its diagonal is not `diagonal`.
+constexpr int kSlimEdgeQuadFloats = 8;
+std::vector<float> slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal);
 
 inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)
 {

@@ -9,6 +9,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
 #include "widgets/theme/ThemeManager.h"
@@ -684,7 +685,10 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
     EXPECT_FALSE(cache.patchChunk(0, list, {1}));
 }
 
-TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
+namespace {
+
+// A 100 mm cube baked in hidden-line mode, white with black lines.
+Viewport3DBakeEntry hiddenLineCube()
 {
     Viewport3D view;
     view.setRenderMode3D(1);
@@ -692,6 +696,16 @@ TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
     mesh.setMesh(cube(100), {});
     Viewport3DBakeEntry entry;
     view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
+    return entry;
+}
+
+} // namespace
+
+TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
+{
+    const Viewport3DBakeEntry entry = hiddenLineCube();
+    Viewport3D view;
+    view.setRenderMode3D(1);
     ASSERT_EQ(entry.edgeSources.size(), 1u);
     const Viewport3DHlAssetArt &art = *entry.edgeSources.front().art;
     EXPECT_EQ(art.edges.size(), 12u);
@@ -922,6 +936,118 @@ TEST(Viewport3DBake, ASoupsTrianglesShareTheCornersOfTheirFaceAndKeepTheirShape)
             EXPECT_EQ(got, want) << "triangle " << t;
         }
     }
+}
+
+// Drawn without light the fills' normals are not read: a cube's corners
+// then serve every face meeting there (8 for 24), each triangle keeping its
+// corners' places, colours and winding; corners of another colour or alpha
+// stay apart, and -0 meets 0.
+TEST(Viewport3DBake, FillsWeldedForTheUnlitViewShareCornersAcrossFacesAndKeepEverythingElse)
+{
+    const Viewport3DBakeEntry entry = hiddenLineCube();
+    const Accum &lit = entry.fillsClosed;
+    ASSERT_EQ(lit.vertexCount(), 24u);
+    const Accum unlit = weldedForUnlit(lit);
+    EXPECT_EQ(unlit.vertexCount(), 8u);
+    ASSERT_EQ(unlit.idx.size(), lit.idx.size());
+    for (size_t i = 0; i < lit.idx.size(); ++i) {
+        const float *a = lit.v.data() + size_t(lit.idx[i]) * Accum::kFloats;
+        const float *b = unlit.v.data() + size_t(unlit.idx[i]) * Accum::kFloats;
+        EXPECT_TRUE(std::equal(a, a + 3, b) && std::equal(a + 6, a + 10, b + 6)) << "corner " << i;
+    }
+    EXPECT_EQ(unlit.bounds.minimum(), lit.bounds.minimum());
+    EXPECT_EQ(unlit.bounds.maximum(), lit.bounds.maximum());
+
+    struct Case
+    {
+        const char *what;
+        std::array<float, 10> a, b;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {"another normal", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3, 0, 0, 1, 1, 1, 1, 1}, 1},
+        {"minus zero", {0, 2, 3, 0, 1, 0, 1, 1, 1, 0}, {-0.0f, 2, 3, 0, 1, 0, 1, 1, 1, -0.0f}, 1},
+        {"another colour", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3, 0, 1, 0, 1, 0, 1, 1}, 2},
+        {"another alpha", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3, 0, 1, 0, 1, 1, 1, 0.5f}, 2},
+        {"another place", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3.001f, 0, 1, 0, 1, 1, 1, 1}, 2},
+        {"no number, alike", {NAN, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {NAN, 2, 3, 0, 0, 1, 1, 1, 1, 1}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Accum two;
+        for (const auto &f : {c.a, c.b})
+            two.addV(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]);
+        two.idx = {0, 1, 1};
+        const Accum w = weldedForUnlit(two);
+        EXPECT_EQ(w.vertexCount(), c.vertices);
+        EXPECT_EQ(w.idx, (c.vertices == 1 ? std::vector<uint32_t>{0, 0, 0} : std::vector<uint32_t>{0, 1, 1}));
+    }
+    // Damaged: an index past the corners is kept as it was, nothing read
+    // from it; an empty array stays empty.
+    Accum torn = lit;
+    torn.idx.push_back(999);
+    EXPECT_EQ(weldedForUnlit(torn).idx.back(), 999u);
+    EXPECT_TRUE(weldedForUnlit(Accum()).empty());
+}
+
+// Instanced quads of sharp white edges, all of one part, go slim: P, Q, the
+// side on the width's sign and the alpha, a quarter less than half the
+// bytes. A smooth edge, another part's diagonal, a colour the row does not
+// give, a side that is not one, or a torn array keep the full layout.
+TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
+{
+    const QVector3D p(1, 2, 3), q(4, 5, 6), n1(0, 1, 0), n2(1, 0, 0);
+    const auto quadOf = [&](float flag, float diagonal, float red, float side, float width) {
+        EdgeQuadAccum acc;
+        const uint32_t k = acc.addV(p, q, n1, n2, -side, width, flag, diagonal, red, 1, 1, 0.25f);
+        acc.addV(p, q, n1, n2, side, width, flag, diagonal, red, 1, 1, 0.25f);
+        acc.addV(q, p, n1, n2, -side, width, flag, diagonal, red, 1, 1, 0.75f);
+        acc.addV(q, p, n1, n2, side, width, flag, diagonal, red, 1, 1, 0.75f);
+        acc.idx = {k, k + 1, k + 2, k, k + 2, k + 3};
+        return acc;
+    };
+    const std::vector<float> slim = slimEdgeQuads(quadOf(0, 7, 1, 1, 1.2f), 7);
+    ASSERT_EQ(slim.size(), size_t(4 * kSlimEdgeQuadFloats));
+    EXPECT_EQ(4 * kSlimEdgeQuadFloats * sizeof(float), size_t(4 * SceneGeometry3D::kSlimEdgeQuadStride));
+    const std::vector<float> first(slim.begin(), slim.begin() + 8), last(slim.end() - 8, slim.end());
+    EXPECT_EQ(first, (std::vector<float>{1, 2, 3, 4, 5, 6, -1.2f, 0.25f}));
+    EXPECT_EQ(last, (std::vector<float>{4, 5, 6, 1, 2, 3, 1.2f, 0.75f}));
+    // A width of nought keeps its side.
+    const std::vector<float> thin = slimEdgeQuads(quadOf(0, 7, 1, 1, 0), 7);
+    ASSERT_EQ(thin.size(), size_t(4 * kSlimEdgeQuadFloats));
+    EXPECT_TRUE(std::signbit(thin[6]));
+    EXPECT_FALSE(std::signbit(thin[14]));
+    EXPECT_LT(std::abs(thin[6]), 1e-20f);
+
+    struct Case
+    {
+        const char *what;
+        EdgeQuadAccum quads;
+        float diagonal;
+    };
+    EdgeQuadAccum torn = quadOf(0, 7, 1, 1, 1);
+    torn.v.pop_back();
+    const Case refused[] = {
+        {"a smooth edge", quadOf(1, 7, 1, 1, 1), 7},
+        {"a silhouette snapped", quadOf(2, 7, 1, 1, 1), 7},
+        {"another diagonal", quadOf(0, 7, 1, 1, 1), 8},
+        {"no number for a diagonal", quadOf(0, std::numeric_limits<float>::quiet_NaN(), 1, 1, 1),
+         std::numeric_limits<float>::quiet_NaN()},
+        {"a colour", quadOf(0, 7, 0.5f, 1, 1), 7},
+        {"a side of two", quadOf(0, 7, 1, 2, 1), 7},
+        {"a negative width", quadOf(0, 7, 1, 1, -1), 7},
+        {"no number for a width", quadOf(0, 7, 1, 1, std::numeric_limits<float>::quiet_NaN()), 7},
+        {"a torn array", torn, 7},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(slimEdgeQuads(c.quads, c.diagonal).empty());
+    }
+    // One smooth quad among sharp ones refuses them all.
+    EdgeQuadAccum mixed = quadOf(0, 7, 1, 1, 1);
+    const EdgeQuadAccum smooth = quadOf(1, 7, 1, 1, 1);
+    mixed.v.insert(mixed.v.end(), smooth.v.begin(), smooth.v.end());
+    EXPECT_TRUE(slimEdgeQuads(mixed, 7).empty());
 }
 
 struct RecordCase
