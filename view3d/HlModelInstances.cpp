@@ -352,9 +352,9 @@ void HlModelInstances::writeGroup(Group &group)
                 slot.edges[c]->clearMeshData();
                 continue;
             }
-            if (const std::vector<float> slim = v3d_detail::slimEdgeQuads(quads, group.edgeClasses.diagonalMax);
+            if (const v3d_detail::SlimEdges slim = v3d_detail::slimEdgeQuads(quads, group.edgeClasses.diagonalMax);
                 !slim.empty())
-                slot.edges[c]->setSlimEdgeQuadData(bytesOf(slim), bytesOf(quads.idx), placed.minimum(),
+                slot.edges[c]->setSlimEdgeQuadData(bytesOf(slim.v), bytesOf(slim.idx), placed.minimum(),
                                                    placed.maximum(), keys[c], span);
             else
                 slot.edges[c]->setEdgeQuadData(bytesOf(quads.v), bytesOf(quads.idx), placed.minimum(),

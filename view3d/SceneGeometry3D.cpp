@@ -73,7 +73,10 @@ void SceneGeometry3D::setSlimEdgeQuadData(QByteArray vertices, QByteArray indice
         return;
     setEdgeExtent(keyMax, spanMax, true);
     showAttributes(PrimitiveType::Triangles,
-                   {{Attribute::PositionSemantic, 0}, {Attribute::NormalSemantic, 12}, {Attribute::TexCoord0Semantic, 24}});
+                   {{Attribute::PositionSemantic, 0},
+                    {Attribute::NormalSemantic, 12},
+                    {Attribute::TexCoord0Semantic, 24},
+                    {Attribute::TexCoord1Semantic, 32}});
 }
 
 void SceneGeometry3D::showAttributes(PrimitiveType primitive,

@@ -12,8 +12,8 @@ namespace VRO {
 // A geometry of the 3D scene whose buffers are replaced whole: the mesh
 // layout (40-byte vertices: position, normal, RGBA) or the edge-quad layout
 // (80-byte vertices, expanded into screen bands by the scene's shader), or
-// its slim form for instanced sharp edges (32 bytes, drawn by a shader of
-// its own).
+// its slim form for instanced sharp edges (a triangle an edge of 40-byte
+// corners, drawn by shaders of their own).
 class SceneGeometry3D : public QQuick3DGeometry
 {
     Q_OBJECT
@@ -32,7 +32,7 @@ class SceneGeometry3D : public QQuick3DGeometry
 public:
     static constexpr int kMeshStride = 40;
     static constexpr int kEdgeQuadStride = 80;
-    static constexpr int kSlimEdgeQuadStride = 32;
+    static constexpr int kSlimEdgeQuadStride = 40;
 
     explicit SceneGeometry3D(QQuick3DObject *parent = nullptr);
 
@@ -40,7 +40,7 @@ public:
                      const QVector3D &boundsMax);
     void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                          const QVector3D &boundsMax, float keyMax, float spanMax = 0);
-    // The slim layout: P, Q, signed width, alpha.
+    // The slim layout: P, Q, width factor and role, the alphas at P and Q.
     void setSlimEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                              const QVector3D &boundsMax, float keyMax, float spanMax);
     void clearMeshData();

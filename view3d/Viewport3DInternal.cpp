@@ -149,24 +149,44 @@ Accum weldedForUnlit(const Accum &acc)
     return out;
 }
 
-std::vector<float> slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal)
+SlimEdges slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal)
 {
-    std::vector<float> out;
-    const uint32_t corners = quads.vertexCount();
+    SlimEdges out;
+    const uint32_t count = quads.quadCount();
     // A diagonal that is no number makes the full shader's fades no number
     // too; the row could not carry it alike.
-    if (quads.v.size() != size_t(corners) * EdgeQuadAccum::kFloats || !std::isfinite(diagonal))
+    if (quads.v.size() != size_t(count) * EdgeQuadAccum::kQuadFloats || !std::isfinite(diagonal))
         return out;
-    out.reserve(size_t(corners) * kSlimEdgeQuadFloats);
-    for (uint32_t i = 0; i < corners; ++i) {
-        const float *f = quads.v.data() + size_t(i) * EdgeQuadAccum::kFloats;
-        // The side rides on the width's sign: a width is never negative.
-        if (f[14] != 0.0f || std::bit_cast<uint32_t>(f[15]) != std::bit_cast<uint32_t>(diagonal) || !(f[13] >= 0.0f)
-            || (f[12] != 1.0f && f[12] != -1.0f) || f[16] != 1.0f || f[17] != 1.0f || f[18] != 1.0f) {
-            out.clear();
+    out.v.reserve(size_t(count) * 3 * kSlimEdgeFloats);
+    out.idx.reserve(size_t(count) * 3);
+    const auto same = [](const float *a, const float *b, int n) {
+        for (int i = 0; i < n; ++i)
+            if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]))
+                return false;
+        return true;
+    };
+    for (uint32_t q = 0; q < count; ++q) {
+        const float *c = quads.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
+        const float *c1 = c + EdgeQuadAccum::kFloats, *c2 = c1 + EdgeQuadAccum::kFloats,
+                    *c3 = c2 + EdgeQuadAccum::kFloats;
+        bool fits = quads.idx.size() == size_t(count) * 6;
+        for (const float *k : {c, c1, c2, c3})
+            fits = fits && k[14] == 0.0f && std::bit_cast<uint32_t>(k[15]) == std::bit_cast<uint32_t>(diagonal)
+                && k[13] >= 0.0f && std::isfinite(k[13]) && k[16] == 1.0f && k[17] == 1.0f && k[18] == 1.0f
+                && same(k + 13, c + 13, 1);
+        // As the bake makes a quad: both sides at P, then both at Q, the
+        // ends and alpha alike at each.
+        fits = fits && c[12] == -1.0f && c1[12] == 1.0f && c2[12] == -1.0f && c3[12] == 1.0f && same(c, c1, 6)
+            && same(c2, c3, 6) && same(c, c2 + 3, 3) && same(c + 3, c2, 3) && same(c + 19, c1 + 19, 1)
+            && same(c2 + 19, c3 + 19, 1);
+        if (!fits) {
+            out = SlimEdges();
             return out;
         }
-        out.insert(out.end(), {f[0], f[1], f[2], f[3], f[4], f[5], f[12] * std::max(f[13], 1e-30f), f[19]});
+        const uint32_t k0 = uint32_t(out.v.size() / kSlimEdgeFloats);
+        for (float role : {0.0f, 1.0f, 2.0f})
+            out.v.insert(out.v.end(), {c[0], c[1], c[2], c[3], c[4], c[5], c[13], role, c[19], c2[19]});
+        out.idx.insert(out.idx.end(), {k0, k0 + 1, k0 + 2});
     }
     return out;
 }

@@ -174,12 +174,22 @@ EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all);
 // triangle instead of three.
 Accum weldedForUnlit(const Accum &acc);
 
-// Eight floats a corner for instanced quads of sharp edges only: P, Q, the
-// side times the width, and the alpha; the colour and the part's diagonal
-// come from the row. Empty when a quad is smooth (its face normals are
-// needed) or its diagonal is not `diagonal`.
-constexpr int kSlimEdgeQuadFloats = 8;
-std::vector<float> slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal);
+// Instanced sharp edges in the slim form: a triangle an edge, which the
+// shader makes into one covering the edge's band twice over and its
+// fragment shader cuts to the band: three corners and one triangle for the
+// quad's four and two, a software GPU's main cost. Ten floats a corner:
+// P, Q, the width factor, the corner's role (0, 1, 2), and the alphas at P
+// and at Q; the colour and the part's diagonal come from the row. Empty
+// when a quad is smooth (its face normals are needed), its diagonal is not
+// `diagonal`, or it is not a quad as the bake makes them.
+constexpr int kSlimEdgeFloats = 10;
+struct SlimEdges
+{
+    std::vector<float> v;
+    std::vector<uint32_t> idx;
+    bool empty() const { return idx.empty(); }
+};
+SlimEdges slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal);
 
 inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)
 {

@@ -323,7 +323,7 @@ Item {
             sourceBlend: CustomMaterial.One
             destinationBlend: CustomMaterial.OneMinusSrcAlpha
             vertexShader: "qrc:/vro_quick3d/hl_edge_quad_instanced_slim.vert"
-            fragmentShader: "qrc:/vro_quick3d/hl_edge_quad.frag"
+            fragmentShader: "qrc:/vro_quick3d/hl_edge_band.frag"
             property vector3d viewDirB: root.viewDirB
             property vector3d camPosB: root.camPosB
             property real orthoView: root.ortho ? 1 : 0

@@ -173,10 +173,10 @@ TEST(HlModelInstances, APartsEdgesAreDrawnByClassesOfLengthEachKeyedByItsLongest
         const auto *v = reinterpret_cast<const float *>(edges->vertexData().constData());
         const size_t corners = size_t(edges->vertexData().size()) / SceneGeometry3D::kSlimEdgeQuadStride;
         std::vector<float> lengths;
-        for (size_t k = 0; k < corners; k += 4)
-            lengths.push_back(v[k * v3d_detail::kSlimEdgeQuadFloats + 7]);
+        for (size_t k = 0; k < corners; k += 3)
+            lengths.push_back(v[k * v3d_detail::kSlimEdgeFloats + 8]);
         EXPECT_EQ(lengths, want[c].lengths);
-        EXPECT_EQ(edges->indexData().size(), qsizetype(corners / 4 * 6 * sizeof(uint32_t)));
+        EXPECT_EQ(edges->indexData().size(), qsizetype(corners * sizeof(uint32_t)));
         EXPECT_FLOAT_EQ(edges->edgeKeyMax(), want[c].key);
         EXPECT_FLOAT_EQ(edges->edgeSpanMax(), 10.0f * 3);
         EXPECT_FLOAT_EQ(edges->boundsMax().x(), 11.0f) << "boxed as every placement";
@@ -223,8 +223,8 @@ TEST(HlModelInstances, AGroupsUnlitFillsShareCornersAndItsSharpEdgesGoSlim)
     ASSERT_TRUE(full->hasData());
     EXPECT_TRUE(slim->slimEdgeQuads());
     EXPECT_EQ(slim->stride(), SceneGeometry3D::kSlimEdgeQuadStride);
-    EXPECT_EQ(slim->vertexData().size(), 4 * SceneGeometry3D::kSlimEdgeQuadStride);
-    EXPECT_EQ(slim->indexData().size(), qsizetype(6 * sizeof(uint32_t)));
+    EXPECT_EQ(slim->vertexData().size(), 3 * SceneGeometry3D::kSlimEdgeQuadStride);
+    EXPECT_EQ(slim->indexData().size(), qsizetype(3 * sizeof(uint32_t)));
     EXPECT_FALSE(full->slimEdgeQuads());
     EXPECT_EQ(full->stride(), SceneGeometry3D::kEdgeQuadStride);
     EXPECT_EQ(slim->edgeKeyMax(), full->edgeKeyMax());

@@ -990,10 +990,11 @@ TEST(Viewport3DBake, FillsWeldedForTheUnlitViewShareCornersAcrossFacesAndKeepEve
     EXPECT_TRUE(weldedForUnlit(Accum()).empty());
 }
 
-// Instanced quads of sharp white edges, all of one part, go slim: P, Q, the
-// side on the width's sign and the alpha, a quarter less than half the
-// bytes. A smooth edge, another part's diagonal, a colour the row does not
-// give, a side that is not one, or a torn array keep the full layout.
+// Instanced quads of sharp white edges, all of one part, go slim: a
+// triangle an edge, each corner P, Q, the width factor, its role and the
+// alphas at both ends. A smooth edge, another part's diagonal, a colour the
+// row does not give, a quad not laid out as the bake lays one, or a torn
+// array keep the full layout.
 TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
 {
     const QVector3D p(1, 2, 3), q(4, 5, 6), n1(0, 1, 0), n2(1, 0, 0);
@@ -1006,18 +1007,20 @@ TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
         acc.idx = {k, k + 1, k + 2, k, k + 2, k + 3};
         return acc;
     };
-    const std::vector<float> slim = slimEdgeQuads(quadOf(0, 7, 1, 1, 1.2f), 7);
-    ASSERT_EQ(slim.size(), size_t(4 * kSlimEdgeQuadFloats));
-    EXPECT_EQ(4 * kSlimEdgeQuadFloats * sizeof(float), size_t(4 * SceneGeometry3D::kSlimEdgeQuadStride));
-    const std::vector<float> first(slim.begin(), slim.begin() + 8), last(slim.end() - 8, slim.end());
-    EXPECT_EQ(first, (std::vector<float>{1, 2, 3, 4, 5, 6, -1.2f, 0.25f}));
-    EXPECT_EQ(last, (std::vector<float>{4, 5, 6, 1, 2, 3, 1.2f, 0.75f}));
-    // A width of nought keeps its side.
-    const std::vector<float> thin = slimEdgeQuads(quadOf(0, 7, 1, 1, 0), 7);
-    ASSERT_EQ(thin.size(), size_t(4 * kSlimEdgeQuadFloats));
-    EXPECT_TRUE(std::signbit(thin[6]));
-    EXPECT_FALSE(std::signbit(thin[14]));
-    EXPECT_LT(std::abs(thin[6]), 1e-20f);
+    EdgeQuadAccum two = quadOf(0, 7, 1, 1, 1.2f);
+    const EdgeQuadAccum second = quadOf(0, 7, 1, 1, 1.2f);
+    two.v.insert(two.v.end(), second.v.begin(), second.v.end());
+    for (uint32_t i : second.idx)
+        two.idx.push_back(i + 4);
+    const SlimEdges slim = slimEdgeQuads(two, 7);
+    ASSERT_EQ(slim.v.size(), size_t(2 * 3 * kSlimEdgeFloats));
+    EXPECT_EQ(kSlimEdgeFloats * sizeof(float), size_t(SceneGeometry3D::kSlimEdgeQuadStride));
+    EXPECT_EQ(slim.idx, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5})) << "three corners and one triangle an edge";
+    for (int role = 0; role < 3; ++role) {
+        const std::vector<float> corner(slim.v.begin() + role * kSlimEdgeFloats,
+                                        slim.v.begin() + (role + 1) * kSlimEdgeFloats);
+        EXPECT_EQ(corner, (std::vector<float>{1, 2, 3, 4, 5, 6, 1.2f, float(role), 0.25f, 0.75f}));
+    }
 
     struct Case
     {
@@ -1025,19 +1028,30 @@ TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
         EdgeQuadAccum quads;
         float diagonal;
     };
-    EdgeQuadAccum torn = quadOf(0, 7, 1, 1, 1);
+    EdgeQuadAccum torn = quadOf(0, 7, 1, 1, 1), tornIndices = quadOf(0, 7, 1, 1, 1),
+                  movedEnd = quadOf(0, 7, 1, 1, 1), twoAlphas = quadOf(0, 7, 1, 1, 1),
+                  twoWidths = quadOf(0, 7, 1, 1, 1);
     torn.v.pop_back();
+    tornIndices.idx.pop_back();
+    movedEnd.v[EdgeQuadAccum::kFloats + 1] = 9;
+    twoAlphas.v[EdgeQuadAccum::kFloats + 19] = 0.5f;
+    twoWidths.v[3 * EdgeQuadAccum::kFloats + 13] = 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case refused[] = {
         {"a smooth edge", quadOf(1, 7, 1, 1, 1), 7},
         {"a silhouette snapped", quadOf(2, 7, 1, 1, 1), 7},
         {"another diagonal", quadOf(0, 7, 1, 1, 1), 8},
-        {"no number for a diagonal", quadOf(0, std::numeric_limits<float>::quiet_NaN(), 1, 1, 1),
-         std::numeric_limits<float>::quiet_NaN()},
+        {"no number for a diagonal", quadOf(0, nan, 1, 1, 1), nan},
         {"a colour", quadOf(0, 7, 0.5f, 1, 1), 7},
         {"a side of two", quadOf(0, 7, 1, 2, 1), 7},
+        {"sides the other way", quadOf(0, 7, 1, -1, 1), 7},
         {"a negative width", quadOf(0, 7, 1, 1, -1), 7},
-        {"no number for a width", quadOf(0, 7, 1, 1, std::numeric_limits<float>::quiet_NaN()), 7},
+        {"no number for a width", quadOf(0, 7, 1, 1, nan), 7},
+        {"two widths", twoWidths, 7},
+        {"a corner off its end", movedEnd, 7},
+        {"two alphas at one end", twoAlphas, 7},
         {"a torn array", torn, 7},
+        {"torn indices", tornIndices, 7},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.what);
@@ -1047,7 +1061,10 @@ TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
     EdgeQuadAccum mixed = quadOf(0, 7, 1, 1, 1);
     const EdgeQuadAccum smooth = quadOf(1, 7, 1, 1, 1);
     mixed.v.insert(mixed.v.end(), smooth.v.begin(), smooth.v.end());
+    for (uint32_t i : smooth.idx)
+        mixed.idx.push_back(i + 4);
     EXPECT_TRUE(slimEdgeQuads(mixed, 7).empty());
+    EXPECT_TRUE(slimEdgeQuads(EdgeQuadAccum(), 7).empty());
 }
 
 struct RecordCase
