@@ -343,8 +343,8 @@ void HlModelInstances::writeGroup(Group &group)
         // judges back faces by the box it sees.
         v3d_detail::loadAccum(slot.opaque, g.fillsOpaque, false, &placed);
         v3d_detail::loadAccum(slot.closed, g.fillsClosed, false, &placed);
-        v3d_detail::loadAccum(slot.opaqueUnlit, group.opaqueUnlit, false, &placed);
-        v3d_detail::loadAccum(slot.closedUnlit, group.closedUnlit, false, &placed);
+        v3d_detail::loadUnlitAccum(slot.opaqueUnlit, group.opaqueUnlit, placed);
+        v3d_detail::loadUnlitAccum(slot.closedUnlit, group.closedUnlit, placed);
         const float span = group.edgeClasses.diagonalMax * scaleMax;
         for (size_t c = 0; c < kClasses; ++c) {
             const v3d_detail::EdgeQuadAccum &quads = group.edgeClasses.classes[c];

@@ -50,6 +50,14 @@ void SceneGeometry3D::setMeshData(QByteArray vertices, QByteArray indices, bool 
                    {{Attribute::PositionSemantic, 0}, {Attribute::NormalSemantic, 12}, {Attribute::ColorSemantic, 24}});
 }
 
+void SceneGeometry3D::setUnlitMeshData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                                       const QVector3D &boundsMax)
+{
+    if (!replaceBuffers(vertices, indices, kUnlitMeshStride, boundsMin, boundsMax))
+        return;
+    showAttributes(PrimitiveType::Triangles, {{Attribute::PositionSemantic, 0}, {Attribute::ColorSemantic, 12}});
+}
+
 void SceneGeometry3D::setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                                       const QVector3D &boundsMax, float keyMax, float spanMax)
 {
@@ -113,6 +121,8 @@ void SceneGeometry3D::copyMeshFrom(const SceneGeometry3D &other)
 {
     if (!other.hasData())
         clearMeshData();
+    else if (other.stride() == kUnlitMeshStride)
+        setUnlitMeshData(other.vertexData(), other.indexData(), other.boundsMin(), other.boundsMax());
     else
         setMeshData(other.vertexData(), other.indexData(), other.primitiveType() == PrimitiveType::Lines,
                     other.boundsMin(), other.boundsMax());

@@ -33,11 +33,15 @@ public:
     static constexpr int kMeshStride = 40;
     static constexpr int kEdgeQuadStride = 80;
     static constexpr int kSlimEdgeQuadStride = 40;
+    // Fills drawn without light: position and RGBA, no normal.
+    static constexpr int kUnlitMeshStride = 28;
 
     explicit SceneGeometry3D(QQuick3DObject *parent = nullptr);
 
     void setMeshData(QByteArray vertices, QByteArray indices, bool lines, const QVector3D &boundsMin,
                      const QVector3D &boundsMax);
+    void setUnlitMeshData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                          const QVector3D &boundsMax);
     void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                          const QVector3D &boundsMax, float keyMax, float spanMax = 0);
     // The slim layout: P, Q, width factor and role, the alphas at P and Q.

@@ -362,6 +362,28 @@ void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bo
         lines, box.minimum(), box.maximum());
 }
 
+void loadUnlitAccum(SceneGeometry3D *geometry, const Accum &acc, const Bounds3 &bounds)
+{
+    if (!geometry)
+        return;
+    if (acc.empty()) {
+        geometry->clearMeshData();
+        return;
+    }
+    constexpr int kFloats = SceneGeometry3D::kUnlitMeshStride / int(sizeof(float));
+    QByteArray vertices(qsizetype(acc.vertexCount()) * SceneGeometry3D::kUnlitMeshStride, Qt::Uninitialized);
+    auto *to = reinterpret_cast<float *>(vertices.data());
+    for (uint32_t i = 0; i < acc.vertexCount(); ++i) {
+        const float *f = acc.v.data() + size_t(i) * Accum::kFloats;
+        std::copy(f, f + 3, to + size_t(i) * kFloats);
+        std::copy(f + 6, f + 10, to + size_t(i) * kFloats + 3);
+    }
+    geometry->setUnlitMeshData(
+        std::move(vertices),
+        QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
+        bounds.minimum(), bounds.maximum());
+}
+
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
              float a)
 {

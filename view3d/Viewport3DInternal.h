@@ -243,6 +243,8 @@ uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const g
 // Replaces the geometry with the accumulator's buffers (empties it for an
 // empty one); its box is the vertices' own, or `bounds` when given.
 void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bounds3 *bounds = nullptr);
+// The same for triangles drawn without light: their normals are left out.
+void loadUnlitAccum(SceneGeometry3D *geometry, const Accum &acc, const Bounds3 &bounds);
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
              float a);
 void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,

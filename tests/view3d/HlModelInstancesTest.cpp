@@ -14,6 +14,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -212,8 +213,19 @@ TEST(HlModelInstances, AGroupsUnlitFillsShareCornersAndItsSharpEdgesGoSlim)
     SceneGeometry3D *lit = geometryOf(sharp, "closed"), *unlit = geometryOf(sharp, "closedUnlit");
     ASSERT_NE(unlit, nullptr);
     EXPECT_EQ(lit->vertexData().size(), 6 * SceneGeometry3D::kMeshStride);
-    EXPECT_EQ(unlit->vertexData().size(), 4 * SceneGeometry3D::kMeshStride) << "the shared side's two corners";
-    EXPECT_EQ(unlit->indexData().size(), lit->indexData().size());
+    EXPECT_EQ(unlit->vertexData().size(), 4 * SceneGeometry3D::kUnlitMeshStride)
+        << "the shared side's two corners, no normals";
+    EXPECT_EQ(unlit->stride(), SceneGeometry3D::kUnlitMeshStride);
+    ASSERT_EQ(unlit->indexData().size(), lit->indexData().size());
+    // Each corner of each triangle keeps its place and colour.
+    const auto *litV = reinterpret_cast<const float *>(lit->vertexData().constData());
+    const auto *unlitV = reinterpret_cast<const float *>(unlit->vertexData().constData());
+    const auto *litI = reinterpret_cast<const uint32_t *>(lit->indexData().constData());
+    const auto *unlitI = reinterpret_cast<const uint32_t *>(unlit->indexData().constData());
+    for (size_t i = 0; i < size_t(lit->indexData().size()) / sizeof(uint32_t); ++i) {
+        const float *a = litV + size_t(litI[i]) * 10, *b = unlitV + size_t(unlitI[i]) * 7;
+        EXPECT_TRUE(std::equal(a, a + 3, b) && std::equal(a + 6, a + 10, b + 3)) << "corner " << i;
+    }
     EXPECT_EQ(unlit->boundsMin(), lit->boundsMin());
     EXPECT_EQ(unlit->boundsMax(), lit->boundsMax());
     EXPECT_FALSE(geometryOf(sharp, "opaqueUnlit")->hasData());
