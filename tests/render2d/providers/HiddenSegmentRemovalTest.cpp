@@ -1,4 +1,5 @@
 #include "render2d/providers/HiddenSegmentRemoval.h"
+#include "render2d/providers/MeshPartClassification.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,107 @@ TEST(HiddenSegmentRemoval, StackedFacesStopAtTheTestBudget)
         EXPECT_EQ(g.segments[tail].x1, 900.0f);
         EXPECT_EQ(g.faceIndices, stack.faceIndices);
     }
+}
+
+namespace {
+
+// A square body seen from above whose widest ring (±2000, height 300) lies
+// below its top (±1500, height 600): the sloped band between them covers the
+// ring's inner side, as the upper half of a round head covers its equator.
+Geometry bulgingBody()
+{
+    Geometry g;
+    g.faceVertices = {{-2000, -2000, 300}, {2000, -2000, 300}, {2000, 2000, 300}, {-2000, 2000, 300},
+                      {-1500, -1500, 600}, {1500, -1500, 600}, {1500, 1500, 600}, {-1500, 1500, 600}};
+    g.faceIndices = {4, 5, 6, 4, 6, 7};
+    for (quint32 i = 0; i < 4; ++i) {
+        const quint32 j = (i + 1) % 4;
+        g.faceIndices.append({i, j, 4 + j, i, 4 + j, 4 + i});
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(SymbolOutline, StretchesAlongTheOuterEdgeBecomeTheOutlineOverTheFaces)
+{
+    struct Lifted
+    {
+        float x0, x1, z0, z1;
+        bool outline;
+    };
+    Segment detail = seg(-2000, -2000, 300, 2000, -2000, 300);
+    detail.primary = false;
+    struct Case
+    {
+        const char *name;
+        Segment segment;
+        QList<Lifted> pieces;
+    };
+    const Case cases[] = {
+        {"the widest ring, below the top", seg(-2000, -2000, 300, 2000, -2000, 300), {{-2000, 2000, 600, 600, true}}},
+        {"a detail line along the edge", detail, {{-2000, 2000, 600, 600, true}}},
+        {"a line under the top", seg(-1000, 0, 100, 1000, 0, 100), {{-1000, 1000, 100, 100, false}}},
+        {"a line running out of the body",
+         seg(0, 0, 100, 4000, 0, 100),
+         {{0, 2000, 100, 100, false}, {2000, 4000, 600, 600, true}}},
+        {"a line off the body", seg(3000, 0, 50, 3000, 500, 50), {{3000, 3000, 600, 600, true}}},
+        {"an edge above the top keeps its height",
+         seg(-2000, 2000, 900, 2000, 2000, 900),
+         {{-2000, 2000, 900, 900, true}}},
+        {"a point", seg(0, 0, 10, 0, 0, 10), {{0, 0, 10, 10, false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Geometry g = bulgingBody();
+        g.segments = {c.segment};
+        EXPECT_TRUE(liftOuterOutline(g));
+        ASSERT_EQ(g.segments.size(), c.pieces.size());
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            const Segment &s = g.segments[i];
+            const Lifted &e = c.pieces[i];
+            EXPECT_NEAR(s.x0, e.x0, 1e-3);
+            EXPECT_NEAR(s.x1, e.x1, 1e-3);
+            EXPECT_FLOAT_EQ(s.z0, e.z0);
+            EXPECT_FLOAT_EQ(s.z1, e.z1);
+            EXPECT_EQ(s.color, QColor(1, 2, 3));
+            EXPECT_FLOAT_EQ(s.width, e.outline ? kSymbolOutlineInkPx : c.segment.width);
+            EXPECT_EQ(s.primary, e.outline || c.segment.primary);
+        }
+        EXPECT_EQ(g.faceIndices, bulgingBody().faceIndices);
+    }
+}
+
+TEST(SymbolOutline, DamagedGeometryKeepsItsLinesAndTheBudgetHolds)
+{
+    const QList<Segment> rim = {seg(-2000, -2000, 300, 2000, -2000, 300)};
+    Geometry noFaces;
+    noFaces.segments = rim;
+    EXPECT_TRUE(liftOuterOutline(noFaces));
+    EXPECT_EQ(noFaces.segments[0].z0, 300.0f);
+
+    Geometry stray = bulgingBody();
+    stray.faceIndices = {0, 99, 2, 1, 2}; // names no vertex, then no whole triangle
+    stray.segments = rim;
+    EXPECT_TRUE(liftOuterOutline(stray));
+    EXPECT_EQ(stray.segments.size(), 1);
+    EXPECT_EQ(stray.segments[0].z0, 300.0f);
+
+    const float q = std::nanf(""), inf = INFINITY;
+    Geometry bad = bulgingBody();
+    bad.segments = {seg(q, 0, 0, 10, 0, 0), seg(0, 0, 0, inf, 0, 0), rim[0]};
+    EXPECT_TRUE(liftOuterOutline(bad));
+    ASSERT_EQ(bad.segments.size(), 3);
+    EXPECT_TRUE(std::isnan(bad.segments[0].x0));
+    EXPECT_EQ(bad.segments[1].x1, inf);
+    EXPECT_EQ(bad.segments[2].z0, 600.0f);
+
+    // Out of tests: what was not reached stays as it was, in order.
+    Geometry many = bulgingBody();
+    for (int i = 0; i < 50; ++i)
+        many.segments.append(rim[0]);
+    EXPECT_FALSE(liftOuterOutline(many, 200));
+    ASSERT_EQ(many.segments.size(), 50);
+    EXPECT_EQ(many.segments.last().z0, 300.0f);
+    EXPECT_FLOAT_EQ(many.segments.last().width, 0.605f);
 }
