@@ -4,6 +4,7 @@
 #include "scene/data/geometry/ProjectedOccluder.h"
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@ constexpr int kMaxPieces = 1024;
 constexpr double kPieceLength = 100.0;
 // Scene units: a tenth of a millimetre.
 constexpr double kOutlineProbeFloor = 1.0;
+constexpr int kTurnSteps = 10;
 
 int pieceCount(double length)
 {
@@ -34,12 +36,9 @@ struct FaceSoup
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
 };
 
-// The faces the geometry's lines may lie along or under; none when it has
-// no lines or no usable face.
-std::optional<FaceSoup> facesUnderLines(const Renderable2D::ProjectedGeometry &geometry)
+// The geometry's usable faces; none when it has none.
+std::optional<FaceSoup> faceSoup(const Renderable2D::ProjectedGeometry &geometry)
 {
-    if (geometry.segments.isEmpty() || geometry.faceIndices.size() < 3)
-        return std::nullopt;
     FaceSoup soup;
     const qsizetype vertexCount = geometry.faceVertices.size();
     soup.points.reserve(std::size_t(geometry.faceIndices.size()));
@@ -69,7 +68,9 @@ std::optional<FaceSoup> facesUnderLines(const Renderable2D::ProjectedGeometry &g
 bool removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry, std::size_t maxTests)
 {
     using Segment = Renderable2D::ProjectedGeometry::Segment;
-    std::optional<FaceSoup> faces = facesUnderLines(geometry);
+    if (geometry.segments.isEmpty())
+        return true;
+    std::optional<FaceSoup> faces = faceSoup(geometry);
     if (!faces)
         return true;
     std::vector<glm::dvec3> &soup = faces->points;
@@ -124,77 +125,92 @@ bool removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry, std::size_t
     return whole;
 }
 
-bool liftOuterOutline(Renderable2D::ProjectedGeometry &geometry, std::size_t maxTests)
+bool appendSymbolOutline(Renderable2D::ProjectedGeometry &geometry, const QColor &ink, std::size_t maxTests)
 {
     using Segment = Renderable2D::ProjectedGeometry::Segment;
-    std::optional<FaceSoup> faces = facesUnderLines(geometry);
+    std::optional<FaceSoup> faces = faceSoup(geometry);
     if (!faces)
         return true;
-    const double top = faces->maxDepth;
-    // A side is probed a thousandth of the faces' extent away: far enough
-    // past rounding, near enough that a narrow gap between parts stays one.
+    const float top = float(faces->maxDepth);
     const double extent = std::hypot(faces->maxX - faces->minX, faces->maxY - faces->minY);
+    // An edge's outer side is probed a thousandth of the faces' extent away:
+    // past rounding, yet a narrow gap between parts stays a gap.
     const double probe = std::max(kOutlineProbeFloor, 1e-3 * extent);
+    const double sliver = 1e-12 * extent * extent;
     const MeshLineArt::ProjectedOccluder cover(std::move(faces->points), 0.0);
+    const std::vector<glm::dvec3> &corners = cover.triangles;
     constexpr double kAnyHeight = -1e300;
-    const auto bare = [&cover](double x, double y) { return !cover.occluded(x, y, kAnyHeight); };
 
-    QList<Segment> out;
-    out.reserve(geometry.segments.size());
+    QList<Segment> outline;
     std::size_t tests = 0;
     bool whole = true;
-    for (const Segment &s : std::as_const(geometry.segments)) {
-        const double dx = double(s.x1) - s.x0, dy = double(s.y1) - s.y0;
-        const double length = std::hypot(dx, dy);
-        if (!whole || !(length > 0.0) || !std::isfinite(length)) {
-            out.append(s);
+    auto addStretch = [&](const glm::dvec2 &a, const glm::dvec2 &b) {
+        Segment s;
+        s.x0 = float(a.x);
+        s.y0 = float(a.y);
+        s.x1 = float(b.x);
+        s.y1 = float(b.y);
+        s.z0 = s.z1 = top;
+        s.width = kSymbolOutlineInkPx;
+        s.color = ink;
+        s.primary = true;
+        outline.append(s);
+    };
+    for (std::size_t t = 0; whole && t + 2 < corners.size(); t += 3) {
+        const glm::dvec2 c[3] = {glm::dvec2(corners[t]), glm::dvec2(corners[t + 1]), glm::dvec2(corners[t + 2])};
+        const double area = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+        // Edge-on faces cover nothing; a damaged corner makes the area no number.
+        if (!(std::abs(area) > sliver) || !std::isfinite(area))
             continue;
-        }
-        const glm::dvec3 a(s.x0, s.y0, s.z0);
-        const glm::dvec3 b(s.x1, s.y1, s.z1);
-        const int n = pieceCount(length);
-        auto at = [&a, &b](double t) { return t == 0.0 ? a : t == 1.0 ? b : a + (b - a) * t; };
-        const double nx = -dy / length * probe, ny = dx / length * probe;
-        for (int i = 0; i < n; ++i) {
-            const glm::dvec3 mid = at((double(i) + 0.5) / n);
-            tests += cover.candidates(mid.x + nx, mid.y + ny) + cover.candidates(mid.x - nx, mid.y - ny);
-        }
-        if (tests > maxTests) {
-            whole = false;
-            out.append(s);
-            continue;
-        }
-        auto outer = [&](int i) {
-            const glm::dvec3 mid = at((double(i) + 0.5) / n);
-            return bare(mid.x + nx, mid.y + ny) || bare(mid.x - nx, mid.y - ny);
-        };
-        auto keep = [&](double t0, double t1, bool lifted) {
-            Segment piece = s;
-            setSegmentEnds(piece, at(t0), at(t1));
-            if (lifted) {
-                piece.z0 = std::max(piece.z0, float(top));
-                piece.z1 = std::max(piece.z1, float(top));
-                piece.width = std::max(piece.width, kSymbolOutlineInkPx);
-                piece.primary = true;
+        const double side = area > 0.0 ? 1.0 : -1.0;
+        for (int e = 0; e < 3; ++e) {
+            const glm::dvec2 a = c[e], b = c[(e + 1) % 3];
+            const glm::dvec2 d = b - a;
+            const double length = std::hypot(d.x, d.y);
+            if (!(length > 0.0))
+                continue;
+            // Away from the face's own side of the edge.
+            const glm::dvec2 away = glm::dvec2(d.y, -d.x) * (side * probe / length);
+            const int n = pieceCount(length);
+            auto bareAt = [&](double t) {
+                const glm::dvec2 p = a + d * t + away;
+                return !cover.occluded(p.x, p.y, kAnyHeight);
+            };
+            // Where the edge turns from covered to bare between two samples,
+            // found to a small fraction of a sample's spacing.
+            auto turnBetween = [&](double lo, double hi, bool loBare) {
+                for (int k = 0; k < kTurnSteps; ++k) {
+                    const double mid = 0.5 * (lo + hi);
+                    (bareAt(mid) == loBare ? lo : hi) = mid;
+                }
+                return 0.5 * (lo + hi);
+            };
+            for (int i = 0; i < n; ++i) {
+                const glm::dvec2 p = a + d * ((double(i) + 0.5) / n) + away;
+                tests += cover.candidates(p.x, p.y) * (1 + 2 * kTurnSteps);
             }
-            out.append(piece);
-        };
-        int runStart = 0;
-        bool runOuter = outer(0);
-        for (int i = 1; i < n; ++i) {
-            const bool o = outer(i);
-            if (o != runOuter) {
-                keep(double(runStart) / n, double(i) / n, runOuter);
-                runStart = i;
-                runOuter = o;
+            if (tests > maxTests) {
+                whole = false;
+                break;
             }
+            double runStart = -1.0;
+            bool previous = false;
+            for (int i = 0; i < n; ++i) {
+                const double t = (double(i) + 0.5) / n;
+                const bool bare = bareAt(t);
+                if (bare && runStart < 0.0)
+                    runStart = i == 0 ? 0.0 : turnBetween(t - 1.0 / n, t, previous);
+                else if (!bare && runStart >= 0.0) {
+                    addStretch(runStart == 0.0 ? a : a + d * runStart, a + d * turnBetween(t - 1.0 / n, t, previous));
+                    runStart = -1.0;
+                }
+                previous = bare;
+            }
+            if (runStart >= 0.0)
+                addStretch(runStart == 0.0 ? a : a + d * runStart, b);
         }
-        if (runStart == 0 && !runOuter)
-            out.append(s);
-        else
-            keep(double(runStart) / n, 1.0, runOuter);
     }
-    geometry.segments = out;
+    geometry.segments.append(outline);
     return whole;
 }
 

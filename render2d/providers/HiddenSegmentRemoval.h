@@ -2,6 +2,8 @@
 
 #include "render2d/Renderable2D.h"
 
+#include <QColor>
+
 #include <cstddef>
 
 namespace VRO {
@@ -16,14 +18,14 @@ inline constexpr std::size_t kMaxHiddenSegmentTests = std::size_t(1) << 30;
 bool removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry,
                           std::size_t maxTests = kMaxHiddenSegmentTests);
 
-// Makes every stretch of the geometry's segments that runs along the outer
-// edge of its own faces' plan (no face of its own on one side) the symbol's
-// outline: at the height of its highest face and at outline width. A
-// symbol's outline is the outermost line of its top view, and a silhouette
-// taken at a part's mid-height would otherwise lie under the faces above it,
-// leaving the symbol's edge as its pale fill. Every other stretch stays as it
-// was. False when the tests ran out first: the segments not yet reached stay
-// as they were.
-bool liftOuterOutline(Renderable2D::ProjectedGeometry &geometry, std::size_t maxTests = kMaxHiddenSegmentTests);
+// Appends the outline of a symbol's top view: the stretches of its faces'
+// edges with no face of its own beyond them, drawn in `ink` at outline width
+// over every face of its own. Its line art draws each part's silhouette at
+// that part's height, where the faces of the parts above hide it (a moving
+// head's round parts widest at mid-height), so the symbol's edge would read
+// only as its pale fill. False when the tests ran out first: the outline is
+// then the stretches found so far.
+bool appendSymbolOutline(Renderable2D::ProjectedGeometry &geometry, const QColor &ink,
+                         std::size_t maxTests = kMaxHiddenSegmentTests);
 
 } // namespace VRO

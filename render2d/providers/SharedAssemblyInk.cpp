@@ -113,7 +113,7 @@ SharedAssemblyInk::Ink SharedAssemblyInk::inkFor(const QList<ClassifiedPart> &pa
         shared->arts.push_back(r.art);
     }
     if (symbolOutline)
-        liftOuterOutline(shared->geometry);
+        appendSymbolOutline(shared->geometry, appearance.strokeColor);
     shared->geometry.faceVertices.squeeze();
     shared->geometry.faceIndices.squeeze();
     shared->geometry.segments.squeeze();

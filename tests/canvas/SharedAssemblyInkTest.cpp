@@ -77,7 +77,7 @@ protected:
         path.setFillRule(Qt::WindingFill);
         for (const ClassifiedPart &part : p->assemblyParts())
             appendClassifiedPart(*geometry, path, part, appearanceFromCarrier(instance));
-        liftOuterOutline(*geometry);
+        appendSymbolOutline(*geometry, appearanceFromCarrier(instance).strokeColor);
         r->projected = geometry;
         r->setWorldPath(path);
         r->fillKind = shared->fillKind;

@@ -185,87 +185,167 @@ Geometry bulgingBody()
     return g;
 }
 
+// The stretches of plan the outline covers on the line y = at (or x = at),
+// merged, from the segments that run along it.
+QList<std::pair<float, float>> coverAlong(const QList<Segment> &outline, bool horizontal, float at)
+{
+    QList<std::pair<float, float>> spans;
+    for (const Segment &s : outline) {
+        const float u0 = horizontal ? s.y0 : s.x0, u1 = horizontal ? s.y1 : s.x1;
+        if (std::abs(u0 - at) > 0.01f || std::abs(u1 - at) > 0.01f)
+            continue;
+        const float a = horizontal ? s.x0 : s.y0, b = horizontal ? s.x1 : s.y1;
+        spans.append({std::min(a, b), std::max(a, b)});
+    }
+    std::sort(spans.begin(), spans.end());
+    QList<std::pair<float, float>> merged;
+    for (const auto &span : spans) {
+        if (!merged.isEmpty() && span.first <= merged.last().second + 0.01f)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    return merged;
+}
+
+// Every outline segment's two ends lie on one of the given lines.
+bool onlyAlong(const QList<Segment> &outline, const QList<std::pair<bool, float>> &lines)
+{
+    return std::all_of(outline.cbegin(), outline.cend(), [&](const Segment &s) {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const std::pair<bool, float> &l) {
+            const float u0 = l.first ? s.y0 : s.x0, u1 = l.first ? s.y1 : s.x1;
+            return std::abs(u0 - l.second) <= 0.01f && std::abs(u1 - l.second) <= 0.01f;
+        });
+    });
+}
+
+Geometry squares(const QList<QRectF> &rects, float z)
+{
+    Geometry g;
+    for (const QRectF &r : rects) {
+        const quint32 b = quint32(g.faceVertices.size());
+        const float x0 = float(r.left()), x1 = float(r.right()), y0 = float(r.top()), y1 = float(r.bottom());
+        g.faceVertices.append({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}});
+        g.faceIndices.append({b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    return g;
+}
+
 } // namespace
 
-TEST(SymbolOutline, StretchesAlongTheOuterEdgeBecomeTheOutlineOverTheFaces)
+TEST(SymbolOutline, TheOutlineIsTheOuterEdgeOfTheTopViewOverEveryFace)
 {
-    struct Lifted
-    {
-        float x0, x1, z0, z1;
-        bool outline;
-    };
-    Segment detail = seg(-2000, -2000, 300, 2000, -2000, 300);
-    detail.primary = false;
+    const QColor ink(0xB4, 0x83, 0x8F);
+    Geometry g = bulgingBody();
+    // The body's own line art: the widest ring under the band, a line under the top.
+    g.segments = {seg(-2000, -2000, 300, 2000, -2000, 300), seg(-1000, 0, 100, 1000, 0, 100)};
+    const QList<Segment> art = g.segments;
+    EXPECT_TRUE(appendSymbolOutline(g, ink));
+    ASSERT_GT(g.segments.size(), art.size());
+    for (qsizetype i = 0; i < art.size(); ++i) {
+        EXPECT_EQ(g.segments[i].z0, art[i].z0);
+        EXPECT_EQ(g.segments[i].width, art[i].width);
+    }
+    const QList<Segment> outline = g.segments.mid(art.size());
+    for (const Segment &s : outline) {
+        EXPECT_EQ(s.z0, 600.0f);
+        EXPECT_EQ(s.z1, 600.0f);
+        EXPECT_FLOAT_EQ(s.width, kSymbolOutlineInkPx);
+        EXPECT_EQ(s.color, ink);
+        EXPECT_TRUE(s.primary);
+    }
+    // All four sides, whole, and nothing inside.
+    const QList<std::pair<float, float>> whole = {{-2000.0f, 2000.0f}};
+    EXPECT_EQ(coverAlong(outline, true, -2000), whole);
+    EXPECT_EQ(coverAlong(outline, true, 2000), whole);
+    EXPECT_EQ(coverAlong(outline, false, -2000), whole);
+    EXPECT_EQ(coverAlong(outline, false, 2000), whole);
+    EXPECT_TRUE(onlyAlong(outline, {{true, -2000}, {true, 2000}, {false, -2000}, {false, 2000}}));
+    EXPECT_EQ(g.faceIndices, bulgingBody().faceIndices);
+
     struct Case
     {
         const char *name;
-        Segment segment;
-        QList<Lifted> pieces;
+        QList<QRectF> faces;
+        QList<std::pair<bool, float>> lines;
     };
     const Case cases[] = {
-        {"the widest ring, below the top", seg(-2000, -2000, 300, 2000, -2000, 300), {{-2000, 2000, 600, 600, true}}},
-        {"a detail line along the edge", detail, {{-2000, 2000, 600, 600, true}}},
-        {"a line under the top", seg(-1000, 0, 100, 1000, 0, 100), {{-1000, 1000, 100, 100, false}}},
-        {"a line running out of the body",
-         seg(0, 0, 100, 4000, 0, 100),
-         {{0, 2000, 100, 100, false}, {2000, 4000, 600, 600, true}}},
-        {"a line off the body", seg(3000, 0, 50, 3000, 500, 50), {{3000, 3000, 600, 600, true}}},
-        {"an edge above the top keeps its height",
-         seg(-2000, 2000, 900, 2000, 2000, 900),
-         {{-2000, 2000, 900, 900, true}}},
-        {"a point", seg(0, 0, 10, 0, 0, 10), {{0, 0, 10, 10, false}}},
+        // Parts overlapping: only their union's edge.
+        {"two overlapping parts", {QRectF(0, 0, 1000, 1000), QRectF(500, 0, 1000, 1000)},
+         {{true, 0}, {true, 1000}, {false, 0}, {false, 1500}}},
+        // A frame around an opening: the opening's edge is an edge of the top view too.
+        {"a frame", {QRectF(0, 0, 1000, 300), QRectF(0, 700, 1000, 300), QRectF(0, 300, 300, 400),
+                     QRectF(700, 300, 300, 400)},
+         {{true, 0}, {true, 1000}, {false, 0}, {false, 1000}, {true, 300}, {true, 700}, {false, 300}, {false, 700}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Geometry g = bulgingBody();
-        g.segments = {c.segment};
-        EXPECT_TRUE(liftOuterOutline(g));
-        ASSERT_EQ(g.segments.size(), c.pieces.size());
-        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
-            const Segment &s = g.segments[i];
-            const Lifted &e = c.pieces[i];
-            EXPECT_NEAR(s.x0, e.x0, 1e-3);
-            EXPECT_NEAR(s.x1, e.x1, 1e-3);
-            EXPECT_FLOAT_EQ(s.z0, e.z0);
-            EXPECT_FLOAT_EQ(s.z1, e.z1);
-            EXPECT_EQ(s.color, QColor(1, 2, 3));
-            EXPECT_FLOAT_EQ(s.width, e.outline ? kSymbolOutlineInkPx : c.segment.width);
-            EXPECT_EQ(s.primary, e.outline || c.segment.primary);
-        }
-        EXPECT_EQ(g.faceIndices, bulgingBody().faceIndices);
+        Geometry r = squares(c.faces, 5);
+        EXPECT_TRUE(appendSymbolOutline(r, ink));
+        EXPECT_FALSE(r.segments.isEmpty());
+        EXPECT_TRUE(onlyAlong(r.segments, c.lines));
+    }
+    Geometry frame = squares(cases[1].faces, 5);
+    appendSymbolOutline(frame, ink);
+    // The opening's edges run whole from corner to corner, though they cross
+    // the bars' edges halfway.
+    for (const auto &[horizontal, at] : {std::pair{true, 300.0f}, std::pair{false, 700.0f}}) {
+        const QList<std::pair<float, float>> spans = coverAlong(frame.segments, horizontal, at);
+        ASSERT_EQ(spans.size(), 1);
+        EXPECT_NEAR(spans[0].first, 300, 0.1);
+        EXPECT_NEAR(spans[0].second, 700, 0.1);
     }
 }
 
-TEST(SymbolOutline, DamagedGeometryKeepsItsLinesAndTheBudgetHolds)
+TEST(SymbolOutline, DamagedFacesAddNoOutlineAndTheBudgetHolds)
 {
-    const QList<Segment> rim = {seg(-2000, -2000, 300, 2000, -2000, 300)};
+    const QColor ink(Qt::black);
     Geometry noFaces;
-    noFaces.segments = rim;
-    EXPECT_TRUE(liftOuterOutline(noFaces));
-    EXPECT_EQ(noFaces.segments[0].z0, 300.0f);
-
-    Geometry stray = bulgingBody();
-    stray.faceIndices = {0, 99, 2, 1, 2}; // names no vertex, then no whole triangle
-    stray.segments = rim;
-    EXPECT_TRUE(liftOuterOutline(stray));
-    EXPECT_EQ(stray.segments.size(), 1);
-    EXPECT_EQ(stray.segments[0].z0, 300.0f);
+    noFaces.segments = {seg(0, 0, 0, 10, 0, 0)};
+    EXPECT_TRUE(appendSymbolOutline(noFaces, ink));
+    EXPECT_EQ(noFaces.segments.size(), 1);
 
     const float q = std::nanf(""), inf = INFINITY;
-    Geometry bad = bulgingBody();
-    bad.segments = {seg(q, 0, 0, 10, 0, 0), seg(0, 0, 0, inf, 0, 0), rim[0]};
-    EXPECT_TRUE(liftOuterOutline(bad));
-    ASSERT_EQ(bad.segments.size(), 3);
-    EXPECT_TRUE(std::isnan(bad.segments[0].x0));
-    EXPECT_EQ(bad.segments[1].x1, inf);
-    EXPECT_EQ(bad.segments[2].z0, 600.0f);
+    struct Case
+    {
+        const char *name;
+        Geometry faces;
+    };
+    Geometry stray = squareAt(10);
+    stray.faceIndices = {0, 99, 2, 1, 2}; // names no vertex, then no whole triangle
+    Geometry edgeOn;
+    edgeOn.faceVertices = {{0, 0, 0}, {1000, 0, 0}, {2000, 0, 500}};
+    edgeOn.faceIndices = {0, 1, 2};
+    Geometry nan;
+    nan.faceVertices = {{0, 0, 0}, {q, 0, 0}, {0, 1000, 0}};
+    nan.faceIndices = {0, 1, 2};
+    Geometry infinite;
+    infinite.faceVertices = {{0, 0, 0}, {inf, 0, 0}, {0, 1000, 0}};
+    infinite.faceIndices = {0, 1, 2};
+    const Case cases[] = {{"indices naming no vertex", stray},
+                          {"a face seen edge-on", edgeOn},
+                          {"a corner that is no number", nan},
+                          {"a corner at infinity", infinite}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Geometry g = c.faces;
+        appendSymbolOutline(g, ink); // no crash, no hang
+        EXPECT_TRUE(g.segments.isEmpty());
+    }
 
-    // Out of tests: what was not reached stays as it was, in order.
-    Geometry many = bulgingBody();
-    for (int i = 0; i < 50; ++i)
-        many.segments.append(rim[0]);
-    EXPECT_FALSE(liftOuterOutline(many, 200));
-    ASSERT_EQ(many.segments.size(), 50);
-    EXPECT_EQ(many.segments.last().z0, 300.0f);
-    EXPECT_FLOAT_EQ(many.segments.last().width, 0.605f);
+    // Out of tests: the outline found so far, and the geometry's own lines kept.
+    Geometry many;
+    for (int i = 0; i < 200; ++i)
+        many.faceVertices.append({{float(i * 2000), 0, 0}, {float(i * 2000 + 1000), 0, 0}, {float(i * 2000), 1000, 0}});
+    for (quint32 i = 0; i < 600; ++i)
+        many.faceIndices.append(i);
+    many.segments = {seg(0, 0, 0, 10, 0, 0)};
+    EXPECT_FALSE(appendSymbolOutline(many, ink, 500));
+    EXPECT_GT(many.segments.size(), 1);
+    EXPECT_LT(many.segments.size(), 1 + 3 * 200);
+    EXPECT_EQ(many.segments.first().x1, 10.0f);
+    Geometry all = many;
+    all.segments = {seg(0, 0, 0, 10, 0, 0)};
+    EXPECT_TRUE(appendSymbolOutline(all, ink));
+    EXPECT_EQ(all.segments.size(), 1 + 3 * 200);
 }
