@@ -18,7 +18,7 @@ constexpr int kMinPieces = 12;
 constexpr int kMaxPieces = 1024;
 constexpr double kPieceLength = 100.0;
 // Scene units: a tenth of a millimetre.
-constexpr double kOutlineProbeFloor = 1.0;
+constexpr double kOutlineProbe = 2.0;
 constexpr int kTurnSteps = 10;
 
 int pieceCount(double length)
@@ -61,6 +61,36 @@ std::optional<FaceSoup> faceSoup(const Renderable2D::ProjectedGeometry &geometry
     if (soup.points.empty())
         return std::nullopt;
     return soup;
+}
+
+// Calls visit(t0, t1) for each stretch of a line (t from 0 to 1) where
+// `holds` does, from n samples; where it turns between two samples the turn
+// is found by halving, to a small fraction of their spacing.
+template <class Holds, class Visit>
+void alongStretches(int n, Holds &&holds, Visit &&visit)
+{
+    const auto turn = [&holds](double lo, double hi, bool atLo) {
+        for (int k = 0; k < kTurnSteps; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (holds(mid) == atLo ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    double start = -1.0;
+    bool previous = false;
+    for (int i = 0; i < n; ++i) {
+        const double t = (double(i) + 0.5) / n;
+        const bool now = holds(t);
+        if (now && start < 0.0) {
+            start = i == 0 ? 0.0 : turn(t - 1.0 / n, t, previous);
+        } else if (!now && start >= 0.0) {
+            visit(start, turn(t - 1.0 / n, t, previous));
+            start = -1.0;
+        }
+        previous = now;
+    }
+    if (start >= 0.0)
+        visit(start, 1.0);
 }
 
 } // namespace
@@ -133,29 +163,73 @@ bool appendSymbolOutline(Renderable2D::ProjectedGeometry &geometry, const QColor
         return true;
     const float top = float(faces->maxDepth);
     const double extent = std::hypot(faces->maxX - faces->minX, faces->maxY - faces->minY);
-    // An edge's outer side is probed a thousandth of the faces' extent away:
-    // past rounding, yet a narrow gap between parts stays a gap.
-    const double probe = std::max(kOutlineProbeFloor, 1e-3 * extent);
+    // A side is probed a fifth of a millimetre away, below anything a plan
+    // shows yet past the rounding of its floats.
+    const double probe = std::max(kOutlineProbe, 1e-5 * extent);
     const double sliver = 1e-12 * extent * extent;
     const MeshLineArt::ProjectedOccluder cover(std::move(faces->points), 0.0);
-    const std::vector<glm::dvec3> &corners = cover.triangles;
     constexpr double kAnyHeight = -1e300;
+    const auto bareAt = [&cover](const glm::dvec2 &p) { return !cover.occluded(p.x, p.y, kAnyHeight); };
+
+    std::size_t tests = 0;
+    // Samples along a line of `length` from `a` in direction `d`, probed at
+    // `off`, within the budget; zero when it ran out.
+    const auto samples = [&](double length, const glm::dvec2 &a, const glm::dvec2 &d, const glm::dvec2 &off) {
+        const int n = int(std::clamp(std::ceil(length / kPieceLength), 1.0, double(kMaxPieces)));
+        for (int i = 0; i < n; ++i) {
+            const glm::dvec2 p = a + d * ((double(i) + 0.5) / n);
+            tests += (cover.candidates(p.x + off.x, p.y + off.y) + cover.candidates(p.x - off.x, p.y - off.y))
+                     * (1 + kTurnSteps);
+        }
+        return tests > maxTests ? 0 : n;
+    };
+
+    // The line art along the edge gives way to the outline drawn over it.
+    QList<Segment> art;
+    art.reserve(geometry.segments.size());
+    qsizetype reached = 0;
+    for (const Segment &s : std::as_const(geometry.segments)) {
+        const glm::dvec3 a(s.x0, s.y0, s.z0), b(s.x1, s.y1, s.z1);
+        const glm::dvec2 d(b - a);
+        const double length = std::hypot(d.x, d.y);
+        if (!(length > 0.0) || !std::isfinite(length)) {
+            art.append(s);
+            ++reached;
+            continue;
+        }
+        const glm::dvec2 off = glm::dvec2(-d.y, d.x) * (probe / length);
+        const int n = samples(length, glm::dvec2(a), d, off);
+        if (n == 0)
+            break;
+        ++reached;
+        const auto onEdge = [&](double t) {
+            const glm::dvec2 p = glm::dvec2(a) + d * t;
+            return bareAt(p + off) || bareAt(p - off);
+        };
+        double kept = 0.0;
+        bool cut = false;
+        auto keep = [&](double t0, double t1) {
+            if (!(t1 > t0))
+                return;
+            Segment piece = s;
+            setSegmentEnds(piece, t0 == 0.0 ? a : a + (b - a) * t0, t1 == 1.0 ? b : a + (b - a) * t1);
+            art.append(piece);
+        };
+        alongStretches(n, onEdge, [&](double t0, double t1) {
+            cut = true;
+            keep(kept, t0);
+            kept = t1;
+        });
+        if (!cut)
+            art.append(s);
+        else
+            keep(kept, 1.0);
+    }
+    const bool whole = reached == geometry.segments.size();
+    art.append(geometry.segments.mid(reached));
 
     QList<Segment> outline;
-    std::size_t tests = 0;
-    bool whole = true;
-    auto addStretch = [&](const glm::dvec2 &a, const glm::dvec2 &b) {
-        Segment s;
-        s.x0 = float(a.x);
-        s.y0 = float(a.y);
-        s.x1 = float(b.x);
-        s.y1 = float(b.y);
-        s.z0 = s.z1 = top;
-        s.width = kSymbolOutlineInkPx;
-        s.color = ink;
-        s.primary = true;
-        outline.append(s);
-    };
+    const std::vector<glm::dvec3> &corners = cover.triangles;
     for (std::size_t t = 0; whole && t + 2 < corners.size(); t += 3) {
         const glm::dvec2 c[3] = {glm::dvec2(corners[t]), glm::dvec2(corners[t + 1]), glm::dvec2(corners[t + 2])};
         const double area = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
@@ -171,47 +245,29 @@ bool appendSymbolOutline(Renderable2D::ProjectedGeometry &geometry, const QColor
                 continue;
             // Away from the face's own side of the edge.
             const glm::dvec2 away = glm::dvec2(d.y, -d.x) * (side * probe / length);
-            const int n = pieceCount(length);
-            auto bareAt = [&](double t) {
-                const glm::dvec2 p = a + d * t + away;
-                return !cover.occluded(p.x, p.y, kAnyHeight);
-            };
-            // Where the edge turns from covered to bare between two samples,
-            // found to a small fraction of a sample's spacing.
-            auto turnBetween = [&](double lo, double hi, bool loBare) {
-                for (int k = 0; k < kTurnSteps; ++k) {
-                    const double mid = 0.5 * (lo + hi);
-                    (bareAt(mid) == loBare ? lo : hi) = mid;
-                }
-                return 0.5 * (lo + hi);
-            };
-            for (int i = 0; i < n; ++i) {
-                const glm::dvec2 p = a + d * ((double(i) + 0.5) / n) + away;
-                tests += cover.candidates(p.x, p.y) * (1 + 2 * kTurnSteps);
-            }
-            if (tests > maxTests) {
-                whole = false;
+            const int n = samples(length, a, d, away);
+            if (n == 0)
                 break;
-            }
-            double runStart = -1.0;
-            bool previous = false;
-            for (int i = 0; i < n; ++i) {
-                const double t = (double(i) + 0.5) / n;
-                const bool bare = bareAt(t);
-                if (bare && runStart < 0.0)
-                    runStart = i == 0 ? 0.0 : turnBetween(t - 1.0 / n, t, previous);
-                else if (!bare && runStart >= 0.0) {
-                    addStretch(runStart == 0.0 ? a : a + d * runStart, a + d * turnBetween(t - 1.0 / n, t, previous));
-                    runStart = -1.0;
-                }
-                previous = bare;
-            }
-            if (runStart >= 0.0)
-                addStretch(runStart == 0.0 ? a : a + d * runStart, b);
+            alongStretches(n, [&](double u) { return bareAt(a + d * u + away); }, [&](double t0, double t1) {
+                Segment s;
+                const glm::dvec2 p = t0 == 0.0 ? a : a + d * t0, q = t1 == 1.0 ? b : a + d * t1;
+                s.x0 = float(p.x);
+                s.y0 = float(p.y);
+                s.x1 = float(q.x);
+                s.y1 = float(q.y);
+                s.z0 = s.z1 = top;
+                s.width = kSymbolOutlineInkPx;
+                s.color = ink;
+                s.primary = true;
+                outline.append(s);
+            });
         }
+        if (tests > maxTests)
+            break;
     }
-    geometry.segments.append(outline);
-    return whole;
+    art.append(outline);
+    geometry.segments = art;
+    return whole && tests <= maxTests;
 }
 
 } // namespace VRO

@@ -239,14 +239,13 @@ TEST(SymbolOutline, TheOutlineIsTheOuterEdgeOfTheTopViewOverEveryFace)
     Geometry g = bulgingBody();
     // The body's own line art: the widest ring under the band, a line under the top.
     g.segments = {seg(-2000, -2000, 300, 2000, -2000, 300), seg(-1000, 0, 100, 1000, 0, 100)};
-    const QList<Segment> art = g.segments;
     EXPECT_TRUE(appendSymbolOutline(g, ink));
-    ASSERT_GT(g.segments.size(), art.size());
-    for (qsizetype i = 0; i < art.size(); ++i) {
-        EXPECT_EQ(g.segments[i].z0, art[i].z0);
-        EXPECT_EQ(g.segments[i].width, art[i].width);
-    }
-    const QList<Segment> outline = g.segments.mid(art.size());
+    // The ring gives way to the outline over it; the inner line stays as it was.
+    ASSERT_GT(g.segments.size(), 1);
+    EXPECT_EQ(g.segments[0].y0, 0.0f);
+    EXPECT_EQ(g.segments[0].z0, 100.0f);
+    EXPECT_FLOAT_EQ(g.segments[0].width, 0.605f);
+    const QList<Segment> outline = g.segments.mid(1);
     for (const Segment &s : outline) {
         EXPECT_EQ(s.z0, 600.0f);
         EXPECT_EQ(s.z1, 600.0f);
@@ -278,6 +277,15 @@ TEST(SymbolOutline, TheOutlineIsTheOuterEdgeOfTheTopViewOverEveryFace)
                      QRectF(700, 300, 300, 400)},
          {{true, 0}, {true, 1000}, {false, 0}, {false, 1000}, {true, 300}, {true, 700}, {false, 300}, {false, 700}}},
     };
+    // A line of the art running from inside out past the edge keeps its inner
+    // stretch only, cut where it meets the outline.
+    Geometry out = squares({QRectF(0, 0, 1000, 1000)}, 5);
+    out.segments = {seg(500, 500, 5, 1500, 500, 5), seg(-400, 100, 5, -100, 100, 5)};
+    EXPECT_TRUE(appendSymbolOutline(out, ink));
+    ASSERT_GE(out.segments.size(), 2);
+    EXPECT_EQ(out.segments[0].x0, 500.0f);
+    EXPECT_NEAR(out.segments[0].x1, 1000.0f, 1.0f);
+    EXPECT_FLOAT_EQ(out.segments[1].width, kSymbolOutlineInkPx);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Geometry r = squares(c.faces, 5);
@@ -339,13 +347,22 @@ TEST(SymbolOutline, DamagedFacesAddNoOutlineAndTheBudgetHolds)
         many.faceVertices.append({{float(i * 2000), 0, 0}, {float(i * 2000 + 1000), 0, 0}, {float(i * 2000), 1000, 0}});
     for (quint32 i = 0; i < 600; ++i)
         many.faceIndices.append(i);
-    many.segments = {seg(0, 0, 0, 10, 0, 0)};
-    EXPECT_FALSE(appendSymbolOutline(many, ink, 500));
-    EXPECT_GT(many.segments.size(), 1);
-    EXPECT_LT(many.segments.size(), 1 + 3 * 200);
-    EXPECT_EQ(many.segments.first().x1, 10.0f);
+    many.segments = {seg(100, 100, 0, 200, 200, 0)};
+    qsizetype previous = 0;
+    bool partial = false;
+    for (std::size_t budget : {std::size_t(100), std::size_t(1000), std::size_t(10000), std::size_t(100000)}) {
+        SCOPED_TRACE(budget);
+        Geometry g = many;
+        const bool whole = appendSymbolOutline(g, ink, budget);
+        ASSERT_FALSE(g.segments.isEmpty());
+        EXPECT_EQ(g.segments.first().x1, 200.0f);
+        EXPECT_GE(g.segments.size(), previous);
+        EXPECT_EQ(whole, g.segments.size() == 1 + 3 * 200);
+        partial = partial || (!whole && g.segments.size() > 1);
+        previous = g.segments.size();
+    }
+    EXPECT_TRUE(partial);
     Geometry all = many;
-    all.segments = {seg(0, 0, 0, 10, 0, 0)};
     EXPECT_TRUE(appendSymbolOutline(all, ink));
     EXPECT_EQ(all.segments.size(), 1 + 3 * 200);
 }
