@@ -184,7 +184,8 @@ bool appendSymbolOutline(Renderable2D::ProjectedGeometry &geometry, const QColor
         return tests > maxTests ? 0 : n;
     };
 
-    // The line art along the edge gives way to the outline drawn over it.
+    // The line art along the edge (faces on one side of it only) gives way to
+    // the outline drawn over it; lines off every face stay.
     QList<Segment> art;
     art.reserve(geometry.segments.size());
     qsizetype reached = 0;
@@ -204,7 +205,7 @@ bool appendSymbolOutline(Renderable2D::ProjectedGeometry &geometry, const QColor
         ++reached;
         const auto onEdge = [&](double t) {
             const glm::dvec2 p = glm::dvec2(a) + d * t;
-            return bareAt(p + off) || bareAt(p - off);
+            return bareAt(p + off) != bareAt(p - off);
         };
         double kept = 0.0;
         bool cut = false;

@@ -277,15 +277,18 @@ TEST(SymbolOutline, TheOutlineIsTheOuterEdgeOfTheTopViewOverEveryFace)
                      QRectF(700, 300, 300, 400)},
          {{true, 0}, {true, 1000}, {false, 0}, {false, 1000}, {true, 300}, {true, 700}, {false, 300}, {false, 700}}},
     };
-    // A line of the art running from inside out past the edge keeps its inner
-    // stretch only, cut where it meets the outline.
+    // Lines of the art across the edge, off the faces and along the edge:
+    // only the stretch along the edge gives way to the outline.
     Geometry out = squares({QRectF(0, 0, 1000, 1000)}, 5);
-    out.segments = {seg(500, 500, 5, 1500, 500, 5), seg(-400, 100, 5, -100, 100, 5)};
+    out.segments = {seg(500, 500, 5, 1500, 500, 5), seg(-400, 100, 5, -100, 100, 5), seg(0, 200, 5, 0, 800, 5)};
     EXPECT_TRUE(appendSymbolOutline(out, ink));
-    ASSERT_GE(out.segments.size(), 2);
+    ASSERT_GE(out.segments.size(), 3);
     EXPECT_EQ(out.segments[0].x0, 500.0f);
-    EXPECT_NEAR(out.segments[0].x1, 1000.0f, 1.0f);
-    EXPECT_FLOAT_EQ(out.segments[1].width, kSymbolOutlineInkPx);
+    EXPECT_EQ(out.segments[0].x1, 1500.0f);
+    EXPECT_EQ(out.segments[1].x0, -400.0f);
+    EXPECT_EQ(out.segments[1].x1, -100.0f);
+    EXPECT_FLOAT_EQ(out.segments[1].width, 0.605f);
+    EXPECT_FLOAT_EQ(out.segments[2].width, kSymbolOutlineInkPx);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Geometry r = squares(c.faces, 5);
