@@ -2,6 +2,7 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
+#include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/GestureSession.h"
@@ -191,24 +192,15 @@ public:
     static constexpr int kEdgeQuadClasses = 4;
     static constexpr int kChunkArrays = 4 + kEdgeQuadClasses;
     using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
-    static constexpr double kMinDistance = 500.0;
-    static constexpr double kMaxDistance = 50000000.0;
-    // About a 10 m wide view.
-    static constexpr double kDefaultDistance = 100000.0;
-    static constexpr double kPitchLimit = 89.99;
+    static constexpr double kMinDistance = CameraRig::kMinDistance;
+    static constexpr double kMaxDistance = CameraRig::kMaxDistance;
+    static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
+    static constexpr double kPitchLimit = CameraRig::kPitchLimit;
     // How far hidden-line edges are pulled towards the eye, in scene units,
     // so that they win the depth test against their own faces.
     static constexpr double kDefaultEdgeBias = 0.5;
 
-    // A camera for an off-screen render; the target is in baked space.
-    struct HeadlessPose
-    {
-        double yaw = 0.0;
-        double pitch = 0.0;
-        double dist = 0.0;
-        QVector3D target;
-        bool ortho = false;
-    };
+    using HeadlessPose = CameraRig::HeadlessPose;
 
     explicit Viewport3D(QWidget *parent = nullptr);
     ~Viewport3D() override;
@@ -567,15 +559,19 @@ public:
     // the log, while nothing is baked.
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
     // Camera with the target in baked space; the distance is clamped.
-    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target);
-    bool cameraRestorePending() const { return m_cameraRestorePending; }
+    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
+    {
+        m_camera->setOrbit(yaw, pitch, dist, target);
+    }
+    bool cameraRestorePending() const { return m_camera->restorePending(); }
+    const CameraRig &camera() const { return *m_camera; }
 
     // Fly mode: held keys move the eye, the wheel sets the speed.
-    bool flyActive() const { return m_flyActive; }
-    double flySpeed() const { return m_flySpeed; }
-    const QSet<int> &heldFlyKeys() const { return m_heldFlyKeys; }
+    bool flyActive() const { return m_camera->flyActive(); }
+    double flySpeed() const { return m_camera->flySpeed(); }
+    const QSet<int> &heldFlyKeys() const { return m_camera->heldFlyKeys(); }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
-    void flyStep(double dtSeconds, bool fast);
+    void flyStep(double dtSeconds, bool fast) { m_camera->flyStep(dtSeconds, fast); }
     // With the Boolean 3D tool: the selected solids folded into one, without
     // touching the document, and its commit as one step.
     struct Boolean3DPlan
@@ -834,8 +830,11 @@ public:
     Q_INVOKABLE void gizmoCancel();
 
     void setCameraEditMode(bool on);
-    bool cameraEditMode() const { return m_cameraEditMode; }
-    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
+    bool cameraEditMode() const { return m_camera->editMode(); }
+    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic)
+    {
+        m_camera->applyDocCamera({yaw, pitch, distance, target, orthographic});
+    }
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
     // A document point in the baked scene's space: y up, relative to the
     // bake origin.
@@ -852,13 +851,13 @@ public:
     glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_document; }
-    double yaw() const { return m_yaw; }
-    double pitch() const { return m_pitch; }
-    double distance() const { return m_distance; }
-    QVector3D bakedTarget() const { return bakedFromDoc(m_targetDoc); }
-    bool orthographic() const { return m_orthographic; }
-    static double clampDistance(double d);
-    static double clampPitch(double p);
+    double yaw() const { return m_camera->pose().yaw; }
+    double pitch() const { return m_camera->pose().pitch; }
+    double distance() const { return m_camera->pose().distance; }
+    QVector3D bakedTarget() const { return m_camera->bakedTarget(); }
+    bool orthographic() const { return m_camera->pose().ortho; }
+    static double clampDistance(double d) { return CameraRig::clampDistance(d); }
+    static double clampPitch(double p) { return CameraRig::clampPitch(p); }
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
@@ -1167,14 +1166,20 @@ public Q_SLOTS:
     // that may yield is spread over turns when the drawing is large; a spread
     // one under way goes on.
     void rebuildUnlessCurrent(bool mayYield = false);
-    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
-    Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
+    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
+    {
+        m_camera->reportEditState(yaw, pitch, dist, target, ortho);
+    }
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target)
+    {
+        m_camera->report(yaw, pitch, dist, target);
+    }
+    Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
     Q_INVOKABLE void requestCameraEditDone();
     Q_INVOKABLE void requestCameraEditEscape();
-    Q_INVOKABLE void setFlyActive(bool on, double dist);
-    Q_INVOKABLE void adjustFlySpeed(double steps);
-    void flyTick();
+    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
+    Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
+    void flyTick() { m_camera->flyTick(); }
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
 
@@ -1256,7 +1261,7 @@ private:
     void noteSceneStale();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
-    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
+    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     // Runs merge(k), when given, for every due chunk and copies its arrays
     // out, chunks side by side unless told otherwise (merge must touch only
     // chunk k); then hands them to geoms in order on this thread. Returns
@@ -1336,12 +1341,11 @@ private:
                       std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                       std::vector<Viewport3DBakeEntry *> &all);
-    void applyPendingCameraRestore();
+    void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
     void bindSceneExtras(QQuickItem *root);
     void setupSceneSource();
     void reloadScene();
     void updateCategoryFade();
-    void emitCameraEdited();
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
@@ -1410,7 +1414,6 @@ private:
     QList<QMetaObject::Connection> m_sourceConnections;
     QList<QMetaObject::Connection> m_documentConnections;
     Tool *m_activeTool = nullptr;
-    bool m_cameraEditMode = false;
     int m_renderMode = 1;
     bool m_captureMode = false;
     bool m_effectsEnabled = true;
@@ -1419,30 +1422,7 @@ private:
     QSet<UniqueId> m_hiddenForCapture;
     QSet<UniqueId> m_selectedIds;
 
-    // Camera; the target is kept in document space so that a new bake
-    // origin never moves it.
-    double m_yaw = 45.0;
-    double m_pitch = -35.264;
-    double m_distance = kDefaultDistance;
-    glm::dvec3 m_targetDoc{0.0};
-    bool m_orthographic = false;
-    bool m_cameraRestorePending = false;
-    bool m_framedOnce = false;
-    // What a camera edit last told the sheet, so a change is told once.
-    struct CameraEditReport
-    {
-        double yaw = 0.0, pitch = 0.0, dist = 0.0;
-        QVector3D target;
-        bool ortho = false;
-        bool operator==(const CameraEditReport &) const = default;
-    } m_lastEditReport;
-
-    // Fly mode; the speed is kept between flights.
-    bool m_flyActive = false;
-    double m_flySpeed = 0.0;
-    QTimer m_flyTimer;
-    QElapsedTimer m_flyClock;
-    QSet<int> m_heldFlyKeys;
+    std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
 
     // Gizmo.
@@ -1519,8 +1499,6 @@ private:
     QTextEdit *m_textEditor = nullptr;
     bool m_textEditActive = false;
     UniqueId m_textEditId = UniqueId::createNull();
-    double m_savedYaw = 0.0, m_savedPitch = 0.0, m_savedDist = 0.0;
-    QVector3D m_savedTarget;
     QTimer *m_acquireTimer = nullptr;
     bool m_acquireArmed = false;
     QPoint m_acquireScreenPos;

@@ -260,7 +260,7 @@ void Viewport3D::removeGizmoDragFilter()
     if (!m_dragFilterInstalled)
         return;
     // Fly mode keeps its own claim on the application's events.
-    if (qApp && !m_flyActive)
+    if (qApp && !flyActive())
         qApp->removeEventFilter(this);
     m_dragFilterInstalled = false;
 }

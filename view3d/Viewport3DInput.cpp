@@ -184,7 +184,7 @@ void Viewport3D::publishInputHints()
     };
     // A push/pull drag or a working plane lifted from a face.
     const bool faceDrag = faceGestureActive;
-    if (m_flyActive) {
+    if (flyActive()) {
         // Flying, only its own keys count, whatever the tool says.
         hints.clear();
         add(MoveAction);
@@ -364,10 +364,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             setView(ctrl ? 89.99 : -89.99, 0);
             return true;
         case Qt::Key_5:
-            if (root) {
-                m_orthographic = !root->property("ortho").toBool();
-                root->setProperty("ortho", m_orthographic);
-            }
+            m_camera->toggleOrtho();
             return true;
         default:
             break;
@@ -495,7 +492,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
         m_hintsQueued = true;
         QMetaObject::invokeMethod(this, &Viewport3D::publishInputHints, Qt::QueuedConnection);
     }
-    if (m_cameraEditMode && onScene && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
+    if (cameraEditMode() && onScene && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         event->accept();
         if (type == QEvent::KeyPress)
@@ -521,7 +518,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
             reshapeCancel();
         return true;
     }
-    if (m_flyActive && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+    if (flyActive() && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (flyNavMatches(key)) {
             if (type == QEvent::ShortcutOverride) {
@@ -534,9 +531,9 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
             if (!onView)
                 return false;
             if (type == QEvent::KeyPress)
-                m_heldFlyKeys.insert(key->key());
+                m_camera->flyKeyPressed(key->key());
             else if (!key->isAutoRepeat())
-                m_heldFlyKeys.remove(key->key());
+                m_camera->flyKeyReleased(key->key());
             return true;
         }
     }

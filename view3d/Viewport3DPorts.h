@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
@@ -11,7 +12,11 @@ class Viewport3D;
 
 // The 3D view as its collaborators see it: its source canvas, hooks,
 // models and tool.
-class Viewport3DPorts final : public PickSource, public OriginHost, public DropHost, public SelectionHost
+class Viewport3DPorts final : public PickSource,
+                              public OriginHost,
+                              public DropHost,
+                              public SelectionHost,
+                              public CameraHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -52,6 +57,14 @@ public:
     bool selectRemoves(int modifiers) const override;
     void selectionActed() override;
     bool shown() const override;
+
+    QQuickItem *sceneRoot() const override;
+    bool bakedSpaceKnown() const override;
+    QVector3D bakedFromDoc(const glm::dvec3 &doc) const override;
+    void restoreAwaitsBake() override;
+    void flyStarted() override;
+    void flyStopped() override;
+    void showCentredReadout(const QString &text) override;
 
 private:
     Viewport3D &m_view;

@@ -50,10 +50,7 @@ void Viewport3D::beginTextEdit3D(TextObject *text)
     QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
     if (!root)
         return;
-    m_savedYaw = root->property("yaw").toDouble();
-    m_savedPitch = root->property("pitch").toDouble();
-    m_savedDist = root->property("dist").toDouble();
-    m_savedTarget = root->property("target").value<QVector3D>();
+    m_camera->holdShown();
 
     const Transform3D t = text->worldTransform();
     glm::dmat4 r(1.0);
@@ -120,7 +117,7 @@ void Viewport3D::endTextEdit3D(bool commit)
     m_textEditId = UniqueId::createNull();
     if (m_textEditor)
         m_textEditor->hide();
-    setOrbitCamera(m_savedYaw, m_savedPitch, m_savedDist, m_savedTarget);
+    m_camera->restoreHeld();
 }
 
 } // namespace VRO
