@@ -522,6 +522,12 @@ struct Viewport3D::SpreadRebuild
 
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
+    , m_acquire([this](const UniqueId &id) -> DocumentObject * {
+        if (!m_sourceObject || !m_sourceRenderer)
+            return nullptr;
+        const Renderable2D *record = m_sourceRenderer->records.value(id);
+        return record ? sceneObjectForRecord(id, *record) : nullptr;
+    })
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
@@ -580,6 +586,7 @@ Viewport3D::Viewport3D(QWidget *parent)
             m_rebuildTimer.start();
         }
     });
+    connect(&m_acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
     connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);

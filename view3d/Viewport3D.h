@@ -2,6 +2,7 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
+#include "view3d/AcquiredPoints3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
@@ -647,14 +648,19 @@ public:
     const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
     // At most two, oldest first; resting the pointer on a snapped point
     // for 450 ms acquires it, a change of its source object drops it.
-    QList<AcquiredPoint3D> acquired3D;
-    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
-    void disarmAcquire3D();
-    void clearAcquired3D();
-    void onAcquire3DTimeout();
-    void rewireAcquired3DConns();
-    void invalidateAcquired3DSource(const UniqueId &source);
-    bool acquireArmed() const { return m_acquireArmed; }
+private:
+    AcquiredPoints3D m_acquire;
+
+public:
+    QList<AcquiredPoint3D> &acquired3D = m_acquire.points();
+    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
+    {
+        m_acquire.arm(screenPos, point, weight, source);
+    }
+    void disarmAcquire3D() { m_acquire.disarm(); }
+    void clearAcquired3D() { m_acquire.clear(); }
+    void onAcquire3DTimeout() { m_acquire.dwellElapsed(); }
+    bool acquireArmed() const { return m_acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
     void updateDrawPreview();
     // The current draw plane, and the edges of the drawn objects that lie
@@ -1499,13 +1505,6 @@ private:
     QTextEdit *m_textEditor = nullptr;
     bool m_textEditActive = false;
     UniqueId m_textEditId = UniqueId::createNull();
-    QTimer *m_acquireTimer = nullptr;
-    bool m_acquireArmed = false;
-    QPoint m_acquireScreenPos;
-    glm::dvec3 m_acquirePoint{0.0};
-    double m_acquireWeight = 0.0;
-    UniqueId m_acquireSource = UniqueId::createNull();
-    QList<std::pair<UniqueId, QMetaObject::Connection>> m_acquireConnections;
     int m_previewSegments = 0;
 
     // Hidden-line settings.
