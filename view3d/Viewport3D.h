@@ -7,6 +7,7 @@
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/GestureSession.h"
+#include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
@@ -1146,7 +1147,10 @@ public:
     // A pivot pulled to within 20 m of the nearest object; baked, and in
     // document space.
     Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const
+    {
+        return m_pivot->clampToNearestObject(pivot);
+    }
 
 private:
     void bindHoverGeometries();
@@ -1405,6 +1409,7 @@ private:
     friend class Viewport3DPorts;
     std::unique_ptr<Viewport3DPorts> m_ports;
     std::unique_ptr<PickService> m_pick;
+    std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
     int m_faceChromeBakes = 0;
