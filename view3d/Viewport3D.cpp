@@ -541,6 +541,7 @@ Viewport3D::Viewport3D(QWidget *parent)
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
     m_camera = std::make_unique<CameraRig>(*m_ports);
+    m_textEdit = std::make_unique<TextEdit3D>(*m_ports, *m_camera);
     m_pick = std::make_unique<PickService>(*m_ports);
     m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);

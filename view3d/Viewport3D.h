@@ -14,6 +14,7 @@
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/TextEdit3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
 
@@ -787,11 +788,11 @@ public:
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written
     // back in one "Edit Text" step.
-    void beginTextEdit3D(TextObject *text);
-    void endTextEdit3D(bool commit);
+    void beginTextEdit3D(TextObject *text) { m_textEdit->begin(text); }
+    void endTextEdit3D(bool commit) { m_textEdit->end(commit); }
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
-    bool textEditActive() const { return m_textEditActive; }
-    QTextEdit *textEditor() const { return m_textEditor; }
+    bool textEditActive() const { return m_textEdit->active(); }
+    QTextEdit *textEditor() const { return m_textEdit->editor(); }
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
@@ -1507,9 +1508,7 @@ private:
     std::vector<PlaneSeg> m_facePlaneSegs;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
-    QTextEdit *m_textEditor = nullptr;
-    bool m_textEditActive = false;
-    UniqueId m_textEditId = UniqueId::createNull();
+    std::unique_ptr<TextEdit3D> m_textEdit;
     int m_previewSegments = 0;
 
     // Hidden-line settings.

@@ -455,7 +455,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (offerToDrawing())
         return true;
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !m_textEditActive
+    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !textEditActive()
                              && !(pushPull && pushPull->dragging());
     if (inputs.matches(ApplyAction, event) && editContextOpen && nothingLive) {
         exitContainerEdit();
@@ -499,15 +499,8 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
             Q_EMIT cameraEditEscapeRequested();
         return true;
     }
-    if (m_textEditor && watched == static_cast<QObject *>(m_textEditor)) {
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            endTextEdit3D(false);
-            return true;
-        }
-        if (type == QEvent::FocusOut)
-            endTextEdit3D(true);
-        return QWidget::eventFilter(watched, event);
-    }
+    if (m_textEdit->isEditor(watched))
+        return m_textEdit->editorEvent(event) || QWidget::eventFilter(watched, event);
     if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
         return true;
     if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None

@@ -1,8 +1,11 @@
 #include "view3d/Viewport3DPorts.h"
 
 #include "mesh/model/GlbMesh.h"
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -222,6 +225,23 @@ void Viewport3DPorts::flyStopped()
 void Viewport3DPorts::showCentredReadout(const QString &text)
 {
     m_view.showReadout(text, QPointF(m_view.width() / 2.0, m_view.height() / 2.0));
+}
+
+QWidget *Viewport3DPorts::overView()
+{
+    return &m_view;
+}
+
+void Viewport3DPorts::textRewritten(const UniqueId &id)
+{
+    if (Scene2DRenderer *renderer = m_view.m_sourceRenderer) {
+        if (Renderable2D *record = renderer->renderable(id, false)) {
+            record->setTextureImage(QImage());
+            record->geometryDirty = true;
+            renderer->touch(id);
+        }
+    }
+    m_view.m_bakeCache->dropEntry(id);
 }
 
 } // namespace VRO

@@ -5,6 +5,7 @@
 #include "view3d/OriginTool.h"
 #include "view3d/PickService.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/TextEdit3D.h"
 
 namespace VRO {
 
@@ -16,7 +17,8 @@ class Viewport3DPorts final : public PickSource,
                               public OriginHost,
                               public DropHost,
                               public SelectionHost,
-                              public CameraHost
+                              public CameraHost,
+                              public TextEditHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -65,6 +67,9 @@ public:
     void flyStarted() override;
     void flyStopped() override;
     void showCentredReadout(const QString &text) override;
+
+    QWidget *overView() override;
+    void textRewritten(const UniqueId &id) override;
 
 private:
     Viewport3D &m_view;
