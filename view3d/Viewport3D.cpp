@@ -544,6 +544,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_textEdit = std::make_unique<TextEdit3D>(*m_ports, *m_camera);
     m_pick = std::make_unique<PickService>(*m_ports);
     m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
+    m_overlays = std::make_unique<OverlayPreviews3D>(*m_ports);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);

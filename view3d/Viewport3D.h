@@ -9,6 +9,7 @@
 #include "view3d/GestureSession.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
+#include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
@@ -280,10 +281,10 @@ public:
         if constexpr (source_hooks::snapEngine<View>)
             m_snapEngine = source ? &source->snapEngine : nullptr;
         // The numbering route the canvas previews.
-        m_sourceNumberingIds = nullptr;
+        m_overlays->setNumberingIds(nullptr);
         if constexpr (source_hooks::numberingIds<View>) {
             if (source)
-                m_sourceNumberingIds = [source] { return source->numberingPreviewIds; };
+                m_overlays->setNumberingIds([source] { return source->numberingPreviewIds; });
         }
         bindFaceGestureSource(source);
         attachSource(canvas, source, source ? &source->renderer : nullptr);
@@ -325,21 +326,19 @@ public:
     // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
-    Q_SLOT void updateGhostPreviews();
+    Q_SLOT void updateGhostPreviews() { m_overlays->updateGhosts(); }
     // The selection copied at once, diagonally off by 15 % of the largest
     // plan extent (at least 500), in one "Duplicate" step.
     void startQuickDuplicate3D();
     // The canvas's numbering order as a route with arrowheads and a cross
     // on the first fixture.
-    Q_SLOT void rebuildNumberingPreview();
-    std::vector<glm::dvec3> numberingRoutePoints() const;
-    // The overlay geometry of that name in the loaded scene, else null.
-    // Remembered per scene: a search walks every model node of the scene.
-    SceneGeometry3D *overlayGeometry(const QString &name) const;
+    Q_SLOT void rebuildNumberingPreview() { m_overlays->rebuildNumbering(); }
+    std::vector<glm::dvec3> numberingRoutePoints() const { return m_overlays->numberingRoute(); }
+    SceneGeometry3D *overlayGeometry(const QString &name) const { return m_overlays->geometry(name); }
 
 private:
     void connectGhostPreviews();
-    std::function<QList<UniqueId>()> m_sourceNumberingIds;
+    std::unique_ptr<OverlayPreviews3D> m_overlays;
 
 public:
     // Leaves every entered group of the source canvas: the banner's "Done".
@@ -1420,8 +1419,6 @@ private:
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;
     QPointer<QObject> m_sourceObject;
-    mutable QPointer<QQuickItem> m_overlayRoot;
-    mutable QHash<QString, QPointer<SceneGeometry3D>> m_overlayGeometries;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
     QList<QMetaObject::Connection> m_documentConnections;

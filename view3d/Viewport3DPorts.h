@@ -3,6 +3,7 @@
 #include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/OriginTool.h"
+#include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/TextEdit3D.h"
@@ -18,7 +19,8 @@ class Viewport3DPorts final : public PickSource,
                               public DropHost,
                               public SelectionHost,
                               public CameraHost,
-                              public TextEditHost
+                              public TextEditHost,
+                              public OverlayHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
