@@ -15,6 +15,7 @@
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
@@ -622,24 +623,35 @@ public:
 
     // 3D snapping over the source canvas's records, with its engine's
     // switches and strengths; document coordinates throughout.
-    struct Seg3D
-    {
-        glm::dvec3 a{0.0};
-        glm::dvec3 b{0.0};
-    };
+    using Seg3D = Snap3DService::Seg3D;
     using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
-                               std::vector<glm::dvec3> &centres) const;
+                               std::vector<glm::dvec3> &centres) const
+    {
+        m_snap->collect(id, record, segs, centres);
+    }
     Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
-                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
+                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const
+    {
+        return m_snap->query(rayOrigin, rayDir, pixelSize, cursor, hover, anchor);
+    }
     void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
-                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
-    double snapDragDelta(double value, double pixelSize, bool *snapped);
+                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged)
+    {
+        m_snap->buildDragCandidates(origin, direction, moving, dragged);
+    }
+    double snapDragDelta(double value, double pixelSize, bool *snapped)
+    {
+        return m_snap->snapDragDelta(value, pixelSize, snapped);
+    }
     void renderGestureSnapChrome(bool show);
     // A free move restricted to the world axis through the move's start
     // point that passes within 12 pixels of the pointer ray, and its guide.
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
-                                   double pixelSize);
+                                   double pixelSize)
+    {
+        return m_snap->snapMoveToAxis(moveStartPoint, delta, rayOrigin, rayDir, pixelSize);
+    }
     void renderMoveAxisSnapChrome();
     int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
     // Set by the move gesture at its press.
@@ -667,15 +679,14 @@ public:
     // The current draw plane, and the edges of the drawn objects that lie
     // in it, in its own coordinates, for drawing on faces.
     DrawPlane3D drawPlane;
-    struct PlaneSeg
-    {
-        QPointF a;
-        QPointF b;
-    };
-    void buildFacePlaneSnapCache();
+    using PlaneSeg = Snap3DService::PlaneSeg;
+    void buildFacePlaneSnapCache() { m_snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
-                            const QPointF *anchor) const;
-    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_facePlaneSegs; }
+                            const QPointF *anchor) const
+    {
+        return m_snap->snapOnFacePlane(p, scale, snapped, axisKind, score, anchor);
+    }
+    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_snap->facePlaneCache(); }
     // The document length of one pixel at the gesture, stored by each drag step.
     void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
     double gesturePixelSize() const { return m_gesture.pixelSize; }
@@ -1502,7 +1513,7 @@ private:
     QVariantList m_reshapeHandles;
     bool m_reshapeActive = false;
     QString m_reshapeActiveHandle;
-    std::vector<PlaneSeg> m_facePlaneSegs;
+    std::unique_ptr<Snap3DService> m_snap;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;

@@ -244,4 +244,9 @@ void Viewport3DPorts::textRewritten(const UniqueId &id)
     m_view.m_bakeCache->dropEntry(id);
 }
 
+const SnapEngine *Viewport3DPorts::snapEngine() const
+{
+    return m_view.m_snapEngine;
+}
+
 } // namespace VRO

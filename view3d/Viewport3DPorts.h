@@ -6,6 +6,7 @@
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
 
 namespace VRO {
@@ -20,7 +21,8 @@ class Viewport3DPorts final : public PickSource,
                               public SelectionHost,
                               public CameraHost,
                               public TextEditHost,
-                              public OverlayHost
+                              public OverlayHost,
+                              public SnapSource
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -72,6 +74,8 @@ public:
 
     QWidget *overView() override;
     void textRewritten(const UniqueId &id) override;
+
+    const SnapEngine *snapEngine() const override;
 
 private:
     Viewport3D &m_view;
