@@ -626,32 +626,17 @@ public:
     using Seg3D = Snap3DService::Seg3D;
     using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
-                               std::vector<glm::dvec3> &centres) const
-    {
-        m_snap->collect(id, record, segs, centres);
-    }
+                               std::vector<glm::dvec3> &centres) const;
     Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
-                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const
-    {
-        return m_snap->query(rayOrigin, rayDir, pixelSize, cursor, hover, anchor);
-    }
+                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
     void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
-                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged)
-    {
-        m_snap->buildDragCandidates(origin, direction, moving, dragged);
-    }
-    double snapDragDelta(double value, double pixelSize, bool *snapped)
-    {
-        return m_snap->snapDragDelta(value, pixelSize, snapped);
-    }
+                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
+    double snapDragDelta(double value, double pixelSize, bool *snapped);
     void renderGestureSnapChrome(bool show);
     // A free move restricted to the world axis through the move's start
     // point that passes within 12 pixels of the pointer ray, and its guide.
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
-                                   double pixelSize)
-    {
-        return m_snap->snapMoveToAxis(moveStartPoint, delta, rayOrigin, rayDir, pixelSize);
-    }
+                                   double pixelSize);
     void renderMoveAxisSnapChrome();
     int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
     // Set by the move gesture at its press.
@@ -682,10 +667,7 @@ public:
     using PlaneSeg = Snap3DService::PlaneSeg;
     void buildFacePlaneSnapCache() { m_snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
-                            const QPointF *anchor) const
-    {
-        return m_snap->snapOnFacePlane(p, scale, snapped, axisKind, score, anchor);
-    }
+                            const QPointF *anchor) const;
     const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_snap->facePlaneCache(); }
     // The document length of one pixel at the gesture, stored by each drag step.
     void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
