@@ -985,8 +985,6 @@ void Viewport3D::onSourceContainerEditChanged()
 
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
 {
-    m_selectedIds.clear();
-    m_selection.clear();
     const auto update = qScopeGuard([this] {
         updateGizmo();
         rebuildSelection();
@@ -994,30 +992,19 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
             bakeBoolean3DPreview();
         showBoolean2DHint(false);
     });
-    for (DocumentObject *object : objects) {
-        if (!object)
-            continue;
-        m_selection.append(object);
-        m_selectedIds.insert(object->id());
-        if (auto *group = qobject_cast<SceneGroup *>(object))
-            for (const SceneObject *child : group->descendantSceneObjects())
-                m_selectedIds.insert(child->id());
-    }
-    QList<DocumentObject *> present;
-    for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
-        present.append(object.data());
-    handSelectionTo(m_activeTool, present);
+    m_selected.set(objects);
+    handSelectionTo(m_activeTool, m_selected.present());
 }
 
 QRect Viewport3D::selectionScreenRect() const
 {
-    if (m_selectedIds.isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
+    if (m_selected.ids().isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
         return QRect();
     // The camera of the scene, rebuilt here so no round trip to QML is needed.
     const QMatrix4x4 mvp = m_camera->viewProjection(float(width()) / float(height()));
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const auto &[id, entry] : m_bakeCache->entries) {
-        if (!m_selectedIds.contains(id))
+        if (!m_selected.ids().contains(id))
             continue;
         for (int corner = 0; corner < 8; ++corner) {
             const QVector3D p = entry.boundsCenter

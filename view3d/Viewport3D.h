@@ -16,6 +16,7 @@
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
+#include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
@@ -554,7 +555,7 @@ public:
     // the view, or wholly outside it while they are out of sight; invalid
     // with nothing selected or nothing baked.
     QRect selectionScreenRect() const;
-    void setSelectedIds(const QSet<UniqueId> &ids) { m_selectedIds = ids; }
+    void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
     void frameSceneNow();
     // The baked scene rendered off-screen with the pose (the view's own
@@ -1422,7 +1423,6 @@ private:
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
     QSet<UniqueId> m_hiddenForCapture;
-    QSet<UniqueId> m_selectedIds;
 
     std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
@@ -1442,7 +1442,7 @@ private:
     bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
-    QList<QPointer<DocumentObject>> m_selection;
+    SourceSelection3D m_selected;
     Gizmo3DController m_gizmo;
     bool m_gizmoVisible = false;
     QVector3D m_gizmoCenter;

@@ -132,7 +132,7 @@ void Viewport3D::gizmoPress(const QString &handleId, double ox, double oy, doubl
         return;
     if (m_gizmo.kind() == Gizmo3DController::MoveAxis && m_sourceObject) {
         // The objects that move with the drag are no targets of their own.
-        const std::unordered_set<UniqueId> moving(m_selectedIds.cbegin(), m_selectedIds.cend());
+        const std::unordered_set<UniqueId> moving(m_selected.ids().cbegin(), m_selected.ids().cend());
         buildDragSnapCandidates(m_gizmoCenterDoc, m_gizmo.axis(), &moving, UniqueId::createNull());
     } else {
         m_gesture.snapCandidates.clear();
@@ -308,7 +308,7 @@ void Viewport3D::rebuildSelection()
 {
     if (m_meshModels) {
         QSet<QString> ids;
-        for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
+        for (const QPointer<DocumentObject> &object : m_selected.objects())
             if (object)
                 ids.insert(object->id().toString());
         m_meshModels->setSelectedIds(ids);
@@ -335,7 +335,7 @@ void Viewport3D::updateGizmo()
     const SceneObject *first = nullptr;
     bool firstHasBounds = false;
     const MeshPickBox *firstBox = nullptr;
-    for (const QPointer<DocumentObject> &entry : std::as_const(m_selection)) {
+    for (const QPointer<DocumentObject> &entry : m_selected.objects()) {
         const auto *object = qobject_cast<const SceneObject *>(entry.data());
         if (!object)
             continue;

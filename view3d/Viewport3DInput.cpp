@@ -173,7 +173,7 @@ void Viewport3D::publishInputHints()
         if (!lock.chords.isEmpty())
             hints.append(lock);
     };
-    const bool hasSelection = !m_selection.isEmpty();
+    const bool hasSelection = !m_selected.objects().isEmpty();
     const auto addNavigation = [&] {
         add(OrbitAction);
         add(PanAction, shift);

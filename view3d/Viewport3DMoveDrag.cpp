@@ -57,7 +57,7 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     if (!target)
         return false;
     bool selected = false;
-    for (const QPointer<DocumentObject> &entry : std::as_const(m_selection))
+    for (const QPointer<DocumentObject> &entry : m_selected.objects())
         selected = selected || entry.data() == target;
     if (!selected && m_selectOnSource)
         m_selectOnSource({target});
