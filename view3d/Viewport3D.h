@@ -7,6 +7,7 @@
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/GestureSession.h"
+#include "view3d/GizmoPose.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -799,14 +800,14 @@ public:
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
-    bool gizmoVisible() const { return m_gizmoVisible; }
+    bool gizmoVisible() const { return m_gizmoPose.visible; }
     int gizmoModeInt() const;
-    QVector3D gizmoCenter() const { return m_gizmoCenter; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoCenterDoc; }
-    QQuaternion gizmoFrame() const { return m_gizmoFrame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gizmoAxisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gizmoAxisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gizmoAxisN; }
+    QVector3D gizmoCenter() const { return m_gizmoPose.center; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoPose.centerDoc; }
+    QQuaternion gizmoFrame() const { return m_gizmoPose.frame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gizmoPose.axisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gizmoPose.axisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gizmoPose.axisN; }
     QString gizmoActiveHandle() const { return m_gizmoActiveHandle; }
     bool gizmoDuplicate() const;
     const Gizmo3DController &gizmoController() const { return m_gizmo; }
@@ -1444,13 +1445,7 @@ private:
     bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
     Gizmo3DController m_gizmo;
-    bool m_gizmoVisible = false;
-    QVector3D m_gizmoCenter;
-    glm::dvec3 m_gizmoCenterDoc{0.0};
-    glm::dvec3 m_gizmoAxisU{1.0, 0.0, 0.0};
-    glm::dvec3 m_gizmoAxisV{0.0, 1.0, 0.0};
-    glm::dvec3 m_gizmoAxisN{0.0, 0.0, 1.0};
-    QQuaternion m_gizmoFrame;
+    GizmoPose m_gizmoPose;
     QString m_gizmoActiveHandle;
     bool m_dragFilterInstalled = false;
     bool m_releaseDeferred = false;

@@ -216,7 +216,7 @@ void Viewport3D::publishInputHints()
         } else {
             if (m_reshapeActive)
                 add(MoveVertexAction);
-            if (m_gizmoVisible)
+            if (m_gizmoPose.visible)
                 add(TransformAction);
             add(SelectAction);
             add(BoxSelectAction);
@@ -370,7 +370,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             break;
         }
     }
-    if (m_gizmoVisible || drawing || faceToolActive()) {
+    if (m_gizmoPose.visible || drawing || faceToolActive()) {
         int lock = -2;
         if (inputs.matches(LockXAction, event))
             lock = 0;

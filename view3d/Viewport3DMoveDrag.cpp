@@ -68,8 +68,8 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
     // A tool without a gizmo (Select) leaves no pivot placed: the plane
     // then runs through what was grabbed, so the selection keeps pace with
     // the cursor in perspective too.
-    glm::dvec3 pivot = m_gizmoCenterDoc;
-    if (!m_gizmoVisible) {
+    glm::dvec3 pivot = m_gizmoPose.centerDoc;
+    if (!m_gizmoPose.visible) {
         const auto *object = qobject_cast<const SceneObject *>(target);
         pivot = entry.entered ? entry.point : object ? object->worldTransform().location : origin;
     }
