@@ -560,7 +560,6 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     m_spread = std::make_unique<SpreadRebuild>();
-    buildInputMap();
     setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);

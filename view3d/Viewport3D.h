@@ -2,6 +2,7 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
+#include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
@@ -533,11 +534,11 @@ public:
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
     // The view's own table of gestures and keys, filled once at construction.
-    const InputMap &inputMap() const { return m_inputMap; }
-    bool matchesCancel(const QKeyEvent *event) const;
-    bool matchesCancel(const QMouseEvent *event) const;
+    const InputMap &inputMap() const { return m_input.map(); }
+    bool matchesCancel(const QKeyEvent *event) const { return m_input.cancels(event); }
+    bool matchesCancel(const QMouseEvent *event) const { return m_input.cancels(event); }
     // A fly key: the move keys, else the up and down keys.
-    bool flyNavMatches(const QKeyEvent *event) const;
+    bool flyNavMatches(const QKeyEvent *event) const { return m_input.flyKey(event); }
     // A click or box with these modifiers toggles in, or takes out of, the
     // selection instead of replacing it.
     bool selectAdds(int modifiers) const;
@@ -1231,10 +1232,9 @@ protected:
 
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
-    void buildInputMap();
     // A key or mouse press that matches the cancel action.
-    bool matchesCancelEvent(const QEvent *event) const;
-    InputMap m_inputMap;
+    bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
+    ViewInputMap3D m_input;
     bool ensureScene();
     void queueRebuild();
     // A rebuild that may yield between its steps does, once the last whole
