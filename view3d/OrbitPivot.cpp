@@ -24,15 +24,6 @@ constexpr double kPivotReach = 200000.0;
 constexpr double kPivotSearchHalf = 200000.0;
 constexpr int kPivotSearchSteps = 40;
 
-bool unitOf(const glm::dvec3 &d, glm::dvec3 &out)
-{
-    const double length = glm::length(d);
-    if (!(length >= 1e-12) || !std::isfinite(length))
-        return false;
-    out = d / length;
-    return true;
-}
-
 glm::dvec3 clampIntoBox(const glm::dvec3 &p, const glm::dvec3 &lo, const glm::dvec3 &hi)
 {
     glm::dvec3 out;
@@ -65,7 +56,7 @@ std::optional<glm::dvec3> OrbitPivot::nearestBoxHit(const glm::dvec3 &origin, co
     const std::vector<MeshPickBox> &boxes = m_source.meshPickBoxes();
     Document *document = m_source.document();
     glm::dvec3 dir;
-    if (boxes.empty() || !document || !unitOf(rayDir, dir))
+    if (boxes.empty() || !document || !v3d_detail::unitDirection(rayDir, dir))
         return std::nullopt;
     double best = -1.0;
     for (const MeshPickBox &box : boxes) {
@@ -92,7 +83,7 @@ std::optional<glm::dvec3> OrbitPivot::underCursor(const std::optional<glm::dvec3
                                                   const glm::dvec3 &rayDir, double wpp) const
 {
     glm::dvec3 dir;
-    if (!unitOf(rayDir, dir))
+    if (!v3d_detail::unitDirection(rayDir, dir))
         return std::nullopt;
     double best = -1.0;
     if (sceneHit)

@@ -23,15 +23,6 @@ namespace {
 // The scene is rebuilt at most this often while a move runs.
 constexpr qint64 kMoveRebuildMs = 30;
 
-bool unitOf(const glm::dvec3 &d, glm::dvec3 &out)
-{
-    const double length = glm::length(d);
-    if (!(length >= 1e-12) || !std::isfinite(length))
-        return false;
-    out = d / length;
-    return true;
-}
-
 } // namespace
 
 bool Viewport3D::transformToolActive() const
@@ -63,7 +54,7 @@ bool Viewport3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D 
         m_selectOnSource({target});
     updateGizmo();
     glm::dvec3 viewNormal;
-    if (!unitOf(docFromBakedDir(viewDirBaked), viewNormal))
+    if (!v3d_detail::unitDirection(docFromBakedDir(viewDirBaked), viewNormal))
         return false;
     // A tool without a gizmo (Select) leaves no pivot placed: the plane
     // then runs through what was grabbed, so the selection keeps pace with

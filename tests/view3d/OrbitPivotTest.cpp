@@ -1,8 +1,7 @@
 // The orbit pivot on its own: a document and its plan records through the
 // view providers, the ray pick over them, and a stand-in for the view's
 // canvas and model boxes.
-#include "tests/render2d/providers/ProviderTestSupport.h"
-#include "tests/view3d/FakePickSource.h"
+#include "tests/view3d/PickPlan.h"
 
 #include "scene/data/drawing/RectangleObject.h"
 #include "view3d/OrbitPivot.h"
@@ -15,33 +14,13 @@
 #include <optional>
 
 using namespace VRO;
-using VRO::test::ProviderHarness;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Plan
+struct Plan : VRO::test::PickPlan
 {
-    Plan()
-    {
-        source.source = &h.renderer;
-        source.doc = &h.doc;
-    }
-    RectangleObject *box(const QRectF &r, double height)
-    {
-        auto *o = h.add<RectangleObject>();
-        o->setCorner1({r.left(), r.top(), 0});
-        o->setCorner2({r.right(), r.bottom(), 0});
-        o->setExtrudeHeight(height);
-        ProviderHarness::processEvents();
-        h.renderer.buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
-        return o;
-    }
-
-    ProviderHarness h;
-    VRO::test::FakePickSource source;
-    PickService pick{source};
     OrbitPivot pivot{source, pick};
 };
 
