@@ -78,7 +78,7 @@ bool fitBuffer(QRhi *rhi, QRhiBuffer *&buffer, QRhiBuffer::Type type, QRhiBuffer
 
 // Uploads of a full rebuild go in pieces of about this size: the batch's
 // vertices are never held whole on this side, only in the device's buffers.
-constexpr qsizetype kPieceBytes = qsizetype(8) << 20;
+constexpr qsizetype kPieceBytes = qsizetype(4) << 20;
 
 } // namespace
 
