@@ -130,6 +130,8 @@ ImportContext ImportRunner::importContext(std::optional<QPointF> dropPoint) cons
     if (storeOpen()) {
         context.assetStore = &port.store()->assetStore();
         context.assetCatalog = &port.store()->assetCatalog();
+    } else if (port.store()) {
+        context.unsavedAssetStore = &port.store()->assetStore();
     }
     context.userLibrary = port.userLibrary();
     if (dropPoint)

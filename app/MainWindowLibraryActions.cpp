@@ -118,8 +118,8 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
         if (primary3D && primary3D->isVisible() && (!designPanel || !designPanel->isVisible())
             && primary3D->cameraState(yaw, pitch, distance, target, orthographic))
             centre = QPointF(target.x, target.y);
-        DocumentAssetStore *store =
-            documentStore && documentStore->isOpen() ? &documentStore->assetStore() : nullptr;
+        // An untitled document keeps its archives in its store until the first save.
+        DocumentAssetStore *store = documentStore ? &documentStore->assetStore() : nullptr;
         document->openTransaction(tr("Place Fixture"));
         LightingDevice *device =
             GdtfLibraryImporter::placeFixtureHanging(document, asset, glm::dvec3(centre.x(), centre.y(), 0.0), store);

@@ -41,6 +41,14 @@ namespace VRO {
 namespace {
 
 
+QSet<QString> assetIds(const DocumentAssetStore &store)
+{
+    QSet<QString> ids;
+    for (const AssetMetadata &meta : store.allAssets())
+        ids.insert(meta.id);
+    return ids;
+}
+
 QString couldNotOpen(const QString &path)
 {
     return QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
@@ -499,10 +507,12 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
         keepInUserLibrary(context, outcome);
         return outcome;
     }
+    const QString key = GdtfLibraryImporter::libraryId(fixture);
+    if (context.unsavedAssetStore)
+        return placeInUntitledDocument(context, key);
     // Without a store the archive cannot be kept; the library item still
     // carries the key, so a later import into the saved document completes
     // it, and another import now reuses it.
-    const QString key = GdtfLibraryImporter::libraryId(fixture);
     document->openTransaction(QObject::tr("Import GDTF Fixture"));
     const auto built = GdtfLibraryImporter::buildFixtureInDocument(
         document, fixture, context.placement, context.assetStore, true,
@@ -516,6 +526,42 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
     document->commitTransaction();
     outcome.ok = true;
     outcome.createdObjects.append(built.device);
+    outcome.refreshLibrary = true;
+    outcome.summary = QObject::tr("Imported GDTF fixture %1").arg(fixture.longName);
+    keepInUserLibrary(context, outcome);
+    return outcome;
+}
+
+// An untitled document keeps the archive in its own store, as it keeps an
+// imported image, so the first save writes the type into the file with the
+// fixture that uses it.
+ImportOutcome GdtfImportSource::placeInUntitledDocument(const ImportContext &context, const QString &key) const
+{
+    Document *document = context.document;
+    DocumentAssetStore *store = context.unsavedAssetStore;
+    const QSet<QString> assetsBefore = assetIds(*store);
+    document->openTransaction(QObject::tr("Import GDTF Fixture"));
+    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(document, archive, key, store, &fixture);
+    const bool kept = resource && !GdtfLibraryImporter::isUnstoredResource(resource);
+    LightingDevice *device =
+        kept ? GdtfLibraryImporter::placeFixtureFromResource(document, resource,
+                                                             {context.placement.x(), context.placement.y(), 0.0},
+                                                             store, nullptr, &fixture, -1)
+             : nullptr;
+    if (!device) {
+        const QString why = store->lastError();
+        document->rollbackTransaction();
+        // What this attempt put into the store goes with it.
+        for (const QString &id : assetIds(*store) - assetsBefore)
+            store->removeAsset(id);
+        if (resource && !kept)
+            return failedOutcome(QObject::tr("Could not keep %1 in this document: %2").arg(fileName, why));
+        return failedOutcome(QObject::tr("Could not build the fixture."));
+    }
+    document->commitTransaction();
+    ImportOutcome outcome;
+    outcome.ok = true;
+    outcome.createdObjects.append(device);
     outcome.refreshLibrary = true;
     outcome.summary = QObject::tr("Imported GDTF fixture %1").arg(fixture.longName);
     keepInUserLibrary(context, outcome);

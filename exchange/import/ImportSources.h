@@ -94,7 +94,8 @@ private:
 };
 
 // One GDTF fixture type: a document resource when the document has a
-// store, else one fixture placed at once.
+// store, else one fixture placed at once, its archive kept by the untitled
+// document's store where there is one.
 class GdtfImportSource : public FixedImportSource
 {
 public:
@@ -104,6 +105,7 @@ public:
 
 private:
     void keepInUserLibrary(const ImportContext &context, ImportOutcome &outcome) const;
+    ImportOutcome placeInUntitledDocument(const ImportContext &context, const QString &key) const;
 
     GdtfImporter::GdtfFixture fixture;
     QByteArray archive;

@@ -79,6 +79,9 @@ struct ImportContext
 {
     Document *document = nullptr;
     DocumentAssetStore *assetStore = nullptr;
+    // An untitled document's own store, left out of assetStore: what goes in
+    // it is written by the first save, with the document.
+    DocumentAssetStore *unsavedAssetStore = nullptr;
     DocumentAssetCatalog *assetCatalog = nullptr;
     UserLibraryStore *userLibrary = nullptr;
     QPointF placement;

@@ -3,6 +3,7 @@
 #include "ImportTestSupport.h"
 
 #include "app/StatusOverlay.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/MvrExportDialog.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrExporter.h"
@@ -387,6 +388,128 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
     importOnce([&] { return window.statusBar()->currentMessage().startsWith(QStringLiteral("Updated")); });
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "Updated 3 and added 0 fixtures from rig.mvr.");
     EXPECT_EQ(sceneObjectIds(doc), before);
+}
+
+// A fixture type imported into a drawing that was never saved goes into the
+// file at the first Save As, so the reopened drawing resolves it and its MVR
+// carries it; a Save As that fails first loses none of it.
+TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndTheMvr)
+{
+    QTemporaryDir dir;
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.filePath("made")});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QString gdtf = dir.filePath("made/head.gdtf");
+    const QString show = dir.filePath(QStringLiteral("show.VRO"));
+    const QString mvr = dir.filePath(QStringLiteral("rig.mvr"));
+    const auto fixtureTypes = [](const DocumentAssetStore &store) {
+        int n = 0;
+        for (const AssetMetadata &meta : store.allAssets())
+            n += meta.mimeType == QLatin1String("application/gdtf") ? 1 : 0;
+        return n;
+    };
+    const auto devices = [](Document *doc) {
+        int n = 0;
+        for (const auto &o : doc->objects())
+            n += qobject_cast<LightingDevice *>(o.get()) ? 1 : 0;
+        return n;
+    };
+
+    {
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        ASSERT_FALSE(window.activeStore()->isOpen());
+        QAction *importGdtf = menuEntry(window.importMenu(), "&GDTF Fixture\u2026");
+        ASSERT_NE(importGdtf, nullptr);
+        DialogScript script({gdtf}, true);
+        importGdtf->trigger();
+        ASSERT_TRUE(waitFor([&] { return devices(window.document()) == 1; }, 60000))
+            << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
+            << window.statusBar()->currentMessage().toStdString();
+        EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(QStringLiteral("Imported GDTF fixture")))
+            << window.statusBar()->currentMessage().toStdString();
+        // Its library item places another one from the drawing's own copy.
+        Asset *type = nullptr;
+        for (const auto &o : window.document()->objects()) {
+            auto *asset = qobject_cast<Asset *>(o.get());
+            if (!type && asset && !asset->attributeByName(QStringLiteral("GdtfArchiveId"))->toVariant().toString().isEmpty())
+                type = asset;
+        }
+        ASSERT_NE(type, nullptr);
+        window.onActorDoubleClicked(type);
+        EXPECT_EQ(devices(window.document()), 2);
+
+        // A target that cannot take a file: the drawing keeps its type for the next try.
+        QString error;
+        EXPECT_FALSE(window.saveDocumentAs(dir.filePath(QStringLiteral("no such folder/show.VRO")), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
+        ASSERT_TRUE(window.saveDocumentAs(show, &error)) << error.toStdString();
+    }
+
+    {
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        ASSERT_TRUE(window.openFile(show, false));
+        Document *doc = window.document();
+        DocumentAssetStore &store = window.activeStore()->assetStore();
+        EXPECT_EQ(fixtureTypes(store), 1);
+        ASSERT_EQ(devices(doc), 2);
+        int resolved = 0;
+        for (const auto &o : doc->objects()) {
+            auto *asset = qobject_cast<Asset *>(o.get());
+            if (!asset || GdtfLibraryImporter::isUnstoredResource(asset))
+                continue;
+            if (GdtfLibraryImporter::FixturePtr type = GdtfLibraryImporter::resourceFixture(asset, &store, true))
+                resolved += type->ok ? 1 : 0;
+        }
+        EXPECT_EQ(resolved, 1);
+
+        ModalAnswer answer(exportTo(mvr));
+        window.onExportMvr();
+        ASSERT_TRUE(answer.seen);
+        for (const QString &text : answer.texts + QStringList{window.statusBar()->currentMessage()})
+            EXPECT_FALSE(text.contains(QStringLiteral("no fixture type"))) << text.toStdString();
+    }
+
+    QFile file(mvr);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    MvrArchiveReader archive;
+    QString error;
+    bool unsupported = false;
+    ASSERT_TRUE(archive.open(file.readAll(), &error, &unsupported)) << error.toStdString();
+    MvrScene scene;
+    QList<QString> warnings;
+    ASSERT_TRUE(MvrXmlReader::read(archive.sceneXml(), scene, warnings, &error)) << error.toStdString();
+    QStringList specs;
+    for (const MvrLayer &layer : scene.layers)
+        MvrScene::forEachObject(layer.objects, [&](const MvrObject &o) {
+            if (o.kind == MvrObject::Fixture)
+                specs << o.gdtfSpec;
+        });
+    ASSERT_EQ(specs.size(), 2);
+    EXPECT_EQ(specs[0], specs[1]);
+    const QString entry = archive.resolve(specs[0], true);
+    ASSERT_FALSE(entry.isEmpty()) << specs[0].toStdString();
+    QByteArray carried;
+    ASSERT_TRUE(archive.read(entry, carried));
+    QFile original(gdtf);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(carried, original.readAll());
+
+    // Back in through the menu: the fixture comes with its type.
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
+    QAction *importMvr = menuEntry(window.importMenu(), "&MVR Scene\u2026");
+    ASSERT_NE(importMvr, nullptr);
+    DialogScript script({mvr}, true);
+    importMvr->trigger();
+    ASSERT_TRUE(waitFor([&] { return devices(window.document()) == 2; }, 60000))
+        << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
+        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
 }
 
 TEST(MvrExportDialog, PaintsAndRestylesWithTheTheme)

@@ -16,6 +16,8 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
+#include "storage/ImageAsset.h"
+#include "support/DocumentState.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -698,4 +701,111 @@ TEST(GdtfImportSource, OnlyALightingTypeWithAKeyAndNoArchiveIsUnstored)
         EXPECT_EQ(GdtfLibraryImporter::isUnstoredResource(asset), row.unstored);
     }
     EXPECT_FALSE(GdtfLibraryImporter::isUnstoredResource(nullptr));
+}
+
+// An untitled document keeps the archive in its own store: the import places
+// the fixture from it in one step, and the first save writes the type into
+// the file, whatever became of the imported file after its scan.
+TEST(GdtfImportSource, UntitledDocumentKeepsTheArchiveForItsFirstSave)
+{
+    registerDocumentTypes();
+    const QByteArray archive = gdtfArchive({"Acme", "Spot", "Spot 700", "id-3", "", {"A", "B"}});
+    struct Row
+    {
+        const char *name;
+        std::function<void(const QString &path)> afterScan;
+    };
+    const Row rows[] = {
+        {"file left as it was", [](const QString &) {}},
+        {"file removed after the scan", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"file cut short after the scan",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(file.write("PK\x03\x04"), 4);
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir files;
+        const QString path = writeFile(files, "spot.gdtf", archive);
+        DocumentStore untitled;
+        Document document;
+        ImportContext context;
+        context.document = &document;
+        context.unsavedAssetStore = &untitled.assetStore();
+        context.placement = QPointF(1500, -300);
+
+        GdtfImportSource source;
+        const ImportReport report = source.scan(path, context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        row.afterScan(path);
+        const QStringList undoBefore = document.undoStackNames();
+        const ImportOutcome outcome = source.apply(report, {}, context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ASSERT_EQ(outcome.createdObjects.size(), 1);
+        auto *device = dynamic_cast<LightingDevice *>(outcome.createdObjects[0]);
+        ASSERT_NE(device, nullptr);
+        EXPECT_DOUBLE_EQ(device->location().x, 1500);
+        EXPECT_DOUBLE_EQ(device->location().y, -300);
+        EXPECT_EQ(outcome.summary, QStringLiteral("Imported GDTF fixture Spot 700"));
+        EXPECT_EQ(document.undoStackNames(), undoBefore + QStringList{QStringLiteral("Import GDTF Fixture")});
+        const QString key = GdtfLibraryImporter::libraryId(GdtfImporter::parse(archive, nullptr, true));
+        Asset *type = GdtfLibraryImporter::findDocumentResource(&document, key);
+        ASSERT_NE(type, nullptr);
+        EXPECT_FALSE(GdtfLibraryImporter::isUnstoredResource(type));
+        EXPECT_EQ(GdtfLibraryImporter::findUnstoredResource(&document, key), nullptr);
+        const QString archiveId = type->attributeByName(QStringLiteral("GdtfArchiveId"))->toVariant().toString();
+        ASSERT_TRUE(untitled.assetStore().hasAsset(archiveId));
+
+        // A second import of the type places another fixture of the same item.
+        const ImportOutcome again = importGdtf(writeFile(files, "again.gdtf", archive), context);
+        ASSERT_TRUE(again.ok) << again.error.toStdString();
+        EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(&document, key), type);
+        EXPECT_EQ(countOf(document, "LightingDevice"), 2);
+        int archives = 0;
+        for (const AssetMetadata &meta : untitled.assetStore().allAssets())
+            archives += meta.mimeType == QLatin1String("application/gdtf") ? 1 : 0;
+        EXPECT_EQ(archives, 1);
+
+        const QString saved = files.filePath("show.VRO");
+        ASSERT_TRUE(untitled.create(saved) && untitled.save(&document)) << untitled.lastError().toStdString();
+        untitled.close();
+
+        DocumentStore reopened;
+        Document back;
+        ASSERT_TRUE(reopened.open(saved)) << reopened.lastError().toStdString();
+        ASSERT_TRUE(reopened.load(&back, false, true)) << reopened.lastError().toStdString();
+        EXPECT_EQ(countOf(back, "LightingDevice"), 2);
+        Asset *kept = GdtfLibraryImporter::findDocumentResource(&back, key);
+        ASSERT_NE(kept, nullptr);
+        const GdtfLibraryImporter::FixturePtr resolved =
+            GdtfLibraryImporter::resourceFixture(kept, &reopened.assetStore(), true);
+        ASSERT_NE(resolved, nullptr);
+        EXPECT_EQ(resolved->longName, QStringLiteral("Spot 700"));
+        const auto bytes = reopened.assetStore().asset<ImageAsset>(
+            kept->attributeByName(QStringLiteral("GdtfArchiveId"))->toVariant().toString());
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(bytes->data, archive);
+    }
+}
+
+// A build that gives up leaves neither the document nor its store changed.
+TEST(GdtfImportSource, UntitledDocumentFailedImportLeavesItsStoreAsItWas)
+{
+    registerDocumentTypes();
+    DocumentStore untitled;
+    Document document;
+    ImportContext context;
+    context.document = &document;
+    context.unsavedAssetStore = &untitled.assetStore();
+    const QString kept = untitled.assetStore().importRawData("picture", QStringLiteral("image/png"), "kept");
+    const std::string before = VRO::test::documentState(document);
+    const ImportOutcome failed = GdtfImportSource().apply(ImportReport(), {}, context);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, QStringLiteral("Could not build the fixture."));
+    EXPECT_EQ(VRO::test::documentState(document), before);
+    ASSERT_EQ(untitled.assetStore().allAssets().size(), 1);
+    EXPECT_TRUE(untitled.assetStore().hasAsset(kept));
+    EXPECT_TRUE(document.undoStackNames().isEmpty());
 }
