@@ -184,11 +184,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     endViewportViewEdits();
     exitContainerEdit();
     // Guides belong to the document being looked at.
-    if (newDocument != document) {
-        guides.clear();
-        guideCreating = false;
-        draggedGuide = -1;
-    }
+    if (newDocument != document)
+        parts->guides.clear();
     if (activeTool) {
         activeTool->cancelGesture(document);
         activeTool->setSelection({});

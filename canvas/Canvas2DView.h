@@ -61,6 +61,7 @@ class AttachmentRepair;
 class CanvasDragGhost;
 class CanvasGrid;
 struct CanvasParts;
+class CanvasGuides;
 class PointAcquisition;
 class InteractionTrace;
 class QuickDuplicate;
@@ -389,23 +390,11 @@ public:
     QPushButton *editModeToggle = nullptr;
 
     // Overlay assembly.
-    struct Guide
-    {
-        Qt::Orientation orientation = Qt::Horizontal;
-        double position = 0.0;
-    };
     void beginGuideCreate(Qt::Orientation orientation);
     void updateGuideCreate(const QPoint &globalPos);
     void finishGuideCreate(const QPoint &globalPos);
     void setGuidesVisible(bool visible);
-    int guideAt(const QPointF &world) const;
-    QPointF guideWorldAt(const QPoint &globalPos) const;
-    QList<Guide> guides;
-    bool guidesVisible = true;
-    bool guideCreating = false;
-    Qt::Orientation guideCreateOrientation = Qt::Horizontal;
-    double guideCreatePosition = 0.0;
-    int draggedGuide = -1;
+    CanvasGuides &guides();
     CanvasGrid &grid();
 
     // Sheet viewport renders: this canvas renders the viewports of the sheet

@@ -334,13 +334,11 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         return;
     }
     // Guides are grabbed in select mode only: a drawing tool pressed near one
-    // draws.
-    if (paperworkMode && !guides.isEmpty()) {
-        draggedGuide = guideAt(world);
-        if (draggedGuide >= 0) {
-            event->accept();
-            return;
-        }
+    // draws. A guide is grabbed within 5 pixels.
+    if (paperworkMode && !parts->guides.all().isEmpty()
+        && parts->guides.grab(world, camera.zoom > 1e-9 ? 5.0 / camera.zoom : 5e9)) {
+        event->accept();
+        return;
     }
     ensureViewportEditSelection();
     if (select && !shift && !control) {
@@ -481,9 +479,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
-        Guide &g = guides[draggedGuide];
-        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
+    if (parts->guides.dragTo(world)) {
         update();
         event->accept();
         return;
@@ -584,11 +580,8 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
-        // A guide let go outside the canvas is removed.
-        if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
-            guides.removeAt(draggedGuide);
-        draggedGuide = -1;
+    // A guide let go outside the canvas is removed.
+    if (event->button() == Qt::LeftButton && parts->guides.release(rect().contains(event->position().toPoint()))) {
         update();
         Q_EMIT overlayChanged();
         event->accept();

@@ -188,17 +188,17 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     }
 
     const QRectF visible = camera.visibleWorldRect().normalized();
-    if (paperworkMode && guidesVisible) {
+    if (paperworkMode && parts->guides.visible()) {
         auto guideLine = [&](Qt::Orientation o, double at) {
             if (o == Qt::Horizontal)
                 items.append(lineItem(QPointF(visible.left(), at), QPointF(visible.right(), at), kGuideColor, 1.0));
             else
                 items.append(lineItem(QPointF(at, visible.top()), QPointF(at, visible.bottom()), kGuideColor, 1.0));
         };
-        for (const Guide &g : std::as_const(guides))
+        for (const CanvasGuides::Guide &g : parts->guides.all())
             guideLine(g.orientation, g.position);
-        if (guideCreating)
-            guideLine(guideCreateOrientation, guideCreatePosition);
+        if (parts->guides.creating())
+            guideLine(parts->guides.createOrientation(), parts->guides.createPosition());
     }
 
     if (snapIndicatorVisible) {

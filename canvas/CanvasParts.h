@@ -7,6 +7,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/InteractionTrace.h"
+#include "canvas/CanvasGuides.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SheetViewportIndex.h"
@@ -26,6 +27,7 @@ struct CanvasParts
     CanvasGrid grid;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
+    CanvasGuides guides;
     PointAcquisition acquisition;
     InteractionTrace trace;
     SheetViewportIndex sheetViewports;
