@@ -201,7 +201,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     clearSharedModel();
     hideSnapIndicator();
     clearAcquiredPoints();
-    bandActive = false;
+    parts->band.end();
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;

@@ -58,10 +58,11 @@ class Tool;
 class ViewProvider;
 class Viewport;
 class AttachmentRepair;
+class BandSelection;
 class CanvasDragGhost;
 class CanvasGrid;
-struct CanvasParts;
 class CanvasGuides;
+struct CanvasParts;
 class PointAcquisition;
 class InteractionTrace;
 class QuickDuplicate;
@@ -161,6 +162,7 @@ public:
     void cancelActiveToolGesture();
     bool inSelectMode() const;
     InteractionTrace &interactionTrace();
+    BandSelection &band();
 
     // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
@@ -296,11 +298,6 @@ public:
     QPointF sourcePanLast;
     // The pan writes into a transaction it did not open.
     bool sourcePanEdit = false;
-    bool bandActive = false;
-    bool bandAdditive = false;
-    bool bandSubtractive = false;
-    QPointF bandStart;
-    QPointF bandCurrent;
     int axisLock = -1;
     QPoint lastCursorPos;
     bool lastCursorValid = false;

@@ -217,8 +217,8 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
                 return;
             }
         }
-        if (inSelectMode() && bandActive) {
-            bandActive = false;
+        if (inSelectMode() && parts->band.active()) {
+            parts->band.end();
             update();
         }
         return;
@@ -362,10 +362,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         reportViewModeBlockedClick(blocked);
         if (!shift && !control)
             setSelectedObjects({});
-        bandActive = true;
-        bandAdditive = shift && !control;
-        bandSubtractive = control;
-        bandStart = bandCurrent = world;
+        parts->band.begin(world, control ? BandSelection::Remove : shift ? BandSelection::Add : BandSelection::Replace);
     } else {
         DocumentObject *target = selectionTargetFor(document->objectById(id));
         if (target) {
@@ -484,8 +481,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (bandActive && (event->buttons() & Qt::LeftButton)) {
-        bandCurrent = world;
+    if (parts->band.active() && (event->buttons() & Qt::LeftButton)) {
+        parts->band.extendTo(world);
         update();
         event->accept();
         return;
@@ -602,8 +599,8 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && bandActive) {
-        bandCurrent = world;
+    if (event->button() == Qt::LeftButton && parts->band.active()) {
+        parts->band.extendTo(world);
         resolveBandSelection();
         update();
         event->accept();
@@ -622,16 +619,19 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
     QRhiWidget::mouseReleaseEvent(event);
 }
 
+BandSelection &Canvas2DView::band()
+{
+    return parts->band;
+}
+
 void Canvas2DView::resolveBandSelection()
 {
-    // The subtractive flag is read before the band's flags are cleared, so a
-    // Control band removes.
-    const bool subtractive = bandSubtractive;
-    const bool additive = bandAdditive;
-    bandActive = false;
-    bandSubtractive = false;
-    const QRectF rect = QRectF(bandStart, bandCurrent).normalized();
-    const bool crossing = camera.worldToScreen(bandCurrent).x() < camera.worldToScreen(bandStart).x();
+    // The mode is read before the band ends, so a Control band removes.
+    const bool subtractive = parts->band.mode() == BandSelection::Remove;
+    const bool additive = parts->band.mode() == BandSelection::Add;
+    parts->band.end();
+    const QRectF rect = parts->band.rect();
+    const bool crossing = parts->band.crossing(camera);
     if (!document || !(rect.width() > 0.0) || !(rect.height() > 0.0))
         return;
     QList<UniqueId> qualifying;
@@ -726,8 +726,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (inputMap.matches(ActDeselect, event)) {
         clearAcquiredPoints();
-        if (bandActive) {
-            bandActive = false;
+        if (parts->band.active()) {
+            parts->band.end();
             update();
         } else if (!editStack.isEmpty() && inSelectMode()) {
             popEditContext();
@@ -1194,7 +1194,7 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
     const bool idleSelect =
         !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
-    if (idleSelect && !bandActive && !panActive) {
+    if (idleSelect && !parts->band.active() && !panActive) {
         inputMap.append(hints, ActSelect, false);
         inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
         inputMap.append(hints, ActAddToSelection, inputMap.held(ActAddToSelection, modifiers));

@@ -177,9 +177,9 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         }
     }
 
-    if (bandActive) {
-        const QRectF band = QRectF(bandStart, bandCurrent).normalized();
-        const bool crossing = camera.worldToScreen(bandStart).x() > camera.worldToScreen(bandCurrent).x();
+    if (parts->band.active()) {
+        const QRectF band = parts->band.rect();
+        const bool crossing = parts->band.crossing(camera);
         const QColor colour = crossing ? kCrossingBandColor : kWindowBandColor;
         QPainterPath rect;
         rect.addRect(band);

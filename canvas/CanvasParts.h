@@ -4,10 +4,11 @@
 // include this.
 
 #include "canvas/AttachmentRepair.h"
+#include "canvas/BandSelection.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
-#include "canvas/InteractionTrace.h"
 #include "canvas/CanvasGuides.h"
+#include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SheetViewportIndex.h"
@@ -23,11 +24,12 @@ struct CanvasParts
 
     QuickDuplicate quickDuplicate;
     AttachmentRepair attachmentRepair;
+    BandSelection band;
     CanvasDragGhost dragGhost;
     CanvasGrid grid;
+    CanvasGuides guides;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
-    CanvasGuides guides;
     PointAcquisition acquisition;
     InteractionTrace trace;
     SheetViewportIndex sheetViewports;

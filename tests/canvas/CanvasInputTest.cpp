@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/BandSelection.h"
 #include "canvas/SelectionModel.h"
 #include "platform/turns/TurnQueue.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -212,9 +213,9 @@ TEST(CanvasInput, ClicksSelectAndBandsSelectByEnclosureOrCrossing)
         QTest::mousePress(t.view.get(), Qt::LeftButton, band.modifiers, from);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::LeftButton, band.modifiers);
         QCoreApplication::sendEvent(t.view.get(), &move);
-        EXPECT_TRUE(t.view->bandActive) << band.what;
+        EXPECT_TRUE(t.view->band().active()) << band.what;
         QTest::mouseRelease(t.view.get(), Qt::LeftButton, band.modifiers, to);
-        EXPECT_FALSE(t.view->bandActive) << band.what;
+        EXPECT_FALSE(t.view->band().active()) << band.what;
         EXPECT_EQ(t.view->selection, band.after) << band.what;
     }
 }
@@ -224,9 +225,9 @@ TEST(CanvasInput, RightPressCancelsABandAndEscapeDeselects)
     CanvasDoc t;
     RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
-    ASSERT_TRUE(t.view->bandActive);
+    ASSERT_TRUE(t.view->band().active());
     QTest::mousePress(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
-    EXPECT_FALSE(t.view->bandActive);
+    EXPECT_FALSE(t.view->band().active());
     QTest::mouseRelease(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
 
     t.view->setSelectedObjects({a});
@@ -248,14 +249,14 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     EXPECT_TRUE(t.view->snapIndicatorVisible);
     EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::Endpoint));
     // The tool took it: no band, no selection.
-    EXPECT_FALSE(t.view->bandActive);
+    EXPECT_FALSE(t.view->band().active());
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
     EXPECT_EQ(tool.log, (QStringList{"press", "release"}));
 
     // A declining drawing tool is not select mode: the press goes no further.
     tool.takePresses = false;
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
-    EXPECT_FALSE(t.view->bandActive);
+    EXPECT_FALSE(t.view->band().active());
     t.view->setActiveTool(nullptr);
 }
 

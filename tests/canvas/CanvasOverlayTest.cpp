@@ -1,9 +1,10 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/BandSelection.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
-#include "scene/data/document/SceneUnits.h"
 #include "canvas/CanvasGuides.h"
+#include "scene/data/document/SceneUnits.h"
 #include "settings/GridSettings.h"
 
 #include <QSignalSpy>
@@ -172,9 +173,8 @@ TEST(CanvasOverlay, BandColourFollowsItsDirectionAndTheGhostIsDrawn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        t.view->bandActive = true;
-        t.view->bandStart = c.from;
-        t.view->bandCurrent = c.to;
+        t.view->band().begin(c.from, BandSelection::Replace);
+        t.view->band().extendTo(c.to);
         const QList<OverlayItem> items = t.view->buildOverlay();
         ASSERT_EQ(items.size(), 2);
         EXPECT_TRUE(items[0].fill);
@@ -182,7 +182,7 @@ TEST(CanvasOverlay, BandColourFollowsItsDirectionAndTheGhostIsDrawn)
         EXPECT_EQ(items[1].dash, c.dash);
         EXPECT_EQ(items[1].color, c.colour);
     }
-    t.view->bandActive = false;
+    t.view->band().end();
 
     AssetPreviewEntry e;
     e.path.addRect(QRectF(0, 0, 10, 10));
