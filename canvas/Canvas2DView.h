@@ -62,6 +62,7 @@ class BandSelection;
 class CanvasDragGhost;
 class CanvasGrid;
 class CanvasGuides;
+class CanvasPan;
 struct CanvasParts;
 class PointAcquisition;
 class InteractionTrace;
@@ -163,6 +164,7 @@ public:
     bool inSelectMode() const;
     InteractionTrace &interactionTrace();
     BandSelection &band();
+    CanvasPan &pan();
 
     // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
@@ -291,13 +293,6 @@ public:
 
     // Pointer and key routing.
     InputMap inputMap;
-    bool panActive = false;
-    QPoint panLast;
-    bool sourcePanActive = false;
-    UniqueId sourcePanViewportId = UniqueId::createNull();
-    QPointF sourcePanLast;
-    // The pan writes into a transaction it did not open.
-    bool sourcePanEdit = false;
     int axisLock = -1;
     QPoint lastCursorPos;
     bool lastCursorValid = false;

@@ -225,19 +225,10 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     if (inputMap.matches(ActPan, event)) {
         Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
-        if (viewport) {
-            sourcePanActive = true;
-            sourcePanViewportId = viewport->id();
-            sourcePanLast = world;
-            // An open transaction belongs to an edit in progress: the pan
-            // joins it instead of committing it by opening its own.
-            sourcePanEdit = document->hasActiveTransaction();
-            if (!sourcePanEdit)
-                document->openTransaction(QStringLiteral("Pan Viewport Source"));
-        } else {
-            panActive = true;
-            panLast = roundedPixel(event->position());
-        }
+        if (viewport)
+            parts->pan.beginSource(document, viewport->id(), world);
+        else
+            parts->pan.beginView(roundedPixel(event->position()));
         event->accept();
         return;
     }
@@ -446,21 +437,20 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     lastCursorValid = true;
     refreshToolWarning();
 
-    if (panActive && (event->buttons() & Qt::MiddleButton)) {
-        const QPoint now = roundedPixel(event->position());
-        const QPoint delta = now - panLast;
-        panLast = now;
-        camera.panByPixels(QPointF(delta));
+    QPoint panDelta;
+    if ((event->buttons() & Qt::MiddleButton) && parts->pan.moveView(roundedPixel(event->position()), &panDelta)) {
+        camera.panByPixels(QPointF(panDelta));
         Q_EMIT viewTransformChanged();
         update();
         event->accept();
         return;
     }
-    if (sourcePanActive && (event->buttons() & Qt::MiddleButton)) {
-        auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(sourcePanViewportId)) : nullptr;
+    QPointF panFrom;
+    if ((event->buttons() & Qt::MiddleButton) && parts->pan.moveSource(world, &panFrom)) {
+        auto *viewport =
+            document ? qobject_cast<Viewport *>(document->objectById(parts->pan.sourceViewport())) : nullptr;
         if (viewport)
-            panViewportSource(viewport, sourcePanLast, world);
-        sourcePanLast = world;
+            panViewportSource(viewport, panFrom, world);
         update();
         event->accept();
         return;
@@ -586,16 +576,7 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
     }
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
-    if (event->button() == Qt::MiddleButton && sourcePanActive) {
-        sourcePanActive = false;
-        if (!sourcePanEdit && document)
-            document->commitTransaction();
-        sourcePanEdit = false;
-        event->accept();
-        return;
-    }
-    if (event->button() == Qt::MiddleButton && panActive) {
-        panActive = false;
+    if (event->button() == Qt::MiddleButton && (parts->pan.endSource(document) || parts->pan.endView())) {
         event->accept();
         return;
     }
@@ -622,6 +603,11 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 BandSelection &Canvas2DView::band()
 {
     return parts->band;
+}
+
+CanvasPan &Canvas2DView::pan()
+{
+    return parts->pan;
 }
 
 void Canvas2DView::resolveBandSelection()
@@ -1194,7 +1180,7 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
     const bool idleSelect =
         !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
-    if (idleSelect && !parts->band.active() && !panActive) {
+    if (idleSelect && !parts->band.active() && !parts->pan.viewActive()) {
         inputMap.append(hints, ActSelect, false);
         inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
         inputMap.append(hints, ActAddToSelection, inputMap.held(ActAddToSelection, modifiers));

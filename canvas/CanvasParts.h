@@ -8,6 +8,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
+#include "canvas/CanvasPan.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
@@ -28,6 +29,7 @@ struct CanvasParts
     CanvasDragGhost dragGhost;
     CanvasGrid grid;
     CanvasGuides guides;
+    CanvasPan pan;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
     PointAcquisition acquisition;

@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/BandSelection.h"
+#include "canvas/CanvasPan.h"
 #include "canvas/SelectionModel.h"
 #include "platform/turns/TurnQueue.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -161,7 +162,7 @@ TEST(CanvasInput, MiddleDragPansTheView)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &move);
     QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(130, 90));
-    EXPECT_FALSE(t.view->panActive);
+    EXPECT_FALSE(t.view->pan().viewActive());
     EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
     EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
 }
@@ -719,9 +720,9 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
     t.view->setSelectedObjects({a});
     EXPECT_EQ(labels(Qt::ShiftModifier), (QStringList{"Select", "Move", "Add to selection*", "Remove from selection",
                                                       "Delete", "Deselect", "Context menu", "Pan", "Zoom"}));
-    t.view->panActive = true;
+    t.view->pan().beginView(QPoint());
     EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
-    t.view->panActive = false;
+    t.view->pan().endView();
     // A select tool dragging one of its handles is not idle either.
     SelectTool select;
     t.view->setActiveTool(&select);
@@ -839,7 +840,7 @@ TEST(CanvasInput, ViewportSourceGesturesJoinAnOpenEdit)
     const QPoint from = px(*s.t.view, QPointF(100, 50));
     const QPoint to = px(*s.t.view, QPointF(110, 50));
     QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
-    EXPECT_TRUE(s.t.view->sourcePanActive);
+    EXPECT_TRUE(s.t.view->pan().sourceActive());
     QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
     QCoreApplication::sendEvent(s.t.view.get(), &move);
     QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);
