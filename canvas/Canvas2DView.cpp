@@ -102,6 +102,13 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         update();
     });
     connect(&GridSettings::instance(), &GridSettings::changed, this, [this] { update(); });
+    connect(&parts->viewportViewEdit, &ViewportViewEdit::cropChanged, this, [this](const UniqueId &id) {
+        if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
+            provider->refreshCropEdit();
+        scheduleContentChanged();
+        update();
+    });
+    connect(&parts->viewportViewEdit, &ViewportViewEdit::cropRejected, this, &Canvas2DView::toolErrorRaised);
     // A model's triangles come after the import that placed it: its provider
     // redraws it on their arrival (some over later turns), and no edit
     // follows that would repaint the view. Queued, then posted, the repaint
@@ -408,9 +415,9 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     // The open "Duplicate" step stays for its owner to close.
     if (parts->quickDuplicate.owns(id))
         parts->quickDuplicate.end();
-    if (id == cropEditViewportId)
+    if (id == parts->viewportViewEdit.cropViewport())
         finishViewportCropEdit(false);
-    if (id == cameraEditViewportId)
+    if (id == parts->viewportViewEdit.cameraViewport())
         finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);

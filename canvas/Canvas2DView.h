@@ -70,6 +70,7 @@ class QuickDuplicate;
 class TagHighlightCache;
 class TileFlashes;
 class ViewportRenderQueue;
+class ViewportViewEdit;
 struct ParkedCanvasView;
 class ViewportCapture3D;
 class ViewportSourceCanvas;
@@ -447,13 +448,7 @@ public:
     void toggleViewportEditMode();
     // Whether the banner offers switching between crop and camera editing.
     bool viewportEditToggleAvailable() const;
-    UniqueId cropEditViewportId = UniqueId::createNull();
-    bool cropEditSavedValid = false;
-    double cropEditSavedScale = 1.0;
-    double cropEditSavedCenter[3] = {0.0, 0.0, 0.0};
-    QMetaObject::Connection cropEditConnections[2];
-    UniqueId cameraEditViewportId = UniqueId::createNull();
-    bool cameraEditTransactionOpen = false;
+    ViewportViewEdit &viewportViewEdit();
     QLabel *viewportEditHint = nullptr;
     void positionViewportCameraEditor();
     void syncCameraViewport();
@@ -462,8 +457,6 @@ public:
     // During a crop edit a drawn closed shape proposes the new outline; true
     // when the object was taken for that (and removed).
     bool proposeDrawnCropOutline(DocumentObject *object);
-    Viewport3D *cameraEditor = nullptr;
-    QMetaObject::Connection cameraEditConnections[2];
 
     // Data tag field editing and scripted text editing.
     bool maybeRouteTagFieldEdit(TextViewProvider *provider);

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -122,9 +123,9 @@ void Canvas2DView::exitContainerEdit()
 
 void Canvas2DView::finishEditSession()
 {
-    if (!cameraEditViewportId.isNull())
+    if (!parts->viewportViewEdit.cameraViewport().isNull())
         finishViewportCameraEdit(true);
-    else if (!cropEditViewportId.isNull())
+    else if (!parts->viewportViewEdit.cropViewport().isNull())
         finishViewportCropEdit(true);
     else if (!editStack.isEmpty())
         exitContainerEdit();
@@ -487,10 +488,11 @@ VRO::Asset *Canvas2DView::assetBeingEdited() const
 
 QString Canvas2DView::containerEditBreadcrumb() const
 {
-    if (!cameraEditViewportId.isNull())
+    const UniqueId cropped = parts->viewportViewEdit.cropViewport();
+    if (!parts->viewportViewEdit.cameraViewport().isNull())
         return tr("Editing: Viewport View (camera)");
-    if (!cropEditViewportId.isNull()) {
-        const auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(cropEditViewportId)) : nullptr;
+    if (!cropped.isNull()) {
+        const auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(cropped)) : nullptr;
         if (viewport && viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0)
             return tr("Editing: Viewport View (crop)");
         return tr("Editing: Viewport View");
@@ -510,7 +512,7 @@ QString Canvas2DView::containerEditBreadcrumb() const
 
 void Canvas2DView::updateEditBanner()
 {
-    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    const bool viewEdit = parts->viewportViewEdit.active();
     if (editStack.isEmpty() && !viewEdit) {
         if (editBanner)
             editBanner->hide();
@@ -520,7 +522,7 @@ void Canvas2DView::updateEditBanner()
     }
     ensureEditBanner();
     editBreadcrumb->setText(containerEditBreadcrumb());
-    editModeToggle->setText(cameraEditViewportId.isNull() ? tr("Camera") : tr("Crop"));
+    editModeToggle->setText(parts->viewportViewEdit.cameraViewport().isNull() ? tr("Camera") : tr("Crop"));
     editModeToggle->setVisible(viewEdit && viewportEditToggleAvailable());
     editBanner->show();
     editBanner->raise();
@@ -555,7 +557,7 @@ void Canvas2DView::ensureEditBanner()
 
 void Canvas2DView::positionEditBanner()
 {
-    if (!editBanner || (editStack.isEmpty() && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+    if (!editBanner || (editStack.isEmpty() && !parts->viewportViewEdit.active()))
         return;
     editBanner->resize(editBanner->sizeHint());
     const QWidget *host = overlayHost ? overlayHost : this;

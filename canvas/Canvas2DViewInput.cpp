@@ -342,7 +342,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             return;
         }
     }
-    if (!cropEditViewportId.isNull()) {
+    if (!parts->viewportViewEdit.cropViewport().isNull()) {
         update();
         event->accept();
         return;
@@ -403,7 +403,7 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
-    if (document && inSelectMode() && !cropEditViewportId.isNull()) {
+    if (document && inSelectMode() && !parts->viewportViewEdit.cropViewport().isNull()) {
         event->accept();
         return;
     }
@@ -651,10 +651,10 @@ void Canvas2DView::resolveBandSelection()
 
 void Canvas2DView::keyPressEvent(QKeyEvent *event)
 {
-    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    const bool viewEdit = parts->viewportViewEdit.active();
     if (viewEdit)
         updateViewportEditHint();
-    if (!cameraEditViewportId.isNull() && event->key() == Qt::Key_Escape) {
+    if (!parts->viewportViewEdit.cameraViewport().isNull() && event->key() == Qt::Key_Escape) {
         finishViewportCameraEdit(false);
         event->accept();
         return;
@@ -690,13 +690,13 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
-    if (event->key() == Qt::Key_Escape && !cropEditViewportId.isNull()) {
+    if (event->key() == Qt::Key_Escape && !parts->viewportViewEdit.cropViewport().isNull()) {
         cancelViewportViewEdit();
         event->accept();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && viewEdit) {
-        if (!cameraEditViewportId.isNull())
+        if (!parts->viewportViewEdit.cameraViewport().isNull())
             finishViewportCameraEdit(true);
         else
             finishViewportCropEdit(true);
@@ -730,7 +730,7 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
 
 void Canvas2DView::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!cropEditViewportId.isNull() || !cameraEditViewportId.isNull())
+    if (parts->viewportViewEdit.active())
         updateViewportEditHint();
     if (activeTool && document && activeTool->keyReleaseEvent(event, document))
         return;
@@ -804,16 +804,16 @@ AttributeVector *sourceCenterOf(Viewport *viewport)
 Viewport *Canvas2DView::viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world)
 {
     const bool alt = modifiers.testFlag(Qt::AltModifier);
-    if (!document || (!alt && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+    if (!document || (!alt && !parts->viewportViewEdit.active()))
         return nullptr;
     ensureViewportEditSelection();
     Viewport *viewport = selectedViewportAt(world);
     if (!viewport)
         return nullptr;
     const bool is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
-    if (viewport->id() == cameraEditViewportId)
+    if (viewport->id() == parts->viewportViewEdit.cameraViewport())
         return !is3D || alt ? viewport : nullptr;
-    if ((!is3D && viewport->id() == cropEditViewportId) || alt)
+    if ((!is3D && viewport->id() == parts->viewportViewEdit.cropViewport()) || alt)
         return viewport;
     return nullptr;
 }

@@ -107,8 +107,8 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     accent.setAlpha(230);
 
     // The crop outline of the viewport being cropped.
-    if (!cropEditViewportId.isNull() && document) {
-        if (auto *viewport = qobject_cast<Viewport *>(document->objectById(cropEditViewportId))) {
+    if (!parts->viewportViewEdit.cropViewport().isNull() && document) {
+        if (auto *viewport = qobject_cast<Viewport *>(document->objectById(parts->viewportViewEdit.cropViewport()))) {
             const QTransform placement = toQTransform(viewport->worldTransform());
             QPolygonF outline;
             for (const QPointF &p : Viewport::cropCorners(viewport->cropEditPath()))

@@ -16,6 +16,7 @@
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportRenderQueue.h"
+#include "canvas/ViewportViewEdit.h"
 
 namespace VRO {
 
@@ -36,6 +37,7 @@ struct CanvasParts
     InteractionTrace trace;
     SheetViewportIndex sheetViewports;
     ViewportRenderQueue viewportRenders;
+    ViewportViewEdit viewportViewEdit;
 };
 
 } // namespace VRO
