@@ -109,6 +109,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         update();
     });
     connect(&parts->viewportViewEdit, &ViewportViewEdit::cropRejected, this, &Canvas2DView::toolErrorRaised);
+    connect(&parts->editBanner, &EditBanner::toggleClicked, this, &Canvas2DView::toggleViewportEditMode);
+    connect(&parts->editBanner, &EditBanner::doneClicked, this, &Canvas2DView::finishEditSession);
     // A model's triangles come after the import that placed it: its provider
     // redraws it on their arrival (some over later turns), and no edit
     // follows that would repaint the view. Queued, then posted, the repaint

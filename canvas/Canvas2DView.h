@@ -29,7 +29,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QTimer;
 class QWheelEvent;
 
@@ -63,6 +62,7 @@ class CanvasDragGhost;
 class CanvasGrid;
 class CanvasGuides;
 class CanvasPan;
+class EditBanner;
 struct CanvasParts;
 class PointAcquisition;
 class InteractionTrace;
@@ -373,14 +373,11 @@ public:
     void dropTopEditContext();
     void afterEditStackChange();
     void updateEditBanner();
-    void ensureEditBanner();
     void positionEditBanner();
+    EditBanner &editBanner();
     bool outsideEditScope(const UniqueId &id) const;
     QList<EditContext> editStack;
     std::unique_ptr<QSet<UniqueId>> editScopeIds;
-    QWidget *editBanner = nullptr;
-    QLabel *editBreadcrumb = nullptr;
-    QPushButton *editModeToggle = nullptr;
 
     // Overlay assembly.
     void beginGuideCreate(Qt::Orientation orientation);
@@ -443,13 +440,10 @@ public:
     void cancelViewportViewEdit();
     void ensureViewportEditSelection();
     void updateViewportEditHint();
-    void ensureViewportEditHint();
-    void positionViewportEditHint();
     void toggleViewportEditMode();
     // Whether the banner offers switching between crop and camera editing.
     bool viewportEditToggleAvailable() const;
     ViewportViewEdit &viewportViewEdit();
-    QLabel *viewportEditHint = nullptr;
     void positionViewportCameraEditor();
     void syncCameraViewport();
     // Ends a crop and a camera edit without keeping them.

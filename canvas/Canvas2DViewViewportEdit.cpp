@@ -15,7 +15,6 @@
 #include "view3d/Viewport3DSource.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QRegion>
 
 #include <cmath>
@@ -23,13 +22,6 @@
 namespace VRO {
 
 namespace {
-
-const QString kHintStyle = QStringLiteral(
-    "#vro-viewport-edit-hint { background-color: rgba(40,40,40,220); color: #ccc; border: 1px solid "
-    "rgba(255,255,255,40); border-radius: 6px; padding: 4px 10px; }");
-const QString kPrimary = QStringLiteral("color:#fff;font-weight:600;");
-const QString kSecondary = QStringLiteral("color:#aaa;");
-const QString kHintSeparator = QStringLiteral("<span style=\"color:#666;\">&nbsp;&nbsp;•&nbsp;&nbsp;</span>");
 
 bool is3D(const Viewport *viewport)
 {
@@ -279,29 +271,15 @@ void Canvas2DView::ensureViewportEditSelection()
         setSelectedObjects({viewport});
 }
 
-void Canvas2DView::ensureViewportEditHint()
-{
-    if (viewportEditHint)
-        return;
-    viewportEditHint = new QLabel(overlayHost ? overlayHost : this);
-    viewportEditHint->setObjectName(QStringLiteral("vro-viewport-edit-hint"));
-    viewportEditHint->setAttribute(Qt::WA_StyledBackground);
-    viewportEditHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    viewportEditHint->setTextFormat(Qt::RichText);
-    viewportEditHint->setStyleSheet(kHintStyle);
-}
-
 void Canvas2DView::updateViewportEditHint()
 {
     const ViewportViewEdit &edit = parts->viewportViewEdit;
     if (!edit.active()) {
-        if (viewportEditHint)
-            viewportEditHint->hide();
+        parts->editBanner.hideHints();
         return;
     }
-    ensureViewportEditHint();
     const bool alt = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
-    QList<std::pair<QString, bool>> items; // text, primary
+    QList<EditBanner::Hint> items;
     const auto *cropped = document && !edit.cropViewport().isNull()
                               ? qobject_cast<Viewport *>(document->objectById(edit.cropViewport()))
                               : nullptr;
@@ -325,27 +303,7 @@ void Canvas2DView::updateViewportEditHint()
                  {tr("Enter: apply"), false},
                  {tr("Esc: cancel"), false}};
     }
-    QStringList spans;
-    for (const auto &[text, primary] : std::as_const(items))
-        spans << QStringLiteral("<span style=\"%1\">%2</span>").arg(primary ? kPrimary : kSecondary, text);
-    viewportEditHint->setText(spans.join(kHintSeparator));
-    viewportEditHint->adjustSize();
-    viewportEditHint->show();
-    viewportEditHint->raise();
-    positionViewportEditHint();
-}
-
-void Canvas2DView::positionViewportEditHint()
-{
-    if (!viewportEditHint || viewportEditHint->isHidden())
-        return;
-    viewportEditHint->adjustSize();
-    const QWidget *host = overlayHost ? overlayHost : this;
-    const int x = (host->width() - viewportEditHint->width()) / 2;
-    int y = 12;
-    if (editBanner && !editBanner->isHidden())
-        y = editBanner->y() + editBanner->height() + 6;
-    viewportEditHint->move(x, y);
+    parts->editBanner.showHints(overlayHost ? overlayHost : this, items);
 }
 
 } // namespace VRO

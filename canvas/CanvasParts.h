@@ -9,6 +9,7 @@
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPan.h"
+#include "canvas/EditBanner.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
@@ -31,6 +32,7 @@ struct CanvasParts
     CanvasGrid grid;
     CanvasGuides guides;
     CanvasPan pan;
+    EditBanner editBanner;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
     PointAcquisition acquisition;

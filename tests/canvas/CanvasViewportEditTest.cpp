@@ -1,5 +1,6 @@
 #include "CanvasSheetSupport.h"
 
+#include "canvas/EditBanner.h"
 #include "canvas/ViewportViewEdit.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -60,14 +61,14 @@ TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
     EXPECT_EQ(modeChanged.count(), 1);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
     EXPECT_TRUE(t.viewport->cropEditActive());
-    ASSERT_TRUE(t.view->editBreadcrumb);
-    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View"));
-    EXPECT_TRUE(t.view->editModeToggle->isHidden());
-    ASSERT_TRUE(t.view->viewportEditHint);
-    EXPECT_FALSE(t.view->viewportEditHint->isHidden());
-    EXPECT_TRUE(t.view->viewportEditHint->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(t.view->viewportEditHint->y(), t.view->editBanner->y() + t.view->editBanner->height() + 6);
-    const QString hint = t.view->viewportEditHint->text();
+    ASSERT_TRUE(t.view->editBanner().breadcrumb());
+    EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View"));
+    EXPECT_TRUE(t.view->editBanner().modeToggle()->isHidden());
+    ASSERT_TRUE(t.view->editBanner().hints());
+    EXPECT_FALSE(t.view->editBanner().hints()->isHidden());
+    EXPECT_TRUE(t.view->editBanner().hints()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(t.view->editBanner().hints()->y(), t.view->editBanner().banner()->y() + t.view->editBanner().banner()->height() + 6);
+    const QString hint = t.view->editBanner().hints()->text();
     EXPECT_TRUE(hint.startsWith(QStringLiteral(
         "<span style=\"color:#fff;font-weight:600;\">Drag handle or edge: reshape crop</span>")));
     EXPECT_TRUE(hint.contains(QStringLiteral("<span style=\"color:#aaa;\">Scroll: zoom</span>")));
@@ -78,8 +79,8 @@ TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
     t.view->ensureViewportEditSelection();
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
     t.view->finishViewportCropEdit(false);
-    EXPECT_TRUE(t.view->editBanner->isHidden());
-    EXPECT_TRUE(t.view->viewportEditHint->isHidden());
+    EXPECT_TRUE(t.view->editBanner().banner()->isHidden());
+    EXPECT_TRUE(t.view->editBanner().hints()->isHidden());
 }
 
 TEST(CanvasViewportEdit, WhileACropEditIsOpenOnlyTheEditedViewportIsHit)
@@ -304,8 +305,8 @@ TEST(CanvasViewportEdit, StartsThatCannotRunChangeNothing)
     // A 3D viewport's crop can still be edited directly, and says so.
     t.viewport->setSourceKind(QStringLiteral("3d"));
     ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
-    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View (crop)"));
-    EXPECT_TRUE(t.view->viewportEditHint->text().contains(QStringLiteral("Camera button: orbit view")));
+    EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View (crop)"));
+    EXPECT_TRUE(t.view->editBanner().hints()->text().contains(QStringLiteral("Camera button: orbit view")));
     // Done ends it with commit and reports the end of the session.
     QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
     t.view->finishEditSession();
@@ -320,13 +321,13 @@ TEST(CanvasViewportEdit, HintEmphasisFollowsAlt)
     SheetDoc t;
     ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
     const QString primaryZoom = QStringLiteral("<span style=\"color:#fff;font-weight:600;\">Scroll: zoom</span>");
-    EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+    EXPECT_FALSE(t.view->editBanner().hints()->text().contains(primaryZoom));
     QTest::keyPress(t.view.get(), Qt::Key_Alt, Qt::AltModifier);
-    EXPECT_TRUE(t.view->viewportEditHint->text().contains(primaryZoom));
-    EXPECT_TRUE(t.view->viewportEditHint->text().contains(
+    EXPECT_TRUE(t.view->editBanner().hints()->text().contains(primaryZoom));
+    EXPECT_TRUE(t.view->editBanner().hints()->text().contains(
         QStringLiteral("<span style=\"color:#aaa;\">Drag handle or edge: reshape crop</span>")));
     QTest::keyRelease(t.view.get(), Qt::Key_Alt, Qt::NoModifier);
-    EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+    EXPECT_FALSE(t.view->editBanner().hints()->text().contains(primaryZoom));
 }
 
 namespace {
@@ -372,9 +373,9 @@ TEST(CanvasViewportCameraEdit, LiveChangesBecomeOneStepOrNone)
         EXPECT_TRUE(t.view->viewportViewEdit().cameraEditor()->cameraEditMode());
         EXPECT_DOUBLE_EQ(t.view->viewportViewEdit().cameraEditor()->yaw(), 30.0);
         EXPECT_TRUE(t.doc.hasActiveTransaction());
-        EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View (camera)"));
-        EXPECT_FALSE(t.view->editModeToggle->isHidden());
-        EXPECT_EQ(t.view->editModeToggle->text(), QStringLiteral("Crop"));
+        EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View (camera)"));
+        EXPECT_FALSE(t.view->editBanner().modeToggle()->isHidden());
+        EXPECT_EQ(t.view->editBanner().modeToggle()->text(), QStringLiteral("Crop"));
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
         const int revision = t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt();
         for (int i = 1; i <= 3; ++i)
@@ -438,12 +439,12 @@ TEST(CanvasViewportCameraEdit, EditorLiesOverTheCropAndTheToggleSwitchesModes)
 
     // The toggle commits the camera and starts a crop edit on the same viewport.
     Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(45.0, -20.0, 5000.0, QVector3D(), true);
-    t.view->editModeToggle->click();
+    t.view->editBanner().modeToggle()->click();
     EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
     EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Camera")});
-    EXPECT_EQ(t.view->editModeToggle->text(), QStringLiteral("Camera"));
-    t.view->editModeToggle->click();
+    EXPECT_EQ(t.view->editBanner().modeToggle()->text(), QStringLiteral("Camera"));
+    t.view->editBanner().modeToggle()->click();
     EXPECT_EQ(t.view->viewportViewEdit().cameraViewport(), t.viewport->id());
     EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
     // Another 3D source ends it without keeping it.
