@@ -111,6 +111,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     connect(&parts->viewportViewEdit, &ViewportViewEdit::cropRejected, this, &Canvas2DView::toolErrorRaised);
     connect(&parts->editBanner, &EditBanner::toggleClicked, this, &Canvas2DView::toggleViewportEditMode);
     connect(&parts->editBanner, &EditBanner::doneClicked, this, &Canvas2DView::finishEditSession);
+    connect(&parts->sharedSelection, &SharedSelectionLink::syncWanted, this, &Canvas2DView::syncSharedSelectionNow);
     // A model's triangles come after the import that placed it: its provider
     // redraws it on their arrival (some over later turns), and no edit
     // follows that would repaint the view. Queued, then posted, the repaint
@@ -172,14 +173,7 @@ void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)
 
 void Canvas2DView::clearSharedModel()
 {
-    if (!selectionModel)
-        return;
-    publishingSelection = true;
-    if (!selectionModel->selectedIds.isEmpty()) {
-        selectionModel->selectedIds.clear();
-        Q_EMIT selectionModel->changed();
-    }
-    publishingSelection = false;
+    parts->sharedSelection.clear();
 }
 
 void Canvas2DView::setDocument(Document *newDocument)
@@ -440,12 +434,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
         deleteProviders({provider});
     }
     const bool wasSelected = selection.remove(id);
-    if (selectionModel) {
-        publishingSelection = true;
-        if (selectionModel->selectedIds.remove(id))
-            Q_EMIT selectionModel->changed();
-        publishingSelection = false;
-    }
+    parts->sharedSelection.remove(id);
     if (wasSelected && !selectionNotifyPending) {
         selectionNotifyPending = true;
         QTimer::singleShot(0, this, [this] {

@@ -312,9 +312,6 @@ public:
 
     // Selection.
     QSet<UniqueId> selection;
-    SelectionModel *selectionModel = nullptr;
-    bool publishingSelection = false;
-    bool sharedSyncQueued = false;
     bool previewLiftActive = false;
     QList<UniqueId> liftedIds;
 

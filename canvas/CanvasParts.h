@@ -13,6 +13,7 @@
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
+#include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
@@ -26,6 +27,7 @@ struct CanvasParts
     explicit CanvasParts(SnapEngine &snapEngine) : acquisition(snapEngine) {}
 
     QuickDuplicate quickDuplicate;
+    SharedSelectionLink sharedSelection;
     AttachmentRepair attachmentRepair;
     BandSelection band;
     CanvasDragGhost dragGhost;
