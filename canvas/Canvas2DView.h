@@ -180,9 +180,9 @@ public:
     // turn is measured a slice a turn and framed once measured, unless the
     // view was moved or framed meanwhile. `done` hears whether it framed.
     void frameVisibleContentOverTurns(std::function<void(bool framed)> done = {});
-    bool contentFramingWaiting() const { return bool(contentFraming); }
+    bool contentFramingWaiting() const;
     // For tests: each slice measures one object.
-    void setDebugFramingSlices(bool on) { debugFramingSlices = on; }
+    void setDebugFramingSlices(bool on);
     bool frameSheet();
     bool frameSelection();
     bool cursorWorldPos(QPointF *world) const;
@@ -548,6 +548,8 @@ protected:
     void releaseResources() override;
 
 private:
+    // The share of the view left around framed content.
+    static constexpr double kFrameMargin = 0.02;
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
     void createOverlayWidgets();
@@ -589,18 +591,6 @@ private:
     void finishGroupAdoption(DocumentObject *group);
     void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
     QList<UniqueId> highlightIds(bool honourLift) const;
-
-    struct ContentMeasure;
-    void beginContentMeasure(ContentMeasure &measure) const;
-    // Reads the providers' objects left, for about `budgetNs` (all with a
-    // negative budget); true once every one is read.
-    bool gatherContent(ContentMeasure &measure, qint64 budgetNs) const;
-    // Measures the members left, for about `budgetNs` (all with a negative
-    // budget); true once every member is measured.
-    bool measureContent(ContentMeasure &measure, qint64 budgetNs) const;
-    void continueContentFraming(const std::shared_ptr<ContentMeasure> &measure);
-    std::shared_ptr<ContentMeasure> contentFraming;
-    bool debugFramingSlices = false;
 
     QList<QMetaObject::Connection> m_toolConnections;
     void showSymbolGhost(const QString &symbolId, const QPointF &position);

@@ -2,16 +2,12 @@
 #include "canvas/CanvasParts.h"
 
 #include "canvas/CanvasHitTests.h"
-#include "platform/turns/TurnQueue.h"
-#include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
-#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
-#include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 #include "tools/DrawingTool.h"
@@ -44,7 +40,6 @@ namespace VRO {
 
 namespace {
 
-constexpr double kFrameMargin = 0.02;
 // Content smaller than this on a side (a point, a zero-size actor, shapes
 // whose bounds were never measured) is framed as this much around its
 // middle, so that a frame never dives to the camera's zoom limit.
@@ -889,135 +884,9 @@ void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
     update();
 }
 
-struct Canvas2DView::ContentMeasure
-{
-    struct Member
-    {
-        UniqueId id;
-        const QObject *object;
-        const SceneObject *scene;
-        bool actor;
-        QRectF bounds;
-    };
-    // In the providers' order, which the union's rounding depends on.
-    QList<UniqueId> ids;
-    qsizetype gathered = 0;
-    bool sorted = false;
-    std::vector<Member> members;
-    // Measured in the order the objects lie in memory, not the providers'
-    // hash order: neighbours share pages, so fewer of the walks' reads go
-    // cold.
-    std::vector<Member *> byAddress;
-    size_t next = 0;
-    // Over turns: each member is looked up again, as it may be gone; the
-    // view it was begun for, and how many providers there were.
-    bool checked = false;
-    bool begun = false;
-    bool stale = false;
-    CanvasCamera camera;
-    qsizetype providers = 0;
-    int restarts = 0;
-    std::function<void(bool)> done;
-
-    QRectF united() const
-    {
-        QRectF rect(0.0, 0.0, 0.0, 0.0);
-        bool any = false;
-        for (const Member &m : members) {
-            const QRectF &b = m.bounds;
-            if (!(b.width() > 0.0) && !(b.height() > 0.0))
-                continue;
-            rect = any ? rect.united(b) : b;
-            any = true;
-        }
-        return rect;
-    }
-};
-
-void Canvas2DView::beginContentMeasure(ContentMeasure &measure) const
-{
-    // The providers' order, taken at once: their objects are read a slice
-    // at a time.
-    measure.ids = viewProviders.keys();
-    measure.gathered = 0;
-    measure.sorted = false;
-    measure.members.clear();
-    measure.members.reserve(size_t(measure.ids.size()));
-    measure.byAddress.clear();
-    measure.next = 0;
-    measure.stale = false;
-    measure.providers = viewProviders.size();
-}
-
-bool Canvas2DView::gatherContent(ContentMeasure &measure, qint64 budgetNs) const
-{
-    ClassKinds<2> kinds({&SceneObject::staticMetaObject, &Actor::staticMetaObject});
-    QElapsedTimer clock;
-    clock.start();
-    const qsizetype count = measure.ids.size();
-    while (measure.gathered < count) {
-        const UniqueId &id = measure.ids[measure.gathered++];
-        if (const ViewProvider *provider = viewProviders.value(id)) {
-            QObject *object = provider->object();
-            const unsigned kind = kinds.of(object);
-            if (kind & ClassKinds<2>::bit(0))
-                measure.members.push_back(
-                    {id, object, ClassKinds<2>::as<SceneObject>(object), bool(kind & ClassKinds<2>::bit(1)), QRectF()});
-        } else {
-            measure.stale = true;
-        }
-        if (budgetNs >= 0 && (debugFramingSlices || clock.nsecsElapsed() >= budgetNs))
-            break;
-    }
-    if (measure.gathered < count)
-        return false;
-    if (measure.sorted)
-        return true;
-    measure.sorted = true;
-    measure.byAddress.resize(measure.members.size());
-    for (size_t i = 0; i < measure.members.size(); ++i)
-        measure.byAddress[i] = &measure.members[i];
-    std::sort(measure.byAddress.begin(), measure.byAddress.end(),
-              [](const ContentMeasure::Member *a, const ContentMeasure::Member *b) {
-                  return std::less<const SceneObject *>()(a->scene, b->scene);
-              });
-    return true;
-}
-
-bool Canvas2DView::measureContent(ContentMeasure &measure, qint64 budgetNs) const
-{
-    // A part is measured once, not again for each group above it, and a
-    // composite's categories are read once for all its parts.
-    const WorldBoundsMemo memo;
-    const CategoryOpacityMemo opacities;
-    QElapsedTimer clock;
-    clock.start();
-    const size_t count = measure.byAddress.size();
-    while (measure.next < count) {
-        ContentMeasure::Member *m = measure.byAddress[measure.next++];
-        if (measure.checked) {
-            const ViewProvider *provider = viewProviders.value(m->id);
-            if (!provider || provider->object() != m->object) {
-                measure.stale = true;
-                continue;
-            }
-        }
-        if (composedCategoryOpacity(m->scene) > 0.0)
-            // Only an actor is framed by anything but its world bounds.
-            m->bounds = m->actor ? framedBounds(m->scene) : m->scene->worldBounds().normalized();
-        if (budgetNs >= 0 && (debugFramingSlices || clock.nsecsElapsed() >= budgetNs))
-            break;
-    }
-    return measure.next >= count;
-}
-
 QRectF Canvas2DView::visibleContentWorldRect() const
 {
-    ContentMeasure measure;
-    beginContentMeasure(measure);
-    gatherContent(measure, -1);
-    measureContent(measure, -1);
-    return measure.united();
+    return parts->framing.measureNow();
 }
 
 bool Canvas2DView::frameVisibleContent()
@@ -1031,69 +900,17 @@ bool Canvas2DView::frameVisibleContent()
 
 void Canvas2DView::frameVisibleContentOverTurns(std::function<void(bool framed)> done)
 {
-    auto measure = std::make_shared<ContentMeasure>();
-    measure->checked = true;
-    measure->done = std::move(done);
-    beginContentMeasure(*measure);
-    // A framing still being measured gives way to this one.
-    if (std::shared_ptr<ContentMeasure> earlier = std::exchange(contentFraming, measure); earlier && earlier->done)
-        earlier->done(false);
-    continueContentFraming(measure);
+    parts->framing.start(std::move(done));
 }
 
-void Canvas2DView::continueContentFraming(const std::shared_ptr<ContentMeasure> &measure)
+bool Canvas2DView::contentFramingWaiting() const
 {
-    if (contentFraming != measure)
-        return;
-    auto finish = [this, &measure](bool framed) {
-        contentFraming.reset();
-        if (measure->done)
-            measure->done(framed);
-    };
-    const bool first = !std::exchange(measure->begun, true);
-    if (first)
-        measure->camera = camera;
-    else if (camera.center != measure->camera.center || camera.zoom != measure->camera.zoom
-             || camera.rotation != measure->camera.rotation) {
-        // Moved or framed by the user meanwhile: that view stands.
-        finish(false);
-        return;
-    }
-    // Objects that came or went between the turns count as they are now. A
-    // drawing that keeps changing is measured whole the third time.
-    auto changed = [this, &measure] {
-        if (measure->stale || viewProviders.size() != measure->providers)
-            return true;
-        for (const ContentMeasure::Member &m : measure->members) {
-            const ViewProvider *provider = viewProviders.value(m.id);
-            if (!provider || provider->object() != m.object)
-                return true;
-        }
-        return false;
-    };
-    for (;;) {
-        if (!first && (measure->stale || viewProviders.size() != measure->providers)) {
-            beginContentMeasure(*measure);
-            ++measure->restarts;
-        }
-        const bool whole = measure->restarts >= 2;
-        QElapsedTimer slice;
-        slice.start();
-        const qint64 budget = whole ? -1 : turns::sliceBudgetNs();
-        if (!gatherContent(*measure, budget)
-            || !measureContent(*measure, whole ? -1 : std::max<qint64>(0, budget - slice.nsecsElapsed()))) {
-            turns::postNext(this, [this, measure] { continueContentFraming(measure); });
-            return;
-        }
-        if (whole || first || !changed())
-            break;
-        measure->stale = true;
-    }
-    const QRectF rect = measure->united();
-    const bool framed = rect.width() != 0.0 || rect.height() != 0.0;
-    if (framed)
-        frameContentRect(rect, kFrameMargin);
-    finish(framed);
+    return parts->framing.waiting();
+}
+
+void Canvas2DView::setDebugFramingSlices(bool on)
+{
+    parts->framing.setOneObjectSlices(on);
 }
 
 bool Canvas2DView::frameSheet()

@@ -9,6 +9,7 @@
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPan.h"
+#include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
@@ -24,7 +25,11 @@ namespace VRO {
 
 struct CanvasParts
 {
-    explicit CanvasParts(SnapEngine &snapEngine) : acquisition(snapEngine) {}
+    CanvasParts(SnapEngine &snapEngine, const ContentFraming::Providers &providers, const CanvasCamera &camera,
+                ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
+        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame))
+    {
+    }
 
     QuickDuplicate quickDuplicate;
     SharedSelectionLink sharedSelection;
@@ -42,6 +47,7 @@ struct CanvasParts
     SheetViewportIndex sheetViewports;
     ViewportRenderQueue viewportRenders;
     ViewportViewEdit viewportViewEdit;
+    ContentFraming framing;
 };
 
 } // namespace VRO
