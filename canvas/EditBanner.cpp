@@ -107,6 +107,26 @@ void EditBanner::positionHints(const QWidget *host)
     hintLabel->move(x, y);
 }
 
+QWidget *EditBanner::banner() const
+{
+    return frame;
+}
+
+QLabel *EditBanner::breadcrumb() const
+{
+    return crumb;
+}
+
+QPushButton *EditBanner::modeToggle() const
+{
+    return toggle;
+}
+
+QLabel *EditBanner::hints() const
+{
+    return hintLabel;
+}
+
 void EditBanner::reparent(QWidget *host)
 {
     if (!frame)

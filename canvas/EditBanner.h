@@ -38,10 +38,10 @@ public:
     // Moves a made banner to `host`, shown as it was.
     void reparent(QWidget *host);
 
-    QWidget *banner() const { return frame; }
-    QLabel *breadcrumb() const { return crumb; }
-    QPushButton *modeToggle() const { return toggle; }
-    QLabel *hints() const { return hintLabel; }
+    QWidget *banner() const;
+    QLabel *breadcrumb() const;
+    QPushButton *modeToggle() const;
+    QLabel *hints() const;
 
 Q_SIGNALS:
     void doneClicked();
