@@ -63,6 +63,7 @@ class CanvasGrid;
 class CanvasGuides;
 class CanvasPan;
 class EditBanner;
+class GradientHandles;
 struct CanvasParts;
 class PointAcquisition;
 class InteractionTrace;
@@ -417,13 +418,13 @@ public:
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
     void appendGradientHandleOverlay(QList<OverlayItem> &items);
+    GradientHandles &gradientHandles();
     void setNumberingPreview(const QList<DocumentObject *> &objects);
     void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
     TileFlashes &tileFlashes();
     QList<UniqueId> numberingPreviewIds;
-    int gradientDragHandle = -1;
 
     // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);

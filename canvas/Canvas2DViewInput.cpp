@@ -314,7 +314,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     const int handle = gradientHandleHitTest(world);
     if (handle >= 0) {
-        gradientDragHandle = handle;
+        parts->gradientHandles.grab(handle);
         document->openTransaction(QStringLiteral("Edit Gradient Fill"));
         event->accept();
         return;
@@ -455,8 +455,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
-        gradientHandleDrag(gradientDragHandle, world);
+    if (parts->gradientHandles.holding() >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(parts->gradientHandles.holding(), world);
         update();
         event->accept();
         return;
@@ -553,11 +553,11 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (gradientDragHandle >= 0 && event->button() == Qt::LeftButton) {
-        gradientHandleDrag(gradientDragHandle, camera.screenToWorld(event->position()));
+    if (parts->gradientHandles.holding() >= 0 && event->button() == Qt::LeftButton) {
+        gradientHandleDrag(parts->gradientHandles.holding(), camera.screenToWorld(event->position()));
         if (document)
             document->commitTransaction();
-        gradientDragHandle = -1;
+        parts->gradientHandles.release();
         update();
         event->accept();
         return;

@@ -11,6 +11,7 @@
 #include "canvas/CanvasPan.h"
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
+#include "canvas/GradientHandles.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
@@ -40,6 +41,7 @@ struct CanvasParts
     CanvasGuides guides;
     CanvasPan pan;
     EditBanner editBanner;
+    GradientHandles gradientHandles;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
     PointAcquisition acquisition;
