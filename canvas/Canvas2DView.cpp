@@ -589,10 +589,8 @@ bool Canvas2DView::event(QEvent *e)
 
 void Canvas2DView::leaveEvent(QEvent *e)
 {
-    if (snapIndicatorVisible) {
-        snapIndicatorVisible = false;
+    if (parts->snapMarker.hide())
         update();
-    }
     InputHintHub::instance().withdraw(this);
     QWidget::leaveEvent(e);
 }

@@ -68,6 +68,7 @@ struct CanvasParts;
 class PointAcquisition;
 class InteractionTrace;
 class QuickDuplicate;
+class SnapMarker;
 class TagHighlightCache;
 class TileFlashes;
 class ViewportRenderQueue;
@@ -308,8 +309,7 @@ public:
 
     // Snapping.
     SnapEngine snapEngine;
-    SnapEngine::SnapResult lastSnap;
-    bool snapIndicatorVisible = false;
+    SnapMarker &snapMarker();
 
     // Selection.
     QSet<UniqueId> selection;

@@ -526,10 +526,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         } else {
             point = applyAxisLock2D(resolveSnap(world, true, nullptr, nullptr, cursorViewport.data()), true);
         }
-        if (axesOn && snapIndicatorVisible
-            && (lastSnap.kind == SnapEngine::Endpoint || lastSnap.kind == SnapEngine::Midpoint
-                || lastSnap.kind == SnapEngine::Center || lastSnap.kind == SnapEngine::Intersection))
-            armAcquireDwell(roundedPixel(event->position()), lastSnap);
+        if (axesOn && parts->snapMarker.acquirable())
+            armAcquireDwell(roundedPixel(event->position()), parts->snapMarker.last());
         else
             cancelAcquireDwell();
         if (auto *hover = dynamic_cast<HoverHighlightProvider *>(activeTool)) {
@@ -543,9 +541,9 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (!activeTool && document && (snapEngine.enabled || (paperworkMode && paperProperties))) {
-        const bool wasShown = snapIndicatorVisible;
+        const bool wasShown = parts->snapMarker.visible();
         resolveSnap(world, true);
-        if (wasShown || snapIndicatorVisible)
+        if (wasShown || parts->snapMarker.visible())
             update();
     }
     QRhiWidget::mouseMoveEvent(event);

@@ -201,7 +201,8 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
             guideLine(parts->guides.createOrientation(), parts->guides.createPosition());
     }
 
-    if (snapIndicatorVisible) {
+    if (parts->snapMarker.visible()) {
+        const SnapEngine::SnapResult &lastSnap = parts->snapMarker.last();
         items.append(strokeItem(snapMarkerPath(lastSnap.kind, lastSnap.point, 7.0 * px), kMarkerOrange, 1.5));
         if (lastSnap.kind == SnapEngine::AxisExtension || lastSnap.kind == SnapEngine::AxisCrossing
             || lastSnap.kind == SnapEngine::AxisOnObject) {

@@ -17,6 +17,7 @@
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
+#include "canvas/SnapMarker.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportRenderQueue.h"
@@ -45,6 +46,7 @@ struct CanvasParts
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
     PointAcquisition acquisition;
+    SnapMarker snapMarker;
     InteractionTrace trace;
     SheetViewportIndex sheetViewports;
     ViewportRenderQueue viewportRenders;
