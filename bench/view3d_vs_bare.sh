@@ -53,10 +53,13 @@ for n in "$@"; do
     rig="$work/rig_$n.VRO"
     [ -f "$rig" ] || "$tarnwick" --perf-gen-rig "$rig" --gdtf-dir "$here/../resources/fixtures" --fixtures "$n" \
         >/dev/null 2>&1
-    # What the 3D view draws a frame, counted by Mesa while the camera orbits.
+    # What the 3D view draws a frame, counted by Mesa while the camera orbits;
+    # a heavy rig draws a frame in seconds, so the count runs long enough to
+    # hold several frames of the baked rig.
     rm -rf "$work/hud" && mkdir -p "$work/hud"
+    count_seconds=$(( seconds > 12 ? seconds : 12 ))
     size=$(GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
-        project "$tarnwick" "$rig" 4 | cut -d' ' -f2)
+        project "$tarnwick" "$rig" "$count_seconds" | cut -d' ' -f2)
     prims=$(median_frame "$work/hud/primitives_generated")
     per=$(( prims / n ))
     w=${size%x*} h=${size#*x}

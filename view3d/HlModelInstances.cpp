@@ -23,6 +23,9 @@ struct HlModelInstances::Slot
 {
     SceneGeometry3D *opaque = nullptr;
     SceneGeometry3D *closed = nullptr;
+    // The same fills welded for the view without light.
+    SceneGeometry3D *opaqueUnlit = nullptr;
+    SceneGeometry3D *closedUnlit = nullptr;
     // The edge quads by the length of their edges, longest first.
     std::array<SceneGeometry3D *, v3d_detail::kEdgeClasses> edges{};
     AssetInstanceTable *fillTable = nullptr;
@@ -31,6 +34,8 @@ struct HlModelInstances::Slot
     explicit Slot(QObject *owner)
         : opaque(new SceneGeometry3D())
         , closed(new SceneGeometry3D())
+        , opaqueUnlit(new SceneGeometry3D())
+        , closedUnlit(new SceneGeometry3D())
         , fillTable(new AssetInstanceTable())
         , edgeTable(new AssetInstanceTable())
     {
@@ -47,6 +52,7 @@ struct HlModelInstances::Slot
     void forEachObject(F f) const
     {
         for (QObject *o : {static_cast<QObject *>(opaque), static_cast<QObject *>(closed),
+                           static_cast<QObject *>(opaqueUnlit), static_cast<QObject *>(closedUnlit),
                            static_cast<QObject *>(fillTable), static_cast<QObject *>(edgeTable)})
             f(o);
         for (SceneGeometry3D *g : edges)
@@ -59,6 +65,8 @@ struct HlModelInstances::Slot
 struct HlModelInstances::Group
 {
     HlInstanceGeometry geometry;
+    v3d_detail::Accum opaqueUnlit;
+    v3d_detail::Accum closedUnlit;
     // The geometry's edge quads by length, each class's largest size key in
     // its classes[0]: its widths are factors and its lengths the art's, so a
     // placement's key is this times its own scales.
@@ -199,6 +207,8 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
         auto group = std::make_unique<Group>();
         group->geometry = build();
         group->edgeClasses = v3d_detail::edgeQuadsByLength(group->geometry.quads);
+        group->opaqueUnlit = v3d_detail::weldedForUnlit(group->geometry.fillsOpaque);
+        group->closedUnlit = v3d_detail::weldedForUnlit(group->geometry.fillsClosed);
         at = m_groups.emplace(key, std::move(group)).first;
         m_listChanged = true;
     }
@@ -303,8 +313,11 @@ void HlModelInstances::writeGroup(Group &group)
     for (const HlInstanceRow &row : group.rows) {
         placed.grow(row.bounds);
         fills.push_back(tableEntryOf(row.toBaked, row.fill, QVector4D()));
+        // The placed diagonal last, for the slim quads, which do not carry the
+        // art's: the product the full quads' shader forms.
         edges.push_back(tableEntryOf(row.toBaked, row.stroke,
-                                QVector4D(row.widthPx, row.diagonalScale, row.normalScale, 0.0f)));
+                                     QVector4D(row.widthPx, row.diagonalScale, row.normalScale,
+                                               group.edgeClasses.diagonalMax * row.diagonalScale)));
         scaleMax = std::max(scaleMax, row.diagonalScale);
         for (size_t c = 0; c < kClasses; ++c)
             keys[c] = std::max(keys[c], v3d_detail::edgeSizeKey(
@@ -330,11 +343,19 @@ void HlModelInstances::writeGroup(Group &group)
         // judges back faces by the box it sees.
         v3d_detail::loadAccum(slot.opaque, g.fillsOpaque, false, &placed);
         v3d_detail::loadAccum(slot.closed, g.fillsClosed, false, &placed);
+        v3d_detail::loadUnlitAccum(slot.opaqueUnlit, group.opaqueUnlit, placed);
+        v3d_detail::loadUnlitAccum(slot.closedUnlit, group.closedUnlit, placed);
         const float span = group.edgeClasses.diagonalMax * scaleMax;
         for (size_t c = 0; c < kClasses; ++c) {
             const v3d_detail::EdgeQuadAccum &quads = group.edgeClasses.classes[c];
-            if (quads.empty())
+            if (quads.empty()) {
                 slot.edges[c]->clearMeshData();
+                continue;
+            }
+            if (const v3d_detail::SlimEdges slim = v3d_detail::slimEdgeQuads(quads, group.edgeClasses.diagonalMax);
+                !slim.empty())
+                slot.edges[c]->setSlimEdgeQuadData(bytesOf(slim.v), bytesOf(slim.idx), placed.minimum(),
+                                                   placed.maximum(), keys[c], span);
             else
                 slot.edges[c]->setEdgeQuadData(bytesOf(quads.v), bytesOf(quads.idx), placed.minimum(),
                                                placed.maximum(), keys[c], span);
@@ -387,6 +408,8 @@ QVariantMap HlModelInstances::entryOf(const Slot &slot)
         edges.append(QVariant::fromValue<QObject *>(g));
     return {{QStringLiteral("opaque"), QVariant::fromValue<QObject *>(slot.opaque)},
             {QStringLiteral("closed"), QVariant::fromValue<QObject *>(slot.closed)},
+            {QStringLiteral("opaqueUnlit"), QVariant::fromValue<QObject *>(slot.opaqueUnlit)},
+            {QStringLiteral("closedUnlit"), QVariant::fromValue<QObject *>(slot.closedUnlit)},
             {QStringLiteral("edges"), edges},
             {QStringLiteral("fillTable"), QVariant::fromValue<QObject *>(slot.fillTable)},
             {QStringLiteral("edgeTable"), QVariant::fromValue<QObject *>(slot.edgeTable)}};
@@ -405,6 +428,8 @@ QVariantList HlModelInstances::captureCopies()
         Slot &to = *m_captureSlots[n++];
         to.opaque->copyMeshFrom(*from.opaque);
         to.closed->copyMeshFrom(*from.closed);
+        to.opaqueUnlit->copyMeshFrom(*from.opaqueUnlit);
+        to.closedUnlit->copyMeshFrom(*from.closedUnlit);
         for (size_t c = 0; c < to.edges.size(); ++c)
             to.edges[c]->copyEdgeQuadsFrom(*from.edges[c]);
         to.fillTable->copyFrom(from.fillTable);

@@ -46,13 +46,16 @@ void SceneGeometry3D::setMeshData(QByteArray vertices, QByteArray indices, bool 
 {
     if (!replaceBuffers(vertices, indices, kMeshStride, boundsMin, boundsMax))
         return;
-    setPrimitiveType(lines ? PrimitiveType::Lines : PrimitiveType::Triangles);
-    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
-    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
-    addAttribute(Attribute::ColorSemantic, 24, Attribute::F32Type);
-    addAttribute(Attribute::IndexSemantic, 0, Attribute::U32Type);
-    update();
-    setHasData(true);
+    showAttributes(lines ? PrimitiveType::Lines : PrimitiveType::Triangles,
+                   {{Attribute::PositionSemantic, 0}, {Attribute::NormalSemantic, 12}, {Attribute::ColorSemantic, 24}});
+}
+
+void SceneGeometry3D::setUnlitMeshData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                                       const QVector3D &boundsMax)
+{
+    if (!replaceBuffers(vertices, indices, kUnlitMeshStride, boundsMin, boundsMax))
+        return;
+    showAttributes(PrimitiveType::Triangles, {{Attribute::PositionSemantic, 0}, {Attribute::ColorSemantic, 12}});
 }
 
 void SceneGeometry3D::setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
@@ -60,21 +63,49 @@ void SceneGeometry3D::setEdgeQuadData(QByteArray vertices, QByteArray indices, c
 {
     if (!replaceBuffers(vertices, indices, kEdgeQuadStride, boundsMin, boundsMax))
         return;
-    // Before hasData: the scene reads the extent as the geometry shows.
-    m_edgeKeyMax = keyMax;
-    m_edgeSpanMax = spanMax;
-    Q_EMIT extentChanged();
-    setPrimitiveType(PrimitiveType::Triangles);
-    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
-    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
-    addAttribute(Attribute::TangentSemantic, 24, Attribute::F32Type);
-    addAttribute(Attribute::BinormalSemantic, 36, Attribute::F32Type);
-    addAttribute(Attribute::TexCoord0Semantic, 48, Attribute::F32Type);
-    addAttribute(Attribute::TexCoord1Semantic, 56, Attribute::F32Type);
-    addAttribute(Attribute::ColorSemantic, 64, Attribute::F32Type);
+    setEdgeExtent(keyMax, spanMax, false);
+    showAttributes(PrimitiveType::Triangles,
+                   {{Attribute::PositionSemantic, 0},
+                    {Attribute::NormalSemantic, 12},
+                    {Attribute::TangentSemantic, 24},
+                    {Attribute::BinormalSemantic, 36},
+                    {Attribute::TexCoord0Semantic, 48},
+                    {Attribute::TexCoord1Semantic, 56},
+                    {Attribute::ColorSemantic, 64}});
+}
+
+void SceneGeometry3D::setSlimEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                                          const QVector3D &boundsMax, float keyMax, float spanMax)
+{
+    if (!replaceBuffers(vertices, indices, kSlimEdgeQuadStride, boundsMin, boundsMax))
+        return;
+    setEdgeExtent(keyMax, spanMax, true);
+    showAttributes(PrimitiveType::Triangles,
+                   {{Attribute::PositionSemantic, 0},
+                    {Attribute::NormalSemantic, 12},
+                    {Attribute::TexCoord0Semantic, 24},
+                    {Attribute::TexCoord1Semantic, 32}});
+}
+
+void SceneGeometry3D::showAttributes(PrimitiveType primitive,
+                                     std::initializer_list<std::pair<Attribute::Semantic, int>> floats)
+{
+    setPrimitiveType(primitive);
+    for (const auto &[semantic, offset] : floats)
+        addAttribute(semantic, offset, Attribute::F32Type);
     addAttribute(Attribute::IndexSemantic, 0, Attribute::U32Type);
     update();
     setHasData(true);
+}
+
+void SceneGeometry3D::setEdgeExtent(float keyMax, float spanMax, bool slim)
+{
+    // Before hasData: the scene reads the extent, and picks the shader, as
+    // the geometry shows.
+    m_edgeKeyMax = keyMax;
+    m_edgeSpanMax = spanMax;
+    m_slimEdgeQuads = slim;
+    Q_EMIT extentChanged();
 }
 
 void SceneGeometry3D::clearMeshData()
@@ -90,6 +121,8 @@ void SceneGeometry3D::copyMeshFrom(const SceneGeometry3D &other)
 {
     if (!other.hasData())
         clearMeshData();
+    else if (other.stride() == kUnlitMeshStride)
+        setUnlitMeshData(other.vertexData(), other.indexData(), other.boundsMin(), other.boundsMax());
     else
         setMeshData(other.vertexData(), other.indexData(), other.primitiveType() == PrimitiveType::Lines,
                     other.boundsMin(), other.boundsMax());
@@ -99,6 +132,9 @@ void SceneGeometry3D::copyEdgeQuadsFrom(const SceneGeometry3D &other)
 {
     if (!other.hasData())
         clearMeshData();
+    else if (other.slimEdgeQuads())
+        setSlimEdgeQuadData(other.vertexData(), other.indexData(), other.boundsMin(), other.boundsMax(),
+                            other.edgeKeyMax(), other.edgeSpanMax());
     else
         setEdgeQuadData(other.vertexData(), other.indexData(), other.boundsMin(), other.boundsMax(),
                         other.edgeKeyMax(), other.edgeSpanMax());

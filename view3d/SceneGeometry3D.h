@@ -4,11 +4,16 @@
 #include <QVector3D>
 #include <QtQuick3D/QQuick3DGeometry>
 
+#include <initializer_list>
+#include <utility>
+
 namespace VRO {
 
 // A geometry of the 3D scene whose buffers are replaced whole: the mesh
 // layout (40-byte vertices: position, normal, RGBA) or the edge-quad layout
-// (80-byte vertices, expanded into screen bands by the scene's shader).
+// (80-byte vertices, expanded into screen bands by the scene's shader), or
+// its slim form for instanced sharp edges (a triangle an edge of 40-byte
+// corners, drawn by shaders of their own).
 class SceneGeometry3D : public QQuick3DGeometry
 {
     Q_OBJECT
@@ -22,17 +27,26 @@ class SceneGeometry3D : public QQuick3DGeometry
     // The largest part diagonal the quads draw (0: not told): a part that
     // large on screen keeps its short edges, which may make up its curves.
     Q_PROPERTY(float edgeSpanMax READ edgeSpanMax NOTIFY extentChanged)
+    Q_PROPERTY(bool slimEdgeQuads READ slimEdgeQuads NOTIFY extentChanged)
 
 public:
     static constexpr int kMeshStride = 40;
     static constexpr int kEdgeQuadStride = 80;
+    static constexpr int kSlimEdgeQuadStride = 40;
+    // Fills drawn without light: position and RGBA, no normal.
+    static constexpr int kUnlitMeshStride = 28;
 
     explicit SceneGeometry3D(QQuick3DObject *parent = nullptr);
 
     void setMeshData(QByteArray vertices, QByteArray indices, bool lines, const QVector3D &boundsMin,
                      const QVector3D &boundsMax);
+    void setUnlitMeshData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                          const QVector3D &boundsMax);
     void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                          const QVector3D &boundsMax, float keyMax, float spanMax = 0);
+    // The slim layout: P, Q, width factor and role, the alphas at P and Q.
+    void setSlimEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                             const QVector3D &boundsMax, float keyMax, float spanMax);
     void clearMeshData();
     // The other geometry's mesh-layout buffers (a capture scene's copy).
     void copyMeshFrom(const SceneGeometry3D &other);
@@ -41,6 +55,7 @@ public:
     bool hasData() const { return m_hasData; }
     float edgeKeyMax() const { return m_edgeKeyMax; }
     float edgeSpanMax() const { return m_edgeSpanMax; }
+    bool slimEdgeQuads() const { return m_slimEdgeQuads; }
     void setHasData(bool on);
     // Uploads since construction, for tests of what a rebuild re-sends.
     int uploadCount() const { return m_uploads; }
@@ -56,8 +71,12 @@ private:
     // Clears and sets the buffers; false, emptied, when either is empty.
     bool replaceBuffers(const QByteArray &vertices, const QByteArray &indices, int stride, const QVector3D &boundsMin,
                         const QVector3D &boundsMax);
+    void setEdgeExtent(float keyMax, float spanMax, bool slim);
+    // Float attributes at their offsets and 32-bit indices, then shown.
+    void showAttributes(PrimitiveType primitive, std::initializer_list<std::pair<Attribute::Semantic, int>> floats);
 
     bool m_hasData = false;
+    bool m_slimEdgeQuads = false;
     float m_edgeKeyMax = 0;
     float m_edgeSpanMax = 0;
     int m_uploads = 0;

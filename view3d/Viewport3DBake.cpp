@@ -80,30 +80,12 @@ bool triangleNormal(const QVector3D &a, const QVector3D &b, QVector3D &n)
 void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &origin, bool outward,
               const QColor &color, float alpha, bool shaded)
 {
-    struct Corner
-    {
-        std::array<uint32_t, 6> bits;
-        bool operator==(const Corner &) const = default;
-    };
-    struct CornerHash
-    {
-        uint64_t operator()(const Corner &c) const
-        {
-            uint64_t h = 0;
-            for (uint32_t b : c.bits)
-                h = weld::mix64(h ^ b);
-            return h;
-        }
-    };
+    using Corner = CornerBits<6>;
     const auto cornerOf = [](const QVector3D &p, const QVector3D &n) {
-        Corner c;
-        const float f[6] = {p.x(), p.y(), p.z(), n.x(), n.y(), n.z()};
-        for (int i = 0; i < 6; ++i)
-            c.bits[size_t(i)] = std::bit_cast<uint32_t>(f[i] == 0.0f ? 0.0f : f[i]);
-        return c;
+        return Corner::of({p.x(), p.y(), p.z(), n.x(), n.y(), n.z()});
     };
     // Dense indices follow first use, as the vertices are added.
-    weld::DenseIndex<Corner, CornerHash> shared(soup.size());
+    weld::DenseIndex<Corner, Corner::Hash> shared(soup.size());
     const uint32_t base = acc.vertexCount();
     for (size_t t = 0; t + 2 < soup.size(); t += 3) {
         const QVector3D t0 = bakedPoint(soup[t], origin);

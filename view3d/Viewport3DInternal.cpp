@@ -11,6 +11,8 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -122,6 +124,69 @@ EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all)
             to.bounds.grow(at[0], at[1], at[2]);
         }
         to.classes[0].keyMax = std::max(to.classes[0].keyMax, key);
+    }
+    return out;
+}
+
+Accum weldedForUnlit(const Accum &acc)
+{
+    using Corner = CornerBits<7>;
+    Accum out;
+    const uint32_t n = acc.vertexCount();
+    weld::DenseIndex<Corner, Corner::Hash> shared(n);
+    std::vector<uint32_t> to(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float *f = acc.v.data() + size_t(i) * Accum::kFloats;
+        const auto [index, added] = shared.findOrInsert(Corner::of({f[0], f[1], f[2], f[6], f[7], f[8], f[9]}));
+        if (added)
+            out.v.insert(out.v.end(), f, f + Accum::kFloats);
+        to[i] = index;
+    }
+    out.idx.reserve(acc.idx.size());
+    for (uint32_t i : acc.idx)
+        out.idx.push_back(i < n ? to[i] : i);
+    out.bounds = acc.bounds;
+    return out;
+}
+
+SlimEdges slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal)
+{
+    SlimEdges out;
+    const uint32_t count = quads.quadCount();
+    // A diagonal that is no number makes the full shader's fades no number
+    // too; the row could not carry it alike.
+    if (quads.v.size() != size_t(count) * EdgeQuadAccum::kQuadFloats || !std::isfinite(diagonal))
+        return out;
+    out.v.reserve(size_t(count) * 3 * kSlimEdgeFloats);
+    out.idx.reserve(size_t(count) * 3);
+    const auto same = [](const float *a, const float *b, int n) {
+        for (int i = 0; i < n; ++i)
+            if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]))
+                return false;
+        return true;
+    };
+    for (uint32_t q = 0; q < count; ++q) {
+        const float *c = quads.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
+        const float *c1 = c + EdgeQuadAccum::kFloats, *c2 = c1 + EdgeQuadAccum::kFloats,
+                    *c3 = c2 + EdgeQuadAccum::kFloats;
+        bool fits = quads.idx.size() == size_t(count) * 6;
+        for (const float *k : {c, c1, c2, c3})
+            fits = fits && k[14] == 0.0f && std::bit_cast<uint32_t>(k[15]) == std::bit_cast<uint32_t>(diagonal)
+                && k[13] >= 0.0f && std::isfinite(k[13]) && k[16] == 1.0f && k[17] == 1.0f && k[18] == 1.0f
+                && same(k + 13, c + 13, 1);
+        // As the bake makes a quad: both sides at P, then both at Q, the
+        // ends and alpha alike at each.
+        fits = fits && c[12] == -1.0f && c1[12] == 1.0f && c2[12] == -1.0f && c3[12] == 1.0f && same(c, c1, 6)
+            && same(c2, c3, 6) && same(c, c2 + 3, 3) && same(c + 3, c2, 3) && same(c + 19, c1 + 19, 1)
+            && same(c2 + 19, c3 + 19, 1);
+        if (!fits) {
+            out = SlimEdges();
+            return out;
+        }
+        const uint32_t k0 = uint32_t(out.v.size() / kSlimEdgeFloats);
+        for (float role : {0.0f, 1.0f, 2.0f})
+            out.v.insert(out.v.end(), {c[0], c[1], c[2], c[3], c[4], c[5], c[13], role, c[19], c2[19]});
+        out.idx.insert(out.idx.end(), {k0, k0 + 1, k0 + 2});
     }
     return out;
 }
@@ -295,6 +360,28 @@ void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bo
         QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
         QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
         lines, box.minimum(), box.maximum());
+}
+
+void loadUnlitAccum(SceneGeometry3D *geometry, const Accum &acc, const Bounds3 &bounds)
+{
+    if (!geometry)
+        return;
+    if (acc.empty()) {
+        geometry->clearMeshData();
+        return;
+    }
+    constexpr int kFloats = SceneGeometry3D::kUnlitMeshStride / int(sizeof(float));
+    QByteArray vertices(qsizetype(acc.vertexCount()) * SceneGeometry3D::kUnlitMeshStride, Qt::Uninitialized);
+    auto *to = reinterpret_cast<float *>(vertices.data());
+    for (uint32_t i = 0; i < acc.vertexCount(); ++i) {
+        const float *f = acc.v.data() + size_t(i) * Accum::kFloats;
+        std::copy(f, f + 3, to + size_t(i) * kFloats);
+        std::copy(f + 6, f + 10, to + size_t(i) * kFloats + 3);
+    }
+    geometry->setUnlitMeshData(
+        std::move(vertices),
+        QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
+        bounds.minimum(), bounds.maximum());
 }
 
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,

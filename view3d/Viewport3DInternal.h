@@ -12,10 +12,13 @@
 #include <QTransform>
 #include <QVector3D>
 
+#include "scene/data/geometry/WeldGrid.h"
+
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include <array>
+#include <bit>
 #include <glm/vec3.hpp>
 
 #include <cstddef>
@@ -51,6 +54,32 @@ struct Bounds3
     }
     QVector3D minimum() const { return {mn[0], mn[1], mn[2]}; }
     QVector3D maximum() const { return {mx[0], mx[1], mx[2]}; }
+};
+
+// A corner welded by the bits of its floats, one zero for -0 and 0: two
+// corners meet only where every value the shader reads is the same.
+template<size_t N>
+struct CornerBits
+{
+    std::array<uint32_t, N> bits{};
+    bool operator==(const CornerBits &) const = default;
+    static CornerBits of(const std::array<float, N> &f)
+    {
+        CornerBits c;
+        for (size_t i = 0; i < N; ++i)
+            c.bits[i] = std::bit_cast<uint32_t>(f[i] == 0.0f ? 0.0f : f[i]);
+        return c;
+    }
+    struct Hash
+    {
+        uint64_t operator()(const CornerBits &c) const
+        {
+            uint64_t h = 0;
+            for (uint32_t b : c.bits)
+                h = weld::mix64(h ^ b);
+            return h;
+        }
+    };
 };
 
 // Ten floats a vertex: position, normal, RGBA.
@@ -139,6 +168,29 @@ struct EdgeLengthClasses
 };
 EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all);
 
+// The fills as drawn without light, which reads no normal: corners equal in
+// place and colour share one vertex whatever their faces' normals (the
+// first one's kept), so that a curved part shades about a vertex a
+// triangle instead of three.
+Accum weldedForUnlit(const Accum &acc);
+
+// Instanced sharp edges in the slim form: a triangle an edge, which the
+// shader makes into one covering the edge's band twice over and its
+// fragment shader cuts to the band: three corners and one triangle for the
+// quad's four and two, a software GPU's main cost. Ten floats a corner:
+// P, Q, the width factor, the corner's role (0, 1, 2), and the alphas at P
+// and at Q; the colour and the part's diagonal come from the row. Empty
+// when a quad is smooth (its face normals are needed), its diagonal is not
+// `diagonal`, or it is not a quad as the bake makes them.
+constexpr int kSlimEdgeFloats = 10;
+struct SlimEdges
+{
+    std::vector<float> v;
+    std::vector<uint32_t> idx;
+    bool empty() const { return idx.empty(); }
+};
+SlimEdges slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal);
+
 inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)
 {
     return {float(p.x - origin.x()), float(p.z), float(p.y - origin.y())};
@@ -191,6 +243,8 @@ uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const g
 // Replaces the geometry with the accumulator's buffers (empties it for an
 // empty one); its box is the vertices' own, or `bounds` when given.
 void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines, const Bounds3 *bounds = nullptr);
+// The same for triangles drawn without light: their normals are left out.
+void loadUnlitAccum(SceneGeometry3D *geometry, const Accum &acc, const Bounds3 &bounds);
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
              float a);
 void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,

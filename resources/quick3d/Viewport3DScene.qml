@@ -316,6 +316,22 @@ Item {
             property real edgeBias: viewport ? viewport.edgeBias : 0.5
         }
 
+        CustomMaterial {
+            id: edgeQuadSlimMaterial
+            shadingMode: CustomMaterial.Unshaded
+            cullMode: Material.NoCulling
+            sourceBlend: CustomMaterial.One
+            destinationBlend: CustomMaterial.OneMinusSrcAlpha
+            vertexShader: "qrc:/vro_quick3d/hl_edge_quad_instanced_slim.vert"
+            fragmentShader: "qrc:/vro_quick3d/hl_edge_band.frag"
+            property vector3d viewDirB: root.viewDirB
+            property vector3d camPosB: root.camPosB
+            property real orthoView: root.ortho ? 1 : 0
+            property real wpp: root.wpp
+            property real camDist: root.dist
+            property real edgeBias: viewport ? viewport.edgeBias : 0.5
+        }
+
         DefaultMaterial {
             id: gridMaterial
             lighting: DefaultMaterial.NoLighting
@@ -591,18 +607,21 @@ Item {
                 id: hlGroup
                 required property var modelData
                 visible: root.hiddenLine && !root.firstFrameHeld
+                // Without light the fills' normals go unread: their
+                // corners are shared where they meet.
+                readonly property bool lit: root.instanceLighting !== DefaultMaterial.NoLighting
                 Model {
-                    geometry: modelData.opaque
+                    geometry: hlGroup.lit ? modelData.opaque : modelData.opaqueUnlit
                     instancing: modelData.fillTable
-                    visible: modelData.opaque.hasData
+                    visible: geometry.hasData
                     pickable: false
                     materials: [instanceColours]
                 }
                 Model {
-                    geometry: modelData.closed
+                    geometry: hlGroup.lit ? modelData.closed : modelData.closedUnlit
                     instancing: modelData.fillTable
-                    readonly property bool culled: modelData.closed.hasData && root.closedFillsCulled(modelData.closed)
-                    visible: modelData.closed.hasData
+                    readonly property bool culled: geometry.hasData && root.closedFillsCulled(geometry)
+                    visible: geometry.hasData
                     pickable: false
                     materials: [culled ? instanceColoursCulled : instanceColours]
                 }
@@ -615,7 +634,7 @@ Item {
                         instancing: hlGroup.modelData.edgeTable
                         visible: modelData.hasData && root.edgeClassShown(modelData)
                         pickable: false
-                        materials: [edgeQuadInstancedMaterial]
+                        materials: [modelData.slimEdgeQuads ? edgeQuadSlimMaterial : edgeQuadInstancedMaterial]
                     }
                 }
             }

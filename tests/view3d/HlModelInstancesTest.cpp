@@ -14,6 +14,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -167,19 +168,81 @@ TEST(HlModelInstances, APartsEdgesAreDrawnByClassesOfLengthEachKeyedByItsLongest
         ASSERT_EQ(edges->hasData(), !want[c].lengths.empty());
         if (!edges->hasData())
             continue;
-        // Each corner's alpha is its edge's length here.
+        // Each corner's alpha is its edge's length here; sharp white edges
+        // of one part come slim.
+        EXPECT_TRUE(edges->slimEdgeQuads());
         const auto *v = reinterpret_cast<const float *>(edges->vertexData().constData());
-        const size_t corners = size_t(edges->vertexData().size()) / SceneGeometry3D::kEdgeQuadStride;
+        const size_t corners = size_t(edges->vertexData().size()) / SceneGeometry3D::kSlimEdgeQuadStride;
         std::vector<float> lengths;
-        for (size_t k = 0; k < corners; k += 4)
-            lengths.push_back(v[k * v3d_detail::EdgeQuadAccum::kFloats + 19]);
+        for (size_t k = 0; k < corners; k += 3)
+            lengths.push_back(v[k * v3d_detail::kSlimEdgeFloats + 8]);
         EXPECT_EQ(lengths, want[c].lengths);
-        EXPECT_EQ(edges->indexData().size(), qsizetype(corners / 4 * 6 * sizeof(uint32_t)));
+        EXPECT_EQ(edges->indexData().size(), qsizetype(corners * sizeof(uint32_t)));
         EXPECT_FLOAT_EQ(edges->edgeKeyMax(), want[c].key);
         EXPECT_FLOAT_EQ(edges->edgeSpanMax(), 10.0f * 3);
         EXPECT_FLOAT_EQ(edges->boundsMax().x(), 11.0f) << "boxed as every placement";
     }
     EXPECT_EQ(entriesOf(part, "edgeTable").size(), 2u) << "every class draws from the one table";
+}
+
+// What a group uploads is lean where the look allows: its fills also come
+// welded across faces for the view without light, and its quads of sharp
+// edges in the slim layout, whose rows then carry the placed diagonal; a
+// part with a smooth edge keeps the full layout, which reads face normals.
+TEST(HlModelInstances, AGroupsUnlitFillsShareCornersAndItsSharpEdgesGoSlim)
+{
+    const auto build = [](bool smooth) {
+        HlInstanceGeometry g = triangleAndEdge();
+        // A second face against the first's long side, turned up.
+        for (const QVector3D &p : {QVector3D(1, 0, 0), QVector3D(0, 0, 1), QVector3D(0, 1, 0)})
+            g.fillsClosed.idx.push_back(g.fillsClosed.addV(p.x(), p.y(), p.z(), 0.6f, 0.6f, 0.6f, 1, 1, 1, 1));
+        if (smooth)
+            for (size_t k = 0; k < 4; ++k)
+                g.quads.v[k * v3d_detail::EdgeQuadAccum::kFloats + 14] = 1.0f;
+        return g;
+    };
+    HlModelInstances instances;
+    HlInstanceRow row = rowAt(0);
+    row.diagonalScale = 3.0f;
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("sharp"), [&] { return build(false); }, row);
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("smooth"), [&] { return build(true); }, row);
+    instances.flush();
+    ASSERT_EQ(instances.groups().size(), 2);
+    const QVariantMap sharp = instances.groups().at(0).toMap(), smooth = instances.groups().at(1).toMap();
+
+    SceneGeometry3D *lit = geometryOf(sharp, "closed"), *unlit = geometryOf(sharp, "closedUnlit");
+    ASSERT_NE(unlit, nullptr);
+    EXPECT_EQ(lit->vertexData().size(), 6 * SceneGeometry3D::kMeshStride);
+    EXPECT_EQ(unlit->vertexData().size(), 4 * SceneGeometry3D::kUnlitMeshStride)
+        << "the shared side's two corners, no normals";
+    EXPECT_EQ(unlit->stride(), SceneGeometry3D::kUnlitMeshStride);
+    ASSERT_EQ(unlit->indexData().size(), lit->indexData().size());
+    // Each corner of each triangle keeps its place and colour.
+    const auto *litV = reinterpret_cast<const float *>(lit->vertexData().constData());
+    const auto *unlitV = reinterpret_cast<const float *>(unlit->vertexData().constData());
+    const auto *litI = reinterpret_cast<const uint32_t *>(lit->indexData().constData());
+    const auto *unlitI = reinterpret_cast<const uint32_t *>(unlit->indexData().constData());
+    for (size_t i = 0; i < size_t(lit->indexData().size()) / sizeof(uint32_t); ++i) {
+        const float *a = litV + size_t(litI[i]) * 10, *b = unlitV + size_t(unlitI[i]) * 7;
+        EXPECT_TRUE(std::equal(a, a + 3, b) && std::equal(a + 6, a + 10, b + 3)) << "corner " << i;
+    }
+    EXPECT_EQ(unlit->boundsMin(), lit->boundsMin());
+    EXPECT_EQ(unlit->boundsMax(), lit->boundsMax());
+    EXPECT_FALSE(geometryOf(sharp, "opaqueUnlit")->hasData());
+
+    SceneGeometry3D *slim = edgesOf(sharp, 0), *full = edgesOf(smooth, 0);
+    ASSERT_TRUE(slim->hasData());
+    ASSERT_TRUE(full->hasData());
+    EXPECT_TRUE(slim->slimEdgeQuads());
+    EXPECT_EQ(slim->stride(), SceneGeometry3D::kSlimEdgeQuadStride);
+    EXPECT_EQ(slim->vertexData().size(), 3 * SceneGeometry3D::kSlimEdgeQuadStride);
+    EXPECT_EQ(slim->indexData().size(), qsizetype(3 * sizeof(uint32_t)));
+    EXPECT_FALSE(full->slimEdgeQuads());
+    EXPECT_EQ(full->stride(), SceneGeometry3D::kEdgeQuadStride);
+    EXPECT_EQ(slim->edgeKeyMax(), full->edgeKeyMax());
+    // The part's diagonal 2, placed 3 times larger.
+    EXPECT_FLOAT_EQ(entriesOf(sharp, "edgeTable").at(0).instanceData.w(), 6.0f);
+    EXPECT_FLOAT_EQ(entriesOf(sharp, "edgeTable").at(0).instanceData.y(), 3.0f);
 }
 
 TEST(HlModelInstances, AMoveWithinTheGroupsBoxSendsItsRowsAloneAndOneBeyondItTheBoxToo)
@@ -276,7 +339,7 @@ TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
     ASSERT_EQ(copies.size(), 1);
     const QVariantMap live = instances.groups().at(0).toMap(), copy = copies.at(0).toMap();
     std::vector<std::pair<SceneGeometry3D *, SceneGeometry3D *>> pairs;
-    for (const char *name : {"opaque", "closed"})
+    for (const char *name : {"opaque", "closed", "opaqueUnlit", "closedUnlit"})
         pairs.emplace_back(geometryOf(copy, name), geometryOf(live, name));
     for (int c = 0; c < v3d_detail::kEdgeClasses; ++c)
         pairs.emplace_back(edgesOf(copy, c), edgesOf(live, c));
@@ -286,6 +349,8 @@ TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
         EXPECT_NE(mine, theirs) << "a capture scene draws objects of its own";
         EXPECT_EQ(mine->hasData(), theirs->hasData());
         EXPECT_EQ(mine->vertexData(), theirs->vertexData());
+        EXPECT_EQ(mine->stride(), theirs->stride());
+        EXPECT_EQ(mine->slimEdgeQuads(), theirs->slimEdgeQuads());
         EXPECT_EQ(mine->edgeKeyMax(), theirs->edgeKeyMax());
         EXPECT_EQ(mine->edgeSpanMax(), theirs->edgeSpanMax());
     }

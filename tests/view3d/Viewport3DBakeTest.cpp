@@ -9,6 +9,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
 #include "widgets/theme/ThemeManager.h"
@@ -684,7 +685,10 @@ TEST(Viewport3DBake, AChunkMergesEachClassOfEdgeQuadsApartAndPatchesThemInPlace)
     EXPECT_FALSE(cache.patchChunk(0, list, {1}));
 }
 
-TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
+namespace {
+
+// A 100 mm cube baked in hidden-line mode, white with black lines.
+Viewport3DBakeEntry hiddenLineCube()
 {
     Viewport3D view;
     view.setRenderMode3D(1);
@@ -692,6 +696,16 @@ TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
     mesh.setMesh(cube(100), {});
     Viewport3DBakeEntry entry;
     view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
+    return entry;
+}
+
+} // namespace
+
+TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
+{
+    const Viewport3DBakeEntry entry = hiddenLineCube();
+    Viewport3D view;
+    view.setRenderMode3D(1);
     ASSERT_EQ(entry.edgeSources.size(), 1u);
     const Viewport3DHlAssetArt &art = *entry.edgeSources.front().art;
     EXPECT_EQ(art.edges.size(), 12u);
@@ -922,6 +936,135 @@ TEST(Viewport3DBake, ASoupsTrianglesShareTheCornersOfTheirFaceAndKeepTheirShape)
             EXPECT_EQ(got, want) << "triangle " << t;
         }
     }
+}
+
+// Drawn without light the fills' normals are not read: a cube's corners
+// then serve every face meeting there (8 for 24), each triangle keeping its
+// corners' places, colours and winding; corners of another colour or alpha
+// stay apart, and -0 meets 0.
+TEST(Viewport3DBake, FillsWeldedForTheUnlitViewShareCornersAcrossFacesAndKeepEverythingElse)
+{
+    const Viewport3DBakeEntry entry = hiddenLineCube();
+    const Accum &lit = entry.fillsClosed;
+    ASSERT_EQ(lit.vertexCount(), 24u);
+    const Accum unlit = weldedForUnlit(lit);
+    EXPECT_EQ(unlit.vertexCount(), 8u);
+    ASSERT_EQ(unlit.idx.size(), lit.idx.size());
+    for (size_t i = 0; i < lit.idx.size(); ++i) {
+        const float *a = lit.v.data() + size_t(lit.idx[i]) * Accum::kFloats;
+        const float *b = unlit.v.data() + size_t(unlit.idx[i]) * Accum::kFloats;
+        EXPECT_TRUE(std::equal(a, a + 3, b) && std::equal(a + 6, a + 10, b + 6)) << "corner " << i;
+    }
+    EXPECT_EQ(unlit.bounds.minimum(), lit.bounds.minimum());
+    EXPECT_EQ(unlit.bounds.maximum(), lit.bounds.maximum());
+
+    struct Case
+    {
+        const char *what;
+        std::array<float, 10> a, b;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {"another normal", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3, 0, 0, 1, 1, 1, 1, 1}, 1},
+        {"minus zero", {0, 2, 3, 0, 1, 0, 1, 1, 1, 0}, {-0.0f, 2, 3, 0, 1, 0, 1, 1, 1, -0.0f}, 1},
+        {"another colour", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3, 0, 1, 0, 1, 0, 1, 1}, 2},
+        {"another alpha", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3, 0, 1, 0, 1, 1, 1, 0.5f}, 2},
+        {"another place", {1, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {1, 2, 3.001f, 0, 1, 0, 1, 1, 1, 1}, 2},
+        {"no number, alike", {NAN, 2, 3, 0, 1, 0, 1, 1, 1, 1}, {NAN, 2, 3, 0, 0, 1, 1, 1, 1, 1}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Accum two;
+        for (const auto &f : {c.a, c.b})
+            two.addV(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]);
+        two.idx = {0, 1, 1};
+        const Accum w = weldedForUnlit(two);
+        EXPECT_EQ(w.vertexCount(), c.vertices);
+        EXPECT_EQ(w.idx, (c.vertices == 1 ? std::vector<uint32_t>{0, 0, 0} : std::vector<uint32_t>{0, 1, 1}));
+    }
+    // Damaged: an index past the corners is kept as it was, nothing read
+    // from it; an empty array stays empty.
+    Accum torn = lit;
+    torn.idx.push_back(999);
+    EXPECT_EQ(weldedForUnlit(torn).idx.back(), 999u);
+    EXPECT_TRUE(weldedForUnlit(Accum()).empty());
+}
+
+// Instanced quads of sharp white edges, all of one part, go slim: a
+// triangle an edge, each corner P, Q, the width factor, its role and the
+// alphas at both ends. A smooth edge, another part's diagonal, a colour the
+// row does not give, a quad not laid out as the bake lays one, or a torn
+// array keep the full layout.
+TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
+{
+    const QVector3D p(1, 2, 3), q(4, 5, 6), n1(0, 1, 0), n2(1, 0, 0);
+    const auto quadOf = [&](float flag, float diagonal, float red, float side, float width) {
+        EdgeQuadAccum acc;
+        const uint32_t k = acc.addV(p, q, n1, n2, -side, width, flag, diagonal, red, 1, 1, 0.25f);
+        acc.addV(p, q, n1, n2, side, width, flag, diagonal, red, 1, 1, 0.25f);
+        acc.addV(q, p, n1, n2, -side, width, flag, diagonal, red, 1, 1, 0.75f);
+        acc.addV(q, p, n1, n2, side, width, flag, diagonal, red, 1, 1, 0.75f);
+        acc.idx = {k, k + 1, k + 2, k, k + 2, k + 3};
+        return acc;
+    };
+    EdgeQuadAccum two = quadOf(0, 7, 1, 1, 1.2f);
+    const EdgeQuadAccum second = quadOf(0, 7, 1, 1, 1.2f);
+    two.v.insert(two.v.end(), second.v.begin(), second.v.end());
+    for (uint32_t i : second.idx)
+        two.idx.push_back(i + 4);
+    const SlimEdges slim = slimEdgeQuads(two, 7);
+    ASSERT_EQ(slim.v.size(), size_t(2 * 3 * kSlimEdgeFloats));
+    EXPECT_EQ(kSlimEdgeFloats * sizeof(float), size_t(SceneGeometry3D::kSlimEdgeQuadStride));
+    EXPECT_EQ(slim.idx, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5})) << "three corners and one triangle an edge";
+    for (int role = 0; role < 3; ++role) {
+        const std::vector<float> corner(slim.v.begin() + role * kSlimEdgeFloats,
+                                        slim.v.begin() + (role + 1) * kSlimEdgeFloats);
+        EXPECT_EQ(corner, (std::vector<float>{1, 2, 3, 4, 5, 6, 1.2f, float(role), 0.25f, 0.75f}));
+    }
+
+    struct Case
+    {
+        const char *what;
+        EdgeQuadAccum quads;
+        float diagonal;
+    };
+    EdgeQuadAccum torn = quadOf(0, 7, 1, 1, 1), tornIndices = quadOf(0, 7, 1, 1, 1),
+                  movedEnd = quadOf(0, 7, 1, 1, 1), twoAlphas = quadOf(0, 7, 1, 1, 1),
+                  twoWidths = quadOf(0, 7, 1, 1, 1);
+    torn.v.pop_back();
+    tornIndices.idx.pop_back();
+    movedEnd.v[EdgeQuadAccum::kFloats + 1] = 9;
+    twoAlphas.v[EdgeQuadAccum::kFloats + 19] = 0.5f;
+    twoWidths.v[3 * EdgeQuadAccum::kFloats + 13] = 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case refused[] = {
+        {"a smooth edge", quadOf(1, 7, 1, 1, 1), 7},
+        {"a silhouette snapped", quadOf(2, 7, 1, 1, 1), 7},
+        {"another diagonal", quadOf(0, 7, 1, 1, 1), 8},
+        {"no number for a diagonal", quadOf(0, nan, 1, 1, 1), nan},
+        {"a colour", quadOf(0, 7, 0.5f, 1, 1), 7},
+        {"a side of two", quadOf(0, 7, 1, 2, 1), 7},
+        {"sides the other way", quadOf(0, 7, 1, -1, 1), 7},
+        {"a negative width", quadOf(0, 7, 1, 1, -1), 7},
+        {"no number for a width", quadOf(0, 7, 1, 1, nan), 7},
+        {"two widths", twoWidths, 7},
+        {"a corner off its end", movedEnd, 7},
+        {"two alphas at one end", twoAlphas, 7},
+        {"a torn array", torn, 7},
+        {"torn indices", tornIndices, 7},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(slimEdgeQuads(c.quads, c.diagonal).empty());
+    }
+    // One smooth quad among sharp ones refuses them all.
+    EdgeQuadAccum mixed = quadOf(0, 7, 1, 1, 1);
+    const EdgeQuadAccum smooth = quadOf(1, 7, 1, 1, 1);
+    mixed.v.insert(mixed.v.end(), smooth.v.begin(), smooth.v.end());
+    for (uint32_t i : smooth.idx)
+        mixed.idx.push_back(i + 4);
+    EXPECT_TRUE(slimEdgeQuads(mixed, 7).empty());
+    EXPECT_TRUE(slimEdgeQuads(EdgeQuadAccum(), 7).empty());
 }
 
 struct RecordCase

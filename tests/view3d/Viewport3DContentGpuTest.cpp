@@ -74,6 +74,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <set>
 #include <functional>
 #include <tuple>
 #include <cmath>
@@ -1899,6 +1900,36 @@ TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
 // instanced geometry a part: they look as their own merged bakes did, the
 // chunks hold none of their triangles, and a moved fixture rewrites its
 // groups' rows, not their geometry or any chunk.
+namespace {
+
+// The world in hidden-line mode, its parts instanced or merged, once its
+// models are converted and baked.
+std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
+{
+    qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
+    auto view = w.show();
+    qunsetenv("VRO_3D_INSTANCING");
+    view->setRenderMode3D(1);
+    EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    EXPECT_TRUE(rebuildsDone(*view));
+    view->forceRebuildNow();
+    EXPECT_TRUE(rebuildsDone(*view));
+    return view;
+}
+
+// The scene seen from above at a slant, from twice its radius away.
+QImage obliquePicture(Viewport3D &view)
+{
+    Viewport3D::HeadlessPose pose;
+    pose.yaw = 35;
+    pose.pitch = -25;
+    pose.dist = 2.0 * double(view.sceneRadius());
+    pose.target = view.sceneCenter();
+    return view.grabHeadless(QSize(360, 240), &pose).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
 TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyTheirRows)
 {
     BalsamCache::instance().clear();
@@ -1920,25 +1951,8 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
         }
     ASSERT_GT(models, size_t(devices.size())) << "each fixture carries model parts";
 
-    const auto showIn = [&](bool instanced) {
-        qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
-        auto view = w.show();
-        qunsetenv("VRO_3D_INSTANCING");
-        view->setRenderMode3D(1);
-        EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
-        EXPECT_TRUE(rebuildsDone(*view));
-        view->forceRebuildNow();
-        EXPECT_TRUE(rebuildsDone(*view));
-        return view;
-    };
-    const auto picture = [&](Viewport3D &view) {
-        Viewport3D::HeadlessPose pose;
-        pose.yaw = 35;
-        pose.pitch = -25;
-        pose.dist = 2.0 * double(view.sceneRadius());
-        pose.target = view.sceneCenter();
-        return view.grabHeadless(QSize(360, 240), &pose).convertToFormat(QImage::Format_ARGB32);
-    };
+    const auto showIn = [&](bool instanced) { return showHiddenLine(w, instanced); };
+    const auto picture = [](Viewport3D &view) { return obliquePicture(view); };
     auto instanced = showIn(true);
     auto merged = showIn(false);
     ASSERT_NE(instanced->hlModelInstances(), nullptr);
@@ -2005,6 +2019,65 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     ASSERT_TRUE(rebuildsDone(*instanced));
     EXPECT_EQ(instanced->hlModelInstances()->placementCount(), 0);
     EXPECT_TRUE(instanced->hlModelInstances()->groups().isEmpty());
+    BalsamCache::instance().clear();
+}
+
+// Instanced hidden-line parts draw their fills from corners shared across
+// faces, without normals, while the view is unlit, and from the faces' own
+// corners once the sun is on: lit, as unlit, they look as their merged bakes.
+TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnlit)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(placeOne(w, resource, {i * 2500.0, 0, 0}), nullptr);
+    Environment3D &env = *Environment3D::instance();
+    env.setSunEnabled(false);
+    env.setAmbientEnabled(false);
+    env.setAoEnabled(false);
+    const auto showIn = [&](bool instanced) { return showHiddenLine(w, instanced); };
+    const auto picture = [](Viewport3D &view) {
+        ProviderHarness::processEvents();
+        return obliquePicture(view);
+    };
+    // The strides of the fills the scene's hidden-line groups draw.
+    const auto drawnFillStrides = [](Viewport3D &view) {
+        std::set<int> strides;
+        const QHash<QObject *, QObject *> objects = sceneObjects(view);
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            auto *geometry = qobject_cast<SceneGeometry3D *>(it.key()->property("geometry").value<QObject *>());
+            if (it.key()->inherits("QQuick3DModel") && geometry && geometry->hasData()
+                && it.key()->property("visible").toBool() && it.key()->property("instancing").value<QObject *>()
+                && geometry->stride() != SceneGeometry3D::kEdgeQuadStride && !geometry->slimEdgeQuads())
+                strides.insert(geometry->stride());
+        }
+        return strides;
+    };
+    auto instanced = showIn(true);
+    auto merged = showIn(false);
+    ASSERT_GE(instanced->hlModelInstances()->groupCount(), 1);
+    EXPECT_EQ(drawnFillStrides(*instanced), std::set<int>{SceneGeometry3D::kUnlitMeshStride});
+    const QImage darkA = picture(*instanced), darkB = picture(*merged);
+    const int dark = VRO::test::pixelsDifferingBy(darkA, darkB, 24);
+    EXPECT_TRUE(dark != -1 && dark <= darkA.width() * darkA.height() / 200) << dark;
+
+    env.setSunEnabled(true);
+    EXPECT_TRUE(rebuildsDone(*instanced));
+    EXPECT_TRUE(rebuildsDone(*merged));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return drawnFillStrides(*instanced) == std::set<int>{SceneGeometry3D::kMeshStride}; }, 5000));
+    const QImage litA = picture(*instanced), litB = picture(*merged);
+    EXPECT_GT(differingPixels(litA, darkA, 6), 200) << "the sun shades the fills";
+    const int lit = VRO::test::pixelsDifferingBy(litA, litB, 24);
+    EXPECT_TRUE(lit != -1 && lit <= litA.width() * litA.height() / 200) << lit;
+
+    env.setSunEnabled(false);
+    EXPECT_TRUE(rebuildsDone(*instanced));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return drawnFillStrides(*instanced) == std::set<int>{SceneGeometry3D::kUnlitMeshStride}; }, 5000));
+    EXPECT_EQ(differingPixels(picture(*instanced), darkA, 6), 0);
     BalsamCache::instance().clear();
 }
 
