@@ -2,7 +2,9 @@
 // of a space, a pick at a point, a band selection, the grid list kept and
 // rebuilt, the delete and group commands on a thousand objects, and a
 // pointer snap through a sheet viewport that shows the whole plot.
+#include "canvas/BandSelection.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/SnapMarker.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -138,11 +140,8 @@ void BM_BandSelection(benchmark::State &state)
     const QPointF from(140 * kPitch, 60 * kPitch);
     const QPointF to(100 * kPitch, 100 * kPitch);
     for (auto _ : state) {
-        p.view->bandActive = true;
-        p.view->bandAdditive = false;
-        p.view->bandSubtractive = false;
-        p.view->bandStart = from;
-        p.view->bandCurrent = to;
+        p.view->band().begin(from, BandSelection::Replace);
+        p.view->band().extendTo(to);
         QMouseEvent release(QEvent::MouseButtonRelease, p.view->camera.worldToScreen(to), QPointF(),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(p.view.get(), &release);
@@ -257,7 +256,7 @@ void BM_SnapThroughViewport(benchmark::State &state)
         snapped = sheet.resolveSnap(at, true);
         benchmark::DoNotOptimize(snapped);
     }
-    if (!sheet.snapIndicatorVisible)
+    if (!sheet.snapMarker().visible())
         state.SkipWithError("nothing snapped");
     state.counters["candidates"] = double(snapshot.records.size());
     sheet.setDocument(nullptr);

@@ -79,7 +79,9 @@ int Canvas2DView::antialiasSamples()
 
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
-    , parts(std::make_unique<CanvasParts>(snapEngine))
+    , parts(std::make_unique<CanvasParts>(
+          snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
+          [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -102,6 +104,16 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         update();
     });
     connect(&GridSettings::instance(), &GridSettings::changed, this, [this] { update(); });
+    connect(&parts->viewportViewEdit, &ViewportViewEdit::cropChanged, this, [this](const UniqueId &id) {
+        if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
+            provider->refreshCropEdit();
+        scheduleContentChanged();
+        update();
+    });
+    connect(&parts->viewportViewEdit, &ViewportViewEdit::cropRejected, this, &Canvas2DView::toolErrorRaised);
+    connect(&parts->editBanner, &EditBanner::toggleClicked, this, &Canvas2DView::toggleViewportEditMode);
+    connect(&parts->editBanner, &EditBanner::doneClicked, this, &Canvas2DView::finishEditSession);
+    connect(&parts->sharedSelection, &SharedSelectionLink::syncWanted, this, &Canvas2DView::syncSharedSelectionNow);
     // A model's triangles come after the import that placed it: its provider
     // redraws it on their arrival (some over later turns), and no edit
     // follows that would repaint the view. Queued, then posted, the repaint
@@ -163,14 +175,7 @@ void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)
 
 void Canvas2DView::clearSharedModel()
 {
-    if (!selectionModel)
-        return;
-    publishingSelection = true;
-    if (!selectionModel->selectedIds.isEmpty()) {
-        selectionModel->selectedIds.clear();
-        Q_EMIT selectionModel->changed();
-    }
-    publishingSelection = false;
+    parts->sharedSelection.clear();
 }
 
 void Canvas2DView::setDocument(Document *newDocument)
@@ -184,11 +189,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     endViewportViewEdits();
     exitContainerEdit();
     // Guides belong to the document being looked at.
-    if (newDocument != document) {
-        guides.clear();
-        guideCreating = false;
-        draggedGuide = -1;
-    }
+    if (newDocument != document)
+        parts->guides.clear();
     if (activeTool) {
         activeTool->cancelGesture(document);
         activeTool->setSelection({});
@@ -204,7 +206,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     clearSharedModel();
     hideSnapIndicator();
     clearAcquiredPoints();
-    bandActive = false;
+    parts->band.end();
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;
@@ -411,9 +413,9 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     // The open "Duplicate" step stays for its owner to close.
     if (parts->quickDuplicate.owns(id))
         parts->quickDuplicate.end();
-    if (id == cropEditViewportId)
+    if (id == parts->viewportViewEdit.cropViewport())
         finishViewportCropEdit(false);
-    if (id == cameraEditViewportId)
+    if (id == parts->viewportViewEdit.cameraViewport())
         finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
@@ -434,12 +436,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
         deleteProviders({provider});
     }
     const bool wasSelected = selection.remove(id);
-    if (selectionModel) {
-        publishingSelection = true;
-        if (selectionModel->selectedIds.remove(id))
-            Q_EMIT selectionModel->changed();
-        publishingSelection = false;
-    }
+    parts->sharedSelection.remove(id);
     if (wasSelected && !selectionNotifyPending) {
         selectionNotifyPending = true;
         QTimer::singleShot(0, this, [this] {
@@ -592,10 +589,8 @@ bool Canvas2DView::event(QEvent *e)
 
 void Canvas2DView::leaveEvent(QEvent *e)
 {
-    if (snapIndicatorVisible) {
-        snapIndicatorVisible = false;
+    if (parts->snapMarker.hide())
         update();
-    }
     InputHintHub::instance().withdraw(this);
     QWidget::leaveEvent(e);
 }

@@ -29,7 +29,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QTimer;
 class QWheelEvent;
 
@@ -58,15 +57,22 @@ class Tool;
 class ViewProvider;
 class Viewport;
 class AttachmentRepair;
+class BandSelection;
 class CanvasDragGhost;
 class CanvasGrid;
+class CanvasGuides;
+class CanvasPan;
+class EditBanner;
+class GradientHandles;
 struct CanvasParts;
 class PointAcquisition;
 class InteractionTrace;
 class QuickDuplicate;
+class SnapMarker;
 class TagHighlightCache;
 class TileFlashes;
 class ViewportRenderQueue;
+class ViewportViewEdit;
 struct ParkedCanvasView;
 class ViewportCapture3D;
 class ViewportSourceCanvas;
@@ -160,6 +166,8 @@ public:
     void cancelActiveToolGesture();
     bool inSelectMode() const;
     InteractionTrace &interactionTrace();
+    BandSelection &band();
+    CanvasPan &pan();
 
     // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
@@ -174,9 +182,9 @@ public:
     // turn is measured a slice a turn and framed once measured, unless the
     // view was moved or framed meanwhile. `done` hears whether it framed.
     void frameVisibleContentOverTurns(std::function<void(bool framed)> done = {});
-    bool contentFramingWaiting() const { return bool(contentFraming); }
+    bool contentFramingWaiting() const;
     // For tests: each slice measures one object.
-    void setDebugFramingSlices(bool on) { debugFramingSlices = on; }
+    void setDebugFramingSlices(bool on);
     bool frameSheet();
     bool frameSelection();
     bool cursorWorldPos(QPointF *world) const;
@@ -288,18 +296,6 @@ public:
 
     // Pointer and key routing.
     InputMap inputMap;
-    bool panActive = false;
-    QPoint panLast;
-    bool sourcePanActive = false;
-    UniqueId sourcePanViewportId = UniqueId::createNull();
-    QPointF sourcePanLast;
-    // The pan writes into a transaction it did not open.
-    bool sourcePanEdit = false;
-    bool bandActive = false;
-    bool bandAdditive = false;
-    bool bandSubtractive = false;
-    QPointF bandStart;
-    QPointF bandCurrent;
     int axisLock = -1;
     QPoint lastCursorPos;
     bool lastCursorValid = false;
@@ -313,14 +309,10 @@ public:
 
     // Snapping.
     SnapEngine snapEngine;
-    SnapEngine::SnapResult lastSnap;
-    bool snapIndicatorVisible = false;
+    SnapMarker &snapMarker();
 
     // Selection.
     QSet<UniqueId> selection;
-    SelectionModel *selectionModel = nullptr;
-    bool publishingSelection = false;
-    bool sharedSyncQueued = false;
     bool previewLiftActive = false;
     QList<UniqueId> liftedIds;
 
@@ -379,33 +371,18 @@ public:
     void dropTopEditContext();
     void afterEditStackChange();
     void updateEditBanner();
-    void ensureEditBanner();
     void positionEditBanner();
+    EditBanner &editBanner();
     bool outsideEditScope(const UniqueId &id) const;
     QList<EditContext> editStack;
     std::unique_ptr<QSet<UniqueId>> editScopeIds;
-    QWidget *editBanner = nullptr;
-    QLabel *editBreadcrumb = nullptr;
-    QPushButton *editModeToggle = nullptr;
 
     // Overlay assembly.
-    struct Guide
-    {
-        Qt::Orientation orientation = Qt::Horizontal;
-        double position = 0.0;
-    };
     void beginGuideCreate(Qt::Orientation orientation);
     void updateGuideCreate(const QPoint &globalPos);
     void finishGuideCreate(const QPoint &globalPos);
     void setGuidesVisible(bool visible);
-    int guideAt(const QPointF &world) const;
-    QPointF guideWorldAt(const QPoint &globalPos) const;
-    QList<Guide> guides;
-    bool guidesVisible = true;
-    bool guideCreating = false;
-    Qt::Orientation guideCreateOrientation = Qt::Horizontal;
-    double guideCreatePosition = 0.0;
-    int draggedGuide = -1;
+    CanvasGuides &guides();
     CanvasGrid &grid();
 
     // Sheet viewport renders: this canvas renders the viewports of the sheet
@@ -441,13 +418,13 @@ public:
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
     void appendGradientHandleOverlay(QList<OverlayItem> &items);
+    GradientHandles &gradientHandles();
     void setNumberingPreview(const QList<DocumentObject *> &objects);
     void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
     TileFlashes &tileFlashes();
     QList<UniqueId> numberingPreviewIds;
-    int gradientDragHandle = -1;
 
     // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);
@@ -461,19 +438,10 @@ public:
     void cancelViewportViewEdit();
     void ensureViewportEditSelection();
     void updateViewportEditHint();
-    void ensureViewportEditHint();
-    void positionViewportEditHint();
     void toggleViewportEditMode();
     // Whether the banner offers switching between crop and camera editing.
     bool viewportEditToggleAvailable() const;
-    UniqueId cropEditViewportId = UniqueId::createNull();
-    bool cropEditSavedValid = false;
-    double cropEditSavedScale = 1.0;
-    double cropEditSavedCenter[3] = {0.0, 0.0, 0.0};
-    QMetaObject::Connection cropEditConnections[2];
-    UniqueId cameraEditViewportId = UniqueId::createNull();
-    bool cameraEditTransactionOpen = false;
-    QLabel *viewportEditHint = nullptr;
+    ViewportViewEdit &viewportViewEdit();
     void positionViewportCameraEditor();
     void syncCameraViewport();
     // Ends a crop and a camera edit without keeping them.
@@ -481,8 +449,6 @@ public:
     // During a crop edit a drawn closed shape proposes the new outline; true
     // when the object was taken for that (and removed).
     bool proposeDrawnCropOutline(DocumentObject *object);
-    Viewport3D *cameraEditor = nullptr;
-    QMetaObject::Connection cameraEditConnections[2];
 
     // Data tag field editing and scripted text editing.
     bool maybeRouteTagFieldEdit(TextViewProvider *provider);
@@ -583,6 +549,8 @@ protected:
     void releaseResources() override;
 
 private:
+    // The share of the view left around framed content.
+    static constexpr double kFrameMargin = 0.02;
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
     void createOverlayWidgets();
@@ -624,18 +592,6 @@ private:
     void finishGroupAdoption(DocumentObject *group);
     void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
     QList<UniqueId> highlightIds(bool honourLift) const;
-
-    struct ContentMeasure;
-    void beginContentMeasure(ContentMeasure &measure) const;
-    // Reads the providers' objects left, for about `budgetNs` (all with a
-    // negative budget); true once every one is read.
-    bool gatherContent(ContentMeasure &measure, qint64 budgetNs) const;
-    // Measures the members left, for about `budgetNs` (all with a negative
-    // budget); true once every member is measured.
-    bool measureContent(ContentMeasure &measure, qint64 budgetNs) const;
-    void continueContentFraming(const std::shared_ptr<ContentMeasure> &measure);
-    std::shared_ptr<ContentMeasure> contentFraming;
-    bool debugFramingSlices = false;
 
     QList<QMetaObject::Connection> m_toolConnections;
     void showSymbolGhost(const QString &symbolId, const QPointF &position);

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -11,10 +12,6 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 
 #include <cmath>
 
@@ -122,9 +119,9 @@ void Canvas2DView::exitContainerEdit()
 
 void Canvas2DView::finishEditSession()
 {
-    if (!cameraEditViewportId.isNull())
+    if (!parts->viewportViewEdit.cameraViewport().isNull())
         finishViewportCameraEdit(true);
-    else if (!cropEditViewportId.isNull())
+    else if (!parts->viewportViewEdit.cropViewport().isNull())
         finishViewportCropEdit(true);
     else if (!editStack.isEmpty())
         exitContainerEdit();
@@ -487,10 +484,11 @@ VRO::Asset *Canvas2DView::assetBeingEdited() const
 
 QString Canvas2DView::containerEditBreadcrumb() const
 {
-    if (!cameraEditViewportId.isNull())
+    const UniqueId cropped = parts->viewportViewEdit.cropViewport();
+    if (!parts->viewportViewEdit.cameraViewport().isNull())
         return tr("Editing: Viewport View (camera)");
-    if (!cropEditViewportId.isNull()) {
-        const auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(cropEditViewportId)) : nullptr;
+    if (!cropped.isNull()) {
+        const auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(cropped)) : nullptr;
         if (viewport && viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0)
             return tr("Editing: Viewport View (crop)");
         return tr("Editing: Viewport View");
@@ -508,59 +506,30 @@ QString Canvas2DView::containerEditBreadcrumb() const
     return tr("Editing: %1").arg(names.join(QStringLiteral("  \u25B8  ")));
 }
 
+EditBanner &Canvas2DView::editBanner()
+{
+    return parts->editBanner;
+}
+
 void Canvas2DView::updateEditBanner()
 {
-    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    const bool viewEdit = parts->viewportViewEdit.active();
     if (editStack.isEmpty() && !viewEdit) {
-        if (editBanner)
-            editBanner->hide();
-        if (viewportEditHint)
-            viewportEditHint->hide();
+        parts->editBanner.hide();
         return;
     }
-    ensureEditBanner();
-    editBreadcrumb->setText(containerEditBreadcrumb());
-    editModeToggle->setText(cameraEditViewportId.isNull() ? tr("Camera") : tr("Crop"));
-    editModeToggle->setVisible(viewEdit && viewportEditToggleAvailable());
-    editBanner->show();
-    editBanner->raise();
+    parts->editBanner.show(overlayHost ? overlayHost : this, containerEditBreadcrumb(),
+                           parts->viewportViewEdit.cameraViewport().isNull() ? tr("Camera") : tr("Crop"),
+                           viewEdit && viewportEditToggleAvailable());
     updateViewportEditHint();
     positionEditBanner();
 }
 
-void Canvas2DView::ensureEditBanner()
-{
-    if (editBanner)
-        return;
-    editBanner = new QWidget(overlayHost ? overlayHost : this);
-    editBanner->setObjectName(QStringLiteral("vro-edit-banner"));
-    editBanner->setAttribute(Qt::WA_StyledBackground);
-    editBanner->setStyleSheet(QStringLiteral(
-        "#vro-edit-banner { background-color: rgba(40,40,40,220); border: 1px solid rgba(255,255,255,40); "
-        "border-radius: 6px; }#vro-edit-banner QLabel { color: #eee; }"));
-    auto *layout = new QHBoxLayout(editBanner);
-    layout->setContentsMargins(10, 5, 8, 5);
-    layout->setSpacing(10);
-    editBreadcrumb = new QLabel(editBanner);
-    editBreadcrumb->setObjectName(QStringLiteral("vro-edit-breadcrumb"));
-    layout->addWidget(editBreadcrumb);
-    editModeToggle = new QPushButton(editBanner);
-    editModeToggle->hide();
-    connect(editModeToggle, &QPushButton::clicked, this, &Canvas2DView::toggleViewportEditMode);
-    layout->addWidget(editModeToggle);
-    auto *done = new QPushButton(tr("Done"), editBanner);
-    connect(done, &QPushButton::clicked, this, &Canvas2DView::finishEditSession);
-    layout->addWidget(done);
-}
-
 void Canvas2DView::positionEditBanner()
 {
-    if (!editBanner || (editStack.isEmpty() && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+    if (editStack.isEmpty() && !parts->viewportViewEdit.active())
         return;
-    editBanner->resize(editBanner->sizeHint());
-    const QWidget *host = overlayHost ? overlayHost : this;
-    editBanner->move((host->width() - editBanner->width()) / 2, 12);
-    positionViewportEditHint();
+    parts->editBanner.position(overlayHost ? overlayHost : this);
 }
 
 } // namespace VRO

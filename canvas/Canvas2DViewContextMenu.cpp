@@ -1,5 +1,6 @@
 // The context menu of the selection.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/AttachmentRepair.h"
 
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -193,7 +194,7 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
     };
 
     // Viewport view editing.
-    if (paperworkMode && document && cropEditViewportId.isNull() && cameraEditViewportId.isNull()) {
+    if (paperworkMode && document && !parts->viewportViewEdit.active()) {
         Viewport *viewport = nullptr;
         for (DocumentObject *object : selected)
             if ((viewport = qobject_cast<Viewport *>(object)))

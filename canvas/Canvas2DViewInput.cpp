@@ -2,16 +2,12 @@
 #include "canvas/CanvasParts.h"
 
 #include "canvas/CanvasHitTests.h"
-#include "platform/turns/TurnQueue.h"
-#include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
-#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
-#include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 #include "tools/DrawingTool.h"
@@ -44,7 +40,6 @@ namespace VRO {
 
 namespace {
 
-constexpr double kFrameMargin = 0.02;
 // Content smaller than this on a side (a point, a zero-size actor, shapes
 // whose bounds were never measured) is framed as this much around its
 // middle, so that a frame never dives to the camera's zoom limit.
@@ -217,27 +212,18 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
                 return;
             }
         }
-        if (inSelectMode() && bandActive) {
-            bandActive = false;
+        if (inSelectMode() && parts->band.active()) {
+            parts->band.end();
             update();
         }
         return;
     }
     if (inputMap.matches(ActPan, event)) {
         Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
-        if (viewport) {
-            sourcePanActive = true;
-            sourcePanViewportId = viewport->id();
-            sourcePanLast = world;
-            // An open transaction belongs to an edit in progress: the pan
-            // joins it instead of committing it by opening its own.
-            sourcePanEdit = document->hasActiveTransaction();
-            if (!sourcePanEdit)
-                document->openTransaction(QStringLiteral("Pan Viewport Source"));
-        } else {
-            panActive = true;
-            panLast = roundedPixel(event->position());
-        }
+        if (viewport)
+            parts->pan.beginSource(document, viewport->id(), world);
+        else
+            parts->pan.beginView(roundedPixel(event->position()));
         event->accept();
         return;
     }
@@ -328,19 +314,17 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     const int handle = gradientHandleHitTest(world);
     if (handle >= 0) {
-        gradientDragHandle = handle;
+        parts->gradientHandles.grab(handle);
         document->openTransaction(QStringLiteral("Edit Gradient Fill"));
         event->accept();
         return;
     }
     // Guides are grabbed in select mode only: a drawing tool pressed near one
-    // draws.
-    if (paperworkMode && !guides.isEmpty()) {
-        draggedGuide = guideAt(world);
-        if (draggedGuide >= 0) {
-            event->accept();
-            return;
-        }
+    // draws. A guide is grabbed within 5 pixels.
+    if (paperworkMode && !parts->guides.all().isEmpty()
+        && parts->guides.grab(world, camera.zoom > 1e-9 ? 5.0 / camera.zoom : 5e9)) {
+        event->accept();
+        return;
     }
     ensureViewportEditSelection();
     if (select && !shift && !control) {
@@ -353,7 +337,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             return;
         }
     }
-    if (!cropEditViewportId.isNull()) {
+    if (!parts->viewportViewEdit.cropViewport().isNull()) {
         update();
         event->accept();
         return;
@@ -364,10 +348,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         reportViewModeBlockedClick(blocked);
         if (!shift && !control)
             setSelectedObjects({});
-        bandActive = true;
-        bandAdditive = shift && !control;
-        bandSubtractive = control;
-        bandStart = bandCurrent = world;
+        parts->band.begin(world, control ? BandSelection::Remove : shift ? BandSelection::Add : BandSelection::Replace);
     } else {
         DocumentObject *target = selectionTargetFor(document->objectById(id));
         if (target) {
@@ -417,7 +398,7 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
-    if (document && inSelectMode() && !cropEditViewportId.isNull()) {
+    if (document && inSelectMode() && !parts->viewportViewEdit.cropViewport().isNull()) {
         event->accept();
         return;
     }
@@ -451,21 +432,20 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     lastCursorValid = true;
     refreshToolWarning();
 
-    if (panActive && (event->buttons() & Qt::MiddleButton)) {
-        const QPoint now = roundedPixel(event->position());
-        const QPoint delta = now - panLast;
-        panLast = now;
-        camera.panByPixels(QPointF(delta));
+    QPoint panDelta;
+    if ((event->buttons() & Qt::MiddleButton) && parts->pan.moveView(roundedPixel(event->position()), &panDelta)) {
+        camera.panByPixels(QPointF(panDelta));
         Q_EMIT viewTransformChanged();
         update();
         event->accept();
         return;
     }
-    if (sourcePanActive && (event->buttons() & Qt::MiddleButton)) {
-        auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(sourcePanViewportId)) : nullptr;
+    QPointF panFrom;
+    if ((event->buttons() & Qt::MiddleButton) && parts->pan.moveSource(world, &panFrom)) {
+        auto *viewport =
+            document ? qobject_cast<Viewport *>(document->objectById(parts->pan.sourceViewport())) : nullptr;
         if (viewport)
-            panViewportSource(viewport, sourcePanLast, world);
-        sourcePanLast = world;
+            panViewportSource(viewport, panFrom, world);
         update();
         event->accept();
         return;
@@ -475,21 +455,19 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
-        gradientHandleDrag(gradientDragHandle, world);
+    if (parts->gradientHandles.holding() >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(parts->gradientHandles.holding(), world);
         update();
         event->accept();
         return;
     }
-    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
-        Guide &g = guides[draggedGuide];
-        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
+    if (parts->guides.dragTo(world)) {
         update();
         event->accept();
         return;
     }
-    if (bandActive && (event->buttons() & Qt::LeftButton)) {
-        bandCurrent = world;
+    if (parts->band.active() && (event->buttons() & Qt::LeftButton)) {
+        parts->band.extendTo(world);
         update();
         event->accept();
         return;
@@ -548,10 +526,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         } else {
             point = applyAxisLock2D(resolveSnap(world, true, nullptr, nullptr, cursorViewport.data()), true);
         }
-        if (axesOn && snapIndicatorVisible
-            && (lastSnap.kind == SnapEngine::Endpoint || lastSnap.kind == SnapEngine::Midpoint
-                || lastSnap.kind == SnapEngine::Center || lastSnap.kind == SnapEngine::Intersection))
-            armAcquireDwell(roundedPixel(event->position()), lastSnap);
+        if (axesOn && parts->snapMarker.acquirable())
+            armAcquireDwell(roundedPixel(event->position()), parts->snapMarker.last());
         else
             cancelAcquireDwell();
         if (auto *hover = dynamic_cast<HoverHighlightProvider *>(activeTool)) {
@@ -565,9 +541,9 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (!activeTool && document && (snapEngine.enabled || (paperworkMode && paperProperties))) {
-        const bool wasShown = snapIndicatorVisible;
+        const bool wasShown = parts->snapMarker.visible();
         resolveSnap(world, true);
-        if (wasShown || snapIndicatorVisible)
+        if (wasShown || parts->snapMarker.visible())
             update();
     }
     QRhiWidget::mouseMoveEvent(event);
@@ -575,20 +551,17 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (gradientDragHandle >= 0 && event->button() == Qt::LeftButton) {
-        gradientHandleDrag(gradientDragHandle, camera.screenToWorld(event->position()));
+    if (parts->gradientHandles.holding() >= 0 && event->button() == Qt::LeftButton) {
+        gradientHandleDrag(parts->gradientHandles.holding(), camera.screenToWorld(event->position()));
         if (document)
             document->commitTransaction();
-        gradientDragHandle = -1;
+        parts->gradientHandles.release();
         update();
         event->accept();
         return;
     }
-    if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
-        // A guide let go outside the canvas is removed.
-        if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
-            guides.removeAt(draggedGuide);
-        draggedGuide = -1;
+    // A guide let go outside the canvas is removed.
+    if (event->button() == Qt::LeftButton && parts->guides.release(rect().contains(event->position().toPoint()))) {
         update();
         Q_EMIT overlayChanged();
         event->accept();
@@ -596,21 +569,12 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
     }
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
-    if (event->button() == Qt::MiddleButton && sourcePanActive) {
-        sourcePanActive = false;
-        if (!sourcePanEdit && document)
-            document->commitTransaction();
-        sourcePanEdit = false;
+    if (event->button() == Qt::MiddleButton && (parts->pan.endSource(document) || parts->pan.endView())) {
         event->accept();
         return;
     }
-    if (event->button() == Qt::MiddleButton && panActive) {
-        panActive = false;
-        event->accept();
-        return;
-    }
-    if (event->button() == Qt::LeftButton && bandActive) {
-        bandCurrent = world;
+    if (event->button() == Qt::LeftButton && parts->band.active()) {
+        parts->band.extendTo(world);
         resolveBandSelection();
         update();
         event->accept();
@@ -629,16 +593,24 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
     QRhiWidget::mouseReleaseEvent(event);
 }
 
+BandSelection &Canvas2DView::band()
+{
+    return parts->band;
+}
+
+CanvasPan &Canvas2DView::pan()
+{
+    return parts->pan;
+}
+
 void Canvas2DView::resolveBandSelection()
 {
-    // The subtractive flag is read before the band's flags are cleared, so a
-    // Control band removes.
-    const bool subtractive = bandSubtractive;
-    const bool additive = bandAdditive;
-    bandActive = false;
-    bandSubtractive = false;
-    const QRectF rect = QRectF(bandStart, bandCurrent).normalized();
-    const bool crossing = camera.worldToScreen(bandCurrent).x() < camera.worldToScreen(bandStart).x();
+    // The mode is read before the band ends, so a Control band removes.
+    const bool subtractive = parts->band.mode() == BandSelection::Remove;
+    const bool additive = parts->band.mode() == BandSelection::Add;
+    parts->band.end();
+    const QRectF rect = parts->band.rect();
+    const bool crossing = parts->band.crossing(camera);
     if (!document || !(rect.width() > 0.0) || !(rect.height() > 0.0))
         return;
     QList<UniqueId> qualifying;
@@ -672,10 +644,10 @@ void Canvas2DView::resolveBandSelection()
 
 void Canvas2DView::keyPressEvent(QKeyEvent *event)
 {
-    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    const bool viewEdit = parts->viewportViewEdit.active();
     if (viewEdit)
         updateViewportEditHint();
-    if (!cameraEditViewportId.isNull() && event->key() == Qt::Key_Escape) {
+    if (!parts->viewportViewEdit.cameraViewport().isNull() && event->key() == Qt::Key_Escape) {
         finishViewportCameraEdit(false);
         event->accept();
         return;
@@ -711,13 +683,13 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
-    if (event->key() == Qt::Key_Escape && !cropEditViewportId.isNull()) {
+    if (event->key() == Qt::Key_Escape && !parts->viewportViewEdit.cropViewport().isNull()) {
         cancelViewportViewEdit();
         event->accept();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && viewEdit) {
-        if (!cameraEditViewportId.isNull())
+        if (!parts->viewportViewEdit.cameraViewport().isNull())
             finishViewportCameraEdit(true);
         else
             finishViewportCropEdit(true);
@@ -733,8 +705,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (inputMap.matches(ActDeselect, event)) {
         clearAcquiredPoints();
-        if (bandActive) {
-            bandActive = false;
+        if (parts->band.active()) {
+            parts->band.end();
             update();
         } else if (!editStack.isEmpty() && inSelectMode()) {
             popEditContext();
@@ -751,7 +723,7 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
 
 void Canvas2DView::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!cropEditViewportId.isNull() || !cameraEditViewportId.isNull())
+    if (parts->viewportViewEdit.active())
         updateViewportEditHint();
     if (activeTool && document && activeTool->keyReleaseEvent(event, document))
         return;
@@ -825,16 +797,16 @@ AttributeVector *sourceCenterOf(Viewport *viewport)
 Viewport *Canvas2DView::viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world)
 {
     const bool alt = modifiers.testFlag(Qt::AltModifier);
-    if (!document || (!alt && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+    if (!document || (!alt && !parts->viewportViewEdit.active()))
         return nullptr;
     ensureViewportEditSelection();
     Viewport *viewport = selectedViewportAt(world);
     if (!viewport)
         return nullptr;
     const bool is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
-    if (viewport->id() == cameraEditViewportId)
+    if (viewport->id() == parts->viewportViewEdit.cameraViewport())
         return !is3D || alt ? viewport : nullptr;
-    if ((!is3D && viewport->id() == cropEditViewportId) || alt)
+    if ((!is3D && viewport->id() == parts->viewportViewEdit.cropViewport()) || alt)
         return viewport;
     return nullptr;
 }
@@ -910,135 +882,9 @@ void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
     update();
 }
 
-struct Canvas2DView::ContentMeasure
-{
-    struct Member
-    {
-        UniqueId id;
-        const QObject *object;
-        const SceneObject *scene;
-        bool actor;
-        QRectF bounds;
-    };
-    // In the providers' order, which the union's rounding depends on.
-    QList<UniqueId> ids;
-    qsizetype gathered = 0;
-    bool sorted = false;
-    std::vector<Member> members;
-    // Measured in the order the objects lie in memory, not the providers'
-    // hash order: neighbours share pages, so fewer of the walks' reads go
-    // cold.
-    std::vector<Member *> byAddress;
-    size_t next = 0;
-    // Over turns: each member is looked up again, as it may be gone; the
-    // view it was begun for, and how many providers there were.
-    bool checked = false;
-    bool begun = false;
-    bool stale = false;
-    CanvasCamera camera;
-    qsizetype providers = 0;
-    int restarts = 0;
-    std::function<void(bool)> done;
-
-    QRectF united() const
-    {
-        QRectF rect(0.0, 0.0, 0.0, 0.0);
-        bool any = false;
-        for (const Member &m : members) {
-            const QRectF &b = m.bounds;
-            if (!(b.width() > 0.0) && !(b.height() > 0.0))
-                continue;
-            rect = any ? rect.united(b) : b;
-            any = true;
-        }
-        return rect;
-    }
-};
-
-void Canvas2DView::beginContentMeasure(ContentMeasure &measure) const
-{
-    // The providers' order, taken at once: their objects are read a slice
-    // at a time.
-    measure.ids = viewProviders.keys();
-    measure.gathered = 0;
-    measure.sorted = false;
-    measure.members.clear();
-    measure.members.reserve(size_t(measure.ids.size()));
-    measure.byAddress.clear();
-    measure.next = 0;
-    measure.stale = false;
-    measure.providers = viewProviders.size();
-}
-
-bool Canvas2DView::gatherContent(ContentMeasure &measure, qint64 budgetNs) const
-{
-    ClassKinds<2> kinds({&SceneObject::staticMetaObject, &Actor::staticMetaObject});
-    QElapsedTimer clock;
-    clock.start();
-    const qsizetype count = measure.ids.size();
-    while (measure.gathered < count) {
-        const UniqueId &id = measure.ids[measure.gathered++];
-        if (const ViewProvider *provider = viewProviders.value(id)) {
-            QObject *object = provider->object();
-            const unsigned kind = kinds.of(object);
-            if (kind & ClassKinds<2>::bit(0))
-                measure.members.push_back(
-                    {id, object, ClassKinds<2>::as<SceneObject>(object), bool(kind & ClassKinds<2>::bit(1)), QRectF()});
-        } else {
-            measure.stale = true;
-        }
-        if (budgetNs >= 0 && (debugFramingSlices || clock.nsecsElapsed() >= budgetNs))
-            break;
-    }
-    if (measure.gathered < count)
-        return false;
-    if (measure.sorted)
-        return true;
-    measure.sorted = true;
-    measure.byAddress.resize(measure.members.size());
-    for (size_t i = 0; i < measure.members.size(); ++i)
-        measure.byAddress[i] = &measure.members[i];
-    std::sort(measure.byAddress.begin(), measure.byAddress.end(),
-              [](const ContentMeasure::Member *a, const ContentMeasure::Member *b) {
-                  return std::less<const SceneObject *>()(a->scene, b->scene);
-              });
-    return true;
-}
-
-bool Canvas2DView::measureContent(ContentMeasure &measure, qint64 budgetNs) const
-{
-    // A part is measured once, not again for each group above it, and a
-    // composite's categories are read once for all its parts.
-    const WorldBoundsMemo memo;
-    const CategoryOpacityMemo opacities;
-    QElapsedTimer clock;
-    clock.start();
-    const size_t count = measure.byAddress.size();
-    while (measure.next < count) {
-        ContentMeasure::Member *m = measure.byAddress[measure.next++];
-        if (measure.checked) {
-            const ViewProvider *provider = viewProviders.value(m->id);
-            if (!provider || provider->object() != m->object) {
-                measure.stale = true;
-                continue;
-            }
-        }
-        if (composedCategoryOpacity(m->scene) > 0.0)
-            // Only an actor is framed by anything but its world bounds.
-            m->bounds = m->actor ? framedBounds(m->scene) : m->scene->worldBounds().normalized();
-        if (budgetNs >= 0 && (debugFramingSlices || clock.nsecsElapsed() >= budgetNs))
-            break;
-    }
-    return measure.next >= count;
-}
-
 QRectF Canvas2DView::visibleContentWorldRect() const
 {
-    ContentMeasure measure;
-    beginContentMeasure(measure);
-    gatherContent(measure, -1);
-    measureContent(measure, -1);
-    return measure.united();
+    return parts->framing.measureNow();
 }
 
 bool Canvas2DView::frameVisibleContent()
@@ -1052,69 +898,17 @@ bool Canvas2DView::frameVisibleContent()
 
 void Canvas2DView::frameVisibleContentOverTurns(std::function<void(bool framed)> done)
 {
-    auto measure = std::make_shared<ContentMeasure>();
-    measure->checked = true;
-    measure->done = std::move(done);
-    beginContentMeasure(*measure);
-    // A framing still being measured gives way to this one.
-    if (std::shared_ptr<ContentMeasure> earlier = std::exchange(contentFraming, measure); earlier && earlier->done)
-        earlier->done(false);
-    continueContentFraming(measure);
+    parts->framing.start(std::move(done));
 }
 
-void Canvas2DView::continueContentFraming(const std::shared_ptr<ContentMeasure> &measure)
+bool Canvas2DView::contentFramingWaiting() const
 {
-    if (contentFraming != measure)
-        return;
-    auto finish = [this, &measure](bool framed) {
-        contentFraming.reset();
-        if (measure->done)
-            measure->done(framed);
-    };
-    const bool first = !std::exchange(measure->begun, true);
-    if (first)
-        measure->camera = camera;
-    else if (camera.center != measure->camera.center || camera.zoom != measure->camera.zoom
-             || camera.rotation != measure->camera.rotation) {
-        // Moved or framed by the user meanwhile: that view stands.
-        finish(false);
-        return;
-    }
-    // Objects that came or went between the turns count as they are now. A
-    // drawing that keeps changing is measured whole the third time.
-    auto changed = [this, &measure] {
-        if (measure->stale || viewProviders.size() != measure->providers)
-            return true;
-        for (const ContentMeasure::Member &m : measure->members) {
-            const ViewProvider *provider = viewProviders.value(m.id);
-            if (!provider || provider->object() != m.object)
-                return true;
-        }
-        return false;
-    };
-    for (;;) {
-        if (!first && (measure->stale || viewProviders.size() != measure->providers)) {
-            beginContentMeasure(*measure);
-            ++measure->restarts;
-        }
-        const bool whole = measure->restarts >= 2;
-        QElapsedTimer slice;
-        slice.start();
-        const qint64 budget = whole ? -1 : turns::sliceBudgetNs();
-        if (!gatherContent(*measure, budget)
-            || !measureContent(*measure, whole ? -1 : std::max<qint64>(0, budget - slice.nsecsElapsed()))) {
-            turns::postNext(this, [this, measure] { continueContentFraming(measure); });
-            return;
-        }
-        if (whole || first || !changed())
-            break;
-        measure->stale = true;
-    }
-    const QRectF rect = measure->united();
-    const bool framed = rect.width() != 0.0 || rect.height() != 0.0;
-    if (framed)
-        frameContentRect(rect, kFrameMargin);
-    finish(framed);
+    return parts->framing.waiting();
+}
+
+void Canvas2DView::setDebugFramingSlices(bool on)
+{
+    parts->framing.setOneObjectSlices(on);
 }
 
 bool Canvas2DView::frameSheet()
@@ -1201,7 +995,7 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
     const bool idleSelect =
         !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
-    if (idleSelect && !bandActive && !panActive) {
+    if (idleSelect && !parts->band.active() && !parts->pan.viewActive()) {
         inputMap.append(hints, ActSelect, false);
         inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
         inputMap.append(hints, ActAddToSelection, inputMap.held(ActAddToSelection, modifiers));

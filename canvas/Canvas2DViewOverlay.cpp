@@ -107,8 +107,8 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     accent.setAlpha(230);
 
     // The crop outline of the viewport being cropped.
-    if (!cropEditViewportId.isNull() && document) {
-        if (auto *viewport = qobject_cast<Viewport *>(document->objectById(cropEditViewportId))) {
+    if (!parts->viewportViewEdit.cropViewport().isNull() && document) {
+        if (auto *viewport = qobject_cast<Viewport *>(document->objectById(parts->viewportViewEdit.cropViewport()))) {
             const QTransform placement = toQTransform(viewport->worldTransform());
             QPolygonF outline;
             for (const QPointF &p : Viewport::cropCorners(viewport->cropEditPath()))
@@ -177,9 +177,9 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         }
     }
 
-    if (bandActive) {
-        const QRectF band = QRectF(bandStart, bandCurrent).normalized();
-        const bool crossing = camera.worldToScreen(bandStart).x() > camera.worldToScreen(bandCurrent).x();
+    if (parts->band.active()) {
+        const QRectF band = parts->band.rect();
+        const bool crossing = parts->band.crossing(camera);
         const QColor colour = crossing ? kCrossingBandColor : kWindowBandColor;
         QPainterPath rect;
         rect.addRect(band);
@@ -188,20 +188,21 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     }
 
     const QRectF visible = camera.visibleWorldRect().normalized();
-    if (paperworkMode && guidesVisible) {
+    if (paperworkMode && parts->guides.visible()) {
         auto guideLine = [&](Qt::Orientation o, double at) {
             if (o == Qt::Horizontal)
                 items.append(lineItem(QPointF(visible.left(), at), QPointF(visible.right(), at), kGuideColor, 1.0));
             else
                 items.append(lineItem(QPointF(at, visible.top()), QPointF(at, visible.bottom()), kGuideColor, 1.0));
         };
-        for (const Guide &g : std::as_const(guides))
+        for (const CanvasGuides::Guide &g : parts->guides.all())
             guideLine(g.orientation, g.position);
-        if (guideCreating)
-            guideLine(guideCreateOrientation, guideCreatePosition);
+        if (parts->guides.creating())
+            guideLine(parts->guides.createOrientation(), parts->guides.createPosition());
     }
 
-    if (snapIndicatorVisible) {
+    if (parts->snapMarker.visible()) {
+        const SnapEngine::SnapResult &lastSnap = parts->snapMarker.last();
         items.append(strokeItem(snapMarkerPath(lastSnap.kind, lastSnap.point, 7.0 * px), kMarkerOrange, 1.5));
         if (lastSnap.kind == SnapEngine::AxisExtension || lastSnap.kind == SnapEngine::AxisCrossing
             || lastSnap.kind == SnapEngine::AxisOnObject) {

@@ -2,6 +2,7 @@
 // forwarder, the in-place text editor, and their placement.
 #include "canvas/Canvas2DView.h"
 
+#include "canvas/CanvasParts.h"
 #include "canvas/ChromeHoverForwarder.h"
 #include "tools/CanvasTextEditor.h"
 #include "tools/MirrorTool.h"
@@ -81,13 +82,12 @@ void Canvas2DView::setOverlayWidgetHost(QWidget *host)
     if (host == overlayHost)
         return;
     overlayHost = host;
-    for (QWidget *w : {static_cast<QWidget *>(moveReadout), editBanner}) {
-        if (!w)
-            continue;
-        const bool shown = !w->isHidden();
-        w->setParent(host ? host : this);
-        w->setVisible(shown);
+    if (moveReadout) {
+        const bool shown = !moveReadout->isHidden();
+        moveReadout->setParent(host ? host : this);
+        moveReadout->setVisible(shown);
     }
+    parts->editBanner.reparent(host ? host : this);
     positionSnapOverlay();
 }
 

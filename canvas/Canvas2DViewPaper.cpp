@@ -180,68 +180,44 @@ QList<OverlayItem> Canvas2DView::buildGridBatch()
     return parts->grid.lines(camera);
 }
 
+CanvasGuides &Canvas2DView::guides()
+{
+    return parts->guides;
+}
+
 void Canvas2DView::beginGuideCreate(Qt::Orientation orientation)
 {
     if (!paperworkMode)
         return;
-    guideCreating = true;
-    guideCreateOrientation = orientation;
+    parts->guides.beginCreate(orientation);
     Q_EMIT overlayChanged();
-}
-
-QPointF Canvas2DView::guideWorldAt(const QPoint &globalPos) const
-{
-    const QWidget *host = overlayHost ? overlayHost : this;
-    return camera.screenToWorld(QPointF(host->mapFromGlobal(globalPos)));
 }
 
 void Canvas2DView::updateGuideCreate(const QPoint &globalPos)
 {
-    if (!guideCreating)
+    const QWidget *host = overlayHost ? overlayHost : this;
+    if (!parts->guides.moveCreate(camera.screenToWorld(QPointF(host->mapFromGlobal(globalPos)))))
         return;
-    const QPointF world = guideWorldAt(globalPos);
-    guideCreatePosition = guideCreateOrientation == Qt::Horizontal ? world.y() : world.x();
     update();
     Q_EMIT overlayChanged();
 }
 
 void Canvas2DView::finishGuideCreate(const QPoint &globalPos)
 {
-    if (!guideCreating)
-        return;
-    guideCreating = false;
     const QWidget *host = overlayHost ? overlayHost : this;
     const QPoint local = host->mapFromGlobal(globalPos);
-    if (host->rect().contains(local)) {
-        const QPointF world = guideWorldAt(globalPos);
-        guides.append({guideCreateOrientation, guideCreateOrientation == Qt::Horizontal ? world.y() : world.x()});
-    }
+    if (!parts->guides.finishCreate(camera.screenToWorld(QPointF(local)), host->rect().contains(local)))
+        return;
     update();
     Q_EMIT overlayChanged();
 }
 
 void Canvas2DView::setGuidesVisible(bool visible)
 {
-    if (guidesVisible == visible)
+    if (!parts->guides.setVisible(visible))
         return;
-    guidesVisible = visible;
     update();
     Q_EMIT overlayChanged();
-}
-
-int Canvas2DView::guideAt(const QPointF &world) const
-{
-    if (!paperworkMode)
-        return -1;
-    const double reach = camera.zoom > 1e-9 ? 5.0 / camera.zoom : 5e9;
-    for (qsizetype i = 0; i < guides.size(); ++i) {
-        const Guide &g = guides[i];
-        const double d = g.orientation == Qt::Horizontal ? std::abs(world.y() - g.position)
-                                                         : std::abs(world.x() - g.position);
-        if (d <= reach)
-            return int(i);
-    }
-    return -1;
 }
 
 void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,

@@ -52,7 +52,7 @@ UniqueId Canvas2DView::hitTest(const QPointF &world, UniqueId *blocked)
     if (blocked)
         *blocked = UniqueId::createNull();
     const double zoom = safeZoom(camera.zoom);
-    if (!cropEditViewportId.isNull())
+    if (!parts->viewportViewEdit.cropViewport().isNull())
         return hitCropEditedViewport(world, zoom);
     const double half = kPickHalfPx / zoom;
     const QRectF query(world.x() - half, world.y() - half, 2.0 * half, 2.0 * half);
@@ -101,12 +101,12 @@ UniqueId Canvas2DView::hitTest(const QPointF &world, UniqueId *blocked)
 UniqueId Canvas2DView::hitCropEditedViewport(const QPointF &world, double zoom)
 {
     // While a crop is edited nothing else on the sheet can be picked.
-    const Renderable2D *r = renderer.renderable(cropEditViewportId, false);
+    const Renderable2D *r = renderer.renderable(parts->viewportViewEdit.cropViewport(), false);
     const double grow = kCropEditGrowPx / zoom;
     if (!r || !r->worldBounds.normalized().adjusted(-grow, -grow, grow, grow).contains(world))
         return UniqueId::createNull();
     if (r->worldPath.contains(world) || QPainterPathStroker().createStroke(r->worldPath).contains(world))
-        return cropEditViewportId;
+        return parts->viewportViewEdit.cropViewport();
     return UniqueId::createNull();
 }
 

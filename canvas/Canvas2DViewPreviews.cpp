@@ -2,6 +2,7 @@
 // the numbering order and the ghosts of pending align and array operations.
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/Document.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace VRO {
 
@@ -24,31 +26,8 @@ namespace {
 
 using namespace CanvasOverlay;
 
-const QColor kHandleLine(255, 255, 255, 220);
 const QColor kNumberingColour(235, 90, 200);
-constexpr int kRampSegments = 24;
 constexpr double kGradientHandleTolerancePx = 8.0;
-constexpr double kMinRadius = 0.001;
-
-QColor gradientColourAt(const QList<GradientStop> &stops, double t)
-{
-    if (t <= stops.first().position)
-        return stops.first().colour;
-    if (t >= stops.last().position)
-        return stops.last().colour;
-    for (qsizetype i = 1; i < stops.size(); ++i) {
-        if (stops.at(i).position < t)
-            continue;
-        const GradientStop &a = stops.at(i - 1);
-        const GradientStop &b = stops.at(i);
-        const double span = b.position - a.position;
-        const double h = std::abs(span) <= 1e-9 ? 0.0 : (t - a.position) / span;
-        auto mix = [h](double x, double y) { return int(std::lround(x + (y - x) * h)); };
-        return QColor(mix(a.colour.red(), b.colour.red()), mix(a.colour.green(), b.colour.green()),
-                      mix(a.colour.blue(), b.colour.blue()));
-    }
-    return stops.last().colour;
-}
 
 // Appends the ink of each record, mapped and faded by `alpha`.
 void appendGhostPreviewRecords(QList<OverlayItem> &items, const QList<GhostPreviewRecord> &records,
@@ -75,60 +54,52 @@ void appendGhostPreviewRecords(QList<OverlayItem> &items, const QList<GhostPrevi
     }
 }
 
+// The handles of the one selected object with a gradient fill, in select
+// mode only.
+std::optional<GradientHandles::Placed> placedGradientHandles(const Canvas2DView &view)
+{
+    if (view.activeTool && !qobject_cast<SelectTool *>(view.activeTool))
+        return std::nullopt;
+    if (!view.document || view.selection.size() != 1)
+        return std::nullopt;
+    auto *flat = qobject_cast<SceneObject2D *>(view.document->objectById(*view.selection.cbegin()));
+    if (!flat || flat->appearance().fillType.value() != 2)
+        return std::nullopt;
+    const Renderable2D *record = view.renderer.records.value(flat->id());
+    if (!record)
+        return std::nullopt;
+    return GradientHandles::place(GradientSpec::fromJson(flat->appearance().fillGradient.value()),
+                                  record->worldBounds);
+}
+
 } // namespace
+
+GradientHandles &Canvas2DView::gradientHandles()
+{
+    return parts->gradientHandles;
+}
 
 bool Canvas2DView::gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start,
                                           QPointF *end) const
 {
-    if (activeTool && !qobject_cast<SelectTool *>(activeTool))
+    const std::optional<GradientHandles::Placed> placed = placedGradientHandles(*this);
+    if (!placed)
         return false;
-    if (!document || selection.size() != 1)
-        return false;
-    auto *flat = qobject_cast<SceneObject2D *>(document->objectById(*selection.cbegin()));
-    if (!flat || flat->appearance().fillType.value() != 2)
-        return false;
-    const GradientSpec parsed = GradientSpec::fromJson(flat->appearance().fillGradient.value());
-    if (parsed.stops.isEmpty())
-        return false;
-    const Renderable2D *record = renderer.records.value(flat->id());
-    if (!record)
-        return false;
-    const QRectF box = record->worldBounds;
-    if (!(box.width() > 0.0) || !(box.height() > 0.0))
-        return false;
-    auto at = [&box](double u, double v) { return QPointF(box.x() + u * box.width(), box.y() + v * box.height()); };
-    QPointF s;
-    QPointF e;
-    if (parsed.type == GradientSpec::Radial) {
-        s = at(parsed.centreX, parsed.centreY);
-        e = at(parsed.centreX + parsed.radius, parsed.centreY);
-    } else {
-        s = at(parsed.startX, parsed.startY);
-        e = at(parsed.endX, parsed.endY);
-    }
     if (object)
-        *object = flat;
+        *object = qobject_cast<SceneObject2D *>(document->objectById(*selection.cbegin()));
     if (spec)
-        *spec = parsed;
+        *spec = placed->spec;
     if (start)
-        *start = s;
+        *start = placed->start;
     if (end)
-        *end = e;
+        *end = placed->end;
     return true;
 }
 
 int Canvas2DView::gradientHandleHitTest(const QPointF &world) const
 {
-    QPointF start;
-    QPointF end;
-    if (!gradientHandleGeometry(nullptr, nullptr, &start, &end))
-        return -1;
-    const double tolerance = kGradientHandleTolerancePx * pixelSize(camera.zoom);
-    if (QLineF(world, end).length() <= tolerance)
-        return 1;
-    if (QLineF(world, start).length() <= tolerance)
-        return 0;
-    return -1;
+    const std::optional<GradientHandles::Placed> placed = placedGradientHandles(*this);
+    return placed ? GradientHandles::hit(*placed, world, kGradientHandleTolerancePx * pixelSize(camera.zoom)) : -1;
 }
 
 void Canvas2DView::gradientHandleDrag(int handle, const QPointF &world)
@@ -143,58 +114,13 @@ void Canvas2DView::gradientHandleDrag(int handle, const QPointF &world)
     const QRectF box = record ? record->worldBounds : QRectF();
     if (!(box.width() > 0.0) || !(box.height() > 0.0))
         return;
-    const double u = std::clamp((world.x() - box.x()) / box.width(), -1.0, 2.0);
-    const double v = std::clamp((world.y() - box.y()) / box.height(), -1.0, 2.0);
-    if (spec.type == GradientSpec::Radial) {
-        if (handle == 0) {
-            spec.focalX += u - spec.centreX;
-            spec.focalY += v - spec.centreY;
-            spec.centreX = u;
-            spec.centreY = v;
-        } else {
-            const double r = std::hypot(u - spec.centreX, v - spec.centreY);
-            spec.radius = r > kMinRadius ? r : kMinRadius;
-        }
-    } else if (handle == 0) {
-        spec.startX = u;
-        spec.startY = v;
-    } else {
-        spec.endX = u;
-        spec.endY = v;
-    }
-    object->appearance().fillGradient.setValue(spec.toJson());
+    object->appearance().fillGradient.setValue(GradientHandles::dragged(spec, handle, world, box).toJson());
 }
 
 void Canvas2DView::appendGradientHandleOverlay(QList<OverlayItem> &items)
 {
-    GradientSpec spec;
-    QPointF s;
-    QPointF e;
-    if (!gradientHandleGeometry(nullptr, &spec, &s, &e))
-        return;
-    const double px = pixelSize(camera.zoom);
-    if (spec.type == GradientSpec::Radial) {
-        const double radius = QLineF(s, e).length();
-        QPainterPath circle;
-        circle.addEllipse(s, radius, radius);
-        items.append(strokeItem(circle, kHandleLine, 1.0));
-    }
-    items.append(lineItem(s, e, kHandleLine, 3.0));
-    for (int k = 0; k < kRampSegments; ++k) {
-        const QPointF a = s + (e - s) * (double(k) / kRampSegments);
-        const QPointF b = s + (e - s) * (double(k + 1) / kRampSegments);
-        items.append(lineItem(a, b, gradientColourAt(spec.stops, (k + 0.5) / kRampSegments), 1.5));
-    }
-    auto handle = [&](const QPointF &at, const QColor &colour) {
-        QPainterPath disc;
-        disc.addEllipse(at, 6.0 * px, 6.0 * px);
-        items.append(fillItem(disc, colour, 1.0));
-        QColor rim = colour.lightnessF() > 0.5 ? QColor(20, 20, 20) : QColor(240, 240, 240);
-        rim.setAlpha(235);
-        items.append(strokeItem(disc, rim, 1.5));
-    };
-    handle(s, spec.stops.first().colour);
-    handle(e, spec.stops.last().colour);
+    if (const std::optional<GradientHandles::Placed> placed = placedGradientHandles(*this))
+        GradientHandles::appendOverlay(items, *placed, pixelSize(camera.zoom));
 }
 
 void Canvas2DView::setNumberingPreview(const QList<DocumentObject *> &objects)

@@ -1,5 +1,6 @@
 #include "canvas/Canvas2DView.h"
 
+#include "canvas/CanvasParts.h"
 #include "canvas/SelectionModel.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
@@ -13,7 +14,6 @@
 #include "tools/TransformTool.h"
 #include "widgets/theme/ThemeManager.h"
 
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +39,7 @@ void Canvas2DView::setSelectedObjects(const QList<DocumentObject *> &objects)
     }
     onSelectionChanged();
     update();
-    if (selectionModel && !publishingSelection) {
-        publishingSelection = true;
-        if (selectionModel->selectedIds != selection) {
-            selectionModel->selectedIds = selection;
-            Q_EMIT selectionModel->changed();
-        }
-        publishingSelection = false;
-    }
+    parts->sharedSelection.publish(selection);
 }
 
 QList<DocumentObject *> Canvas2DView::selectedObjects() const
@@ -191,25 +184,12 @@ QRectF Canvas2DView::selectionWorldBounds() const
 
 void Canvas2DView::setSelectionModel(SelectionModel *model)
 {
-    if (model == selectionModel)
-        return;
-    if (selectionModel)
-        disconnect(selectionModel, nullptr, this, nullptr);
-    selectionModel = model;
-    if (model)
-        connect(model, &SelectionModel::changed, this, &Canvas2DView::onSharedSelectionChanged);
+    parts->sharedSelection.setModel(model);
 }
 
 void Canvas2DView::onSharedSelectionChanged()
 {
-    if (publishingSelection || !selectionModel || sharedSyncQueued)
-        return;
-    sharedSyncQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        sharedSyncQueued = false;
-        if (!publishingSelection && selectionModel)
-            syncSharedSelectionNow();
-    });
+    parts->sharedSelection.requestSync();
 }
 
 void Canvas2DView::syncSharedSelectionNow()
@@ -218,8 +198,8 @@ void Canvas2DView::syncSharedSelectionNow()
         if (ViewProvider *p = viewProviders.value(id))
             p->setSelected(false);
     selection.clear();
-    if (selectionModel && document) {
-        for (const UniqueId &id : std::as_const(selectionModel->selectedIds)) {
+    if (const SelectionModel *shared = parts->sharedSelection.model(); shared && document) {
+        for (const UniqueId &id : std::as_const(shared->selectedIds)) {
             DocumentObject *o = document->objectById(id);
             if (o && isSelectableHere(o))
                 selection.insert(id);

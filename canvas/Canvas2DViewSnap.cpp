@@ -26,8 +26,7 @@ QPointF Canvas2DView::commitSnap(const SnapEngine::SnapResult &result, const QPo
 {
     if (result.kind != SnapEngine::None) {
         if (commit) {
-            lastSnap = result;
-            snapIndicatorVisible = true;
+            parts->snapMarker.show(result);
             update();
         }
         return result.point;
@@ -39,10 +38,8 @@ QPointF Canvas2DView::commitSnap(const SnapEngine::SnapResult &result, const QPo
 
 void Canvas2DView::hideSnapIndicator()
 {
-    if (!snapIndicatorVisible)
-        return;
-    snapIndicatorVisible = false;
-    update();
+    if (parts->snapMarker.hide())
+        update();
 }
 
 QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
@@ -103,8 +100,7 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
         r.axisIndexA = axisLock;
         r.axisIndexB = -1;
         r.axisOriginA = anchor;
-        lastSnap = r;
-        snapIndicatorVisible = true;
+        parts->snapMarker.show(r);
         update();
     }
     return locked;
@@ -113,6 +109,11 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
 PointAcquisition &Canvas2DView::pointAcquisition()
 {
     return parts->acquisition;
+}
+
+SnapMarker &Canvas2DView::snapMarker()
+{
+    return parts->snapMarker;
 }
 
 InteractionTrace &Canvas2DView::interactionTrace()
@@ -143,7 +144,7 @@ void Canvas2DView::syncAcquireSourceConnections()
 
 void Canvas2DView::acquiredSourceDropped()
 {
-    if (lastSnap.kind >= SnapEngine::AxisExtension)
+    if (parts->snapMarker.onAxis())
         hideSnapIndicator();
     update();
 }

@@ -2,6 +2,8 @@
 // "3d" viewport, its camera.
 #include "canvas/Canvas2DView.h"
 
+#include "canvas/CanvasParts.h"
+
 #include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/ViewportViewProvider.h"
@@ -13,7 +15,6 @@
 #include "view3d/Viewport3DSource.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QRegion>
 
 #include <cmath>
@@ -22,37 +23,17 @@ namespace VRO {
 
 namespace {
 
-const QString kHintStyle = QStringLiteral(
-    "#vro-viewport-edit-hint { background-color: rgba(40,40,40,220); color: #ccc; border: 1px solid "
-    "rgba(255,255,255,40); border-radius: 6px; padding: 4px 10px; }");
-const QString kPrimary = QStringLiteral("color:#fff;font-weight:600;");
-const QString kSecondary = QStringLiteral("color:#aaa;");
-const QString kHintSeparator = QStringLiteral("<span style=\"color:#666;\">&nbsp;&nbsp;•&nbsp;&nbsp;</span>");
-
-QVariant attributeValue(const DocumentObject *object, const char *name)
-{
-    const Attribute *attribute = object->attributeByName(QLatin1String(name));
-    return attribute ? attribute->toVariant() : QVariant();
-}
-
-// Through the typed setters, so that the open transaction records it.
-void writeAttribute(DocumentObject *object, const char *name, const QVariant &value)
-{
-    Attribute *attribute = object->attributeByName(QLatin1String(name));
-    if (auto *real = dynamic_cast<AttributeFloat *>(attribute))
-        real->setValue(value.toDouble());
-    else if (auto *integer = dynamic_cast<AttributeInt *>(attribute))
-        integer->setValue(value.toInt());
-    else if (auto *text = dynamic_cast<AttributeString *>(attribute))
-        text->setValue(value.toString());
-}
-
 bool is3D(const Viewport *viewport)
 {
     return viewport && viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
+
+ViewportViewEdit &Canvas2DView::viewportViewEdit()
+{
+    return parts->viewportViewEdit;
+}
 
 bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
 {
@@ -62,18 +43,16 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
         return beginViewportCropEdit(viewport);
     finishViewportCropEdit(false);
     finishViewportCameraEdit(false);
-    document->openTransaction(QStringLiteral("Edit Viewport Camera"));
-    cameraEditTransactionOpen = true;
-    cameraEditViewportId = viewport->id();
+    ViewportViewEdit &edit = parts->viewportViewEdit;
+    edit.beginCamera(document, viewport->id());
     auto *source = dynamic_cast<Viewport3DSource *>(viewportSource3D);
     Viewport3D *view = source ? source->view() : nullptr;
     if (!view) {
-        document->abortTransaction();
-        cameraEditTransactionOpen = false;
-        cameraEditViewportId = UniqueId::createNull();
+        edit.finishCamera(document, false);
         return false;
     }
-    cameraEditor = new Viewport3D(this);
+    Viewport3D *cameraEditor = new Viewport3D(this);
+    edit.attachCameraEditor(cameraEditor);
     cameraEditor->setSceneSource(view->sceneSource() ? view->sceneSource() : viewportSourceCanvas.data());
     cameraEditor->setDocument(document);
     cameraEditor->setAssetStore(assetStore);
@@ -85,31 +64,26 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
     cameraEditor->applyDocCamera(camera.yaw, camera.pitch, camera.distance, camera.target, camera.orthographic);
     cameraEditor->setCameraEditMode(true);
     const UniqueId id = viewport->id();
-    cameraEditConnections[0] =
+    edit.holdCameraWatch(
         connect(cameraEditor, &Viewport3D::cameraEdited, this,
                 [this, id](double yaw, double pitch, double distance, QVector3D baked, bool ortho) {
-                    auto *edited = document && cameraEditViewportId == id
+                    ViewportViewEdit &edit = parts->viewportViewEdit;
+                    auto *edited = document && edit.cameraViewport() == id
                                        ? qobject_cast<Viewport *>(document->objectById(id))
                                        : nullptr;
-                    if (!edited || !cameraEditor)
+                    if (!edited || !edit.cameraEditor())
                         return;
-                    writeAttribute(edited, "CameraYaw", yaw);
-                    writeAttribute(edited, "CameraPitch", pitch);
-                    writeAttribute(edited, "CameraDistance", distance);
-                    if (auto *t = dynamic_cast<AttributeVector *>(edited->attributeByName(QStringLiteral("CameraTarget"))))
-                        t->setValue(cameraEditor->bakedCameraTargetToDoc(baked));
-                    writeAttribute(edited, "Projection",
-                                 ortho ? QStringLiteral("orthographic") : QStringLiteral("perspective"));
-                    writeAttribute(edited, "CameraRevision", attributeValue(edited, "CameraRevision").toInt() + 1);
+                    ViewportViewEdit::writeCamera(edited, yaw, pitch, distance,
+                                                  edit.cameraEditor()->bakedCameraTargetToDoc(baked), ortho);
                     scheduleContentChanged();
                     if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
                         provider->markSourceDirty();
                     positionViewportCameraEditor();
-                });
+                }));
     connect(cameraEditor, &Viewport3D::cameraEditDoneRequested, this, [this] { finishViewportCameraEdit(true); });
     connect(cameraEditor, &Viewport3D::cameraEditEscapeRequested, this, [this] { finishViewportCameraEdit(false); });
-    cameraEditConnections[1] =
-        connect(viewport, &DocumentObject::objectChanged, this, &Canvas2DView::positionViewportCameraEditor);
+    edit.holdCameraWatch(
+        connect(viewport, &DocumentObject::objectChanged, this, &Canvas2DView::positionViewportCameraEditor));
     setSelectedObjects({viewport});
     cameraEditor->show();
     positionViewportCameraEditor();
@@ -123,27 +97,8 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
 
 void Canvas2DView::finishViewportCameraEdit(bool commit)
 {
-    if (cameraEditViewportId.isNull() && !cameraEditTransactionOpen)
+    if (!parts->viewportViewEdit.finishCamera(document, commit))
         return;
-    for (QMetaObject::Connection &c : cameraEditConnections) {
-        if (c)
-            disconnect(c);
-        c = QMetaObject::Connection();
-    }
-    if (cameraEditor) {
-        cameraEditor->setCameraEditMode(false);
-        cameraEditor->hide();
-        cameraEditor->deleteLater();
-        cameraEditor = nullptr;
-    }
-    if (cameraEditTransactionOpen && document) {
-        if (commit)
-            document->commitTransaction();
-        else
-            document->abortTransaction();
-    }
-    cameraEditTransactionOpen = false;
-    cameraEditViewportId = UniqueId::createNull();
     if (commit)
         scheduleContentChanged();
     updateEditBanner();
@@ -165,9 +120,10 @@ void Canvas2DView::syncCameraViewport()
 
 void Canvas2DView::positionViewportCameraEditor()
 {
+    Viewport3D *cameraEditor = parts->viewportViewEdit.cameraEditor();
     if (!cameraEditor || !document)
         return;
-    auto *viewport = qobject_cast<Viewport *>(document->objectById(cameraEditViewportId));
+    auto *viewport = qobject_cast<Viewport *>(document->objectById(parts->viewportViewEdit.cameraViewport()));
     if (!viewport)
         return;
     QPolygonF outline = viewport->cropPolygonLocal();
@@ -209,25 +165,8 @@ bool Canvas2DView::beginViewportCropEdit(Viewport *viewport)
     finishViewportCropEdit(false);
     if (!viewProviders.contains(viewport->id()))
         return false;
-    viewport->beginCropEdit();
-    cropEditViewportId = viewport->id();
-    cropEditSavedValid = true;
-    cropEditSavedScale = viewport->sourceScale();
-    const glm::dvec3 centre = viewport->sourceCenter();
-    cropEditSavedCenter[0] = centre.x;
-    cropEditSavedCenter[1] = centre.y;
-    cropEditSavedCenter[2] = centre.z;
+    parts->viewportViewEdit.beginCrop(viewport);
     const UniqueId id = viewport->id();
-    cropEditConnections[0] = connect(viewport, &Viewport::cropEditChanged, this, [this, id] {
-        if (cropEditViewportId != id)
-            return;
-        if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
-            provider->refreshCropEdit();
-        scheduleContentChanged();
-        update();
-    });
-    cropEditConnections[1] = connect(viewport, &Viewport::cropEditRejected, this,
-                                     [this](const QString &reason) { Q_EMIT toolErrorRaised(reason); });
     setSelectedObjects({viewport});
     if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
         provider->refreshCropEdit();
@@ -239,60 +178,25 @@ bool Canvas2DView::beginViewportCropEdit(Viewport *viewport)
 
 void Canvas2DView::finishViewportCropEdit(bool commit)
 {
-    if (cropEditViewportId.isNull())
+    const UniqueId id = parts->viewportViewEdit.cropViewport();
+    const bool shown = document && qobject_cast<Viewport *>(document->objectById(id));
+    QString refusal;
+    if (!parts->viewportViewEdit.finishCrop(document, commit, &refusal))
         return;
-    const UniqueId id = cropEditViewportId;
-    QString error;
-    bool refused = false;
-    auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(id)) : nullptr;
-    if (viewport) {
-        if (commit) {
-            // A caller's open step takes the crop in; only our own is ended here.
-            const bool own = !document->hasActiveTransaction();
-            if (own)
-                document->openTransaction(QStringLiteral("Edit Viewport Crop"));
-            if (viewport->finishCropEdit(true, &error)) {
-                if (own)
-                    document->commitTransaction();
-            } else {
-                if (own)
-                    document->abortTransaction();
-                refused = true;
-            }
-        } else {
-            viewport->finishCropEdit(false, nullptr);
-        }
-        if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
-            provider->refreshCropEdit();
-    }
-    for (QMetaObject::Connection &c : cropEditConnections) {
-        disconnect(c);
-        c = QMetaObject::Connection();
-    }
-    cropEditSavedValid = false;
-    cropEditViewportId = UniqueId::createNull();
+    if (auto *provider = shown ? qobject_cast<ViewportViewProvider *>(viewProviders.value(id)) : nullptr)
+        provider->refreshCropEdit();
     updateEditBanner();
     Q_EMIT containerEditModeChanged();
-    if (commit && refused && !error.isEmpty())
-        Q_EMIT toolErrorRaised(error);
+    if (commit && !refusal.isEmpty())
+        Q_EMIT toolErrorRaised(refusal);
     update();
 }
 
 void Canvas2DView::cancelViewportViewEdit()
 {
-    if (cropEditViewportId.isNull())
+    if (parts->viewportViewEdit.cropViewport().isNull())
         return;
-    auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(cropEditViewportId)) : nullptr;
-    if (viewport && cropEditSavedValid) {
-        const glm::dvec3 c = viewport->sourceCenter();
-        if (viewport->sourceScale() != cropEditSavedScale || c.x != cropEditSavedCenter[0]
-            || c.y != cropEditSavedCenter[1] || c.z != cropEditSavedCenter[2]) {
-            document->openTransaction(QStringLiteral("Cancel Viewport View Edit"));
-            viewport->setSourceScale(cropEditSavedScale);
-            viewport->setSourceCenter({cropEditSavedCenter[0], cropEditSavedCenter[1], cropEditSavedCenter[2]});
-            document->commitTransaction();
-        }
-    }
+    parts->viewportViewEdit.restoreCropView(document);
     finishViewportCropEdit(false);
 }
 
@@ -300,13 +204,13 @@ void Canvas2DView::toggleViewportEditMode()
 {
     if (!document)
         return;
-    if (!cameraEditViewportId.isNull()) {
-        const UniqueId id = cameraEditViewportId;
+    if (!parts->viewportViewEdit.cameraViewport().isNull()) {
+        const UniqueId id = parts->viewportViewEdit.cameraViewport();
         finishViewportCameraEdit(true);
         if (auto *viewport = qobject_cast<Viewport *>(document->objectById(id)))
             beginViewportCropEdit(viewport);
-    } else if (!cropEditViewportId.isNull()) {
-        const UniqueId id = cropEditViewportId;
+    } else if (!parts->viewportViewEdit.cropViewport().isNull()) {
+        const UniqueId id = parts->viewportViewEdit.cropViewport();
         finishViewportCropEdit(true);
         if (auto *viewport = qobject_cast<Viewport *>(document->objectById(id)))
             beginViewportCameraEdit(viewport);
@@ -317,15 +221,16 @@ bool Canvas2DView::viewportEditToggleAvailable() const
 {
     if (!document || !viewportSource3D)
         return false;
-    const UniqueId id = cameraEditViewportId.isNull() ? cropEditViewportId : cameraEditViewportId;
+    const ViewportViewEdit &edit = parts->viewportViewEdit;
+    const UniqueId id = edit.cameraViewport().isNull() ? edit.cropViewport() : edit.cameraViewport();
     return is3D(qobject_cast<Viewport *>(document->objectById(id)));
 }
 
 bool Canvas2DView::proposeDrawnCropOutline(DocumentObject *object)
 {
-    if (cropEditViewportId.isNull() || !document || !object)
+    if (parts->viewportViewEdit.cropViewport().isNull() || !document || !object)
         return false;
-    auto *viewport = qobject_cast<Viewport *>(document->objectById(cropEditViewportId));
+    auto *viewport = qobject_cast<Viewport *>(document->objectById(parts->viewportViewEdit.cropViewport()));
     auto *shape = qobject_cast<SceneObject2D *>(object);
     QString reason;
     bool accepted = false;
@@ -357,41 +262,28 @@ bool Canvas2DView::proposeDrawnCropOutline(DocumentObject *object)
 
 void Canvas2DView::ensureViewportEditSelection()
 {
-    if (cropEditViewportId.isNull() || !document)
+    if (parts->viewportViewEdit.cropViewport().isNull() || !document)
         return;
-    DocumentObject *viewport = qobject_cast<Viewport *>(document->objectById(cropEditViewportId));
+    DocumentObject *viewport = qobject_cast<Viewport *>(document->objectById(parts->viewportViewEdit.cropViewport()));
     if (!viewport)
         return;
-    if (selection.size() != 1 || !selection.contains(cropEditViewportId))
+    if (selection.size() != 1 || !selection.contains(parts->viewportViewEdit.cropViewport()))
         setSelectedObjects({viewport});
-}
-
-void Canvas2DView::ensureViewportEditHint()
-{
-    if (viewportEditHint)
-        return;
-    viewportEditHint = new QLabel(overlayHost ? overlayHost : this);
-    viewportEditHint->setObjectName(QStringLiteral("vro-viewport-edit-hint"));
-    viewportEditHint->setAttribute(Qt::WA_StyledBackground);
-    viewportEditHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    viewportEditHint->setTextFormat(Qt::RichText);
-    viewportEditHint->setStyleSheet(kHintStyle);
 }
 
 void Canvas2DView::updateViewportEditHint()
 {
-    if (cropEditViewportId.isNull() && cameraEditViewportId.isNull()) {
-        if (viewportEditHint)
-            viewportEditHint->hide();
+    const ViewportViewEdit &edit = parts->viewportViewEdit;
+    if (!edit.active()) {
+        parts->editBanner.hideHints();
         return;
     }
-    ensureViewportEditHint();
     const bool alt = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
-    QList<std::pair<QString, bool>> items; // text, primary
-    const auto *cropped =
-        document && !cropEditViewportId.isNull() ? qobject_cast<Viewport *>(document->objectById(cropEditViewportId))
-                                                 : nullptr;
-    if (!cameraEditViewportId.isNull()) {
+    QList<EditBanner::Hint> items;
+    const auto *cropped = document && !edit.cropViewport().isNull()
+                              ? qobject_cast<Viewport *>(document->objectById(edit.cropViewport()))
+                              : nullptr;
+    if (!edit.cameraViewport().isNull()) {
         items = {{tr("Drag: orbit"), true},
                  {tr("Scroll: zoom"), true},
                  {tr("Crop button: reshape frame"), false},
@@ -411,27 +303,7 @@ void Canvas2DView::updateViewportEditHint()
                  {tr("Enter: apply"), false},
                  {tr("Esc: cancel"), false}};
     }
-    QStringList spans;
-    for (const auto &[text, primary] : std::as_const(items))
-        spans << QStringLiteral("<span style=\"%1\">%2</span>").arg(primary ? kPrimary : kSecondary, text);
-    viewportEditHint->setText(spans.join(kHintSeparator));
-    viewportEditHint->adjustSize();
-    viewportEditHint->show();
-    viewportEditHint->raise();
-    positionViewportEditHint();
-}
-
-void Canvas2DView::positionViewportEditHint()
-{
-    if (!viewportEditHint || viewportEditHint->isHidden())
-        return;
-    viewportEditHint->adjustSize();
-    const QWidget *host = overlayHost ? overlayHost : this;
-    const int x = (host->width() - viewportEditHint->width()) / 2;
-    int y = 12;
-    if (editBanner && !editBanner->isHidden())
-        y = editBanner->y() + editBanner->height() + 6;
-    viewportEditHint->move(x, y);
+    parts->editBanner.showHints(overlayHost ? overlayHost : this, items);
 }
 
 } // namespace VRO

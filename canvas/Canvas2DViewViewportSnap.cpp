@@ -1,5 +1,6 @@
 // Snapping through a sheet viewport into the model it shows.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 
 #include "scene/data/paperwork/Viewport.h"
 
@@ -73,8 +74,7 @@ bool Canvas2DView::snapViewportFootprints(Viewport *viewport, const QPointF &wor
         SnapEngine::SnapResult r;
         r.point = *out;
         r.kind = SnapEngine::Endpoint;
-        lastSnap = r;
-        snapIndicatorVisible = true;
+        parts->snapMarker.show(r);
         update();
     }
     return true;
@@ -125,8 +125,7 @@ bool Canvas2DView::snapViewportSource(Viewport *viewport, const QPointF &world, 
     result.axisOriginB = viewport->sourceToPaperWorld(result.axisOriginB);
     *out = result.point;
     if (commit) {
-        lastSnap = result;
-        snapIndicatorVisible = true;
+        parts->snapMarker.show(result);
         update();
     }
     return true;

@@ -4,6 +4,7 @@
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasGuides.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LineObject.h"
@@ -28,8 +29,8 @@ TEST(DocumentControlsWiring, GuidesShowOrHideOnPaperOnly)
     for (bool visible : {false, true, false}) {
         SCOPED_TRACE(visible);
         emit controls->guidesVisibilityChanged(visible);
-        EXPECT_EQ(paper->guidesVisible, visible);
-        EXPECT_TRUE(design->guidesVisible) << "the design canvas keeps its own";
+        EXPECT_EQ(paper->guides().visible(), visible);
+        EXPECT_TRUE(design->guides().visible()) << "the design canvas keeps its own";
     }
 }
 

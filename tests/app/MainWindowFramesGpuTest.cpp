@@ -7,6 +7,7 @@
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasGuides.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -234,17 +235,17 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
     Canvas2DPanel *paper = window.paperCanvasPanel();
     Canvas2DView *view = paper->canvasView();
     ASSERT_TRUE(view->isVisible());
-    const qsizetype before = view->guides.size();
+    const qsizetype before = view->guides().all().size();
     RulerWidget *ruler = paper->horizontalRuler();
     QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(80, 10));
-    EXPECT_TRUE(view->guideCreating);
+    EXPECT_TRUE(view->guides().creating());
     // Released over the canvas, below the ruler.
     QTest::mouseMove(ruler, QPoint(80, 70));
     QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(80, 70));
-    ASSERT_EQ(view->guides.size(), before + 1);
-    EXPECT_EQ(view->guides.last().orientation, Qt::Horizontal);
+    ASSERT_EQ(view->guides().all().size(), before + 1);
+    EXPECT_EQ(view->guides().all().last().orientation, Qt::Horizontal);
     const QPoint inView = view->mapFromGlobal(ruler->mapToGlobal(QPoint(80, 70)));
-    EXPECT_NEAR(view->guides.last().position, view->camera.screenToWorld(QPointF(inView)).y(), 1.0);
+    EXPECT_NEAR(view->guides().all().last().position, view->camera.screenToWorld(QPointF(inView)).y(), 1.0);
 
     // In design mode the design rulers start nothing.
     window.setWorkbench(window.designWorkbench);
@@ -252,9 +253,9 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
     QApplication::processEvents();
     Canvas2DView *design = window.designCanvasView();
     QTest::mousePress(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 10));
-    EXPECT_FALSE(design->guideCreating);
+    EXPECT_FALSE(design->guides().creating());
     QTest::mouseRelease(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 70));
-    EXPECT_TRUE(design->guides.isEmpty());
+    EXPECT_TRUE(design->guides().all().isEmpty());
 }
 
 TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)

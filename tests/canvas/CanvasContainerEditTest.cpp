@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/EditBanner.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "scene/data/document/DocumentObjectFactory.h"
@@ -74,8 +75,8 @@ TEST(CanvasContainerEdit, GroupEditDimsTheRestAndScopesPicking)
     EXPECT_TRUE(t.view->hitTest(QPointF(65, 5)).isNull());
     EXPECT_EQ(t.view->hitTest(QPointF(5, 0)), a->id());
     EXPECT_EQ(t.view->selectionTargetFor(a), a);
-    ASSERT_TRUE(t.view->editBreadcrumb);
-    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Group"));
+    ASSERT_TRUE(t.view->editBanner().breadcrumb());
+    EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Group"));
 
     t.view->popEditContext();
     EXPECT_TRUE(t.view->editStack.isEmpty());
@@ -83,7 +84,7 @@ TEST(CanvasContainerEdit, GroupEditDimsTheRestAndScopesPicking)
     EXPECT_EQ(t.opacityOf(outside), t.opacityOf(a));
     EXPECT_EQ(t.view->selectionTargetFor(a), g);
     EXPECT_EQ(t.view->hitTest(QPointF(65, 5)), outside->id());
-    EXPECT_FALSE(t.view->editBanner->isVisibleTo(t.view.get()));
+    EXPECT_FALSE(t.view->editBanner().banner()->isVisibleTo(t.view.get()));
 }
 
 TEST(CanvasContainerEdit, NestedGroupsBreadcrumbAndUnwindOnRemoval)

@@ -2,6 +2,7 @@
 #include "support/DocumentState.h"
 
 #include "canvas/AttachmentRepair.h"
+#include "canvas/ViewportViewEdit.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/rig/Actor.h"
@@ -319,7 +320,7 @@ TEST(CanvasContextMenu, SheetEntriesViewportsAndClipping)
     // Edit View starts the crop edit of a 2D viewport; while it runs the
     // entries are gone.
     ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Edit View")));
-    EXPECT_EQ(t.view->cropEditViewportId, v->id());
+    EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), v->id());
     ASSERT_TRUE(probe.open(*t.view));
     EXPECT_FALSE(probe.find(QStringLiteral("Edit View")));
     t.view->finishViewportCropEdit(false);

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/BandSelection.h"
 #include "tools/DrawingTool.h"
 
 #include "mesh/soup/MeshSoupCache.h"
@@ -163,9 +164,8 @@ TEST(CanvasFrame, OverlayIsDrawnExceptOnTheRenderHost)
     t.view->camera.center = QPointF(0, 0);
     t.view->camera.zoom = 1.0;
     // A window band over the left half.
-    t.view->bandActive = true;
-    t.view->bandStart = QPointF(-90, -60);
-    t.view->bandCurrent = QPointF(-10, 60);
+    t.view->band().begin(QPointF(-90, -60), BandSelection::Replace);
+    t.view->band().extendTo(QPointF(-10, 60));
     const QImage withBand = t.view->grabFramebuffer();
     ASSERT_FALSE(withBand.isNull());
     const QColor inside = withBand.pixelColor(55, 53);

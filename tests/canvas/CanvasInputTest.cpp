@@ -1,6 +1,9 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/BandSelection.h"
+#include "canvas/CanvasPan.h"
 #include "canvas/SelectionModel.h"
+#include "canvas/SnapMarker.h"
 #include "platform/turns/TurnQueue.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/CompositeObject.h"
@@ -160,7 +163,7 @@ TEST(CanvasInput, MiddleDragPansTheView)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &move);
     QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(130, 90));
-    EXPECT_FALSE(t.view->panActive);
+    EXPECT_FALSE(t.view->pan().viewActive());
     EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
     EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
 }
@@ -212,9 +215,9 @@ TEST(CanvasInput, ClicksSelectAndBandsSelectByEnclosureOrCrossing)
         QTest::mousePress(t.view.get(), Qt::LeftButton, band.modifiers, from);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::LeftButton, band.modifiers);
         QCoreApplication::sendEvent(t.view.get(), &move);
-        EXPECT_TRUE(t.view->bandActive) << band.what;
+        EXPECT_TRUE(t.view->band().active()) << band.what;
         QTest::mouseRelease(t.view.get(), Qt::LeftButton, band.modifiers, to);
-        EXPECT_FALSE(t.view->bandActive) << band.what;
+        EXPECT_FALSE(t.view->band().active()) << band.what;
         EXPECT_EQ(t.view->selection, band.after) << band.what;
     }
 }
@@ -224,9 +227,9 @@ TEST(CanvasInput, RightPressCancelsABandAndEscapeDeselects)
     CanvasDoc t;
     RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
-    ASSERT_TRUE(t.view->bandActive);
+    ASSERT_TRUE(t.view->band().active());
     QTest::mousePress(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
-    EXPECT_FALSE(t.view->bandActive);
+    EXPECT_FALSE(t.view->band().active());
     QTest::mouseRelease(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
 
     t.view->setSelectedObjects({a});
@@ -245,17 +248,17 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
     ASSERT_EQ(tool.presses.size(), 1);
     EXPECT_EQ(tool.presses.first(), QPointF(100, 0));
-    EXPECT_TRUE(t.view->snapIndicatorVisible);
-    EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::Endpoint));
+    EXPECT_TRUE(t.view->snapMarker().visible());
+    EXPECT_EQ(t.view->snapMarker().last().kind, int(SnapEngine::Endpoint));
     // The tool took it: no band, no selection.
-    EXPECT_FALSE(t.view->bandActive);
+    EXPECT_FALSE(t.view->band().active());
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
     EXPECT_EQ(tool.log, (QStringList{"press", "release"}));
 
     // A declining drawing tool is not select mode: the press goes no further.
     tool.takePresses = false;
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
-    EXPECT_FALSE(t.view->bandActive);
+    EXPECT_FALSE(t.view->band().active());
     t.view->setActiveTool(nullptr);
 }
 
@@ -341,10 +344,10 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
         if (s.lock >= 0) {
             // The locked axis sits in the first axis slot, where the overlay
             // draws it.
-            EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::AxisExtension));
-            EXPECT_EQ(t.view->lastSnap.axisIndexA, s.lock);
-            EXPECT_EQ(t.view->lastSnap.axisIndexB, -1);
-            EXPECT_EQ(t.view->lastSnap.axisOriginA, QPointF(100, 100));
+            EXPECT_EQ(t.view->snapMarker().last().kind, int(SnapEngine::AxisExtension));
+            EXPECT_EQ(t.view->snapMarker().last().axisIndexA, s.lock);
+            EXPECT_EQ(t.view->snapMarker().last().axisIndexB, -1);
+            EXPECT_EQ(t.view->snapMarker().last().axisOriginA, QPointF(100, 100));
         }
     }
     // The drawn line runs along the locked axis.
@@ -718,9 +721,9 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
     t.view->setSelectedObjects({a});
     EXPECT_EQ(labels(Qt::ShiftModifier), (QStringList{"Select", "Move", "Add to selection*", "Remove from selection",
                                                       "Delete", "Deselect", "Context menu", "Pan", "Zoom"}));
-    t.view->panActive = true;
+    t.view->pan().beginView(QPoint());
     EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
-    t.view->panActive = false;
+    t.view->pan().endView();
     // A select tool dragging one of its handles is not idle either.
     SelectTool select;
     t.view->setActiveTool(&select);
@@ -838,7 +841,7 @@ TEST(CanvasInput, ViewportSourceGesturesJoinAnOpenEdit)
     const QPoint from = px(*s.t.view, QPointF(100, 50));
     const QPoint to = px(*s.t.view, QPointF(110, 50));
     QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
-    EXPECT_TRUE(s.t.view->sourcePanActive);
+    EXPECT_TRUE(s.t.view->pan().sourceActive());
     QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
     QCoreApplication::sendEvent(s.t.view.get(), &move);
     QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);

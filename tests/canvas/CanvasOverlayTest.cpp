@@ -1,7 +1,9 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/BandSelection.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
+#include "canvas/CanvasGuides.h"
 #include "scene/data/document/SceneUnits.h"
 #include "settings/GridSettings.h"
 
@@ -105,52 +107,52 @@ TEST(CanvasOverlay, GuidesAreCreatedDraggedAndRemoved)
     QSignalSpy changed(t.view.get(), &Canvas2DView::overlayChanged);
     // Outside paperwork no guide can be started.
     t.view->beginGuideCreate(Qt::Horizontal);
-    EXPECT_FALSE(t.view->guideCreating);
+    EXPECT_FALSE(t.view->guides().creating());
 
     t.view->setPaperworkMode(true);
     const auto global = [&](QPointF world) { return t.view->mapToGlobal(t.view->camera.worldToScreen(world).toPoint()); };
     t.view->beginGuideCreate(Qt::Horizontal);
     t.view->updateGuideCreate(global(QPointF(100, 120)));
-    EXPECT_NEAR(t.view->guideCreatePosition, 120.0, 1.0);
+    EXPECT_NEAR(t.view->guides().createPosition(), 120.0, 1.0);
     t.view->finishGuideCreate(t.view->mapToGlobal(QPoint(-50, 40))); // released off the canvas
-    EXPECT_TRUE(t.view->guides.isEmpty());
+    EXPECT_TRUE(t.view->guides().all().isEmpty());
 
     t.view->beginGuideCreate(Qt::Vertical);
     t.view->finishGuideCreate(global(QPointF(150, 100)));
-    ASSERT_EQ(t.view->guides.size(), 1);
-    EXPECT_EQ(t.view->guides[0].orientation, Qt::Vertical);
-    EXPECT_NEAR(t.view->guides[0].position, 150.0, 1.0);
+    ASSERT_EQ(t.view->guides().all().size(), 1);
+    EXPECT_EQ(t.view->guides().all()[0].orientation, Qt::Vertical);
+    EXPECT_NEAR(t.view->guides().all()[0].position, 150.0, 1.0);
     EXPECT_GE(changed.count(), 4);
 
     // Hidden guides are not drawn but can still be grabbed.
     const qsizetype shown = t.view->buildOverlay().size();
     t.view->setGuidesVisible(false);
     EXPECT_EQ(t.view->buildOverlay().size(), shown - 1);
-    const double grabbedAt = t.view->guides[0].position + 3.0;
+    const double grabbedAt = t.view->guides().all()[0].position + 3.0;
     const QPoint onGuide = t.view->camera.worldToScreen(QPointF(grabbedAt, 100)).toPoint();
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, onGuide);
-    EXPECT_EQ(t.view->draggedGuide, 0);
+    EXPECT_EQ(t.view->guides().dragged(), 0);
     QMouseEvent move(QEvent::MouseMove, QPointF(onGuide + QPoint(30, 0)), QPointF(t.view->mapToGlobal(onGuide + QPoint(30, 0))),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &move);
     // The guide follows the cursor itself, not the grab offset.
-    EXPECT_NEAR(t.view->guides[0].position, grabbedAt + 30.0, 1.5);
+    EXPECT_NEAR(t.view->guides().all()[0].position, grabbedAt + 30.0, 1.5);
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, onGuide + QPoint(30, 0));
-    EXPECT_EQ(t.view->draggedGuide, -1);
-    ASSERT_EQ(t.view->guides.size(), 1);
+    EXPECT_EQ(t.view->guides().dragged(), -1);
+    ASSERT_EQ(t.view->guides().all().size(), 1);
 
     // Dragged off the canvas and let go there: removed.
-    const QPoint grab = t.view->camera.worldToScreen(QPointF(t.view->guides[0].position, 100)).toPoint();
+    const QPoint grab = t.view->camera.worldToScreen(QPointF(t.view->guides().all()[0].position, 100)).toPoint();
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, grab);
-    ASSERT_EQ(t.view->draggedGuide, 0);
+    ASSERT_EQ(t.view->guides().dragged(), 0);
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, 10));
-    EXPECT_TRUE(t.view->guides.isEmpty());
+    EXPECT_TRUE(t.view->guides().all().isEmpty());
 
     // Another document: the guides go.
-    t.view->guides.append({Qt::Horizontal, 5.0});
+    t.view->guides().add({Qt::Horizontal, 5.0});
     Document other;
     t.view->setDocument(&other);
-    EXPECT_TRUE(t.view->guides.isEmpty());
+    EXPECT_TRUE(t.view->guides().all().isEmpty());
     t.view->setDocument(nullptr);
 }
 
@@ -171,9 +173,8 @@ TEST(CanvasOverlay, BandColourFollowsItsDirectionAndTheGhostIsDrawn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        t.view->bandActive = true;
-        t.view->bandStart = c.from;
-        t.view->bandCurrent = c.to;
+        t.view->band().begin(c.from, BandSelection::Replace);
+        t.view->band().extendTo(c.to);
         const QList<OverlayItem> items = t.view->buildOverlay();
         ASSERT_EQ(items.size(), 2);
         EXPECT_TRUE(items[0].fill);
@@ -181,7 +182,7 @@ TEST(CanvasOverlay, BandColourFollowsItsDirectionAndTheGhostIsDrawn)
         EXPECT_EQ(items[1].dash, c.dash);
         EXPECT_EQ(items[1].color, c.colour);
     }
-    t.view->bandActive = false;
+    t.view->band().end();
 
     AssetPreviewEntry e;
     e.path.addRect(QRectF(0, 0, 10, 10));

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/GradientHandles.h"
 #include "canvas/TagHighlightCache.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/drawing/GradientSpec.h"
@@ -178,11 +179,11 @@ TEST(CanvasPreviewOverlay, AHandleDragIsOneUndoStep)
     const QStringList stack = t.doc.undoStackNames();
     const QPoint end = px(*t.view, QPointF(box.right(), box.center().y()));
     send(*t.view, QEvent::MouseButtonPress, end, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(t.view->gradientDragHandle, 1);
+    EXPECT_EQ(t.view->gradientHandles().holding(), 1);
     send(*t.view, QEvent::MouseMove, end + QPoint(-20, 10), Qt::NoButton, Qt::LeftButton);
     send(*t.view, QEvent::MouseMove, end + QPoint(-40, 20), Qt::NoButton, Qt::LeftButton);
     send(*t.view, QEvent::MouseButtonRelease, end + QPoint(-40, 20), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(t.view->gradientDragHandle, -1);
+    EXPECT_EQ(t.view->gradientHandles().holding(), -1);
     const GradientSpec after = GradientSpec::fromJson(r->appearance().fillGradient.value());
     EXPECT_NEAR(after.endX, (box.width() - 40 / t.view->camera.zoom) / box.width(), 1e-6);
     QStringList expected = stack;

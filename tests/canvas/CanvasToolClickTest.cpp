@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/CanvasGuides.h"
 #include "tools/DrawingTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
@@ -116,13 +117,13 @@ TEST(CanvasToolClick, GuidesAreGrabbedOnlyInSelectMode)
         SCOPED_TRACE(c.name);
         CanvasDoc t;
         t.view->paperworkMode = true;
-        t.view->guides.append({Qt::Vertical, 150.0});
+        t.view->guides().add({Qt::Vertical, 150.0});
         Counting<DrawingTool> tool;
         if (c.drawing)
             t.view->setActiveTool(&tool);
         QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier,
                           t.view->camera.worldToScreen(QPointF(151, 40)).toPoint());
-        EXPECT_EQ(t.view->draggedGuide, c.dragged);
+        EXPECT_EQ(t.view->guides().dragged(), c.dragged);
         EXPECT_EQ(tool.presses, c.presses);
         t.view->setActiveTool(nullptr);
     }
@@ -132,7 +133,7 @@ TEST(CanvasToolClick, AGuidePressWithoutAToolAsksForTheSelectToolFirst)
 {
     CanvasDoc t;
     t.view->paperworkMode = true;
-    t.view->guides.append({Qt::Horizontal, 40.0});
+    t.view->guides().add({Qt::Horizontal, 40.0});
     SelectTool select;
     int requests = 0;
     QObject::connect(t.view.get(), &Canvas2DView::selectToolRequested, [&] {
@@ -143,10 +144,10 @@ TEST(CanvasToolClick, AGuidePressWithoutAToolAsksForTheSelectToolFirst)
                       t.view->camera.worldToScreen(QPointF(150, 42)).toPoint());
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(t.view->activeTool, &select);
-    EXPECT_EQ(t.view->draggedGuide, 0);
+    EXPECT_EQ(t.view->guides().dragged(), 0);
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier,
                         t.view->camera.worldToScreen(QPointF(150, 60)).toPoint());
-    EXPECT_EQ(t.view->draggedGuide, -1);
+    EXPECT_EQ(t.view->guides().dragged(), -1);
     t.view->setActiveTool(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "CanvasSheetSupport.h"
 
+#include "canvas/EditBanner.h"
+#include "canvas/ViewportViewEdit.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -55,18 +57,18 @@ TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
     SheetDoc t;
     QSignalSpy modeChanged(t.view.get(), &Canvas2DView::containerEditModeChanged);
     QTest::mouseDClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.centrePx());
-    ASSERT_EQ(t.view->cropEditViewportId, t.viewport->id());
+    ASSERT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
     EXPECT_EQ(modeChanged.count(), 1);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
     EXPECT_TRUE(t.viewport->cropEditActive());
-    ASSERT_TRUE(t.view->editBreadcrumb);
-    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View"));
-    EXPECT_TRUE(t.view->editModeToggle->isHidden());
-    ASSERT_TRUE(t.view->viewportEditHint);
-    EXPECT_FALSE(t.view->viewportEditHint->isHidden());
-    EXPECT_TRUE(t.view->viewportEditHint->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(t.view->viewportEditHint->y(), t.view->editBanner->y() + t.view->editBanner->height() + 6);
-    const QString hint = t.view->viewportEditHint->text();
+    ASSERT_TRUE(t.view->editBanner().breadcrumb());
+    EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View"));
+    EXPECT_TRUE(t.view->editBanner().modeToggle()->isHidden());
+    ASSERT_TRUE(t.view->editBanner().hints());
+    EXPECT_FALSE(t.view->editBanner().hints()->isHidden());
+    EXPECT_TRUE(t.view->editBanner().hints()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(t.view->editBanner().hints()->y(), t.view->editBanner().banner()->y() + t.view->editBanner().banner()->height() + 6);
+    const QString hint = t.view->editBanner().hints()->text();
     EXPECT_TRUE(hint.startsWith(QStringLiteral(
         "<span style=\"color:#fff;font-weight:600;\">Drag handle or edge: reshape crop</span>")));
     EXPECT_TRUE(hint.contains(QStringLiteral("<span style=\"color:#aaa;\">Scroll: zoom</span>")));
@@ -77,8 +79,8 @@ TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
     t.view->ensureViewportEditSelection();
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
     t.view->finishViewportCropEdit(false);
-    EXPECT_TRUE(t.view->editBanner->isHidden());
-    EXPECT_TRUE(t.view->viewportEditHint->isHidden());
+    EXPECT_TRUE(t.view->editBanner().banner()->isHidden());
+    EXPECT_TRUE(t.view->editBanner().hints()->isHidden());
 }
 
 TEST(CanvasViewportEdit, WhileACropEditIsOpenOnlyTheEditedViewportIsHit)
@@ -128,7 +130,7 @@ TEST(CanvasViewportEdit, ASelectToolDoubleClickKeepsTheCropEditedViewportSelecte
     VRO::test::send(*t.view, QEvent::MouseButtonDblClick, px(*t.view, QPointF(380, 20)), Qt::LeftButton,
                     Qt::LeftButton);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
-    EXPECT_EQ(t.view->cropEditViewportId, t.viewport->id());
+    EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
     t.view->setActiveTool(nullptr);
     t.view->finishViewportCropEdit(false);
 }
@@ -155,7 +157,7 @@ TEST(CanvasViewportEdit, EscapeRestoresTheSourceViewAsOneStep)
         }
         const QStringList before = t.doc.undoStackNames();
         t.key(Qt::Key_Escape);
-        EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+        EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
         EXPECT_FALSE(t.viewport->cropEditActive());
         EXPECT_EQ(t.viewport->sourceScale(), 50.0);
         EXPECT_EQ(t.viewport->sourceCenter(), glm::dvec3(10, 20, 0));
@@ -177,7 +179,7 @@ TEST(CanvasViewportEdit, EnterCommitsTheEditedCropAsOneStep)
     const int revision = t.viewport->attributeByName(QStringLiteral("CropRevision"))->toVariant().toInt();
     t.key(Qt::Key_Return);
     EXPECT_EQ(done.count(), 1);
-    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
     const Viewport::CropPath stored = t.viewport->cropPath();
     EXPECT_EQ(stored.kind, 1);
@@ -219,7 +221,7 @@ TEST(CanvasViewportEdit, TheSelectToolDragsACropCornerAndEnterCommitsOneStep)
     EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Crop path self-intersects."));
 
     QTest::keyClick(t.view.get(), Qt::Key_Return);
-    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
     EXPECT_EQ(t.viewport->cropPath().points, edited.points);
     t.view->setActiveTool(nullptr);
@@ -264,7 +266,7 @@ TEST(CanvasViewportEdit, RejectedCropsRaiseTheReasonAndLeaveNoStep)
     ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
     errors.clear();
     t.key(Qt::Key_Enter);
-    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
     EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
     ASSERT_EQ(errors.count(), 1);
     EXPECT_FALSE(errors.first().first().toString().isEmpty());
@@ -291,9 +293,9 @@ TEST(CanvasViewportEdit, StartsThatCannotRunChangeNothing)
         t.doc.clearUndos();
         QSignalSpy modeChanged(t.view.get(), &Canvas2DView::containerEditModeChanged);
         EXPECT_FALSE(t.view->beginViewportCameraEdit(t.viewport));
-        EXPECT_TRUE(t.view->cropEditViewportId.isNull());
-        EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
-        EXPECT_FALSE(t.view->cameraEditTransactionOpen);
+        EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+        EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
+        EXPECT_FALSE(t.view->viewportViewEdit().cameraStepOpen());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
         EXPECT_EQ(modeChanged.count(), 0);
@@ -303,13 +305,13 @@ TEST(CanvasViewportEdit, StartsThatCannotRunChangeNothing)
     // A 3D viewport's crop can still be edited directly, and says so.
     t.viewport->setSourceKind(QStringLiteral("3d"));
     ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
-    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View (crop)"));
-    EXPECT_TRUE(t.view->viewportEditHint->text().contains(QStringLiteral("Camera button: orbit view")));
+    EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View (crop)"));
+    EXPECT_TRUE(t.view->editBanner().hints()->text().contains(QStringLiteral("Camera button: orbit view")));
     // Done ends it with commit and reports the end of the session.
     QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
     t.view->finishEditSession();
     EXPECT_EQ(done.count(), 1);
-    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
     t.view->finishEditSession();
     EXPECT_EQ(done.count(), 1) << "nothing being edited sends nothing";
 }
@@ -319,13 +321,13 @@ TEST(CanvasViewportEdit, HintEmphasisFollowsAlt)
     SheetDoc t;
     ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
     const QString primaryZoom = QStringLiteral("<span style=\"color:#fff;font-weight:600;\">Scroll: zoom</span>");
-    EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+    EXPECT_FALSE(t.view->editBanner().hints()->text().contains(primaryZoom));
     QTest::keyPress(t.view.get(), Qt::Key_Alt, Qt::AltModifier);
-    EXPECT_TRUE(t.view->viewportEditHint->text().contains(primaryZoom));
-    EXPECT_TRUE(t.view->viewportEditHint->text().contains(
+    EXPECT_TRUE(t.view->editBanner().hints()->text().contains(primaryZoom));
+    EXPECT_TRUE(t.view->editBanner().hints()->text().contains(
         QStringLiteral("<span style=\"color:#aaa;\">Drag handle or edge: reshape crop</span>")));
     QTest::keyRelease(t.view.get(), Qt::Key_Alt, Qt::NoModifier);
-    EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+    EXPECT_FALSE(t.view->editBanner().hints()->text().contains(primaryZoom));
 }
 
 namespace {
@@ -366,30 +368,30 @@ TEST(CanvasViewportCameraEdit, LiveChangesBecomeOneStepOrNone)
         SCOPED_TRACE(c.name);
         CameraSheet t;
         ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
-        ASSERT_TRUE(t.view->cameraEditor);
-        EXPECT_EQ(t.view->cameraEditor->parentWidget(), t.view.get());
-        EXPECT_TRUE(t.view->cameraEditor->cameraEditMode());
-        EXPECT_DOUBLE_EQ(t.view->cameraEditor->yaw(), 30.0);
+        ASSERT_TRUE(t.view->viewportViewEdit().cameraEditor());
+        EXPECT_EQ(t.view->viewportViewEdit().cameraEditor()->parentWidget(), t.view.get());
+        EXPECT_TRUE(t.view->viewportViewEdit().cameraEditor()->cameraEditMode());
+        EXPECT_DOUBLE_EQ(t.view->viewportViewEdit().cameraEditor()->yaw(), 30.0);
         EXPECT_TRUE(t.doc.hasActiveTransaction());
-        EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View (camera)"));
-        EXPECT_FALSE(t.view->editModeToggle->isHidden());
-        EXPECT_EQ(t.view->editModeToggle->text(), QStringLiteral("Crop"));
+        EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View (camera)"));
+        EXPECT_FALSE(t.view->editBanner().modeToggle()->isHidden());
+        EXPECT_EQ(t.view->editBanner().modeToggle()->text(), QStringLiteral("Crop"));
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
         const int revision = t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt();
         for (int i = 1; i <= 3; ++i)
-            Q_EMIT t.view->cameraEditor->cameraEdited(30.0 + i, -25.0, 4000.0, QVector3D(1, 2, 3), false);
+            Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(30.0 + i, -25.0, 4000.0, QVector3D(1, 2, 3), false);
         EXPECT_DOUBLE_EQ(t.number("CameraYaw"), 33.0);
         EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt(), revision + 3);
         EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("Projection"))->toVariant().toString(),
                   QStringLiteral("perspective"));
         t.key(c.key);
-        EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+        EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.doc.undoStackNames(),
                   c.kept ? QStringList{QStringLiteral("Edit Viewport Camera")} : QStringList{});
         EXPECT_DOUBLE_EQ(t.number("CameraYaw"), c.kept ? 33.0 : 30.0);
         EXPECT_DOUBLE_EQ(t.number("CameraDistance"), c.kept ? 4000.0 : 5000.0);
-        QPointer<Viewport3D> editor = t.view->cameraEditor;
+        QPointer<Viewport3D> editor = t.view->viewportViewEdit().cameraEditor();
         EXPECT_TRUE(editor.isNull()) << "forgotten at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -399,8 +401,8 @@ TEST(CanvasViewportCameraEdit, TargetIsStoredInDocumentCoordinates)
 {
     CameraSheet t;
     ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
-    t.view->cameraEditor->bakeOrigin = QPointF(100, 200);
-    Q_EMIT t.view->cameraEditor->cameraEdited(10.0, -30.0, 3000.0, QVector3D(1, 2, 3), true);
+    t.view->viewportViewEdit().cameraEditor()->bakeOrigin = QPointF(100, 200);
+    Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(10.0, -30.0, 3000.0, QVector3D(1, 2, 3), true);
     auto *target = dynamic_cast<AttributeVector *>(t.viewport->attributeByName(QStringLiteral("CameraTarget")));
     ASSERT_TRUE(target);
     EXPECT_EQ(target->value(), glm::dvec3(101, 203, 2));
@@ -423,39 +425,39 @@ TEST(CanvasViewportCameraEdit, EditorLiesOverTheCropAndTheToggleSwitchesModes)
                                   t.view->camera.worldToScreen(QPointF(280, 195)))
                                .normalized()
                                .toAlignedRect();
-    const QRect geometry = t.view->cameraEditor->geometry();
+    const QRect geometry = t.view->viewportViewEdit().cameraEditor()->geometry();
     EXPECT_LE(std::abs(geometry.left() - expected.left()), 2);
     EXPECT_LE(std::abs(geometry.right() - expected.right()), 3);
-    EXPECT_FALSE(t.view->cameraEditor->mask().isEmpty()) << "a polygon crop masks the editor";
-    EXPECT_FALSE(t.view->cameraEditor->mask().contains(QPoint(2, geometry.height() - 3)));
+    EXPECT_FALSE(t.view->viewportViewEdit().cameraEditor()->mask().isEmpty()) << "a polygon crop masks the editor";
+    EXPECT_FALSE(t.view->viewportViewEdit().cameraEditor()->mask().contains(QPoint(2, geometry.height() - 3)));
 
     // Scrolled out of view: the editor stays where it was.
     t.view->camera.center += QPointF(100000, 0);
     t.view->positionViewportCameraEditor();
-    EXPECT_EQ(t.view->cameraEditor->geometry(), geometry);
+    EXPECT_EQ(t.view->viewportViewEdit().cameraEditor()->geometry(), geometry);
     t.view->camera.center -= QPointF(100000, 0);
 
     // The toggle commits the camera and starts a crop edit on the same viewport.
-    Q_EMIT t.view->cameraEditor->cameraEdited(45.0, -20.0, 5000.0, QVector3D(), true);
-    t.view->editModeToggle->click();
-    EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
-    EXPECT_EQ(t.view->cropEditViewportId, t.viewport->id());
+    Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(45.0, -20.0, 5000.0, QVector3D(), true);
+    t.view->editBanner().modeToggle()->click();
+    EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
+    EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Camera")});
-    EXPECT_EQ(t.view->editModeToggle->text(), QStringLiteral("Camera"));
-    t.view->editModeToggle->click();
-    EXPECT_EQ(t.view->cameraEditViewportId, t.viewport->id());
-    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_EQ(t.view->editBanner().modeToggle()->text(), QStringLiteral("Camera"));
+    t.view->editBanner().modeToggle()->click();
+    EXPECT_EQ(t.view->viewportViewEdit().cameraViewport(), t.viewport->id());
+    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
     // Another 3D source ends it without keeping it.
-    Q_EMIT t.view->cameraEditor->cameraEdited(60.0, -20.0, 5000.0, QVector3D(), true);
+    Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(60.0, -20.0, 5000.0, QVector3D(), true);
     Viewport3DSource other;
     t.view->setViewportSource3D(&other);
-    EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+    EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
     EXPECT_DOUBLE_EQ(t.number("CameraYaw"), 45.0);
     t.view->setViewportSource3D(&t.source);
     ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
     // Leaving paperwork mode ends it without keeping it.
     t.view->setPaperworkMode(false);
-    EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+    EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
     EXPECT_FALSE(t.doc.hasActiveTransaction());
 }
 

@@ -1,3 +1,4 @@
+#include "canvas/BandSelection.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/quick/QuickCanvasItem.h"
 #include "render2d/Scene2DRenderer.h"
@@ -209,9 +210,8 @@ TEST_F(QuickCanvasGpuTest, MatchesTheCpuRasterizerWithGridTextAndChrome)
         view.renderer.touch(it.key());
 
     VRO::GridSettings::instance().setVisible(true);
-    view.bandActive = true;
-    view.bandStart = QPointF(250, 180);
-    view.bandCurrent = QPointF(370, 270);
+    view.band().begin(QPointF(250, 180), VRO::BandSelection::Replace);
+    view.band().extendTo(QPointF(370, 270));
     attach();
     const QImage quick = grab();
     ASSERT_EQ(quick.size(), kSize);

@@ -1,3 +1,4 @@
+#include "canvas/BandSelection.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/quick/QuickCanvasGeometry.h"
 #include "canvas/quick/QuickCanvasItem.h"
@@ -297,9 +298,8 @@ TEST(QuickCanvasChrome, ShapesFollowTheViewTarget)
     Canvas2DView view;
     item.targetObject = &view;
     // A band dragged from right to left (crossing): filled, then a dashed outline.
-    view.bandActive = true;
-    view.bandStart = QPointF(40, 60);
-    view.bandCurrent = QPointF(10, 20);
+    view.band().begin(QPointF(40, 60), VRO::BandSelection::Replace);
+    view.band().extendTo(QPointF(10, 20));
     VRO::CanvasCamera camera;
     camera.center = QPointF(50, 50);
     camera.zoom = 2.0;

@@ -1,6 +1,7 @@
 #include "ui/palette/RulerWidget.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasGuides.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include "../../support/EventCounter.h"
@@ -134,30 +135,30 @@ TEST(Ruler, GuidesDragOutOnlyInPaperworkMode)
     };
 
     send(QEvent::MouseButtonPress, Qt::LeftButton);
-    EXPECT_FALSE(view.guideCreating);
+    EXPECT_FALSE(view.guides().creating());
     send(QEvent::MouseMove, Qt::NoButton);
     send(QEvent::MouseButtonRelease, Qt::LeftButton);
-    EXPECT_TRUE(view.guides.isEmpty());
+    EXPECT_TRUE(view.guides().all().isEmpty());
     EXPECT_EQ(ruler.cursor().shape(), Qt::ArrowCursor);
 
     view.paperworkMode = true;
     send(QEvent::MouseButtonPress, Qt::LeftButton);
     EXPECT_TRUE(ruler.isDragging());
-    EXPECT_TRUE(view.guideCreating);
-    EXPECT_EQ(view.guideCreateOrientation, Qt::Horizontal);
+    EXPECT_TRUE(view.guides().creating());
+    EXPECT_EQ(view.guides().createOrientation(), Qt::Horizontal);
     EXPECT_EQ(ruler.cursor().shape(), Qt::SplitVCursor);
     send(QEvent::MouseMove, Qt::NoButton);
     const QPointF world = view.camera.screenToWorld(QPointF(30, 40));
-    EXPECT_NEAR(view.guideCreatePosition, world.y(), 1e-6);
+    EXPECT_NEAR(view.guides().createPosition(), world.y(), 1e-6);
     send(QEvent::MouseButtonRelease, Qt::RightButton); // does not end it
     EXPECT_TRUE(ruler.isDragging());
-    EXPECT_TRUE(view.guides.isEmpty());
+    EXPECT_TRUE(view.guides().all().isEmpty());
     send(QEvent::MouseButtonRelease, Qt::LeftButton);
     EXPECT_FALSE(ruler.isDragging());
-    EXPECT_FALSE(view.guideCreating);
-    ASSERT_EQ(view.guides.size(), 1);
-    EXPECT_EQ(view.guides[0].orientation, Qt::Horizontal);
-    EXPECT_NEAR(view.guides[0].position, world.y(), 1e-6);
+    EXPECT_FALSE(view.guides().creating());
+    ASSERT_EQ(view.guides().all().size(), 1);
+    EXPECT_EQ(view.guides().all()[0].orientation, Qt::Horizontal);
+    EXPECT_NEAR(view.guides().all()[0].position, world.y(), 1e-6);
     EXPECT_EQ(ruler.cursor().shape(), Qt::ArrowCursor);
 
     // The vertical ruler pulls vertical guides; a release off the canvas keeps none.
@@ -167,14 +168,14 @@ TEST(Ruler, GuidesDragOutOnlyInPaperworkMode)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(global), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&side, &press);
-    EXPECT_EQ(view.guideCreateOrientation, Qt::Vertical);
+    EXPECT_EQ(view.guides().createOrientation(), Qt::Vertical);
     EXPECT_EQ(side.cursor().shape(), Qt::SplitHCursor);
     global = view.mapToGlobal(QPoint(-50, 70));
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(global), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(&side, &release);
-    EXPECT_FALSE(view.guideCreating);
-    EXPECT_EQ(view.guides.size(), 1);
+    EXPECT_FALSE(view.guides().creating());
+    EXPECT_EQ(view.guides().all().size(), 1);
 
     // Painting over a real view does not fail for either orientation.
     side.resize(20, 300);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "render2d/CanvasCamera.h"
+#include "scene/data/document/UniqueId.h"
+
+#include <QHash>
+#include <QObject>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+
+namespace VRO {
+
+class SceneObject;
+class ViewProvider;
+
+// What the canvas shows, measured for framing: the union of the bounds of
+// its providers' objects that show. A drawing too large to measure in one
+// turn is measured a slice a turn and framed once measured, unless the view
+// was moved or framed meanwhile.
+class ContentFraming : public QObject
+{
+    Q_OBJECT
+public:
+    using Providers = QHash<UniqueId, ViewProvider *>;
+    // What framing counts of an actor: what its record draws.
+    using ActorBounds = std::function<QRectF(const SceneObject *)>;
+    using Frame = std::function<void(const QRectF &)>;
+
+    ContentFraming(const Providers &providers, const CanvasCamera &camera, ActorBounds actorBounds, Frame frame);
+    ~ContentFraming() override;
+
+    // Measured at once; a null rectangle when nothing shows.
+    QRectF measureNow() const;
+    // Measures over turns, then frames the union; `done` hears whether it
+    // framed. A framing still being measured gives way to this one.
+    void start(std::function<void(bool framed)> done);
+    bool waiting() const { return bool(running); }
+    // For tests: each slice measures one object.
+    void setOneObjectSlices(bool on) { oneObjectSlices = on; }
+
+private:
+    struct Measure;
+    void begin(Measure &measure) const;
+    // Reads the providers' objects left, for about `budgetNs` (all with a
+    // negative budget); true once every one is read.
+    bool gather(Measure &measure, qint64 budgetNs) const;
+    // Measures the members left, for about `budgetNs` (all with a negative
+    // budget); true once every member is measured.
+    bool measureMembers(Measure &measure, qint64 budgetNs) const;
+    void resume(const std::shared_ptr<Measure> &measure);
+
+    const Providers &providers;
+    const CanvasCamera &camera;
+    ActorBounds actorBounds;
+    Frame frame;
+    std::shared_ptr<Measure> running;
+    bool oneObjectSlices = false;
+};
+
+} // namespace VRO

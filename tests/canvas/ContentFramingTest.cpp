@@ -1,0 +1,132 @@
+#include "canvas/ContentFraming.h"
+
+#include "ops/DrawingOps.h"
+#include "render2d/providers/ViewProvider.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+// No canvas: bare providers over a document's rectangles, a bare camera and
+// a frame that records what it was handed.
+struct Shown
+{
+    Shown() { registerDocumentTypes(); }
+
+    RectangleObject *show(const QRectF &r)
+    {
+        RectangleObject *o = Ops::drawRectangle(&doc, r.topLeft(), r.bottomRight());
+        add(o);
+        return o;
+    }
+    void add(DocumentObject *object)
+    {
+        owned.push_back(std::make_unique<ViewProvider>(object));
+        providers.insert(object->id(), owned.back().get());
+    }
+    void hide(DocumentObject *object)
+    {
+        providers.remove(object->id());
+        owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto &p) { return p->object() == object; }),
+                    owned.end());
+    }
+
+    Document doc;
+    std::vector<std::unique_ptr<ViewProvider>> owned;
+    ContentFraming::Providers providers;
+    CanvasCamera camera;
+    QList<QRectF> framed;
+    ContentFraming framing{providers, camera, [](const SceneObject *) { return QRectF(); },
+                           [this](const QRectF &r) { framed.append(r); }};
+};
+
+} // namespace
+
+// At once: the union of the shown objects' bounds; an object that is not
+// drawn in the plan adds nothing, and nothing shown gives a null rectangle.
+TEST(ContentFraming, MeasuredAtOnceIsTheUnionOfWhatShows)
+{
+    Shown s;
+    EXPECT_EQ(s.framing.measureNow(), QRectF(0, 0, 0, 0));
+    s.show(QRectF(0, 0, 100, 50));
+    s.show(QRectF(300, -20, 10, 10));
+    EXPECT_EQ(s.framing.measureNow(), QRectF(0, -20, 310, 70));
+    auto *layer = static_cast<DesignLayer *>(s.doc.addObject(std::make_unique<DesignLayer>()));
+    s.add(layer);
+    EXPECT_EQ(s.framing.measureNow(), QRectF(0, -20, 310, 70)) << "a layer is no shown content";
+    EXPECT_TRUE(s.framed.isEmpty()) << "measuring frames nothing";
+}
+
+// Over turns, one object a slice: it waits, then frames the union once;
+// objects that went meanwhile count no more.
+TEST(ContentFraming, OverTurnsFramesOnceMeasured)
+{
+    Shown s;
+    s.framing.setOneObjectSlices(true);
+    s.show(QRectF(0, 0, 100, 50));
+    RectangleObject *far = s.show(QRectF(5000, 5000, 10, 10));
+    s.show(QRectF(-50, 20, 10, 10));
+    std::vector<bool> heard;
+    s.framing.start([&](bool framed) { heard.push_back(framed); });
+    EXPECT_TRUE(s.framing.waiting()) << "three objects take more than one slice";
+    EXPECT_TRUE(s.framed.isEmpty());
+    s.hide(far);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.framing.waiting(); }));
+    ASSERT_EQ(heard, std::vector<bool>({true}));
+    ASSERT_EQ(s.framed.size(), 1);
+    EXPECT_EQ(s.framed[0], QRectF(-50, 0, 150, 50));
+}
+
+// A view moved meanwhile stands; a second framing replaces the first, which
+// hears that it did not frame; with nothing shown nothing is framed.
+TEST(ContentFraming, AMovedViewOrALaterFramingWins)
+{
+    struct Case
+    {
+        const char *what;
+        bool moveView;
+        bool restart;
+        std::vector<bool> first;
+        std::vector<bool> second;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the view moved meanwhile", true, false, {false}, {}, 0},
+        {"a later framing", false, true, {false}, {true}, 1},
+    };
+    for (const Case &c : cases) {
+        Shown s;
+        s.framing.setOneObjectSlices(true);
+        s.show(QRectF(0, 0, 100, 50));
+        s.show(QRectF(200, 0, 100, 50));
+        std::vector<bool> first;
+        std::vector<bool> second;
+        s.framing.start([&](bool framed) { first.push_back(framed); });
+        ASSERT_TRUE(s.framing.waiting()) << c.what;
+        if (c.moveView)
+            s.camera.center += QPointF(10, 0);
+        if (c.restart)
+            s.framing.start([&](bool framed) { second.push_back(framed); });
+        ASSERT_TRUE(test::waitUntil([&] { return !s.framing.waiting(); })) << c.what;
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(second, c.second) << c.what;
+        EXPECT_EQ(s.framed.size(), c.frames) << c.what;
+    }
+
+    Shown empty;
+    std::vector<bool> heard;
+    empty.framing.start([&](bool framed) { heard.push_back(framed); });
+    ASSERT_TRUE(test::waitUntil([&] { return !empty.framing.waiting(); }));
+    EXPECT_EQ(heard, std::vector<bool>({false}));
+    EXPECT_TRUE(empty.framed.isEmpty());
+}
