@@ -67,6 +67,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
     setupImports();
     setupSelectionEdits();
+    setupLibraryActions();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));

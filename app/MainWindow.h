@@ -81,6 +81,7 @@ class DocumentObject;
 class DocumentStore;
 class Importer;
 class ImportRunner;
+class LibraryActions;
 class PaperProperties;
 class PanelPresetMenus;
 class PlaceActorTool;
@@ -375,7 +376,7 @@ public:
     QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
     void unregisterScriptedTool(Tool *tool);
     const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
-    PlaceActorTool *placeActorToolItem() const { return placeActorTool; }
+    PlaceActorTool *placeActorToolItem() const;
     // --- title block parts and the fixture bench (MainWindowPartOrigin.cpp)
     // The open "Set Part Origin" window, or null.
     PartOriginWindow *partOriginWindowItem() const;
@@ -674,6 +675,7 @@ private:
     // Imports, desktop drops and merges into the active document.
     void setupImports();
     void setupSelectionEdits();
+    void setupLibraryActions();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -778,9 +780,7 @@ private:
 
     ImportRunner *imports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
-    // Kept for the window's life; in no tool set.
-    PlaceActorTool *placeActorTool = nullptr;
-    QPointer<PartOriginWindow> partOriginWindow;
+    LibraryActions *libraryActions = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
     void revealObjectsNow(const QList<UniqueId> &ids);

@@ -1,87 +1,16 @@
-// Window actions on one asset or one sheet: library export and the sheet
-// capture the automation service asks for.
+// The sheet capture the automation service asks for.
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
-#include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
-#include "scene/data/paperwork/TitleBlockLayout.h"
-#include "library/DocumentSource.h"
-#include "library/codec/LibraryAssetCodec.h"
-#include "render2d/previews/AssetThumbnail.h"
-#include "render2d/previews/TitleBlockLayoutThumbnail.h"
 #include "storage/DocumentStore.h"
-#include "storage/UserLibraryStore.h"
 #include "view3d/Viewport3DSource.h"
-#include "app/panels/WindowPanels.h"
-#include "widgets/theme/PlainMessageBox.h"
 
 #include <QImage>
-#include <QMessageBox>
 
 namespace VRO {
-
-namespace {
-
-// Writes one definition as a user library row and shows it in the panel;
-// the store's error, or empty.
-QString storeRow(UserLibraryStore *store, LibraryPanel *library, const DocumentObject *object, const QString &name,
-                 const QString &record, const QPixmap &thumbnail, const QString &contentType)
-{
-    if (!store->exportAsset(object->id().toString(), name, record, thumbnailPngBytes(thumbnail), contentType,
-                            QString(), QByteArray(), QString()))
-        return store->lastError();
-    if (library)
-        library->refreshUserLibrary();
-    return {};
-}
-
-} // namespace
-
-QString MainWindow::exportToUserLibrary(const QString &objectId)
-{
-    DocumentObject *object = activeDocument ? activeDocument->objectById(UniqueId::fromString(objectId)) : nullptr;
-    if (auto *layout = qobject_cast<TitleBlockLayout *>(object))
-        return exportLayoutToUserLibrary(layout);
-    auto *asset = qobject_cast<Asset *>(object);
-    if (!asset)
-        return tr("Not an asset or title block layout.");
-    return storeRow(userLibraryStore(), library, asset, asset->name(), LibraryAssetCodec::encodeAsset(asset),
-                    renderAssetThumbnail(asset, 128), DocumentSource::contentTypeOf(asset));
-}
-
-QString MainWindow::exportLayoutToUserLibrary(TitleBlockLayout *layout)
-{
-    Document *document = activeDocument.get();
-    if (!document || !layout || document->objectById(layout->id()) != layout)
-        return tr("Not an asset or title block layout.");
-    return storeRow(userLibraryStore(), library, layout, layout->name(),
-                    LibraryAssetCodec::encodeLayout(document, layout),
-                    renderTitleBlockLayoutThumbnail(document, layout, 128), QStringLiteral("title-block"));
-}
-
-void MainWindow::onExportAssetToLibrary(Asset *asset)
-{
-    if (!asset)
-        return;
-    const QString error = exportToUserLibrary(asset->id().toString());
-    if (!error.isEmpty())
-        VRO::PlainMessageBox::warning(this, tr("Export Failed"), tr("Could not export asset to library:\n%1").arg(error));
-}
-
-void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
-{
-    Document *document = activeDocument.get();
-    auto *layout = document ? qobject_cast<TitleBlockLayout *>(document->objectById(UniqueId::fromString(layoutId)))
-                            : nullptr;
-    if (!layout)
-        return;
-    const QString error = exportLayoutToUserLibrary(layout);
-    if (!error.isEmpty())
-        VRO::PlainMessageBox::warning(this, tr("Export Failed"), tr("Could not export title block to library:\n%1").arg(error));
-}
 
 std::unique_ptr<Canvas2DView> MainWindow::makeSheetCaptureCanvas(GeneralSceneDescription *container)
 {

@@ -61,8 +61,8 @@ void MainWindow::onActiveToolChanged(Tool *tool)
     updateTitleBlockWindow(tool);
     updateDataTagsWindow(tool);
     // The origin window belongs to the set-origin tool alone.
-    if (partOriginWindow && !qobject_cast<SetOrigin2DTool *>(tool))
-        partOriginWindow->close();
+    if (PartOriginWindow *origin = partOriginWindowItem(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
+        origin->close();
     // While a tool other than Select works, the context bar stays out of its way.
     if (contextView)
         updateContextBar(contextView->selectedObjects());
