@@ -68,6 +68,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupImports();
     setupSelectionEdits();
     setupLibraryActions();
+    setupAutomationHooks();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));

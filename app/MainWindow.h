@@ -71,6 +71,7 @@ class DebugMenu;
 class SnapControlsWidget;
 class TitleBlockWindow;
 class AutoSheetsSession;
+class AutomationHooks;
 class LayoutEditorDialog;
 class TitleBlockLayout;
 class LinearMemberPlacementTool;
@@ -676,6 +677,7 @@ private:
     void setupImports();
     void setupSelectionEdits();
     void setupLibraryActions();
+    void setupAutomationHooks();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -781,10 +783,9 @@ private:
     ImportRunner *imports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
     LibraryActions *libraryActions = nullptr;
+    AutomationHooks *hooks = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
-    void revealObjectsNow(const QList<UniqueId> &ids);
-    bool revealInFrame3D(const QRectF &bounds, double zmin, double zmax);
     void connectDataTagsWindow(DataTagsWindow *window);
     // A new style becomes the active one, listed and selected in the window.
     void adoptDataTagStyle(Asset *style);
