@@ -69,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupSelectionEdits();
     setupLibraryActions();
     setupAutomationHooks();
+    setupPaperRoom();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));

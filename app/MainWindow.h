@@ -84,6 +84,7 @@ class Importer;
 class ImportRunner;
 class LibraryActions;
 class PaperProperties;
+class PaperRoom;
 class PanelPresetMenus;
 class PlaceActorTool;
 class ReadyMarkers;
@@ -678,6 +679,7 @@ private:
     void setupSelectionEdits();
     void setupLibraryActions();
     void setupAutomationHooks();
+    void setupPaperRoom();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -696,7 +698,6 @@ private:
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
-    QPointer<AutoSheetsSession> autoSheetsSession;
     QPointer<LayoutEditorDialog> layoutEditor;
     DebugMenu *debugTools = nullptr;
     SelectionEdits *edits = nullptr;
@@ -784,6 +785,7 @@ private:
     QList<QAction *> scriptedToolShortcutActions;
     LibraryActions *libraryActions = nullptr;
     AutomationHooks *hooks = nullptr;
+    PaperRoom *paperRoom = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
     void connectDataTagsWindow(DataTagsWindow *window);
