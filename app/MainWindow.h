@@ -58,6 +58,7 @@ class ViewportSplitHost;
 class Viewport3D;
 class Viewport3DSource;
 class ContextStrokeFillBar;
+class ContextBarFollower;
 class TrussContextActions;
 class LightingDeviceTool;
 class LightingDevice;
@@ -206,8 +207,8 @@ public:
     // Gives the keyboard to the canvas a 2D tool works on, when it shows.
     void focusShownCanvas();
     QAction *toggle2D3DAction() const { return toggle3DAction; }
-    ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
-    TrussContextActions *trussContextActions() const { return trussActions; }
+    ContextStrokeFillBar *contextStrokeFillBar() const;
+    TrussContextActions *trussContextActions() const;
     // Shows, fills and places the bar and the truss actions for a selection.
     void updateContextBar(const QList<VRO::DocumentObject *> &selection);
     void repositionContextBar();
@@ -734,18 +735,12 @@ private:
     QTimer *captureSourceRelease = nullptr;
     std::unique_ptr<Viewport3DSource> viewport3DSource;
     QAction *toggle3DAction = nullptr;
-    ContextStrokeFillBar *contextBar = nullptr;
-    TrussContextActions *trussActions = nullptr;
-    QPointer<Canvas2DView> contextView;
-    std::array<QMetaObject::Connection, 2> contextViewConnections;
-    QList<QMetaObject::Connection> contextBarConnections;
-    bool contextBarRepositionPending = false;
+    // Frames and canvases going after it still report to it.
+    QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();
-    void followContextCanvas(Canvas2DView *view);
     // The work plane, the snap controls and the stroke-and-fill bar follow
     // the frame the user works in.
     void onActiveFrameChanged();
-    void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
     ViewportArrivalWatch viewportSourceWatch;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;

@@ -3,6 +3,7 @@
 #include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/ContextBarFollower.h"
 
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
@@ -64,8 +65,8 @@ void MainWindow::onActiveToolChanged(Tool *tool)
     if (PartOriginWindow *origin = partOriginWindowItem(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
         origin->close();
     // While a tool other than Select works, the context bar stays out of its way.
-    if (contextView)
-        updateContextBar(contextView->selectedObjects());
+    if (contextFollower)
+        contextFollower->refresh();
 
     // A fixture copy hanging on the pointer goes as soon as another tool is active.
     if (static_cast<Tool *>(state.ghostTool.data()) != tool || !tool)
@@ -220,11 +221,6 @@ void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
         onToolSetSelected(set);
     }
     set->setActiveTool(tool, nullptr);
-}
-
-int MainWindow::contextBarConnectionCount() const
-{
-    return int(contextBarConnections.size());
 }
 
 } // namespace VRO
