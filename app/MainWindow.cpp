@@ -5,6 +5,7 @@
 #include "app/MainWindowToolFollow.h"
 
 #include "app/ApplicationIdentity.h"
+#include "app/DockArrangement.h"
 #include "app/FramelessTitleBar.h"
 #include "app/Canvas2DPanel.h"
 #include "app/ImportRunner.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupLibraryActions();
     setupAutomationHooks();
     setupPaperRoom();
+    setupDockArrangement();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
@@ -129,7 +131,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     // A layout saved in paperwork would start the design without its canvas.
     // Without one the default layout does this on the first show.
-    if (!defaultLayoutPending)
+    if (!arrangement->isDefaultPending())
         updateModePanels();
 
     automationService = new McpService(this);
@@ -325,11 +327,7 @@ bool MainWindow::event(QEvent *e)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The default layout needs the real window size, known only once shown.
-    if (defaultLayoutPending) {
-        defaultLayoutPending = false;
-        QTimer::singleShot(0, this, &MainWindow::applyDefaultLayout);
-    }
+    arrangement->windowShown();
 }
 
 } // namespace VRO

@@ -34,6 +34,7 @@ namespace VRO {
 class AttributesPanel;
 class Canvas2DPanel;
 class DmxPatchPanel;
+class DockArrangement;
 class Document;
 class DocumentControlsPanel;
 class HelpFaqPanel;
@@ -262,8 +263,8 @@ public:
     static QList<int> defaultColumnSizes(int width, int charWidth);
     // The default layout again, with a note in the status overlay.
     void restoreDefaultPanels();
-    bool isDefaultLayoutPending() const { return defaultLayoutPending; }
-    int defaultLayoutApplications() const { return defaultLayoutRuns; }
+    bool isDefaultLayoutPending() const;
+    int defaultLayoutApplications() const;
 
     // A load-progress report reaches the loading bar only while a job runs.
     void loadProgressStep(double fraction, const QString &caption);
@@ -681,6 +682,7 @@ private:
     void setupLibraryActions();
     void setupAutomationHooks();
     void setupPaperRoom();
+    void setupDockArrangement();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -746,9 +748,6 @@ private:
     bool designViewRestorePending = false;
     // Counts setDocument calls: deferred work checks it still applies.
     quint64 documentBindings = 0;
-    QByteArray defaultDockState;
-    bool defaultLayoutPending = false;
-    int defaultLayoutRuns = 0;
 
     std::unique_ptr<Document> activeDocument;
     std::unique_ptr<DocumentStore> documentStore;
@@ -781,6 +780,7 @@ private:
     LibraryActions *libraryActions = nullptr;
     AutomationHooks *hooks = nullptr;
     PaperRoom *paperRoom = nullptr;
+    DockArrangement *arrangement = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
     void connectDataTagsWindow(DataTagsWindow *window);
