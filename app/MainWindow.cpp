@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupAutomationHooks();
     setupPaperRoom();
     setupDockArrangement();
+    setupWorkbenchSwitch();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));

@@ -117,6 +117,7 @@ class Viewport;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
+class WorkbenchSwitch;
 class Scene;
 class StatusMessages;
 class StatusOverlay;
@@ -300,14 +301,14 @@ public:
 
     // --- workbenches and tools
     void setWorkbench(Workbench *workbench);
-    Workbench *currentWorkbench() const { return activeWorkbench; }
+    Workbench *currentWorkbench() const;
     bool isPaperworkMode() const;
     // Gives the design canvases the tool (null clears it everywhere).
     void applyActiveDesignTool(Tool *tool);
     Tool *activeDesignTool() const { return designTool; }
-    ToolSet *generalSet() const { return generalToolSet; }
-    ToolSet *drawingSet() const { return drawingToolSet; }
-    const QList<QAction *> &toolActions() const { return workbenchToolActions; }
+    ToolSet *generalSet() const;
+    ToolSet *drawingSet() const;
+    const QList<QAction *> &toolActions() const;
 
     DesignWorkbench *designWorkbench = nullptr;
     PaperworkWorkbench *paperworkWorkbench = nullptr;
@@ -683,6 +684,8 @@ private:
     void setupAutomationHooks();
     void setupPaperRoom();
     void setupDockArrangement();
+    void setupWorkbenchSwitch();
+    void duplicateUnderPointer();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -730,7 +733,6 @@ private:
     LibraryPanel *library = nullptr;
     McpService *automationService = nullptr;
     HelpFaqPanel *faq = nullptr;
-    QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
     std::unique_ptr<Canvas2DView> viewportSource;
     Viewport3D *primary3D = nullptr;
@@ -761,13 +763,8 @@ private:
     Scene *sceneRegistry = nullptr;
     GeneralSceneDescription *designContainerObject = nullptr;
 
-    Workbench *activeWorkbench = nullptr;
-    ToolSet *generalToolSet = nullptr;
-    ToolSet *drawingToolSet = nullptr;
-    ToolSet *toolboxToolSet = nullptr;
-    QMetaObject::Connection toolboxToolSetConnection;
-    QList<QAction *> workbenchToolActions;
-    QList<QMetaObject::Connection> workbenchConnections;
+    // Tools going after it still report to it.
+    QPointer<WorkbenchSwitch> workbenches;
     Tool *designTool = nullptr;
 
     std::vector<std::unique_ptr<DocumentSession>> sessions;

@@ -2,6 +2,7 @@
 // lifecycle observers that hand documents to views and panels, and the
 // status bar's input hints.
 #include "app/MainWindow.h"
+#include "app/WorkbenchSwitch.h"
 
 #include "app/ReadyMarkers.h"
 #include "app/SnapSettingsSync.h"
@@ -547,7 +548,7 @@ void MainWindow::updateToolStatusMessage()
         return;
     Tool *tool = designTool;
     // A tool that works only in the 3D view is active without a design tool.
-    for (ToolSet *set : {generalToolSet, drawingToolSet, toolboxToolSet}) {
+    for (ToolSet *set : workbenches->panelSets()) {
         if (!tool && set && set->activeTool() && set->activeTool()->surface() == Tool::Surface3D)
             tool = set->activeTool();
     }

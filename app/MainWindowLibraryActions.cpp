@@ -35,7 +35,7 @@ void MainWindow::setupLibraryActions()
                [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return library; },
                [this] { return overlay; }, [this] { return designCanvas; },
                [this] { return viewCentre(designCanvas, designPanel, primary3D); },
-               [this] { return activeWorkbench; },
+               [this] { return currentWorkbench(); },
                [this](ToolSet *set, Tool *tool) { onToolActivationRequested(set, tool); },
                [this] { return designTool; }, [this] { onSelectToolRequested(); },
                [this](Tool *tool) {

@@ -2,6 +2,7 @@
 // pickers of the placement tools, the fixture ghost and tool search.
 #include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
+#include "app/WorkbenchSwitch.h"
 #include "app/MainWindowToolFollow.h"
 #include "app/ContextBarFollower.h"
 
@@ -213,7 +214,8 @@ void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
 {
     if (!set || !tool)
         return;
-    const bool shown = set == generalToolSet || set == drawingToolSet || set == toolboxToolSet;
+    const auto sets = workbenches->panelSets();
+    const bool shown = std::find(sets.cbegin(), sets.cend(), set) != sets.cend();
     if (!shown && toolbox)
         toolbox->selectToolSet(set);
     if (!shown && !toolbox) {
