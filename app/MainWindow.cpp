@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupPaperRoom();
     setupDockArrangement();
     setupWorkbenchSwitch();
+    setupCaptureSources();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
@@ -153,7 +155,7 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
-    viewportSourceWatch.stop();
+    captureSources->stopWatching();
     applyActive3DTool(nullptr);
     if (paperCanvas) {
         paperCanvas->setViewportSourceCanvas(nullptr);
@@ -164,8 +166,7 @@ MainWindow::~MainWindow()
         for (UnifiedViewport *frame : splitHost->frames())
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
-    viewport3DSource.reset();
-    viewportSource.reset();
+    captureSources->destroy();
     sessions.clear();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewportArrivalWatch.h"
+#include "app/CaptureSources.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -174,7 +174,7 @@ public:
     // --- frames
     Canvas2DPanel *designCanvasPanel() const { return designPanel; }
     // The hidden canvas sheet viewports render from; never shown.
-    Canvas2DView *viewportSourceCanvas() const { return viewportSource.get(); }
+    Canvas2DView *viewportSourceCanvas() const;
     Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
     UnifiedViewport *primaryViewport() const { return primaryFrame; }
     ViewportSplitHost *viewportSplitHost() const { return splitHost; }
@@ -200,7 +200,7 @@ public:
     std::function<QList<LibrarySource *>()> pickerSources() const;
     std::function<QWidget *()> pickerAnchor();
     Viewport3D *primaryViewport3D() const { return primary3D; }
-    Viewport3DSource *viewportSource3D() const { return viewport3DSource.get(); }
+    Viewport3DSource *viewportSource3D() const;
     // The primary 3D view first, then the secondary frames' in frame order.
     QList<Viewport3D *> allViewports3D() const;
     void applyActive3DTool(Tool *tool);
@@ -550,7 +550,7 @@ public:
     // much as the render: it stays bound until kCaptureSourceHoldMs after
     // the last capture, then the window's own rule applies again.
     void holdCaptureSource();
-    static constexpr int kCaptureSourceHoldMs = 10000;
+    static constexpr int kCaptureSourceHoldMs = CaptureSources::kHoldMs;
     // The menu bar inside the frameless title bar, or null.
     QMenuBar *appMenuBar() const;
     SnapControlsWidget *snapControls() const;
@@ -685,6 +685,7 @@ private:
     void setupPaperRoom();
     void setupDockArrangement();
     void setupWorkbenchSwitch();
+    void setupCaptureSources();
     void duplicateUnderPointer();
     void connectLibraryActions();
 
@@ -734,10 +735,7 @@ private:
     McpService *automationService = nullptr;
     HelpFaqPanel *faq = nullptr;
     SelectionModel *sharedSelection = nullptr;
-    std::unique_ptr<Canvas2DView> viewportSource;
     Viewport3D *primary3D = nullptr;
-    QTimer *captureSourceRelease = nullptr;
-    std::unique_ptr<Viewport3DSource> viewport3DSource;
     QAction *toggle3DAction = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
@@ -745,7 +743,7 @@ private:
     // The work plane, the snap controls and the stroke-and-fill bar follow
     // the frame the user works in.
     void onActiveFrameChanged();
-    ViewportArrivalWatch viewportSourceWatch;
+    QPointer<CaptureSources> captureSources;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
     // Counts setDocument calls: deferred work checks it still applies.

@@ -2,6 +2,7 @@
 // source and the window's own accessors stay here.
 #include "app/AutomationHooks.h"
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 
 #include "app/panels/WindowPanels.h"
 #include "app/Canvas2DPanel.h"
@@ -54,52 +55,12 @@ void MainWindow::scriptEditText(const UniqueId &id) { hooks->editText(id); }
 
 QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background)
 {
-    if (!document() || !viewportSource)
-        return {};
-    const bool bound = bindCaptureSource();
-    QImage image = viewportSource->renderViewportImage(rect, size, background);
-    if (bound)
-        releaseCaptureSource();
-    return image;
+    return captureSources->captureDesign(rect, size, background);
 }
-
-bool MainWindow::bindCaptureSource()
-{
-    Document *doc = document();
-    // Without the binding it would draw an empty scene.
-    if (!doc || !viewportSource || viewportSource->document == doc)
-        return false;
-    viewportSource->setDocument(doc);
-    viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
-    viewportSource->setContentContainer(designContainerObject);
-    return true;
-}
-
-void MainWindow::releaseCaptureSource()
-{
-    if (viewportSource)
-        viewportSource->setDocument(nullptr);
-}
-
-void MainWindow::holdCaptureSource()
-{
-    // Bound by the window's own rule (sheet viewports exist) and not by a
-    // hold: there is nothing to let go later.
-    if (!bindCaptureSource() && !(captureSourceRelease && captureSourceRelease->isActive()))
-        return;
-    if (!captureSourceRelease) {
-        captureSourceRelease = new QTimer(this);
-        captureSourceRelease->setSingleShot(true);
-        captureSourceRelease->setInterval(kCaptureSourceHoldMs);
-        connect(captureSourceRelease, &QTimer::timeout, this, &MainWindow::bindViewportSource);
-    }
-    captureSourceRelease->start();
-}
-
-Viewport3D *MainWindow::captureViewport3D() const
-{
-    return viewport3DSource ? viewport3DSource->view() : nullptr;
-}
+bool MainWindow::bindCaptureSource() { return captureSources->bindForCapture(); }
+void MainWindow::releaseCaptureSource() { captureSources->release(); }
+void MainWindow::holdCaptureSource() { captureSources->hold(); }
+Viewport3D *MainWindow::captureViewport3D() const { return captureSources ? captureSources->view3D() : nullptr; }
 
 QMenuBar *MainWindow::appMenuBar() const
 {

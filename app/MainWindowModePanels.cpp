@@ -55,8 +55,8 @@ void MainWindow::updateModePanels()
             paper->toggleView(paperwork);
         if (ads::CDockWidget *shown = paperwork ? paper : design)
             shown->setAsCurrentTab();
-        if (paperwork && viewportSource) {
-            QPointer<Canvas2DView> source(viewportSource.get());
+        if (paperwork && viewportSourceCanvas()) {
+            QPointer<Canvas2DView> source(viewportSourceCanvas());
             QTimer::singleShot(0, this, [source] {
                 if (source)
                     source->notifyViewportRenderOpportunity();
