@@ -3,6 +3,7 @@
 #include "library/GenericTrussLibrary.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "render2d/previews/AssetThumbnail.h"
+#include "render2d/previews/TitleBlockLayoutThumbnail.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -81,6 +82,41 @@ QStringList writeStarterStyles(UserLibraryStore &store, bool rewriteExisting, QS
         ids << id;
     }
     return ids;
+}
+
+int ensureStarterPaperwork(UserLibraryStore &store, QString *error)
+{
+    // Judged by what the library holds, so a user's own edits and removals
+    // stay: no tag style at all, no title block named "Standard".
+    bool hasStyle = false;
+    bool hasStandard = false;
+    for (const UserLibraryEntry &entry : store.entries()) {
+        hasStyle = hasStyle || entry.type == QLatin1String("data-tag-style");
+        hasStandard = hasStandard
+            || (entry.type == QLatin1String("title-block") && entry.name == TitleBlockStarter::standardLayoutName());
+    }
+    int written = 0;
+    if (!hasStyle) {
+        const QStringList styles = writeStarterStyles(store, false, error);
+        if (styles.isEmpty())
+            return -1;
+        written += int(styles.size());
+    }
+    if (!hasStandard) {
+        Document document;
+        const TitleBlockLayout *layout = TitleBlockStarter::build(&document);
+        if (!layout
+            || !store.exportAsset(layout->id().toString(), layout->name(),
+                                  LibraryAssetCodec::encodeLayout(&document, layout),
+                                  thumbnailPngBytes(renderTitleBlockLayoutThumbnail(&document, layout, 128)),
+                                  QStringLiteral("title-block"), {}, {}, {})) {
+            if (error)
+                *error = QString(TitleBlockStarter::standardLayoutName()) + QStringLiteral(": ") + store.lastError();
+            return -1;
+        }
+        ++written;
+    }
+    return written;
 }
 
 int exportStarterStyles(const QString &catalogPath)

@@ -19,6 +19,11 @@ int exportStarterStyles(const QString &catalogPath);
 // `rewriteExisting`; the row ids in the starters' order, or an empty list
 // with the store's error in `error`.
 QStringList writeStarterStyles(UserLibraryStore &store, bool rewriteExisting, QString *error);
+// What a new user's library lists by name for the paperwork: the starter
+// tag styles when it holds no tag style, and the "Standard" title block when
+// it holds no title block of that name. The rows written (0 when nothing was
+// missing), or -1 with the reason in `error`.
+int ensureStarterPaperwork(UserLibraryStore &store, QString *error);
 // The generic truss rows and their thumbnails.
 int exportGenericTruss(const QString &catalogPath);
 // Every lighting row under the top folder "Lighting", keeping the folders

@@ -18,6 +18,8 @@
 #include "storage/UserLibraryStore.h"
 #include "tools/PaperworkTools.h"
 
+#include <QLineEdit>
+
 namespace VRO {
 
 DataTagsWindow *MainWindow::dataTagsWindow() const
@@ -163,7 +165,11 @@ void MainWindow::showDataTagStylesInLibrary()
         first = written.first();
         library->refreshUserLibrary();
     }
-    library->revealItem(QStringLiteral("global"), first);
+    // The user's last search may hide every style: this command is to show them.
+    if (!library->revealItem(QStringLiteral("global"), first)) {
+        library->searchField()->clear();
+        library->revealItem(QStringLiteral("global"), first);
+    }
 }
 
 void MainWindow::adoptDataTagStyle(Asset *style)

@@ -5,6 +5,7 @@
 #include "app/DockArrangement.h"
 #include "app/DockStyleSheet.h"
 #include "app/ObjectStackFollower.h"
+#include "app/StarterLibraryOffer.h"
 #include "app/StatusOverlay.h"
 
 #include "app/Canvas2DPanel.h"
@@ -30,6 +31,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QSettings>
@@ -160,6 +162,13 @@ void MainWindow::setupDockWidgets(QWidget *host)
     if (QFileInfo::exists(UserLibraryStore::defaultPath()))
         userLibraryStore();
     library->setUserLibrary(userLibrary.get());
+    // The first search of a session is the library's first real use for the
+    // ready-made paperwork: it is then found by its name.
+    auto offered = std::make_shared<QMetaObject::Connection>();
+    *offered = connect(library->searchField(), &QLineEdit::textEdited, this, [this, offered] {
+        QObject::disconnect(*offered);
+        offerStarterPaperwork(*this);
+    });
     library->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
     // Items imported by a double-click land in the middle of the plan view.
     library->setPlacementPointCallback(

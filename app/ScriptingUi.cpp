@@ -184,6 +184,7 @@ QList<LibraryHit> searchLibrary(MainWindow &window, const QString &query, const 
     if (!panel)
         return hits;
     const QString words = query.trimmed();
+    offerStarterPaperwork(window);
     for (LibrarySource *source : panel->librarySources()) {
         if (!source)
             continue;

@@ -1,5 +1,6 @@
 #include "app/StarterLibraryOffer.h"
 
+#include "app/LibraryCommands.h"
 #include "app/MainWindow.h"
 #include "app/ShippedTemplates.h"
 #include "app/panels/WindowPanels.h"
@@ -44,6 +45,16 @@ void offerExampleFixtures(MainWindow &window)
     const int written = ensureExampleFixtureTypes(window.userLibraryStore(), ShippedTemplates::examplePath(), &error);
     reportOffer(window, written,
                 MainWindow::tr("The example's fixture types could not be added to the library: %1").arg(error));
+}
+
+void offerStarterPaperwork(MainWindow &window)
+{
+    UserLibraryStore *store = window.userLibraryStore();
+    QString error = MainWindow::tr("No user library.");
+    const int written = store && store->isOpen() ? ensureStarterPaperwork(*store, &error) : -1;
+    reportOffer(window, written,
+                MainWindow::tr("The starter title block and tag styles could not be added to the library: %1")
+                    .arg(error));
 }
 
 } // namespace VRO

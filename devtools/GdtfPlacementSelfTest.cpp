@@ -86,6 +86,24 @@ std::vector<std::pair<gdtfplacement::Point3, gdtfplacement::Point3>> segmentsOf(
     return out;
 }
 
+// How far the projection's heights reach, faces and lines: a symbol's
+// outline lies at its top, so the model's heights show in its faces.
+double heightExtentOf(const Renderable2D *record)
+{
+    double low = 1e300, high = -1e300;
+    auto widen = [&](float z) {
+        low = std::min(low, double(z));
+        high = std::max(high, double(z));
+    };
+    for (const auto &v : record->projected->faceVertices)
+        widen(v.z);
+    for (const auto &s : record->projected->segments) {
+        widen(s.z0);
+        widen(s.z1);
+    }
+    return high >= low ? high - low : 0.0;
+}
+
 } // namespace
 
 int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
@@ -124,7 +142,8 @@ int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
         emitLine(prefix + QStringLiteral("symbol '%1' has no projected geometry").arg(symbol->label()));
         return 1;
     }
-    const gdtfplacement::Summary summary = gdtfplacement::summarise(segments);
+    gdtfplacement::Summary summary = gdtfplacement::summarise(segments);
+    summary.extent.z = heightExtentOf(scene.record(symbol));
     const double dist = std::hypot(summary.centre.x() - kPlacePoint.x(), summary.centre.y() - kPlacePoint.y());
     const bool pass = gdtfplacement::passes(dist);
     // One pass over the markers: a name holding "%3" keeps it.

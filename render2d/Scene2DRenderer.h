@@ -396,8 +396,10 @@ public:
     void dropSelection();
 
     // Projection batch and depth table.
-    void rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr);
-    void rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr);
+    // With the frame's command buffer, a full rebuild may send its uploads
+    // ahead of the frame's batch, piece by piece.
+    void rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb = nullptr);
+    void rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb = nullptr);
     bool tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch);
     void bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
                              QList<quint32> &fillIndices, QList<BatchedStrokeVertex> &strokeVertices,

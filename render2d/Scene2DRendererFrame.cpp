@@ -429,7 +429,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     }
     flushTransPool(batch);
     rebuildSelectionBatch(batch);
-    rebuildProjectionBatch(batch, devicePixelRatio);
+    rebuildProjectionBatch(batch, devicePixelRatio, cb);
     const qint64 t1 = timer.nsecsElapsed();
     frameStats.prepareNs = t1 - t0;
 

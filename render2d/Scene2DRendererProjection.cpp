@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace VRO {
 
@@ -59,23 +60,25 @@ float vertexDepth(const Scene2DRenderer::ProjRecordDepth &d, double h, bool stro
     return float((double(d.groupCount - 1 - d.groupIndex) + t) / double(d.groupCount));
 }
 
-// Creates a vertex/index pair and queues both uploads; both null when either fails.
-bool createPair(QRhi *rhi, QRhiResourceUpdateBatch *batch, const void *vdata, quint32 vbytes, const void *idata,
-                quint32 ibytes, QRhiBuffer *&vb, QRhiBuffer *&ib, qint64 &uploadBytes)
+// A buffer of at least `bytes`: the one held when it fits without hoarding,
+// else a new one. Replaced buffers are let go only once the device's frame
+// is done with them, so a rebuild that made new ones held both generations.
+bool fitBuffer(QRhi *rhi, QRhiBuffer *&buffer, QRhiBuffer::Type type, QRhiBuffer::UsageFlags usage, quint32 bytes)
 {
-    vb = rhi->newBuffer(QRhiBuffer::Static, QRhiBuffer::VertexBuffer, vbytes);
-    ib = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes);
-    if (!vb->create() || !ib->create()) {
-        delete vb;
-        delete ib;
-        vb = ib = nullptr;
-        return false;
-    }
-    batch->uploadStaticBuffer(vb, 0, vbytes, vdata);
-    batch->uploadStaticBuffer(ib, 0, ibytes, idata);
-    uploadBytes += qint64(vbytes) + ibytes;
-    return true;
+    if (buffer && quint32(buffer->size()) >= bytes && quint32(buffer->size()) / 2 <= bytes)
+        return true;
+    delete buffer;
+    buffer = rhi->newBuffer(type, usage, bytes);
+    if (buffer->create())
+        return true;
+    delete buffer;
+    buffer = nullptr;
+    return false;
 }
+
+// Uploads of a full rebuild go in pieces of about this size: the batch's
+// vertices are never held whole on this side, only in the device's buffers.
+constexpr qsizetype kPieceBytes = qsizetype(4) << 20;
 
 } // namespace
 
@@ -168,15 +171,18 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
     }
 }
 
-void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr)
+void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb)
 {
     ensureKnobs();
     projBatchDpr = dpr;
-    releaseProjectionBatch();
+    // The buffers stay for the rebuild to fill again where they fit.
+    projFillIndexCount = projStrokeIndexCount = 0;
+    projBatchBuilt = false;
     projCache.clear();
     projPayloadCount = 0;
     // A large plan without projections is not walked record by record.
     if (!projectedSeen) {
+        releaseProjectionBatch();
         projRecordCount = 0;
         return;
     }
@@ -193,8 +199,10 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
                           list.push_back(r);
                   });
     projRecordCount = qint32(list.size());
-    if (list.empty())
+    if (list.empty()) {
+        releaseProjectionBatch();
         return;
+    }
 
     std::sort(list.begin(), list.end(), [](const Renderable2D *a, const Renderable2D *b) {
         if (a->z != b->z)
@@ -252,20 +260,91 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     const float tieStep = std::min((0.25f - b) / float(cycle), std::max(3.0f * b, knobProjTieStep));
     const double bandFloor = double(tieStep) * cycle + b;
 
+    // The batch's exact size, as bakeProjectedRecord lays it out.
     qsizetype nfv = 0, nfi = 0, nseg = 0;
     for (const Renderable2D *r : list) {
-        nfv += r->projected->faceVertices.size();
-        nfi += r->projected->faceIndices.size();
-        nseg += r->projected->segments.size();
+        const Payload &p = *r->projected;
+        if (facesUsable(p)) {
+            nfv += p.faceVertices.size();
+            nfi += p.faceIndices.size();
+        }
+        nseg += p.segments.size();
     }
+    const bool upload = rhi && batch;
+    const qint64 fillVertexBytes = qint64(nfv) * qint64(sizeof(BatchedFillVertex));
+    const qint64 strokeVertexBytes = 4 * qint64(nseg) * qint64(sizeof(BatchedStrokeVertex));
+    bool fills = upload && nfi > 0, strokes = upload && nseg > 0;
+    if (std::max(fillVertexBytes, strokeVertexBytes) > qint64(UINT32_MAX) || 6 * qint64(nseg) * 4 > qint64(UINT32_MAX)
+        || qint64(nfi) * 4 > qint64(UINT32_MAX))
+        fills = strokes = false;
+    if (fills
+        && !(fitBuffer(rhi, projFillVertexBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+                       quint32(fillVertexBytes))
+             && fitBuffer(rhi, projFillIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                          quint32(nfi * 4))))
+        fills = false;
+    if (strokes
+        && !(fitBuffer(rhi, projStrokeVertexBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+                       quint32(strokeVertexBytes))
+             && fitBuffer(rhi, projStrokeIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                          quint32(6 * nseg * 4))))
+        strokes = false;
+    auto drop = [](QRhiBuffer *&vb, QRhiBuffer *&ib) {
+        delete vb;
+        delete ib;
+        vb = ib = nullptr;
+    };
+    if (!fills)
+        drop(projFillVertexBuffer, projFillIndexBuffer);
+    if (!strokes)
+        drop(projStrokeVertexBuffer, projStrokeIndexBuffer);
+
+    // Each piece goes to the device on its own. On OpenGL the commands run
+    // at once, so the copy Qt keeps of a piece goes with it, not at the end
+    // of the frame; elsewhere the pieces join the frame's uploads.
+    const bool runPieces = cb && rhi && rhi->backend() == QRhi::OpenGLES2;
+    auto send = [&](QRhiBuffer *buffer, qsizetype offset, const void *data, qsizetype bytes) {
+        if (!buffer || bytes <= 0)
+            return;
+        QRhiResourceUpdateBatch *piece = runPieces ? rhi->nextResourceUpdateBatch() : nullptr;
+        (piece ? piece : batch)->uploadStaticBuffer(buffer, quint32(offset), quint32(bytes), data);
+        if (piece) {
+            cb->resourceUpdate(piece);
+            cb->beginExternal();
+            cb->endExternal();
+        }
+        frameStats.uploadBytes += bytes;
+    };
+
     QList<BatchedFillVertex> fv;
     QList<quint32> fi;
     QList<BatchedStrokeVertex> sv;
     QList<quint32> si;
-    fv.reserve(nfv);
-    fi.reserve(nfi);
-    sv.reserve(4 * nseg);
-    si.reserve(6 * nseg);
+    const qsizetype pieceVertices = kPieceBytes / qsizetype(sizeof(BatchedStrokeVertex));
+    fv.reserve(std::min(nfv, pieceVertices));
+    sv.reserve(std::min(4 * nseg, pieceVertices));
+    // What the pieces already sent hold, in vertices and indices.
+    qsizetype fvSent = 0, fiSent = 0, svSent = 0, siSent = 0;
+    auto flush = [&] {
+        if (fills) {
+            send(projFillVertexBuffer, fvSent * qsizetype(sizeof(BatchedFillVertex)), fv.constData(),
+                 fv.size() * qsizetype(sizeof(BatchedFillVertex)));
+            send(projFillIndexBuffer, fiSent * 4, fi.constData(), fi.size() * 4);
+        }
+        if (strokes) {
+            send(projStrokeVertexBuffer, svSent * qsizetype(sizeof(BatchedStrokeVertex)), sv.constData(),
+                 sv.size() * qsizetype(sizeof(BatchedStrokeVertex)));
+            send(projStrokeIndexBuffer, siSent * 4, si.constData(), si.size() * 4);
+        }
+        fvSent += fv.size();
+        fiSent += fi.size();
+        svSent += sv.size();
+        siSent += si.size();
+        fv.clear();
+        fi.clear();
+        sv.clear();
+        si.clear();
+    };
 
     for (size_t i = 0; i < list.size(); ++i) {
         const Renderable2D *r = list[i];
@@ -282,14 +361,19 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         d.strokeBias = b;
         d.zShade = knobProjZShade;
         d.dpr = dpr;
-        const qint32 fv0 = qint32(fv.size()), sv0 = qint32(sv.size());
+        const qsizetype fv0 = fv.size(), fi0 = fi.size(), sv0 = sv.size(), si0 = si.size();
         bakeProjectedRecord(*r, d, fv, fi, sv, si);
+        // The record's indices count from the start of the piece.
+        for (qsizetype k = fi0; k < fi.size(); ++k)
+            fi[k] += quint32(fvSent);
+        for (qsizetype k = si0; k < si.size(); ++k)
+            si[k] += quint32(svSent);
         if (!projCache.contains(r->id)) {
             ProjCacheEntry e;
-            e.fillVertexStart = fv0;
-            e.fillVertexCount = qint32(fv.size()) - fv0;
-            e.strokeVertexStart = sv0;
-            e.strokeVertexCount = qint32(sv.size()) - sv0;
+            e.fillVertexStart = qint32(fvSent + fv0);
+            e.fillVertexCount = qint32(fv.size() - fv0);
+            e.strokeVertexStart = qint32(svSent + sv0);
+            e.strokeVertexCount = qint32(sv.size() - sv0);
             e.depthParams = d;
             e.z = r->z;
             e.sequence = r->sequence;
@@ -299,18 +383,12 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
             e.zMax = recHi[i];
             projCache.insert(r->id, e);
         }
+        if (fv.size() >= pieceVertices || sv.size() >= pieceVertices)
+            flush();
     }
-    if (rhi && batch) {
-        if (!fi.isEmpty()
-            && createPair(rhi, batch, fv.constData(), quint32(fv.size() * sizeof(BatchedFillVertex)), fi.constData(),
-                          quint32(fi.size() * 4), projFillVertexBuffer, projFillIndexBuffer, frameStats.uploadBytes))
-            projFillIndexCount = qint32(fi.size());
-        if (!si.isEmpty()
-            && createPair(rhi, batch, sv.constData(), quint32(sv.size() * sizeof(BatchedStrokeVertex)),
-                          si.constData(), quint32(si.size() * 4), projStrokeVertexBuffer, projStrokeIndexBuffer,
-                          frameStats.uploadBytes))
-            projStrokeIndexCount = qint32(si.size());
-    }
+    flush();
+    projFillIndexCount = fills ? qint32(fiSent) : 0;
+    projStrokeIndexCount = strokes ? qint32(siSent) : 0;
     projBatchBuilt = true;
 }
 
@@ -365,7 +443,7 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
     return true;
 }
 
-void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr)
+void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb)
 {
     const bool sameDpr = std::abs(projBatchDpr - dpr) * 1e12 <= std::min(std::abs(projBatchDpr), std::abs(dpr));
     bool full;
@@ -376,7 +454,7 @@ void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, dou
     else
         full = !(sameDpr && projBatchBuilt && tryProjectionInPlacePatch(batch));
     if (full) {
-        rebuildProjectionBatchFull(batch, dpr);
+        rebuildProjectionBatchFull(batch, dpr, cb);
         projDirtyAll = false;
         projDirtyIds.clear();
     } else if (!projDirtyIds.isEmpty()) {

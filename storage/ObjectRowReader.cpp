@@ -3,6 +3,7 @@
 #include "scene/data/document/AttributeCbor.h"
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/SharedSchemas.h"
 
 #include <QCborStreamReader>
 #include <QCborValue>
@@ -214,6 +215,15 @@ void fillFromMap(const QString &typeName, const QByteArray &data, DocumentObject
         props.erase(it);
     }
     upgradeKeys(typeName, props);
+    // Objects of one type store one schema text: the object keeps the copy
+    // held with its parse, not a text of its own.
+    std::shared_ptr<const std::vector<AttributeDefinition>> schema;
+    it = props.find(QStringLiteral("InstanceSchema"));
+    if (it != props.end() && it.value().typeId() == QMetaType::QString && !it.value().toString().isEmpty()) {
+        QString text;
+        schema = SharedSchemas::fromJson(it.value().toString(), &text);
+        it.value() = text;
+    }
     object.materializeDynamicAttributes(props);
     object.attributesFromVariantMap(props);
     if (!ptimes.isEmpty())

@@ -116,16 +116,20 @@ double raySegDistance(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm
     return glm::length(q - (origin + t * dir));
 }
 
+bool unitDirection(const glm::dvec3 &d, glm::dvec3 &out)
+{
+    const double length = glm::length(d);
+    if (!(length >= 1e-12) || !std::isfinite(length))
+        return false;
+    out = d / length;
+    return true;
+}
+
 bool rayFromBaked(const QPointF &bakeOrigin, double ox, double oy, double oz, double dx, double dy, double dz,
                   glm::dvec3 &origin, glm::dvec3 &dir)
 {
     origin = glm::dvec3(ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy);
-    const glm::dvec3 d(dx, dz, dy);
-    const double length = glm::length(d);
-    if (!(length >= 1e-12) || !std::isfinite(length))
-        return false;
-    dir = d / length;
-    return true;
+    return unitDirection(glm::dvec3(dx, dz, dy), dir);
 }
 
 bool meshContains2D(const SolidFillMesh &mesh, double x, double y)

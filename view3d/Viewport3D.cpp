@@ -522,6 +522,12 @@ struct Viewport3D::SpreadRebuild
 
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
+    , m_acquire([this](const UniqueId &id) -> DocumentObject * {
+        if (!m_sourceObject || !m_sourceRenderer)
+            return nullptr;
+        const Renderable2D *record = m_sourceRenderer->records.value(id);
+        return record ? sceneObjectForRecord(id, *record) : nullptr;
+    })
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
@@ -534,7 +540,12 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_camera = std::make_unique<CameraRig>(*m_ports);
+    m_textEdit = std::make_unique<TextEdit3D>(*m_ports, *m_camera);
     m_pick = std::make_unique<PickService>(*m_ports);
+    m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
+    m_overlays = std::make_unique<OverlayPreviews3D>(*m_ports);
+    m_snap = std::make_unique<Snap3DService>(*m_ports, m_gesture, m_acquire.points(), drawPlane);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
@@ -549,7 +560,6 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     m_spread = std::make_unique<SpreadRebuild>();
-    buildInputMap();
     setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
@@ -579,8 +589,11 @@ Viewport3D::Viewport3D(QWidget *parent)
             m_rebuildTimer.start();
         }
     });
-    m_flyTimer.setInterval(16);
-    connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
+    connect(&m_acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
+    connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
+    connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
+    connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
+    connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::publishInputHints);
     connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
     connect(&m_readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
@@ -623,7 +636,7 @@ Viewport3D::~Viewport3D()
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
-    if ((m_flyActive || m_dragFilterInstalled) && qApp)
+    if ((flyActive() || m_dragFilterInstalled) && qApp)
         qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
         disconnect(c);
@@ -671,7 +684,7 @@ void Viewport3D::setDocument(Document *document)
     if (std::exchange(m_meshModelNodesWanted, false))
         Q_EMIT meshModelNodesWantedChanged();
     m_bakeOriginValid = false;
-    m_cameraRestorePending = false;
+    m_camera->cancelPendingRestore();
     if (document) {
         m_documentConnections << connect(document, &Document::objectAdded, this, &Viewport3D::scheduleStructuralRebuild)
                               << connect(document, &Document::objectRemoved, this, &Viewport3D::scheduleStructuralRebuild)
@@ -865,127 +878,29 @@ void Viewport3D::setEdgeBiasOverride(double sceneUnits)
     scheduleRebuild();
 }
 
-double Viewport3D::clampDistance(double d)
-{
-    return std::isfinite(d) ? std::clamp(d, kMinDistance, kMaxDistance) : kMinDistance;
-}
-
-double Viewport3D::clampPitch(double p)
-{
-    return std::isfinite(p) ? std::clamp(p, -kPitchLimit, kPitchLimit) : 0.0;
-}
-
 bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
                              bool &orthographic) const
 {
-    // Before a bake the baked camera has no document meaning, and a pending
-    // restore is not yet what the view shows.
-    if (!m_bakeOriginValid || m_cameraRestorePending || !m_quickView || !m_quickView->rootObject())
+    CameraRig::Pose pose;
+    if (!m_camera->state(pose))
         return false;
-    yaw = m_yaw;
-    pitch = m_pitch;
-    distance = m_distance;
-    target = m_targetDoc;
-    orthographic = m_orthographic;
-    return m_distance > 0;
-}
-
-void Viewport3D::setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
-{
-    m_yaw = std::isfinite(yaw) ? yaw : 0.0;
-    m_pitch = clampPitch(pitch);
-    m_distance = clampDistance(dist);
-    m_targetDoc = bakedCameraTargetToDoc(target);
-    if (m_quickView && m_quickView->rootObject()) {
-        QQuickItem *root = m_quickView->rootObject();
-        root->setProperty("yaw", m_yaw);
-        root->setProperty("pitch", m_pitch);
-        root->setProperty("dist", m_distance);
-        root->setProperty("target", target);
-    }
-}
-
-void Viewport3D::applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target,
-                                bool orthographic)
-{
-    m_yaw = std::isfinite(yaw) ? yaw : 0.0;
-    m_pitch = clampPitch(pitch);
-    m_distance = clampDistance(distance);
-    m_targetDoc = glm::dvec3(std::isfinite(target.x) ? target.x : 0.0, std::isfinite(target.y) ? target.y : 0.0,
-                             std::isfinite(target.z) ? target.z : 0.0);
-    m_orthographic = orthographic;
-    m_framedOnce = true;
-    if (!m_bakeOriginValid) {
-        // Baked space is not known yet: the first bake places the camera.
-        m_cameraRestorePending = true;
-        scheduleRebuild();
-        return;
-    }
-    if (m_quickView && m_quickView->rootObject())
-        pushCamera(m_quickView->rootObject(), nullptr);
-}
-
-void Viewport3D::applyPendingCameraRestore()
-{
-    m_cameraRestorePending = false;
-    if (m_quickView && m_quickView->rootObject())
-        pushCamera(m_quickView->rootObject(), nullptr);
-}
-
-void Viewport3D::pushCamera(QQuickItem *root, const HeadlessPose *pose) const
-{
-    if (!root)
-        return;
-    // A camera the document or the user chose is not to be reframed.
-    if (pose || m_framedOnce)
-        root->setProperty("framedOnce", true);
-    if (pose) {
-        root->setProperty("ortho", pose->ortho);
-        root->setProperty("yaw", pose->yaw);
-        root->setProperty("pitch", clampPitch(pose->pitch));
-        root->setProperty("dist", clampDistance(pose->dist));
-        root->setProperty("target", pose->target);
-        return;
-    }
-    root->setProperty("ortho", m_orthographic);
-    root->setProperty("yaw", m_yaw);
-    root->setProperty("pitch", m_pitch);
-    root->setProperty("dist", m_distance);
-    root->setProperty("target", bakedFromDoc(m_targetDoc));
-}
-
-void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D target)
-{
-    m_framedOnce = true;
-    m_yaw = yaw;
-    m_pitch = clampPitch(pitch);
-    m_distance = clampDistance(dist);
-    m_targetDoc = bakedCameraTargetToDoc(target);
-}
-
-void Viewport3D::reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
-{
-    if (!m_cameraEditMode)
-        return;
-    m_orthographic = ortho;
-    reportCamera(yaw, pitch, dist, target);
-    const CameraEditReport report{yaw, pitch, dist, target, ortho};
-    if (report == m_lastEditReport)
-        return;
-    m_lastEditReport = report;
-    // The target stays baked: the receiver maps it back.
-    Q_EMIT cameraEdited(yaw, pitch, dist, target, ortho);
+    yaw = pose.yaw;
+    pitch = pose.pitch;
+    distance = pose.distance;
+    target = pose.target;
+    orthographic = pose.ortho;
+    return true;
 }
 
 void Viewport3D::requestCameraEditDone()
 {
-    if (m_cameraEditMode)
+    if (cameraEditMode())
         Q_EMIT cameraEditDoneRequested();
 }
 
 void Viewport3D::requestCameraEditEscape()
 {
-    if (m_cameraEditMode)
+    if (cameraEditMode())
         Q_EMIT cameraEditEscapeRequested();
 }
 
@@ -1015,17 +930,14 @@ void Viewport3D::cancelLiveGesture()
 
 void Viewport3D::setCameraEditMode(bool on)
 {
-    if (m_cameraEditMode == on)
+    if (cameraEditMode() == on)
         return;
-    m_cameraEditMode = on;
-    if (on) {
-        m_lastEditReport = {m_yaw, m_pitch, m_distance, bakedTarget(), m_orthographic};
-    } else {
+    if (!on) {
         hideReadout();
         if (m_container)
             m_container->setFocusPolicy(Qt::ClickFocus);
     }
-    Q_EMIT cameraEditModeChanged();
+    m_camera->setEditMode(on);
     if (!on)
         hideReadout();
 }
@@ -1054,78 +966,6 @@ bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
     return false;
 }
 
-
-void Viewport3D::setFlyActive(bool on, double dist)
-{
-    if (on == m_flyActive)
-        return;
-    m_heldFlyKeys.clear();
-    m_flyActive = on;
-    if (on) {
-        if (m_flySpeed <= 0)
-            m_flySpeed = std::max(std::isfinite(dist) ? dist : 0.0, 100.0);
-        m_flyClock.start();
-        m_flyTimer.start();
-        if (!m_dragFilterInstalled)
-            qApp->installEventFilter(this);
-    } else {
-        // A live drag keeps its own claim on the application's events.
-        if (!m_dragFilterInstalled)
-            qApp->removeEventFilter(this);
-        m_flyTimer.stop();
-        hideReadout();
-    }
-    Q_EMIT flyActiveChanged();
-    publishInputHints();
-}
-
-void Viewport3D::adjustFlySpeed(double steps)
-{
-    if (!m_flyActive || !std::isfinite(steps))
-        return;
-    m_flySpeed = std::clamp(m_flySpeed * std::pow(1.25, steps), 1.0, 1e9);
-    showReadout(tr("Fly speed: %1/s").arg(SceneUnits::instance()->format(m_flySpeed, 0)),
-                QPointF(width() / 2.0, height() / 2.0));
-}
-
-void Viewport3D::flyTick()
-{
-    const double dt = m_flyClock.isValid() ? double(m_flyClock.restart()) / 1000.0 : 0.0;
-    flyStep(dt, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
-}
-
-void Viewport3D::flyStep(double dtSeconds, bool fast)
-{
-    const double dt = std::clamp(std::isfinite(dtSeconds) ? dtSeconds : 0.0, 0.0, 0.1);
-    if (m_heldFlyKeys.isEmpty() || dt <= 0)
-        return;
-    const auto held = [this](int key) { return m_heldFlyKeys.contains(key); };
-    const double speed = m_flySpeed * (fast ? 4.0 : 1.0);
-    const double yr = m_yaw * M_PI / 180, pr = m_pitch * M_PI / 180;
-    QVector3D motion;
-    const int forward = int(held(Qt::Key_W)) - int(held(Qt::Key_S));
-    if (m_orthographic) {
-        // Ortho has no depth to fly through: forward and back zoom.
-        if (forward != 0) {
-            const double factor = 1.0 + 2.0 * dt;
-            m_distance = clampDistance(forward > 0 ? m_distance / factor : m_distance * factor);
-            if (m_quickView && m_quickView->rootObject())
-                m_quickView->rootObject()->setProperty("dist", m_distance);
-        }
-    } else {
-        motion = float(forward)
-            * QVector3D(float(-std::sin(yr) * std::cos(pr)), float(std::sin(pr)), float(-std::cos(yr) * std::cos(pr)));
-    }
-    motion += float(int(held(Qt::Key_D)) - int(held(Qt::Key_A))) * QVector3D(float(std::cos(yr)), 0, float(-std::sin(yr)));
-    motion.setY(motion.y() + float(int(held(Qt::Key_E) || held(Qt::Key_Space)) - int(held(Qt::Key_Q) || held(Qt::Key_C))));
-    if (motion.isNull())
-        return;
-    const QVector3D target = bakedFromDoc(m_targetDoc) + float(speed * dt) * motion;
-    m_targetDoc = bakedCameraTargetToDoc(target);
-    if (m_quickView && m_quickView->rootObject())
-        m_quickView->rootObject()->setProperty("target", target);
-}
-
 void Viewport3D::frameSceneNow()
 {
     if (m_quickView && m_quickView->rootObject())
@@ -1144,8 +984,6 @@ void Viewport3D::onSourceContainerEditChanged()
 
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
 {
-    m_selectedIds.clear();
-    m_selection.clear();
     const auto update = qScopeGuard([this] {
         updateGizmo();
         rebuildSelection();
@@ -1153,43 +991,19 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
             bakeBoolean3DPreview();
         showBoolean2DHint(false);
     });
-    for (DocumentObject *object : objects) {
-        if (!object)
-            continue;
-        m_selection.append(object);
-        m_selectedIds.insert(object->id());
-        if (auto *group = qobject_cast<SceneGroup *>(object))
-            for (const SceneObject *child : group->descendantSceneObjects())
-                m_selectedIds.insert(child->id());
-    }
-    QList<DocumentObject *> present;
-    for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
-        present.append(object.data());
-    handSelectionTo(m_activeTool, present);
+    m_selected.set(objects);
+    handSelectionTo(m_activeTool, m_selected.present());
 }
 
 QRect Viewport3D::selectionScreenRect() const
 {
-    if (m_selectedIds.isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
+    if (m_selected.ids().isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
         return QRect();
     // The camera of the scene, rebuilt here so no round trip to QML is needed.
-    const double yr = m_yaw * M_PI / 180, pr = m_pitch * M_PI / 180;
-    const QVector3D f(float(-std::sin(yr) * std::cos(pr)), float(std::sin(pr)), float(-std::cos(yr) * std::cos(pr)));
-    const QVector3D eye = bakedFromDoc(m_targetDoc) - f * float(m_distance);
-    QMatrix4x4 view;
-    view.lookAt(eye, bakedFromDoc(m_targetDoc), QVector3D(0, 1, 0));
-    QMatrix4x4 proj;
-    const float aspect = float(width()) / float(height());
-    if (m_orthographic) {
-        const float h = float(0.828 * m_distance / 2);
-        proj.ortho(-h * aspect, h * aspect, -h, h, -float(50 * m_distance), float(50 * m_distance));
-    } else {
-        proj.perspective(45.0f, aspect, float(std::max(0.001 * m_distance, 0.1)), float(std::max(50 * m_distance, 1e5)));
-    }
-    const QMatrix4x4 mvp = proj * view;
+    const QMatrix4x4 mvp = m_camera->viewProjection(float(width()) / float(height()));
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const auto &[id, entry] : m_bakeCache->entries) {
-        if (!m_selectedIds.contains(id))
+        if (!m_selected.ids().contains(id))
             continue;
         for (int corner = 0; corner < 8; ++corner) {
             const QVector3D p = entry.boundsCenter
@@ -1410,7 +1224,7 @@ void Viewport3D::rebuildUnlessCurrent(bool mayYield)
     // stands, and a rebuild would bake and upload nothing.
     const Scene2DRenderer *renderer = m_sourceRenderer;
     const Viewport3DBakeCache &cache = *m_bakeCache;
-    const bool current = m_sceneCurrent && !refreshWaiting() && !m_sceneGraphInvalidated && !m_cameraRestorePending
+    const bool current = m_sceneCurrent && !refreshWaiting() && !m_sceneGraphInvalidated && !cameraRestorePending()
         && renderer && BakeChanges(m_sourceRenderer).nothingChanged() && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
         && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
     if (current) {
@@ -2654,7 +2468,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     for (const std::array<float, 6> &box : m_modelBakedBoxes)
         bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
-    if (m_cameraRestorePending)
+    if (cameraRestorePending())
         applyPendingCameraRestore();
     Q_EMIT sceneMetricsChanged();
     if (forcePush || textQuads != m_textQuads) {

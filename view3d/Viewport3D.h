@@ -2,15 +2,24 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
+#include "view3d/ViewInputMap3D.h"
+#include "view3d/AcquiredPoints3D.h"
+#include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/GestureSession.h"
+#include "view3d/GizmoPose.h"
+#include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
+#include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/Snap3DService.h"
+#include "view3d/SourceSelection3D.h"
+#include "view3d/TextEdit3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
 
@@ -191,24 +200,15 @@ public:
     static constexpr int kEdgeQuadClasses = 4;
     static constexpr int kChunkArrays = 4 + kEdgeQuadClasses;
     using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
-    static constexpr double kMinDistance = 500.0;
-    static constexpr double kMaxDistance = 50000000.0;
-    // About a 10 m wide view.
-    static constexpr double kDefaultDistance = 100000.0;
-    static constexpr double kPitchLimit = 89.99;
+    static constexpr double kMinDistance = CameraRig::kMinDistance;
+    static constexpr double kMaxDistance = CameraRig::kMaxDistance;
+    static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
+    static constexpr double kPitchLimit = CameraRig::kPitchLimit;
     // How far hidden-line edges are pulled towards the eye, in scene units,
     // so that they win the depth test against their own faces.
     static constexpr double kDefaultEdgeBias = 0.5;
 
-    // A camera for an off-screen render; the target is in baked space.
-    struct HeadlessPose
-    {
-        double yaw = 0.0;
-        double pitch = 0.0;
-        double dist = 0.0;
-        QVector3D target;
-        bool ortho = false;
-    };
+    using HeadlessPose = CameraRig::HeadlessPose;
 
     explicit Viewport3D(QWidget *parent = nullptr);
     ~Viewport3D() override;
@@ -285,10 +285,10 @@ public:
         if constexpr (source_hooks::snapEngine<View>)
             m_snapEngine = source ? &source->snapEngine : nullptr;
         // The numbering route the canvas previews.
-        m_sourceNumberingIds = nullptr;
+        m_overlays->setNumberingIds(nullptr);
         if constexpr (source_hooks::numberingIds<View>) {
             if (source)
-                m_sourceNumberingIds = [source] { return source->numberingPreviewIds; };
+                m_overlays->setNumberingIds([source] { return source->numberingPreviewIds; });
         }
         bindFaceGestureSource(source);
         attachSource(canvas, source, source ? &source->renderer : nullptr);
@@ -330,21 +330,19 @@ public:
     // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
-    Q_SLOT void updateGhostPreviews();
+    Q_SLOT void updateGhostPreviews() { m_overlays->updateGhosts(); }
     // The selection copied at once, diagonally off by 15 % of the largest
     // plan extent (at least 500), in one "Duplicate" step.
     void startQuickDuplicate3D();
     // The canvas's numbering order as a route with arrowheads and a cross
     // on the first fixture.
-    Q_SLOT void rebuildNumberingPreview();
-    std::vector<glm::dvec3> numberingRoutePoints() const;
-    // The overlay geometry of that name in the loaded scene, else null.
-    // Remembered per scene: a search walks every model node of the scene.
-    SceneGeometry3D *overlayGeometry(const QString &name) const;
+    Q_SLOT void rebuildNumberingPreview() { m_overlays->rebuildNumbering(); }
+    std::vector<glm::dvec3> numberingRoutePoints() const { return m_overlays->numberingRoute(); }
+    SceneGeometry3D *overlayGeometry(const QString &name) const { return m_overlays->geometry(name); }
 
 private:
     void connectGhostPreviews();
-    std::function<QList<UniqueId>()> m_sourceNumberingIds;
+    std::unique_ptr<OverlayPreviews3D> m_overlays;
 
 public:
     // Leaves every entered group of the source canvas: the banner's "Done".
@@ -536,11 +534,11 @@ public:
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
     // The view's own table of gestures and keys, filled once at construction.
-    const InputMap &inputMap() const { return m_inputMap; }
-    bool matchesCancel(const QKeyEvent *event) const;
-    bool matchesCancel(const QMouseEvent *event) const;
+    const InputMap &inputMap() const { return m_input.map(); }
+    bool matchesCancel(const QKeyEvent *event) const { return m_input.cancels(event); }
+    bool matchesCancel(const QMouseEvent *event) const { return m_input.cancels(event); }
     // A fly key: the move keys, else the up and down keys.
-    bool flyNavMatches(const QKeyEvent *event) const;
+    bool flyNavMatches(const QKeyEvent *event) const { return m_input.flyKey(event); }
     // A click or box with these modifiers toggles in, or takes out of, the
     // selection instead of replacing it.
     bool selectAdds(int modifiers) const;
@@ -559,7 +557,7 @@ public:
     // the view, or wholly outside it while they are out of sight; invalid
     // with nothing selected or nothing baked.
     QRect selectionScreenRect() const;
-    void setSelectedIds(const QSet<UniqueId> &ids) { m_selectedIds = ids; }
+    void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
     void frameSceneNow();
     // The baked scene rendered off-screen with the pose (the view's own
@@ -567,15 +565,19 @@ public:
     // the log, while nothing is baked.
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
     // Camera with the target in baked space; the distance is clamped.
-    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target);
-    bool cameraRestorePending() const { return m_cameraRestorePending; }
+    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
+    {
+        m_camera->setOrbit(yaw, pitch, dist, target);
+    }
+    bool cameraRestorePending() const { return m_camera->restorePending(); }
+    const CameraRig &camera() const { return *m_camera; }
 
     // Fly mode: held keys move the eye, the wheel sets the speed.
-    bool flyActive() const { return m_flyActive; }
-    double flySpeed() const { return m_flySpeed; }
-    const QSet<int> &heldFlyKeys() const { return m_heldFlyKeys; }
+    bool flyActive() const { return m_camera->flyActive(); }
+    double flySpeed() const { return m_camera->flySpeed(); }
+    const QSet<int> &heldFlyKeys() const { return m_camera->heldFlyKeys(); }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
-    void flyStep(double dtSeconds, bool fast);
+    void flyStep(double dtSeconds, bool fast) { m_camera->flyStep(dtSeconds, fast); }
     // With the Boolean 3D tool: the selected solids folded into one, without
     // touching the document, and its commit as one step.
     struct Boolean3DPlan
@@ -624,11 +626,7 @@ public:
 
     // 3D snapping over the source canvas's records, with its engine's
     // switches and strengths; document coordinates throughout.
-    struct Seg3D
-    {
-        glm::dvec3 a{0.0};
-        glm::dvec3 b{0.0};
-    };
+    using Seg3D = Snap3DService::Seg3D;
     using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
                                std::vector<glm::dvec3> &centres) const;
@@ -651,28 +649,29 @@ public:
     const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
     // At most two, oldest first; resting the pointer on a snapped point
     // for 450 ms acquires it, a change of its source object drops it.
-    QList<AcquiredPoint3D> acquired3D;
-    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
-    void disarmAcquire3D();
-    void clearAcquired3D();
-    void onAcquire3DTimeout();
-    void rewireAcquired3DConns();
-    void invalidateAcquired3DSource(const UniqueId &source);
-    bool acquireArmed() const { return m_acquireArmed; }
+private:
+    AcquiredPoints3D m_acquire;
+
+public:
+    QList<AcquiredPoint3D> &acquired3D = m_acquire.points();
+    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
+    {
+        m_acquire.arm(screenPos, point, weight, source);
+    }
+    void disarmAcquire3D() { m_acquire.disarm(); }
+    void clearAcquired3D() { m_acquire.clear(); }
+    void onAcquire3DTimeout() { m_acquire.dwellElapsed(); }
+    bool acquireArmed() const { return m_acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
     void updateDrawPreview();
     // The current draw plane, and the edges of the drawn objects that lie
     // in it, in its own coordinates, for drawing on faces.
     DrawPlane3D drawPlane;
-    struct PlaneSeg
-    {
-        QPointF a;
-        QPointF b;
-    };
-    void buildFacePlaneSnapCache();
+    using PlaneSeg = Snap3DService::PlaneSeg;
+    void buildFacePlaneSnapCache() { m_snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
                             const QPointF *anchor) const;
-    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_facePlaneSegs; }
+    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_snap->facePlaneCache(); }
     // The document length of one pixel at the gesture, stored by each drag step.
     void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
     double gesturePixelSize() const { return m_gesture.pixelSize; }
@@ -784,11 +783,11 @@ public:
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written
     // back in one "Edit Text" step.
-    void beginTextEdit3D(TextObject *text);
-    void endTextEdit3D(bool commit);
+    void beginTextEdit3D(TextObject *text) { m_textEdit->begin(text); }
+    void endTextEdit3D(bool commit) { m_textEdit->end(commit); }
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
-    bool textEditActive() const { return m_textEditActive; }
-    QTextEdit *textEditor() const { return m_textEditor; }
+    bool textEditActive() const { return m_textEdit->active(); }
+    QTextEdit *textEditor() const { return m_textEdit->editor(); }
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
@@ -802,14 +801,14 @@ public:
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
-    bool gizmoVisible() const { return m_gizmoVisible; }
+    bool gizmoVisible() const { return m_gizmoPose.visible; }
     int gizmoModeInt() const;
-    QVector3D gizmoCenter() const { return m_gizmoCenter; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoCenterDoc; }
-    QQuaternion gizmoFrame() const { return m_gizmoFrame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gizmoAxisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gizmoAxisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gizmoAxisN; }
+    QVector3D gizmoCenter() const { return m_gizmoPose.center; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoPose.centerDoc; }
+    QQuaternion gizmoFrame() const { return m_gizmoPose.frame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gizmoPose.axisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gizmoPose.axisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gizmoPose.axisN; }
     QString gizmoActiveHandle() const { return m_gizmoActiveHandle; }
     bool gizmoDuplicate() const;
     const Gizmo3DController &gizmoController() const { return m_gizmo; }
@@ -834,8 +833,11 @@ public:
     Q_INVOKABLE void gizmoCancel();
 
     void setCameraEditMode(bool on);
-    bool cameraEditMode() const { return m_cameraEditMode; }
-    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
+    bool cameraEditMode() const { return m_camera->editMode(); }
+    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic)
+    {
+        m_camera->applyDocCamera({yaw, pitch, distance, target, orthographic});
+    }
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
     // A document point in the baked scene's space: y up, relative to the
     // bake origin.
@@ -852,13 +854,13 @@ public:
     glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_document; }
-    double yaw() const { return m_yaw; }
-    double pitch() const { return m_pitch; }
-    double distance() const { return m_distance; }
-    QVector3D bakedTarget() const { return bakedFromDoc(m_targetDoc); }
-    bool orthographic() const { return m_orthographic; }
-    static double clampDistance(double d);
-    static double clampPitch(double p);
+    double yaw() const { return m_camera->pose().yaw; }
+    double pitch() const { return m_camera->pose().pitch; }
+    double distance() const { return m_camera->pose().distance; }
+    QVector3D bakedTarget() const { return m_camera->bakedTarget(); }
+    bool orthographic() const { return m_camera->pose().ortho; }
+    static double clampDistance(double d) { return CameraRig::clampDistance(d); }
+    static double clampPitch(double p) { return CameraRig::clampPitch(p); }
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
@@ -1141,7 +1143,10 @@ public:
     // A pivot pulled to within 20 m of the nearest object; baked, and in
     // document space.
     Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const
+    {
+        return m_pivot->clampToNearestObject(pivot);
+    }
 
 private:
     void bindHoverGeometries();
@@ -1167,14 +1172,20 @@ public Q_SLOTS:
     // that may yield is spread over turns when the drawing is large; a spread
     // one under way goes on.
     void rebuildUnlessCurrent(bool mayYield = false);
-    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
-    Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
+    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
+    {
+        m_camera->reportEditState(yaw, pitch, dist, target, ortho);
+    }
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target)
+    {
+        m_camera->report(yaw, pitch, dist, target);
+    }
+    Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
     Q_INVOKABLE void requestCameraEditDone();
     Q_INVOKABLE void requestCameraEditEscape();
-    Q_INVOKABLE void setFlyActive(bool on, double dist);
-    Q_INVOKABLE void adjustFlySpeed(double steps);
-    void flyTick();
+    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
+    Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
+    void flyTick() { m_camera->flyTick(); }
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
 
@@ -1221,10 +1232,9 @@ protected:
 
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
-    void buildInputMap();
     // A key or mouse press that matches the cancel action.
-    bool matchesCancelEvent(const QEvent *event) const;
-    InputMap m_inputMap;
+    bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
+    ViewInputMap3D m_input;
     bool ensureScene();
     void queueRebuild();
     // A rebuild that may yield between its steps does, once the last whole
@@ -1256,7 +1266,7 @@ private:
     void noteSceneStale();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
-    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
+    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     // Runs merge(k), when given, for every due chunk and copies its arrays
     // out, chunks side by side unless told otherwise (merge must touch only
     // chunk k); then hands them to geoms in order on this thread. Returns
@@ -1336,12 +1346,11 @@ private:
                       std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                       std::vector<Viewport3DBakeEntry *> &all);
-    void applyPendingCameraRestore();
+    void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
     void bindSceneExtras(QQuickItem *root);
     void setupSceneSource();
     void reloadScene();
     void updateCategoryFade();
-    void emitCameraEdited();
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
@@ -1395,6 +1404,7 @@ private:
     friend class Viewport3DPorts;
     std::unique_ptr<Viewport3DPorts> m_ports;
     std::unique_ptr<PickService> m_pick;
+    std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
     int m_faceChromeBakes = 0;
@@ -1404,45 +1414,18 @@ private:
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;
     QPointer<QObject> m_sourceObject;
-    mutable QPointer<QQuickItem> m_overlayRoot;
-    mutable QHash<QString, QPointer<SceneGeometry3D>> m_overlayGeometries;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
     QList<QMetaObject::Connection> m_documentConnections;
     Tool *m_activeTool = nullptr;
-    bool m_cameraEditMode = false;
     int m_renderMode = 1;
     bool m_captureMode = false;
     bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
     QSet<UniqueId> m_hiddenForCapture;
-    QSet<UniqueId> m_selectedIds;
 
-    // Camera; the target is kept in document space so that a new bake
-    // origin never moves it.
-    double m_yaw = 45.0;
-    double m_pitch = -35.264;
-    double m_distance = kDefaultDistance;
-    glm::dvec3 m_targetDoc{0.0};
-    bool m_orthographic = false;
-    bool m_cameraRestorePending = false;
-    bool m_framedOnce = false;
-    // What a camera edit last told the sheet, so a change is told once.
-    struct CameraEditReport
-    {
-        double yaw = 0.0, pitch = 0.0, dist = 0.0;
-        QVector3D target;
-        bool ortho = false;
-        bool operator==(const CameraEditReport &) const = default;
-    } m_lastEditReport;
-
-    // Fly mode; the speed is kept between flights.
-    bool m_flyActive = false;
-    double m_flySpeed = 0.0;
-    QTimer m_flyTimer;
-    QElapsedTimer m_flyClock;
-    QSet<int> m_heldFlyKeys;
+    std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
 
     // Gizmo.
@@ -1460,15 +1443,9 @@ private:
     bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
-    QList<QPointer<DocumentObject>> m_selection;
+    SourceSelection3D m_selected;
     Gizmo3DController m_gizmo;
-    bool m_gizmoVisible = false;
-    QVector3D m_gizmoCenter;
-    glm::dvec3 m_gizmoCenterDoc{0.0};
-    glm::dvec3 m_gizmoAxisU{1.0, 0.0, 0.0};
-    glm::dvec3 m_gizmoAxisV{0.0, 1.0, 0.0};
-    glm::dvec3 m_gizmoAxisN{0.0, 0.0, 1.0};
-    QQuaternion m_gizmoFrame;
+    GizmoPose m_gizmoPose;
     QString m_gizmoActiveHandle;
     bool m_dragFilterInstalled = false;
     bool m_releaseDeferred = false;
@@ -1513,21 +1490,10 @@ private:
     QVariantList m_reshapeHandles;
     bool m_reshapeActive = false;
     QString m_reshapeActiveHandle;
-    std::vector<PlaneSeg> m_facePlaneSegs;
+    std::unique_ptr<Snap3DService> m_snap;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
-    QTextEdit *m_textEditor = nullptr;
-    bool m_textEditActive = false;
-    UniqueId m_textEditId = UniqueId::createNull();
-    double m_savedYaw = 0.0, m_savedPitch = 0.0, m_savedDist = 0.0;
-    QVector3D m_savedTarget;
-    QTimer *m_acquireTimer = nullptr;
-    bool m_acquireArmed = false;
-    QPoint m_acquireScreenPos;
-    glm::dvec3 m_acquirePoint{0.0};
-    double m_acquireWeight = 0.0;
-    UniqueId m_acquireSource = UniqueId::createNull();
-    QList<std::pair<UniqueId, QMetaObject::Connection>> m_acquireConnections;
+    std::unique_ptr<TextEdit3D> m_textEdit;
     int m_previewSegments = 0;
 
     // Hidden-line settings.

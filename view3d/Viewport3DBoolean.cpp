@@ -94,7 +94,7 @@ Viewport3D::Boolean3DPlan Viewport3D::computeBoolean3DPlan()
         return plan;
     std::vector<std::vector<glm::dvec3>> soups;
     QList<SceneObject *> operands;
-    for (const QPointer<DocumentObject> &entry : std::as_const(m_selection)) {
+    for (const QPointer<DocumentObject> &entry : m_selected.objects()) {
         auto *object = qobject_cast<SceneObject *>(entry.data());
         if (!object)
             continue;

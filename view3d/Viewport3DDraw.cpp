@@ -99,9 +99,7 @@ DrawPlane3D DrawPlane3D::face(const glm::dvec3 &point, const glm::dvec3 &normal)
 
 double Viewport3D::cameraYawRad() const
 {
-    QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
-    const double degrees = root ? root->property("yaw").toDouble() : m_yaw;
-    return degrees * M_PI / 180.0;
+    return m_camera->shownYawRad();
 }
 
 DrawPlane3D Viewport3D::resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const

@@ -55,7 +55,7 @@ uint32_t vertex(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const gl
 
 double Viewport3D::faceChromeLift() const
 {
-    return std::max(0.0008 * m_distance, 2.0);
+    return std::max(0.0008 * distance(), 2.0);
 }
 
 bool Viewport3D::resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,

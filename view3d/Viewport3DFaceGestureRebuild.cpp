@@ -57,7 +57,7 @@ bool Viewport3D::rebuildChangedOnly()
     Scene2DRenderer *renderer = m_sourceRenderer;
     BakeChanges changes(renderer);
     if (!renderer || changes.needsFullRebuild() || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
-        || m_cameraRestorePending)
+        || cameraRestorePending())
         return false;
     Viewport3DBakeCache &cache = *m_bakeCache;
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;

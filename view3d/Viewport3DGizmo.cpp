@@ -85,7 +85,7 @@ bool Viewport3D::parseGizmoHandle(const QString &handleId, GizmoHandle &out) con
         out.label = tr("Move");
     } else if (op == QLatin1String("rotate")) {
         out.kind = Gizmo3DController::Rotate;
-        out.axis = axis == QLatin1String("u") ? m_gizmoAxisU : axis == QLatin1String("v") ? m_gizmoAxisV : m_gizmoAxisN;
+        out.axis = axis == QLatin1String("u") ? m_gizmoPose.axisU : axis == QLatin1String("v") ? m_gizmoPose.axisV : m_gizmoPose.axisN;
         out.label = tr("Rotate");
     } else if (op == QLatin1String("scale")) {
         out.label = tr("Scale");
@@ -95,7 +95,7 @@ bool Viewport3D::parseGizmoHandle(const QString &handleId, GizmoHandle &out) con
         } else {
             out.kind = Gizmo3DController::ScaleAxis;
             out.axisIndex = axis == QLatin1String("u") ? 0 : axis == QLatin1String("v") ? 1 : 2;
-            out.axis = out.axisIndex == 0 ? m_gizmoAxisU : out.axisIndex == 1 ? m_gizmoAxisV : m_gizmoAxisN;
+            out.axis = out.axisIndex == 0 ? m_gizmoPose.axisU : out.axisIndex == 1 ? m_gizmoPose.axisV : m_gizmoPose.axisN;
         }
     } else {
         return false;
@@ -107,7 +107,7 @@ bool Viewport3D::startGizmo(const QString &handleId, const glm::dvec3 &origin, c
                             Qt::KeyboardModifiers modifiers)
 {
     TransformTool *tool = transformTool(m_activeTool);
-    if (!tool || !m_document || !m_gizmoVisible)
+    if (!tool || !m_document || !m_gizmoPose.visible)
         return false;
     GizmoHandle handle;
     if (!parseGizmoHandle(handleId, handle))
@@ -115,7 +115,7 @@ bool Viewport3D::startGizmo(const QString &handleId, const glm::dvec3 &origin, c
     const glm::dvec3 dir = normalisedOrZero(direction);
     if (dir == glm::dvec3(0.0))
         return false;
-    if (!m_gizmo.press(tool, handleId, handle.kind, handle.axis, m_gizmoCenterDoc, origin, dir, handle.label,
+    if (!m_gizmo.press(tool, handleId, handle.kind, handle.axis, m_gizmoPose.centerDoc, origin, dir, handle.label,
                        m_document, handle.axisIndex, modifiers))
         return false;
     m_gizmoActiveHandle = handleId;
@@ -132,8 +132,8 @@ void Viewport3D::gizmoPress(const QString &handleId, double ox, double oy, doubl
         return;
     if (m_gizmo.kind() == Gizmo3DController::MoveAxis && m_sourceObject) {
         // The objects that move with the drag are no targets of their own.
-        const std::unordered_set<UniqueId> moving(m_selectedIds.cbegin(), m_selectedIds.cend());
-        buildDragSnapCandidates(m_gizmoCenterDoc, m_gizmo.axis(), &moving, UniqueId::createNull());
+        const std::unordered_set<UniqueId> moving(m_selected.ids().cbegin(), m_selected.ids().cend());
+        buildDragSnapCandidates(m_gizmoPose.centerDoc, m_gizmo.axis(), &moving, UniqueId::createNull());
     } else {
         m_gesture.snapCandidates.clear();
     }
@@ -260,7 +260,7 @@ void Viewport3D::removeGizmoDragFilter()
     if (!m_dragFilterInstalled)
         return;
     // Fly mode keeps its own claim on the application's events.
-    if (qApp && !m_flyActive)
+    if (qApp && !flyActive())
         qApp->removeEventFilter(this);
     m_dragFilterInstalled = false;
 }
@@ -308,7 +308,7 @@ void Viewport3D::rebuildSelection()
 {
     if (m_meshModels) {
         QSet<QString> ids;
-        for (const QPointer<DocumentObject> &object : std::as_const(m_selection))
+        for (const QPointer<DocumentObject> &object : m_selected.objects())
             if (object)
                 ids.insert(object->id().toString());
         m_meshModels->setSelectedIds(ids);
@@ -321,79 +321,16 @@ void Viewport3D::updateGizmo()
 {
     const auto finish = qScopeGuard([this] { Q_EMIT gizmoChanged(); });
     if (gizmoModeInt() == 0 || !m_sourceObject) {
-        m_gizmoVisible = false;
+        m_gizmoPose.visible = false;
         return;
     }
-    QHash<UniqueId, const MeshPickBox *> boxes;
-    for (const MeshPickBox &box : m_meshPickBoxes)
-        if (!boxes.contains(box.id))
-            boxes.insert(box.id, &box);
-
-    QRectF united;
-    double heightSum = 0.0;
-    int count = 0;
-    const SceneObject *first = nullptr;
-    bool firstHasBounds = false;
-    const MeshPickBox *firstBox = nullptr;
-    for (const QPointer<DocumentObject> &entry : std::as_const(m_selection)) {
-        const auto *object = qobject_cast<const SceneObject *>(entry.data());
-        if (!object)
-            continue;
-        const Transform3D t = object->worldTransform();
-        const auto *shape = qobject_cast<const SceneObject2D *>(object);
-        const double h = shape ? shape->extrudeHeight() : 0.0;
-        QRectF bounds = object->worldBounds();
-        const MeshPickBox *box = boxes.value(object->id());
-        double middle = t.location.z + h / 2.0;
-        if (bounds.width() == 0.0 && bounds.height() == 0.0) {
-            if (box) {
-                bounds = QRectF(QPointF(box->min.x, box->min.y), QPointF(box->max.x, box->max.y)).normalized();
-                middle = (box->min.z + box->max.z) / 2.0;
-            } else {
-                bounds = QRectF(t.location.x - 1.0, t.location.y - 1.0, 2.0, 2.0);
-            }
-        }
-        if (!bounds.isEmpty())
-            united = united.isEmpty() ? bounds : united.united(bounds);
-        heightSum += middle;
-        if (!first) {
-            first = object;
-            const QRectF own = object->worldBounds();
-            firstHasBounds = own.width() > 0.0 || own.height() > 0.0;
-            firstBox = box;
-        }
-        ++count;
-    }
-    if (!first) {
-        m_gizmoVisible = false;
+    const GizmoPose placed = placeGizmo(m_selected.objects(), m_meshPickBoxes);
+    if (!placed.visible) {
+        m_gizmoPose.visible = false;
         return;
     }
-    const Transform3D t = first->worldTransform();
-    glm::dvec3 centre;
-    if (count == 1 && firstHasBounds) {
-        centre = t.location;
-    } else if (count == 1 && firstBox) {
-        centre = firstBox->center;
-    } else {
-        const QPointF c = united.isEmpty() ? QPointF() : united.center();
-        centre = {c.x(), c.y(), heightSum / count};
-    }
-    m_gizmoCenterDoc = centre;
-    m_gizmoCenter = bakedFromDoc(centre);
-
-    glm::dmat4 r(1.0);
-    r = glm::rotate(r, t.rotation.z, glm::dvec3(0, 0, 1));
-    r = glm::rotate(r, t.rotation.y, glm::dvec3(0, 1, 0));
-    r = glm::rotate(r, t.rotation.x, glm::dvec3(1, 0, 0));
-    m_gizmoAxisU = glm::dvec3(r * glm::dvec4(1, 0, 0, 0));
-    m_gizmoAxisV = glm::dvec3(r * glm::dvec4(0, 1, 0, 0));
-    m_gizmoAxisN = glm::dvec3(r * glm::dvec4(0, 0, 1, 0));
-    // Columns u, n, v in baked axes: the frame's local x, y, z.
-    const float m[9] = {float(m_gizmoAxisU.x), float(m_gizmoAxisN.x), float(m_gizmoAxisV.x),
-                        float(m_gizmoAxisU.z), float(m_gizmoAxisN.z), float(m_gizmoAxisV.z),
-                        float(m_gizmoAxisU.y), float(m_gizmoAxisN.y), float(m_gizmoAxisV.y)};
-    m_gizmoFrame = QQuaternion::fromRotationMatrix(QMatrix3x3(m));
-    m_gizmoVisible = true;
+    m_gizmoPose = placed;
+    m_gizmoPose.center = bakedFromDoc(placed.centerDoc);
 }
 
 } // namespace VRO

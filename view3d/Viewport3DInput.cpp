@@ -11,6 +11,7 @@
 #include "tools/PushPullTool.h"
 #include "tools/TransformTool.h"
 #include "view3d/FrameInFlightGate.h"
+#include "view3d/ViewInputMap3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -25,107 +26,13 @@
 
 namespace VRO {
 
-namespace {
+using namespace view3d_input;
 
-enum ViewAction : int {
-    OrbitAction = 0,
-    PanAction = 1,
-    ZoomAction = 2,
-    FlyAction = 3,
-    ContextMenuAction = 4,
-    SelectAction = 5,
-    BoxSelectAction = 6,
-    AddSelectAction = 7,
-    RemoveSelectAction = 8,
-    TransformAction = 9,
-    CopyAction = 10,
-    CancelAction = 11,
-    LockXAction = 12,
-    LockYAction = 13,
-    LockZAction = 14,
-    FreeAction = 15,
-    PushPullAction = 16,
-    MoveVertexAction = 17,
-    DeleteAction = 18,
-    ApplyAction = 19,
-    ExitGroupAction = 20,
-    MoveAction = 21,
-    UpDownAction = 22,
-    FasterAction = 23,
-    SpeedAction = 24,
-    LookAction = 25,
-    StopFlyAction = 26,
-};
+namespace {
 
 const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 } // namespace
-
-// One table decides what a gesture does and what the hint strip says, so
-// the two cannot drift apart; the constructor fills it once.
-void Viewport3D::buildInputMap()
-{
-    using C = InputChord;
-    using T = InputTrigger;
-    const auto orMore = [](C chord) {
-        chord.anyModifiers = true;
-        return chord;
-    };
-    m_inputMap.add(OrbitAction, tr("Orbit"), {C::mouse(Qt::MiddleButton, T::Drag)});
-    m_inputMap.add(PanAction, tr("Pan"), {orMore(C::mouse(Qt::MiddleButton, T::Drag, Qt::ShiftModifier))});
-    m_inputMap.add(ZoomAction, tr("Zoom"), {C::wheel()});
-    m_inputMap.add(FlyAction, tr("Hold + WASD to fly"), {C::mouseAny(Qt::RightButton, T::Press)});
-    m_inputMap.add(ContextMenuAction, tr("Context menu"), {C::mouseAny(Qt::RightButton, T::Click)});
-    m_inputMap.add(SelectAction, tr("Select"), {C::mouse(Qt::LeftButton, T::Click)});
-    m_inputMap.add(BoxSelectAction, tr("Box select"), {C::mouse(Qt::LeftButton, T::Drag)});
-    m_inputMap.add(AddSelectAction, tr("Add to selection"),
-                   {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier))});
-    m_inputMap.add(RemoveSelectAction, tr("Remove from selection"),
-                   {orMore(C::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier))});
-    m_inputMap.add(TransformAction, tr("Move/Rotate/Scale"), {C::mouse(Qt::LeftButton, T::Drag)});
-    m_inputMap.add(CopyAction, tr("Copy"), {C::held(Qt::AltModifier), C::keyAny(Qt::Key_Alt)});
-    m_inputMap.add(CancelAction, tr("Cancel"),
-                   {C::keyAny(Qt::Key_Escape), C::mouseAny(Qt::RightButton, T::Press)});
-    m_inputMap.add(LockXAction, tr("Lock X"), {C::keyAny(Qt::Key_Right)});
-    m_inputMap.add(LockYAction, tr("Lock Y"), {C::keyAny(Qt::Key_Left)});
-    m_inputMap.add(LockZAction, tr("Lock Z"), {C::keyAny(Qt::Key_Up)});
-    m_inputMap.add(FreeAction, tr("Free"), {C::keyAny(Qt::Key_Down)});
-    m_inputMap.add(PushPullAction, tr("Push/Pull"), {C::mouse(Qt::LeftButton, T::Drag)});
-    m_inputMap.add(MoveVertexAction, tr("Move vertex"), {C::mouse(Qt::LeftButton, T::Drag)});
-    m_inputMap.add(DeleteAction, tr("Delete"), {C::keyAny(Qt::Key_Delete), C::keyAny(Qt::Key_Backspace)});
-    m_inputMap.add(ApplyAction, tr("Apply"), {C::keyAny(Qt::Key_Return), C::keyAny(Qt::Key_Enter)});
-    m_inputMap.add(ExitGroupAction, tr("Exit group"), {C::keyAny(Qt::Key_Escape)});
-    m_inputMap.add(MoveAction, tr("Move"),
-                   {C::keyAny(Qt::Key_W), C::keyAny(Qt::Key_A), C::keyAny(Qt::Key_S), C::keyAny(Qt::Key_D)});
-    m_inputMap.add(UpDownAction, tr("Up/Down"),
-                   {C::keyAny(Qt::Key_E), C::keyAny(Qt::Key_Q), C::keyAny(Qt::Key_Space), C::keyAny(Qt::Key_C)});
-    m_inputMap.add(FasterAction, tr("Faster"), {C::held(Qt::ShiftModifier)});
-    m_inputMap.add(SpeedAction, tr("Speed"), {C::wheel()});
-    m_inputMap.add(LookAction, tr("Look"), {C::mouse(Qt::RightButton, T::Drag)});
-    m_inputMap.add(StopFlyAction, tr("Release to stop"), {C::mouseAny(Qt::RightButton, T::Click)});
-}
-
-bool Viewport3D::matchesCancel(const QKeyEvent *event) const
-{
-    return m_inputMap.matches(CancelAction, event);
-}
-
-bool Viewport3D::matchesCancel(const QMouseEvent *event) const
-{
-    return m_inputMap.matches(CancelAction, event);
-}
-
-bool Viewport3D::flyNavMatches(const QKeyEvent *event) const
-{
-    return m_inputMap.matches(MoveAction, event) || m_inputMap.matches(UpDownAction, event);
-}
-
-bool Viewport3D::matchesCancelEvent(const QEvent *event) const
-{
-    if (event->type() == QEvent::MouseButtonPress)
-        return matchesCancel(static_cast<const QMouseEvent *>(event));
-    return matchesCancel(static_cast<const QKeyEvent *>(event));
-}
 
 bool Viewport3D::drawToolActive() const
 {
@@ -162,7 +69,7 @@ void Viewport3D::publishInputHints()
     const bool shift = held.testFlag(Qt::ShiftModifier);
     const bool control = held.testFlag(Qt::ControlModifier);
     QList<InputHint> hints = m_activeTool ? m_activeTool->inputHints(held) : QList<InputHint>();
-    const InputMap &inputs = m_inputMap;
+    const InputMap &inputs = m_input.map();
     const auto add = [&](int id, bool active = false) { inputs.append(hints, id, active); };
     const auto addAxisLock = [&] {
         InputHint lock;
@@ -173,7 +80,7 @@ void Viewport3D::publishInputHints()
         if (!lock.chords.isEmpty())
             hints.append(lock);
     };
-    const bool hasSelection = !m_selection.isEmpty();
+    const bool hasSelection = !m_selected.objects().isEmpty();
     const auto addNavigation = [&] {
         add(OrbitAction);
         add(PanAction, shift);
@@ -184,7 +91,7 @@ void Viewport3D::publishInputHints()
     };
     // A push/pull drag or a working plane lifted from a face.
     const bool faceDrag = faceGestureActive;
-    if (m_flyActive) {
+    if (flyActive()) {
         // Flying, only its own keys count, whatever the tool says.
         hints.clear();
         add(MoveAction);
@@ -216,7 +123,7 @@ void Viewport3D::publishInputHints()
         } else {
             if (m_reshapeActive)
                 add(MoveVertexAction);
-            if (m_gizmoVisible)
+            if (m_gizmoPose.visible)
                 add(TransformAction);
             add(SelectAction);
             add(BoxSelectAction);
@@ -236,10 +143,7 @@ void Viewport3D::publishInputHints()
 
 bool Viewport3D::mouseMatches(int action, int button, int modifiers) const
 {
-    const QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::MouseButton(button),
-                            Qt::MouseButtons(button), Qt::KeyboardModifiers(modifiers),
-                            QPointingDevice::primaryPointingDevice());
-    return m_inputMap.matches(action, &press);
+    return m_input.mouseMatches(action, button, modifiers);
 }
 
 bool Viewport3D::navMatchesOrbit(int button, int modifiers) const
@@ -264,12 +168,12 @@ bool Viewport3D::selectHasModifier(int modifiers) const
 
 bool Viewport3D::selectAdds(int modifiers) const
 {
-    return m_inputMap.held(AddSelectAction, Qt::KeyboardModifiers(modifiers));
+    return m_input.selectAdds(modifiers);
 }
 
 bool Viewport3D::selectRemoves(int modifiers) const
 {
-    return m_inputMap.held(RemoveSelectAction, Qt::KeyboardModifiers(modifiers));
+    return m_input.selectRemoves(modifiers);
 }
 
 void Viewport3D::showContextMenu()
@@ -331,7 +235,7 @@ bool Viewport3D::filterLiveGizmo(QEvent *event)
 
 bool Viewport3D::filterViewKey(QKeyEvent *event)
 {
-    const InputMap &inputs = m_inputMap;
+    const InputMap &inputs = m_input.map();
     auto *tool = qobject_cast<TransformTool *>(m_activeTool);
     if (inputs.matches(CopyAction, event) && tool) {
         if (tool->handleDuplicateToggleKey(event, m_document)) {
@@ -364,16 +268,13 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             setView(ctrl ? 89.99 : -89.99, 0);
             return true;
         case Qt::Key_5:
-            if (root) {
-                m_orthographic = !root->property("ortho").toBool();
-                root->setProperty("ortho", m_orthographic);
-            }
+            m_camera->toggleOrtho();
             return true;
         default:
             break;
         }
     }
-    if (m_gizmoVisible || drawing || faceToolActive()) {
+    if (m_gizmoPose.visible || drawing || faceToolActive()) {
         int lock = -2;
         if (inputs.matches(LockXAction, event))
             lock = 0;
@@ -458,7 +359,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (offerToDrawing())
         return true;
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !m_textEditActive
+    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !textEditActive()
                              && !(pushPull && pushPull->dragging());
     if (inputs.matches(ApplyAction, event) && editContextOpen && nothingLive) {
         exitContainerEdit();
@@ -495,22 +396,15 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
         m_hintsQueued = true;
         QMetaObject::invokeMethod(this, &Viewport3D::publishInputHints, Qt::QueuedConnection);
     }
-    if (m_cameraEditMode && onScene && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
+    if (cameraEditMode() && onScene && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         event->accept();
         if (type == QEvent::KeyPress)
             Q_EMIT cameraEditEscapeRequested();
         return true;
     }
-    if (m_textEditor && watched == static_cast<QObject *>(m_textEditor)) {
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            endTextEdit3D(false);
-            return true;
-        }
-        if (type == QEvent::FocusOut)
-            endTextEdit3D(true);
-        return QWidget::eventFilter(watched, event);
-    }
+    if (m_textEdit->isEditor(watched))
+        return m_textEdit->editorEvent(event) || QWidget::eventFilter(watched, event);
     if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
         return true;
     if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None
@@ -521,7 +415,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
             reshapeCancel();
         return true;
     }
-    if (m_flyActive && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+    if (flyActive() && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (flyNavMatches(key)) {
             if (type == QEvent::ShortcutOverride) {
@@ -534,9 +428,9 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
             if (!onView)
                 return false;
             if (type == QEvent::KeyPress)
-                m_heldFlyKeys.insert(key->key());
+                m_camera->flyKeyPressed(key->key());
             else if (!key->isAutoRepeat())
-                m_heldFlyKeys.remove(key->key());
+                m_camera->flyKeyReleased(key->key());
             return true;
         }
     }
@@ -547,7 +441,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyRelease) {
         auto *tool = qobject_cast<TransformTool *>(m_activeTool);
         auto *key = static_cast<QKeyEvent *>(event);
-        if (tool && m_inputMap.matches(CopyAction, key)) {
+        if (tool && m_input.map().matches(CopyAction, key)) {
             if (tool->handleDuplicateModeKeyRelease(key))
                 updateGizmo();
             return true;

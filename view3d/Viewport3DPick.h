@@ -38,6 +38,8 @@ bool rayHitBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3
 // `t` is the ray's distance there, not clamped.
 double raySegDistance(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &a, const glm::dvec3 &b,
                       double &t);
+// The direction made unit; false for one of no length or not finite.
+bool unitDirection(const glm::dvec3 &d, glm::dvec3 &out);
 // A ray the scene gives in baked space (y up, relative to the bake origin)
 // in document space, with its direction made unit; false for a direction
 // of no length or not finite.

@@ -1,9 +1,13 @@
 #include "view3d/Viewport3DPorts.h"
 
 #include "mesh/model/GlbMesh.h"
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
 
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickView>
 
@@ -182,6 +186,67 @@ void Viewport3DPorts::selectionActed()
 bool Viewport3DPorts::shown() const
 {
     return m_view.isVisible();
+}
+
+QQuickItem *Viewport3DPorts::sceneRoot() const
+{
+    return m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+}
+
+bool Viewport3DPorts::bakedSpaceKnown() const
+{
+    return m_view.m_bakeOriginValid;
+}
+
+QVector3D Viewport3DPorts::bakedFromDoc(const glm::dvec3 &doc) const
+{
+    return m_view.bakedFromDoc(doc);
+}
+
+void Viewport3DPorts::restoreAwaitsBake()
+{
+    m_view.scheduleRebuild();
+}
+
+void Viewport3DPorts::flyStarted()
+{
+    if (!m_view.m_dragFilterInstalled)
+        qApp->installEventFilter(&m_view);
+}
+
+void Viewport3DPorts::flyStopped()
+{
+    // A live drag keeps its own claim on the application's events.
+    if (!m_view.m_dragFilterInstalled)
+        qApp->removeEventFilter(&m_view);
+    m_view.hideReadout();
+}
+
+void Viewport3DPorts::showCentredReadout(const QString &text)
+{
+    m_view.showReadout(text, QPointF(m_view.width() / 2.0, m_view.height() / 2.0));
+}
+
+QWidget *Viewport3DPorts::overView()
+{
+    return &m_view;
+}
+
+void Viewport3DPorts::textRewritten(const UniqueId &id)
+{
+    if (Scene2DRenderer *renderer = m_view.m_sourceRenderer) {
+        if (Renderable2D *record = renderer->renderable(id, false)) {
+            record->setTextureImage(QImage());
+            record->geometryDirty = true;
+            renderer->touch(id);
+        }
+    }
+    m_view.m_bakeCache->dropEntry(id);
+}
+
+const SnapEngine *Viewport3DPorts::snapEngine() const
+{
+    return m_view.m_snapEngine;
 }
 
 } // namespace VRO

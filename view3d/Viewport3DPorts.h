@@ -1,9 +1,13 @@
 #pragma once
 
+#include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/OriginTool.h"
+#include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/Snap3DService.h"
+#include "view3d/TextEdit3D.h"
 
 namespace VRO {
 
@@ -11,7 +15,14 @@ class Viewport3D;
 
 // The 3D view as its collaborators see it: its source canvas, hooks,
 // models and tool.
-class Viewport3DPorts final : public PickSource, public OriginHost, public DropHost, public SelectionHost
+class Viewport3DPorts final : public PickSource,
+                              public OriginHost,
+                              public DropHost,
+                              public SelectionHost,
+                              public CameraHost,
+                              public TextEditHost,
+                              public OverlayHost,
+                              public SnapSource
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -52,6 +63,19 @@ public:
     bool selectRemoves(int modifiers) const override;
     void selectionActed() override;
     bool shown() const override;
+
+    QQuickItem *sceneRoot() const override;
+    bool bakedSpaceKnown() const override;
+    QVector3D bakedFromDoc(const glm::dvec3 &doc) const override;
+    void restoreAwaitsBake() override;
+    void flyStarted() override;
+    void flyStopped() override;
+    void showCentredReadout(const QString &text) override;
+
+    QWidget *overView() override;
+    void textRewritten(const UniqueId &id) override;
+
+    const SnapEngine *snapEngine() const override;
 
 private:
     Viewport3D &m_view;

@@ -104,16 +104,16 @@ Viewport3D::ReshapeState &Viewport3D::reshapeState()
 
 SoftGoodsObject *Viewport3D::reshapeSoftGoodsTarget() const
 {
-    if (!m_document || !sourceInSelectMode() || m_selection.size() != 1)
+    if (!m_document || !sourceInSelectMode() || m_selected.objects().size() != 1)
         return nullptr;
-    return qobject_cast<SoftGoodsObject *>(m_selection.first().data());
+    return qobject_cast<SoftGoodsObject *>(m_selected.objects().first().data());
 }
 
 SceneObject2D *Viewport3D::reshapeTargetObject() const
 {
-    if (!m_document || !sourceInSelectMode() || m_selection.size() != 1)
+    if (!m_document || !sourceInSelectMode() || m_selected.objects().size() != 1)
         return nullptr;
-    DocumentObject *object = m_selection.first().data();
+    DocumentObject *object = m_selected.objects().first().data();
     if (!object || qobject_cast<SoftGoodsObject *>(object) || object->typeName() == QLatin1String("DataTagInstance"))
         return nullptr;
     auto *shape = qobject_cast<SceneObject2D *>(object);
@@ -145,8 +145,8 @@ void Viewport3D::updateReshapeHandles()
     }
     state.rigPoints.clear();
     if (sourceInSelectMode() && m_document && !m_gizmo.live() && m_reshape.kind == ReshapeKind::None
-        && m_selection.size() <= kMaxRigGripObjects) {
-        for (const QPointer<DocumentObject> &entry : std::as_const(m_selection)) {
+        && m_selected.objects().size() <= kMaxRigGripObjects) {
+        for (const QPointer<DocumentObject> &entry : m_selected.objects()) {
             if (!entry || qobject_cast<SoftGoodsObject *>(entry.data()))
                 continue;
             if (const RigConnectable *rigged = asRigConnectable(entry.data())) {

@@ -363,8 +363,10 @@ void AssetInstanceViewProvider::buildAssemblyGeometryFromCache(AssetInstance *in
     const auto *member =
         instance ? qobject_cast<const RigMemberObject *>(instance->parentGroupLink().linkedObject()) : nullptr;
     if (!member || member->kind() != RigMemberObject::Pipe) {
-        // Placements of one type and pose draw one ink.
-        const SharedAssemblyInk::Ink ink = SharedAssemblyInk::instance().inkFor(m_assemblyParts, appearance);
+        // Placements of one type and pose draw one ink; a truss's own ink is
+        // its lattice, not a symbol's outline.
+        const SharedAssemblyInk::Ink ink =
+            SharedAssemblyInk::instance().inkFor(m_assemblyParts, appearance, member == nullptr);
         if (ink.geometry) {
             r->projected = ink.geometry;
             r->projectedPlacement = ink.placement;

@@ -49,6 +49,10 @@ struct ProjectionAppearance
 // Fixed widths of projected ink, in pixels.
 inline constexpr float kOutlineInkPx = 1.1f;
 inline constexpr float kDetailInkPx = 0.605f;
+// A symbol's outer edge: a line this wide inks at least one whole pixel
+// across it at any angle (two pixels would, along the axes only), so the edge
+// reads at its ink's own contrast on paper wherever it falls.
+inline constexpr float kSymbolOutlineInkPx = 2.25f;
 
 ClassifiedPart classifyMeshPart(SceneObject3D *part, DocumentAssetStore *store, bool mirrorZ);
 ClassifiedPart classifyRigBraces(SceneObject3D *part, bool mirrorZ);

@@ -1,5 +1,7 @@
 #include "render2d/providers/SharedAssemblyInk.h"
 
+#include "render2d/providers/HiddenSegmentRemoval.h"
+
 #include <cmath>
 
 namespace VRO {
@@ -46,6 +48,7 @@ std::size_t SharedAssemblyInk::KeyHash::operator()(const Key &key) const
     mix(key.stroke);
     mix(key.fill);
     mix(std::uint64_t(key.fillOpacity));
+    mix(key.symbolOutline ? 1u : 0u);
     return std::size_t(h);
 }
 
@@ -56,7 +59,7 @@ SharedAssemblyInk &SharedAssemblyInk::instance()
 }
 
 SharedAssemblyInk::Ink SharedAssemblyInk::inkFor(const QList<ClassifiedPart> &parts,
-                                                 const ProjectionAppearance &appearance)
+                                                 const ProjectionAppearance &appearance, bool symbolOutline)
 {
     Ink ink;
     const ClassifiedPart *first = nullptr;
@@ -93,6 +96,7 @@ SharedAssemblyInk::Ink SharedAssemblyInk::inkFor(const QList<ClassifiedPart> &pa
     key.stroke = appearance.strokeColor.rgba();
     key.fill = appearance.fillColor.rgba();
     key.fillOpacity = quantised(appearance.fillOpacity, kTurnQuantum);
+    key.symbolOutline = symbolOutline;
 
     std::lock_guard lock(m_mutex);
     if (const auto found = m_entries.find(key); found != m_entries.end()) {
@@ -108,6 +112,8 @@ SharedAssemblyInk::Ink SharedAssemblyInk::inkFor(const QList<ClassifiedPart> &pa
         appendClassifiedPart(shared->geometry, shared->hitPath, r, appearance);
         shared->arts.push_back(r.art);
     }
+    if (symbolOutline)
+        appendSymbolOutline(shared->geometry, appearance.strokeColor);
     shared->geometry.faceVertices.squeeze();
     shared->geometry.faceIndices.squeeze();
     shared->geometry.segments.squeeze();

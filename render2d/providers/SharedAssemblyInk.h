@@ -31,8 +31,10 @@ public:
 
     static SharedAssemblyInk &instance();
 
-    // Empty geometry when no part has ink.
-    Ink inkFor(const QList<ClassifiedPart> &parts, const ProjectionAppearance &appearance);
+    // Empty geometry when no part has ink. A symbol's outline (the outer
+    // edge of its top view) draws over its own faces, heavier than its inner
+    // lines; a carrier's lattice is drawn as it stands.
+    Ink inkFor(const QList<ClassifiedPart> &parts, const ProjectionAppearance &appearance, bool symbolOutline);
     // Geometries some placement still draws.
     qsizetype liveCount() const;
     void clear();
@@ -50,6 +52,7 @@ private:
         quint32 stroke = 0;
         quint32 fill = 0;
         std::int64_t fillOpacity = 0;
+        bool symbolOutline = false;
         friend bool operator==(const Key &, const Key &) = default;
     };
     struct KeyHash

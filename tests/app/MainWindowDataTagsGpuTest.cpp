@@ -30,6 +30,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -257,6 +258,24 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
     EXPECT_EQ(DataTagsTool::activeStyle(), picked->id());
     EXPECT_EQ(window->currentStyle(), picked->id());
     EXPECT_EQ(window->styleBox()->currentText(), picked->name());
+}
+
+// A search left in the library from before hides no style: From Library
+// shows one whatever the panel last looked for.
+TEST(DataTagsWindowWiring, FromLibraryShowsAStylePastTheLastSearch)
+{
+    Window w;
+    ASSERT_NE(w.activateTags(), nullptr);
+    LibraryPanel *panel = w.window.libraryPanel();
+    for (const char *searched : {"Standard", "no such thing", "Channel"}) {
+        SCOPED_TRACE(searched);
+        panel->searchField()->setText(QString::fromLatin1(searched));
+        w.window.dataTagsWindow()->libraryButton()->click();
+        QListWidgetItem *shown = panel->itemList()->currentItem();
+        ASSERT_NE(shown, nullptr) << "a style is shown";
+        EXPECT_FALSE(shown->isHidden());
+        EXPECT_EQ(shown->data(LibraryRoles::ContentTypeRole).toString(), QStringLiteral("data-tag-style"));
+    }
 }
 
 TEST(DataTagsWindowWiring, TheDetachedCountFollowsTargetsAndUndo)

@@ -120,3 +120,82 @@ TEST(StarterLibrary, ANewDrawingsFixturePickerOffersTheExamplesTypesOnceAndTheyP
         rows += entry.type == QLatin1String("Lighting Device");
     EXPECT_EQ(rows, 1);
 }
+
+namespace {
+
+QStringList tileNames(const QListWidget &list)
+{
+    QStringList names;
+    for (int row = 0; row < list.count(); ++row)
+        if (!list.item(row)->isHidden())
+            names << list.item(row)->text();
+    return names;
+}
+
+} // namespace
+
+// The ready-made paperwork has no document to come from in a new drawing:
+// a user who searches the library for it by name finds it there, once.
+TEST(StarterLibrary, ASearchFindsTheReadyMadeTitleBlockAndTagStylesByTheirNames)
+{
+    ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
+    Window w;
+    LibraryPanel *panel = w.window.libraryPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
+    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    QListWidget *list = panel->itemList();
+    ASSERT_NE(list, nullptr);
+
+    struct Case
+    {
+        const char *typed;
+        const char *found;
+    };
+    for (const Case &c : {Case{"DMX Address", "DMX Address"}, Case{"Standard", "Standard"},
+                          Case{"channel", "Channel"}, Case{"DMX Address", "DMX Address"}}) {
+        SCOPED_TRACE(c.typed);
+        panel->searchField()->clear();
+        panel->searchField()->setFocus();
+        QTest::keyClicks(panel->searchField(), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(test::waitUntil([&] { return tileNames(*list).contains(QString::fromLatin1(c.found)); }))
+            << tileNames(*list).join(", ").toStdString();
+    }
+
+    // Searched four times, the library holds each starter once.
+    QStringList styles;
+    int standards = 0;
+    for (const UserLibraryEntry &entry : w.window.userLibraryStore()->entries()) {
+        if (entry.type == QLatin1String("data-tag-style"))
+            styles << entry.name;
+        standards += entry.type == QLatin1String("title-block") && entry.name == QLatin1String("Standard");
+    }
+    EXPECT_EQ(styles.size(), 9) << styles.join(", ").toStdString();
+    EXPECT_EQ(styles.count(QStringLiteral("DMX Address")), 1);
+    EXPECT_EQ(standards, 1);
+}
+
+// A user's own library keeps what they made of it: a removed starter is not
+// written back, and a title block of their own named "Standard" stands.
+TEST(StarterLibrary, ASearchLeavesAUsersOwnTagStylesAndTitleBlockAlone)
+{
+    Window w;
+    UserLibraryStore *store = w.window.userLibraryStore();
+    ASSERT_TRUE(store && store->isOpen());
+    ASSERT_TRUE(store->exportAsset(QStringLiteral("{mine-style}"), QStringLiteral("My Tag"), QStringLiteral("[]"), {},
+                                   QStringLiteral("data-tag-style"), {}, {}, {}));
+    ASSERT_TRUE(store->exportAsset(QStringLiteral("{mine-block}"), QStringLiteral("Standard"), QStringLiteral("[]"), {},
+                                   QStringLiteral("title-block"), {}, {}, {}));
+    LibraryPanel *panel = w.window.libraryPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->refreshUserLibrary();
+    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->searchField()->setFocus();
+    QTest::keyClicks(panel->searchField(), QStringLiteral("My Tag"));
+    ASSERT_TRUE(test::waitUntil([&] { return tileNames(*panel->itemList()).contains(QStringLiteral("My Tag")); }));
+    QStringList rows;
+    for (const UserLibraryEntry &entry : store->entries())
+        rows << entry.type + QLatin1Char(':') + entry.name;
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("data-tag-style:My Tag"), QStringLiteral("title-block:Standard")}));
+}

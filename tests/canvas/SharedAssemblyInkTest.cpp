@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/AssetInstanceViewProvider.h"
+#include "render2d/providers/HiddenSegmentRemoval.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "render2d/providers/SharedAssemblyInk.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
@@ -76,6 +77,7 @@ protected:
         path.setFillRule(Qt::WindingFill);
         for (const ClassifiedPart &part : p->assemblyParts())
             appendClassifiedPart(*geometry, path, part, appearanceFromCarrier(instance));
+        appendSymbolOutline(*geometry, appearanceFromCarrier(instance).strokeColor);
         r->projected = geometry;
         r->setWorldPath(path);
         r->fillKind = shared->fillKind;

@@ -267,7 +267,7 @@ TEST(GdtfPlaceTransformTest, ALibraryFixtureDrawnByItsModelLandsOnThePlacementPo
     EXPECT_LT(number(m, "dist"), 1.0);
     EXPECT_NEAR(number(m, "ex"), 2000, 1.0) << run.out.toStdString();
     EXPECT_NEAR(number(m, "ey"), 3000, 1.0) << run.out.toStdString();
-    // The segments carry the model's heights, not a flat outline.
+    // The projection carries the model's heights, not a flat outline.
     EXPECT_GT(number(m, "ez"), 0.0) << run.out.toStdString();
 }
 

@@ -56,15 +56,15 @@ public:
         return c;
     }
 
-    // Renders one frame; with readBack the image (top row first) is returned.
+    // Renders one frame on `paper`; with readBack the image (top row first) is returned.
     QImage frame(Scene2DRenderer &renderer, const CanvasCamera &camera, bool readBack = true,
                  const QList<OverlayItem> &overlays = {}, const QList<OverlayItem> &underlays = {},
-                 double dpr = 1.0)
+                 double dpr = 1.0, const QColor &paper = Qt::white)
     {
         QRhiCommandBuffer *cb = nullptr;
         if (m_rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
             return {};
-        renderer.render(cb, m_rt.get(), camera, QColor(Qt::white), m_size, dpr, overlays, underlays);
+        renderer.render(cb, m_rt.get(), camera, paper, m_size, dpr, overlays, underlays);
         QRhiReadbackResult result;
         if (readBack) {
             QRhiResourceUpdateBatch *u = m_rhi->nextResourceUpdateBatch();

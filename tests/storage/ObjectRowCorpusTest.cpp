@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborMap>
 #include <QDir>
 #include <QFile>
 
@@ -42,6 +43,37 @@ TEST(ObjectRowCorpus, SeedsAndTheirDamageFillAsTheirDecodedMaps)
             }
         }
     }
+}
+
+// Rows of one type store one schema text: the objects read from them hold
+// one copy of it and one parse, and each its own values.
+TEST(ObjectRowCorpus, RowsStoringOneSchemaShareItsTextAndParse)
+{
+    VRO::registerDocumentTypes();
+    const QString type = QStringLiteral("SceneGroup");
+    ASSERT_TRUE(VRO::DocumentObjectFactory::registeredTypes().contains(type));
+    const QString schema = QStringLiteral(R"([{"key":"Watts","type":"float"},{"key":"Lamp","type":"text"}])");
+    auto row = [&](double watts) {
+        QCborMap map;
+        map.insert(QStringLiteral("InstanceSchema"), schema);
+        map.insert(QStringLiteral("Watts"), watts);
+        // Each row's text read on its own, as rows of a file are.
+        return map.toCborValue().toCbor();
+    };
+    const auto a = VRO::objectFromRow(type, VRO::UniqueId(), row(575.0));
+    const auto b = VRO::objectFromRow(type, VRO::UniqueId(), row(1200.0));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->schema().size(), 2u);
+    EXPECT_EQ(&a->schema(), &b->schema());
+    const VRO::Attribute *textA = a->attributeByName(QStringLiteral("InstanceSchema"));
+    const VRO::Attribute *textB = b->attributeByName(QStringLiteral("InstanceSchema"));
+    ASSERT_TRUE(textA && textB);
+    const QString storedA = textA->toVariant().toString(), storedB = textB->toVariant().toString();
+    EXPECT_EQ(storedA, schema);
+    EXPECT_EQ(storedA.constData(), storedB.constData());
+    ASSERT_TRUE(a->attributeByName(QStringLiteral("Watts")) && b->attributeByName(QStringLiteral("Watts")));
+    EXPECT_EQ(a->attributeByName(QStringLiteral("Watts"))->toVariant(), QVariant(575.0));
+    EXPECT_EQ(b->attributeByName(QStringLiteral("Watts"))->toVariant(), QVariant(1200.0));
 }
 
 } // namespace

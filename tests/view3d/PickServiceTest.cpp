@@ -1,7 +1,6 @@
 // The 3D ray pick on its own: a document and its plan records through the
 // view providers, and a stand-in for the view that holds the canvas's rules.
-#include "tests/render2d/providers/ProviderTestSupport.h"
-#include "tests/view3d/FakePickSource.h"
+#include "tests/view3d/PickPlan.h"
 
 #include "scene/data/drawing/RectangleObject.h"
 #include "view3d/PickService.h"
@@ -18,33 +17,7 @@ namespace {
 
 using FakeSource = VRO::test::FakePickSource;
 
-struct Plan
-{
-    Plan()
-    {
-        source.source = &h.renderer;
-        source.doc = &h.doc;
-    }
-    RectangleObject *box(const QRectF &r, double height)
-    {
-        auto *o = h.add<RectangleObject>();
-        o->setCorner1({r.left(), r.top(), 0});
-        o->setCorner2({r.right(), r.bottom(), 0});
-        o->setExtrudeHeight(height);
-        settle();
-        return o;
-    }
-    void settle()
-    {
-        ProviderHarness::processEvents();
-        h.renderer.buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
-    }
-    DocumentObject *down(double x, double y) const { return pick.leaf(false, {}, {x, y, 10000}, {0, 0, -1}, 1.0); }
-
-    ProviderHarness h;
-    FakeSource source;
-    PickService pick{source};
-};
+using Plan = VRO::test::PickPlan;
 
 TEST(PickService, ARayFindsTheNearestDrawnObjectAndEntersItsPrism)
 {

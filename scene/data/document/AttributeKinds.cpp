@@ -192,13 +192,34 @@ bool readCborArray(QCborStreamReader &reader, int depth, Element element, Genera
     return reader.lastError() == QCborError::NoError && reader.leaveContainer();
 }
 
+// Room for the array under the reader, as far as its stated length can be
+// believed: the rest grows as read.
+template <typename T>
+void reserveForArray(const QCborStreamReader &reader, std::vector<T> &values)
+{
+    constexpr quint64 kMostReserved = quint64(1) << 16;
+    if (reader.isArray() && reader.isLengthKnown())
+        values.reserve(size_t(std::min<quint64>(reader.length(), kMostReserved)));
+}
+
+// Values read are held to the end of the document: without the growth's
+// slack, which a vector read item by item keeps.
+template <typename T>
+bool fitRead(bool ok, std::vector<T> &values)
+{
+    if (values.capacity() > values.size())
+        values.shrink_to_fit();
+    return ok;
+}
+
 // An array item of numbers into `values`: `read` takes the number items it
 // knows, `convert` the others decoded. False on damage.
 template <typename T, typename Read, typename Convert>
 bool readCborNumbers(QCborStreamReader &reader, std::vector<T> &values, Read read, Convert convert)
 {
     values.clear();
-    return readCborArray(
+    reserveForArray(reader, values);
+    return fitRead(readCborArray(
         reader, 0,
         [&](QCborStreamReader &r, bool &ok) {
             T number{};
@@ -208,7 +229,7 @@ bool readCborNumbers(QCborStreamReader &reader, std::vector<T> &values, Read rea
             ok = r.next();
             return true;
         },
-        [&](const QVariant &value) { values.push_back(convert(value)); });
+        [&](const QVariant &value) { values.push_back(convert(value)); }), values);
 }
 
 // An array item of texts, each handed to `take` as QVariant::toString()
@@ -537,7 +558,8 @@ bool AttributeVectorList::readCbor(QCborStreamReader &reader)
     if (!reader.isArray())
         return Attribute::readCbor(reader);
     m_value.clear();
-    return readCborArray(
+    reserveForArray(reader, m_value);
+    return fitRead(readCborArray(
         reader, 0,
         [this](QCborStreamReader &r, bool &ok) {
             if (!r.isArray())
@@ -553,7 +575,7 @@ bool AttributeVectorList::readCbor(QCborStreamReader &reader)
             const QVariantList entries = asList(value);
             if (entries.size() >= 3)
                 m_value.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
-        });
+        }), m_value);
 }
 Attribute *AttributeVectorList::clone() const
 {

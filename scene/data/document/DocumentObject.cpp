@@ -1,6 +1,7 @@
 #include "scene/data/document/DocumentObject.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SharedSchemas.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -190,10 +191,10 @@ void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> 
     if (json.isEmpty())
         return;
     registerInstanceSchema();
-    std::vector<AttributeDefinition> definitions = AttributeDefinition::fromJson(json);
-    forEachLeaf(definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    std::shared_ptr<const std::vector<AttributeDefinition>> definitions = SharedSchemas::fromJson(json);
+    forEachLeaf(*definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
-    m_schema = std::make_shared<const std::vector<AttributeDefinition>>(std::move(definitions));
+    m_schema = std::move(definitions);
     m_schemaText = json;
 }
 

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborArray>
+#include <QCborStreamReader>
+#include <QCborValue>
+
+#include <memory>
+
 
 
 #include <cmath>
@@ -102,6 +108,52 @@ TEST(AttributeKinds, VariantConversions)
     sl.fromVariant(QVariantList{QStringLiteral("a"), 2});
     EXPECT_EQ(sl.value(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("2")}));
     EXPECT_EQ(sl.toVariant(), QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("2")}));
+}
+
+// Lists read from a row hold what they read and no growth slack: a rig's
+// objects keep them to the end. Stated lengths are not trusted past the data.
+TEST(AttributeKinds, ListsReadFromCborHoldNoSlack)
+{
+    QCborArray points, numbers;
+    for (int i = 0; i < 1000; ++i) {
+        points.append(QCborArray{i, 2.5, -i});
+        numbers.append(i * 0.5);
+    }
+    points.append(QCborArray{1, 2});
+    auto reader = [](const QByteArray &bytes) { return std::make_unique<QCborStreamReader>(bytes); };
+    const QByteArray pointBytes = QCborValue(points).toCbor();
+    AttributeVectorList vl;
+    ASSERT_TRUE(vl.readCbor(*reader(pointBytes)));
+    ASSERT_EQ(vl.value().size(), 1000u);
+    EXPECT_EQ(vl.value()[999], glm::dvec3(999, 2.5, -999));
+    EXPECT_EQ(vl.value().capacity(), vl.value().size());
+    AttributeFloatList fl;
+    ASSERT_TRUE(fl.readCbor(*reader(QCborValue(numbers).toCbor())));
+    ASSERT_EQ(fl.value().size(), 1000u);
+    EXPECT_EQ(fl.value().capacity(), fl.value().size());
+
+    // Arrays stating far more items than they hold, and one cut short.
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"2^40 points, two given", QByteArray::fromHex("9b0000010000000000") + QCborValue(QCborArray{1, 2, 3}).toCbor()
+                                       + QCborValue(QCborArray{4, 5, 6}).toCbor()},
+        {"2^63 points, none given", QByteArray::fromHex("9b7fffffffffffffff")},
+        {"2^32 numbers, one given", QByteArray::fromHex("9b0000000100000000f93c00")},
+        {"points cut short", pointBytes.left(pointBytes.size() / 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributeVectorList v;
+        EXPECT_FALSE(v.readCbor(*reader(c.bytes)));
+        EXPECT_LE(v.value().capacity(), 1000u);
+        AttributeFloatList f;
+        EXPECT_FALSE(f.readCbor(*reader(c.bytes)));
+        EXPECT_LE(f.value().capacity(), 1000u);
+    }
 }
 
 TEST(AttributeKinds, PlacementForms)

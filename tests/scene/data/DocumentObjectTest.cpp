@@ -1,5 +1,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/SharedSchemas.h"
 #include "scene/data/document/Transaction.h"
 
 #include "DocumentTestObjects.h"
@@ -220,6 +221,61 @@ TEST(DocumentObject, RebuildFromMapUsesStoredValues)
     TestObject broken;
     broken.materializeDynamicAttributes({{QStringLiteral("InstanceSchema"), QStringLiteral("[{oops")}});
     EXPECT_TRUE(broken.dynamicAttributes().empty());
+}
+
+// Objects read with the same stored schema share one parse of it, and the
+// parse goes with the last of them; each still gets attributes of its own.
+TEST(DocumentObject, ObjectsStoringOneSchemaShareItsParse)
+{
+    TestObject source;
+    source.applySchema({def(QStringLiteral("Lumens"), AttributeType::Float, 12000.0),
+                        def(QStringLiteral("Lamp"), AttributeType::Text)});
+    const QVariantMap map = source.attributesToVariantMap();
+    const int liveBefore = SharedSchemas::liveCount();
+    {
+        auto a = std::make_unique<TestObject>();
+        auto b = std::make_unique<TestObject>();
+        a->materializeDynamicAttributes(map);
+        b->materializeDynamicAttributes(map);
+        ASSERT_EQ(a->schema().size(), 2u);
+        EXPECT_EQ(&a->schema(), &b->schema());
+        EXPECT_EQ(SharedSchemas::liveCount(), liveBefore + 1);
+        ASSERT_NE(a->attributeByName(QStringLiteral("Lumens")), nullptr);
+        EXPECT_NE(a->attributeByName(QStringLiteral("Lumens")), b->attributeByName(QStringLiteral("Lumens")));
+        a->attributeByName(QStringLiteral("Lumens"))->fromVariant(9000.0);
+        EXPECT_NE(a->attributeByName(QStringLiteral("Lumens"))->toVariant(), b->attributeByName(QStringLiteral("Lumens"))->toVariant());
+
+        TestObject other;
+        other.materializeDynamicAttributes({{QStringLiteral("InstanceSchema"),
+                                             QStringLiteral(R"([{"key":"Lumens","type":"int"}])")}});
+        ASSERT_EQ(other.schema().size(), 1u);
+        EXPECT_NE(&other.schema(), &a->schema());
+        EXPECT_EQ(other.schema().front().type, AttributeType::Int);
+        b.reset();
+        EXPECT_EQ(SharedSchemas::liveCount(), liveBefore + 2);
+    }
+    EXPECT_EQ(SharedSchemas::liveCount(), liveBefore);
+
+    // Damaged and hostile stored schemas give no attributes, read first or
+    // from the parse the first reading left.
+    const QString cases[] = {
+        QStringLiteral("[{oops"),
+        QStringLiteral("{\"key\":\"Lumens\"}"),
+        QStringLiteral("[1, \"two\", null, []]"),
+        QStringLiteral("[{\"key\":\"\"}]"),
+        QStringLiteral("[{\"key\":\"Lumens\",\"type\":\"float\"}"),
+        QString(2048, QLatin1Char('[')),
+        QStringLiteral("[{\"key\":{\"key\":\"Lumens\"}}]"),
+    };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        TestObject broken;
+        broken.materializeDynamicAttributes({{QStringLiteral("InstanceSchema"), text}});
+        EXPECT_TRUE(broken.dynamicAttributes().empty());
+        TestObject again;
+        again.materializeDynamicAttributes({{QStringLiteral("InstanceSchema"), text}});
+        EXPECT_TRUE(again.dynamicAttributes().empty());
+    }
 }
 
 TEST(DocumentObject, ApplySchemaInDocumentRecordsInstanceSchemaOnly)

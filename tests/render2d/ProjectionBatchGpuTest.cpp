@@ -1,0 +1,146 @@
+// The plan's projection batch on a device: rebuilt whole again and again (a
+// zoom that invalidates the tile grid does it), it holds one batch's memory:
+// not the buffers it replaced, nor a copy of its uploads past the frame.
+#include "BackendGpuTest.h"
+#include "CanvasTestTarget.h"
+
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VRO_HEAP_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VRO_HEAP_BY_SANITIZER 1
+#endif
+#endif
+
+#ifdef VRO_HEAP_BY_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::test::CanvasTestTarget;
+using Payload = VRO::Renderable2D::ProjectedGeometry;
+
+namespace {
+
+// Bytes the process holds from the allocator now (the drivers of the test
+// platform keep their buffers there too).
+qint64 heapInUse()
+{
+#ifdef VRO_HEAP_BY_SANITIZER
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+#endif
+}
+
+// A grid of projected quads with an edge each: `cells` squared of them.
+std::shared_ptr<Payload> projectedGrid(int cells)
+{
+    auto p = std::make_shared<Payload>();
+    p->fillColor = QColor(90, 120, 160);
+    p->faceVertices.reserve(qsizetype(cells) * cells * 4);
+    p->faceIndices.reserve(qsizetype(cells) * cells * 6);
+    p->segments.reserve(qsizetype(cells) * cells);
+    for (int y = 0; y < cells; ++y) {
+        for (int x = 0; x < cells; ++x) {
+            const float x0 = float(x) * 10.0f, y0 = float(y) * 10.0f, h = float((x + y) % 7) * 100.0f;
+            const quint32 b = quint32(p->faceVertices.size());
+            p->faceVertices.append({x0, y0, h});
+            p->faceVertices.append({x0 + 8.0f, y0, h});
+            p->faceVertices.append({x0 + 8.0f, y0 + 8.0f, h});
+            p->faceVertices.append({x0, y0 + 8.0f, h});
+            for (quint32 i : {b, b + 1, b + 2, b, b + 2, b + 3})
+                p->faceIndices.append(i);
+            Payload::Segment s;
+            s.x0 = x0;
+            s.y0 = y0;
+            s.x1 = x0 + 8.0f;
+            s.y1 = y0 + 8.0f;
+            s.z0 = s.z1 = h;
+            s.width = 1.0f;
+            s.color = Qt::black;
+            p->segments.append(s);
+        }
+    }
+    return p;
+}
+
+class ProjectionBatchGpu : public VRO::test::BackendGpuTest
+{
+};
+
+TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
+{
+    CanvasTestTarget target;
+    ASSERT_TRUE(target.create(m_rhi->rhi(), QSize(320, 240)));
+    Scene2DRenderer renderer;
+    renderer.initialize(m_rhi->rhi(), target.renderPass(), 1);
+    ASSERT_TRUE(renderer.isInitialized());
+    // Two records, so the batch is laid out as a plan's is, record by record.
+    for (int k = 0; k < 2; ++k) {
+        const UniqueId id;
+        Renderable2D *r = renderer.renderable(id, true);
+        r->projected = projectedGrid(220);
+        r->z = k;
+        QPainterPath path;
+        path.addRect(0, 0, 2200, 2200);
+        r->setWorldPath(path);
+        renderer.touch(id);
+    }
+    const auto camera = target.camera(QPointF(1100, 1100), 320.0 / 2400.0);
+    target.frame(renderer, camera);
+    renderer.projDirtyAll = true;
+    target.frame(renderer, camera);
+    const qint64 batchBytes = renderer.frameStats.uploadBytes;
+    ASSERT_GT(renderer.projFillIndexCount, 0);
+    ASSERT_GT(renderer.projStrokeIndexCount, 0);
+
+    // Each rebuild frame leaves less than half a batch behind it:
+    // neither the buffers it replaced nor its own copy of what it uploaded.
+    // (Vulkan keeps a staging copy of a buffer that is written again, for
+    // each frame in flight, by design: there only the whole run is bounded.)
+    // A frame read back first leaves the device done with the buffers; the
+    // rebuild's own frame is not read back, as a window's is not, and looks
+    // away from the batch, so the driver's scratch for drawing it stays small.
+    const bool openGL = m_rhi->rhi()->backend() == QRhi::OpenGLES2;
+    const auto away = target.camera(QPointF(-1e6, -1e6), 320.0 / 2400.0);
+    for (int i = 0; openGL && i < 6; ++i) {
+        target.frame(renderer, away);
+        const qint64 before = heapInUse();
+        renderer.projDirtyAll = true;
+        target.frame(renderer, away, false);
+        ASSERT_GT(renderer.frameStats.uploadBytes, batchBytes / 2) << "rebuild " << i;
+        const qint64 after = heapInUse();
+        EXPECT_LT(after - before, batchBytes / 2) << "rebuild " << i << "; one batch uploads " << batchBytes << " bytes";
+    }
+    // And a dozen of them hold what one does: kept rebuild by rebuild, they
+    // would hold a dozen batches more (the driver's scratch comes and goes).
+    for (int i = 0; i < 3; ++i) {
+        renderer.projDirtyAll = true;
+        target.frame(renderer, camera);
+    }
+    const qint64 settled = heapInUse();
+    for (int i = 0; i < 12; ++i) {
+        renderer.projDirtyAll = true;
+        target.frame(renderer, camera);
+    }
+    target.frame(renderer, camera);
+    EXPECT_LT(heapInUse() - settled, batchBytes) << "one batch uploads " << batchBytes << " bytes";
+    renderer.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProjectionBatchGpu, testing::Values("opengl", "vulkan"),
+                         VRO::test::backendName);
+
+} // namespace
