@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 #include "app/MainWindowToolFollow.h"
 
 #include "app/ApplicationIdentity.h"
+#include "app/DockArrangement.h"
 #include "app/FramelessTitleBar.h"
 #include "app/Canvas2DPanel.h"
 #include "app/ImportRunner.h"
@@ -67,6 +69,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
     setupImports();
     setupSelectionEdits();
+    setupLibraryActions();
+    setupAutomationHooks();
+    setupPaperRoom();
+    setupDockArrangement();
+    setupWorkbenchSwitch();
+    setupCaptureSources();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
@@ -126,7 +134,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     // A layout saved in paperwork would start the design without its canvas.
     // Without one the default layout does this on the first show.
-    if (!defaultLayoutPending)
+    if (!arrangement->isDefaultPending())
         updateModePanels();
 
     automationService = new McpService(this);
@@ -147,7 +155,7 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
-    viewportSourceWatch.stop();
+    captureSources->stopWatching();
     applyActive3DTool(nullptr);
     if (paperCanvas) {
         paperCanvas->setViewportSourceCanvas(nullptr);
@@ -158,8 +166,7 @@ MainWindow::~MainWindow()
         for (UnifiedViewport *frame : splitHost->frames())
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
-    viewport3DSource.reset();
-    viewportSource.reset();
+    captureSources->destroy();
     sessions.clear();
 }
 
@@ -322,11 +329,7 @@ bool MainWindow::event(QEvent *e)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The default layout needs the real window size, known only once shown.
-    if (defaultLayoutPending) {
-        defaultLayoutPending = false;
-        QTimer::singleShot(0, this, &MainWindow::applyDefaultLayout);
-    }
+    arrangement->windowShown();
 }
 
 } // namespace VRO

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewportArrivalWatch.h"
+#include "app/CaptureSources.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -34,6 +34,7 @@ namespace VRO {
 class AttributesPanel;
 class Canvas2DPanel;
 class DmxPatchPanel;
+class DockArrangement;
 class Document;
 class DocumentControlsPanel;
 class HelpFaqPanel;
@@ -58,6 +59,7 @@ class ViewportSplitHost;
 class Viewport3D;
 class Viewport3DSource;
 class ContextStrokeFillBar;
+class ContextBarFollower;
 class TrussContextActions;
 class LightingDeviceTool;
 class LightingDevice;
@@ -71,6 +73,7 @@ class DebugMenu;
 class SnapControlsWidget;
 class TitleBlockWindow;
 class AutoSheetsSession;
+class AutomationHooks;
 class LayoutEditorDialog;
 class TitleBlockLayout;
 class LinearMemberPlacementTool;
@@ -81,7 +84,9 @@ class DocumentObject;
 class DocumentStore;
 class Importer;
 class ImportRunner;
+class LibraryActions;
 class PaperProperties;
+class PaperRoom;
 class PanelPresetMenus;
 class PlaceActorTool;
 class ReadyMarkers;
@@ -112,6 +117,7 @@ class Viewport;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
+class WorkbenchSwitch;
 class Scene;
 class StatusMessages;
 class StatusOverlay;
@@ -168,7 +174,7 @@ public:
     // --- frames
     Canvas2DPanel *designCanvasPanel() const { return designPanel; }
     // The hidden canvas sheet viewports render from; never shown.
-    Canvas2DView *viewportSourceCanvas() const { return viewportSource.get(); }
+    Canvas2DView *viewportSourceCanvas() const;
     Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
     UnifiedViewport *primaryViewport() const { return primaryFrame; }
     ViewportSplitHost *viewportSplitHost() const { return splitHost; }
@@ -194,7 +200,7 @@ public:
     std::function<QList<LibrarySource *>()> pickerSources() const;
     std::function<QWidget *()> pickerAnchor();
     Viewport3D *primaryViewport3D() const { return primary3D; }
-    Viewport3DSource *viewportSource3D() const { return viewport3DSource.get(); }
+    Viewport3DSource *viewportSource3D() const;
     // The primary 3D view first, then the secondary frames' in frame order.
     QList<Viewport3D *> allViewports3D() const;
     void applyActive3DTool(Tool *tool);
@@ -203,8 +209,8 @@ public:
     // Gives the keyboard to the canvas a 2D tool works on, when it shows.
     void focusShownCanvas();
     QAction *toggle2D3DAction() const { return toggle3DAction; }
-    ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
-    TrussContextActions *trussContextActions() const { return trussActions; }
+    ContextStrokeFillBar *contextStrokeFillBar() const;
+    TrussContextActions *trussContextActions() const;
     // Shows, fills and places the bar and the truss actions for a selection.
     void updateContextBar(const QList<VRO::DocumentObject *> &selection);
     void repositionContextBar();
@@ -258,8 +264,8 @@ public:
     static QList<int> defaultColumnSizes(int width, int charWidth);
     // The default layout again, with a note in the status overlay.
     void restoreDefaultPanels();
-    bool isDefaultLayoutPending() const { return defaultLayoutPending; }
-    int defaultLayoutApplications() const { return defaultLayoutRuns; }
+    bool isDefaultLayoutPending() const;
+    int defaultLayoutApplications() const;
 
     // A load-progress report reaches the loading bar only while a job runs.
     void loadProgressStep(double fraction, const QString &caption);
@@ -295,14 +301,14 @@ public:
 
     // --- workbenches and tools
     void setWorkbench(Workbench *workbench);
-    Workbench *currentWorkbench() const { return activeWorkbench; }
+    Workbench *currentWorkbench() const;
     bool isPaperworkMode() const;
     // Gives the design canvases the tool (null clears it everywhere).
     void applyActiveDesignTool(Tool *tool);
     Tool *activeDesignTool() const { return designTool; }
-    ToolSet *generalSet() const { return generalToolSet; }
-    ToolSet *drawingSet() const { return drawingToolSet; }
-    const QList<QAction *> &toolActions() const { return workbenchToolActions; }
+    ToolSet *generalSet() const;
+    ToolSet *drawingSet() const;
+    const QList<QAction *> &toolActions() const;
 
     DesignWorkbench *designWorkbench = nullptr;
     PaperworkWorkbench *paperworkWorkbench = nullptr;
@@ -375,7 +381,7 @@ public:
     QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
     void unregisterScriptedTool(Tool *tool);
     const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
-    PlaceActorTool *placeActorToolItem() const { return placeActorTool; }
+    PlaceActorTool *placeActorToolItem() const;
     // --- title block parts and the fixture bench (MainWindowPartOrigin.cpp)
     // The open "Set Part Origin" window, or null.
     PartOriginWindow *partOriginWindowItem() const;
@@ -544,7 +550,7 @@ public:
     // much as the render: it stays bound until kCaptureSourceHoldMs after
     // the last capture, then the window's own rule applies again.
     void holdCaptureSource();
-    static constexpr int kCaptureSourceHoldMs = 10000;
+    static constexpr int kCaptureSourceHoldMs = CaptureSources::kHoldMs;
     // The menu bar inside the frameless title bar, or null.
     QMenuBar *appMenuBar() const;
     SnapControlsWidget *snapControls() const;
@@ -674,6 +680,13 @@ private:
     // Imports, desktop drops and merges into the active document.
     void setupImports();
     void setupSelectionEdits();
+    void setupLibraryActions();
+    void setupAutomationHooks();
+    void setupPaperRoom();
+    void setupDockArrangement();
+    void setupWorkbenchSwitch();
+    void setupCaptureSources();
+    void duplicateUnderPointer();
     void connectLibraryActions();
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
@@ -692,7 +705,6 @@ private:
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
-    QPointer<AutoSheetsSession> autoSheetsSession;
     QPointer<LayoutEditorDialog> layoutEditor;
     DebugMenu *debugTools = nullptr;
     SelectionEdits *edits = nullptr;
@@ -722,33 +734,20 @@ private:
     LibraryPanel *library = nullptr;
     McpService *automationService = nullptr;
     HelpFaqPanel *faq = nullptr;
-    QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
-    std::unique_ptr<Canvas2DView> viewportSource;
     Viewport3D *primary3D = nullptr;
-    QTimer *captureSourceRelease = nullptr;
-    std::unique_ptr<Viewport3DSource> viewport3DSource;
     QAction *toggle3DAction = nullptr;
-    ContextStrokeFillBar *contextBar = nullptr;
-    TrussContextActions *trussActions = nullptr;
-    QPointer<Canvas2DView> contextView;
-    std::array<QMetaObject::Connection, 2> contextViewConnections;
-    QList<QMetaObject::Connection> contextBarConnections;
-    bool contextBarRepositionPending = false;
+    // Frames and canvases going after it still report to it.
+    QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();
-    void followContextCanvas(Canvas2DView *view);
     // The work plane, the snap controls and the stroke-and-fill bar follow
     // the frame the user works in.
     void onActiveFrameChanged();
-    void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
-    ViewportArrivalWatch viewportSourceWatch;
+    QPointer<CaptureSources> captureSources;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
     // Counts setDocument calls: deferred work checks it still applies.
     quint64 documentBindings = 0;
-    QByteArray defaultDockState;
-    bool defaultLayoutPending = false;
-    int defaultLayoutRuns = 0;
 
     std::unique_ptr<Document> activeDocument;
     std::unique_ptr<DocumentStore> documentStore;
@@ -762,13 +761,8 @@ private:
     Scene *sceneRegistry = nullptr;
     GeneralSceneDescription *designContainerObject = nullptr;
 
-    Workbench *activeWorkbench = nullptr;
-    ToolSet *generalToolSet = nullptr;
-    ToolSet *drawingToolSet = nullptr;
-    ToolSet *toolboxToolSet = nullptr;
-    QMetaObject::Connection toolboxToolSetConnection;
-    QList<QAction *> workbenchToolActions;
-    QList<QMetaObject::Connection> workbenchConnections;
+    // Tools going after it still report to it.
+    QPointer<WorkbenchSwitch> workbenches;
     Tool *designTool = nullptr;
 
     std::vector<std::unique_ptr<DocumentSession>> sessions;
@@ -778,13 +772,12 @@ private:
 
     ImportRunner *imports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
-    // Kept for the window's life; in no tool set.
-    PlaceActorTool *placeActorTool = nullptr;
-    QPointer<PartOriginWindow> partOriginWindow;
+    LibraryActions *libraryActions = nullptr;
+    AutomationHooks *hooks = nullptr;
+    PaperRoom *paperRoom = nullptr;
+    DockArrangement *arrangement = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
-    void revealObjectsNow(const QList<UniqueId> &ids);
-    bool revealInFrame3D(const QRectF &bounds, double zmin, double zmax);
     void connectDataTagsWindow(DataTagsWindow *window);
     // A new style becomes the active one, listed and selected in the window.
     void adoptDataTagStyle(Asset *style);

@@ -1,10 +1,9 @@
-// The floating stroke-and-fill bar and the truss actions under it: which
-// canvas they follow, what they show and where they sit over the frames.
+// The window hands its stroke-and-fill bar and truss actions to their
+// follower, and tells it of selections and frame changes.
 #include "app/MainWindow.h"
 
 #include "app/Canvas2DPanel.h"
-#include "app/SceneCameraWatch.h"
-#include "app/StatusOverlay.h"
+#include "app/ContextBarFollower.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
@@ -12,20 +11,13 @@
 #include "platform/docking/DockWidget.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
-#include "tools/SelectTool.h"
 #include "tools/snapping/SnapControls.h"
 #include "ui/ContextStrokeFillBar.h"
-#include "ui/palette/TrussContextActions.h"
 #include "view3d/Viewport3D.h"
-
-#include <QTimer>
 
 namespace VRO {
 
 namespace {
-
-// Selections larger than this are not watched object by object.
-constexpr int kWatchedSelectionLimit = 1000;
 
 // The bar offers every selection's fill in 3D, judged by the frame the user
 // works in: with split frames, the active one.
@@ -39,56 +31,38 @@ bool workFrameShows3D(ViewportSplitHost *host, UnifiedViewport *primary)
 
 void MainWindow::setupContextBar()
 {
-    contextBar = new ContextStrokeFillBar(this);
-    contextBar->setObjectName(QStringLiteral("context-stroke-fill-bar"));
-    contextBar->hide();
-    trussActions = new TrussContextActions(this);
-    trussActions->setObjectName(QStringLiteral("truss-context-actions"));
-    trussActions->hide();
-
-    connect(contextBar, &ContextStrokeFillBar::infoRequested, this, [this](const QString &message) {
-        if (overlay)
-            overlay->showInformation(message, 4000);
-    });
-    connect(contextBar, &ContextStrokeFillBar::errorRequested, this, [this](const QString &message) {
-        if (overlay)
-            overlay->showError(message, 5000);
-    });
-    connect(contextBar, &ContextStrokeFillBar::moreRequested, this, [this] {
-        if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
-            panel->toggleView(true);
-            panel->setAsCurrentTab();
-        }
-    });
-    connect(contextBar, &ContextStrokeFillBar::assetsChanged, this, [this] {
-        if (library)
-            library->refreshAssets();
-    });
-    connect(trussActions, &TrussContextActions::selectConnectedRequested, this, &MainWindow::selectConnectedSpans);
-    connect(this, &MainWindow::documentChanged, contextBar, [this](Document *doc) {
-        contextBar->setDocument(doc);
-        contextBar->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
-        contextBar->setObjects({});
-        trussActions->setDocument(doc);
-        trussActions->setObjects({});
-        trussActions->hide();
-    });
-
-    if (designCanvas)
-        connect(designCanvas, &Canvas2DView::selectionChanged, this,
-                [this](const QList<DocumentObject *> &selection) {
-                    onCanvasSelectionReported(designCanvas, true, selection);
-                });
-    if (paperCanvas)
-        connect(paperCanvas, &Canvas2DView::selectionChanged, this,
-                [this](const QList<DocumentObject *> &selection) {
-                    onCanvasSelectionReported(paperCanvas, false, selection);
-                });
+    contextFollower = new ContextBarFollower(
+        this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+               [this] { return overlay; },
+               [this] {
+                   if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
+                       panel->toggleView(true);
+                       panel->setAsCurrentTab();
+                   }
+               },
+               [this] {
+                   if (library)
+                       library->refreshAssets();
+               },
+               [this] { selectConnectedSpans(); }, [this] { return followedTool(); },
+               [this] { return activeCanvasPanel(); },
+               [this]() -> Viewport3D * {
+                   if (splitHost) {
+                       UnifiedViewport *frame = splitHost->activeFrame();
+                       return frame && frame->mode() == UnifiedViewport::View3D ? frame->viewport3D() : nullptr;
+                   }
+                   return primary3D && primary3D->isVisible() ? primary3D : nullptr;
+               },
+               [this] { return workFrameShows3D(splitHost, primaryFrame); }});
+    contextFollower->build();
+    connect(this, &MainWindow::documentChanged, contextFollower, &ContextBarFollower::setDocument);
+    contextFollower->watchSelection(designCanvas, true);
+    contextFollower->watchSelection(paperCanvas, false);
     if (primaryFrame)
-        connect(primaryFrame, &UnifiedViewport::modeChanged, this, [this] {
-            contextBar->setAlwaysShowFill(workFrameShows3D(splitHost, primaryFrame));
-            if (contextBar->isVisible())
-                repositionContextBar();
+        connect(primaryFrame, &UnifiedViewport::modeChanged, contextFollower, [this] {
+            contextFollower->bar()->setAlwaysShowFill(workFrameShows3D(splitHost, primaryFrame));
+            if (contextFollower->bar()->isVisible())
+                contextFollower->reposition();
         });
     if (splitHost)
         connect(splitHost, &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
@@ -101,117 +75,36 @@ void MainWindow::onActiveFrameChanged()
     Canvas2DPanel *panel = activeCanvasPanel();
     if (SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr; snaps && panel)
         snaps->setSnapEngine(panel->snapEngine());
-    if (contextBar)
-        contextBar->setAlwaysShowFill(workFrameShows3D(splitHost, primaryFrame));
-    Canvas2DView *active = activeCanvas();
-    if (!contextBar || !active)
-        return;
-    if (active != contextView)
-        followContextCanvas(active);
-    repositionContextBar();
+    if (contextFollower)
+        contextFollower->workFrameChanged(activeCanvas());
 }
 
-void MainWindow::followContextCanvas(Canvas2DView *view)
+ContextStrokeFillBar *MainWindow::contextStrokeFillBar() const
 {
-    for (QMetaObject::Connection &connection : contextViewConnections)
-        disconnect(connection);
-    contextView = view;
-    if (!view)
-        return;
-    auto reposition = [this] {
-        if (contextBar && contextBar->hasTargets())
-            repositionContextBar();
-    };
-    contextViewConnections[0] = connect(view, &Canvas2DView::viewTransformChanged, this, reposition);
-    contextViewConnections[1] = connect(view, &Canvas2DView::selectionPreviewChanged, this, reposition);
+    return contextFollower ? contextFollower->bar() : nullptr;
 }
-
-void MainWindow::onCanvasSelectionReported(Canvas2DView *view, bool followActive,
-                                           const QList<DocumentObject *> &selection)
+TrussContextActions *MainWindow::trussContextActions() const
 {
-    if (followActive)
-        if (Canvas2DPanel *panel = activeCanvasPanel(); panel && panel->canvasView())
-            view = panel->canvasView();
-    if (view != contextView)
-        followContextCanvas(view);
-    updateContextBar(selection);
+    return contextFollower ? contextFollower->trussActions() : nullptr;
 }
-
 void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
 {
-    if (!contextBar)
-        return;
-    for (const QMetaObject::Connection &connection : std::as_const(contextBarConnections))
-        disconnect(connection);
-    contextBarConnections.clear();
-    // While any tool but Select works, the bar stays out of its way; a tool
-    // of the 3D view alone counts, though no canvas holds it.
-    Tool *working = followedTool();
-    const bool toolBusy = working && !qobject_cast<SelectTool *>(working);
-    contextBar->setObjects(toolBusy ? QList<DocumentObject *>() : selection);
-    if (!contextBar->hasTargets()) {
-        contextBar->hide();
-        if (trussActions)
-            trussActions->hide();
-        return;
-    }
-    if (selection.size() <= kWatchedSelectionLimit)
-        for (DocumentObject *object : selection)
-            if (object)
-                contextBarConnections << connect(object, &DocumentObject::objectChanged, this,
-                                                 &MainWindow::scheduleContextBarReposition);
-    if (activeDocument)
-        contextBarConnections << connect(activeDocument.get(), &Document::transactionCommitted, this,
-                                         &MainWindow::scheduleContextBarReposition);
-    contextBar->show();
-    if (trussActions) {
-        trussActions->setDocument(activeDocument.get());
-        trussActions->setObjects(selection);
-    }
-    repositionContextBar();
+    if (contextFollower)
+        contextFollower->update(selection);
 }
-
 void MainWindow::repositionContextBar()
 {
-    if (!contextBar || !contextBar->hasTargets())
-        return;
-    Viewport3D *view3D = nullptr;
-    if (splitHost) {
-        UnifiedViewport *frame = splitHost->activeFrame();
-        if (frame && frame->mode() == UnifiedViewport::View3D)
-            view3D = frame->viewport3D();
-    } else if (primary3D && primary3D->isVisible()) {
-        view3D = primary3D;
-    }
-    if (view3D) {
-        // Over the selection in the view, following its camera; while the
-        // selection shows nowhere in it, the bar waits hidden.
-        SceneCameraWatch::watch(view3D, [this] { scheduleContextBarReposition(); });
-        contextBar->anchorWithin(view3D->selectionScreenRect(),
-                                 QRect(view3D->mapToGlobal(QPoint(0, 0)), view3D->size()));
-    } else if (contextView) {
-        contextBar->repositionOver(contextView);
-    }
-    // The pill stands under the bar: where the bar is not shown (its
-    // selection scrolled out of sight), neither is the pill.
-    if (trussActions) {
-        const bool shown = contextBar->isVisible() && trussActions->hasConnections;
-        if (shown)
-            trussActions->move(contextBar->x(), contextBar->y() + contextBar->height() + 4);
-        trussActions->setVisible(shown);
-    }
+    if (contextFollower)
+        contextFollower->reposition();
 }
-
 void MainWindow::scheduleContextBarReposition()
 {
-    if (contextBarRepositionPending)
-        return;
-    contextBarRepositionPending = true;
-    QTimer::singleShot(0, this, [this] {
-        contextBarRepositionPending = false;
-        if (contextBar && contextBar->hasTargets())
-            repositionContextBar();
-    });
+    if (contextFollower)
+        contextFollower->scheduleReposition();
+}
+int MainWindow::contextBarConnectionCount() const
+{
+    return contextFollower ? contextFollower->connectionCount() : 0;
 }
 
 } // namespace VRO

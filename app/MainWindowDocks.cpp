@@ -1,7 +1,8 @@
-// The dock manager and the panels in their default places.
+// The dock manager and the panels in their default places; where they
+// stand afterwards is the dock arrangement's.
 #include "app/MainWindow.h"
 
-#include "app/DockLayouts.h"
+#include "app/DockArrangement.h"
 #include "app/DockStyleSheet.h"
 #include "app/ObjectStackFollower.h"
 #include "app/StarterLibraryOffer.h"
@@ -50,14 +51,38 @@ void restrict(ads::CDockAreaWidget *area)
 
 } // namespace
 
+void MainWindow::setupDockArrangement()
+{
+    arrangement = new DockArrangement(
+        this, {[this] { return dockManager; },
+               [this] {
+                   return DockArrangement::Panels{objectStack, sheets, objectAttributes, objectOrganization, basicTools};
+               },
+               [this] { return isPaperworkMode(); }, [this] { updateModePanels(); }, [this] { return overlay; }});
+}
+
 QRect MainWindow::floatingPanelGeometry(const QSize &hint, const QRect &available)
 {
-    const int width = std::min(std::max(hint.width(), 340), 2 * available.width() / 3);
-    const int height = std::min(std::max(hint.height(), 440), 2 * available.height() / 3);
-    // QRect::center() leans one pixel left and up on even sizes.
-    const QPoint centre(available.x() + available.width() / 2, available.y() + available.height() / 2);
-    return QRect(centre.x() - width / 2, centre.y() - height / 2, width, height);
+    return DockArrangement::floatingPanelGeometry(hint, available);
 }
+QList<int> MainWindow::defaultColumnSizes(int width, int charWidth)
+{
+    return DockArrangement::defaultColumnSizes(width, charWidth);
+}
+bool MainWindow::growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted)
+{
+    return DockArrangement::growPanelShares(sizes, wanted);
+}
+bool MainWindow::balanceSideBySide(int &first, int &second) { return DockArrangement::balanceSideBySide(first, second); }
+void MainWindow::showPanelFloating(ads::CDockWidget *panel) { arrangement->showPanelFloating(panel); }
+void MainWindow::restoreDockLayout() { arrangement->restore(QSettings().value(windowStateKey()).toByteArray()); }
+void MainWindow::applyDefaultLayout() { arrangement->applyDefault(); }
+void MainWindow::applyDefaultDockSizing() { arrangement->applyDefaultSizing(); }
+void MainWindow::restoreDefaultPanels() { arrangement->restoreDefaultPanels(); }
+void MainWindow::migrateLegacyPaperworkDocks() { arrangement->migrateLegacyPaperworkDocks(); }
+void MainWindow::ensurePaperworkPanelRoom() { arrangement->ensurePaperworkPanelRoom(); }
+bool MainWindow::isDefaultLayoutPending() const { return arrangement->isDefaultPending(); }
+int MainWindow::defaultLayoutApplications() const { return arrangement->defaultApplications(); }
 
 ads::CDockWidget *MainWindow::dock(const QString &objectName) const
 {
@@ -258,144 +283,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
             if (view->isVisible())
                 view->refreshSnapPreviewAfterSettingChange();
     });
-    defaultDockState = dockManager->saveState(0);
+    arrangement->keepBuiltState();
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
         dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
     });
-}
-
-void MainWindow::showPanelFloating(ads::CDockWidget *panel)
-{
-    if (!panel)
-        return;
-    if (panel->isClosed())
-        panel->toggleView(true);
-    if (!panel->isFloating())
-        panel->setFloating();
-    panel->setAsCurrentTab();
-    QWidget *floating = panel->window();
-    if (!floating || floating == this)
-        return;
-    QRect available = floating->geometry();
-    if (QScreen *screen = this->screen())
-        available = screen->availableGeometry();
-    floating->setGeometry(floatingPanelGeometry(panel->sizeHint(), available));
-    floating->raise();
-    floating->activateWindow();
-}
-
-void MainWindow::restoreDockLayout()
-{
-    const QByteArray state = QSettings().value(windowStateKey()).toByteArray();
-    if (state.isEmpty() || !dockManager->restoreState(state, 0))
-        defaultLayoutPending = true;
-}
-
-void MainWindow::applyDefaultLayout()
-{
-    ++defaultLayoutRuns;
-    if (!dockManager)
-        return;
-    QSize target(-1, -1);
-    if (dockManager->width() >= 200 && dockManager->height() >= 200)
-        target = dockManager->size();
-    else if (QScreen *primary = QGuiApplication::primaryScreen())
-        target = primary->availableSize();
-    else
-        target = dockManager->size();
-    // The layouts are arranged for design: the panels of the current mode
-    // are shown again after each restore.
-    const QByteArray layout = DockLayouts::fittedBuiltInLayout(target);
-    if (!layout.isEmpty() && dockManager->restoreState(layout, 0)) {
-        updateModePanels();
-        return;
-    }
-    if (!defaultDockState.isEmpty())
-        dockManager->restoreState(defaultDockState, 0);
-    updateModePanels();
-    applyDefaultDockSizing();
-}
-
-QList<int> MainWindow::defaultColumnSizes(int width, int charWidth)
-{
-    const int w = std::max(width, 640);
-    int left = std::max(w * 8 / 100, 26 * charWidth);
-    int right = std::max(w / 5, 44 * charWidth);
-    int centre = w - left - right;
-    const int m = w * 45 / 100;
-    if (centre < m) {
-        if (w - m < 0) {
-            left = right = 0;
-            centre = w;
-        } else {
-            left = left * (w - m) / (left + right);
-            right = w - m - left;
-            centre = m;
-        }
-    }
-    return {left, centre, right};
-}
-
-void MainWindow::applyDefaultDockSizing()
-{
-    if (!dockManager)
-        return;
-    if (ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view")); design && design->dockAreaWidget()) {
-        QSplitter *outer = nullptr;
-        for (QWidget *w = design->dockAreaWidget()->parentWidget(); w; w = w->parentWidget())
-            if (auto *splitter = qobject_cast<QSplitter *>(w))
-                outer = splitter;
-        if (outer && outer->orientation() == Qt::Horizontal && outer->count() == 3)
-            outer->setSizes(defaultColumnSizes(outer->width(), fontMetrics().averageCharWidth()));
-    }
-    if (ads::CDockWidget *library = dock(QStringLiteral("dock-library")); library && library->dockAreaWidget()) {
-        if (dockManager->splitterSizes(library->dockAreaWidget()).size() == 3)
-            dockManager->setSplitterSizes(library->dockAreaWidget(), {4, 80, 16});
-    }
-    if (ads::CDockWidget *tools = dock(QStringLiteral("dock-basic-tools")); tools && tools->dockAreaWidget()) {
-        QList<int> sizes = dockManager->splitterSizes(tools->dockAreaWidget());
-        if (sizes.size() == 4) {
-            const int half = sizes[2] / 2;
-            sizes[2] -= half;
-            sizes[0] += half;
-            dockManager->setSplitterSizes(tools->dockAreaWidget(), sizes);
-        }
-    }
-}
-
-void MainWindow::restoreDefaultPanels()
-{
-    applyDefaultLayout();
-    if (overlay)
-        overlay->showInformation(tr("Restored the default panel layout."), 3000);
-}
-
-void MainWindow::migrateLegacyPaperworkDocks()
-{
-    if (!dockManager || !objectStack || !sheets || !objectAttributes || !objectAttributes->dockAreaWidget())
-        return;
-    ads::CDockAreaWidget *attributesArea = objectAttributes->dockAreaWidget();
-    ads::CDockAreaWidget *stackArea = objectStack->dockAreaWidget();
-    ads::CDockAreaWidget *sheetsArea = sheets->dockAreaWidget();
-    bool migrate = !stackArea || !sheetsArea;
-    if (!migrate && objectOrganization && objectOrganization->dockAreaWidget() == stackArea)
-        migrate = true;
-    if (!migrate && basicTools && basicTools->dockAreaWidget()) {
-        // The Stack in the left column, beside the tools.
-        QWidget *leftColumn = basicTools->dockAreaWidget()->parentWidget();
-        migrate = leftColumn && stackArea->parentWidget() == leftColumn;
-    }
-    if (!migrate && stackArea != sheetsArea) {
-        // Stack and Sheets stacked in the Object Attributes column.
-        auto *column = qobject_cast<QSplitter *>(attributesArea->parentWidget());
-        migrate = column && column->orientation() == Qt::Vertical && stackArea->parentWidget() == column
-            && sheetsArea->parentWidget() == column;
-    }
-    if (!migrate)
-        return;
-    ads::CDockAreaWidget *sheetsRow = dockManager->addDockWidget(ads::BottomDockWidgetArea, sheets, attributesArea);
-    restrict(sheetsRow);
-    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, objectStack, sheets->dockAreaWidget()));
 }
 
 void MainWindow::connectTextEditing(Canvas2DView *view)

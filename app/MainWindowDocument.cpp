@@ -1,5 +1,6 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 #include "app/ImportRunner.h"
 #include "app/SelectionEdits.h"
 
@@ -205,8 +206,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         paperCanvas->setContentContainer(sheetContainer);
     }
     bindViewportSource();
-    if (viewportSource && viewportSource->document == doc)
-        viewportSource->activateLoadedViewportRenders();
+    if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == doc)
+        source->activateLoadedViewportRenders();
     // In paperwork the design frames are restored when the design shows again.
     designViewRestorePending = isPaperworkMode();
     if (!designViewRestorePending)
@@ -253,9 +254,7 @@ void MainWindow::setDocument(Document *doc)
         disconnect(connection);
     documentConnections.clear();
     // The hidden viewport source lets go before the document can go.
-    viewportSourceWatch.stop();
-    if (viewportSource && viewportSource->document && viewportSource->document != doc)
-        viewportSource->setDocument(nullptr);
+    captureSources->letGoExcept(doc);
     // The asset editor shows the bound document itself; a new one starts fresh.
     if (assetEditor && doc != boundDocument) {
         assetEditor->close();

@@ -2,6 +2,7 @@
 // placement tool that would place such an object, outside the undo history
 // until a click places it.
 #include "app/MainWindow.h"
+#include "app/WorkbenchSwitch.h"
 #include "app/MainWindowToolFollow.h"
 #include "app/WorkbenchToolLookup.h"
 
@@ -115,18 +116,18 @@ bool MainWindow::startPlacementDuplicate(Canvas2DView *view, SceneObject *object
     std::pair<ToolSet *, Tool *> found{nullptr, nullptr};
     auto *member = dynamic_cast<RigMemberObject *>(object);
     if (dynamic_cast<LightingDevice *>(object))
-        found = firstToolOf<LightingDeviceTool>(activeWorkbench);
+        found = firstToolOf<LightingDeviceTool>(currentWorkbench());
     else if (member && member->kind() == RigMemberObject::Truss)
-        found = firstToolOf<TrussTool>(activeWorkbench);
+        found = firstToolOf<TrussTool>(currentWorkbench());
     else if (member)
-        found = firstToolOf<LightingPipeTool>(activeWorkbench);
+        found = firstToolOf<LightingPipeTool>(currentWorkbench());
     auto [set, tool] = found;
     if (!tool)
         return false;
 
     state.duplicateReturnSet = nullptr;
     state.duplicateReturnTool = nullptr;
-    for (ToolSet *candidate : {generalToolSet, drawingToolSet, toolboxToolSet})
+    for (ToolSet *candidate : workbenches->panelSets())
         if (candidate && candidate->activeTool()) {
             state.duplicateReturnSet = candidate;
             state.duplicateReturnTool = candidate->activeTool();

@@ -2,6 +2,8 @@
 // lifecycle observers that hand documents to views and panels, and the
 // status bar's input hints.
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
+#include "app/WorkbenchSwitch.h"
 
 #include "app/ReadyMarkers.h"
 #include "app/SnapSettingsSync.h"
@@ -95,16 +97,10 @@ void MainWindow::setupDesignFrames()
     if (paperCanvas)
         paperCanvas->setPaperworkMode(true);
     if (designCanvas && paperCanvas) {
-        viewportSource = std::make_unique<Canvas2DView>();
-        viewportSource->setObjectName(QStringLiteral("viewport-source-canvas"));
-        viewportSource->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        viewportSource->setAttribute(Qt::WA_DontShowOnScreen, true);
-        viewportSource->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        viewportSource->setAttribute(Qt::WA_QuitOnClose, false);
-        viewportSource->offscreenRenderHost = true;
-        connect(designCanvas, &Canvas2DView::viewTransformChanged, viewportSource.get(),
+        Canvas2DView *source = captureSources->makeCanvas();
+        connect(designCanvas, &Canvas2DView::viewTransformChanged, source,
                 &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
-        paperCanvas->setViewportSourceCanvas(viewportSource.get());
+        paperCanvas->setViewportSourceCanvas(source);
     }
     sharedSelection = new SelectionModel(this);
     if (designCanvas) {
@@ -128,20 +124,13 @@ void MainWindow::setupDesignFrames()
     primary3D = new Viewport3D();
     primary3D->setObjectName(QStringLiteral("design-3d-view"));
     primary3D->setSceneSource(designCanvas);
-    if (viewportSource) {
-        // Sheet viewports that show 3D capture through the source's own
-        // hidden view.
-        viewport3DSource = std::make_unique<Viewport3DSource>();
-        viewport3DSource->setSceneSource(viewportSource.get());
-        viewport3DSource->setDocument(boundDocument);
-        if (documentStore)
-            viewport3DSource->setAssetStore(&documentStore->assetStore());
-        connect(this, &MainWindow::documentChanged, viewport3DSource.get(), [this](Document *doc) {
-            viewport3DSource->setDocument(doc);
-            viewport3DSource->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+    if (Viewport3DSource *source3D = captureSources->make3D()) {
+        connect(this, &MainWindow::documentChanged, source3D, [this, source3D](Document *doc) {
+            source3D->setDocument(doc);
+            source3D->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
         });
         if (paperCanvas)
-            paperCanvas->setViewportSource3D(viewport3DSource.get());
+            paperCanvas->setViewportSource3D(source3D);
     }
     primaryFrame = new UnifiedViewport(designPanel, primary3D, this);
     splitHost = new ViewportSplitHost(primaryFrame, this);
@@ -381,29 +370,23 @@ void MainWindow::restoreDesignViewState()
         active->activateWorkPlane();
 }
 
+void MainWindow::setupCaptureSources()
+{
+    captureSources = new CaptureSources(this, {[this] { return boundDocument; }, [this] { return activeDocument.get(); },
+                                               [this] { return documentStore.get(); },
+                                               [this] { return designContainerObject; }});
+}
+
 void MainWindow::bindViewportSource()
 {
-    viewportSourceWatch.stop();
-    if (!viewportSource)
-        return;
-    Document *doc = boundDocument;
-    bool hasViewport = false;
-    if (doc)
-        for (const auto &object : doc->objects())
-            if (qobject_cast<const Viewport *>(object.get())) {
-                hasViewport = true;
-                break;
-            }
-    if (!hasViewport) {
-        viewportSource->setDocument(nullptr);
-        viewportSourceWatch.watch(doc, this, [this] { QTimer::singleShot(0, this, &MainWindow::bindViewportSource); });
-        return;
-    }
-    if (viewportSource->document == doc && viewportSource->contentContainer == designContainerObject)
-        return;
-    viewportSource->setDocument(doc);
-    viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
-    viewportSource->setContentContainer(designContainerObject);
+    if (captureSources)
+        captureSources->follow();
+}
+
+Canvas2DView *MainWindow::viewportSourceCanvas() const { return captureSources ? captureSources->canvas() : nullptr; }
+Viewport3DSource *MainWindow::viewportSource3D() const
+{
+    return captureSources ? captureSources->source3D() : nullptr;
 }
 
 void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
@@ -429,9 +412,9 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     connect(view, &Canvas2DView::selectionBlockedByViewMode, this, &MainWindow::showViewModeBlockMessage,
             Qt::UniqueConnection);
     connect(view, &Canvas2DView::toolErrorRaised, this, &MainWindow::showToolErrorMessage, Qt::UniqueConnection);
-    if (viewportSource)
-        connect(view, &Canvas2DView::viewTransformChanged, viewportSource.get(),
-                &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
+    if (Canvas2DView *source = viewportSourceCanvas())
+        connect(view, &Canvas2DView::viewTransformChanged, source, &Canvas2DView::notifyViewportRenderOpportunity,
+                Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
     if (schedule)
@@ -456,8 +439,8 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     if (boundDocument)
         view->setPaperProperties(PaperProperties::find(boundDocument));
     // Its sheet viewports render from the same hidden canvas as the main sheet's.
-    if (viewportSource)
-        view->setViewportSourceCanvas(viewportSource.get());
+    if (Canvas2DView *source = viewportSourceCanvas())
+        view->setViewportSourceCanvas(source);
     view->setDocument(boundDocument);
     if (documentStore)
         view->setAssetStore(&documentStore->assetStore());
@@ -547,7 +530,7 @@ void MainWindow::updateToolStatusMessage()
         return;
     Tool *tool = designTool;
     // A tool that works only in the 3D view is active without a design tool.
-    for (ToolSet *set : {generalToolSet, drawingToolSet, toolboxToolSet}) {
+    for (ToolSet *set : workbenches->panelSets()) {
         if (!tool && set && set->activeTool() && set->activeTool()->surface() == Tool::Surface3D)
             tool = set->activeTool();
     }

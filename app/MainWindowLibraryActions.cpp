@@ -1,152 +1,89 @@
-// What a double click on a library asset does in the window, and the
-// library panel's requests to export to the user library.
-#include "app/MainWindow.h"
-#include "app/StatusOverlay.h"
-#include "app/panels/WindowPanels.h"
+// The window's library commands hand over to its library actions.
 #include "app/Canvas2DPanel.h"
+#include "app/LibraryActions.h"
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "exchange/gdtf/GdtfLibraryImporter.h"
-#include "library/DataTagsWindow.h"
-#include "library/DocumentSource.h"
-#include "library/LibraryOps.h"
-#include "library/LibraryPickerDialog.h"
-#include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
-#include "scene/data/document/Document.h"
-#include "scene/data/rig/LightingDevice.h"
-#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
-#include "tools/DraftingTools.h"
-#include "tools/PaperworkTools.h"
-#include "tools/ToolSet.h"
-#include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
 
 namespace VRO {
 
+namespace {
+
+// The middle of what the user looks at: the 3D camera's target when only
+// the 3D view shows, else the middle of the plan.
+QPointF viewCentre(const Canvas2DView *designCanvas, const Canvas2DPanel *designPanel, Viewport3D *primary3D)
+{
+    QPointF centre = designCanvas ? designCanvas->camera.center : QPointF();
+    double yaw = 0.0, pitch = 0.0, distance = 0.0;
+    glm::dvec3 target(0.0);
+    bool orthographic = false;
+    if (primary3D && primary3D->isVisible() && (!designPanel || !designPanel->isVisible())
+        && primary3D->cameraState(yaw, pitch, distance, target, orthographic))
+        centre = QPointF(target.x, target.y);
+    return centre;
+}
+
+} // namespace
+
+void MainWindow::setupLibraryActions()
+{
+    libraryActions = new LibraryActions(
+        this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+               [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return library; },
+               [this] { return overlay; }, [this] { return designCanvas; },
+               [this] { return viewCentre(designCanvas, designPanel, primary3D); },
+               [this] { return currentWorkbench(); },
+               [this](ToolSet *set, Tool *tool) { onToolActivationRequested(set, tool); },
+               [this] { return designTool; }, [this] { onSelectToolRequested(); },
+               [this](Tool *tool) {
+                   applyActiveDesignTool(tool);
+                   applyActive3DTool(nullptr);
+               },
+               [this](Asset *style) { adoptDataTagStyle(style); },
+               [this](const QString &text) { showPlacementFailure(text); },
+               [this](TitleBlockLayout *layout) { openLayoutEditor(layout); }});
+}
+
 void MainWindow::connectLibraryActions()
 {
-    if (!library)
-        return;
-    connect(library, &LibraryPanel::actorDoubleClicked, this, &MainWindow::onActorDoubleClicked);
-    connect(library, &LibraryPanel::actorExportToLibraryRequested, this, &MainWindow::onExportAssetToLibrary);
-    connect(library, &LibraryPanel::titleBlockLayoutExportRequested, this,
-            &MainWindow::onExportTitleBlockLayoutToLibrary);
-    connect(library, &LibraryPanel::actorEditRequested, this, &MainWindow::onEditAssetRequested);
-    connect(library, &LibraryPanel::titleBlockLayoutActivated, this, [this](const QString &id) {
-        Document *doc = document();
-        if (!doc || !library || id.isEmpty())
-            return;
-        if (auto *layout = qobject_cast<TitleBlockLayout *>(doc->objectById(UniqueId::fromString(id))))
-            openLayoutEditor(layout);
-    });
-    connect(library, &LibraryPanel::groupsCreatedFromActors, this, [this](const QList<SceneGroup *> &groups) {
-        if (designCanvas)
-            designCanvas->adoptGroupChildren(groups);
-    });
+    libraryActions->connectPanel();
+    if (library)
+        connect(library, &LibraryPanel::actorEditRequested, this, &MainWindow::onEditAssetRequested);
 }
 
-void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors)
+void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors) { libraryActions->replaceSymbol(actors); }
+void MainWindow::onActorDoubleClicked(Asset *asset) { libraryActions->actorDoubleClicked(asset); }
+PlaceActorTool *MainWindow::placeActorToolItem() const { return libraryActions->placeActorTool(); }
+QString MainWindow::exportToUserLibrary(const QString &objectId)
 {
-    DocumentSource *documents = library && activeDocument ? library->documentSource() : nullptr;
-    if (!documents || actors.isEmpty())
-        return;
-    // The actors may go while the picker is open.
-    QList<QPointer<Actor>> held;
-    for (Actor *actor : actors)
-        held << actor;
-    LibraryPickerDialog picker({documents}, QStringLiteral("asset"),
-                               actors.size() == 1 ? tr("Replace Instance With")
-                                                  : tr("Replace %1 Instances With").arg(actors.size()),
-                               this);
-    if (actors.size() == 1 && !actors.front()->assetDef().linkedId().isNull())
-        picker.setExcludedItemId(actors.front()->assetDef().linkedId().toString());
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    Asset *replacement = documents->assetById(picker.selectedItemId());
-    QList<Actor *> live;
-    for (const QPointer<Actor> &actor : std::as_const(held))
-        if (actor)
-            live << actor.data();
-    if (!replacement || live.isEmpty())
-        return;
-    LibraryOps::replaceActorsAsset(activeDocument.get(), live, replacement);
-    documents->refresh();
+    return libraryActions->exportToUserLibrary(objectId);
 }
-
-void MainWindow::onActorDoubleClicked(Asset *asset)
+QString MainWindow::exportLayoutToUserLibrary(TitleBlockLayout *layout)
 {
-    // A data tag style becomes the Data Tags tool's style; nothing is placed.
-    if (asset && asset->isDataTagStyle()) {
-        // Listed first: a style just brought in from the library is new to the window.
-        adoptDataTagStyle(asset);
-        DataTagsTool *tagsTool = nullptr;
-        ToolSet *tagsSet = nullptr;
-        if (activeWorkbench) {
-            for (ToolSet *set : activeWorkbench->toolSets()) {
-                for (Tool *tool : set->tools()) {
-                    if (auto *found = qobject_cast<DataTagsTool *>(tool)) {
-                        tagsTool = found;
-                        tagsSet = set;
-                        break;
-                    }
-                }
-                if (tagsTool)
-                    break;
-            }
-        }
-        if (tagsTool) {
-            onToolActivationRequested(tagsSet, tagsTool);
-        }
-        if (overlay)
-            overlay->showInformation(
-                tr("Data tag style \"%1\" is active for the Data Tags tool.").arg(asset->name()), 4000);
-        return;
-    }
-
-    // A fixture with its GDTF archive is placed at once in the middle of the view.
-    Document *document = activeDocument.get();
-    auto *archiveId = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
-                            : nullptr;
-    if (document && archiveId && !archiveId->value().isEmpty()) {
-        // The view the user looks at: the 3D camera's target when only the 3D
-        // view shows, else the middle of the plan.
-        QPointF centre = designCanvas ? designCanvas->camera.center : QPointF();
-        double yaw = 0.0, pitch = 0.0, distance = 0.0;
-        glm::dvec3 target(0.0);
-        bool orthographic = false;
-        if (primary3D && primary3D->isVisible() && (!designPanel || !designPanel->isVisible())
-            && primary3D->cameraState(yaw, pitch, distance, target, orthographic))
-            centre = QPointF(target.x, target.y);
-        // An untitled document keeps its archives in its store until the first save.
-        DocumentAssetStore *store = documentStore ? &documentStore->assetStore() : nullptr;
-        document->openTransaction(tr("Place Fixture"));
-        LightingDevice *device =
-            GdtfLibraryImporter::placeFixtureHanging(document, asset, glm::dvec3(centre.x(), centre.y(), 0.0), store);
-        // Nothing placed leaves no empty step behind.
-        if (device)
-            document->commitTransaction();
-        else
-            document->discardTransaction();
-        if (device && designCanvas)
-            designCanvas->warnIfFilteredByObjectType(device);
-        return;
-    }
-
-    // A fixture type whose archive was never kept would place a bare symbol.
-    if (GdtfLibraryImporter::isUnstoredResource(asset)) {
-        showPlacementFailure(GdtfLibraryImporter::unstoredSourceNote(asset->name()));
-        return;
-    }
-
-    // Any other asset arms Place Actor: the next click places it.
-    if (!placeActorTool)
-        placeActorTool = new PlaceActorTool(this);
-    placeActorTool->setAsset(asset);
-    applyActiveDesignTool(placeActorTool);
-    // The click that places it lands on the plan; a 3D view keeping the
-    // previous tool would act on it instead.
-    applyActive3DTool(nullptr);
+    return libraryActions->exportLayoutToUserLibrary(layout);
+}
+void MainWindow::onExportAssetToLibrary(Asset *asset) { libraryActions->exportAsset(asset); }
+void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
+{
+    libraryActions->exportTitleBlockLayout(layoutId);
+}
+GlobalLibrarySource *MainWindow::preparedUserLibrarySource() { return libraryActions->preparedUserLibrarySource(); }
+UniqueId MainWindow::scriptImportLibraryItem(const QString &sourceId, const QString &itemId)
+{
+    return libraryActions->importLibraryItem(sourceId, itemId);
+}
+void MainWindow::openPartOriginWindow(Canvas2DView *view, Asset *asset, Actor *actor)
+{
+    libraryActions->openPartOriginWindow(view, asset, actor);
+}
+PartOriginWindow *MainWindow::partOriginWindowItem() const { return libraryActions->partOriginWindow(); }
+bool MainWindow::perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
+                                                   const QString &displayName)
+{
+    return libraryActions->armLightingPlacement(sourceId, itemId, displayName);
 }
 
 } // namespace VRO

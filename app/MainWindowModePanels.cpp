@@ -1,5 +1,6 @@
 // Docks, snapping, tint and the active container follow the workbench.
 #include "app/MainWindow.h"
+#include "app/ContextBarFollower.h"
 
 #include "app/Canvas2DPanel.h"
 #include "app/ObjectStackFollower.h"
@@ -54,8 +55,8 @@ void MainWindow::updateModePanels()
             paper->toggleView(paperwork);
         if (ads::CDockWidget *shown = paperwork ? paper : design)
             shown->setAsCurrentTab();
-        if (paperwork && viewportSource) {
-            QPointer<Canvas2DView> source(viewportSource.get());
+        if (paperwork && viewportSourceCanvas()) {
+            QPointer<Canvas2DView> source(viewportSourceCanvas());
             QTimer::singleShot(0, this, [source] {
                 if (source)
                     source->notifyViewportRenderOpportunity();
@@ -74,15 +75,8 @@ void MainWindow::updateModePanels()
             if (now)
                 snaps->setSnapEngine(now->snapEngine());
         }
-        if (contextBar) {
-            contextBar->setObjects({});
-            contextBar->hide();
-        }
-        // The pill stands under the bar and means nothing without it.
-        if (trussActions) {
-            trussActions->setObjects({});
-            trussActions->hide();
-        }
+        if (contextFollower)
+            contextFollower->clear();
     }
     {
         lifecycle::Span span(QStringLiteral("mode-switch:theme-tint"), QString());

@@ -2,7 +2,9 @@
 // pickers of the placement tools, the fixture ghost and tool search.
 #include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
+#include "app/WorkbenchSwitch.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/ContextBarFollower.h"
 
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
@@ -61,11 +63,11 @@ void MainWindow::onActiveToolChanged(Tool *tool)
     updateTitleBlockWindow(tool);
     updateDataTagsWindow(tool);
     // The origin window belongs to the set-origin tool alone.
-    if (partOriginWindow && !qobject_cast<SetOrigin2DTool *>(tool))
-        partOriginWindow->close();
+    if (PartOriginWindow *origin = partOriginWindowItem(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
+        origin->close();
     // While a tool other than Select works, the context bar stays out of its way.
-    if (contextView)
-        updateContextBar(contextView->selectedObjects());
+    if (contextFollower)
+        contextFollower->refresh();
 
     // A fixture copy hanging on the pointer goes as soon as another tool is active.
     if (static_cast<Tool *>(state.ghostTool.data()) != tool || !tool)
@@ -212,7 +214,8 @@ void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
 {
     if (!set || !tool)
         return;
-    const bool shown = set == generalToolSet || set == drawingToolSet || set == toolboxToolSet;
+    const auto sets = workbenches->panelSets();
+    const bool shown = std::find(sets.cbegin(), sets.cend(), set) != sets.cend();
     if (!shown && toolbox)
         toolbox->selectToolSet(set);
     if (!shown && !toolbox) {
@@ -220,11 +223,6 @@ void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
         onToolSetSelected(set);
     }
     set->setActiveTool(tool, nullptr);
-}
-
-int MainWindow::contextBarConnectionCount() const
-{
-    return int(contextBarConnections.size());
 }
 
 } // namespace VRO

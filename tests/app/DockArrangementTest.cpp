@@ -1,0 +1,121 @@
+// Where the docks stand, on their own: a bare window with a dock manager of
+// two panels behind a fake port.
+#include "app/DockArrangement.h"
+
+#include "app/StatusOverlay.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
+
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+
+using namespace VRO;
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        auto *central = new QWidget(&window);
+        window.setCentralWidget(central);
+        docks = new ads::CDockManager(central);
+        for (const char *name : {"dock-first", "dock-second"}) {
+            auto *panel = new ads::CDockWidget(QString::fromLatin1(name));
+            panel->setObjectName(QString::fromLatin1(name));
+            panel->setWidget(new QLabel(QString::fromLatin1(name)));
+            docks->addDockWidget(ads::LeftDockWidgetArea, panel);
+            panels << panel;
+        }
+        arrangement.keepBuiltState();
+    }
+
+    QMainWindow window;
+    ads::CDockManager *docks = nullptr;
+    QList<ads::CDockWidget *> panels;
+    StatusOverlay *overlay = new StatusOverlay(&window);
+    int modeUpdates = 0;
+    DockArrangement arrangement{&window,
+                                {[this] { return docks; }, [] { return DockArrangement::Panels{}; },
+                                 [] { return false; }, [this] { ++modeUpdates; }, [this] { return overlay; }}};
+};
+
+} // namespace
+
+TEST(DockArrangement, AKeptArrangementThatDoesNotReadLeavesTheDefaultForTheShownWindow)
+{
+    QByteArray valid;
+    {
+        Fixture source;
+        valid = source.docks->saveState(0);
+    }
+    ASSERT_FALSE(valid.isEmpty());
+    struct Row
+    {
+        const char *name;
+        QByteArray state;
+        bool pending;
+    };
+    const Row rows[] = {
+        {"none kept", QByteArray(), true},
+        {"not a layout", QByteArray("not a dock layout"), true},
+        {"cut short", valid.left(valid.size() / 2), true},
+        {"one byte", valid.left(1), true},
+        {"zeros", QByteArray(64, '\0'), true},
+        {"a layout of these panels", valid, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        f.arrangement.restore(row.state);
+        EXPECT_EQ(f.arrangement.isDefaultPending(), row.pending);
+        EXPECT_EQ(f.panels.size(), 2);
+        f.arrangement.windowShown();
+        EXPECT_FALSE(f.arrangement.isDefaultPending());
+        EXPECT_EQ(f.arrangement.defaultApplications(), 0) << "deferred to the next turn";
+        if (row.pending)
+            EXPECT_TRUE(test::waitUntil([&] { return f.arrangement.defaultApplications() == 1; }));
+        // Shown again, the window keeps what it has.
+        f.arrangement.windowShown();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.arrangement.defaultApplications(), row.pending ? 1 : 0);
+        EXPECT_EQ(f.modeUpdates, row.pending ? 1 : 0);
+    }
+}
+
+TEST(DockArrangement, TheDefaultAgainShowsTheModesPanelsAndSaysSo)
+{
+    Fixture f;
+    f.arrangement.restoreDefaultPanels();
+    EXPECT_EQ(f.arrangement.defaultApplications(), 1);
+    EXPECT_EQ(f.modeUpdates, 1);
+    EXPECT_EQ(f.overlay->shownTextValue(), QStringLiteral("Restored the default panel layout."));
+    // Without a dock manager it is counted and nothing else happens.
+    f.docks = nullptr;
+    f.arrangement.applyDefault();
+    EXPECT_EQ(f.arrangement.defaultApplications(), 2);
+    EXPECT_EQ(f.modeUpdates, 1);
+}
+
+TEST(DockArrangement, APanelBroughtUpFloatsCentredOnItsScreen)
+{
+    Fixture f;
+    ads::CDockWidget *panel = f.panels.value(1);
+    panel->toggleView(false);
+    ASSERT_TRUE(panel->isClosed());
+    f.arrangement.showPanelFloating(panel);
+    EXPECT_FALSE(panel->isClosed());
+    EXPECT_TRUE(panel->isFloating());
+    QWidget *floating = panel->window();
+    ASSERT_NE(floating, &f.window);
+    const QRect available = f.window.screen()->availableGeometry();
+    EXPECT_EQ(floating->geometry(), DockArrangement::floatingPanelGeometry(panel->sizeHint(), available));
+    f.arrangement.showPanelFloating(nullptr);
+}
