@@ -189,8 +189,18 @@ void Document::unlinkForRemoval(const UniqueId &id, DocumentObject *object)
     m_objectsById.erase(id);
 }
 
+void Document::settleLinkDependencies() const
+{
+    // A query asked before the post-open registration would answer from an
+    // empty graph: text on a sheet, say, would be laid out as design text and
+    // kept so. Documents are never made const, so registering here is sound.
+    if (m_linkDependenciesDeferred)
+        const_cast<Document *>(this)->registerLinkDependencies();
+}
+
 std::vector<DocumentObject *> Document::referrersOf(const DocumentObject *object) const
 {
+    settleLinkDependencies();
     std::vector<DocumentObject *> referrers;
     for (const UniqueId &dependent : m_graph.dependents(object->id()))
         if (DocumentObject *referrer = objectById(dependent))
@@ -397,6 +407,7 @@ DocumentObject *Document::containerOf(const DocumentObject *object) const
 {
     if (!object)
         return nullptr;
+    settleLinkDependencies();
     auto *mutableObject = const_cast<DocumentObject *>(object);
     for (const UniqueId &dependent : m_graph.dependents(object->id()))
         if (DocumentObject *candidate = objectById(dependent))

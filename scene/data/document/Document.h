@@ -114,6 +114,9 @@ public:
     void setActiveContainer(DocumentObject *container);
     void addToActiveContainer(DocumentObject *object);
     DocumentObject *containerOf(const DocumentObject *object) const;
+    // Ends a deferred link registration before the graph is read, so a
+    // query made while a file is being opened sees every link of it.
+    void settleLinkDependencies() const;
     void detachFromContainers(DocumentObject *object);
 
     // --- active organisation

@@ -253,6 +253,7 @@ T *firstDependent(const Document *document, const PaperProperties *paper, const 
 {
     if (!document || !paper)
         return nullptr;
+    document->settleLinkDependencies();
     for (const UniqueId &id : document->dependencyGraph().dependents(paper->id())) {
         auto *object = qobject_cast<T *>(document->objectById(id));
         if (object && matches(object))
