@@ -38,8 +38,9 @@ TEST(BandSelection, CrossingFollowsTheScreenDirection)
         ASSERT_TRUE(band.extendTo(c.to)) << c.what;
         EXPECT_EQ(band.crossing(*c.camera), c.crossing) << c.what;
         const QRectF r = band.rect();
-        EXPECT_GE(r.width(), 0.0) << c.what;
-        EXPECT_GE(r.height(), 0.0) << c.what;
+        // Normalised whichever way it was drawn.
+        EXPECT_DOUBLE_EQ(r.width(), std::abs(c.to.x() - c.from.x())) << c.what;
+        EXPECT_DOUBLE_EQ(r.height(), std::abs(c.to.y() - c.from.y())) << c.what;
         EXPECT_DOUBLE_EQ(r.left(), std::min(c.from.x(), c.to.x())) << c.what;
         EXPECT_DOUBLE_EQ(r.bottom(), std::max(c.from.y(), c.to.y())) << c.what;
     }

@@ -39,7 +39,7 @@ TEST(EditBanner, ShowsCentredWithItsHintsBelow)
     const QString text = banner.hints()->text();
     const qsizetype orbit = text.indexOf(QStringLiteral("Drag: orbit"));
     const qsizetype esc = text.indexOf(QStringLiteral("Esc: cancel"));
-    ASSERT_GE(orbit, 0);
+    ASSERT_NE(orbit, -1) << "the primary hint is shown";
     ASSERT_GT(esc, orbit) << "in the order given";
     EXPECT_TRUE(text.lastIndexOf(QStringLiteral("font-weight:600"), orbit) >= 0) << "a primary hint stands out";
     EXPECT_EQ(text.mid(orbit, esc - orbit).count(QStringLiteral("font-weight:600")), 0)
