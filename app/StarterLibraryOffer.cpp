@@ -49,6 +49,12 @@ void offerExampleFixtures(MainWindow &window)
 
 void offerStarterPaperwork(MainWindow &window)
 {
+    // Once a session: a later search, from the panel or a script, must neither
+    // read the library again nor bring back styles the user has since removed.
+    static constexpr char kOffered[] = "vroStarterPaperworkOffered";
+    if (window.property(kOffered).toBool())
+        return;
+    window.setProperty(kOffered, true);
     UserLibraryStore *store = window.userLibraryStore();
     QString error = MainWindow::tr("No user library.");
     const int written = store && store->isOpen() ? ensureStarterPaperwork(*store, &error) : -1;

@@ -13,9 +13,9 @@ void offerGenericTrusses(MainWindow &window);
 // picker or the library browser opens.
 void offerExampleFixtures(MainWindow &window);
 
-// The same for the starter tag styles and the "Standard" title block, once a
-// user searches the library (in its panel or from a script), so that they are
-// found by their names.
+// The same for the starter tag styles and the "Standard" title block, the
+// first time in a session a user searches the library (in its panel or from a
+// script), so that they are found by their names.
 void offerStarterPaperwork(MainWindow &window);
 
 } // namespace VRO
