@@ -550,6 +550,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
     m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
+    m_reshape = std::make_unique<Reshape3D>(*m_ports);
+    connect(m_reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
     connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
     connect(m_drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
@@ -663,7 +665,7 @@ void Viewport3D::setDocument(Document *document)
     endTextEdit3D(false);
     gizmoCancel();
     clearFaceChrome();
-    if (m_reshape.kind != ReshapeKind::None)
+    if (m_reshape->held())
         reshapeCancel();
     m_gesture.forgetSnap();
     clearAcquired3D();
@@ -922,7 +924,7 @@ void Viewport3D::cancelLiveGesture()
     }
     clearAcquired3D();
     gizmoCancel();
-    if (m_reshape.kind != ReshapeKind::None)
+    if (m_reshape->held())
         reshapeCancel();
     if (faceGestureActive)
         faceCancel();

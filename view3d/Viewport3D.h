@@ -15,6 +15,7 @@
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
+#include "view3d/Reshape3D.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
@@ -754,31 +755,43 @@ public:
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.
-    enum class ReshapeKind : int { None = 0, Vertex = 1, Edge = 2, Height = 3, SoftGoodsEnd = 4, RigPoint = 5 };
-    QVariantList reshapeHandles() const { return m_reshapeHandles; }
-    bool reshapeActive() const { return m_reshapeActive; }
-    QString reshapeActiveHandle() const { return m_reshapeActiveHandle; }
-    ReshapeKind reshapeKind() const { return m_reshape.kind; }
-    bool reshapeTransactionOpen() const { return m_reshape.transactionOpen; }
-    SceneObject2D *reshapeTargetObject() const;
-    SoftGoodsObject *reshapeSoftGoodsTarget() const;
-    void updateReshapeHandles();
+    using ReshapeKind = ::VRO::ReshapeKind;
+    QVariantList reshapeHandles() const { return m_reshape->handles(); }
+    bool reshapeActive() const { return m_reshape->active(); }
+    QString reshapeActiveHandle() const { return m_reshape->activeHandle(); }
+    ReshapeKind reshapeKind() const { return m_reshape->kind(); }
+    bool reshapeTransactionOpen() const { return m_reshape->transactionOpen(); }
+    SceneObject2D *reshapeTargetObject() const { return m_reshape->targetObject(); }
+    SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_reshape->softGoodsTarget(); }
+    void updateReshapeHandles() { m_reshape->updateHandles(); }
     // The selection's chrome after the selection or the scene changed: the
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
     void rebuildSelectionMask() { m_selecting->rebuildMask(); }
-    Q_INVOKABLE void reshapeHover(const QString &id);
+    Q_INVOKABLE void reshapeHover(const QString &id) { m_reshape->hover(id); }
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
-                                  double sx, double sy);
+                                  double sx, double sy)
+    {
+        m_reshape->press(id, ox, oy, oz, dx, dy, dz, sx, sy);
+    }
     Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel,
-                                 double sx, double sy);
-    Q_INVOKABLE void reshapeRelease();
-    Q_INVOKABLE void reshapeCancel();
-    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
-    bool reshapeRemoveHovered();
+                                 double sx, double sy)
+    {
+        m_reshape->drag(ox, oy, oz, dx, dy, dz, sx, sy);
+    }
+    Q_INVOKABLE void reshapeRelease() { m_reshape->release(); }
+    Q_INVOKABLE void reshapeCancel() { m_reshape->cancel(); }
+    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz)
+    {
+        m_reshape->insert(id, ox, oy, oz, dx, dy, dz);
+    }
+    bool reshapeRemoveHovered() { return m_reshape->removeHovered(); }
     // One step of a rig point drag; false when the step moved nothing.
-    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
+    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
+    {
+        return m_reshape->driveRigPoint(origin, direction, commit);
+    }
 
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written
@@ -1450,46 +1463,11 @@ private:
     bool m_dragFilterInstalled = false;
     bool m_releaseDeferred = false;
     GestureSession m_gesture;
-    // Reshape.
-    struct ReshapeState;
-    struct ReshapeGesture
-    {
-        UniqueId target = UniqueId::createNull();
-        ReshapeKind kind = ReshapeKind::None;
-        int index = -1;
-        bool transactionOpen = false;
-        glm::dmat4 toLocal{1.0};
-        glm::dvec3 planePoint{0.0};
-        glm::dvec3 planeNormal{0.0, 0.0, 1.0};
-        QPointF grab;
-        QPointF start;
-        QPointF edgeA, edgeB;
-        QPointF fixedEnd;
-        glm::dvec3 heightAxis{0.0, 0.0, 1.0};
-        glm::dvec3 heightAnchor{0.0};
-        double h0 = 0.0;
-        double s0 = 0.0;
-        UniqueId rigOwner = UniqueId::createNull();
-        int rigIndex = -1;
-        int rigRole = 1;
-        glm::dvec3 lastOrigin{0.0};
-        glm::dvec3 lastDir{0.0, 0.0, -1.0};
-        QPointF lastPointer;
-    };
     bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
-    void openReshapeTransaction(const char *label);
     void touchInSource(const UniqueId &id);
-    void afterReshapeEdit();
-    void endReshape(bool commit);
-    ReshapeGesture m_reshape;
-    // Made with the first grips; it knows how to go, so this header need not.
-    std::unique_ptr<ReshapeState, void (*)(ReshapeState *)> m_reshapeState{nullptr, nullptr};
-    ReshapeState &reshapeState();
-    QVariantList m_reshapeHandles;
-    bool m_reshapeActive = false;
-    QString m_reshapeActiveHandle;
+    std::unique_ptr<Reshape3D> m_reshape;
     std::unique_ptr<Snap3DService> m_snap;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;

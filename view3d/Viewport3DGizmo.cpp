@@ -1,11 +1,13 @@
 // The viewport's side of the transform gizmo: where it shows, how its
 // handles map to gestures, and the drag, typed-entry and readout steps.
+#include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "tools/TransformTool.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DPick.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -160,6 +162,18 @@ void Viewport3D::liveRebuild()
         return;
     rebuildNow();
     m_gesture.liveRebuildClock.restart();
+}
+
+bool Viewport3D::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
+                              glm::dvec3 &dir) const
+{
+    return v3d_detail::rayFromBaked(bakeOrigin, ox, oy, oz, dx, dy, dz, origin, dir);
+}
+
+void Viewport3D::touchInSource(const UniqueId &id)
+{
+    if (m_sourceRenderer && !id.isNull())
+        m_sourceRenderer->touch(id);
 }
 
 bool Viewport3D::gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp,

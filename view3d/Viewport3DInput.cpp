@@ -108,7 +108,7 @@ void Viewport3D::publishInputHints()
         }
         addAxisLock();
         addNavigation();
-    } else if (faceDrag || m_reshape.kind != ReshapeKind::None) {
+    } else if (faceDrag || m_reshape->held()) {
         add(CancelAction);
         if (faceDrag)
             addAxisLock();
@@ -121,7 +121,7 @@ void Viewport3D::publishInputHints()
         } else if (face) {
             add(PushPullAction);
         } else {
-            if (m_reshapeActive)
+            if (m_reshape->active())
                 add(MoveVertexAction);
             if (m_gizmoPose.visible)
                 add(TransformAction);
@@ -359,14 +359,14 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (offerToDrawing())
         return true;
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !textEditActive()
+    const bool nothingLive = !m_gizmo.live() && !m_reshape->held() && !textEditActive()
                              && !(pushPull && pushPull->dragging());
     if (inputs.matches(ApplyAction, event) && editContextOpen && nothingLive) {
         exitContainerEdit();
         return true;
     }
     if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive) {
-        if (m_reshapeActive && reshapeRemoveHovered())
+        if (m_reshape->active() && reshapeRemoveHovered())
             return true;
         if (m_sourceEdit.deleteSelection && m_sourceEdit.deleteSelection())
             return true;
@@ -407,7 +407,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
         return m_textEdit->editorEvent(event) || QWidget::eventFilter(watched, event);
     if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
         return true;
-    if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None
+    if (m_dragFilterInstalled && m_reshape->held()
         && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
         && matchesCancelEvent(event)) {
         event->accept();

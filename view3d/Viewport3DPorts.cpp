@@ -249,4 +249,48 @@ const SnapEngine *Viewport3DPorts::snapEngine() const
     return m_view.m_snapEngine;
 }
 
+const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
+{
+    return m_view.m_selected.objects();
+}
+
+bool Viewport3DPorts::gizmoLive() const
+{
+    return m_view.m_gizmo.live();
+}
+
+void Viewport3DPorts::holdEvents()
+{
+    m_view.installGizmoDragFilter();
+}
+
+void Viewport3DPorts::releaseEvents()
+{
+    m_view.removeGizmoDragFilter();
+}
+
+void Viewport3DPorts::touched(const UniqueId &id)
+{
+    m_view.touchInSource(id);
+}
+
+void Viewport3DPorts::rebuildNow()
+{
+    m_view.rebuildNow();
+}
+
+void Viewport3DPorts::reshaped()
+{
+    m_view.rebuildNow();
+    m_view.rebuildSelection();
+}
+
+void Viewport3DPorts::reshapeEnded(bool edited)
+{
+    m_view.hideReadout();
+    if (edited)
+        reshaped();
+    m_view.publishInputHints();
+}
+
 } // namespace VRO

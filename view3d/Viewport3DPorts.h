@@ -5,6 +5,7 @@
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
+#include "view3d/Reshape3D.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
@@ -22,7 +23,8 @@ class Viewport3DPorts final : public PickSource,
                               public CameraHost,
                               public TextEditHost,
                               public OverlayHost,
-                              public SnapSource
+                              public SnapSource,
+                              public ReshapeHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -76,6 +78,15 @@ public:
     void textRewritten(const UniqueId &id) override;
 
     const SnapEngine *snapEngine() const override;
+
+    const QList<QPointer<DocumentObject>> &selectedObjects() const override;
+    bool gizmoLive() const override;
+    void holdEvents() override;
+    void releaseEvents() override;
+    void touched(const UniqueId &id) override;
+    void rebuildNow() override;
+    void reshaped() override;
+    void reshapeEnded(bool edited) override;
 
 private:
     Viewport3D &m_view;
