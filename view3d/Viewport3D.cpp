@@ -551,6 +551,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
     m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
     m_reshape = std::make_unique<Reshape3D>(*m_ports);
+    m_hover = std::make_unique<ToolHover3D>(*m_ports, *m_ports, *m_pick);
     connect(m_reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
     connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
@@ -814,7 +815,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_gizmoActiveHandle.clear();
     followBoolean3DTool(tool);
     // Tool hover highlight.
-    followHoverHighlightTool(tool);
+    m_hover->follow(tool);
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();

@@ -21,6 +21,7 @@
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/ToolHover3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
 
@@ -1123,15 +1124,15 @@ public:
     // highlight is baked into "geomHoverHighlight" and "geomHoverOutline".
     Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
-    bool toolHoverHighlightActive() const;
+    bool toolHoverHighlightActive() const { return m_hover->active(); }
     Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                    const QVector3D &rayDir, double wpp);
-    void bakeToolHoverHighlight();
-    void clearToolHoverHighlight();
-    // Bakes the highlight whenever the new tool reports a change.
-    void followHoverHighlightTool(Tool *tool);
-    SceneGeometry3D *hoverHighlight = nullptr;
-    SceneGeometry3D *hoverOutline = nullptr;
+                                    const QVector3D &rayDir, double wpp)
+    {
+        m_hover->probe(hit, scenePos, rayOrigin, rayDir, wpp);
+    }
+    void bakeToolHoverHighlight() { m_hover->bake(); }
+    void clearToolHoverHighlight() { m_hover->clear(); }
+    ToolHover3D &toolHover() { return *m_hover; }
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera, through the gizmo's controller; rays in
     // baked space, not normalised. False leaves the press to box selection.
@@ -1162,13 +1163,12 @@ public:
     }
 
 private:
-    void bindHoverGeometries();
+    std::unique_ptr<ToolHover3D> m_hover;
     // One pointer step of a running gizmo or move gesture: keeps the pixel
     // size and cursor for its chrome and turns the baked ray into a unit
     // document ray; false for a degenerate ray.
     bool gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double screenX,
                         double screenY, glm::dvec3 &origin, glm::dvec3 &dir);
-    QMetaObject::Connection m_hoverPreviewConnection;
     QElapsedTimer m_moveRebuildClock;
 
 public Q_SLOTS:

@@ -9,6 +9,7 @@
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/ToolHover3D.h"
 
 namespace VRO {
 
@@ -24,7 +25,8 @@ class Viewport3DPorts final : public PickSource,
                               public TextEditHost,
                               public OverlayHost,
                               public SnapSource,
-                              public ReshapeHost
+                              public ReshapeHost,
+                              public ToolHoverHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}

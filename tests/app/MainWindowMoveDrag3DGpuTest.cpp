@@ -327,17 +327,17 @@ TEST(MainWindowMoveDrag3D, HoverHighlightToolsWashTheObjectUnderTheCursor)
             s.view->setActiveTool(findTool<StagePlugTool>(s.window).second);
         ASSERT_TRUE(s.view->toolHoverHighlightActive());
         s.hover(300, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return s.view->hoverHighlight && s.view->hoverHighlight->hasData(); }))
+        ASSERT_TRUE(test::waitUntil([&] { return s.view->toolHover().wash() && s.view->toolHover().wash()->hasData(); }))
             << "the wash over a";
-        ASSERT_NE(s.view->hoverOutline, nullptr);
-        EXPECT_TRUE(s.view->hoverOutline->hasData());
+        ASSERT_NE(s.view->toolHover().outline(), nullptr);
+        EXPECT_TRUE(s.view->toolHover().outline()->hasData());
         s.hover(1000, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return !s.view->hoverHighlight->hasData(); })) << "nothing between them";
+        ASSERT_TRUE(test::waitUntil([&] { return !s.view->toolHover().wash()->hasData(); })) << "nothing between them";
         s.hover(1700, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return s.view->hoverHighlight->hasData(); })) << "the wash over b";
+        ASSERT_TRUE(test::waitUntil([&] { return s.view->toolHover().wash()->hasData(); })) << "the wash over b";
         ASSERT_NO_FATAL_FAILURE(s.activate<MoveNudgeTool>());
-        EXPECT_FALSE(s.view->hoverHighlight->hasData()) << "another tool leaves no wash";
-        EXPECT_FALSE(s.view->hoverOutline->hasData());
+        EXPECT_FALSE(s.view->toolHover().wash()->hasData()) << "another tool leaves no wash";
+        EXPECT_FALSE(s.view->toolHover().outline()->hasData());
     }
 }
 
