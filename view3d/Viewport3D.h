@@ -5,6 +5,7 @@
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
 #include "view3d/CameraRig.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/GestureSession.h"
@@ -303,7 +304,7 @@ public:
     Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
-    bool drawToolActive() const;
+    bool drawToolActive() const { return m_draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const;
     // Set Origin, as the scene's panel and clicks drive it.
@@ -665,7 +666,7 @@ public:
     void onAcquire3DTimeout() { m_acquire.dwellElapsed(); }
     bool acquireArmed() const { return m_acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
-    void updateDrawPreview();
+    void updateDrawPreview() { m_draw->updatePreview(); }
     // The current draw plane, and the edges of the drawn objects that lie
     // in it, in its own coordinates, for drawing on faces.
     DrawPlane3D drawPlane;
@@ -680,79 +681,63 @@ public:
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
 
-    // Drawing tools in 3D: the scene's pointer events as rays, put on a
-    // plane latched by the press (ground, working plane or the face under
-    // the cursor), snapped, and handed to the tool in plane coordinates;
-    // what the tool inserts is carried onto the plane in its own step.
+    // Drawing tools in 3D: the scene's pointer events as rays on a plane the
+    // press latches, snapped and handed to the tool in plane coordinates.
     Q_PROPERTY(bool drawToolActive READ drawToolActive NOTIFY gizmoChanged)
     Q_INVOKABLE void drawPress(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                                const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
-                               double screenX, double screenY);
+                               double screenX, double screenY)
+    {
+        m_draw->press(hit, scenePos, sceneNormal, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void drawMove(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                               const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons, int modifiers,
-                              double wpp, double screenX, double screenY);
+                              double wpp, double screenX, double screenY)
+    {
+        m_draw->move(hit, scenePos, sceneNormal, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                 const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY);
+                                 const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY)
+    {
+        m_draw->release(hit, scenePos, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
-                                     double screenX, double screenY);
-    Q_INVOKABLE void drawHoverEnd();
-    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers);
-    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale);
-    Q_SLOT void refreshSnapPreviewAfterSettingChange();
-    void onToolObjectInserted3D(VRO::DocumentObject *object);
-    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
+                                     double screenX, double screenY)
+    {
+        m_draw->doubleClick(rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+    }
+    Q_INVOKABLE void drawHoverEnd() { m_draw->hoverEnd(); }
+    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers)
+    {
+        return m_draw->wheel(angleDeltaY, angleDeltaX, modifiers);
+    }
+    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale)
+    {
+        m_draw->refreshChromeForCamera(viewDirBaked, viewScale);
+    }
+    Q_SLOT void refreshSnapPreviewAfterSettingChange() { m_draw->refreshSnapPreview(); }
+    void onToolObjectInserted3D(VRO::DocumentObject *object) { m_draw->objectInserted(object); }
+    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const
+    {
+        return m_draw->planeFor(hit, scenePos, sceneNormal);
+    }
     void feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons,
                        int modifiers, double wpp, double screenX, double screenY, bool hit,
-                       const QVector3D &scenePos, const QVector3D &sceneNormal);
-    double cameraYawRad() const;
-    // The surface a drawing tool meets under the pointer: the scene's hit
-    // or the entry into a raised object in front of it; false over flat
-    // drawings and empty space, which leave the working plane.
+                       const QVector3D &scenePos, const QVector3D &sceneNormal)
+    {
+        m_draw->feed(type, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, hit, scenePos, sceneNormal);
+    }
+    double cameraYawRad() const { return m_camera->shownYawRad(); }
     bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
-                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const;
-    void rebuildDrawPreview();
-    // Ends the latch and the hover chrome and follows the new tool's insertions.
-    void followDrawTool3D(Tool *tool);
-    struct DrawHoverStash
+                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const
     {
-        bool valid = false;
-        int buttons = 0;
-        int modifiers = 0;
-        bool hit = false;
-        QVector3D scenePos, sceneNormal, rayOrigin, rayDir;
-        double wpp = 0.0;
-        double screenX = 0.0, screenY = 0.0;
-    };
-    struct AxisGuide2D
-    {
-        int index = -1;
-        QPointF origin;
-    };
-    struct AxisGuide3D
-    {
-        int index = -1;
-        glm::dvec3 anchor{0.0};
-    };
-    struct OffPlaneSnap
-    {
-        bool set = false;
-        glm::dvec3 point{0.0};
-        glm::dvec3 foot{0.0};
-    };
-    bool drawPlaneLatched = false;
-    bool drawFirstPress = false;
-    bool drawHoverShown = false;
-    glm::dvec3 drawRayDir{0.0, 0.0, -1.0};
-    double drawPxPerUnit = 1.0;
-    QPointF drawLocalPoint;
-    bool drawSnapShown = false;
-    AxisGuide2D axisGuide2D;
-    AxisGuide3D axisGuide3D;
-    OffPlaneSnap offPlaneSnap;
-    DrawHoverStash drawHoverStash;
-    QPointF lastDrawViewPos;
-    QMetaObject::Connection drawInsertConnection;
-    QMetaObject::Connection drawPreviewConnection;
+        return m_draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
+    }
+    void rebuildDrawPreview() { m_draw->rebuildPreview(); }
+    void followDrawTool3D(Tool *tool) { m_draw->follow(tool); }
+    // What the last drawing event left, read by its chrome.
+    DrawInPlane3D &drawing() { return *m_draw; }
+    const DrawInPlane3D &drawing() const { return *m_draw; }
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.
@@ -1469,6 +1454,7 @@ private:
     void touchInSource(const UniqueId &id);
     std::unique_ptr<Reshape3D> m_reshape;
     std::unique_ptr<Snap3DService> m_snap;
+    std::unique_ptr<DrawInPlane3D> m_draw;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;

@@ -34,14 +34,6 @@ const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 } // namespace
 
-bool Viewport3D::drawToolActive() const
-{
-    // Freehand strokes draw on the plane too.
-    if (qobject_cast<FreehandTool *>(m_activeTool))
-        return true;
-    return qobject_cast<DrawingTool *>(m_activeTool) != nullptr;
-}
-
 bool Viewport3D::faceToolActive() const
 {
     return qobject_cast<PushPullTool *>(m_activeTool) || qobject_cast<WorkingPlanesTool *>(m_activeTool)
@@ -293,7 +285,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
                 showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_gesture.lastScreenPos);
             }
             // A drawing hover shows the new lock at once, where the pointer rests.
-            if (drawToolActive() && drawHoverStash.valid) {
+            if (drawToolActive() && m_draw->hoverStash.valid) {
                 refreshSnapPreviewAfterSettingChange();
                 return true;
             }
@@ -313,8 +305,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             return false;
         // A cancelled drawing lets go of its plane: the next press latches afresh.
         if (matchesCancel(event)) {
-            drawPlaneLatched = false;
-            drawFirstPress = false;
+            m_draw->letGoOfPlane();
         }
         updateDrawPreview();
         return true;

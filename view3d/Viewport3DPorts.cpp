@@ -293,4 +293,29 @@ void Viewport3DPorts::reshapeEnded(bool edited)
     m_view.publishInputHints();
 }
 
+double Viewport3DPorts::shownYawRad() const
+{
+    return m_view.m_camera->shownYawRad();
+}
+
+float Viewport3DPorts::sceneRadius() const
+{
+    return m_view.m_sceneRadius;
+}
+
+void Viewport3DPorts::hideReadout()
+{
+    m_view.hideReadout();
+}
+
+SceneGeometry3D *Viewport3DPorts::previewGeometry() const
+{
+    return m_view.m_previewGeometry;
+}
+
+void Viewport3DPorts::setPreviewSegments(int segments)
+{
+    m_view.m_previewSegments = segments;
+}
+
 } // namespace VRO

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view3d/CameraRig.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -26,7 +27,8 @@ class Viewport3DPorts final : public PickSource,
                               public OverlayHost,
                               public SnapSource,
                               public ReshapeHost,
-                              public ToolHoverHost
+                              public ToolHoverHost,
+                              public DrawHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -89,6 +91,12 @@ public:
     void rebuildNow() override;
     void reshaped() override;
     void reshapeEnded(bool edited) override;
+
+    double shownYawRad() const override;
+    float sceneRadius() const override;
+    void hideReadout() override;
+    SceneGeometry3D *previewGeometry() const override;
+    void setPreviewSegments(int segments) override;
 
 private:
     Viewport3D &m_view;
