@@ -548,6 +548,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_snap = std::make_unique<Snap3DService>(*m_ports, m_gesture, m_acquire.points(), drawPlane);
     m_draw = std::make_unique<DrawInPlane3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_acquire, m_gesture, drawPlane);
     connect(m_draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
+    m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
+    connect(m_gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
@@ -814,7 +816,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     disconnect(m_toolHintsConnection);
     if (tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
-    m_gizmoActiveHandle.clear();
+    m_gizmo->clearActiveHandle();
     followBoolean3DTool(tool);
     // Tool hover highlight.
     m_hover->follow(tool);
@@ -1901,7 +1903,7 @@ void Viewport3D::rebuild(bool mayYield)
 {
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+        diag.emplace(m_rebuildDiag, m_gizmo->live() ? 1 : 0,
                      m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
     const auto mark = [this](const char *name) {
         if (m_rebuildDiag)
@@ -2116,7 +2118,7 @@ void Viewport3D::continueSpreadRebuild()
     }
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+        diag.emplace(m_rebuildDiag, m_gizmo->live() ? 1 : 0,
                      m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" resumed"));

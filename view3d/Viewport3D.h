@@ -7,9 +7,8 @@
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
-#include "view3d/Gizmo3DController.h"
 #include "view3d/GestureSession.h"
-#include "view3d/GizmoPose.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -645,8 +644,6 @@ public:
                                    double pixelSize);
     void renderMoveAxisSnapChrome();
     int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
-    // Set by the move gesture at its press.
-    glm::dvec3 moveStartPoint{0.0};
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_gesture.snapCandidates; }
     bool gestureSnapHit() const { return m_gesture.snapHit; }
     const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
@@ -800,36 +797,47 @@ public:
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
-    bool gizmoVisible() const { return m_gizmoPose.visible; }
-    int gizmoModeInt() const;
-    QVector3D gizmoCenter() const { return m_gizmoPose.center; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoPose.centerDoc; }
-    QQuaternion gizmoFrame() const { return m_gizmoPose.frame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gizmoPose.axisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gizmoPose.axisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gizmoPose.axisN; }
-    QString gizmoActiveHandle() const { return m_gizmoActiveHandle; }
-    bool gizmoDuplicate() const;
-    const Gizmo3DController &gizmoController() const { return m_gizmo; }
-    bool gizmoReleaseDeferred() const { return m_releaseDeferred; }
+    bool gizmoVisible() const { return m_gizmo->pose().visible; }
+    int gizmoModeInt() const { return m_gizmo->mode(); }
+    QVector3D gizmoCenter() const { return m_gizmo->pose().center; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmo->pose().centerDoc; }
+    QQuaternion gizmoFrame() const { return m_gizmo->pose().frame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gizmo->pose().axisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gizmo->pose().axisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gizmo->pose().axisN; }
+    QString gizmoActiveHandle() const { return m_gizmo->activeHandle(); }
+    bool gizmoDuplicate() const { return m_gizmo->duplicate(); }
+    const Gizmo3DController &gizmoController() const { return m_gizmo->controller(); }
+    bool gizmoReleaseDeferred() const { return m_gizmo->releaseDeferred(); }
     bool dragFilterInstalled() const { return m_dragFilterInstalled; }
     int axisLock() const { return m_gesture.axisLock; }
-    void updateGizmo();
-    void gizmoCommitNow();
-    bool handleGizmoTypedKey(QKeyEvent *event);
-    static bool isGizmoTypedKey(const QKeyEvent *event);
+    void updateGizmo() { m_gizmo->update(); }
+    void gizmoCommitNow() { m_gizmo->commitNow(); }
+    bool handleGizmoTypedKey(QKeyEvent *event) { return m_gizmo->typedKey(event); }
+    static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
     void installGizmoDragFilter();
     void removeGizmoDragFilter();
     // A gizmo drag without the scene, the ray in document space.
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
-                               Qt::KeyboardModifiers modifiers);
-    Q_INVOKABLE void gizmoHover(const QString &handleId);
+                               Qt::KeyboardModifiers modifiers)
+    {
+        return m_gizmo->beginDragForTest(handleId, origin, direction, modifiers);
+    }
+    Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gizmo->hover(handleId); }
     Q_INVOKABLE void gizmoPress(const QString &handleId, double rayOx, double rayOy, double rayOz, double rayDx,
-                                double rayDy, double rayDz, int modifiers, double screenX, double screenY);
+                                double rayDy, double rayDz, int modifiers, double screenX, double screenY)
+    {
+        m_gizmo->press(handleId, rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, modifiers, screenX, screenY);
+    }
     Q_INVOKABLE void gizmoDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
-                               double wpp, double screenX, double screenY);
-    Q_INVOKABLE void gizmoRelease();
-    Q_INVOKABLE void gizmoCancel();
+                               double wpp, double screenX, double screenY)
+    {
+        m_gizmo->drag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
+    }
+    Q_INVOKABLE void gizmoRelease() { m_gizmo->release(); }
+    Q_INVOKABLE void gizmoCancel() { m_gizmo->cancel(); }
+    GizmoGesture3D &gizmoGesture() { return *m_gizmo; }
+    const GizmoGesture3D &gizmoGesture() const { return *m_gizmo; }
 
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_camera->editMode(); }
@@ -1124,12 +1132,16 @@ public:
     bool transformToolActive() const;
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
-                               const QString &meshObjectId, double screenX, double screenY);
+                               const QString &meshObjectId, double screenX, double screenY)
+    {
+        return m_gizmo->movePress(hit, scenePos, rayOrigin, rayDir, wpp, viewDirBaked, modifiers, meshObjectId,
+                                  screenX, screenY);
+    }
     Q_INVOKABLE void moveDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
-                              double wpp, double screenX, double screenY);
-    // Set at the press: the move snaps onto world axes through
-    // moveStartPoint (canvas snapping and its axis extensions both on).
-    bool moveAxisSnapEnabled = false;
+                              double wpp, double screenX, double screenY)
+    {
+        m_gizmo->moveDrag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
+    }
     // The orbit pivot when the scene's own pick found nothing: the nearest
     // pick box under the ray (baked), or an invalid value.
     Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
@@ -1149,12 +1161,6 @@ public:
 
 private:
     std::unique_ptr<ToolHover3D> m_hover;
-    // One pointer step of a running gizmo or move gesture: keeps the pixel
-    // size and cursor for its chrome and turns the baked ray into a unit
-    // document ray; false for a degenerate ray.
-    bool gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double screenX,
-                        double screenY, glm::dvec3 &origin, glm::dvec3 &dir);
-    QElapsedTimer m_moveRebuildClock;
 
 public Q_SLOTS:
     void scheduleRebuild();
@@ -1426,13 +1432,6 @@ private:
     std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
 
-    // Gizmo.
-    struct GizmoHandle;
-    bool parseGizmoHandle(const QString &handleId, GizmoHandle &out) const;
-    bool startGizmo(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
-                    Qt::KeyboardModifiers modifiers);
-    void resetAfterGizmo(bool keepAxisLock);
-    void liveRebuild();
     void cancelFromInput();
     void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
     void followBoolean3DTool(Tool *tool);
@@ -1442,11 +1441,7 @@ private:
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
-    Gizmo3DController m_gizmo;
-    GizmoPose m_gizmoPose;
-    QString m_gizmoActiveHandle;
     bool m_dragFilterInstalled = false;
-    bool m_releaseDeferred = false;
     GestureSession m_gesture;
     bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
@@ -1455,6 +1450,7 @@ private:
     std::unique_ptr<Reshape3D> m_reshape;
     std::unique_ptr<Snap3DService> m_snap;
     std::unique_ptr<DrawInPlane3D> m_draw;
+    std::unique_ptr<GizmoGesture3D> m_gizmo;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;

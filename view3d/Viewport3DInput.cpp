@@ -92,7 +92,7 @@ void Viewport3D::publishInputHints()
         add(LookAction);
         add(SpeedAction);
         add(StopFlyAction);
-    } else if (m_gizmo.live()) {
+    } else if (m_gizmo->live()) {
         if (hints.isEmpty()) {
             add(CancelAction);
             if (m_activeTool)
@@ -115,7 +115,7 @@ void Viewport3D::publishInputHints()
         } else {
             if (m_reshape->active())
                 add(MoveVertexAction);
-            if (m_gizmoPose.visible)
+            if (m_gizmo->pose().visible)
                 add(TransformAction);
             add(SelectAction);
             add(BoxSelectAction);
@@ -214,7 +214,7 @@ bool Viewport3D::filterLiveGizmo(QEvent *event)
             return true;
         }
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && m_releaseDeferred) {
+        if (mouse->button() == Qt::LeftButton && m_gizmo->releaseDeferred()) {
             gizmoCommitNow();
             return true;
         }
@@ -234,7 +234,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             updateGizmo();
             // The toggle made or removed the copies: the chrome follows
             // what now moves.
-            if (m_gizmo.live()) {
+            if (m_gizmo->live()) {
                 rebuildNow();
                 rebuildSelection();
             }
@@ -266,7 +266,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             break;
         }
     }
-    if (m_gizmoPose.visible || drawing || faceToolActive()) {
+    if (m_gizmo->pose().visible || drawing || faceToolActive()) {
         int lock = -2;
         if (inputs.matches(LockXAction, event))
             lock = 0;
@@ -316,7 +316,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             hideReadout();
         }
         clearAcquired3D();
-        if (m_gizmo.live()) {
+        if (m_gizmo->live()) {
             gizmoCancel();
             return true;
         }
@@ -350,7 +350,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (offerToDrawing())
         return true;
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool nothingLive = !m_gizmo.live() && !m_reshape->held() && !textEditActive()
+    const bool nothingLive = !m_gizmo->live() && !m_reshape->held() && !textEditActive()
                              && !(pushPull && pushPull->dragging());
     if (inputs.matches(ApplyAction, event) && editContextOpen && nothingLive) {
         exitContainerEdit();
@@ -396,7 +396,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_textEdit->isEditor(watched))
         return m_textEdit->editorEvent(event) || QWidget::eventFilter(watched, event);
-    if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
+    if (m_dragFilterInstalled && m_gizmo->live() && filterLiveGizmo(event))
         return true;
     if (m_dragFilterInstalled && m_reshape->held()
         && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::MouseButtonPress)

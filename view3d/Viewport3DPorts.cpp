@@ -256,7 +256,7 @@ const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
 
 bool Viewport3DPorts::gizmoLive() const
 {
-    return m_view.m_gizmo.live();
+    return m_view.m_gizmo->live();
 }
 
 void Viewport3DPorts::holdEvents()
@@ -316,6 +316,31 @@ SceneGeometry3D *Viewport3DPorts::previewGeometry() const
 void Viewport3DPorts::setPreviewSegments(int segments)
 {
     m_view.m_previewSegments = segments;
+}
+
+const QSet<UniqueId> &Viewport3DPorts::selectedIds() const
+{
+    return m_view.m_selected.ids();
+}
+
+qint64 Viewport3DPorts::lastRebuildMs() const
+{
+    return m_view.m_lastRebuildMs;
+}
+
+void Viewport3DPorts::publishHints()
+{
+    m_view.publishInputHints();
+}
+
+void Viewport3DPorts::showSnapGuide(bool snapped)
+{
+    m_view.renderGestureSnapChrome(snapped);
+}
+
+void Viewport3DPorts::showMoveAxisGuide()
+{
+    m_view.renderMoveAxisSnapChrome();
 }
 
 } // namespace VRO

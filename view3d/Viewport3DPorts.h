@@ -3,6 +3,7 @@
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
@@ -28,7 +29,8 @@ class Viewport3DPorts final : public PickSource,
                               public SnapSource,
                               public ReshapeHost,
                               public ToolHoverHost,
-                              public DrawHost
+                              public DrawHost,
+                              public GizmoHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -97,6 +99,12 @@ public:
     void hideReadout() override;
     SceneGeometry3D *previewGeometry() const override;
     void setPreviewSegments(int segments) override;
+
+    const QSet<UniqueId> &selectedIds() const override;
+    qint64 lastRebuildMs() const override;
+    void publishHints() override;
+    void showSnapGuide(bool snapped) override;
+    void showMoveAxisGuide() override;
 
 private:
     Viewport3D &m_view;

@@ -236,7 +236,7 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
         } else {
             EXPECT_NEAR(moved.y(), c.offset.y() * upp, 1.5 * upp);
         }
-        EXPECT_FALSE(s.view->moveAxisSnapEnabled) << "cleared when the move ends";
+        EXPECT_FALSE(s.view->gizmoGesture().moveAxisSnapEnabled) << "cleared when the move ends";
         EXPECT_EQ(s.view->moveAxisSnap(), -1);
         EXPECT_EQ(s.doc->undoStackNames().size(), stackBefore.size() + 1);
         s.doc->undo();
