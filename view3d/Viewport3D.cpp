@@ -550,6 +550,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(m_draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
     m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
     connect(m_gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
+    m_face = std::make_unique<FaceTools3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
@@ -664,7 +665,7 @@ Viewport3D::~Viewport3D()
 void Viewport3D::setDocument(Document *document)
 {
     // A face gesture ends on the document it began on.
-    if (faceGestureActive)
+    if (m_face->gestureActive)
         faceCancel();
     setFlyActive(false, 0.0);
     endTextEdit3D(false);
@@ -796,7 +797,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool == m_activeTool)
         return;
     // A face gesture belongs to the tool that began it.
-    if (faceGestureActive)
+    if (m_face->gestureActive)
         faceCancel();
     if (tool != m_activeTool) {
         gizmoCancel();
@@ -931,7 +932,7 @@ void Viewport3D::cancelLiveGesture()
     gizmoCancel();
     if (m_reshape->held())
         reshapeCancel();
-    if (faceGestureActive)
+    if (m_face->gestureActive)
         faceCancel();
 }
 

@@ -7,6 +7,7 @@
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
+#include "view3d/FaceTools3D.h"
 #include "view3d/GestureSession.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/OrbitPivot.h"
@@ -399,44 +400,40 @@ public:
     SceneGeometry3D *selectionMaskFill() const { return m_selecting->maskFill(); }
     SceneGeometry3D *selectionMaskLine() const { return m_selecting->maskLine(); }
 
-    // Face picking and the hover chrome of the face tools.
-    struct FaceHit
-    {
-        SceneObject2D *object = nullptr;
-        int kind = 0;
-        int edgeIndex = -1;
-        QPointF edgeLocalA, edgeLocalB;
-        QPointF edgePlanA, edgePlanB;
-        QPointF localStep;
-        QList<int> run;
-        int runFirst = -1;
-        glm::dvec3 normal{0.0, 0.0, 1.0};
-        glm::dvec3 point{0.0};
-    };
+    // Face picking, the face tools' gestures and their hover chrome; rays
+    // and points in baked space, as the scene has them.
+    using FaceHit = FaceTools3D::FaceHit;
     bool resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,
-                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const;
+                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const
+    {
+        return m_face->resolveHit(scenePos, sceneNormal, rayOrigin, rayDir, hit, wpp, out);
+    }
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
-    void updateFaceHover(const FaceHit *hit);
-    // The chrome's distance off its face: never below 2 scene units.
-    double faceChromeLift() const;
-    int faceChromeBakes() const { return m_faceChromeBakes; }
-    bool faceGestureActive = false;
-    // Face gestures: what a press, drag, release, cancel and double-click on
-    // a surface do while a face tool is active. Rays and points come in baked
-    // space, as the scene has them.
+                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp)
+    {
+        m_face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
+    }
+    void updateFaceHover(const FaceHit *hit) { m_face->showHover(hit); }
+    double faceChromeLift() const { return m_face->chromeLift(); }
+    int faceChromeBakes() const { return m_face->chromeBakes; }
     Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
-                               const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY);
+                               const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY)
+    {
+        m_face->press(scenePos, sceneNormal, rayOrigin, rayDir, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, double screenX,
-                              double screenY);
-    Q_INVOKABLE void faceRelease();
-    Q_INVOKABLE void faceCancel();
-    Q_INVOKABLE void faceDoubleClick();
-    // The scene's pick, or the nearer face of an extruded 2D object along the
-    // ray when that is in front: the baked plan geometry takes no Qt pick.
-    // Keys "hit", "pos" and "normal", in baked space.
+                              double screenY)
+    {
+        m_face->drag(rayOrigin, rayDir, wpp, screenX, screenY);
+    }
+    Q_INVOKABLE void faceRelease() { m_face->release(); }
+    Q_INVOKABLE void faceCancel() { m_face->cancel(); }
+    Q_INVOKABLE void faceDoubleClick() { m_face->doubleClick(); }
     Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const;
+                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const
+    {
+        return m_face->pick(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
+    }
     // Where a unit ray first enters what the view shows under it, document
     // space: the scene's own hit (converted models, text quads) or, since
     // baked plan geometry takes no Qt pick, the object the view's ray pick
@@ -453,18 +450,15 @@ public:
     {
         return m_pick->rayEntry(origin, dir, wpp, SceneHit());
     }
-    // The outline of the object as the press found it, beside the live shape.
-    void bakeFaceGhost(SceneObject2D *object);
-    // A ray that leans less than this (sine of its angle) off a drag axis
-    // measures no drag along it: the view's top view leans 0.01 degrees.
-    static constexpr double kFaceAxisMinSine = 0.01;
+    void bakeFaceGhost(SceneObject2D *object) { m_face->bakeGhost(object); }
+    static constexpr double kFaceAxisMinSine = FaceTools3D::kAxisMinSine;
     static bool faceAxisParam(const glm::dvec3 &axisOrigin, const glm::dvec3 &axisDir, const glm::dvec3 &rayOrigin,
-                              const glm::dvec3 &rayDir, double &t);
-    glm::dvec3 faceAxisOrigin{0.0};
-    glm::dvec3 faceAxisDir{0.0, 0.0, 1.0};
-    double faceStartParam = 0.0;
-    double planeStartHeight = 0.0;
-    UniqueId faceDragId = UniqueId::createNull();
+                              const glm::dvec3 &rayDir, double &t)
+    {
+        return FaceTools3D::axisParam(axisOrigin, axisDir, rayOrigin, rayDir, t);
+    }
+    FaceTools3D &faceTools() { return *m_face; }
+    const FaceTools3D &faceTools() const { return *m_face; }
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
@@ -514,14 +508,13 @@ public:
     // again from the entries it keeps.
     void debugDropMergedChunks();
     // A pair the push/pull made joins the canvas as one group.
-    std::function<void(const QList<SceneGroup *> &)> m_faceAdoptGroups;
     template<typename View>
     void bindFaceGestureSource(View *source)
     {
-        m_faceAdoptGroups = nullptr;
+        m_face->setAdoptGroups(nullptr);
         if constexpr (source_hooks::adoptGroups<View>) {
             if (source)
-                m_faceAdoptGroups = [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); };
+                m_face->setAdoptGroups([source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); });
         }
     }
 
@@ -603,18 +596,7 @@ public:
     // current selection.
     void showBoolean2DHint(bool takeSelection);
     // Forgets the face under the pointer and empties the face chrome.
-    void clearFaceChrome();
-    SceneGeometry3D *faceHighlight = nullptr;
-    SceneGeometry3D *faceOutline = nullptr;
-    UniqueId faceHoverId = UniqueId::createNull();
-    int faceHoverKind = 0;
-    int faceHoverRunKey = -1;
-    bool mirrorKeyValid = false;
-    // The plane normal, offset (normal · point) and selection size the
-    // mirror preview was baked for.
-    glm::dvec3 mirrorKeyNormal{0.0};
-    double mirrorKeyOffset = 0.0;
-    int mirrorKeyCount = 0;
+    void clearFaceChrome() { m_face->clearChrome(); }
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -1411,7 +1393,6 @@ private:
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    int m_faceChromeBakes = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;
@@ -1451,6 +1432,7 @@ private:
     std::unique_ptr<Snap3DService> m_snap;
     std::unique_ptr<DrawInPlane3D> m_draw;
     std::unique_ptr<GizmoGesture3D> m_gizmo;
+    std::unique_ptr<FaceTools3D> m_face;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;

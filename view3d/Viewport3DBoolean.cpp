@@ -177,18 +177,6 @@ void Viewport3D::followBoolean3DTool(Tool *tool)
     QTimer::singleShot(0, this, &Viewport3D::bakeBoolean3DPreview);
 }
 
-void Viewport3D::clearFaceChrome()
-{
-    faceHoverId = UniqueId::createNull();
-    faceHoverKind = 0;
-    faceHoverRunKey = -1;
-    mirrorKeyValid = false;
-    if (faceHighlight)
-        faceHighlight->clearMeshData();
-    if (faceOutline)
-        faceOutline->clearMeshData();
-}
-
 void Viewport3D::showBoolean2DHint(bool takeSelection)
 {
     auto *tool = qobject_cast<Boolean2DTool *>(m_activeTool);
@@ -209,7 +197,7 @@ void Viewport3D::bakeBoolean3DPreview()
     }
     const Boolean3DPlan plan = computeBoolean3DPlan();
     const QPointF at(width() / 2.0, 44.0);
-    if (!plan.valid || plan.triangles.empty() || !faceHighlight || !faceOutline) {
+    if (!plan.valid || plan.triangles.empty() || !m_face->highlight || !m_face->outline) {
         clearFaceChrome();
         showReadout(plan.message, at);
         return;
@@ -229,9 +217,9 @@ void Viewport3D::bakeBoolean3DPreview()
     for (size_t i = 0; i + 1 < plan.edges.size(); i += 2)
         for (const glm::dvec3 &p : {plan.edges[i], plan.edges[i + 1]})
             edges.idx.push_back(v3d_detail::addDocV(edges, p, bakeOrigin, {0, 0, 1}, r, g, b, 0.9f));
-    faceHoverId = UniqueId::createNull();
-    v3d_detail::loadAccum(faceHighlight, fill, false);
-    v3d_detail::loadAccum(faceOutline, edges, true);
+    m_face->hoverId = UniqueId::createNull();
+    v3d_detail::loadAccum(m_face->highlight, fill, false);
+    v3d_detail::loadAccum(m_face->outline, edges, true);
 }
 
 } // namespace VRO

@@ -82,7 +82,7 @@ void Viewport3D::publishInputHints()
             add(ContextMenuAction);
     };
     // A push/pull drag or a working plane lifted from a face.
-    const bool faceDrag = faceGestureActive;
+    const bool faceDrag = m_face->gestureActive;
     if (flyActive()) {
         // Flying, only its own keys count, whatever the tool says.
         hints.clear();

@@ -343,4 +343,14 @@ void Viewport3DPorts::showMoveAxisGuide()
     m_view.renderMoveAxisSnapChrome();
 }
 
+bool Viewport3DPorts::selectsTargets() const
+{
+    return m_view.m_sourcePick.selectionTarget && m_view.m_selectOnSource;
+}
+
+double Viewport3DPorts::cameraDistance() const
+{
+    return m_view.distance();
+}
+
 } // namespace VRO

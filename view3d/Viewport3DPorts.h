@@ -3,6 +3,7 @@
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
+#include "view3d/FaceTools3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -30,7 +31,8 @@ class Viewport3DPorts final : public PickSource,
                               public ReshapeHost,
                               public ToolHoverHost,
                               public DrawHost,
-                              public GizmoHost
+                              public GizmoHost,
+                              public FaceToolsHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -105,6 +107,9 @@ public:
     void publishHints() override;
     void showSnapGuide(bool snapped) override;
     void showMoveAxisGuide() override;
+
+    bool selectsTargets() const override;
+    double cameraDistance() const override;
 
 private:
     Viewport3D &m_view;

@@ -29,18 +29,14 @@ using namespace VRO;
 namespace {
 
 // The canvas: its records, its engine, and what a plan click would hit.
-struct Source : test::FakePickSource, SnapSource
+struct Source : test::FakeSnapSource
 {
     UniqueId under = UniqueId::createNull();
-    SnapEngine engine;
-    Scene2DRenderer *renderer() const override { return FakePickSource::renderer(); }
-    Document *document() const override { return FakePickSource::document(); }
     bool planHit(const QPointF &, UniqueId &id) const override
     {
         id = under;
         return true;
     }
-    const SnapEngine *snapEngine() const override { return &engine; }
 };
 
 struct Host : DrawHost

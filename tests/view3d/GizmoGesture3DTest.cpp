@@ -22,14 +22,7 @@ using namespace VRO::testing;
 
 namespace {
 
-struct Source : test::FakePickSource, SnapSource
-{
-    SnapEngine engine;
-    bool hasEngine = true;
-    Scene2DRenderer *renderer() const override { return FakePickSource::renderer(); }
-    Document *document() const override { return FakePickSource::document(); }
-    const SnapEngine *snapEngine() const override { return hasEngine ? &engine : nullptr; }
-};
+using Source = test::FakeSnapSource;
 
 struct Host : GizmoHost
 {
