@@ -551,6 +551,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
     connect(m_gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
     m_face = std::make_unique<FaceTools3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
+    m_boolean = std::make_unique<Boolean3D>(*m_ports, *m_ports, *m_face, m_readout);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
@@ -818,7 +819,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
     m_gizmo->clearActiveHandle();
-    followBoolean3DTool(tool);
+    m_boolean->follow(tool);
     // Tool hover highlight.
     m_hover->follow(tool);
     updateGizmo();
@@ -995,7 +996,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     const auto update = qScopeGuard([this] {
         updateGizmo();
         rebuildSelection();
-        if (m_booleanPreviewLive)
+        if (m_boolean->previewLive())
             bakeBoolean3DPreview();
         showBoolean2DHint(false);
     });

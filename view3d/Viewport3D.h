@@ -4,6 +4,7 @@
 #include "tools/InputMap.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
+#include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
@@ -573,28 +574,13 @@ public:
     const QSet<int> &heldFlyKeys() const { return m_camera->heldFlyKeys(); }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
     void flyStep(double dtSeconds, bool fast) { m_camera->flyStep(dtSeconds, fast); }
-    // With the Boolean 3D tool: the selected solids folded into one, without
-    // touching the document, and its commit as one step.
-    struct Boolean3DPlan
-    {
-        bool valid = false;
-        int solidCount = 0;
-        std::vector<glm::dvec3> triangles;
-        std::vector<glm::dvec3> edges;
-        QList<UniqueId> operandIds;
-        DocumentObject *designLayer = nullptr;
-        DocumentObject *objectType = nullptr;
-        QString message;
-    };
-    Boolean3DPlan computeBoolean3DPlan();
-    void applyBoolean3D();
-    // The plan drawn through the face chrome, its message as the readout;
-    // recomputed while the Boolean 3D tool is active whenever its operation
-    // or the selection changes.
-    void bakeBoolean3DPreview();
-    // The Boolean 2D tool's status text as the readout, over the canvas's
-    // current selection.
-    void showBoolean2DHint(bool takeSelection);
+    // The Boolean tools: the 3D tool's plan over the selected solids, its
+    // preview and commit, and the 2D tool's status text.
+    using Boolean3DPlan = Boolean3D::Plan;
+    Boolean3DPlan computeBoolean3DPlan() { return m_boolean->plan(); }
+    void applyBoolean3D() { m_boolean->apply(); }
+    void bakeBoolean3DPreview() { m_boolean->bakePreview(); }
+    void showBoolean2DHint(bool takeSelection) { m_boolean->show2DHint(takeSelection); }
     // Forgets the face under the pointer and empties the face chrome.
     void clearFaceChrome() { m_face->clearChrome(); }
     // The world triangles of a model asset as outward solids, 10000 scene
@@ -1414,11 +1400,7 @@ private:
     Readout3D m_readout;
 
     void cancelFromInput();
-    void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
-    void followBoolean3DTool(Tool *tool);
     std::function<void(const QPoint &)> m_sourceContextMenu;
-    QMetaObject::Connection m_booleanModeConnection;
-    bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
@@ -1433,6 +1415,7 @@ private:
     std::unique_ptr<DrawInPlane3D> m_draw;
     std::unique_ptr<GizmoGesture3D> m_gizmo;
     std::unique_ptr<FaceTools3D> m_face;
+    std::unique_ptr<Boolean3D> m_boolean;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;

@@ -353,4 +353,26 @@ double Viewport3DPorts::cameraDistance() const
     return m_view.distance();
 }
 
+bool Viewport3DPorts::handsOutSelection() const
+{
+    return bool(m_view.m_sourceEdit.selectedObjects);
+}
+
+std::vector<glm::dvec3> Viewport3DPorts::modelSoup(const QString &assetId, const QString &format,
+                                                   const QString &partKey, const glm::dvec3 &pivot,
+                                                   const glm::dmat4 &world)
+{
+    return m_view.modelSoup(assetId, format, partKey, pivot, world);
+}
+
+QPointF Viewport3DPorts::statusPos() const
+{
+    return QPointF(m_view.width() / 2.0, 44.0);
+}
+
+void Viewport3DPorts::structureEdited()
+{
+    m_view.scheduleStructuralRebuild();
+}
+
 } // namespace VRO

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
@@ -32,7 +33,8 @@ class Viewport3DPorts final : public PickSource,
                               public ToolHoverHost,
                               public DrawHost,
                               public GizmoHost,
-                              public FaceToolsHost
+                              public FaceToolsHost,
+                              public BooleanHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -110,6 +112,12 @@ public:
 
     bool selectsTargets() const override;
     double cameraDistance() const override;
+
+    bool handsOutSelection() const override;
+    std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
+                                      const glm::dvec3 &pivot, const glm::dmat4 &world) override;
+    QPointF statusPos() const override;
+    void structureEdited() override;
 
 private:
     Viewport3D &m_view;
