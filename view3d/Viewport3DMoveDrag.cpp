@@ -1,19 +1,7 @@
 // Whether a press on an object moves it, and the orbit pivot the scene asks
 // for in baked space.
-#include "render2d/Renderable2D.h"
-#include "render2d/Scene2DRenderer.h"
-#include "scene/data/document/Document.h"
-#include "scene/data/document/SceneObject.h"
-#include "scene/data/rig/SceneObject3D.h"
-#include "tools/SnapEngine.h"
 #include "tools/TransformTool.h"
 #include "view3d/Viewport3D.h"
-#include "view3d/Viewport3DPick.h"
-
-#include <glm/geometric.hpp>
-
-#include <algorithm>
-#include <cmath>
 
 namespace VRO {
 
