@@ -138,6 +138,20 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     registerInputActions();
     installPreviewConnections();
     connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
+    parts->viewportDetails.bind(
+        [this] {
+            QList<ViewportViewProvider *> shown;
+            if (document)
+                for (const UniqueId &id : parts->sheetViewports.ids(*document))
+                    if (auto *p = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
+                        shown.append(p);
+            return shown;
+        },
+        [this] {
+            return ViewportDetailSchedule::View{camera, devicePixelRatioF(),
+                                                isVisible() && paperworkMode && !offscreenRenderHost};
+        });
+    connect(this, &Canvas2DView::framePainted, &parts->viewportDetails, [this] { parts->viewportDetails.frameDrawn(); });
 }
 
 Canvas2DView::~Canvas2DView()
