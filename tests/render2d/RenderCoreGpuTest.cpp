@@ -455,6 +455,49 @@ TEST_P(RenderCoreGpu, TexturedRecordIsClippedToItsPathAndDepthOrdered)
     EXPECT_EQ(QColor(c.frame().pixel(c.camera.worldToScreen(QPointF(-5000, -5000)).toPoint())), QColor(Qt::green));
 }
 
+// A texture whose upload waits for a frame with time to spare gets that
+// frame: a large picture uploaded first must not leave a small one showing
+// its old texture until something else repaints.
+TEST_P(RenderCoreGpu, ATextureUploadPutOffAsksForTheNextFrame)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    auto textured = [&](const QRectF &rect, const QImage &image, bool ink) {
+        const UniqueId id;
+        Renderable2D *r = c.renderer.renderable(id, true);
+        QPainterPath path;
+        path.addRect(rect);
+        r->setWorldPath(path);
+        r->fillKind = Renderable2D::FillTexture;
+        r->textureIsInk = ink;
+        r->setTextureImage(image);
+        c.renderer.touch(id);
+        return r;
+    };
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    // Ink is made readable on the paper pixel by pixel before its upload,
+    // which takes a large picture well past a frame's budget.
+    QImage large(4096, 4096, QImage::Format_RGB32);
+    large.fill(Qt::black);
+    Renderable2D *big = textured(QRectF(-5000, -5000, 4000, 4000), small, true);
+    Renderable2D *late = textured(QRectF(1000, 1000, 4000, 4000), small, false);
+    c.frame();
+    ASSERT_FALSE(c.renderer.moreFramesWanted);
+
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    big->setTextureImage(large);
+    late->setTextureImage(red);
+    c.renderer.touch(big->id);
+    c.renderer.touch(late->id);
+    QImage out = c.frame();
+    ASSERT_EQ(c.renderer.frameStats.uploadsDeferred, 1) << "the small picture's upload was not put off";
+    for (int i = 0; i < 3 && c.renderer.moreFramesWanted; ++i)
+        out = c.frame();
+    EXPECT_EQ(QColor(out.pixel(c.camera.worldToScreen(QPointF(3000, 3000)).toPoint())), QColor(Qt::red));
+}
+
 // A textured record that the depth test hides still clears its stencil mask,
 // so the next textured record paints its own outline and nothing of the
 // hidden one's.
