@@ -571,14 +571,18 @@ void Canvas2DView::hideEvent(QHideEvent *event)
     // A handler of this view's own frame (framePainted) may hide it while
     // the frame's commands, which still use the image, wait to run: give it
     // back once the frame has ended.
+    // Its viewports' screen pictures, a screen's worth each, go as well.
     if (rhi() && rhi()->isRecordingFrame()) {
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible())
+            if (!isVisible()) {
                 renderer.releaseKeptImageWhileHidden();
+                parts->viewportDetails.viewHidden();
+            }
         });
         return;
     }
     renderer.releaseKeptImageWhileHidden();
+    parts->viewportDetails.viewHidden();
 }
 
 bool Canvas2DView::event(QEvent *e)

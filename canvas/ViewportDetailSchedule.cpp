@@ -44,6 +44,17 @@ void ViewportDetailSchedule::schedule()
     timer->start(kSettleMs);
 }
 
+void ViewportDetailSchedule::viewHidden()
+{
+    timer->stop();
+    hasLast = false;
+    if (!providersOf)
+        return;
+    for (ViewportViewProvider *p : providersOf())
+        if (p)
+            p->dropScreenDetail();
+}
+
 void ViewportDetailSchedule::settle()
 {
     if (!viewOf || !providersOf)

@@ -40,6 +40,8 @@ public:
     void frameDrawn();
     // Looks again once the view has settled.
     void schedule();
+    // The view is hidden: its pictures go, and the next frame shown settles anew.
+    void viewHidden();
     QTimer *settleTimer() const { return timer; }
 
 private:

@@ -60,6 +60,7 @@ public:
     // render, at its pixels, unless the shown one holds it; true when one
     // was made. Off screen, or without a render to show, the detail goes.
     bool refreshScreenDetail(const CanvasCamera &camera, double pixelRatio);
+    void dropScreenDetail() { m_detail.clear(); }
     const ViewportScreenDetail &screenDetail() const { return m_detail; }
 
     // The sources a provider made by the view provider factory starts with;

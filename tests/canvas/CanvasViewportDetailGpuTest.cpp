@@ -159,7 +159,8 @@ TEST(CanvasViewportDetailGpu, AHairlineReadsOnTheSheetAsOnThePlanAtTheSamePaperS
 
 // The zoom stays fluid: wheel steps draw what is there and make nothing
 // new until the view settles. However far it zooms in, the picture made
-// for the screen holds about the screen's pixels.
+// for the screen holds about the screen's pixels, and none is kept while
+// the sheet is hidden.
 TEST(CanvasViewportDetailGpu, WheelStepsWaitForTheViewToSettleAndTheScreenPictureStaysScreenSized)
 {
     LineThroughViewport s(254.0 / 12.0);
@@ -208,6 +209,14 @@ TEST(CanvasViewportDetailGpu, WheelStepsWaitForTheViewToSettleAndTheScreenPictur
         EXPECT_EQ(record->textureImage.size(), r.pixels);
         EXPECT_TRUE(r.local.contains(r.shown));
     }
+
+    // A hidden sheet keeps no screen picture; shown again, it makes one.
+    s.t.sheet->hide();
+    test::processEvents();
+    EXPECT_FALSE(detail.isShown());
+    EXPECT_TRUE(s.t.sheet->renderer.renderable(detail.recordId(), false)->textureImage.isNull());
+    s.t.sheet->show();
+    EXPECT_TRUE(madeFor(s.t.sheet->camera.zoom)) << "none made once shown again";
 }
 
 // What the screen picture adds stays on the screen: a print of the sheet
