@@ -36,6 +36,10 @@ void ViewportDetailSchedule::frameDrawn()
         return;
     last = c;
     hasLast = true;
+    if (providersOf)
+        for (ViewportViewProvider *p : providersOf())
+            if (p)
+                p->dropCoarseScreenDetail(c, v.pixelRatio);
     timer->start(kSettleMs);
 }
 

@@ -42,11 +42,8 @@ std::optional<ViewportScreenDetail::Region> ViewportScreenDetail::wanted(const C
     const double mx = kMargin * screen.width();
     const double my = kMargin * screen.height();
     const QRectF local = toLocal.mapRect(screen.adjusted(-mx, -my, mx, my)).intersected(box);
-    const double ratio = pixelRatio > 0.0 && std::isfinite(pixelRatio) ? pixelRatio : 1.0;
-    // Device pixels a local unit: the sheet's zoom and the viewport's own
-    // scale on the sheet.
-    double density = camera.zoom * ratio * std::sqrt(std::abs(toSheet.determinant()));
-    if (!(density > 0.0) || !std::isfinite(density))
+    double density = screenDensity(camera, pixelRatio, toSheet);
+    if (!(density > 0.0))
         return std::nullopt;
     const double longest = std::max(local.width(), local.height()) * density;
     if (longest > kMaxSide)
@@ -58,6 +55,19 @@ std::optional<ViewportScreenDetail::Region> ViewportScreenDetail::wanted(const C
     region.local = QRectF(local.x(), local.y(), region.pixels.width() / density, region.pixels.height() / density);
     region.shown = shown;
     return region;
+}
+
+double ViewportScreenDetail::screenDensity(const CanvasCamera &camera, double pixelRatio, const QTransform &toSheet)
+{
+    const double ratio = pixelRatio > 0.0 && std::isfinite(pixelRatio) ? pixelRatio : 1.0;
+    // The sheet's zoom and the viewport's own scale on the sheet.
+    const double density = camera.zoom * ratio * std::sqrt(std::abs(toSheet.determinant()));
+    return density > 0.0 && std::isfinite(density) ? density : 0.0;
+}
+
+double ViewportScreenDetail::density() const
+{
+    return m_shown && m_region.local.width() > 0.0 ? m_region.pixels.width() / m_region.local.width() : 0.0;
 }
 
 bool ViewportScreenDetail::covers(const Region &region, const QString &stateKey) const

@@ -50,6 +50,9 @@ public:
     static std::optional<Region> wanted(const CanvasCamera &camera, double pixelRatio, const QTransform &toSheet,
                                         const QRectF &box);
 
+    // Device pixels a local unit on the screen of `camera`; 0 when none.
+    static double screenDensity(const CanvasCamera &camera, double pixelRatio, const QTransform &toSheet);
+
     // Whether the shown detail, made for the render of `stateKey`, already
     // holds `region` at its pixels.
     bool covers(const Region &region, const QString &stateKey) const;
@@ -62,6 +65,8 @@ public:
     void clear();
 
     bool isShown() const { return m_shown; }
+    // Pixels a local unit of the shown detail; 0 when none is shown.
+    double density() const;
     const Region &region() const { return m_region; }
     const QString &stateKey() const { return m_stateKey; }
     const UniqueId &recordId() const { return m_recordId; }

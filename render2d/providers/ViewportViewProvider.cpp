@@ -36,6 +36,8 @@ constexpr int kIndexClimbLimit = 64;
 constexpr int kDependencyClimbLimit = 32;
 constexpr int kDependencyDepthLimit = 8;
 constexpr quint32 kScreenDetailRecordXor = 0x5C4EE7D1u;
+// A detail magnified by more than this reads worse than a finer render.
+constexpr double kCoarseDetailFactor = 1.25;
 
 QString numberText(double value)
 {
@@ -541,6 +543,19 @@ bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, doubl
         return false;
     m_detail.show(image, *region, m_renderedStateKey, toSheet, Viewport::cropOutline(v->cropEditPath()));
     return true;
+}
+
+void ViewportViewProvider::dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio)
+{
+    const Viewport *v = viewport();
+    if (!v || !m_primaryRecord || !m_detail.isShown())
+        return;
+    const QRectF box = v->cropLocalBoundingRect();
+    const double retained = box.width() > 0.0 ? m_primaryRecord->textureImage.width() / box.width() : 0.0;
+    const double detail = m_detail.density();
+    const double screen = ViewportScreenDetail::screenDensity(camera, pixelRatio, planTransformOf(v->worldTransform()));
+    if (screen > kCoarseDetailFactor * detail && retained > detail)
+        m_detail.clear();
 }
 
 bool ViewportViewProvider::pushOverrides(QList<SceneObject *> &pushed)

@@ -60,6 +60,10 @@ public:
     // render, at its pixels, unless the shown one holds it; true when one
     // was made. Off screen, or without a render to show, the detail goes.
     bool refreshScreenDetail(const CanvasCamera &camera, double pixelRatio);
+    // While the view zooms in past a detail made for a wider view, the
+    // retained render may hold more: the detail then gives way to it until
+    // the view settles.
+    void dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio);
     void dropScreenDetail() { m_detail.clear(); }
     const ViewportScreenDetail &screenDetail() const { return m_detail; }
 

@@ -219,6 +219,34 @@ TEST(CanvasViewportDetailGpu, WheelStepsWaitForTheViewToSettleAndTheScreenPictur
     EXPECT_TRUE(madeFor(s.t.sheet->camera.zoom)) << "none made once shown again";
 }
 
+// Zooming in past a screen picture made for a wider view, the finer
+// retained render shows until the view settles and a picture of its own
+// is made.
+TEST(CanvasViewportDetailGpu, ACoarseScreenPictureGivesWayToAFinerRenderAsTheViewZoomsIn)
+{
+    LineThroughViewport s(254.0);
+    ASSERT_NE(s.provider, nullptr);
+    ASSERT_TRUE(s.rendered());
+    s.lookAt(0.1);
+    const ViewportScreenDetail &detail = s.provider->screenDetail();
+    ASSERT_TRUE(test::waitUntil([&] {
+        settledFrame(*s.t.sheet);
+        return detail.isShown();
+    }));
+    ASSERT_NEAR(detail.density(), 0.1, 0.003);
+
+    const QPointF at(200, 150);
+    QWheelEvent wheel(at, s.t.sheet->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(s.t.sheet.get(), &wheel);
+    settledFrame(*s.t.sheet);
+    EXPECT_FALSE(detail.isShown()) << "a picture of a tenth of the render's pixels stayed over it";
+    EXPECT_TRUE(test::waitUntil([&] {
+        settledFrame(*s.t.sheet);
+        return detail.isShown() && std::abs(detail.density() - s.t.sheet->camera.zoom) < 0.03 * s.t.sheet->camera.zoom;
+    }));
+}
+
 // What the screen picture adds stays on the screen: a print of the sheet
 // shows the retained render as before; a render that replaces it brings a
 // picture of its own, and a viewport moved on the sheet takes its picture
