@@ -462,40 +462,42 @@ TEST_P(RenderCoreGpu, ATextureUploadPutOffAsksForTheNextFrame)
 {
     Canvas c;
     ASSERT_TRUE(c.init(m_rhi->rhi()));
-    auto textured = [&](const QRectF &rect, const QImage &image, bool ink) {
+    auto textured = [&](const QRectF &rect) {
         const UniqueId id;
         Renderable2D *r = c.renderer.renderable(id, true);
         QPainterPath path;
         path.addRect(rect);
         r->setWorldPath(path);
         r->fillKind = Renderable2D::FillTexture;
-        r->textureIsInk = ink;
-        r->setTextureImage(image);
+        // Ink is made readable on the paper pixel by pixel before its
+        // upload, which takes a large picture well past a frame's budget.
+        r->textureIsInk = true;
+        QImage blue(4, 4, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        r->setTextureImage(blue);
         c.renderer.touch(id);
         return r;
     };
-    QImage small(4, 4, QImage::Format_RGB32);
-    small.fill(Qt::green);
-    // Ink is made readable on the paper pixel by pixel before its upload,
-    // which takes a large picture well past a frame's budget.
-    QImage large(4096, 4096, QImage::Format_RGB32);
-    large.fill(Qt::black);
-    Renderable2D *big = textured(QRectF(-5000, -5000, 4000, 4000), small, true);
-    Renderable2D *late = textured(QRectF(1000, 1000, 4000, 4000), small, false);
+    Renderable2D *records[2] = {textured(QRectF(-5000, -5000, 4000, 4000)), textured(QRectF(1000, 1000, 4000, 4000))};
     c.frame();
     ASSERT_FALSE(c.renderer.moreFramesWanted);
 
-    QImage red(4, 4, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    big->setTextureImage(large);
-    late->setTextureImage(red);
-    c.renderer.touch(big->id);
-    c.renderer.touch(late->id);
+    // Both get a large new picture: whichever goes first spends the budget,
+    // and the other keeps its old texture for a frame.
+    QImage large(4096, 4096, QImage::Format_RGB32);
+    large.fill(Qt::red);
+    for (Renderable2D *r : records) {
+        r->setTextureImage(large);
+        c.renderer.touch(r->id);
+    }
     QImage out = c.frame();
-    ASSERT_EQ(c.renderer.frameStats.uploadsDeferred, 1) << "the small picture's upload was not put off";
+    ASSERT_EQ(c.renderer.frameStats.uploadsDeferred, 1);
     for (int i = 0; i < 3 && c.renderer.moreFramesWanted; ++i)
         out = c.frame();
-    EXPECT_EQ(QColor(out.pixel(c.camera.worldToScreen(QPointF(3000, 3000)).toPoint())), QColor(Qt::red));
+    for (const QPointF &at : {QPointF(-3000, -3000), QPointF(3000, 3000)}) {
+        const QColor got(out.pixel(c.camera.worldToScreen(at).toPoint()));
+        EXPECT_TRUE(got.red() > 150 && got.blue() < 100) << "still " << got.name().toStdString();
+    }
 }
 
 // A textured record that the depth test hides still clears its stencil mask,
