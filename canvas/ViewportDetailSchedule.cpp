@@ -36,11 +36,22 @@ void ViewportDetailSchedule::frameDrawn()
         return;
     last = c;
     hasLast = true;
-    if (providersOf)
-        for (ViewportViewProvider *p : providersOf())
-            if (p)
-                p->dropCoarseScreenDetail(c, v.pixelRatio);
+    // The frame in hand still draws the pictures: a coarse one goes on the
+    // next turn, once that frame has ended.
+    QMetaObject::invokeMethod(this, &ViewportDetailSchedule::dropCoarse, Qt::QueuedConnection);
     timer->start(kSettleMs);
+}
+
+void ViewportDetailSchedule::dropCoarse()
+{
+    if (!viewOf || !providersOf)
+        return;
+    const View v = viewOf();
+    if (!v.onScreen)
+        return;
+    for (ViewportViewProvider *p : providersOf())
+        if (p)
+            p->dropCoarseScreenDetail(v.camera, v.pixelRatio);
 }
 
 void ViewportDetailSchedule::schedule()

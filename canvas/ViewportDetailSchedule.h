@@ -46,6 +46,7 @@ public:
 
 private:
     void settle();
+    void dropCoarse();
 
     Providers providersOf;
     ViewOf viewOf;

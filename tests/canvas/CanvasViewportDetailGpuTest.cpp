@@ -240,7 +240,11 @@ TEST(CanvasViewportDetailGpu, ACoarseScreenPictureGivesWayToAFinerRenderAsTheVie
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(s.t.sheet.get(), &wheel);
     settledFrame(*s.t.sheet);
-    EXPECT_FALSE(detail.isShown()) << "a picture of a tenth of the render's pixels stayed over it";
+    test::processEvents();
+    const double zoom = s.t.sheet->camera.zoom;
+    // Gone, or already made again for the settled view.
+    EXPECT_TRUE(!detail.isShown() || std::abs(detail.density() - zoom) < 0.03 * zoom)
+        << "a picture of a tenth of the render's pixels stayed over it";
     EXPECT_TRUE(test::waitUntil([&] {
         settledFrame(*s.t.sheet);
         return detail.isShown() && std::abs(detail.density() - s.t.sheet->camera.zoom) < 0.03 * s.t.sheet->camera.zoom;
