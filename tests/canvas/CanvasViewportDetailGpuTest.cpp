@@ -112,6 +112,16 @@ int lineColumn(const Canvas2DView &view, QPointF world)
     return int(std::floor(view.camera.worldToScreen(world).x()));
 }
 
+// Waits for the screen picture of the sheet's present zoom.
+bool pictureMadeForTheZoom(Canvas2DView &sheet, const ViewportScreenDetail &detail)
+{
+    return test::waitUntil([&] {
+        settledFrame(sheet);
+        const double z = sheet.camera.zoom;
+        return detail.isShown() && std::abs(detail.density() - z) < 0.03 * z;
+    });
+}
+
 } // namespace
 
 // Zoomed in past the render's resolution, the render's hairline spreads into
@@ -168,10 +178,7 @@ TEST(CanvasViewportDetailGpu, WheelStepsWaitForTheViewToSettleAndTheScreenPictur
     ASSERT_TRUE(s.rendered());
     s.lookAt(0.5);
     const ViewportScreenDetail &detail = s.provider->screenDetail();
-    ASSERT_TRUE(test::waitUntil([&] {
-        settledFrame(*s.t.sheet);
-        return detail.isShown();
-    }));
+    ASSERT_TRUE(pictureMadeForTheZoom(*s.t.sheet, detail));
     const QSize first = detail.region().pixels;
 
     for (int step = 0; step < 6; ++step) {
@@ -229,11 +236,7 @@ TEST(CanvasViewportDetailGpu, ACoarseScreenPictureGivesWayToAFinerRenderAsTheVie
     ASSERT_TRUE(s.rendered());
     s.lookAt(0.1);
     const ViewportScreenDetail &detail = s.provider->screenDetail();
-    ASSERT_TRUE(test::waitUntil([&] {
-        settledFrame(*s.t.sheet);
-        return detail.isShown();
-    }));
-    ASSERT_NEAR(detail.density(), 0.1, 0.003);
+    ASSERT_TRUE(pictureMadeForTheZoom(*s.t.sheet, detail));
 
     const QPointF at(200, 150);
     QWheelEvent wheel(at, s.t.sheet->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
@@ -245,10 +248,7 @@ TEST(CanvasViewportDetailGpu, ACoarseScreenPictureGivesWayToAFinerRenderAsTheVie
     // Gone, or already made again for the settled view.
     EXPECT_TRUE(!detail.isShown() || std::abs(detail.density() - zoom) < 0.03 * zoom)
         << "a picture of a tenth of the render's pixels stayed over it";
-    EXPECT_TRUE(test::waitUntil([&] {
-        settledFrame(*s.t.sheet);
-        return detail.isShown() && std::abs(detail.density() - s.t.sheet->camera.zoom) < 0.03 * s.t.sheet->camera.zoom;
-    }));
+    EXPECT_TRUE(pictureMadeForTheZoom(*s.t.sheet, detail));
 }
 
 // What the screen picture adds stays on the screen: a print of the sheet
@@ -264,10 +264,7 @@ TEST(CanvasViewportDetailGpu, PrintsKeepTheRetainedRenderAndThePictureFollowsThe
     const QImage printedBefore = s.t.sheet->rasterizeForPrint(area, QSize(400, 300), Qt::white);
     s.lookAt(0.5);
     const ViewportScreenDetail &detail = s.provider->screenDetail();
-    ASSERT_TRUE(test::waitUntil([&] {
-        settledFrame(*s.t.sheet);
-        return detail.isShown();
-    }));
+    ASSERT_TRUE(pictureMadeForTheZoom(*s.t.sheet, detail));
     EXPECT_EQ(s.t.sheet->rasterizeForPrint(area, QSize(400, 300), Qt::white), printedBefore);
 
     // A red line now: the stale picture goes with the render it showed.
