@@ -148,8 +148,11 @@ Canvas2DView::Canvas2DView(QWidget *parent)
             return shown;
         },
         [this] {
+            // Views drawn off screen (the render host, headless exports) show
+            // the retained renders as prints do.
+            const bool onScreen = isVisible() && !testAttribute(Qt::WA_DontShowOnScreen);
             return ViewportDetailSchedule::View{camera, devicePixelRatioF(),
-                                                isVisible() && paperworkMode && !offscreenRenderHost};
+                                                onScreen && paperworkMode && !offscreenRenderHost};
         });
     connect(this, &Canvas2DView::framePainted, &parts->viewportDetails, [this] { parts->viewportDetails.frameDrawn(); });
 }
