@@ -109,9 +109,10 @@ void TextQuadTexture::apply()
         return;
     }
     const QImage rgba = it->convertToFormat(QImage::Format_RGBA8888);
-    QByteArray bytes;
     const qsizetype row = qsizetype(rgba.width()) * 4;
-    bytes.resize(row * rgba.height());
+    // Sized exactly: a resize from empty reserves room to grow, half as much
+    // again on a scene's megabyte pictures, kept as long as the texture.
+    QByteArray bytes(row * rgba.height(), Qt::Uninitialized);
     const std::array<quint8, 256> &encode = srgbEncoded();
     for (int y = 0; y < rgba.height(); ++y) {
         const uchar *in = rgba.constScanLine(y);

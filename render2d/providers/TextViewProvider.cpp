@@ -31,7 +31,14 @@ namespace VRO {
 
 namespace {
 
-constexpr double kMinFontPx = 192.0;
+// A texture holds the glyphs at the size they cover on screen: a sheet's
+// hundreds of cells at the font of a 192 px heading held a show's memory
+// past a gigabyte. Text smaller than a dozen pixels is painted at that
+// floor, so its glyphs keep their shapes when sampled down.
+constexpr double kMinScreenFontPx = 12.0;
+// Without a zoom (the 3D scene's view of the plan) a text paints at a base
+// size that reads from near and far.
+constexpr double kBaseFontPx = 192.0;
 constexpr double kMaxFontPx = 1536.0;
 constexpr double kMaxTextureSide = 4096.0;
 constexpr double kRepaintStep = 1.25;
@@ -214,20 +221,17 @@ void TextViewProvider::buildGlyphTexture(double scale)
     if (!(linear > 1e-9))
         linear = 1.0;
     double px = su * linear * scale;
-    if (s_disableGreeking) {
-        m_greeked = false;
-        px = scale > 0.0 ? std::clamp(px, kMinFontPx, kMaxFontPx) : kMinFontPx;
-    } else if (scale > 0.0 && px < kGreekBelowPx) {
+    if (scale > 0.0 && px < kGreekBelowPx && !s_disableGreeking) {
         greek();
         return;
-    } else if (scale > 0.0) {
-        m_greeked = false;
-        px = std::clamp(px, kMinFontPx, kMaxFontPx);
-    } else {
-        m_greeked = false;
-        px = kMinFontPx;
     }
-    if (m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx)
+    m_greeked = false;
+    const bool forScreen = scale > 0.0;
+    px = forScreen ? std::clamp(px, kMinScreenFontPx, kMaxFontPx) : kBaseFontPx;
+    // The base size was painted for the 3D scene, which keeps its own copy:
+    // a view on screen then repaints at what it shows rather than holding it.
+    const bool baseHeldOnScreen = forScreen && m_lastTextureAtBase && px < m_lastTexturePx;
+    if (m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx && !baseHeldOnScreen)
         return;
 
     const double contentH = buildDocument(pt);
@@ -271,6 +275,7 @@ void TextViewProvider::buildGlyphTexture(double scale)
     r->textureIsInk = !fill.isValid();
     setQuad(*r, map, box);
     m_lastTexturePx = px;
+    m_lastTextureAtBase = !forScreen;
     applyTheme();
     if (m_autoBox) {
         m_autoBox = false;

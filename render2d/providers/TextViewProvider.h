@@ -72,6 +72,7 @@ protected:
     QTextDocument *m_layoutDocument = nullptr;
     double m_canvasFactor = 1.0;
     double m_lastTexturePx = 0.0;
+    bool m_lastTextureAtBase = false;
     bool m_autoBox = false;
     bool m_greeked = false;
     bool m_editing = false;

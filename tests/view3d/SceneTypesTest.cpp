@@ -150,6 +150,7 @@ TEST(TextQuads, TexturesCopyTheRegisteredImageWhenTheyApplyTheirKey)
     EXPECT_EQ(quint8(px[2]), 255);
     EXPECT_EQ(quint8(px[3]), 128);
     EXPECT_EQ(quint8(px[4]), 255);
+    EXPECT_EQ(px.capacity(), px.size()) << "a texture keeps no room to grow beside its pixels";
 
     QImage green(1, 1, QImage::Format_ARGB32);
     green.fill(Qt::green);
