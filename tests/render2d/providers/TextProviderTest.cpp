@@ -81,6 +81,21 @@ protected:
         t->setTopLeft({0, 0, 0});
         return t;
     }
+    // A schedule cell's text: 12 pt in a box 10 font sizes wide.
+    TextObject *cell()
+    {
+        TextObject *t = text(QStringLiteral("<p>Lighting Device</p>"));
+        t->setWidth(10 * kFontSu12);
+        t->setHeight(1.5 * kFontSu12);
+        return t;
+    }
+    // A picture of a cell's whole box with its font at `fontPx` pixels.
+    static void expectCellPicture(const QImage &image, double fontPx)
+    {
+        const double k = fontPx / kFontSu12;
+        EXPECT_NEAR(image.width(), std::ceil(10 * kFontSu12 * k), 1.0);
+        EXPECT_NEAR(image.height(), std::ceil(1.5 * kFontSu12 * k), 1.0);
+    }
     TextViewProvider *provider(TextObject *t) { return qobject_cast<TextViewProvider *>(h.provider(t)); }
     // What the renderer does when it draws the record.
     void draw(TextObject *t, double scale)
@@ -193,11 +208,8 @@ TEST_F(TextProviderTest, TheTextureFollowsTheZoomWithGreekingAndHysteresis)
 
 TEST_F(TextProviderTest, TheTextureHoldsThePixelsTheTextCoversOnScreen)
 {
-    // A schedule cell's text: 12 pt in a box 10 font sizes wide, the whole
-    // texture being what the box covers on screen.
-    TextObject *t = text(QStringLiteral("<p>Lighting Device</p>"));
-    t->setWidth(10 * kFontSu12);
-    t->setHeight(1.5 * kFontSu12);
+    // The whole texture is what the cell's box covers on screen.
+    TextObject *t = cell();
     TextViewProvider *p = provider(t);
     Renderable2D *r = h.record(t);
     struct Step
@@ -224,10 +236,43 @@ TEST_F(TextProviderTest, TheTextureHoldsThePixelsTheTextCoversOnScreen)
         draw(t, s.scale);
         ASSERT_FALSE(p->isGreeked());
         EXPECT_DOUBLE_EQ(p->lastTexturePx(), s.texturePx);
-        const double k = s.texturePx / kFontSu12;
-        EXPECT_NEAR(r->textureImage.width(), std::ceil(10 * kFontSu12 * k), 1.0);
-        EXPECT_NEAR(r->textureImage.height(), std::ceil(1.5 * kFontSu12 * k), 1.0);
+        expectCellPicture(r->textureImage, s.texturePx);
     }
+}
+
+// The 3D scene keeps its own copy of a text at the base size: painted
+// apart, it leaves the texture the plan shows as it was.
+TEST_F(TextProviderTest, TheSceneCopyIsPaintedApartFromThePlansTexture)
+{
+    TextObject *t = cell();
+    TextViewProvider *p = provider(t);
+    Renderable2D *r = h.record(t);
+    ASSERT_TRUE(r->pictureCallback);
+    draw(t, 30.0 / kFontSu12);
+    const qint64 shown = r->textureImage.cacheKey();
+    expectCellPicture(r->pictureCallback(0.0), 192);
+    EXPECT_EQ(r->textureImage.cacheKey(), shown);
+    EXPECT_DOUBLE_EQ(p->lastTexturePx(), 30);
+    draw(t, 30.0 / kFontSu12);
+    EXPECT_EQ(r->textureImage.cacheKey(), shown) << "the plan does not repaint after it";
+
+    draw(t, 400.0 / kFontSu12);
+    EXPECT_TRUE(r->pictureCallback(0.0).isNull()) << "the plan's is finer: the scene takes that";
+    draw(t, 1.0 / kFontSu12);
+    ASSERT_TRUE(p->isGreeked());
+    const qint64 greekBlock = r->textureImage.cacheKey();
+    expectCellPicture(r->pictureCallback(0.0), 192);
+    EXPECT_EQ(r->textureImage.cacheKey(), greekBlock) << "the plan keeps its greek block";
+
+    // Over a fill the record's flag tells the scene the picture is no ink,
+    // which a greek block's does not: the record is painted as ever.
+    t->appearance().isClosed.setValue(true);
+    t->appearance().fillType.setValue(0);
+    t->appearance().fillColor.setValue(int(0xFFF0E8D0u));
+    t->appearance().fillOpacity.setValue(1.0);
+    draw(t, 1.0 / kFontSu12);
+    ASSERT_TRUE(p->isGreeked());
+    EXPECT_TRUE(r->pictureCallback(0.0).isNull());
 }
 
 // Exports paint at their own resolution, whatever the screen painted.
