@@ -31,13 +31,15 @@ namespace VRO {
 
 namespace {
 
-// A texture holds the glyphs at the size they cover on screen: a sheet's
-// hundreds of cells at the font of a 192 px heading held a show's memory
-// past a gigabyte. Text smaller than a dozen pixels is painted at that
-// floor, so its glyphs keep their shapes when sampled down.
+// A texture holds the glyphs at about the size they cover on screen: a
+// sheet's hundreds of cells at the font of a 192 px heading held a show's
+// memory past a gigabyte. Small text is painted at twice its size, up to
+// that base, and at least at a dozen pixels, so its strokes are sampled down
+// as evenly as they were from the base size.
 constexpr double kMinScreenFontPx = 12.0;
-// Without a zoom (the 3D scene's view of the plan) a text paints at a base
-// size that reads from near and far.
+constexpr double kSmallTextOversample = 2.0;
+// Without a zoom (the 3D scene's view of the plan) a text paints at the base
+// size, which reads from near and far.
 constexpr double kBaseFontPx = 192.0;
 constexpr double kMaxFontPx = 1536.0;
 constexpr double kMaxTextureSide = 4096.0;
@@ -223,7 +225,10 @@ double TextViewProvider::fontPxAt(double scale) const
 
 double TextViewProvider::paintedFontPx(double px, double scale)
 {
-    return scale > 0.0 ? std::clamp(px, kMinScreenFontPx, kMaxFontPx) : kBaseFontPx;
+    if (!(scale > 0.0))
+        return kBaseFontPx;
+    const double sampled = std::max(px, std::min(kSmallTextOversample * px, kBaseFontPx));
+    return std::clamp(sampled, kMinScreenFontPx, kMaxFontPx);
 }
 
 void TextViewProvider::buildGlyphTexture(double scale)

@@ -220,14 +220,15 @@ TEST_F(TextProviderTest, TheTextureHoldsThePixelsTheTextCoversOnScreen)
     };
     const Step steps[] = {
         {"a sheet at fit, 5 px on screen, paints at the floor", 5.0 / kFontSu12, 12},
-        {"14 px keeps the 12 px painting", 14.0 / kFontSu12, 12},
-        {"zooming in repaints sharper", 40.0 / kFontSu12, 40},
-        {"and again", 120.0 / kFontSu12, 120},
+        {"small text paints at twice its size: 7 px keeps 12", 7.0 / kFontSu12, 12},
+        {"zooming in repaints sharper", 20.0 / kFontSu12, 40},
+        {"and again", 60.0 / kFontSu12, 120},
         {"zooming out keeps", 20.0 / kFontSu12, 120},
         {"the 3D scene asks for its base size", 0.0, 192},
-        {"the screen does not hold the base size", 30.0 / kFontSu12, 30},
+        {"the screen does not hold the base size", 15.0 / kFontSu12, 30},
         {"the base size again", 0.0, 192},
-        {"beyond the base the screen repaints as ever", 400.0 / kFontSu12, 400},
+        {"from half the base up the screen keeps it", 100.0 / kFontSu12, 192},
+        {"beyond the base the screen repaints at its size", 400.0 / kFontSu12, 400},
         {"and the 3D scene keeps what is finer", 0.0, 400},
         {"as does the screen after it", 300.0 / kFontSu12, 400},
     };
@@ -248,12 +249,12 @@ TEST_F(TextProviderTest, TheSceneCopyIsPaintedApartFromThePlansTexture)
     TextViewProvider *p = provider(t);
     Renderable2D *r = h.record(t);
     ASSERT_TRUE(r->pictureCallback);
-    draw(t, 30.0 / kFontSu12);
+    draw(t, 15.0 / kFontSu12);
     const qint64 shown = r->textureImage.cacheKey();
     expectCellPicture(r->pictureCallback(0.0), 192);
     EXPECT_EQ(r->textureImage.cacheKey(), shown);
     EXPECT_DOUBLE_EQ(p->lastTexturePx(), 30);
-    draw(t, 30.0 / kFontSu12);
+    draw(t, 15.0 / kFontSu12);
     EXPECT_EQ(r->textureImage.cacheKey(), shown) << "the plan does not repaint after it";
 
     draw(t, 400.0 / kFontSu12);
@@ -303,7 +304,7 @@ TEST_F(TextProviderTest, ExportsPaintAtTheirOwnResolution)
         ASSERT_LT(h.record(seen)->textureImage.width(), 200);
         const QSet<UniqueId> seenOnly{seen->id()};
         const QImage exported = h.renderer.rasterize(world, size, Qt::white, &seenOnly);
-        EXPECT_NEAR(h.record(seen)->textureImage.width(), c.imageWidth, 2) << "one texel to an image pixel";
+        EXPECT_GE(h.record(seen)->textureImage.width(), c.imageWidth - 1) << "a texel or more to an image pixel";
         EXPECT_EQ(exported, direct) << "the export is the same as one made before the screen painted";
     }
 }
@@ -380,12 +381,12 @@ TEST_F(TextProviderTest, TexturesAreCappedAtTheirSideLimit)
     TextObject *t = text();
     t->setWidth(100000);
     t->setHeight(1000);
-    // 0.01 px per unit covers 1000 px on screen, under the limit.
+    // 0.01 px per unit covers 1000 px on screen, 30 px fonts painted at twice that.
     const struct
     {
         double scale;
         int width;
-    } cases[] = {{0.0, 4096}, {0.01, 1000}, {0.05, 4096}, {1.0, 4096}, {50.0, 4096}};
+    } cases[] = {{0.0, 4096}, {0.01, 2000}, {0.05, 4096}, {1.0, 4096}, {50.0, 4096}};
     for (const auto &[scale, width] : cases) {
         SCOPED_TRACE(scale);
         t->setTopLeft({scale, 0, 0}); // a change: the next request paints again
