@@ -44,6 +44,7 @@ constexpr double kBaseFontPx = 192.0;
 constexpr double kMaxFontPx = 1536.0;
 constexpr double kMaxTextureSide = 4096.0;
 constexpr double kRepaintStep = 1.25;
+constexpr double kShrinkBelow = 4.0;
 constexpr double kGreekBelowPx = 2.0;
 
 const Qt::Alignment k_alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -245,10 +246,13 @@ void TextViewProvider::buildGlyphTexture(double scale)
     m_greeked = false;
     const bool forScreen = scale > 0.0;
     px = paintedFontPx(px, scale);
-    // The base size was painted for the 3D scene, which keeps its own copy:
-    // a view on screen then repaints at what it shows rather than holding it.
-    const bool baseHeldOnScreen = forScreen && m_lastTextureAtBase && px < m_lastTexturePx;
-    if (m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx && !baseHeldOnScreen)
+    // A view on screen holds no texture far finer than it shows: one painted
+    // for a deep zoom or an export is painted again once the view is well
+    // out, and the base size painted for the 3D scene, which keeps its own
+    // copy, at once.
+    const bool heldTooFine = forScreen
+        && (m_lastTextureAtBase ? px < m_lastTexturePx : kShrinkBelow * px < m_lastTexturePx);
+    if (m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx && !heldTooFine)
         return;
 
     QRectF box;

@@ -231,6 +231,9 @@ TEST_F(TextProviderTest, TheTextureHoldsThePixelsTheTextCoversOnScreen)
         {"beyond the base the screen repaints at its size", 400.0 / kFontSu12, 400},
         {"and the 3D scene keeps what is finer", 0.0, 400},
         {"as does the screen after it", 300.0 / kFontSu12, 400},
+        {"and on zooming out to a quarter", 100.0 / kFontSu12, 400},
+        {"well out it repaints at what it shows", 40.0 / kFontSu12, 80},
+        {"as far out as the sheet at fit", 5.0 / kFontSu12, 12},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
@@ -306,6 +309,8 @@ TEST_F(TextProviderTest, ExportsPaintAtTheirOwnResolution)
         const QImage exported = h.renderer.rasterize(world, size, Qt::white, &seenOnly);
         EXPECT_GE(h.record(seen)->textureImage.width(), c.imageWidth - 1) << "a texel or more to an image pixel";
         EXPECT_EQ(exported, direct) << "the export is the same as one made before the screen painted";
+        draw(seen, 5.0 / kFontSu12);
+        EXPECT_LT(h.record(seen)->textureImage.width(), 200) << "the screen does not keep the export's texture";
     }
 }
 
