@@ -92,6 +92,20 @@ void makeSquareRecord(Renderable2D &rec, const QColor &fill, double fillOpacity 
     rec.strokeColor = Qt::black;
 }
 
+// A text record whose picture fills a quad of its bounds.
+void makeTextRecord(Renderable2D &rec, const QImage &picture, double width, double height, bool ink)
+{
+    rec.worldBounds = QRectF(0, 0, width, height);
+    rec.hasTextureQuad = true;
+    rec.textureQuad[0] = QPointF(0, 0);
+    rec.textureQuad[1] = QPointF(width, 0);
+    rec.textureQuad[2] = QPointF(0, height);
+    rec.textureQuad[3] = QPointF(width, height);
+    rec.fillKind = Renderable2D::FillTexture;
+    rec.setTextureImage(picture);
+    rec.textureIsInk = ink;
+}
+
 QPolygonF squarePolygon(double s)
 {
     return QPolygonF({{0, 0}, {s, 0}, {s, s}, {0, s}, {0, 0}});
@@ -1130,20 +1144,12 @@ TEST(Viewport3DBake, LinesAndTextsReadOnTheViewsBackground)
             glyphs.fill(Qt::transparent);
             glyphs.setPixelColor(3, 3, ink);
             Renderable2D text{UniqueId()};
-            text.worldBounds = QRectF(0, 0, 100, 100);
-            text.hasTextureQuad = true;
-            text.textureQuad[0] = QPointF(0, 0);
-            text.textureQuad[1] = QPointF(100, 0);
-            text.textureQuad[2] = QPointF(0, 100);
-            text.textureQuad[3] = QPointF(100, 100);
-            text.fillKind = Renderable2D::FillTexture;
-            text.setTextureImage(glyphs);
-            text.textureIsInk = true;
+            makeTextRecord(text, glyphs, 100, 100, true);
             Viewport3DBakeEntry textEntry;
             view.bakeRecord3D(text.id, text, textEntry);
             ASSERT_TRUE(textEntry.hasTexQuad);
-            EXPECT_GE(InkContrast::ratio(textEntry.texImage.pixelColor(3, 3), background), 3.0) << "the text";
-            EXPECT_EQ(textEntry.texImage.pixelColor(0, 0).alpha(), 0) << "clear stays clear";
+            EXPECT_GE(InkContrast::ratio(textEntry.texPixels.pixelColor(3, 3), background), 3.0) << "the text";
+            EXPECT_EQ(textEntry.texPixels.pixelColor(0, 0).alpha(), 0) << "clear stays clear";
         }
     }
 }
@@ -1287,6 +1293,49 @@ TEST(Viewport3DBake, ATurnedUpRecordBakesInItsOwnPlane)
             expectFacingOut(fills, QVector3D(50, 50, float(-c.extrude / 2)));
         EXPECT_NEAR(entry.boundsCenter.y(), 50, 1e-3) << "it stands 100 high";
         EXPECT_NEAR(entry.boundsHalf.y(), 50, 1e-3);
+    }
+}
+
+// A text the plan painted at its own zoom: the scene bakes a copy painted
+// for it, and the plan's texture stays as the plan painted it.
+TEST(Viewport3DBake, ATextsOwnPictureIsBakedAndThePlansTextureKept)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    ThemeManager::instance().setTheme("Light");
+    Viewport3D view;
+    QImage planPicture(4, 2, QImage::Format_RGBA8888);
+    planPicture.fill(Qt::transparent);
+    QImage scenePicture(40, 20, QImage::Format_RGBA8888);
+    scenePicture.fill(QColor(200, 30, 30));
+    struct Case
+    {
+        const char *what;
+        bool pictureGiven; // the callback paints one, or leaves the record's to serve
+        QSize baked;
+        int repaints;      // record repaints asked
+    };
+    const Case cases[] = {
+        {"a picture of its own", true, QSize(40, 20), 0},
+        {"the record's serves", false, QSize(4, 2), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Renderable2D text{UniqueId()};
+        makeTextRecord(text, planPicture, 100, 50, false);
+        int repaints = 0;
+        double askedScale = -1.0;
+        text.rasterCallback = [&](double) { ++repaints; };
+        text.pictureCallback = [&](double scale) {
+            askedScale = scale;
+            return c.pictureGiven ? scenePicture : QImage();
+        };
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(text.id, text, entry);
+        ASSERT_TRUE(entry.hasTexQuad);
+        EXPECT_EQ(entry.texPixels.size, c.baked);
+        EXPECT_EQ(askedScale, 0.0) << "asked at the base size";
+        EXPECT_EQ(repaints, c.repaints);
+        EXPECT_EQ(text.textureImage.cacheKey(), planPicture.cacheKey()) << "the plan's texture is untouched";
     }
 }
 
