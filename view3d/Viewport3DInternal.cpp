@@ -188,8 +188,11 @@ Accum orderedForCornerReuse(const Accum &acc)
             uint32_t &k = from[corner];
             while (k < first[size_t(corner) + 1] && placed[at[k]])
                 ++k;
+            // A few candidates a corner, and a few more entries passed over,
+            // keep a step short however many triangles meet there.
             int looked = 0;
-            for (uint32_t j = k; j < first[size_t(corner) + 1] && looked < kLooks; ++j) {
+            const auto end = uint32_t(std::min<uint64_t>(first[size_t(corner) + 1], uint64_t(k) + 4 * kLooks));
+            for (uint32_t j = k; j < end && looked < kLooks; ++j) {
                 const uint32_t t = at[j];
                 if (placed[t])
                     continue;

@@ -997,8 +997,8 @@ TEST(Viewport3DBake, FillsWeldedForTheUnlitViewShareCornersAcrossFacesAndKeepEve
 // so a shuffled grid shades under 0.7 of a corner a triangle (it
 // shaded over two), keeping every triangle, wound as it was, with its
 // corners' floats, and numbering corners by first use. A fan about one
-// corner, a strip, degenerate triangles and corners no triangle uses are
-// kept too; damaged arrays are given back as they came.
+// corner (in order or not), a strip, degenerate triangles and corners no
+// triangle uses are kept too; damaged arrays are given back as they came.
 TEST(Viewport3DBake, FillsOrderedForCornerReuseShadeFewerCornersAndKeepEveryTriangle)
 {
     using test::cornersShadedByRuns;
@@ -1031,6 +1031,20 @@ TEST(Viewport3DBake, FillsOrderedForCornerReuseShadeFewerCornersAndKeepEveryTria
         if (k > 0)
             fan.idx.insert(fan.idx.end(), {0, uint32_t(k + 1), uint32_t(k)});
     }
+    // A corner of a hundred thousand triangles in no order: each step still
+    // looks at a few of them only.
+    Accum hub;
+    hub.addV(0, 0, 0, 0, 1, 0, 1, 1, 1, 1);
+    constexpr uint32_t kSpokes = 100000;
+    for (uint32_t k = 0; k < kSpokes; ++k) {
+        const float a = float(k) * 6.2831853f / float(kSpokes);
+        hub.addV(std::cos(a), 0, std::sin(a), 0, 1, 0, 1, 1, 1, 1);
+    }
+    std::vector<uint32_t> spokes(kSpokes);
+    for (uint32_t k = 0; k < kSpokes; ++k)
+        spokes[k] = (k * 7919u) % kSpokes;
+    for (uint32_t k : spokes)
+        hub.idx.insert(hub.idx.end(), {0, (k + 1) % kSpokes + 1, k + 1});
     for (int k = 0; k < 40; ++k) {
         strip.addV(float(k / 2), 0, float(k % 2), 0, 1, 0, 1, 1, 1, 1);
         if (k >= 2)
@@ -1041,6 +1055,7 @@ TEST(Viewport3DBake, FillsOrderedForCornerReuseShadeFewerCornersAndKeepEveryTria
     spare = test::shuffledGrid(3);
     spare.addV(9, 9, 9, 0, 1, 0, 0.5f, 0.5f, 0.5f, 1);
     const Case kept[] = {{"a fan about one corner", fan},
+                         {"a hub in no order", hub},
                          {"a strip", strip},
                          {"degenerate triangles", degenerate},
                          {"a corner no triangle uses", spare}};
