@@ -1,19 +1,36 @@
-// Hidden-line fills carry their outline width in their alpha (the bake's
-// stamp: 1 - w / 64 for a width of their own, 0.75 for none, which takes the
-// view's edge width). A fill's pixel that lies within that width of the
-// backdrop is inked; every stamped pixel is shown opaque again. Blended
-// geometry leaves the opaque backdrop opaque, so a stamp marks a fill and
-// nothing else, and only the colour of the picture is read: the scene needs
-// no depth pass for this. Whole texels are fetched: a software GPU filters
-// every sample otherwise.
-// Uniforms: edgeWidth (pixels, 1.2 times the view's), backdrop (the view's
-// clear colour).
+#version 440
+// Draws the 3D view's picture in its place in hidden-line mode, so that the
+// rim costs no render pass of its own. Hidden-line fills carry their outline
+// width in their alpha (the bake's stamp: 1 - w / 64 for a width of their
+// own, 0.75 for none, which takes the view's edge width). A fill's pixel that
+// lies within that width of the backdrop is inked; every stamped pixel is
+// shown opaque again. Blended geometry leaves the opaque backdrop opaque, so
+// a stamp marks a fill and nothing else, and only the colour of the picture
+// is read: the scene needs no depth pass for this. Whole texels are fetched:
+// a software GPU filters every sample otherwise. The item draws opaque, over
+// the view's own quad, so the window's colour is laid under it here as the
+// scene graph would blend it.
+layout(location = 0) in vec2 qt_TexCoord0;
+layout(location = 0) out vec4 fragColor;
+layout(std140, binding = 0) uniform buf {
+    mat4 qt_Matrix;
+    float qt_Opacity;
+    // Pixels, 1.2 times the view's.
+    float edgeWidth;
+    // The view's clear colour.
+    vec4 backdrop;
+    vec4 windowColor;
+    // 1 where the view's texture runs bottom up (OpenGL).
+    float bottomUp;
+};
+layout(binding = 1) uniform sampler2D source;
+
 const vec3 kLuma = vec3(0.3, 0.59, 0.11);
 const float kDiagonal = 0.70710678;
 
 vec4 texelAt(ivec2 p, ivec2 last)
 {
-    return texelFetch(INPUT, clamp(p, ivec2(0), last), 0);
+    return texelFetch(source, clamp(p, ivec2(0), last), 0);
 }
 
 bool isBackdrop(vec4 c)
@@ -47,11 +64,13 @@ bool backdropWithin(ivec2 at, float r, ivec2 last)
         || isBackdropAt(at + ivec2(d, -d), last) || isBackdropAt(at + ivec2(-d, d), last);
 }
 
-void MAIN()
+void main()
 {
-    ivec2 last = ivec2(INPUT_SIZE) - ivec2(1);
-    ivec2 at = ivec2(INPUT_UV * INPUT_SIZE);
-    vec4 here = texelFetch(INPUT, at, 0);
+    ivec2 last = textureSize(source, 0) - ivec2(1);
+    ivec2 at = clamp(ivec2(qt_TexCoord0 * vec2(last + ivec2(1))), ivec2(0), last);
+    if (bottomUp > 0.5)
+        at.y = last.y - at.y;
+    vec4 here = texelFetch(source, at, 0);
     float stamp = stampOf(here);
     vec4 result = here;
     // Run as a loop of at most one turn: a software GPU skips a loop that no
@@ -66,14 +85,16 @@ void MAIN()
         // edges either.
         if (!isFill(stampOf(e)) && !isFill(stampOf(w)) && !isFill(stampOf(n)) && !isFill(stampOf(s)))
             break;
-        // Its four neighbours, then rings at half the width and the width.
-        bool rim = isBackdrop(e) || isBackdrop(w) || isBackdrop(n) || isBackdrop(s)
-            || (width >= 3.0 && backdropWithin(at, 0.5 * width, last))
-            || (width >= 1.5 && backdropWithin(at, width, last));
+        // Its four neighbours, then rings at the width and half of it; the
+        // rings too as a loop, so that a block of narrow fills skips them.
+        bool rim = isBackdrop(e) || isBackdrop(w) || isBackdrop(n) || isBackdrop(s);
+        int rings = rim ? 0 : (width >= 3.0 ? 2 : (width >= 1.5 ? 1 : 0));
+        for (int ring = 0; ring < rings && !rim; ++ring)
+            rim = backdropWithin(at, ring == 0 ? width : 0.5 * width, last);
         if (rim) {
             vec3 away = backdrop.a < 0.5 || dot(backdrop.rgb, kLuma) > 0.5 ? vec3(0.0) : vec3(1.0);
             result.rgb = mix(here.rgb, away, 0.5);
         }
     }
-    FRAGCOLOR = result;
+    fragColor = result + windowColor * (1.0 - result.a);
 }
