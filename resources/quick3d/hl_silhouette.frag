@@ -39,11 +39,6 @@ bool isBackdrop(vec4 c)
     return d.r + d.g + d.b + d.a < 0.1;
 }
 
-bool isBackdropAt(ivec2 p, ivec2 last)
-{
-    return isBackdrop(texelAt(p, last));
-}
-
 float stampOf(vec4 c)
 {
     return floor(c.a * 255.0 + 0.5);
@@ -52,16 +47,6 @@ float stampOf(vec4 c)
 bool isFill(float stamp)
 {
     return stamp >= 189.0 && stamp <= 253.0;
-}
-
-// Whether the backdrop shows r pixels away in any of eight directions.
-bool backdropWithin(ivec2 at, float r, ivec2 last)
-{
-    int s = int(r + 0.5), d = int(r * kDiagonal + 0.5);
-    return isBackdropAt(at + ivec2(s, 0), last) || isBackdropAt(at - ivec2(s, 0), last)
-        || isBackdropAt(at + ivec2(0, s), last) || isBackdropAt(at - ivec2(0, s), last)
-        || isBackdropAt(at + ivec2(d, d), last) || isBackdropAt(at - ivec2(d, d), last)
-        || isBackdropAt(at + ivec2(d, -d), last) || isBackdropAt(at + ivec2(-d, d), last);
 }
 
 void main()
@@ -73,28 +58,34 @@ void main()
     vec4 here = texelFetch(source, at, 0);
     float stamp = stampOf(here);
     vec4 result = here;
-    // Run as a loop of at most one turn: a software GPU skips a loop that no
-    // pixel of a block enters, where it would work through a branch.
-    int turns = isFill(stamp) ? 1 : 0;
-    for (int turn = 0; turn < turns; ++turn) {
+    float width = stamp <= 193.0 ? edgeWidth : (1.0 - stamp / 255.0) * 64.0;
+    int rings = width >= 3.0 ? 2 : (width >= 1.5 ? 1 : 0);
+    if (isFill(stamp))
         result.a = 1.0;
-        float width = stamp <= 193.0 ? edgeWidth : (1.0 - stamp / 255.0) * 64.0;
-        vec4 e = texelAt(at + ivec2(1, 0), last), w = texelAt(at - ivec2(1, 0), last);
-        vec4 n = texelAt(at + ivec2(0, 1), last), s = texelAt(at - ivec2(0, 1), last);
+    // The first step reads the four neighbours, the next the rings at the
+    // width and half of it: a software GPU runs a loop's first turn for
+    // every pixel of a block, and a further one only where some pixel of
+    // the block still needs it.
+    int steps = isFill(stamp) ? 1 + rings : 0;
+    bool rim = false;
+    for (int step = 0; step < steps && !rim; ++step) {
+        float r = step == 1 ? width : 0.5 * width;
+        int s = step == 0 ? 1 : int(r + 0.5), d = step == 0 ? 0 : int(r * kDiagonal + 0.5);
+        vec4 e = texelAt(at + ivec2(s, 0), last), w = texelAt(at - ivec2(s, 0), last);
+        vec4 n = texelAt(at + ivec2(0, s), last), so = texelAt(at - ivec2(0, s), last);
         // A part under a pixel stays a speck of its fill, as it draws no
         // edges either.
-        if (!isFill(stampOf(e)) && !isFill(stampOf(w)) && !isFill(stampOf(n)) && !isFill(stampOf(s)))
+        if (step == 0 && !isFill(stampOf(e)) && !isFill(stampOf(w)) && !isFill(stampOf(n)) && !isFill(stampOf(so)))
             break;
-        // Its four neighbours, then rings at the width and half of it; the
-        // rings too as a loop, so that a block of narrow fills skips them.
-        bool rim = isBackdrop(e) || isBackdrop(w) || isBackdrop(n) || isBackdrop(s);
-        int rings = rim ? 0 : (width >= 3.0 ? 2 : (width >= 1.5 ? 1 : 0));
-        for (int ring = 0; ring < rings && !rim; ++ring)
-            rim = backdropWithin(at, ring == 0 ? width : 0.5 * width, last);
-        if (rim) {
-            vec3 away = backdrop.a < 0.5 || dot(backdrop.rgb, kLuma) > 0.5 ? vec3(0.0) : vec3(1.0);
-            result.rgb = mix(here.rgb, away, 0.5);
-        }
+        // On the first step these four are the pixel itself, a fill.
+        vec4 ne = texelAt(at + ivec2(d, d), last), sw = texelAt(at - ivec2(d, d), last);
+        vec4 se = texelAt(at + ivec2(d, -d), last), nw = texelAt(at + ivec2(-d, d), last);
+        rim = isBackdrop(e) || isBackdrop(w) || isBackdrop(n) || isBackdrop(so) || isBackdrop(ne) || isBackdrop(sw)
+            || isBackdrop(se) || isBackdrop(nw);
+    }
+    if (rim) {
+        vec3 away = backdrop.a < 0.5 || dot(backdrop.rgb, kLuma) > 0.5 ? vec3(0.0) : vec3(1.0);
+        result.rgb = mix(here.rgb, away, 0.5);
     }
     fragColor = result + windowColor * (1.0 - result.a);
 }
