@@ -62,26 +62,24 @@ void main()
     int rings = width >= 3.0 ? 2 : (width >= 1.5 ? 1 : 0);
     if (isFill(stamp))
         result.a = 1.0;
-    // The first step reads the four neighbours, the next the rings at the
-    // width and half of it: a software GPU runs a loop's first turn for
-    // every pixel of a block, and a further one only where some pixel of
-    // the block still needs it.
-    int steps = isFill(stamp) ? 1 + rings : 0;
+    // The first step reads the four neighbours, the next ones the rings at
+    // the width and at half of it, four pixels a step: a software GPU runs
+    // a loop's first turn for every pixel of a block, and a further one
+    // only where some pixel of the block still needs it.
+    int steps = isFill(stamp) ? 1 + 2 * rings : 0;
     bool rim = false;
     for (int step = 0; step < steps && !rim; ++step) {
-        float r = step == 1 ? width : 0.5 * width;
-        int s = step == 0 ? 1 : int(r + 0.5), d = step == 0 ? 0 : int(r * kDiagonal + 0.5);
-        vec4 e = texelAt(at + ivec2(s, 0), last), w = texelAt(at - ivec2(s, 0), last);
-        vec4 n = texelAt(at + ivec2(0, s), last), so = texelAt(at - ivec2(0, s), last);
+        float r = step <= 2 ? width : 0.5 * width;
+        bool diagonal = step == 2 || step == 4;
+        int d = step == 0 ? 1 : int((diagonal ? r * kDiagonal : r) + 0.5);
+        ivec2 a = diagonal ? ivec2(d, d) : ivec2(d, 0), b = diagonal ? ivec2(d, -d) : ivec2(0, d);
+        vec4 t0 = texelAt(at + a, last), t1 = texelAt(at - a, last);
+        vec4 t2 = texelAt(at + b, last), t3 = texelAt(at - b, last);
         // A part under a pixel stays a speck of its fill, as it draws no
         // edges either.
-        if (step == 0 && !isFill(stampOf(e)) && !isFill(stampOf(w)) && !isFill(stampOf(n)) && !isFill(stampOf(so)))
+        if (step == 0 && !isFill(stampOf(t0)) && !isFill(stampOf(t1)) && !isFill(stampOf(t2)) && !isFill(stampOf(t3)))
             break;
-        // On the first step these four are the pixel itself, a fill.
-        vec4 ne = texelAt(at + ivec2(d, d), last), sw = texelAt(at - ivec2(d, d), last);
-        vec4 se = texelAt(at + ivec2(d, -d), last), nw = texelAt(at + ivec2(-d, d), last);
-        rim = isBackdrop(e) || isBackdrop(w) || isBackdrop(n) || isBackdrop(so) || isBackdrop(ne) || isBackdrop(sw)
-            || isBackdrop(se) || isBackdrop(nw);
+        rim = isBackdrop(t0) || isBackdrop(t1) || isBackdrop(t2) || isBackdrop(t3);
     }
     if (rim) {
         vec3 away = backdrop.a < 0.5 || dot(backdrop.rgb, kLuma) > 0.5 ? vec3(0.0) : vec3(1.0);
