@@ -21,6 +21,7 @@
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/merge/MergeEngine.h"
 #include "exchange/merge/MergeReviewDialog.h"
+#include "platform/files/PlainFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "storage/DocumentAssetStore.h"
@@ -42,6 +43,8 @@
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
 
 namespace VRO {
 
@@ -449,6 +452,24 @@ void ImportRunner::reportUnsupportedFiles(const QList<QString> &files)
         port.overlay()->showInformation(text, 8000);
     else
         window->statusBar()->showMessage(text, 8000);
+}
+
+QString ImportRunner::scriptImportRefusal(const QString &path, bool interactive) const
+{
+    if (!port.document())
+        return {};
+    const QFileInfo info(path);
+    std::unique_ptr<Importer> importer = importerForExtension(info.suffix(), port.compressedDwgImport());
+    if (!importer)
+        return QStringLiteral("import_file: no importer for %1").arg(info.fileName());
+    if (!interactive && importer->requiresAssetStore() && !storeOpen())
+        return tr("import_file: this format needs a saved document; save first.");
+    // Each importer judges the size itself.
+    const Files::PlainRead read = Files::checkPlainFile(path, std::numeric_limits<qint64>::max());
+    if (read != Files::PlainRead::Ok && read != Files::PlainRead::TooLarge)
+        return QStringLiteral("import_file: ")
+               + Files::plainReadMessage(read, info.fileName(), std::numeric_limits<qint64>::max());
+    return {};
 }
 
 void ImportRunner::importConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options)

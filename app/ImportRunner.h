@@ -72,6 +72,9 @@ public:
     // A script's import: interactive as a command, else scanned and applied
     // with the given options and no dialog; errors go to the status overlay.
     void importConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
+    // Why such an import could not start now (the status text it would
+    // show); empty when nothing known before the scan stops it.
+    QString scriptImportRefusal(const QString &path, bool interactive) const;
     ImportContext importContext(std::optional<QPointF> dropPoint) const;
     // What ties the assets an import stores to its undo step; made once per
     // document, for the active one only.

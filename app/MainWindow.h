@@ -377,6 +377,7 @@ public:
     ImportContext importContext(std::optional<QPointF> dropPoint) const;
     // A script's import, run after the script has finished.
     void scriptImportFileConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
+    QString scriptImportRefusal(const QString &path, bool interactive) const;
     // The tool's action, or null when it was not registered.
     QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
     void unregisterScriptedTool(Tool *tool);

@@ -40,6 +40,10 @@ void MainWindow::scriptImportFileConfigured(const QString &path, bool interactiv
 {
     imports->importConfigured(path, interactive, options);
 }
+QString MainWindow::scriptImportRefusal(const QString &path, bool interactive) const
+{
+    return imports->scriptImportRefusal(path, interactive);
+}
 void MainWindow::onImportFile() { imports->importAnyFile(); }
 void MainWindow::onImportImage() { imports->importImage(); }
 void MainWindow::onImportDwg() { imports->importDwg(); }

@@ -287,6 +287,9 @@ ScriptHost hostFor(MainWindow *owner)
         if (shown)
             shown->scriptImportFileConfigured(path, interactive, options);
     };
+    host.importRefusal = [shown](const QString &path, bool interactive) {
+        return shown ? shown->scriptImportRefusal(path, interactive) : QString();
+    };
     host.waitIdle = [shown] {
         if (shown)
             shown->scriptWaitIdle();

@@ -37,6 +37,9 @@ struct ScriptHost
     std::function<void()> saveDocument;
     std::function<bool(const QString &)> importFile;
     std::function<void(const QString &, bool, const QMap<QString, QVariant> &)> importFileConfigured;
+    // Why a file (path, interactive) cannot be imported now, told before the
+    // import is put off to the end of the run; empty when nothing stops it.
+    std::function<QString(const QString &, bool)> importRefusal;
     std::function<void()> waitIdle;
     std::function<bool(const QString &)> saveDocumentAs;
     std::function<QString(const UniqueId &)> exportToLibrary;

@@ -135,9 +135,9 @@ TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
         {"placeLibraryItem", bool(host.placeLibraryItem)}, {"importLibraryItem", bool(host.importLibraryItem)},
         {"pickLibraryItem", bool(host.pickLibraryItem)}, {"registerTool", bool(host.registerTool)},
         {"unregisterTool", bool(host.unregisterTool)}, {"editText", bool(host.editText)},
-        {"exportSheetsPdf", bool(host.exportSheetsPdf)},
+        {"exportSheetsPdf", bool(host.exportSheetsPdf)}, {"importRefusal", bool(host.importRefusal)},
     };
-    ASSERT_EQ(filled.size(), 21u);
+    ASSERT_EQ(filled.size(), 22u);
     for (const auto &[name, set] : filled)
         EXPECT_TRUE(set) << name;
     EXPECT_EQ(host.activeDocument(), window->document());
@@ -169,6 +169,7 @@ TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
     host.saveDocument();
     EXPECT_FALSE(host.importFile(first));
     host.importFileConfigured(first, false, {});
+    EXPECT_TRUE(host.importRefusal(first, false).isEmpty());
     host.waitIdle();
     EXPECT_FALSE(host.saveDocumentAs(first));
     EXPECT_EQ(host.exportToLibrary(UniqueId()), QStringLiteral("The window is gone."));
