@@ -287,8 +287,8 @@ ScriptHost hostFor(MainWindow *owner)
         if (shown)
             shown->scriptImportFileConfigured(path, interactive, options);
     };
-    host.importRefusal = [shown](const QString &path, bool interactive) {
-        return shown ? shown->scriptImportRefusal(path, interactive) : QString();
+    host.planImport = [shown](const QString &path, bool interactive, const QMap<QString, QVariant> &options) {
+        return shown ? shown->planScriptImport(path, interactive, options) : Scripting::ImportPlan();
     };
     host.waitIdle = [shown] {
         if (shown)

@@ -562,6 +562,10 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
         Scripting::installScriptingUi(&window);
         ASSERT_FALSE(window.activeStore()->isOpen());
         QDir(dir.path()).mkdir(QStringLiteral("folder.mvr"));
+        QFile damaged(dir.filePath(QStringLiteral("damaged.mvr")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("PK\x03\x04 not a whole archive");
+        damaged.close();
         struct Refused
         {
             QString path;
@@ -573,6 +577,7 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
             {dir.filePath("rig.xyz"), "import_file: no importer for rig.xyz"},
             {dir.filePath("noext"), "import_file: no importer for noext"},
             {dir.filePath("model.glb"), "import_file: this format needs a saved document; save first."},
+            {dir.filePath("damaged.mvr"), "This isn't a readable MVR file."},
         };
         for (const Refused &row : refused) {
             SCOPED_TRACE(row.path.toStdString());
