@@ -523,7 +523,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
     EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
 }
 
-// A script brings a rig into a drawing never saved, as File > Import does;
+// A script and File > Import bring a rig into a drawing never saved;
 // what keeps an import from starting reaches the script as its error.
 TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
 {
@@ -601,6 +601,17 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
             << window.statusOverlay()->shownTextValue().toStdString();
         QString error;
         ASSERT_TRUE(window.saveDocumentAs(show, &error)) << error.toStdString();
+    }
+    {
+        // The menu's import takes the same rig into another drawing never saved.
+        ShownWindow shown;
+        ASSERT_FALSE(shown.window.activeStore()->isOpen());
+        QAction *importMvr = menuEntry(shown.window.importMenu(), "&MVR Scene\u2026");
+        ASSERT_NE(importMvr, nullptr);
+        DialogScript script({mvr}, true);
+        importMvr->trigger();
+        ASSERT_TRUE(waitFor([&] { return devices(shown.window.document()) == 1; }, 60000))
+            << script.titles.join(QStringLiteral(", ")).toStdString();
     }
     ShownWindow shown;
     ASSERT_TRUE(shown.window.openFile(show, false));
