@@ -546,10 +546,19 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
     m_overlays = std::make_unique<OverlayPreviews3D>(*m_ports);
     m_snap = std::make_unique<Snap3DService>(*m_ports, m_gesture, m_acquire.points(), drawPlane);
+    m_draw = std::make_unique<DrawInPlane3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_acquire, m_gesture, drawPlane);
+    connect(m_draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
+    m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
+    connect(m_gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
+    m_face = std::make_unique<FaceTools3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
+    m_boolean = std::make_unique<Boolean3D>(*m_ports, *m_ports, *m_face, m_readout);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
     m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
+    m_reshape = std::make_unique<Reshape3D>(*m_ports);
+    m_hover = std::make_unique<ToolHover3D>(*m_ports, *m_ports, *m_pick);
+    connect(m_reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
     connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
     connect(m_drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
@@ -657,13 +666,13 @@ Viewport3D::~Viewport3D()
 void Viewport3D::setDocument(Document *document)
 {
     // A face gesture ends on the document it began on.
-    if (faceGestureActive)
+    if (m_face->gestureActive)
         faceCancel();
     setFlyActive(false, 0.0);
     endTextEdit3D(false);
     gizmoCancel();
     clearFaceChrome();
-    if (m_reshape.kind != ReshapeKind::None)
+    if (m_reshape->held())
         reshapeCancel();
     m_gesture.forgetSnap();
     clearAcquired3D();
@@ -789,7 +798,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool == m_activeTool)
         return;
     // A face gesture belongs to the tool that began it.
-    if (faceGestureActive)
+    if (m_face->gestureActive)
         faceCancel();
     if (tool != m_activeTool) {
         gizmoCancel();
@@ -809,10 +818,10 @@ void Viewport3D::setActiveTool(Tool *tool)
     disconnect(m_toolHintsConnection);
     if (tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
-    m_gizmoActiveHandle.clear();
-    followBoolean3DTool(tool);
+    m_gizmo->clearActiveHandle();
+    m_boolean->follow(tool);
     // Tool hover highlight.
-    followHoverHighlightTool(tool);
+    m_hover->follow(tool);
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();
@@ -922,9 +931,9 @@ void Viewport3D::cancelLiveGesture()
     }
     clearAcquired3D();
     gizmoCancel();
-    if (m_reshape.kind != ReshapeKind::None)
+    if (m_reshape->held())
         reshapeCancel();
-    if (faceGestureActive)
+    if (m_face->gestureActive)
         faceCancel();
 }
 
@@ -987,7 +996,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     const auto update = qScopeGuard([this] {
         updateGizmo();
         rebuildSelection();
-        if (m_booleanPreviewLive)
+        if (m_boolean->previewLive())
             bakeBoolean3DPreview();
         showBoolean2DHint(false);
     });
@@ -1896,7 +1905,7 @@ void Viewport3D::rebuild(bool mayYield)
 {
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+        diag.emplace(m_rebuildDiag, m_gizmo->live() ? 1 : 0,
                      m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
     const auto mark = [this](const char *name) {
         if (m_rebuildDiag)
@@ -2111,7 +2120,7 @@ void Viewport3D::continueSpreadRebuild()
     }
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gizmo.live() ? 1 : 0,
+        diag.emplace(m_rebuildDiag, m_gizmo->live() ? 1 : 0,
                      m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" resumed"));

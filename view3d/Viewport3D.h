@@ -4,22 +4,26 @@
 #include "tools/InputMap.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
+#include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
-#include "view3d/Gizmo3DController.h"
+#include "view3d/FaceTools3D.h"
 #include "view3d/GestureSession.h"
-#include "view3d/GizmoPose.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
+#include "view3d/Reshape3D.h"
 #include "view3d/SceneSourceHooks.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/ToolHover3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
 
@@ -301,7 +305,7 @@ public:
     Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
-    bool drawToolActive() const;
+    bool drawToolActive() const { return m_draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const;
     // Set Origin, as the scene's panel and clicks drive it.
@@ -397,44 +401,40 @@ public:
     SceneGeometry3D *selectionMaskFill() const { return m_selecting->maskFill(); }
     SceneGeometry3D *selectionMaskLine() const { return m_selecting->maskLine(); }
 
-    // Face picking and the hover chrome of the face tools.
-    struct FaceHit
-    {
-        SceneObject2D *object = nullptr;
-        int kind = 0;
-        int edgeIndex = -1;
-        QPointF edgeLocalA, edgeLocalB;
-        QPointF edgePlanA, edgePlanB;
-        QPointF localStep;
-        QList<int> run;
-        int runFirst = -1;
-        glm::dvec3 normal{0.0, 0.0, 1.0};
-        glm::dvec3 point{0.0};
-    };
+    // Face picking, the face tools' gestures and their hover chrome; rays
+    // and points in baked space, as the scene has them.
+    using FaceHit = FaceTools3D::FaceHit;
     bool resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,
-                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const;
+                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const
+    {
+        return m_face->resolveHit(scenePos, sceneNormal, rayOrigin, rayDir, hit, wpp, out);
+    }
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
-    void updateFaceHover(const FaceHit *hit);
-    // The chrome's distance off its face: never below 2 scene units.
-    double faceChromeLift() const;
-    int faceChromeBakes() const { return m_faceChromeBakes; }
-    bool faceGestureActive = false;
-    // Face gestures: what a press, drag, release, cancel and double-click on
-    // a surface do while a face tool is active. Rays and points come in baked
-    // space, as the scene has them.
+                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp)
+    {
+        m_face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
+    }
+    void updateFaceHover(const FaceHit *hit) { m_face->showHover(hit); }
+    double faceChromeLift() const { return m_face->chromeLift(); }
+    int faceChromeBakes() const { return m_face->chromeBakes; }
     Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
-                               const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY);
+                               const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY)
+    {
+        m_face->press(scenePos, sceneNormal, rayOrigin, rayDir, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, double screenX,
-                              double screenY);
-    Q_INVOKABLE void faceRelease();
-    Q_INVOKABLE void faceCancel();
-    Q_INVOKABLE void faceDoubleClick();
-    // The scene's pick, or the nearer face of an extruded 2D object along the
-    // ray when that is in front: the baked plan geometry takes no Qt pick.
-    // Keys "hit", "pos" and "normal", in baked space.
+                              double screenY)
+    {
+        m_face->drag(rayOrigin, rayDir, wpp, screenX, screenY);
+    }
+    Q_INVOKABLE void faceRelease() { m_face->release(); }
+    Q_INVOKABLE void faceCancel() { m_face->cancel(); }
+    Q_INVOKABLE void faceDoubleClick() { m_face->doubleClick(); }
     Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const;
+                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const
+    {
+        return m_face->pick(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
+    }
     // Where a unit ray first enters what the view shows under it, document
     // space: the scene's own hit (converted models, text quads) or, since
     // baked plan geometry takes no Qt pick, the object the view's ray pick
@@ -451,18 +451,15 @@ public:
     {
         return m_pick->rayEntry(origin, dir, wpp, SceneHit());
     }
-    // The outline of the object as the press found it, beside the live shape.
-    void bakeFaceGhost(SceneObject2D *object);
-    // A ray that leans less than this (sine of its angle) off a drag axis
-    // measures no drag along it: the view's top view leans 0.01 degrees.
-    static constexpr double kFaceAxisMinSine = 0.01;
+    void bakeFaceGhost(SceneObject2D *object) { m_face->bakeGhost(object); }
+    static constexpr double kFaceAxisMinSine = FaceTools3D::kAxisMinSine;
     static bool faceAxisParam(const glm::dvec3 &axisOrigin, const glm::dvec3 &axisDir, const glm::dvec3 &rayOrigin,
-                              const glm::dvec3 &rayDir, double &t);
-    glm::dvec3 faceAxisOrigin{0.0};
-    glm::dvec3 faceAxisDir{0.0, 0.0, 1.0};
-    double faceStartParam = 0.0;
-    double planeStartHeight = 0.0;
-    UniqueId faceDragId = UniqueId::createNull();
+                              const glm::dvec3 &rayDir, double &t)
+    {
+        return FaceTools3D::axisParam(axisOrigin, axisDir, rayOrigin, rayDir, t);
+    }
+    FaceTools3D &faceTools() { return *m_face; }
+    const FaceTools3D &faceTools() const { return *m_face; }
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
@@ -512,14 +509,13 @@ public:
     // again from the entries it keeps.
     void debugDropMergedChunks();
     // A pair the push/pull made joins the canvas as one group.
-    std::function<void(const QList<SceneGroup *> &)> m_faceAdoptGroups;
     template<typename View>
     void bindFaceGestureSource(View *source)
     {
-        m_faceAdoptGroups = nullptr;
+        m_face->setAdoptGroups(nullptr);
         if constexpr (source_hooks::adoptGroups<View>) {
             if (source)
-                m_faceAdoptGroups = [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); };
+                m_face->setAdoptGroups([source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); });
         }
     }
 
@@ -578,41 +574,15 @@ public:
     const QSet<int> &heldFlyKeys() const { return m_camera->heldFlyKeys(); }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
     void flyStep(double dtSeconds, bool fast) { m_camera->flyStep(dtSeconds, fast); }
-    // With the Boolean 3D tool: the selected solids folded into one, without
-    // touching the document, and its commit as one step.
-    struct Boolean3DPlan
-    {
-        bool valid = false;
-        int solidCount = 0;
-        std::vector<glm::dvec3> triangles;
-        std::vector<glm::dvec3> edges;
-        QList<UniqueId> operandIds;
-        DocumentObject *designLayer = nullptr;
-        DocumentObject *objectType = nullptr;
-        QString message;
-    };
-    Boolean3DPlan computeBoolean3DPlan();
-    void applyBoolean3D();
-    // The plan drawn through the face chrome, its message as the readout;
-    // recomputed while the Boolean 3D tool is active whenever its operation
-    // or the selection changes.
-    void bakeBoolean3DPreview();
-    // The Boolean 2D tool's status text as the readout, over the canvas's
-    // current selection.
-    void showBoolean2DHint(bool takeSelection);
+    // The Boolean tools: the 3D tool's plan over the selected solids, its
+    // preview and commit, and the 2D tool's status text.
+    using Boolean3DPlan = Boolean3D::Plan;
+    Boolean3DPlan computeBoolean3DPlan() { return m_boolean->plan(); }
+    void applyBoolean3D() { m_boolean->apply(); }
+    void bakeBoolean3DPreview() { m_boolean->bakePreview(); }
+    void showBoolean2DHint(bool takeSelection) { m_boolean->show2DHint(takeSelection); }
     // Forgets the face under the pointer and empties the face chrome.
-    void clearFaceChrome();
-    SceneGeometry3D *faceHighlight = nullptr;
-    SceneGeometry3D *faceOutline = nullptr;
-    UniqueId faceHoverId = UniqueId::createNull();
-    int faceHoverKind = 0;
-    int faceHoverRunKey = -1;
-    bool mirrorKeyValid = false;
-    // The plane normal, offset (normal · point) and selection size the
-    // mirror preview was baked for.
-    glm::dvec3 mirrorKeyNormal{0.0};
-    double mirrorKeyOffset = 0.0;
-    int mirrorKeyCount = 0;
+    void clearFaceChrome() { m_face->clearChrome(); }
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -642,8 +612,6 @@ public:
                                    double pixelSize);
     void renderMoveAxisSnapChrome();
     int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
-    // Set by the move gesture at its press.
-    glm::dvec3 moveStartPoint{0.0};
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_gesture.snapCandidates; }
     bool gestureSnapHit() const { return m_gesture.snapHit; }
     const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
@@ -663,7 +631,7 @@ public:
     void onAcquire3DTimeout() { m_acquire.dwellElapsed(); }
     bool acquireArmed() const { return m_acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
-    void updateDrawPreview();
+    void updateDrawPreview() { m_draw->updatePreview(); }
     // The current draw plane, and the edges of the drawn objects that lie
     // in it, in its own coordinates, for drawing on faces.
     DrawPlane3D drawPlane;
@@ -678,107 +646,103 @@ public:
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
 
-    // Drawing tools in 3D: the scene's pointer events as rays, put on a
-    // plane latched by the press (ground, working plane or the face under
-    // the cursor), snapped, and handed to the tool in plane coordinates;
-    // what the tool inserts is carried onto the plane in its own step.
+    // Drawing tools in 3D: the scene's pointer events as rays on a plane the
+    // press latches, snapped and handed to the tool in plane coordinates.
     Q_PROPERTY(bool drawToolActive READ drawToolActive NOTIFY gizmoChanged)
     Q_INVOKABLE void drawPress(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                                const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
-                               double screenX, double screenY);
+                               double screenX, double screenY)
+    {
+        m_draw->press(hit, scenePos, sceneNormal, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void drawMove(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                               const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons, int modifiers,
-                              double wpp, double screenX, double screenY);
+                              double wpp, double screenX, double screenY)
+    {
+        m_draw->move(hit, scenePos, sceneNormal, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                 const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY);
+                                 const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY)
+    {
+        m_draw->release(hit, scenePos, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+    }
     Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
-                                     double screenX, double screenY);
-    Q_INVOKABLE void drawHoverEnd();
-    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers);
-    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale);
-    Q_SLOT void refreshSnapPreviewAfterSettingChange();
-    void onToolObjectInserted3D(VRO::DocumentObject *object);
-    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
+                                     double screenX, double screenY)
+    {
+        m_draw->doubleClick(rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+    }
+    Q_INVOKABLE void drawHoverEnd() { m_draw->hoverEnd(); }
+    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers)
+    {
+        return m_draw->wheel(angleDeltaY, angleDeltaX, modifiers);
+    }
+    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale)
+    {
+        m_draw->refreshChromeForCamera(viewDirBaked, viewScale);
+    }
+    Q_SLOT void refreshSnapPreviewAfterSettingChange() { m_draw->refreshSnapPreview(); }
+    void onToolObjectInserted3D(VRO::DocumentObject *object) { m_draw->objectInserted(object); }
+    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const
+    {
+        return m_draw->planeFor(hit, scenePos, sceneNormal);
+    }
     void feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons,
                        int modifiers, double wpp, double screenX, double screenY, bool hit,
-                       const QVector3D &scenePos, const QVector3D &sceneNormal);
-    double cameraYawRad() const;
-    // The surface a drawing tool meets under the pointer: the scene's hit
-    // or the entry into a raised object in front of it; false over flat
-    // drawings and empty space, which leave the working plane.
+                       const QVector3D &scenePos, const QVector3D &sceneNormal)
+    {
+        m_draw->feed(type, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, hit, scenePos, sceneNormal);
+    }
+    double cameraYawRad() const { return m_camera->shownYawRad(); }
     bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
-                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const;
-    void rebuildDrawPreview();
-    // Ends the latch and the hover chrome and follows the new tool's insertions.
-    void followDrawTool3D(Tool *tool);
-    struct DrawHoverStash
+                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const
     {
-        bool valid = false;
-        int buttons = 0;
-        int modifiers = 0;
-        bool hit = false;
-        QVector3D scenePos, sceneNormal, rayOrigin, rayDir;
-        double wpp = 0.0;
-        double screenX = 0.0, screenY = 0.0;
-    };
-    struct AxisGuide2D
-    {
-        int index = -1;
-        QPointF origin;
-    };
-    struct AxisGuide3D
-    {
-        int index = -1;
-        glm::dvec3 anchor{0.0};
-    };
-    struct OffPlaneSnap
-    {
-        bool set = false;
-        glm::dvec3 point{0.0};
-        glm::dvec3 foot{0.0};
-    };
-    bool drawPlaneLatched = false;
-    bool drawFirstPress = false;
-    bool drawHoverShown = false;
-    glm::dvec3 drawRayDir{0.0, 0.0, -1.0};
-    double drawPxPerUnit = 1.0;
-    QPointF drawLocalPoint;
-    bool drawSnapShown = false;
-    AxisGuide2D axisGuide2D;
-    AxisGuide3D axisGuide3D;
-    OffPlaneSnap offPlaneSnap;
-    DrawHoverStash drawHoverStash;
-    QPointF lastDrawViewPos;
-    QMetaObject::Connection drawInsertConnection;
-    QMetaObject::Connection drawPreviewConnection;
+        return m_draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
+    }
+    void rebuildDrawPreview() { m_draw->rebuildPreview(); }
+    void followDrawTool3D(Tool *tool) { m_draw->follow(tool); }
+    // What the last drawing event left, read by its chrome.
+    DrawInPlane3D &drawing() { return *m_draw; }
+    const DrawInPlane3D &drawing() const { return *m_draw; }
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.
-    enum class ReshapeKind : int { None = 0, Vertex = 1, Edge = 2, Height = 3, SoftGoodsEnd = 4, RigPoint = 5 };
-    QVariantList reshapeHandles() const { return m_reshapeHandles; }
-    bool reshapeActive() const { return m_reshapeActive; }
-    QString reshapeActiveHandle() const { return m_reshapeActiveHandle; }
-    ReshapeKind reshapeKind() const { return m_reshape.kind; }
-    bool reshapeTransactionOpen() const { return m_reshape.transactionOpen; }
-    SceneObject2D *reshapeTargetObject() const;
-    SoftGoodsObject *reshapeSoftGoodsTarget() const;
-    void updateReshapeHandles();
+    using ReshapeKind = ::VRO::ReshapeKind;
+    QVariantList reshapeHandles() const { return m_reshape->handles(); }
+    bool reshapeActive() const { return m_reshape->active(); }
+    QString reshapeActiveHandle() const { return m_reshape->activeHandle(); }
+    ReshapeKind reshapeKind() const { return m_reshape->kind(); }
+    bool reshapeTransactionOpen() const { return m_reshape->transactionOpen(); }
+    SceneObject2D *reshapeTargetObject() const { return m_reshape->targetObject(); }
+    SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_reshape->softGoodsTarget(); }
+    void updateReshapeHandles() { m_reshape->updateHandles(); }
     // The selection's chrome after the selection or the scene changed: the
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
     void rebuildSelectionMask() { m_selecting->rebuildMask(); }
-    Q_INVOKABLE void reshapeHover(const QString &id);
+    Q_INVOKABLE void reshapeHover(const QString &id) { m_reshape->hover(id); }
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
-                                  double sx, double sy);
+                                  double sx, double sy)
+    {
+        m_reshape->press(id, ox, oy, oz, dx, dy, dz, sx, sy);
+    }
     Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel,
-                                 double sx, double sy);
-    Q_INVOKABLE void reshapeRelease();
-    Q_INVOKABLE void reshapeCancel();
-    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
-    bool reshapeRemoveHovered();
+                                 double sx, double sy)
+    {
+        m_reshape->drag(ox, oy, oz, dx, dy, dz, sx, sy);
+    }
+    Q_INVOKABLE void reshapeRelease() { m_reshape->release(); }
+    Q_INVOKABLE void reshapeCancel() { m_reshape->cancel(); }
+    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz)
+    {
+        m_reshape->insert(id, ox, oy, oz, dx, dy, dz);
+    }
+    bool reshapeRemoveHovered() { return m_reshape->removeHovered(); }
     // One step of a rig point drag; false when the step moved nothing.
-    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
+    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
+    {
+        return m_reshape->driveRigPoint(origin, direction, commit);
+    }
 
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written
@@ -801,36 +765,47 @@ public:
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
-    bool gizmoVisible() const { return m_gizmoPose.visible; }
-    int gizmoModeInt() const;
-    QVector3D gizmoCenter() const { return m_gizmoPose.center; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoPose.centerDoc; }
-    QQuaternion gizmoFrame() const { return m_gizmoPose.frame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gizmoPose.axisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gizmoPose.axisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gizmoPose.axisN; }
-    QString gizmoActiveHandle() const { return m_gizmoActiveHandle; }
-    bool gizmoDuplicate() const;
-    const Gizmo3DController &gizmoController() const { return m_gizmo; }
-    bool gizmoReleaseDeferred() const { return m_releaseDeferred; }
+    bool gizmoVisible() const { return m_gizmo->pose().visible; }
+    int gizmoModeInt() const { return m_gizmo->mode(); }
+    QVector3D gizmoCenter() const { return m_gizmo->pose().center; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmo->pose().centerDoc; }
+    QQuaternion gizmoFrame() const { return m_gizmo->pose().frame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gizmo->pose().axisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gizmo->pose().axisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gizmo->pose().axisN; }
+    QString gizmoActiveHandle() const { return m_gizmo->activeHandle(); }
+    bool gizmoDuplicate() const { return m_gizmo->duplicate(); }
+    const Gizmo3DController &gizmoController() const { return m_gizmo->controller(); }
+    bool gizmoReleaseDeferred() const { return m_gizmo->releaseDeferred(); }
     bool dragFilterInstalled() const { return m_dragFilterInstalled; }
     int axisLock() const { return m_gesture.axisLock; }
-    void updateGizmo();
-    void gizmoCommitNow();
-    bool handleGizmoTypedKey(QKeyEvent *event);
-    static bool isGizmoTypedKey(const QKeyEvent *event);
+    void updateGizmo() { m_gizmo->update(); }
+    void gizmoCommitNow() { m_gizmo->commitNow(); }
+    bool handleGizmoTypedKey(QKeyEvent *event) { return m_gizmo->typedKey(event); }
+    static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
     void installGizmoDragFilter();
     void removeGizmoDragFilter();
     // A gizmo drag without the scene, the ray in document space.
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
-                               Qt::KeyboardModifiers modifiers);
-    Q_INVOKABLE void gizmoHover(const QString &handleId);
+                               Qt::KeyboardModifiers modifiers)
+    {
+        return m_gizmo->beginDragForTest(handleId, origin, direction, modifiers);
+    }
+    Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gizmo->hover(handleId); }
     Q_INVOKABLE void gizmoPress(const QString &handleId, double rayOx, double rayOy, double rayOz, double rayDx,
-                                double rayDy, double rayDz, int modifiers, double screenX, double screenY);
+                                double rayDy, double rayDz, int modifiers, double screenX, double screenY)
+    {
+        m_gizmo->press(handleId, rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, modifiers, screenX, screenY);
+    }
     Q_INVOKABLE void gizmoDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
-                               double wpp, double screenX, double screenY);
-    Q_INVOKABLE void gizmoRelease();
-    Q_INVOKABLE void gizmoCancel();
+                               double wpp, double screenX, double screenY)
+    {
+        m_gizmo->drag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
+    }
+    Q_INVOKABLE void gizmoRelease() { m_gizmo->release(); }
+    Q_INVOKABLE void gizmoCancel() { m_gizmo->cancel(); }
+    GizmoGesture3D &gizmoGesture() { return *m_gizmo; }
+    const GizmoGesture3D &gizmoGesture() const { return *m_gizmo; }
 
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_camera->editMode(); }
@@ -1110,27 +1085,31 @@ public:
     // highlight is baked into "geomHoverHighlight" and "geomHoverOutline".
     Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
-    bool toolHoverHighlightActive() const;
+    bool toolHoverHighlightActive() const { return m_hover->active(); }
     Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                    const QVector3D &rayDir, double wpp);
-    void bakeToolHoverHighlight();
-    void clearToolHoverHighlight();
-    // Bakes the highlight whenever the new tool reports a change.
-    void followHoverHighlightTool(Tool *tool);
-    SceneGeometry3D *hoverHighlight = nullptr;
-    SceneGeometry3D *hoverOutline = nullptr;
+                                    const QVector3D &rayDir, double wpp)
+    {
+        m_hover->probe(hit, scenePos, rayOrigin, rayDir, wpp);
+    }
+    void bakeToolHoverHighlight() { m_hover->bake(); }
+    void clearToolHoverHighlight() { m_hover->clear(); }
+    ToolHover3D &toolHover() { return *m_hover; }
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera, through the gizmo's controller; rays in
     // baked space, not normalised. False leaves the press to box selection.
     bool transformToolActive() const;
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
-                               const QString &meshObjectId, double screenX, double screenY);
+                               const QString &meshObjectId, double screenX, double screenY)
+    {
+        return m_gizmo->movePress(hit, scenePos, rayOrigin, rayDir, wpp, viewDirBaked, modifiers, meshObjectId,
+                                  screenX, screenY);
+    }
     Q_INVOKABLE void moveDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
-                              double wpp, double screenX, double screenY);
-    // Set at the press: the move snaps onto world axes through
-    // moveStartPoint (canvas snapping and its axis extensions both on).
-    bool moveAxisSnapEnabled = false;
+                              double wpp, double screenX, double screenY)
+    {
+        m_gizmo->moveDrag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
+    }
     // The orbit pivot when the scene's own pick found nothing: the nearest
     // pick box under the ray (baked), or an invalid value.
     Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
@@ -1149,14 +1128,7 @@ public:
     }
 
 private:
-    void bindHoverGeometries();
-    // One pointer step of a running gizmo or move gesture: keeps the pixel
-    // size and cursor for its chrome and turns the baked ray into a unit
-    // document ray; false for a degenerate ray.
-    bool gestureStepRay(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double screenX,
-                        double screenY, glm::dvec3 &origin, glm::dvec3 &dir);
-    QMetaObject::Connection m_hoverPreviewConnection;
-    QElapsedTimer m_moveRebuildClock;
+    std::unique_ptr<ToolHover3D> m_hover;
 
 public Q_SLOTS:
     void scheduleRebuild();
@@ -1407,7 +1379,6 @@ private:
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    int m_faceChromeBakes = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;
@@ -1428,69 +1399,23 @@ private:
     std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
 
-    // Gizmo.
-    struct GizmoHandle;
-    bool parseGizmoHandle(const QString &handleId, GizmoHandle &out) const;
-    bool startGizmo(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
-                    Qt::KeyboardModifiers modifiers);
-    void resetAfterGizmo(bool keepAxisLock);
-    void liveRebuild();
     void cancelFromInput();
-    void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
-    void followBoolean3DTool(Tool *tool);
     std::function<void(const QPoint &)> m_sourceContextMenu;
-    QMetaObject::Connection m_booleanModeConnection;
-    bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
-    Gizmo3DController m_gizmo;
-    GizmoPose m_gizmoPose;
-    QString m_gizmoActiveHandle;
     bool m_dragFilterInstalled = false;
-    bool m_releaseDeferred = false;
     GestureSession m_gesture;
-    // Reshape.
-    struct ReshapeState;
-    struct ReshapeGesture
-    {
-        UniqueId target = UniqueId::createNull();
-        ReshapeKind kind = ReshapeKind::None;
-        int index = -1;
-        bool transactionOpen = false;
-        glm::dmat4 toLocal{1.0};
-        glm::dvec3 planePoint{0.0};
-        glm::dvec3 planeNormal{0.0, 0.0, 1.0};
-        QPointF grab;
-        QPointF start;
-        QPointF edgeA, edgeB;
-        QPointF fixedEnd;
-        glm::dvec3 heightAxis{0.0, 0.0, 1.0};
-        glm::dvec3 heightAnchor{0.0};
-        double h0 = 0.0;
-        double s0 = 0.0;
-        UniqueId rigOwner = UniqueId::createNull();
-        int rigIndex = -1;
-        int rigRole = 1;
-        glm::dvec3 lastOrigin{0.0};
-        glm::dvec3 lastDir{0.0, 0.0, -1.0};
-        QPointF lastPointer;
-    };
     bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
-    void openReshapeTransaction(const char *label);
     void touchInSource(const UniqueId &id);
-    void afterReshapeEdit();
-    void endReshape(bool commit);
-    ReshapeGesture m_reshape;
-    // Made with the first grips; it knows how to go, so this header need not.
-    std::unique_ptr<ReshapeState, void (*)(ReshapeState *)> m_reshapeState{nullptr, nullptr};
-    ReshapeState &reshapeState();
-    QVariantList m_reshapeHandles;
-    bool m_reshapeActive = false;
-    QString m_reshapeActiveHandle;
+    std::unique_ptr<Reshape3D> m_reshape;
     std::unique_ptr<Snap3DService> m_snap;
+    std::unique_ptr<DrawInPlane3D> m_draw;
+    std::unique_ptr<GizmoGesture3D> m_gizmo;
+    std::unique_ptr<FaceTools3D> m_face;
+    std::unique_ptr<Boolean3D> m_boolean;
     void uploadPreview(const v3d_detail::Accum &acc);
     SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;

@@ -34,14 +34,6 @@ const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 } // namespace
 
-bool Viewport3D::drawToolActive() const
-{
-    // Freehand strokes draw on the plane too.
-    if (qobject_cast<FreehandTool *>(m_activeTool))
-        return true;
-    return qobject_cast<DrawingTool *>(m_activeTool) != nullptr;
-}
-
 bool Viewport3D::faceToolActive() const
 {
     return qobject_cast<PushPullTool *>(m_activeTool) || qobject_cast<WorkingPlanesTool *>(m_activeTool)
@@ -90,7 +82,7 @@ void Viewport3D::publishInputHints()
             add(ContextMenuAction);
     };
     // A push/pull drag or a working plane lifted from a face.
-    const bool faceDrag = faceGestureActive;
+    const bool faceDrag = m_face->gestureActive;
     if (flyActive()) {
         // Flying, only its own keys count, whatever the tool says.
         hints.clear();
@@ -100,7 +92,7 @@ void Viewport3D::publishInputHints()
         add(LookAction);
         add(SpeedAction);
         add(StopFlyAction);
-    } else if (m_gizmo.live()) {
+    } else if (m_gizmo->live()) {
         if (hints.isEmpty()) {
             add(CancelAction);
             if (m_activeTool)
@@ -108,7 +100,7 @@ void Viewport3D::publishInputHints()
         }
         addAxisLock();
         addNavigation();
-    } else if (faceDrag || m_reshape.kind != ReshapeKind::None) {
+    } else if (faceDrag || m_reshape->held()) {
         add(CancelAction);
         if (faceDrag)
             addAxisLock();
@@ -121,9 +113,9 @@ void Viewport3D::publishInputHints()
         } else if (face) {
             add(PushPullAction);
         } else {
-            if (m_reshapeActive)
+            if (m_reshape->active())
                 add(MoveVertexAction);
-            if (m_gizmoPose.visible)
+            if (m_gizmo->pose().visible)
                 add(TransformAction);
             add(SelectAction);
             add(BoxSelectAction);
@@ -222,7 +214,7 @@ bool Viewport3D::filterLiveGizmo(QEvent *event)
             return true;
         }
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && m_releaseDeferred) {
+        if (mouse->button() == Qt::LeftButton && m_gizmo->releaseDeferred()) {
             gizmoCommitNow();
             return true;
         }
@@ -242,7 +234,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             updateGizmo();
             // The toggle made or removed the copies: the chrome follows
             // what now moves.
-            if (m_gizmo.live()) {
+            if (m_gizmo->live()) {
                 rebuildNow();
                 rebuildSelection();
             }
@@ -274,7 +266,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             break;
         }
     }
-    if (m_gizmoPose.visible || drawing || faceToolActive()) {
+    if (m_gizmo->pose().visible || drawing || faceToolActive()) {
         int lock = -2;
         if (inputs.matches(LockXAction, event))
             lock = 0;
@@ -293,7 +285,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
                 showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_gesture.lastScreenPos);
             }
             // A drawing hover shows the new lock at once, where the pointer rests.
-            if (drawToolActive() && drawHoverStash.valid) {
+            if (drawToolActive() && m_draw->hoverStash.valid) {
                 refreshSnapPreviewAfterSettingChange();
                 return true;
             }
@@ -313,8 +305,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             return false;
         // A cancelled drawing lets go of its plane: the next press latches afresh.
         if (matchesCancel(event)) {
-            drawPlaneLatched = false;
-            drawFirstPress = false;
+            m_draw->letGoOfPlane();
         }
         updateDrawPreview();
         return true;
@@ -325,7 +316,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             hideReadout();
         }
         clearAcquired3D();
-        if (m_gizmo.live()) {
+        if (m_gizmo->live()) {
             gizmoCancel();
             return true;
         }
@@ -359,14 +350,14 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (offerToDrawing())
         return true;
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !textEditActive()
+    const bool nothingLive = !m_gizmo->live() && !m_reshape->held() && !textEditActive()
                              && !(pushPull && pushPull->dragging());
     if (inputs.matches(ApplyAction, event) && editContextOpen && nothingLive) {
         exitContainerEdit();
         return true;
     }
     if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive) {
-        if (m_reshapeActive && reshapeRemoveHovered())
+        if (m_reshape->active() && reshapeRemoveHovered())
             return true;
         if (m_sourceEdit.deleteSelection && m_sourceEdit.deleteSelection())
             return true;
@@ -405,9 +396,9 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_textEdit->isEditor(watched))
         return m_textEdit->editorEvent(event) || QWidget::eventFilter(watched, event);
-    if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
+    if (m_dragFilterInstalled && m_gizmo->live() && filterLiveGizmo(event))
         return true;
-    if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None
+    if (m_dragFilterInstalled && m_reshape->held()
         && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
         && matchesCancelEvent(event)) {
         event->accept();

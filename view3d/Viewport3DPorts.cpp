@@ -249,4 +249,130 @@ const SnapEngine *Viewport3DPorts::snapEngine() const
     return m_view.m_snapEngine;
 }
 
+const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
+{
+    return m_view.m_selected.objects();
+}
+
+bool Viewport3DPorts::gizmoLive() const
+{
+    return m_view.m_gizmo->live();
+}
+
+void Viewport3DPorts::holdEvents()
+{
+    m_view.installGizmoDragFilter();
+}
+
+void Viewport3DPorts::releaseEvents()
+{
+    m_view.removeGizmoDragFilter();
+}
+
+void Viewport3DPorts::touched(const UniqueId &id)
+{
+    m_view.touchInSource(id);
+}
+
+void Viewport3DPorts::rebuildNow()
+{
+    m_view.rebuildNow();
+}
+
+void Viewport3DPorts::reshaped()
+{
+    m_view.rebuildNow();
+    m_view.rebuildSelection();
+}
+
+void Viewport3DPorts::reshapeEnded(bool edited)
+{
+    m_view.hideReadout();
+    if (edited)
+        reshaped();
+    m_view.publishInputHints();
+}
+
+double Viewport3DPorts::shownYawRad() const
+{
+    return m_view.m_camera->shownYawRad();
+}
+
+float Viewport3DPorts::sceneRadius() const
+{
+    return m_view.m_sceneRadius;
+}
+
+void Viewport3DPorts::hideReadout()
+{
+    m_view.hideReadout();
+}
+
+SceneGeometry3D *Viewport3DPorts::previewGeometry() const
+{
+    return m_view.m_previewGeometry;
+}
+
+void Viewport3DPorts::setPreviewSegments(int segments)
+{
+    m_view.m_previewSegments = segments;
+}
+
+const QSet<UniqueId> &Viewport3DPorts::selectedIds() const
+{
+    return m_view.m_selected.ids();
+}
+
+qint64 Viewport3DPorts::lastRebuildMs() const
+{
+    return m_view.m_lastRebuildMs;
+}
+
+void Viewport3DPorts::publishHints()
+{
+    m_view.publishInputHints();
+}
+
+void Viewport3DPorts::showSnapGuide(bool snapped)
+{
+    m_view.renderGestureSnapChrome(snapped);
+}
+
+void Viewport3DPorts::showMoveAxisGuide()
+{
+    m_view.renderMoveAxisSnapChrome();
+}
+
+bool Viewport3DPorts::selectsTargets() const
+{
+    return m_view.m_sourcePick.selectionTarget && m_view.m_selectOnSource;
+}
+
+double Viewport3DPorts::cameraDistance() const
+{
+    return m_view.distance();
+}
+
+bool Viewport3DPorts::handsOutSelection() const
+{
+    return bool(m_view.m_sourceEdit.selectedObjects);
+}
+
+std::vector<glm::dvec3> Viewport3DPorts::modelSoup(const QString &assetId, const QString &format,
+                                                   const QString &partKey, const glm::dvec3 &pivot,
+                                                   const glm::dmat4 &world)
+{
+    return m_view.modelSoup(assetId, format, partKey, pivot, world);
+}
+
+QPointF Viewport3DPorts::statusPos() const
+{
+    return QPointF(m_view.width() / 2.0, 44.0);
+}
+
+void Viewport3DPorts::structureEdited()
+{
+    m_view.scheduleStructuralRebuild();
+}
+
 } // namespace VRO

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
+#include "view3d/FaceTools3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
+#include "view3d/Reshape3D.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/ToolHover3D.h"
 
 namespace VRO {
 
@@ -22,7 +28,13 @@ class Viewport3DPorts final : public PickSource,
                               public CameraHost,
                               public TextEditHost,
                               public OverlayHost,
-                              public SnapSource
+                              public SnapSource,
+                              public ReshapeHost,
+                              public ToolHoverHost,
+                              public DrawHost,
+                              public GizmoHost,
+                              public FaceToolsHost,
+                              public BooleanHost
 {
 public:
     explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
@@ -76,6 +88,36 @@ public:
     void textRewritten(const UniqueId &id) override;
 
     const SnapEngine *snapEngine() const override;
+
+    const QList<QPointer<DocumentObject>> &selectedObjects() const override;
+    bool gizmoLive() const override;
+    void holdEvents() override;
+    void releaseEvents() override;
+    void touched(const UniqueId &id) override;
+    void rebuildNow() override;
+    void reshaped() override;
+    void reshapeEnded(bool edited) override;
+
+    double shownYawRad() const override;
+    float sceneRadius() const override;
+    void hideReadout() override;
+    SceneGeometry3D *previewGeometry() const override;
+    void setPreviewSegments(int segments) override;
+
+    const QSet<UniqueId> &selectedIds() const override;
+    qint64 lastRebuildMs() const override;
+    void publishHints() override;
+    void showSnapGuide(bool snapped) override;
+    void showMoveAxisGuide() override;
+
+    bool selectsTargets() const override;
+    double cameraDistance() const override;
+
+    bool handsOutSelection() const override;
+    std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
+                                      const glm::dvec3 &pivot, const glm::dmat4 &world) override;
+    QPointF statusPos() const override;
+    void structureEdited() override;
 
 private:
     Viewport3D &m_view;

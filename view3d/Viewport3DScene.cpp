@@ -64,7 +64,8 @@ void Viewport3D::reloadScene()
         bucket.fill(nullptr);
     m_look.setGridGeometry(nullptr);
     m_previewGeometry = nullptr;
-    faceHighlight = faceOutline = hoverHighlight = hoverOutline = nullptr;
+    m_face->setGeometries(nullptr, nullptr);
+    m_hover->setGeometries(nullptr, nullptr);
     m_selecting->setMaskGeometries(nullptr, nullptr);
     m_rigBraceTable = nullptr;
     m_quickView->engine()->clearComponentCache();
@@ -100,10 +101,8 @@ void Viewport3D::bindSceneGeometry()
     };
     m_look.setGridGeometry(geometry("geomGrid"));
     m_previewGeometry = geometry("geomPreview");
-    faceHighlight = geometry("geomFaceHighlight");
-    faceOutline = geometry("geomFaceOutline");
-    hoverHighlight = geometry("geomHoverHighlight");
-    hoverOutline = geometry("geomHoverOutline");
+    m_face->setGeometries(geometry("geomFaceHighlight"), geometry("geomFaceOutline"));
+    m_hover->setGeometries(geometry("geomHoverHighlight"), geometry("geomHoverOutline"));
     m_selecting->setMaskGeometries(geometry("geomSelMaskFill"), geometry("geomSelMaskLine"));
     // The ghosts and the numbering route look theirs up as they draw.
     updateGhostPreviews();

@@ -119,7 +119,7 @@ double Viewport3D::snapDragDelta(double value, double pixelSize, bool *snapped)
 glm::dvec3 Viewport3D::snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin,
                                            const glm::dvec3 &rayDir, double pixelSize)
 {
-    return m_snap->snapMoveToAxis(moveStartPoint, delta, rayOrigin, rayDir, pixelSize);
+    return m_snap->snapMoveToAxis(m_gizmo->moveStartPoint, delta, rayOrigin, rayDir, pixelSize);
 }
 
 QPointF Viewport3D::snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,

@@ -236,7 +236,7 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
         } else {
             EXPECT_NEAR(moved.y(), c.offset.y() * upp, 1.5 * upp);
         }
-        EXPECT_FALSE(s.view->moveAxisSnapEnabled) << "cleared when the move ends";
+        EXPECT_FALSE(s.view->gizmoGesture().moveAxisSnapEnabled) << "cleared when the move ends";
         EXPECT_EQ(s.view->moveAxisSnap(), -1);
         EXPECT_EQ(s.doc->undoStackNames().size(), stackBefore.size() + 1);
         s.doc->undo();
@@ -327,17 +327,17 @@ TEST(MainWindowMoveDrag3D, HoverHighlightToolsWashTheObjectUnderTheCursor)
             s.view->setActiveTool(findTool<StagePlugTool>(s.window).second);
         ASSERT_TRUE(s.view->toolHoverHighlightActive());
         s.hover(300, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return s.view->hoverHighlight && s.view->hoverHighlight->hasData(); }))
+        ASSERT_TRUE(test::waitUntil([&] { return s.view->toolHover().wash() && s.view->toolHover().wash()->hasData(); }))
             << "the wash over a";
-        ASSERT_NE(s.view->hoverOutline, nullptr);
-        EXPECT_TRUE(s.view->hoverOutline->hasData());
+        ASSERT_NE(s.view->toolHover().outline(), nullptr);
+        EXPECT_TRUE(s.view->toolHover().outline()->hasData());
         s.hover(1000, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return !s.view->hoverHighlight->hasData(); })) << "nothing between them";
+        ASSERT_TRUE(test::waitUntil([&] { return !s.view->toolHover().wash()->hasData(); })) << "nothing between them";
         s.hover(1700, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return s.view->hoverHighlight->hasData(); })) << "the wash over b";
+        ASSERT_TRUE(test::waitUntil([&] { return s.view->toolHover().wash()->hasData(); })) << "the wash over b";
         ASSERT_NO_FATAL_FAILURE(s.activate<MoveNudgeTool>());
-        EXPECT_FALSE(s.view->hoverHighlight->hasData()) << "another tool leaves no wash";
-        EXPECT_FALSE(s.view->hoverOutline->hasData());
+        EXPECT_FALSE(s.view->toolHover().wash()->hasData()) << "another tool leaves no wash";
+        EXPECT_FALSE(s.view->toolHover().outline()->hasData());
     }
 }
 

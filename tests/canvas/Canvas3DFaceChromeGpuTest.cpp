@@ -72,14 +72,14 @@ TEST(Canvas3DFaceChrome, PushPullChromeFollowsTheFaceUnderTheCursor)
     RectangleObject *b = t.box(QRectF(0, 0, 1000, 1000), 500);
     PushPullTool tool;
     t.view3d.setActiveTool(&tool);
-    SceneGeometry3D *tint = t.view3d.faceHighlight, *outline = t.view3d.faceOutline;
+    SceneGeometry3D *tint = t.view3d.faceTools().highlight, *outline = t.view3d.faceTools().outline;
     ASSERT_TRUE(tint && outline) << "the scene holds both chrome geometries";
     const double lift = t.view3d.faceChromeLift();
     EXPECT_GE(lift, 2.0);
 
     t.hover({500, 500, 500}, {0, 0, 1});
-    EXPECT_EQ(t.view3d.faceHoverId, b->id());
-    EXPECT_EQ(t.view3d.faceHoverKind, 1);
+    EXPECT_EQ(t.view3d.faceTools().hoverId, b->id());
+    EXPECT_EQ(t.view3d.faceTools().hoverKind, 1);
     ASSERT_TRUE(tint->hasData() && outline->hasData());
     for (double z : t.heights(outline))
         EXPECT_NEAR(z, 500 + lift, 1e-3) << "the top's ring sits the lift above the top";
@@ -88,19 +88,19 @@ TEST(Canvas3DFaceChrome, PushPullChromeFollowsTheFaceUnderTheCursor)
     EXPECT_EQ(t.view3d.faceChromeBakes(), bakes) << "moving across one face bakes nothing";
 
     t.hover({500, 500, 0}, {0, 0, -1});
-    EXPECT_EQ(t.view3d.faceHoverKind, 2);
+    EXPECT_EQ(t.view3d.faceTools().hoverKind, 2);
     for (double z : t.heights(outline))
         EXPECT_NEAR(z, -lift, 1e-3) << "the base's ring sits the lift below the base";
 
     t.hover({500, 0, 100}, {0, -1, 0});
     EXPECT_EQ(t.view3d.faceChromeBakes(), bakes + 2);
-    EXPECT_EQ(t.view3d.faceHoverKind, 2) << "a wall keeps the half it was hit in";
-    EXPECT_NE(t.view3d.faceHoverRunKey, -1);
+    EXPECT_EQ(t.view3d.faceTools().hoverKind, 2) << "a wall keeps the half it was hit in";
+    EXPECT_NE(t.view3d.faceTools().hoverRunKey, -1);
     EXPECT_EQ(t.indexCount(outline), 8) << "one edge's band: bottom, top and the two end lines";
     EXPECT_EQ(t.indexCount(tint), 6);
 
     t.leave();
-    EXPECT_TRUE(t.view3d.faceHoverId.isNull());
+    EXPECT_TRUE(t.view3d.faceTools().hoverId.isNull());
     EXPECT_FALSE(tint->hasData() || outline->hasData());
 }
 
@@ -127,13 +127,13 @@ TEST(Canvas3DFaceChrome, ARoundWallIsOneBandWithoutEndLines)
     };
     const auto [at0, n0] = side(27);
     t.hover(at0, n0);
-    const int runKey = t.view3d.faceHoverRunKey;
+    const int runKey = t.view3d.faceTools().hoverRunKey;
     ASSERT_NE(runKey, -1) << "the wall is hit";
     const int bakes = t.view3d.faceChromeBakes();
-    const int indices = t.indexCount(t.view3d.faceOutline);
+    const int indices = t.indexCount(t.view3d.faceTools().outline);
     const auto [at1, n1] = side(0);
     t.hover(at1, n1);
-    EXPECT_EQ(t.view3d.faceHoverRunKey, runKey);
+    EXPECT_EQ(t.view3d.faceTools().hoverRunKey, runKey);
     EXPECT_EQ(t.view3d.faceChromeBakes(), bakes) << "around the wall the chrome stays";
     EXPECT_EQ(indices, 36 * 4) << "bottom and top segments of every side, no end lines";
 }
@@ -146,11 +146,11 @@ TEST(Canvas3DFaceChrome, MirrorPreviewReflectsTheSelectionAcrossThePlane)
     t.view->setSelectedObjects({a});
     MirrorTool tool;
     t.view3d.setActiveTool(&tool);
-    SceneGeometry3D *outline = t.view3d.faceOutline;
+    SceneGeometry3D *outline = t.view3d.faceTools().outline;
     // The wall x = 2000 of the other box, seen from -x.
     t.hover({2000, 500, 100}, {-1, 0, 0});
     ASSERT_TRUE(outline->hasData());
-    EXPECT_FALSE(t.view3d.faceHighlight->hasData());
+    EXPECT_FALSE(t.view3d.faceTools().highlight->hasData());
     const int uploads = outline->uploadCount();
     t.hover({2000.5, 300, 200}, {-1, 0, 0});
     EXPECT_EQ(outline->uploadCount(), uploads) << "the same plane within one unit";
@@ -225,9 +225,9 @@ TEST(Canvas3DFaceChrome, ForwardedHoverFeedsTheFaceChromeWithoutAPointerMove)
         }
         t.leave();
         t.view3d.forwardHoverFromGlobal(c.at);
-        EXPECT_EQ(t.view3d.faceHoverId == b->id(), c.chrome);
+        EXPECT_EQ(t.view3d.faceTools().hoverId == b->id(), c.chrome);
         if (c.chrome) {
-            EXPECT_EQ(t.view3d.faceHoverKind, 1);
+            EXPECT_EQ(t.view3d.faceTools().hoverKind, 1);
         }
     }
     EXPECT_EQ(counter.moves, 0) << "no pointer move was made up";

@@ -3,7 +3,9 @@
 // Stands in for the 3D view where its pick or tools need only what it reads
 // of its canvas: the renderer, the document and the canvas's rules, set by
 // the test.
+#include "tools/SnapEngine.h"
 #include "view3d/PickService.h"
+#include "view3d/Snap3DService.h"
 
 #include <QSet>
 
@@ -34,6 +36,17 @@ struct FakePickSource : PickSource
     const QSet<UniqueId> *editScope() const override { return contextOpen ? &scope : nullptr; }
     bool bandUnselectable(const UniqueId &id) const override { return greyed.contains(id); }
     DocumentObject *selectionTarget(DocumentObject *leaf) const override { return target ? target(leaf) : leaf; }
+};
+
+// The same canvas with its snap engine, as the snapping service reads it.
+struct FakeSnapSource : FakePickSource, SnapSource
+{
+    SnapEngine engine;
+    bool hasEngine = true;
+
+    Scene2DRenderer *renderer() const override { return FakePickSource::renderer(); }
+    Document *document() const override { return FakePickSource::document(); }
+    const SnapEngine *snapEngine() const override { return hasEngine ? &engine : nullptr; }
 };
 
 } // namespace VRO::test

@@ -225,7 +225,7 @@ TEST_F(Viewport3DBooleanTest, ThePreviewFollowsTheSelectionAndTheOperation)
     });
     view.resize(200, 120);
     view.show();
-    ASSERT_TRUE(test::waitUntil([&] { return view.faceHighlight && view.faceOutline; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.faceTools().highlight && view.faceTools().outline; }));
     const auto vertices = [](const SceneGeometry3D *g) {
         return g->hasData() ? int(g->vertexData().size() / SceneGeometry3D::kMeshStride) : 0;
     };
@@ -254,39 +254,39 @@ TEST_F(Viewport3DBooleanTest, ThePreviewFollowsTheSelectionAndTheOperation)
         select(c.selection);
         const Viewport3D::Boolean3DPlan plan = view.computeBoolean3DPlan();
         EXPECT_EQ(view.readoutText(), plan.message);
-        ASSERT_EQ(vertices(view.faceHighlight), c.shown ? int(plan.triangles.size()) : 0);
-        EXPECT_EQ(vertices(view.faceOutline), c.shown ? int(plan.edges.size()) : 0);
+        ASSERT_EQ(vertices(view.faceTools().highlight), c.shown ? int(plan.triangles.size()) : 0);
+        EXPECT_EQ(vertices(view.faceTools().outline), c.shown ? int(plan.edges.size()) : 0);
         if (c.shown) {
-            EXPECT_FLOAT_EQ(alphaOf(view.faceHighlight), 0.22f);
-            EXPECT_FLOAT_EQ(alphaOf(view.faceOutline), 0.9f);
+            EXPECT_FLOAT_EQ(alphaOf(view.faceTools().highlight), 0.22f);
+            EXPECT_FLOAT_EQ(alphaOf(view.faceTools().outline), 0.9f);
         }
     }
 
     // A mode change alone redraws it.
     tool.setInsertionMode(2);
     select({a, far});
-    ASSERT_FALSE(view.faceHighlight->hasData());
+    ASSERT_FALSE(view.faceTools().highlight->hasData());
     select({a, b});
     tool.setInsertionMode(0);
-    EXPECT_EQ(vertices(view.faceHighlight), int(view.computeBoolean3DPlan().triangles.size()));
+    EXPECT_EQ(vertices(view.faceTools().highlight), int(view.computeBoolean3DPlan().triangles.size()));
 
     expectStep("Boolean 3D", [&] { view.applyBoolean3D(); });
-    EXPECT_FALSE(view.faceHighlight->hasData()) << "applied, the preview goes";
-    EXPECT_FALSE(view.faceOutline->hasData());
+    EXPECT_FALSE(view.faceTools().highlight->hasData()) << "applied, the preview goes";
+    EXPECT_FALSE(view.faceTools().outline->hasData());
 
     select({far, doc.objects().back().get()});
-    ASSERT_TRUE(view.faceHighlight->hasData()) << "the result and the far box";
+    ASSERT_TRUE(view.faceTools().highlight->hasData()) << "the result and the far box";
     view.setActiveTool(nullptr);
-    EXPECT_FALSE(view.faceHighlight->hasData()) << "another tool clears the face chrome";
-    view.faceHoverId = far->id();
-    view.faceHoverKind = 2;
-    view.faceHoverRunKey = 3;
-    view.mirrorKeyValid = true;
+    EXPECT_FALSE(view.faceTools().highlight->hasData()) << "another tool clears the face chrome";
+    view.faceTools().hoverId = far->id();
+    view.faceTools().hoverKind = 2;
+    view.faceTools().hoverRunKey = 3;
+    view.faceTools().mirrorKeyValid = true;
     view.clearFaceChrome();
-    EXPECT_TRUE(view.faceHoverId.isNull());
-    EXPECT_EQ(view.faceHoverKind, 0);
-    EXPECT_EQ(view.faceHoverRunKey, -1);
-    EXPECT_FALSE(view.mirrorKeyValid);
+    EXPECT_TRUE(view.faceTools().hoverId.isNull());
+    EXPECT_EQ(view.faceTools().hoverKind, 0);
+    EXPECT_EQ(view.faceTools().hoverRunKey, -1);
+    EXPECT_FALSE(view.faceTools().mirrorKeyValid);
 }
 
 TEST(Viewport3DBoolean2DHint, TheReadoutFollowsActivationOperationAndSelection)

@@ -83,8 +83,7 @@ protected:
     {
         view.setDocument(&doc);
         view.setSceneSource(&source);
-        view.hoverHighlight = &wash;
-        view.hoverOutline = &outline;
+        view.toolHover().setGeometries(&wash, &outline);
         view.bakeOrigin = QPointF(1000, 2000);
     }
     void TearDown() override { view.setActiveTool(nullptr); }

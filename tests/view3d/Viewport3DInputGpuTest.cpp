@@ -350,11 +350,11 @@ TEST_F(Viewport3DInputGpuTest, EscapeStopsADrawingBeforeItLeavesAnEnteredGroup)
     drawing.activate(&doc);
     view.setActiveTool(&drawing);
     drawing.state = DrawingTool::Placing;
-    view.drawPlaneLatched = true;
+    view.drawing().planeLatched = true;
 
     EXPECT_TRUE(consumed(Qt::Key_Escape));
     EXPECT_EQ(drawing.state, int(DrawingTool::Idle)) << "the drawing stops";
-    EXPECT_FALSE(view.drawPlaneLatched) << "and lets go of its plane";
+    EXPECT_FALSE(view.drawing().planeLatched) << "and lets go of its plane";
     EXPECT_EQ(canvas.pops, 0) << "the group stays entered";
 
     EXPECT_TRUE(consumed(Qt::Key_Escape));

@@ -208,7 +208,7 @@ TEST(Viewport3DRayEntry, EveryPressEntersTheVisibleSurfaceAtTheSamePoint)
         const bool grabbed = p.view.movePress(false, {}, o, d, kWpp, d, 0, QString(), 0, 0);
         EXPECT_EQ(grabbed, c.point.has_value());
         if (grabbed) {
-            expectNear(p.view.moveStartPoint, entry.point, kBakedTolerance, "the move's grab");
+            expectNear(p.view.gizmoGesture().moveStartPoint, entry.point, kBakedTolerance, "the move's grab");
             p.view.gizmoCancel();
         }
     }

@@ -291,7 +291,7 @@ TEST_F(Viewport3DSnapTest, TheSnapGuideHasAtMostTwelveHundredDashes)
 
 TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels)
 {
-    view.moveStartPoint = {0, 0, 0};
+    view.gizmoGesture().moveStartPoint = {0, 0, 0};
     const struct
     {
         const char *name;

@@ -1,16 +1,13 @@
-// What a hover-highlight tool would act on, shown in 3D: the view hands the
-// tool the object under the cursor and bakes the tool's plan outline as a
-// wash and an outline at the tool's height. The bake runs when the tool
-// reports a change, never on a bare pointer move.
+#include "view3d/ToolHover3D.h"
+
 #include "scene/data/document/Document.h"
 #include "tools/Tool.h"
+#include "view3d/PickService.h"
 #include "view3d/SceneGeometry3D.h"
-#include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DInternal.h"
+#include "view3d/Viewport3DPick.h"
 
 #include <QPainterPath>
-#include <QQuickItem>
-#include <QQuickView>
 
 namespace VRO {
 
@@ -27,76 +24,81 @@ HoverHighlightProvider *hoverProvider(Tool *tool)
 
 } // namespace
 
-bool Viewport3D::toolHoverHighlightActive() const
+ToolHover3D::ToolHover3D(ToolHoverHost &host, const PickSource &source, const PickService &pick)
+    : m_host(host), m_source(source), m_pick(pick)
 {
-    return hoverProvider(m_activeTool) != nullptr;
 }
 
-void Viewport3D::followHoverHighlightTool(Tool *tool)
+bool ToolHover3D::active() const
 {
-    disconnect(m_hoverPreviewConnection);
+    return hoverProvider(m_host.activeTool()) != nullptr;
+}
+
+void ToolHover3D::follow(Tool *tool)
+{
+    disconnect(m_previewConnection);
     if (tool && hoverProvider(tool))
-        m_hoverPreviewConnection = connect(tool, &Tool::previewChanged, this, &Viewport3D::bakeToolHoverHighlight);
+        m_previewConnection = connect(tool, &Tool::previewChanged, this, &ToolHover3D::bake);
     // Leaving a provider must leave no chrome of its hover behind.
-    bakeToolHoverHighlight();
+    bake();
 }
 
-void Viewport3D::toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                const QVector3D &rayDir, double wpp)
+void ToolHover3D::probe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
+                        double wpp)
 {
-    HoverHighlightProvider *provider = hoverProvider(m_activeTool);
-    if (!provider || !m_sourceObject || !m_document)
+    HoverHighlightProvider *provider = hoverProvider(m_host.activeTool());
+    Document *document = m_source.document();
+    if (!provider || !m_source.renderer() || !document)
         return;
     DocumentObject *object = nullptr;
     glm::dvec3 origin, dir;
-    if (hit && m_sourceHitTest) {
-        const glm::dvec3 p = docFromBakedPoint(scenePos);
-        const UniqueId id = m_sourceHitTest(QPointF(p.x, p.y));
+    const glm::dvec3 p = m_source.docFromBaked(scenePos);
+    UniqueId id;
+    if (hit && m_source.planHit(QPointF(p.x, p.y), id)) {
         if (!id.isNull())
-            object = m_document->objectById(id);
-    } else if (rayFromBaked(rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(), rayDir.y(), rayDir.z(), origin,
-                            dir)) {
+            object = document->objectById(id);
+    } else if (v3d_detail::rayFromBaked(m_host.bakeOrigin(), rayOrigin.x(), rayOrigin.y(), rayOrigin.z(), rayDir.x(),
+                                        rayDir.y(), rayDir.z(), origin, dir)) {
         // The baked plan geometry is not pickable by the scene: the view's
         // own ray pick finds what lies under the cursor there.
-        object = rayEntry(origin, dir, wpp).leaf;
+        object = m_pick.rayEntry(origin, dir, wpp, PickService::SceneHit()).leaf;
     }
     provider->setHoverObject(object);
 }
 
-void Viewport3D::bindHoverGeometries()
+void ToolHover3D::setGeometries(SceneGeometry3D *wash, SceneGeometry3D *outline)
+{
+    m_wash = wash;
+    m_outline = outline;
+}
+
+void ToolHover3D::clear()
+{
+    if (m_wash)
+        m_wash->clearMeshData();
+    if (m_outline)
+        m_outline->clearMeshData();
+}
+
+void ToolHover3D::bake()
 {
     // Found on first use: the capture scene never shows tool chrome.
-    QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
-    if (!root)
-        return;
-    if (!hoverHighlight)
-        hoverHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomHoverHighlight"));
-    if (!hoverOutline)
-        hoverOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomHoverOutline"));
-}
-
-void Viewport3D::clearToolHoverHighlight()
-{
-    if (hoverHighlight)
-        hoverHighlight->clearMeshData();
-    if (hoverOutline)
-        hoverOutline->clearMeshData();
-}
-
-void Viewport3D::bakeToolHoverHighlight()
-{
-    bindHoverGeometries();
-    const HoverHighlightProvider *provider = hoverProvider(m_activeTool);
-    if (!provider || !hoverHighlight || !hoverOutline) {
-        clearToolHoverHighlight();
+    if (!m_wash)
+        m_wash = m_host.sceneGeometry(QStringLiteral("geomHoverHighlight"));
+    if (!m_outline)
+        m_outline = m_host.sceneGeometry(QStringLiteral("geomHoverOutline"));
+    const HoverHighlightProvider *provider = hoverProvider(m_host.activeTool());
+    if (!provider || !m_wash || !m_outline) {
+        clear();
         return;
     }
     const QPainterPath path = provider->hoverHighlightPath();
     if (path.isEmpty()) {
-        clearToolHoverHighlight();
+        clear();
         return;
     }
     const double z = provider->hoverHighlightElevation();
+    const QPointF bakeOrigin = m_host.bakeOrigin();
     const glm::dvec3 up(0.0, 0.0, 1.0);
     const auto vertex = [&](v3d_detail::Accum &acc, const QPointF &p, float alpha) {
         return v3d_detail::addDocV(acc, glm::dvec3(p.x(), p.y(), z), bakeOrigin, up, kAccent[0], kAccent[1],
@@ -127,8 +129,8 @@ void Viewport3D::bakeToolHoverHighlight()
             outline.idx.push_back(base);
         }
     }
-    v3d_detail::loadAccum(hoverHighlight, wash, false);
-    v3d_detail::loadAccum(hoverOutline, outline, true);
+    v3d_detail::loadAccum(m_wash, wash, false);
+    v3d_detail::loadAccum(m_outline, outline, true);
 }
 
 } // namespace VRO

@@ -1,7 +1,5 @@
-// Reshape grips in 3D: the vertices, edges and heights of one selected 2D
-// object, the ends of a soft-goods run and the rig points of rig objects,
-// each drag one undo step.
-#include "render2d/Scene2DRenderer.h"
+#include "view3d/Reshape3D.h"
+
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -10,7 +8,6 @@
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/SoftGoodsObject.h"
 #include "tools/RigDrop.h"
-#include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DInternal.h"
 #include "view3d/Viewport3DPick.h"
 
@@ -86,34 +83,32 @@ double extrudeOf(const SceneObject2D *object)
 
 } // namespace
 
-struct Viewport3D::ReshapeState
+struct Reshape3D::Rig
 {
-    std::vector<RigConnectionPoint> rigPoints;
-    RigMemberCache rigCache;
+    std::vector<RigConnectionPoint> points;
+    RigMemberCache cache;
     RigDropTarget lastDrop;
     bool hasLastDrop = false;
-    QElapsedTimer rebuildClock;
 };
 
-Viewport3D::ReshapeState &Viewport3D::reshapeState()
+Reshape3D::Reshape3D(ReshapeHost &host) : m_host(host), m_rig(std::make_unique<Rig>()) {}
+
+Reshape3D::~Reshape3D() = default;
+
+SoftGoodsObject *Reshape3D::softGoodsTarget() const
 {
-    if (!m_reshapeState)
-        m_reshapeState = {new ReshapeState, [](ReshapeState *state) { delete state; }};
-    return *m_reshapeState;
+    const QList<QPointer<DocumentObject>> &selected = m_host.selectedObjects();
+    if (!m_host.document() || !m_host.inSelectMode() || selected.size() != 1)
+        return nullptr;
+    return qobject_cast<SoftGoodsObject *>(selected.first().data());
 }
 
-SoftGoodsObject *Viewport3D::reshapeSoftGoodsTarget() const
+SceneObject2D *Reshape3D::targetObject() const
 {
-    if (!m_document || !sourceInSelectMode() || m_selected.objects().size() != 1)
+    const QList<QPointer<DocumentObject>> &selected = m_host.selectedObjects();
+    if (!m_host.document() || !m_host.inSelectMode() || selected.size() != 1)
         return nullptr;
-    return qobject_cast<SoftGoodsObject *>(m_selected.objects().first().data());
-}
-
-SceneObject2D *Viewport3D::reshapeTargetObject() const
-{
-    if (!m_document || !sourceInSelectMode() || m_selected.objects().size() != 1)
-        return nullptr;
-    DocumentObject *object = m_selected.objects().first().data();
+    DocumentObject *object = selected.first().data();
     if (!object || qobject_cast<SoftGoodsObject *>(object) || object->typeName() == QLatin1String("DataTagInstance"))
         return nullptr;
     auto *shape = qobject_cast<SceneObject2D *>(object);
@@ -125,42 +120,42 @@ SceneObject2D *Viewport3D::reshapeTargetObject() const
     return shape;
 }
 
-void Viewport3D::updateReshapeHandles()
+void Reshape3D::updateHandles()
 {
-    ReshapeState &state = reshapeState();
     QVariantList handles;
-    if (SoftGoodsObject *run = reshapeSoftGoodsTarget()) {
-        m_reshape.target = run->id();
+    if (SoftGoodsObject *run = softGoodsTarget()) {
+        m_gesture.target = run->id();
         const QList<QPointF> ends = run->planEndpointsWorld();
         const double z = run->worldTransform().location.z;
         for (int i = 0; i < ends.size() && i < 2; ++i) {
-            if (m_reshape.kind == ReshapeKind::SoftGoodsEnd && m_reshape.index != i)
+            if (m_gesture.kind == ReshapeKind::SoftGoodsEnd && m_gesture.index != i)
                 continue;
-            handles.append(grip(QStringLiteral("sg"), i, bakedFromDoc(ends[i].x(), ends[i].y(), z), 0));
+            handles.append(grip(QStringLiteral("sg"), i, m_host.bakedFromDoc(glm::dvec3(ends[i].x(), ends[i].y(), z)), 0));
         }
-        m_reshapeActive = true;
-        m_reshapeHandles = handles;
-        Q_EMIT reshapeChanged();
+        m_active = true;
+        m_handles = handles;
+        Q_EMIT changed();
         return;
     }
-    state.rigPoints.clear();
-    if (sourceInSelectMode() && m_document && !m_gizmo.live() && m_reshape.kind == ReshapeKind::None
-        && m_selected.objects().size() <= kMaxRigGripObjects) {
-        for (const QPointer<DocumentObject> &entry : m_selected.objects()) {
+    m_rig->points.clear();
+    const QList<QPointer<DocumentObject>> &selected = m_host.selectedObjects();
+    if (m_host.inSelectMode() && m_host.document() && !m_host.gizmoLive() && m_gesture.kind == ReshapeKind::None
+        && selected.size() <= kMaxRigGripObjects) {
+        for (const QPointer<DocumentObject> &entry : selected) {
             if (!entry || qobject_cast<SoftGoodsObject *>(entry.data()))
                 continue;
             if (const RigConnectable *rigged = asRigConnectable(entry.data())) {
                 const std::vector<RigConnectionPoint> points = rigged->rigConnectionPoints();
-                state.rigPoints.insert(state.rigPoints.end(), points.begin(), points.end());
+                m_rig->points.insert(m_rig->points.end(), points.begin(), points.end());
             }
         }
     }
     QVariantList rigGrips;
-    for (size_t i = 0; i < state.rigPoints.size(); ++i)
-        rigGrips.append(grip(QStringLiteral("rc"), int(i), bakedFromDoc(state.rigPoints[i].position), 0));
+    for (size_t i = 0; i < m_rig->points.size(); ++i)
+        rigGrips.append(grip(QStringLiteral("rc"), int(i), m_host.bakedFromDoc(m_rig->points[i].position), 0));
 
-    if (SceneObject2D *shape = reshapeTargetObject()) {
-        m_reshape.target = shape->id();
+    if (SceneObject2D *shape = targetObject()) {
+        m_gesture.target = shape->id();
         const v3d_detail::TiltedXf xf = v3d_detail::TiltedXf::from(shape);
         if (xf.valid) {
             const double h = qobject_cast<ComputedGeometryObject *>(shape->parentGroupLink().linkedObject())
@@ -169,7 +164,7 @@ void Viewport3D::updateReshapeHandles()
             const QList<SceneObject2D::EditHandle> vertices = shape->editHandles();
             const QList<QLineF> edges = shape->editEdgesLocal();
             const auto at = [&](const QPointF &p, double z) {
-                return bakedFromDoc(transformPoint(xf.M, p.x(), p.y(), z));
+                return m_host.bakedFromDoc(transformPoint(xf.M, p.x(), p.y(), z));
             };
             for (const SceneObject2D::EditHandle &v : vertices)
                 handles.append(grip(QStringLiteral("v"), v.index, at(v.position, 0.0), 0));
@@ -185,52 +180,53 @@ void Viewport3D::updateReshapeHandles()
             }
         }
         handles.append(rigGrips);
-        m_reshapeActive = true;
-        m_reshapeHandles = handles;
-        Q_EMIT reshapeChanged();
+        m_active = true;
+        m_handles = handles;
+        Q_EMIT changed();
         return;
     }
-    m_reshape.target = UniqueId::createNull();
+    m_gesture.target = UniqueId::createNull();
     if (!rigGrips.isEmpty()) {
-        m_reshapeActive = true;
-        if (rigGrips != m_reshapeHandles) {
-            m_reshapeHandles = rigGrips;
-            Q_EMIT reshapeChanged();
+        m_active = true;
+        if (rigGrips != m_handles) {
+            m_handles = rigGrips;
+            Q_EMIT changed();
         }
         return;
     }
-    m_reshapeActiveHandle.clear();
-    if (m_reshapeActive || !m_reshapeHandles.isEmpty()) {
-        m_reshapeActive = false;
-        m_reshapeHandles.clear();
-        Q_EMIT reshapeChanged();
+    m_activeHandle.clear();
+    if (m_active || !m_handles.isEmpty()) {
+        m_active = false;
+        m_handles.clear();
+        Q_EMIT changed();
     }
 }
 
-void Viewport3D::reshapeHover(const QString &id)
+void Reshape3D::hover(const QString &id)
 {
-    if (m_reshape.transactionOpen)
+    if (m_gesture.transactionOpen)
         return;
     const QString value = id.startsWith(QLatin1String("reshape:")) ? id : QString();
-    if (value == m_reshapeActiveHandle)
+    if (value == m_activeHandle)
         return;
-    m_reshapeActiveHandle = value;
-    Q_EMIT reshapeChanged();
+    m_activeHandle = value;
+    Q_EMIT changed();
 }
 
-bool Viewport3D::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
-                              glm::dvec3 &dir) const
+bool Reshape3D::ray(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
+                    glm::dvec3 &dir) const
 {
-    return v3d_detail::rayFromBaked(bakeOrigin, ox, oy, oz, dx, dy, dz, origin, dir);
+    return v3d_detail::rayFromBaked(m_host.bakeOrigin(), ox, oy, oz, dx, dy, dz, origin, dir);
 }
 
-void Viewport3D::reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
-                              double sx, double sy)
+void Reshape3D::press(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz, double,
+                      double)
 {
-    if (!m_document)
+    Document *document = m_host.document();
+    if (!document)
         return;
-    if (m_reshape.transactionOpen)
-        reshapeCancel();
+    if (m_gesture.transactionOpen)
+        cancel();
     const QStringList parts = id.split(QLatin1Char(':'));
     if (parts.size() != 3 || parts[0] != QLatin1String("reshape"))
         return;
@@ -240,16 +236,14 @@ void Viewport3D::reshapePress(const QString &id, double ox, double oy, double oz
     if (!fits)
         number = 0;
     glm::dvec3 o, d;
-    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, o, d))
+    if (!ray(ox, oy, oz, dx, dy, dz, o, d))
         return;
-    ReshapeState &state = reshapeState();
-    ReshapeGesture g;
-    g.target = m_reshape.target;
-    g.lastPointer = QPointF(sx, sy);
+    Gesture g;
+    g.target = m_gesture.target;
     if (type == QLatin1String("rc")) {
-        if (number < 0 || size_t(number) >= state.rigPoints.size())
+        if (number < 0 || size_t(number) >= m_rig->points.size())
             return;
-        const RigConnectionPoint &point = state.rigPoints[size_t(number)];
+        const RigConnectionPoint &point = m_rig->points[size_t(number)];
         const glm::dvec3 horizontal(-d.x, -d.y, 0.0);
         g.planePoint = point.position;
         g.planeNormal = glm::length(horizontal) <= 1e-6 ? glm::dvec3(0, 0, 1) : glm::normalize(horizontal);
@@ -258,7 +252,7 @@ void Viewport3D::reshapePress(const QString &id, double ox, double oy, double oz
         g.rigRole = point.role;
         g.kind = ReshapeKind::RigPoint;
     } else if (type == QLatin1String("sg")) {
-        auto *run = qobject_cast<SoftGoodsObject *>(m_document->objectById(m_reshape.target));
+        auto *run = qobject_cast<SoftGoodsObject *>(document->objectById(m_gesture.target));
         if (!run)
             return;
         g.planePoint = glm::dvec3(0, 0, run->worldTransform().location.z);
@@ -271,7 +265,7 @@ void Viewport3D::reshapePress(const QString &id, double ox, double oy, double oz
         g.fixedEnd = ends[1 - number];
         g.kind = ReshapeKind::SoftGoodsEnd;
     } else {
-        auto *shape = qobject_cast<SceneObject2D *>(m_document->objectById(m_reshape.target));
+        auto *shape = qobject_cast<SceneObject2D *>(document->objectById(m_gesture.target));
         if (!shape)
             return;
         const v3d_detail::TiltedXf xf = v3d_detail::TiltedXf::from(shape);
@@ -316,175 +310,160 @@ void Viewport3D::reshapePress(const QString &id, double ox, double oy, double oz
     }
     g.index = number;
     g.transactionOpen = false;
-    m_reshape = g;
-    m_reshapeActiveHandle = id;
-    installGizmoDragFilter();
-    Q_EMIT reshapeChanged();
+    m_gesture = g;
+    m_activeHandle = id;
+    m_host.holdEvents();
+    Q_EMIT changed();
 }
 
-void Viewport3D::openReshapeTransaction(const char *label)
+void Reshape3D::openTransaction(const char *label)
 {
-    if (m_reshape.transactionOpen)
+    if (m_gesture.transactionOpen)
         return;
-    m_document->openTransaction(tr(label));
-    m_reshape.transactionOpen = true;
+    m_host.document()->openTransaction(tr(label));
+    m_gesture.transactionOpen = true;
 }
 
-void Viewport3D::touchInSource(const UniqueId &id)
+void Reshape3D::touch(const UniqueId &id)
 {
-    if (m_sourceRenderer && !id.isNull())
-        m_sourceRenderer->touch(id);
+    if (!id.isNull())
+        m_host.touched(id);
 }
 
-void Viewport3D::afterReshapeEdit()
+void Reshape3D::afterEdit()
 {
-    ReshapeState &state = reshapeState();
-    if (!state.rebuildClock.isValid() || state.rebuildClock.elapsed() > 29) {
-        rebuildNow();
-        state.rebuildClock.restart();
+    // A step at most every 30 ms: a fast drag does not queue rebuilds.
+    if (!m_rebuildClock.isValid() || m_rebuildClock.elapsed() > 29) {
+        m_host.rebuildNow();
+        m_rebuildClock.restart();
     }
 }
 
-void Viewport3D::reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double, double sx,
-                             double sy)
+void Reshape3D::drag(double ox, double oy, double oz, double dx, double dy, double dz, double, double)
 {
-    if (m_reshape.kind == ReshapeKind::None || !m_document)
+    Document *document = m_host.document();
+    if (m_gesture.kind == ReshapeKind::None || !document)
         return;
-    m_reshape.lastPointer = QPointF(sx, sy);
     glm::dvec3 o, d;
-    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, o, d))
+    if (!ray(ox, oy, oz, dx, dy, dz, o, d))
         return;
-    ReshapeState &state = reshapeState();
-    switch (m_reshape.kind) {
+    switch (m_gesture.kind) {
     case ReshapeKind::Vertex:
     case ReshapeKind::Edge: {
-        auto *shape = qobject_cast<SceneObject2D *>(m_document->objectById(m_reshape.target));
+        auto *shape = qobject_cast<SceneObject2D *>(document->objectById(m_gesture.target));
         glm::dvec3 hit;
-        if (!shape || !planeHit(m_reshape.planePoint, m_reshape.planeNormal, o, d, hit))
+        if (!shape || !planeHit(m_gesture.planePoint, m_gesture.planeNormal, o, d, hit))
             return;
-        const glm::dvec3 local = transformPoint(m_reshape.toLocal, hit.x, hit.y, hit.z);
-        const QPointF delta = QPointF(local.x, local.y) - m_reshape.grab;
-        if (m_reshape.kind == ReshapeKind::Vertex) {
-            openReshapeTransaction(QT_TR_NOOP("Edit Vertex"));
-            shape->moveEditVertex(m_reshape.index, m_reshape.start + delta);
+        const glm::dvec3 local = transformPoint(m_gesture.toLocal, hit.x, hit.y, hit.z);
+        const QPointF delta = QPointF(local.x, local.y) - m_gesture.grab;
+        if (m_gesture.kind == ReshapeKind::Vertex) {
+            openTransaction(QT_TR_NOOP("Edit Vertex"));
+            shape->moveEditVertex(m_gesture.index, m_gesture.start + delta);
         } else {
-            openReshapeTransaction(QT_TR_NOOP("Offset Edge"));
-            shape->moveEditEdge(m_reshape.index, m_reshape.edgeA + delta, m_reshape.edgeB + delta);
+            openTransaction(QT_TR_NOOP("Offset Edge"));
+            shape->moveEditEdge(m_gesture.index, m_gesture.edgeA + delta, m_gesture.edgeB + delta);
         }
         regenerateContainer(shape);
-        touchInSource(shape->id());
+        touch(shape->id());
         break;
     }
     case ReshapeKind::Height: {
-        auto *shape = qobject_cast<SceneObject2D *>(m_document->objectById(m_reshape.target));
+        auto *shape = qobject_cast<SceneObject2D *>(document->objectById(m_gesture.target));
         double s = 0.0;
-        if (!shape || !heightParam(m_reshape.heightAnchor, m_reshape.heightAxis, o, d, s))
+        if (!shape || !heightParam(m_gesture.heightAnchor, m_gesture.heightAxis, o, d, s))
             return;
-        openReshapeTransaction(QT_TR_NOOP("Change Height"));
-        shape->setExtrudeHeight(std::max(s - m_reshape.s0 + m_reshape.h0, 0.001));
+        openTransaction(QT_TR_NOOP("Change Height"));
+        shape->setExtrudeHeight(std::max(s - m_gesture.s0 + m_gesture.h0, 0.001));
         regenerateContainer(shape);
-        touchInSource(shape->id());
+        touch(shape->id());
         break;
     }
     case ReshapeKind::SoftGoodsEnd: {
-        auto *run = qobject_cast<SoftGoodsObject *>(m_document->objectById(m_reshape.target));
+        auto *run = qobject_cast<SoftGoodsObject *>(document->objectById(m_gesture.target));
         glm::dvec3 hit;
-        if (!run || !planeHit(m_reshape.planePoint, m_reshape.planeNormal, o, d, hit))
+        if (!run || !planeHit(m_gesture.planePoint, m_gesture.planeNormal, o, d, hit))
             return;
-        openReshapeTransaction(QT_TR_NOOP("Resize Soft Goods"));
-        state.lastDrop = resolveRigDrop(hit, m_document, state.rigCache, 1, run->id(), true);
-        state.hasLastDrop = true;
-        const QPointF moved(state.lastDrop.point.x, state.lastDrop.point.y);
-        if (m_reshape.index == 0)
-            run->setRunEnds(moved, m_reshape.fixedEnd);
+        openTransaction(QT_TR_NOOP("Resize Soft Goods"));
+        m_rig->lastDrop = resolveRigDrop(hit, document, m_rig->cache, 1, run->id(), true);
+        m_rig->hasLastDrop = true;
+        const QPointF moved(m_rig->lastDrop.point.x, m_rig->lastDrop.point.y);
+        if (m_gesture.index == 0)
+            run->setRunEnds(moved, m_gesture.fixedEnd);
         else
-            run->setRunEnds(m_reshape.fixedEnd, moved);
+            run->setRunEnds(m_gesture.fixedEnd, moved);
         if (SceneObject2D *flat = run->twoD())
-            touchInSource(flat->id());
+            touch(flat->id());
         break;
     }
     case ReshapeKind::RigPoint:
-        m_reshape.lastOrigin = o;
-        m_reshape.lastDir = d;
-        if (!driveRigPointDrag(o, d, false))
+        m_gesture.lastOrigin = o;
+        m_gesture.lastDir = d;
+        if (!driveRigPoint(o, d, false))
             return;
         break;
     default:
         return;
     }
-    afterReshapeEdit();
+    afterEdit();
 }
 
-bool Viewport3D::driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
+bool Reshape3D::driveRigPoint(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
 {
-    if (!m_document)
+    Document *document = m_host.document();
+    if (!document)
         return false;
-    DocumentObject *owner = m_document->objectById(m_reshape.rigOwner);
+    DocumentObject *owner = document->objectById(m_gesture.rigOwner);
     RigConnectable *rigged = asRigConnectable(owner);
     glm::dvec3 hit;
-    if (!rigged || !planeHit(m_reshape.planePoint, m_reshape.planeNormal, origin, direction, hit))
+    if (!rigged || !planeHit(m_gesture.planePoint, m_gesture.planeNormal, origin, direction, hit))
         return false;
-    openReshapeTransaction(QT_TR_NOOP("Move Connection Point"));
+    openTransaction(QT_TR_NOOP("Move Connection Point"));
     const RigDropTarget drop =
-        resolveRigDrop(hit, m_document, reshapeState().rigCache, m_reshape.rigRole, m_reshape.rigOwner, false);
-    rigged->moveRigConnectionPoint(m_reshape.rigIndex, drop, commit);
+        resolveRigDrop(hit, document, m_rig->cache, m_gesture.rigRole, m_gesture.rigOwner, false);
+    rigged->moveRigConnectionPoint(m_gesture.rigIndex, drop, commit);
     if (auto *pair = qobject_cast<ComputedGeometryObject *>(owner))
         if (SceneObject2D *flat = pair->twoD())
-            touchInSource(flat->id());
+            touch(flat->id());
     return true;
 }
 
-void Viewport3D::endReshape(bool commit)
+void Reshape3D::end(bool commit)
 {
-    removeGizmoDragFilter();
-    ReshapeState &state = reshapeState();
-    const bool opened = m_reshape.transactionOpen;
+    m_host.releaseEvents();
+    Document *document = m_host.document();
+    const bool opened = m_gesture.transactionOpen;
     if (opened && commit) {
-        if (m_reshape.kind == ReshapeKind::RigPoint) {
-            driveRigPointDrag(m_reshape.lastOrigin, m_reshape.lastDir, true);
-        } else if (m_reshape.kind == ReshapeKind::SoftGoodsEnd && state.hasLastDrop) {
-            if (auto *run = qobject_cast<SoftGoodsObject *>(m_document->objectById(m_reshape.target))) {
-                run->moveRigConnectionPoint(m_reshape.index, state.lastDrop, true);
+        if (m_gesture.kind == ReshapeKind::RigPoint) {
+            driveRigPoint(m_gesture.lastOrigin, m_gesture.lastDir, true);
+        } else if (m_gesture.kind == ReshapeKind::SoftGoodsEnd && m_rig->hasLastDrop) {
+            if (auto *run = qobject_cast<SoftGoodsObject *>(document->objectById(m_gesture.target))) {
+                run->moveRigConnectionPoint(m_gesture.index, m_rig->lastDrop, true);
                 if (SceneObject2D *flat = run->twoD())
-                    touchInSource(flat->id());
+                    touch(flat->id());
             }
         }
-        state.hasLastDrop = false;
-        if (auto *shape = qobject_cast<SceneObject2D *>(m_document->objectById(m_reshape.target))) {
+        m_rig->hasLastDrop = false;
+        if (auto *shape = qobject_cast<SceneObject2D *>(document->objectById(m_gesture.target))) {
             shape->normalizeAfterEdit();
             regenerateContainer(shape);
         }
-        m_document->commitTransaction();
+        document->commitTransaction();
     } else if (opened) {
-        m_document->abortTransaction();
+        document->abortTransaction();
     }
-    state.hasLastDrop = false;
-    const UniqueId target = m_reshape.target;
-    m_reshape = ReshapeGesture();
-    m_reshape.target = target;
-    hideReadout();
-    if (opened) {
-        rebuildNow();
-        rebuildSelection();
-    }
-    publishInputHints();
+    m_rig->hasLastDrop = false;
+    const UniqueId target = m_gesture.target;
+    m_gesture = Gesture();
+    m_gesture.target = target;
+    m_host.reshapeEnded(opened);
 }
 
-void Viewport3D::reshapeRelease()
+void Reshape3D::insert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz)
 {
-    endReshape(true);
-}
-
-void Viewport3D::reshapeCancel()
-{
-    endReshape(false);
-}
-
-void Viewport3D::reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz)
-{
-    if (!m_document || m_reshape.transactionOpen)
+    Document *document = m_host.document();
+    if (!document || m_gesture.transactionOpen)
         return;
-    auto *shape = qobject_cast<SceneObject2D *>(m_document->objectById(m_reshape.target));
+    auto *shape = qobject_cast<SceneObject2D *>(document->objectById(m_gesture.target));
     const QStringList parts = id.split(QLatin1Char(':'));
     if (!shape || parts.size() != 3 || parts[0] != QLatin1String("reshape") || parts[1] != QLatin1String("e"))
         return;
@@ -492,42 +471,41 @@ void Viewport3D::reshapeInsert(const QString &id, double ox, double oy, double o
     const int edge = parts[2].toInt(&ok, 10);
     const v3d_detail::TiltedXf xf = v3d_detail::TiltedXf::from(shape);
     glm::dvec3 o, d, hit;
-    if (!ok || !xf.valid || !rayFromBaked(ox, oy, oz, dx, dy, dz, o, d)
+    if (!ok || !xf.valid || !ray(ox, oy, oz, dx, dy, dz, o, d)
         || !planeHit(transformPoint(xf.M, 0, 0, 0), xf.n, o, d, hit))
         return;
     const glm::dvec3 local = transformPoint(glm::inverse(xf.M), hit.x, hit.y, hit.z);
-    m_document->openTransaction(tr("Insert Vertex"));
+    document->openTransaction(tr("Insert Vertex"));
     if (shape->insertEditVertex(edge, QPointF(local.x, local.y))) {
         regenerateContainer(shape);
-        m_document->commitTransaction();
+        document->commitTransaction();
     } else {
-        m_document->abortTransaction();
+        document->abortTransaction();
     }
-    rebuildNow();
-    rebuildSelection();
+    m_host.reshaped();
 }
 
-bool Viewport3D::reshapeRemoveHovered()
+bool Reshape3D::removeHovered()
 {
-    if (!m_document || m_reshape.transactionOpen || !m_reshapeActiveHandle.startsWith(QLatin1String("reshape:v:")))
+    Document *document = m_host.document();
+    if (!document || m_gesture.transactionOpen || !m_activeHandle.startsWith(QLatin1String("reshape:v:")))
         return false;
-    auto *shape = qobject_cast<SceneObject2D *>(m_document->objectById(m_reshape.target));
+    auto *shape = qobject_cast<SceneObject2D *>(document->objectById(m_gesture.target));
     if (!shape)
         return false;
-    const int number = m_reshapeActiveHandle.section(QLatin1Char(':'), 2, 2).toInt();
+    const int number = m_activeHandle.section(QLatin1Char(':'), 2, 2).toInt();
     const std::optional<SceneObject2D::EditHandle> handle = handleWithIndex(*shape, number);
     if (!handle || !handle->removable)
         return false;
-    m_document->openTransaction(tr("Remove Vertex"));
+    document->openTransaction(tr("Remove Vertex"));
     if (!shape->removeEditVertex(number)) {
-        m_document->abortTransaction();
+        document->abortTransaction();
         return false;
     }
     regenerateContainer(shape);
-    m_document->commitTransaction();
-    m_reshapeActiveHandle.clear();
-    rebuildNow();
-    rebuildSelection();
+    document->commitTransaction();
+    m_activeHandle.clear();
+    m_host.reshaped();
     return true;
 }
 

@@ -1,0 +1,58 @@
+// What the view's gestures share: their rays in document space, the source
+// canvas told of an object redrawn, the claim on the application's events
+// while one runs, and the selection's chrome made anew after one.
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/DocumentObject.h"
+#include "view3d/MeshModelList.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DPick.h"
+
+#include <QCoreApplication>
+
+namespace VRO {
+
+bool Viewport3D::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
+                              glm::dvec3 &dir) const
+{
+    return v3d_detail::rayFromBaked(bakeOrigin, ox, oy, oz, dx, dy, dz, origin, dir);
+}
+
+void Viewport3D::touchInSource(const UniqueId &id)
+{
+    if (m_sourceRenderer && !id.isNull())
+        m_sourceRenderer->touch(id);
+}
+
+void Viewport3D::installGizmoDragFilter()
+{
+    if (m_dragFilterInstalled || !qApp)
+        return;
+    qApp->installEventFilter(this);
+    m_dragFilterInstalled = true;
+    publishInputHints();
+}
+
+void Viewport3D::removeGizmoDragFilter()
+{
+    if (!m_dragFilterInstalled)
+        return;
+    // Fly mode keeps its own claim on the application's events.
+    if (qApp && !flyActive())
+        qApp->removeEventFilter(this);
+    m_dragFilterInstalled = false;
+}
+
+void Viewport3D::rebuildSelection()
+{
+    if (m_meshModels) {
+        QSet<QString> ids;
+        for (const QPointer<DocumentObject> &object : m_selected.objects())
+            if (object)
+                ids.insert(object->id().toString());
+        m_meshModels->setSelectedIds(ids);
+    }
+    updateReshapeHandles();
+    rebuildSelectionMask();
+}
+
+} // namespace VRO
