@@ -3,7 +3,7 @@
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
-#include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/DockArrangement.h"
@@ -56,7 +56,7 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    toolFollow = std::make_unique<ToolFollowState>();
+    setupToolFollower();
     readyMarks = new ReadyMarkers(
         {[this] { return designPanel && designPanel->canvasView(); },
          [this] {

@@ -79,7 +79,7 @@ class TitleBlockLayout;
 class LinearMemberPlacementTool;
 class PaperProperties;
 class SceneObject;
-struct ToolFollowState;
+class ToolFollower;
 class DocumentObject;
 class DocumentStore;
 class Importer;
@@ -194,11 +194,6 @@ public:
     // Library items dropped on any view, and drops that view refused, end here.
     void placeLibraryItem(const QString &source, const QString &item, const QPointF &at);
     void showPlacementFailure(const QString &text);
-    // The placement tools' pickers, made once and parented to the window.
-    FixturePickerPopup *ensureFixturePicker();
-    TrussPickerPopup *ensureTrussPicker();
-    std::function<QList<LibrarySource *>()> pickerSources() const;
-    std::function<QWidget *()> pickerAnchor();
     Viewport3D *primaryViewport3D() const { return primary3D; }
     Viewport3DSource *viewportSource3D() const;
     // The primary 3D view first, then the secondary frames' in frame order.
@@ -686,6 +681,7 @@ private:
     void setupDockArrangement();
     void setupWorkbenchSwitch();
     void setupCaptureSources();
+    void setupToolFollower();
     void duplicateUnderPointer();
     void connectLibraryActions();
 
@@ -784,7 +780,7 @@ private:
     // Both go with the window's members: the canvases' last reports, sent as
     // the child widgets go, find neither.
     std::unique_ptr<StatusMessages> toolMessages;
-    std::unique_ptr<ToolFollowState> toolFollow;
+    std::unique_ptr<ToolFollower> follower;
 };
 
 } // namespace VRO

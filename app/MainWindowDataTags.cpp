@@ -3,6 +3,7 @@
 // and the count of detached tags kept current.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 
 #include "app/LibraryCommands.h"
 #include "app/StatusOverlay.h"
@@ -24,29 +25,28 @@ namespace VRO {
 
 DataTagsWindow *MainWindow::dataTagsWindow() const
 {
-    return toolFollow ? toolFollow->dataTagsWindow.data() : nullptr;
+    return follower ? follower->dataTagsWindow() : nullptr;
 }
 
 void MainWindow::updateDataTagsWindow(Tool *tool)
 {
-    if (!toolFollow)
+    if (!follower)
         return;
-    ToolFollowState &state = *toolFollow;
     auto *tagsTool = qobject_cast<DataTagsTool *>(tool);
     if (!tagsTool) {
-        if (state.dataTagsWindow)
-            state.dataTagsWindow->hide();
-        state.dataTagsTool = nullptr;
+        if (DataTagsWindow *window = follower->dataTagsWindow())
+            window->hide();
+        follower->setDataTagsTool(nullptr);
         return;
     }
-    state.dataTagsTool = tagsTool;
-    if (!state.dataTagsWindow) {
+    follower->setDataTagsTool(tagsTool);
+    if (!follower->dataTagsWindow()) {
         auto *window = new DataTagsWindow(this);
-        state.dataTagsWindow = window;
+        follower->setDataTagsWindow(window);
         connectDataTagsWindow(window);
         window->move(toolWindowPosition());
     }
-    DataTagsWindow *window = state.dataTagsWindow.data();
+    DataTagsWindow *window = follower->dataTagsWindow();
     Document *doc = document();
     window->setContext(doc, library ? library->documentSource() : nullptr);
     if (DataTagRegistry *registry = DataTagRegistry::forDocument(doc)) {
@@ -78,13 +78,13 @@ void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
     connect(window, &DataTagsWindow::newStyleRequested, this, &MainWindow::newDataTagStyle);
     connect(window, &DataTagsWindow::duplicateStyleRequested, this, &MainWindow::duplicateDataTagStyle);
     connect(window, &DataTagsWindow::tagAllRequested, this, [this] {
-        if (toolFollow)
-            if (auto *tool = qobject_cast<DataTagsTool *>(toolFollow->dataTagsTool.data()))
+        if (follower)
+            if (auto *tool = qobject_cast<DataTagsTool *>(follower->dataTagsTool()))
                 tool->requestTagAll();
     });
     connect(window, &DataTagsWindow::placementModeChanged, this, [this](int mode) {
-        if (toolFollow && toolFollow->dataTagsTool)
-            toolFollow->dataTagsTool->setInsertionMode(mode);
+        if (follower && follower->dataTagsTool())
+            follower->dataTagsTool()->setInsertionMode(mode);
     });
     connect(window, &DataTagsWindow::modelScaleChanged, this,
             [](double scale) { DataTagsTool::setModelScale(scale); });
@@ -92,10 +92,10 @@ void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
     connect(window, &DataTagsWindow::importFromLibraryRequested, this, &MainWindow::showDataTagStylesInLibrary);
     // Another document while the tool works: its styles and its count.
     connect(this, &MainWindow::documentChanged, window, [this] {
-        if (!toolFollow || !toolFollow->dataTagsTool || !dataTagsWindow() || !dataTagsWindow()->isVisible())
+        if (!follower || !follower->dataTagsTool() || !dataTagsWindow() || !dataTagsWindow()->isVisible())
             return;
-        if (qobject_cast<DataTagsTool *>(followedTool()) == toolFollow->dataTagsTool)
-            updateDataTagsWindow(toolFollow->dataTagsTool);
+        if (qobject_cast<DataTagsTool *>(followedTool()) == follower->dataTagsTool())
+            updateDataTagsWindow(follower->dataTagsTool());
     });
     connect(window, &QDialog::finished, this, [this] {
         // Closed while its tool works: back to Select; otherwise nothing.

@@ -4,7 +4,7 @@
 #include "app/ImportRunner.h"
 #include "app/SelectionEdits.h"
 
-#include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -228,9 +228,8 @@ void MainWindow::settleTransientState()
     // half-made in a parked document: the tool ends it first, as it would.
     // A fixture copy hanging on the pointer is never saved either, nor a
     // truss or pipe copy still being placed.
-    discardFixtureGhost();
-    if (toolFollow && toolFollow->duplicateLinearTool)
-        toolFollow->duplicateLinearTool->discardPayload();
+    if (follower)
+        follower->settle();
     if (!boundDocument || !boundDocument->hasActiveTransaction())
         return;
     // That step is the run's: it ends with the run, whole, however the

@@ -2,6 +2,7 @@
 // destroyed) when another tool takes over.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 
 #include "app/Canvas2DPanel.h"
 #include "tools/PaperworkTools.h"
@@ -53,23 +54,22 @@ QPoint MainWindow::toolWindowPosition() const
 
 TitleBlockWindow *MainWindow::titleBlockWindow() const
 {
-    return toolFollow ? toolFollow->titleBlockWindow.data() : nullptr;
+    return follower ? follower->titleBlockWindow() : nullptr;
 }
 
 void MainWindow::updateTitleBlockWindow(Tool *tool)
 {
-    if (!toolFollow)
+    if (!follower)
         return;
-    ToolFollowState &state = *toolFollow;
     auto *titleTool = qobject_cast<TitleBlockTool *>(tool);
     if (!titleTool) {
-        if (state.titleBlockWindow)
-            state.titleBlockWindow->hide();
+        if (TitleBlockWindow *window = follower->titleBlockWindow())
+            window->hide();
         return;
     }
-    if (!state.titleBlockWindow) {
+    if (!follower->titleBlockWindow()) {
         auto *window = new TitleBlockWindow(this);
-        state.titleBlockWindow = window;
+        follower->setTitleBlockWindow(window);
         connect(window, &TitleBlockWindow::projectInfoRequested, this, [this, window] {
             if (Document *doc = document())
                 ProjectInfoDialog::edit(doc, window);
@@ -83,7 +83,7 @@ void MainWindow::updateTitleBlockWindow(Tool *tool)
         });
         window->move(toolWindowPosition());
     }
-    TitleBlockWindow *window = state.titleBlockWindow.data();
+    TitleBlockWindow *window = follower->titleBlockWindow();
     window->setContext(document(), documentControls && documentControls->sheetControls()
                                         ? documentControls->sheetControls()->activeSheet()
                                         : nullptr);
