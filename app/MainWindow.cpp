@@ -107,8 +107,8 @@ MainWindow::MainWindow(QWidget *parent)
     paperworkWorkbench = new PaperworkWorkbench(this);
 
     buildDocumentTabBar();
-    if (documentControls)
-        documentControls->setModeSwitch(modeSwitchWidget);
+    if (panels.documentControls())
+        panels.documentControls()->setModeSwitch(modeSwitchWidget);
     connectLifecycleObservers();
     setWorkbench(designWorkbench);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CaptureSources.h"
+#include "app/DockPanels.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -219,25 +220,25 @@ public:
     void migrateLegacyPaperworkDocks();
 
     // --- panels
-    ToolSelectionPanel *basicToolsPanel() const { return basicTools; }
-    ToolSelectionPanel *drawingToolsPanel() const { return drawingTools; }
-    ToolboxPanel *toolboxPanel() const { return toolbox; }
+    ToolSelectionPanel *basicToolsPanel() const { return panels.basicTools(); }
+    ToolSelectionPanel *drawingToolsPanel() const { return panels.drawingTools(); }
+    ToolboxPanel *toolboxPanel() const { return panels.toolbox(); }
     InputHintBar *inputHintBar() const { return hintBar; }
     ModeSwitchWidget *modeSwitch() const { return modeSwitchWidget; }
-    DocumentControlsPanel *documentControlsPanel() const { return documentControls; }
-    UndoRedoPanel *undoRedoPanel() const { return undoRedo; }
-    AttributesPanel *attributesPanel() const { return attributes; }
-    ObjectAttributesPanel *objectAttributesPanel() const { return objectAttributes; }
-    ObjectOrganizationPanel *objectOrganizationPanel() const { return objectOrganization; }
-    ObjectStackPanel *objectStackPanel() const { return objectStack; }
-    SheetsPanel *sheetsPanel() const { return sheets; }
-    DmxPatchPanel *dmxPatchPanel() const { return dmxPatch; }
-    SchedulePanel *schedulePanel() const { return schedule; }
-    LibraryPanel *libraryPanel() const { return library; }
+    DocumentControlsPanel *documentControlsPanel() const { return panels.documentControls(); }
+    UndoRedoPanel *undoRedoPanel() const { return panels.undoRedo(); }
+    AttributesPanel *attributesPanel() const { return panels.attributes(); }
+    ObjectAttributesPanel *objectAttributesPanel() const { return panels.objectAttributes(); }
+    ObjectOrganizationPanel *objectOrganizationPanel() const { return panels.objectOrganization(); }
+    ObjectStackPanel *objectStackPanel() const { return panels.objectStack(); }
+    SheetsPanel *sheetsPanel() const { return panels.sheets(); }
+    DmxPatchPanel *dmxPatchPanel() const { return panels.dmxPatch(); }
+    SchedulePanel *schedulePanel() const { return panels.schedule(); }
+    LibraryPanel *libraryPanel() const { return panels.library(); }
     McpService *mcpService() const { return automationService; }
     // Gives the automation service what its tools read of this window.
     void installAutomationHost();
-    HelpFaqPanel *faqPanel() const { return faq; }
+    HelpFaqPanel *faqPanel() const { return panels.faq(); }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
     // Copies the configuration's snapping switches and strengths into the
@@ -712,24 +713,11 @@ private:
     Canvas2DPanel *paperPanel = nullptr;
     UnifiedViewport *primaryFrame = nullptr;
     ViewportSplitHost *splitHost = nullptr;
-    ToolSelectionPanel *basicTools = nullptr;
-    ToolSelectionPanel *drawingTools = nullptr;
-    ToolboxPanel *toolbox = nullptr;
+    // The side panels, the window's children.
+    DockPanels panels;
     InputHintBar *hintBar = nullptr;
     ModeSwitchWidget *modeSwitchWidget = nullptr;
-    DocumentControlsPanel *documentControls = nullptr;
-    UndoRedoPanel *undoRedo = nullptr;
-    AttributesPanel *attributes = nullptr;
-    ObjectAttributesPanel *objectAttributes = nullptr;
-    ObjectOrganizationPanel *objectOrganization = nullptr;
-    ObjectStackPanel *objectStack = nullptr;
-    ObjectStackFollower *stackFollower = nullptr;
-    SheetsPanel *sheets = nullptr;
-    DmxPatchPanel *dmxPatch = nullptr;
-    SchedulePanel *schedule = nullptr;
-    LibraryPanel *library = nullptr;
     McpService *automationService = nullptr;
-    HelpFaqPanel *faq = nullptr;
     SelectionModel *sharedSelection = nullptr;
     Viewport3D *primary3D = nullptr;
     QAction *toggle3DAction = nullptr;

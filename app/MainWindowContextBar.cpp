@@ -41,8 +41,8 @@ void MainWindow::setupContextBar()
                    }
                },
                [this] {
-                   if (library)
-                       library->refreshAssets();
+                   if (panels.library())
+                       panels.library()->refreshAssets();
                },
                [this] { selectConnectedSpans(); }, [this] { return followedTool(); },
                [this] { return activeCanvasPanel(); },
@@ -73,7 +73,8 @@ void MainWindow::onActiveFrameChanged()
     if (UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : nullptr)
         frame->activateWorkPlane();
     Canvas2DPanel *panel = activeCanvasPanel();
-    if (SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr; snaps && panel)
+    if (SnapControlsWidget *snaps = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
+        snaps && panel)
         snaps->setSnapEngine(panel->snapEngine());
     if (contextFollower)
         contextFollower->workFrameChanged(activeCanvas());

@@ -16,14 +16,14 @@ namespace VRO {
 
 void MainWindow::connectDocumentControls()
 {
-    if (!documentControls)
+    if (!panels.documentControls())
         return;
-    connect(documentControls, &DocumentControlsPanel::guidesVisibilityChanged, this, [this](bool visible) {
+    connect(panels.documentControls(), &DocumentControlsPanel::guidesVisibilityChanged, this, [this](bool visible) {
         // Guides exist on paper only.
         if (paperCanvas)
             paperCanvas->setGuidesVisible(visible);
     });
-    connect(documentControls, &DocumentControlsPanel::viewEverythingRequested, this, [this] {
+    connect(panels.documentControls(), &DocumentControlsPanel::viewEverythingRequested, this, [this] {
         // The 3D warm-up covers the plan for a moment without leaving 2D.
         const bool planShown = primaryFrame && primaryFrame->isVisible()
                                && primaryFrame->mode() == UnifiedViewport::View2D;
@@ -31,7 +31,7 @@ void MainWindow::connectDocumentControls()
             if (panel && (panel->isVisible() || (panel == designPanel && planShown)))
                 panel->frameContent();
     });
-    connect(documentControls, &DocumentControlsPanel::viewSelectionRequested, this, [this] {
+    connect(panels.documentControls(), &DocumentControlsPanel::viewSelectionRequested, this, [this] {
         Canvas2DPanel *panel = activeCanvasPanel();
         // A frame showing 3D frames the selection there: the plan behind it
         // is hidden.
@@ -46,11 +46,11 @@ void MainWindow::connectDocumentControls()
         if (overlay)
             overlay->showWarning(tr("No objects are selected"), 3000, -1, QString());
     });
-    connect(documentControls, &DocumentControlsPanel::viewSheetRequested, this, [this] {
+    connect(panels.documentControls(), &DocumentControlsPanel::viewSheetRequested, this, [this] {
         if (paperPanel)
             paperPanel->frameSheet();
     });
-    connect(documentControls, &DocumentControlsPanel::renderMode3DRequested, this, [this](int mode) {
+    connect(panels.documentControls(), &DocumentControlsPanel::renderMode3DRequested, this, [this](int mode) {
         for (Viewport3D *view : allViewports3D())
             view->setRenderMode3D(mode);
         if (Document *doc = document())

@@ -48,7 +48,7 @@ void MainWindow::updateDataTagsWindow(Tool *tool)
     }
     DataTagsWindow *window = follower->dataTagsWindow();
     Document *doc = document();
-    window->setContext(doc, library ? library->documentSource() : nullptr);
+    window->setContext(doc, panels.library() ? panels.library()->documentSource() : nullptr);
     if (DataTagRegistry *registry = DataTagRegistry::forDocument(doc)) {
         connect(registry, &DataTagRegistry::changed, this, &MainWindow::updateDetachedTagCount, Qt::UniqueConnection);
         // The registry speaks only when tags come and go; a tag whose target
@@ -143,7 +143,7 @@ void MainWindow::showDataTagStylesInLibrary()
 {
     showDockCommand(QStringLiteral("dock-library"));
     UserLibraryStore *store = userLibraryStore();
-    if (!store || !library || !store->isOpen())
+    if (!store || !panels.library() || !store->isOpen())
         return;
     const QString type = QStringLiteral("data-tag-style");
     // The first starter where the library still has it, else its first style.
@@ -163,22 +163,22 @@ void MainWindow::showDataTagStylesInLibrary()
             return;
         }
         first = written.first();
-        library->refreshUserLibrary();
+        panels.library()->refreshUserLibrary();
     }
     // The user's last search may hide every style: this command is to show them.
-    if (!library->revealItem(QStringLiteral("global"), first)) {
-        library->searchField()->clear();
-        library->revealItem(QStringLiteral("global"), first);
+    if (!panels.library()->revealItem(QStringLiteral("global"), first)) {
+        panels.library()->searchField()->clear();
+        panels.library()->revealItem(QStringLiteral("global"), first);
     }
 }
 
 void MainWindow::adoptDataTagStyle(Asset *style)
 {
     DataTagsTool::setActiveStyle(style->id());
-    if (library)
-        library->refreshAssets();
+    if (panels.library())
+        panels.library()->refreshAssets();
     if (DataTagsWindow *window = dataTagsWindow()) {
-        window->setContext(document(), library ? library->documentSource() : nullptr);
+        window->setContext(document(), panels.library() ? panels.library()->documentSource() : nullptr);
         window->selectStyle(style->id());
     }
 }

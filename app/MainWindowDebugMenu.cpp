@@ -14,7 +14,7 @@ void MainWindow::setupDebugMenu(QMenuBar *bar)
     debugTools = new DebugMenu(
         this, {[this] { return dockManager; }, [this] { return activeCanvas(); }, [this] { return designCanvas; },
                [this] { return paperCanvas; }, [this] { return primary3D; }, [this] { return boundDocument; },
-               [this] { return overlay; }, [this] { return library; }, [this] { return userLibraryStore(); },
+               [this] { return overlay; }, [this] { return panels.library(); }, [this] { return userLibraryStore(); },
                [this] { return crashTestCallback; }, [this] { onBatchConvertDwg(); },
                [this](ProjectObjectsPanel *panel) {
                    connect(this, &MainWindow::documentChanged, panel, &ProjectObjectsPanel::setDocument);

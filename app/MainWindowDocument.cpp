@@ -168,8 +168,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         sheets.append(static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>())));
     // The paper canvas stays on the sheet the sheet controls show, when it
     // is one of this document's.
-    PaperProperties *shownSheet = documentControls && documentControls->sheetControls()
-                                      ? documentControls->sheetControls()->activeSheet()
+    PaperProperties *shownSheet = panels.documentControls() && panels.documentControls()->sheetControls()
+                                      ? panels.documentControls()->sheetControls()->activeSheet()
                                       : nullptr;
     if (!sheets.contains(shownSheet))
         shownSheet = sheets.first();

@@ -192,8 +192,8 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
 
 void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)
 {
-    if (library)
-        library->placeItemAt(source, item, at);
+    if (panels.library())
+        panels.library()->placeItemAt(source, item, at);
 }
 
 void MainWindow::showPlacementFailure(const QString &text)
@@ -363,8 +363,8 @@ void MainWindow::restoreDesignViewState()
     splitHost->setLayout(ViewportSplitHost::Layout(layout));
     // The controls show the stored code; one that the host read as another
     // layout shows what the host shows.
-    if (documentControls)
-        documentControls->setSplitLayout(layout == 0 && stored == 1 ? 0 : stored);
+    if (panels.documentControls())
+        panels.documentControls()->setSplitLayout(layout == 0 && stored == 1 ? 0 : stored);
     applyFrameViewState(primaryFrame, 0);
     if (UnifiedViewport *active = splitHost->activeFrame())
         active->activateWorkPlane();
@@ -417,11 +417,11 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
                 Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
-    if (schedule)
-        connect(view, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects,
+    if (panels.schedule())
+        connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects,
                 Qt::UniqueConnection);
-    if (dmxPatch)
-        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
+    if (panels.dmxPatch())
+        connect(panels.dmxPatch(), &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
     if (!isPaperworkMode())
         view->setActiveTool(designTool);
@@ -448,8 +448,8 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     connectCanvasRequests(view);
     connectTextEditing(view);
     // A schedule table picked on any sheet view links the schedule panel to it.
-    if (schedule)
-        connect(view, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
+    if (panels.schedule())
+        connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects);
     if (paperCanvas) {
         view->setContentContainer(paperCanvas->contentContainer);
         copySnapSettings(paperCanvas->snapEngine, view->snapEngine);
@@ -489,17 +489,18 @@ void MainWindow::connectLifecycleObservers()
                                           glm::dvec3(saved.targetX, saved.targetY, saved.targetZ), saved.ortho);
         });
     for (DocumentPanel *panel : std::initializer_list<DocumentPanel *>{
-             undoRedo, attributes, objectAttributes, objectOrganization, objectStack, dmxPatch, schedule, library})
+             panels.undoRedo(), panels.attributes(), panels.objectAttributes(), panels.objectOrganization(),
+             panels.objectStack(), panels.dmxPatch(), panels.schedule(), panels.library()})
         if (panel)
             connect(this, &MainWindow::documentChanged, panel, &DocumentPanel::setDocument);
     // Fixtures are built from the archives the open document holds.
-    if (library)
-        connect(this, &MainWindow::documentChanged, library, [this](Document *doc) {
-            library->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
-            library->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
+    if (panels.library())
+        connect(this, &MainWindow::documentChanged, panels.library(), [this](Document *doc) {
+            panels.library()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            panels.library()->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
         });
-    if (documentControls)
-        connect(this, &MainWindow::documentChanged, documentControls->sheetControls(),
+    if (panels.documentControls())
+        connect(this, &MainWindow::documentChanged, panels.documentControls()->sheetControls(),
                 &SheetControlsWidget::setDocument);
     connect(this, &MainWindow::documentChanged, this, [this](Document *doc) {
         // Found as the document bound, with its first sheet.
@@ -510,10 +511,10 @@ void MainWindow::connectLifecycleObservers()
         if (unit >= 0 && unit <= 7)
             SceneUnits::instance()->setUnit(SceneUnits::Unit(unit));
     });
-    if (objectAttributes)
-        connect(this, &MainWindow::sceneChanged, objectAttributes, &ObjectAttributesPanel::setScene);
-    if (objectOrganization)
-        connect(this, &MainWindow::sceneChanged, objectOrganization, &ObjectOrganizationPanel::setScene);
+    if (panels.objectAttributes())
+        connect(this, &MainWindow::sceneChanged, panels.objectAttributes(), &ObjectAttributesPanel::setScene);
+    if (panels.objectOrganization())
+        connect(this, &MainWindow::sceneChanged, panels.objectOrganization(), &ObjectOrganizationPanel::setScene);
 }
 
 void MainWindow::setupStatusBarHints()

@@ -12,13 +12,15 @@ namespace VRO {
 
 void MainWindow::setupImports()
 {
-    imports = new ImportRunner(
-        this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
-               [this] { return userLibrary.get(); }, [this] { return designCanvas; },
-               [this] { return QList<Canvas2DView *>{activeCanvas(), designCanvas}; }, [this] { return library; },
-               [this] { return overlay; }, [this] { return progressBar; },
-               [this] { return appConfig.compressedDwgImport; }, [this] { flushPostOpenInit(); },
-               [this](const QString &path) { openFile(path, true); }});
+    imports = new ImportRunner(this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+                                      [this] { return userLibrary.get(); }, [this] { return designCanvas; },
+                                      [this] {
+                                          return QList<Canvas2DView *>{activeCanvas(), designCanvas};
+                                      },
+                                      [this] { return panels.library(); }, [this] { return overlay; },
+                                      [this] { return progressBar; }, [this] { return appConfig.compressedDwgImport; },
+                                      [this] { flushPostOpenInit(); },
+                                      [this](const QString &path) { openFile(path, true); }});
 }
 
 ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const

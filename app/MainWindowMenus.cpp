@@ -182,8 +182,9 @@ void MainWindow::onOpenPreferences()
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
     if (automationService)
         automationService->setEnabled(appConfig.mcpServerEnabled);
-    if (library)
-        library->setWorkgroupDir(QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
+    if (panels.library())
+        panels.library()->setWorkgroupDir(
+            QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
 }
 
 // --- file menus

@@ -173,8 +173,8 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
     if (doc == boundDocument) {
         updateUndoRedoActions();
         // The panel was bound before the stored history was read.
-        if (undoRedo)
-            undoRedo->setDocument(doc);
+        if (panels.undoRedo())
+            panels.undoRedo()->setDocument(doc);
     }
 }
 

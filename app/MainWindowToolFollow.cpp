@@ -25,7 +25,7 @@ void MainWindow::setupToolFollower()
     follower = std::make_unique<ToolFollower>(
         this,
         ToolFollower::Port{
-            [this] { return document(); }, [this] { return library; }, [this] { return overlay; },
+            [this] { return document(); }, [this] { return panels.library(); }, [this] { return overlay; },
             [this] { return activeCanvas(); },
             [this]() -> Canvas2DView * {
                 if (splitHost)
@@ -109,8 +109,8 @@ void MainWindow::openLibraryBrowser()
     if (!dock(QStringLiteral("dock-library")))
         return;
     showDockCommand(QStringLiteral("dock-library"));
-    if (library)
-        library->focusSearch();
+    if (panels.library())
+        panels.library()->focusSearch();
 }
 
 void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
@@ -119,9 +119,9 @@ void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
         return;
     const auto sets = workbenches->panelSets();
     const bool shown = std::find(sets.cbegin(), sets.cend(), set) != sets.cend();
-    if (!shown && toolbox)
-        toolbox->selectToolSet(set);
-    if (!shown && !toolbox) {
+    if (!shown && panels.toolbox())
+        panels.toolbox()->selectToolSet(set);
+    if (!shown && !panels.toolbox()) {
         // Without a toolbox the set still routes its tool to the views.
         onToolSetSelected(set);
     }

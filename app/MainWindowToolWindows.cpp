@@ -84,8 +84,8 @@ void MainWindow::updateTitleBlockWindow(Tool *tool)
         window->move(toolWindowPosition());
     }
     TitleBlockWindow *window = follower->titleBlockWindow();
-    window->setContext(document(), documentControls && documentControls->sheetControls()
-                                        ? documentControls->sheetControls()->activeSheet()
+    window->setContext(document(), panels.documentControls() && panels.documentControls()->sheetControls()
+                                        ? panels.documentControls()->sheetControls()->activeSheet()
                                         : nullptr);
     window->showStatus(QString());
     QPointer<TitleBlockWindow> guarded(window);
@@ -107,8 +107,8 @@ void MainWindow::applyTitleBlockToCurrentSheet()
     if (!window)
         return;
     Document *doc = document();
-    PaperProperties *sheet = documentControls && documentControls->sheetControls()
-                                 ? documentControls->sheetControls()->activeSheet()
+    PaperProperties *sheet = panels.documentControls() && panels.documentControls()->sheetControls()
+                                 ? panels.documentControls()->sheetControls()->activeSheet()
                                  : nullptr;
     if (!doc || !sheet) {
         window->showStatus(tr("No sheet is open."));
@@ -139,19 +139,19 @@ LayoutEditorDialog *MainWindow::layoutEditorDialog() const
 void MainWindow::openLayoutEditor(TitleBlockLayout *layout)
 {
     Document *doc = document();
-    if (!doc || !library)
+    if (!doc || !panels.library())
         return;
     if (layoutEditor)
         layoutEditor->close();
-    auto *editor = new LayoutEditorDialog(doc, library->assetStore(), library->librarySources(),
-                                          library->documentSource(), layout, this);
+    auto *editor = new LayoutEditorDialog(doc, panels.library()->assetStore(), panels.library()->librarySources(),
+                                          panels.library()->documentSource(), layout, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setModal(false);
     connect(editor, &LayoutEditorDialog::layoutSaved, this, [this](TitleBlockLayout *saved) {
         if (TitleBlockWindow *window = titleBlockWindow(); window && window->isVisible())
             window->populate(saved);
-        if (library)
-            library->refreshAssets();
+        if (panels.library())
+            panels.library()->refreshAssets();
         updateUndoRedoActions();
     });
     layoutEditor = editor;

@@ -33,27 +33,27 @@ void MainWindow::setupWorkbenchSwitch()
                  cancelAutoSheets();
          },
          [this](ToolSet *general, ToolSet *drawing) {
-             if (basicTools)
-                 basicTools->setToolSet(general);
-             if (drawingTools)
-                 drawingTools->setToolSet(drawing);
+             if (panels.basicTools())
+                 panels.basicTools()->setToolSet(general);
+             if (panels.drawingTools())
+                 panels.drawingTools()->setToolSet(drawing);
          },
          [this](const QList<ToolSet *> &sets) {
-             if (toolbox) {
+             if (panels.toolbox()) {
                  lifecycle::Span toolsets(QStringLiteral("mode-switch:toolsets"), QString());
-                 toolbox->setToolSets(sets);
+                 panels.toolbox()->setToolSets(sets);
              }
          },
          [this](ToolSet *set) {
-             if (toolbox)
-                 toolbox->selectToolSet(set);
+             if (panels.toolbox())
+                 panels.toolbox()->selectToolSet(set);
          },
          [this](bool switching) {
              if (modeSwitchWidget)
                  modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork
                                                              : ModeSwitchWidget::Design);
-             if (documentControls)
-                 documentControls->setPaperworkMode(isPaperworkMode());
+             if (panels.documentControls())
+                 panels.documentControls()->setPaperworkMode(isPaperworkMode());
              if (switching)
                  updateModePanels();
              if (!isPaperworkMode() && designViewRestorePending) {
