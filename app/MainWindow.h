@@ -2,6 +2,7 @@
 
 #include "app/CaptureSources.h"
 #include "app/DockPanels.h"
+#include "app/FrameSet.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -161,8 +162,8 @@ public:
     // the library (benches, exports) leave no library file behind.
     UserLibraryStore *userLibraryStore();
     ads::CDockManager *docks() const { return dockManager; }
-    Canvas2DView *designCanvasView() const { return designCanvas; }
-    Canvas2DView *paperCanvasView() const { return paperCanvas; }
+    Canvas2DView *designCanvasView() const { return frameSet.designCanvas(); }
+    Canvas2DView *paperCanvasView() const { return frameSet.paperCanvas(); }
     // The canvas that receives tools: the paper one in paperwork, else the
     // active design frame's.
     Canvas2DView *activeCanvas() const;
@@ -173,12 +174,12 @@ public:
     void syncCanvasViewToDocument();
 
     // --- frames
-    Canvas2DPanel *designCanvasPanel() const { return designPanel; }
+    Canvas2DPanel *designCanvasPanel() const { return frameSet.designPanel(); }
     // The hidden canvas sheet viewports render from; never shown.
     Canvas2DView *viewportSourceCanvas() const;
-    Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
-    UnifiedViewport *primaryViewport() const { return primaryFrame; }
-    ViewportSplitHost *viewportSplitHost() const { return splitHost; }
+    Canvas2DPanel *paperCanvasPanel() const { return frameSet.paperPanel(); }
+    UnifiedViewport *primaryViewport() const { return frameSet.primaryFrame(); }
+    ViewportSplitHost *viewportSplitHost() const { return frameSet.splitHost(); }
     // Split layout and every frame's view into the document.
     void captureFrameViewStates();
     // Shows the document's stored view of frame `index` in the frame.
@@ -195,7 +196,7 @@ public:
     // Library items dropped on any view, and drops that view refused, end here.
     void placeLibraryItem(const QString &source, const QString &item, const QPointF &at);
     void showPlacementFailure(const QString &text);
-    Viewport3D *primaryViewport3D() const { return primary3D; }
+    Viewport3D *primaryViewport3D() const { return frameSet.primary3D(); }
     Viewport3DSource *viewportSource3D() const;
     // The primary 3D view first, then the secondary frames' in frame order.
     QList<Viewport3D *> allViewports3D() const;
@@ -707,19 +708,13 @@ private:
     SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
-    Canvas2DView *designCanvas = nullptr;
-    Canvas2DView *paperCanvas = nullptr;
-    Canvas2DPanel *designPanel = nullptr;
-    Canvas2DPanel *paperPanel = nullptr;
-    UnifiedViewport *primaryFrame = nullptr;
-    ViewportSplitHost *splitHost = nullptr;
-    // The side panels, the window's children.
+    // The views and the side panels, the window's children.
+    FrameSet frameSet;
     DockPanels panels;
     InputHintBar *hintBar = nullptr;
     ModeSwitchWidget *modeSwitchWidget = nullptr;
     McpService *automationService = nullptr;
     SelectionModel *sharedSelection = nullptr;
-    Viewport3D *primary3D = nullptr;
     QAction *toggle3DAction = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;

@@ -20,22 +20,23 @@ void MainWindow::connectDocumentControls()
         return;
     connect(panels.documentControls(), &DocumentControlsPanel::guidesVisibilityChanged, this, [this](bool visible) {
         // Guides exist on paper only.
-        if (paperCanvas)
-            paperCanvas->setGuidesVisible(visible);
+        if (frameSet.paperCanvas())
+            frameSet.paperCanvas()->setGuidesVisible(visible);
     });
     connect(panels.documentControls(), &DocumentControlsPanel::viewEverythingRequested, this, [this] {
         // The 3D warm-up covers the plan for a moment without leaving 2D.
-        const bool planShown = primaryFrame && primaryFrame->isVisible()
-                               && primaryFrame->mode() == UnifiedViewport::View2D;
-        for (Canvas2DPanel *panel : {designPanel, paperPanel})
-            if (panel && (panel->isVisible() || (panel == designPanel && planShown)))
+        const bool planShown = frameSet.primaryFrame() && frameSet.primaryFrame()->isVisible()
+                               && frameSet.primaryFrame()->mode() == UnifiedViewport::View2D;
+        for (Canvas2DPanel *panel : {frameSet.designPanel(), frameSet.paperPanel()})
+            if (panel && (panel->isVisible() || (panel == frameSet.designPanel() && planShown)))
                 panel->frameContent();
     });
     connect(panels.documentControls(), &DocumentControlsPanel::viewSelectionRequested, this, [this] {
         Canvas2DPanel *panel = activeCanvasPanel();
         // A frame showing 3D frames the selection there: the plan behind it
         // is hidden.
-        UnifiedViewport *frame = !isPaperworkMode() && splitHost ? splitHost->activeFrame() : nullptr;
+        UnifiedViewport *frame
+            = !isPaperworkMode() && frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr;
         if (frame && frame->mode() == UnifiedViewport::View3D && frame->viewport3D() && panel) {
             if (Canvas2DView *plan = panel->canvasView();
                 plan && frameObjectsIn3D(*frame->viewport3D(), plan->selectedObjects()))
@@ -47,8 +48,8 @@ void MainWindow::connectDocumentControls()
             overlay->showWarning(tr("No objects are selected"), 3000, -1, QString());
     });
     connect(panels.documentControls(), &DocumentControlsPanel::viewSheetRequested, this, [this] {
-        if (paperPanel)
-            paperPanel->frameSheet();
+        if (frameSet.paperPanel())
+            frameSet.paperPanel()->frameSheet();
     });
     connect(panels.documentControls(), &DocumentControlsPanel::renderMode3DRequested, this, [this](int mode) {
         for (Viewport3D *view : allViewports3D())

@@ -133,14 +133,16 @@ void MainWindow::setupDockWidgets(QWidget *host)
     });
 
     setupDesignFrames();
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas) {
             connect(canvas, &Canvas2DView::selectionChanged, this, &MainWindow::updateClipboardActions);
             connect(canvas, &Canvas2DView::editAssetRequested, this, &MainWindow::onEditAssetRequested);
         }
 
-    ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), splitHost);
-    ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperPanel);
+    ads::CDockWidget *designDock
+        = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), frameSet.splitHost());
+    ads::CDockWidget *paperDock
+        = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), frameSet.paperPanel());
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
@@ -162,17 +164,17 @@ void MainWindow::setupDockWidgets(QWidget *host)
     });
     // Items imported by a double-click land in the middle of the plan view.
     library->setPlacementPointCallback(
-        [this] { return designCanvas ? designCanvas->camera.center : QPointF(); });
+        [this] { return frameSet.designCanvas() ? frameSet.designCanvas()->camera.center : QPointF(); });
 
     DocumentControlsPanel *documentControls = panels.documentControls();
     connect(documentControls, &DocumentControlsPanel::splitLayoutRequested, this, [this](int code) {
-        if (!splitHost)
+        if (!frameSet.splitHost())
             return;
         const ViewportSplitHost::Layout layout = code == 2    ? ViewportSplitHost::TwoH
                                                  : code == -2 ? ViewportSplitHost::TwoV
                                                  : code == 4  ? ViewportSplitHost::Quad
                                                               : ViewportSplitHost::Single;
-        splitHost->setLayout(layout);
+        frameSet.splitHost()->setLayout(layout);
         if (telemetry::UsageMetrics::enabled())
             telemetry::UsageMetrics::count(QStringLiteral("viewport.split"));
     });
@@ -192,17 +194,19 @@ void MainWindow::setupDockWidgets(QWidget *host)
         attributes->setObjects({});
     });
 
-    panels.objectOrganization()->setCanvas(designCanvas);
+    panels.objectOrganization()->setCanvas(frameSet.designCanvas());
     ObjectStackFollower *stackFollower = panels.stackFollower();
-    if (splitHost)
-        connect(splitHost, &ViewportSplitHost::activeFrameChanged, stackFollower, &ObjectStackFollower::follow);
+    if (frameSet.splitHost())
+        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, stackFollower,
+                &ObjectStackFollower::follow);
     connect(dockManager, &ads::CDockManager::stateRestored, stackFollower, &ObjectStackFollower::follow);
-    panels.sheets()->setPreviewCanvas(paperCanvas);
+    panels.sheets()->setPreviewCanvas(frameSet.paperCanvas());
     DmxPatchPanel *dmxPatch = panels.dmxPatch();
-    dmxPatch->setCanvas(designCanvas);
-    if (designCanvas)
-        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, designCanvas, &Canvas2DView::setNumberingPreview);
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+    dmxPatch->setCanvas(frameSet.designCanvas());
+    if (frameSet.designCanvas())
+        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, frameSet.designCanvas(),
+                &Canvas2DView::setNumberingPreview);
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
         if (!canvas)
             continue;
         connect(canvas, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects);
@@ -212,8 +216,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
         connectTextEditing(canvas);
     }
 
-    if (designPanel)
-        documentControls->snapControls()->setSnapEngine(designPanel->snapEngine());
+    if (frameSet.designPanel())
+        documentControls->snapControls()->setSnapEngine(frameSet.designPanel()->snapEngine());
     connect(documentControls->snapControls(), &SnapControlsWidget::snapSettingsChanged, this, [this] {
         if (Canvas2DView *canvas = activeCanvas())
             canvas->refreshSnapPreviewAfterSettingChange();

@@ -91,7 +91,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         phaseClock.restart();
     };
     edits->beforeNewDocument();
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvas->setSelectedObjects({});
     emit sceneChanged(nullptr);
@@ -188,22 +188,22 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     phaseEnd("layer-sheet-setup(paper VPs)");
 
     DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
-    if (designCanvas) {
-        designCanvas->setAssetStore(assets);
-        designCanvas->setContentContainer(designContainerObject);
+    if (frameSet.designCanvas()) {
+        frameSet.designCanvas()->setAssetStore(assets);
+        frameSet.designCanvas()->setContentContainer(designContainerObject);
         const Document::ViewState2D &view = doc->viewState2D();
         if (view.valid)
-            designCanvas->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
+            frameSet.designCanvas()->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
     }
-    if (splitHost)
-        for (Canvas2DView *secondary : splitHost->secondaryCanvases()) {
+    if (frameSet.splitHost())
+        for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases()) {
             secondary->setAssetStore(assets);
             secondary->setContentContainer(designContainerObject);
         }
-    if (paperCanvas) {
-        paperCanvas->setAssetStore(assets);
-        paperCanvas->setPaperProperties(shownSheet);
-        paperCanvas->setContentContainer(sheetContainer);
+    if (frameSet.paperCanvas()) {
+        frameSet.paperCanvas()->setAssetStore(assets);
+        frameSet.paperCanvas()->setPaperProperties(shownSheet);
+        frameSet.paperCanvas()->setContentContainer(sheetContainer);
     }
     bindViewportSource();
     if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == doc)
@@ -282,8 +282,8 @@ void MainWindow::setDocument(Document *doc)
     boundProjectInfo = projectInfo;
     // The views and panels take it through the lifecycle observers.
     emit documentChanged(doc);
-    if (paperCanvas && doc)
-        paperCanvas->setPaperProperties(firstSheet);
+    if (frameSet.paperCanvas() && doc)
+        frameSet.paperCanvas()->setPaperProperties(firstSheet);
     updateUndoRedoActions();
 }
 

@@ -31,8 +31,8 @@ void MainWindow::onExportMvr()
         suggested = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".mvr");
     }
     QList<UniqueId> selected;
-    if (designCanvas)
-        for (DocumentObject *object : designCanvas->selectedObjects())
+    if (frameSet.designCanvas())
+        for (DocumentObject *object : frameSet.designCanvas()->selectedObjects())
             if (object)
                 selected.append(object->id());
 

@@ -24,12 +24,12 @@ namespace VRO {
 void MainWindow::setupAutomationHooks()
 {
     hooks = new AutomationHooks(this, {[this] { return document(); }, [this] { return documentStore.get(); },
-                                       [this] { return panels.library(); }, [this] { return paperCanvas; },
+                                       [this] { return panels.library(); }, [this] { return frameSet.paperCanvas(); },
                                        [this] { return activeCanvas(); }, [this] { return activeCanvasPanel(); },
                                        [this]() -> Viewport3D * {
-                                           if (isPaperworkMode() || !splitHost)
+                                           if (isPaperworkMode() || !frameSet.splitHost())
                                                return nullptr;
-                                           UnifiedViewport *frame = splitHost->activeFrame();
+                                           UnifiedViewport *frame = frameSet.splitHost()->activeFrame();
                                            return frame && frame->mode() == UnifiedViewport::View3D
                                                       ? frame->viewport3D()
                                                       : nullptr;

@@ -13,9 +13,9 @@ namespace VRO {
 void MainWindow::setupImports()
 {
     imports = new ImportRunner(this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
-                                      [this] { return userLibrary.get(); }, [this] { return designCanvas; },
+                                      [this] { return userLibrary.get(); }, [this] { return frameSet.designCanvas(); },
                                       [this] {
-                                          return QList<Canvas2DView *>{activeCanvas(), designCanvas};
+                                          return QList<Canvas2DView *>{activeCanvas(), frameSet.designCanvas()};
                                       },
                                       [this] { return panels.library(); }, [this] { return overlay; },
                                       [this] { return progressBar; }, [this] { return appConfig.compressedDwgImport; },

@@ -34,8 +34,9 @@ void MainWindow::setupLibraryActions()
         this,
         {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
          [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
-         [this] { return overlay; }, [this] { return designCanvas; },
-         [this] { return viewCentre(designCanvas, designPanel, primary3D); }, [this] { return currentWorkbench(); },
+         [this] { return overlay; }, [this] { return frameSet.designCanvas(); },
+         [this] { return viewCentre(frameSet.designCanvas(), frameSet.designPanel(), frameSet.primary3D()); },
+         [this] { return currentWorkbench(); },
          [this](ToolSet *set, Tool *tool) { onToolActivationRequested(set, tool); }, [this] { return designTool; },
          [this] { onSelectToolRequested(); },
          [this](Tool *tool) {

@@ -66,9 +66,10 @@ void MainWindow::updateModePanels()
     {
         lifecycle::Span span(QStringLiteral("panels:snap-align-bar"), QString());
         SnapControlsWidget *snaps = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
-        if (snaps && designPanel && paperPanel && designPanel->snapEngine() && paperPanel->snapEngine()) {
+        if (snaps && frameSet.designPanel() && frameSet.paperPanel() && frameSet.designPanel()->snapEngine()
+            && frameSet.paperPanel()->snapEngine()) {
             // The toggles the user set on the canvas being left carry over.
-            Canvas2DPanel *left = paperwork ? designPanel : paperPanel;
+            Canvas2DPanel *left = paperwork ? frameSet.designPanel() : frameSet.paperPanel();
             Canvas2DPanel *now = activeCanvasPanel();
             if (now && now->snapEngine() && now != left)
                 copySnapSettings(*left->snapEngine(), *now->snapEngine());

@@ -28,10 +28,11 @@ void MainWindow::setupToolFollower()
             [this] { return document(); }, [this] { return panels.library(); }, [this] { return overlay; },
             [this] { return activeCanvas(); },
             [this]() -> Canvas2DView * {
-                if (splitHost)
-                    if (Canvas2DPanel *panel = splitHost->activeDesignCanvasPanel(); panel && panel->canvasView())
+                if (frameSet.splitHost())
+                    if (Canvas2DPanel *panel = frameSet.splitHost()->activeDesignCanvasPanel();
+                        panel && panel->canvasView())
                         return panel->canvasView();
-                return designCanvas;
+                return frameSet.designCanvas();
             },
             [this] { return isPaperworkMode(); }, [this] { return currentWorkbench(); },
             [this] {

@@ -127,8 +127,8 @@ void MainWindow::applyTitleBlockToCurrentSheet()
         doc->rollbackTransaction();
     else
         doc->commitTransaction();
-    if (paperCanvas)
-        paperCanvas->update();
+    if (frameSet.paperCanvas())
+        frameSet.paperCanvas()->update();
 }
 
 LayoutEditorDialog *MainWindow::layoutEditorDialog() const

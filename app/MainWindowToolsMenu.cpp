@@ -86,7 +86,7 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
 
 void MainWindow::setupSelectionEdits()
 {
-    edits = new SelectionEdits(this, {[this] { return boundDocument; }, [this] { return designCanvas; },
+    edits = new SelectionEdits(this, {[this] { return boundDocument; }, [this] { return frameSet.designCanvas(); },
                                       [this] { return activeCanvas(); }, [this] { return isPaperworkMode(); },
                                       [this] { return overlay; }});
 }

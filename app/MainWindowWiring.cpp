@@ -73,7 +73,7 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
 void MainWindow::connectPanelWiring()
 {
     QList<Canvas2DView *> canvases;
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvases << canvas;
     for (Canvas2DView *canvas : std::as_const(canvases)) {
@@ -89,12 +89,12 @@ void MainWindow::connectPanelWiring()
     }
     for (Canvas2DView *canvas : std::as_const(canvases))
         connectCanvasRequests(canvas);
-    if (primary3D)
-        connectViewport3DDrops(primary3D);
+    if (frameSet.primary3D())
+        connectViewport3DDrops(frameSet.primary3D());
     for (Canvas2DView *canvas : std::as_const(canvases))
         connect(canvas, &Canvas2DView::createViewportRequested, this, &MainWindow::onCreateViewportRequested);
-    if (paperCanvas)
-        connect(paperCanvas, &Canvas2DView::titleBlockLayoutDropRequested, this,
+    if (frameSet.paperCanvas())
+        connect(frameSet.paperCanvas(), &Canvas2DView::titleBlockLayoutDropRequested, this,
                 &MainWindow::applyDroppedTitleBlock);
     if (panels.library())
         connect(panels.library(), &LibraryPanel::placementFailed, this, &MainWindow::showPlacementFailure);
