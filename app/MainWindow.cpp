@@ -68,6 +68,7 @@ MainWindow::MainWindow(QWidget *parent)
         this);
     connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
     setupImports();
+    setupFileExports();
     setupSelectionEdits();
     setupLibraryActions();
     setupAutomationHooks();

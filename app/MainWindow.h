@@ -96,6 +96,7 @@ class PartOriginWindow;
 class Actor;
 class Asset;
 struct ImportContext;
+class FileExports;
 class FileMenus;
 class FramelessTitleBar;
 class Canvas2DView;
@@ -676,6 +677,7 @@ private:
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     // Imports, desktop drops and merges into the active document.
     void setupImports();
+    void setupFileExports();
     void setupSelectionEdits();
     void setupLibraryActions();
     void setupAutomationHooks();
@@ -750,6 +752,7 @@ private:
     ReadyMarkers *readyMarks = nullptr;
 
     ImportRunner *imports = nullptr;
+    FileExports *fileExports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
     LibraryActions *libraryActions = nullptr;
     AutomationHooks *hooks = nullptr;
