@@ -4,8 +4,10 @@
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/SelectionModel.h"
 #include "view3d/Viewport3D.h"
 
+#include <QAction>
 #include <QCoreApplication>
 
 namespace VRO {
@@ -20,6 +22,9 @@ void FrameSet::makeCanvases(QWidget *window)
     paperView = paper->canvasView();
     if (paperView)
         paperView->setPaperworkMode(true);
+    selection = new SelectionModel(window);
+    if (designView)
+        designView->setSelectionModel(selection);
 }
 
 void FrameSet::makePrimary3D()
@@ -33,6 +38,20 @@ void FrameSet::makeFrames(QWidget *window)
 {
     frame = new UnifiedViewport(design, view3D, window);
     host = new ViewportSplitHost(frame, window);
+}
+
+void FrameSet::makeToggle3D(QWidget *window)
+{
+    toggle = new QAction(QCoreApplication::translate("VRO::MainWindow", "Toggle 2D / 3D View"), window);
+    toggle->setObjectName(QStringLiteral("toggle-2d-3d-view"));
+    toggle->setShortcut(QKeySequence(Qt::Key_F4));
+    toggle->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(toggle, &QAction::triggered, toggle, [this] {
+        UnifiedViewport *active = host ? host->activeFrame() : frame;
+        if (active)
+            active->toggleMode();
+    });
+    window->addAction(toggle);
 }
 
 Canvas2DPanel *FrameSet::activeCanvasPanel(bool paperwork) const

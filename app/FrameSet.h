@@ -4,12 +4,14 @@
 
 #include <functional>
 
+class QAction;
 class QWidget;
 
 namespace VRO {
 
 class Canvas2DPanel;
 class Canvas2DView;
+class SelectionModel;
 class UnifiedViewport;
 class Viewport3D;
 class ViewportSplitHost;
@@ -22,13 +24,16 @@ class ViewportSplitHost;
 class FrameSet
 {
 public:
-    // The design and paper canvases, the paper one in paperwork mode.
+    // The design and paper canvases, the paper one in paperwork mode, and
+    // the selection the design canvases share.
     void makeCanvases(QWidget *window);
     // The primary 3D view over the design canvas.
     void makePrimary3D();
     // The primary frame around the design canvas and the 3D view, and the
     // split host of the further frames.
     void makeFrames(QWidget *window);
+    // F4 on the window: the active frame between its plan and 3D.
+    void makeToggle3D(QWidget *window);
 
     Canvas2DPanel *designPanel() const { return design; }
     Canvas2DPanel *paperPanel() const { return paper; }
@@ -37,6 +42,8 @@ public:
     Viewport3D *primary3D() const { return view3D; }
     UnifiedViewport *primaryFrame() const { return frame; }
     ViewportSplitHost *splitHost() const { return host; }
+    SelectionModel *sharedSelection() const { return selection; }
+    QAction *toggle3D() const { return toggle; }
 
     // What receives tools: the paper canvas in paperwork, else the active
     // design frame's canvas.
@@ -55,6 +62,8 @@ private:
     Viewport3D *view3D = nullptr;
     UnifiedViewport *frame = nullptr;
     ViewportSplitHost *host = nullptr;
+    SelectionModel *selection = nullptr;
+    QAction *toggle = nullptr;
 };
 
 } // namespace VRO

@@ -197,7 +197,7 @@ public:
     void raise3DDock();
     // Gives the keyboard to the canvas a 2D tool works on, when it shows.
     void focusShownCanvas();
-    QAction *toggle2D3DAction() const { return toggle3DAction; }
+    QAction *toggle2D3DAction() const { return frameSet.toggle3D(); }
     ContextStrokeFillBar *contextStrokeFillBar() const;
     TrussContextActions *trussContextActions() const;
     // Shows, fills and places the bar and the truss actions for a selection.
@@ -707,8 +707,6 @@ private:
     InputHintBar *hintBar = nullptr;
     ModeSwitchWidget *modeSwitchWidget = nullptr;
     McpService *automationService = nullptr;
-    SelectionModel *sharedSelection = nullptr;
-    QAction *toggle3DAction = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();

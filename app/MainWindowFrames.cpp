@@ -97,11 +97,8 @@ void MainWindow::setupDesignFrames()
                 &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
         paperCanvas->setViewportSourceCanvas(source);
     }
-    sharedSelection = new SelectionModel(this);
-    if (designCanvas) {
-        designCanvas->setSelectionModel(sharedSelection);
+    if (designCanvas)
         connect(designCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
-    }
     if (paperCanvas)
         connect(paperCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
 
@@ -137,16 +134,7 @@ void MainWindow::setupDesignFrames()
     connect(splitHost, &ViewportSplitHost::activeFrameChanged, this,
             [this] { applyActiveDesignTool(designTool); });
 
-    toggle3DAction = new QAction(tr("Toggle 2D / 3D View"), this);
-    toggle3DAction->setObjectName(QStringLiteral("toggle-2d-3d-view"));
-    toggle3DAction->setShortcut(QKeySequence(Qt::Key_F4));
-    toggle3DAction->setShortcutContext(Qt::WindowShortcut);
-    connect(toggle3DAction, &QAction::triggered, this, [this] {
-        UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : frameSet.primaryFrame();
-        if (frame)
-            frame->toggleMode();
-    });
-    addAction(toggle3DAction);
+    frameSet.makeToggle3D(this);
 
     setupContextBar();
 }
@@ -369,7 +357,7 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
         view->applyViewState(camera.center, camera.zoom, camera.rotation);
         copySnapSettings(frameSet.designCanvas()->snapEngine, view->snapEngine);
     }
-    view->setSelectionModel(sharedSelection);
+    view->setSelectionModel(frameSet.sharedSelection());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connect(view, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested,
             Qt::UniqueConnection);

@@ -6,10 +6,12 @@
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/SelectionModel.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QWidget>
 
 using namespace VRO;
@@ -48,6 +50,41 @@ TEST(FrameSet, ThePrimaryFramesStandAroundOneDesignCanvasAndOnePaperCanvas)
     EXPECT_EQ(frames.splitHost()->frames(), QList<UnifiedViewport *>{frames.primaryFrame()});
     EXPECT_EQ(frames.all3D(), QList<Viewport3D *>{frames.primary3D()});
     EXPECT_EQ(frames.designCanvases(), QList<Canvas2DView *>{frames.designCanvas()});
+    ASSERT_TRUE(frames.sharedSelection());
+    EXPECT_EQ(frames.sharedSelection()->parent(), &window);
+}
+
+TEST(FrameSet, F4TurnsTheActiveFrameBetweenItsPlanAndItsThreeDView)
+{
+    QWidget window;
+    FrameSet frames;
+    frames.makeCanvases(&window);
+    frames.makePrimary3D();
+    frames.makeFrames(&window);
+    frames.makeToggle3D(&window);
+    QAction *toggle = frames.toggle3D();
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(window.actions().contains(toggle));
+    EXPECT_EQ(toggle->objectName(), QStringLiteral("toggle-2d-3d-view"));
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(toggle->shortcutContext(), Qt::WindowShortcut);
+
+    frames.splitHost()->setCreate3DCallback([](UnifiedViewport *frame) {
+        auto *view = new Viewport3D(frame);
+        view->setSceneSource(frame->canvasPanel()->canvasView());
+        return view;
+    });
+    frames.splitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(frames.splitHost()->frames().size(), 2);
+    UnifiedViewport *second = frames.splitHost()->frames().at(1);
+    frames.splitHost()->setActiveFrame(second);
+    const UnifiedViewport::Mode primaryBefore = frames.primaryFrame()->mode();
+    const UnifiedViewport::Mode before = second->mode();
+    toggle->trigger();
+    EXPECT_NE(second->mode(), before);
+    EXPECT_EQ(frames.primaryFrame()->mode(), primaryBefore);
+    toggle->trigger();
+    EXPECT_EQ(second->mode(), before);
 }
 
 TEST(FrameSet, ToolsGoToThePaperInPaperworkElseToTheActiveDesignFrame)
