@@ -311,8 +311,8 @@ void addWallsTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, co
 void addCapTilted(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, const TiltedXf &xf, double height,
                   const QColor &color, double shade, double alpha, double side);
 void mirrorSince(Accum &acc, const AccumMark &mark);
-// Hidden-line fills tell the scene's silhouette effect how wide to ink
-// their rim in their alpha, which that effect turns opaque again: 1 - w / 64
+// Hidden-line fills tell the scene's rim shader how wide to ink
+// their rim in their alpha, which that shader turns opaque again: 1 - w / 64
 // for an outline width of their own (0.5 to 15 pixels), 0.75 for none (the
 // view's edge width then). Opaque fills alone are stamped.
 float outlineWidthStamp(double widthPx);
