@@ -3,7 +3,7 @@
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
-#include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/DockArrangement.h"
@@ -56,18 +56,19 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    toolFollow = std::make_unique<ToolFollowState>();
+    setupToolFollower();
     readyMarks = new ReadyMarkers(
-        {[this] { return designPanel && designPanel->canvasView(); },
+        {[this] { return frameSet.designPanel() && frameSet.designPanel()->canvasView(); },
          [this] {
-             if (designPanel)
-                 designPanel->repaintViewport();
+             if (frameSet.designPanel())
+                 frameSet.designPanel()->repaintViewport();
          },
-         [this] { update(); }, [this] { return isVisible(); }, [this] { return primaryFrame != nullptr; },
-         [this](std::function<void()> done) { primaryFrame->warmup3D(std::move(done)); }},
+         [this] { update(); }, [this] { return isVisible(); }, [this] { return frameSet.primaryFrame() != nullptr; },
+         [this](std::function<void()> done) { frameSet.primaryFrame()->warmup3D(std::move(done)); }},
         this);
     connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
     setupImports();
+    setupFileExports();
     setupSelectionEdits();
     setupLibraryActions();
     setupAutomationHooks();
@@ -107,8 +108,8 @@ MainWindow::MainWindow(QWidget *parent)
     paperworkWorkbench = new PaperworkWorkbench(this);
 
     buildDocumentTabBar();
-    if (documentControls)
-        documentControls->setModeSwitch(modeSwitchWidget);
+    if (panels.documentControls())
+        panels.documentControls()->setModeSwitch(modeSwitchWidget);
     connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
@@ -157,13 +158,13 @@ MainWindow::~MainWindow()
     setDocument(nullptr);
     captureSources->stopWatching();
     applyActive3DTool(nullptr);
-    if (paperCanvas) {
-        paperCanvas->setViewportSourceCanvas(nullptr);
-        paperCanvas->setViewportSource3D(nullptr);
+    if (frameSet.paperCanvas()) {
+        frameSet.paperCanvas()->setViewportSourceCanvas(nullptr);
+        frameSet.paperCanvas()->setViewportSource3D(nullptr);
     }
     // The frames' own sheet canvases outlive the source canvas below.
-    if (splitHost)
-        for (UnifiedViewport *frame : splitHost->frames())
+    if (frameSet.splitHost())
+        for (UnifiedViewport *frame : frameSet.splitHost()->frames())
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
     captureSources->destroy();
@@ -183,7 +184,7 @@ UserLibraryStore *MainWindow::userLibraryStore()
 
 void MainWindow::applySnapSettings()
 {
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
         if (!canvas)
             continue;
         forEachSnapSetting(appConfig, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/CaptureSources.h"
+#include "app/DockPanels.h"
+#include "app/FrameSet.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -50,7 +52,6 @@ class ModeSwitchWidget;
 class ObjectAttributesPanel;
 class ObjectOrganizationPanel;
 class ObjectStackPanel;
-class ObjectStackFollower;
 class SchedulePanel;
 class SelectionEdits;
 class SelectionModel;
@@ -67,9 +68,6 @@ class ContextBarFollower;
 class TrussContextActions;
 class LightingDeviceTool;
 class LightingDevice;
-class FixturePickerPopup;
-class TrussPickerPopup;
-class LibrarySource;
 class GlobalLibrarySource;
 class TitleBlockLayout;
 class DataTagsWindow;
@@ -79,17 +77,14 @@ class TitleBlockWindow;
 class AutoSheetsSession;
 class AutomationHooks;
 class LayoutEditorDialog;
-class TitleBlockLayout;
-class LinearMemberPlacementTool;
 class PaperProperties;
 class SceneObject;
-struct ToolFollowState;
+class ToolFollower;
 class DocumentObject;
 class DocumentStore;
 class Importer;
 class ImportRunner;
 class LibraryActions;
-class PaperProperties;
 class PaperRoom;
 class PanelPresetMenus;
 class PlaceActorTool;
@@ -98,6 +93,7 @@ class PartOriginWindow;
 class Actor;
 class Asset;
 struct ImportContext;
+class FileExports;
 class FileMenus;
 class FramelessTitleBar;
 class Canvas2DView;
@@ -105,11 +101,9 @@ class ClipboardCommands;
 struct ParkedCanvasView;
 class DesignWorkbench;
 class GeneralSceneDescription;
-class PaperProperties;
 class PaperworkWorkbench;
 class Tool;
 class AlignDistributePanel;
-class Asset;
 class AssetEditorWindow;
 class DuplicateArrayDialog;
 class GpuDrawCallPanel;
@@ -164,8 +158,8 @@ public:
     // the library (benches, exports) leave no library file behind.
     UserLibraryStore *userLibraryStore();
     ads::CDockManager *docks() const { return dockManager; }
-    Canvas2DView *designCanvasView() const { return designCanvas; }
-    Canvas2DView *paperCanvasView() const { return paperCanvas; }
+    Canvas2DView *designCanvasView() const { return frameSet.designCanvas(); }
+    Canvas2DView *paperCanvasView() const { return frameSet.paperCanvas(); }
     // The canvas that receives tools: the paper one in paperwork, else the
     // active design frame's.
     Canvas2DView *activeCanvas() const;
@@ -176,12 +170,12 @@ public:
     void syncCanvasViewToDocument();
 
     // --- frames
-    Canvas2DPanel *designCanvasPanel() const { return designPanel; }
+    Canvas2DPanel *designCanvasPanel() const { return frameSet.designPanel(); }
     // The hidden canvas sheet viewports render from; never shown.
     Canvas2DView *viewportSourceCanvas() const;
-    Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
-    UnifiedViewport *primaryViewport() const { return primaryFrame; }
-    ViewportSplitHost *viewportSplitHost() const { return splitHost; }
+    Canvas2DPanel *paperCanvasPanel() const { return frameSet.paperPanel(); }
+    UnifiedViewport *primaryViewport() const { return frameSet.primaryFrame(); }
+    ViewportSplitHost *viewportSplitHost() const { return frameSet.splitHost(); }
     // Split layout and every frame's view into the document.
     void captureFrameViewStates();
     // Shows the document's stored view of frame `index` in the frame.
@@ -198,12 +192,7 @@ public:
     // Library items dropped on any view, and drops that view refused, end here.
     void placeLibraryItem(const QString &source, const QString &item, const QPointF &at);
     void showPlacementFailure(const QString &text);
-    // The placement tools' pickers, made once and parented to the window.
-    FixturePickerPopup *ensureFixturePicker();
-    TrussPickerPopup *ensureTrussPicker();
-    std::function<QList<LibrarySource *>()> pickerSources() const;
-    std::function<QWidget *()> pickerAnchor();
-    Viewport3D *primaryViewport3D() const { return primary3D; }
+    Viewport3D *primaryViewport3D() const { return frameSet.primary3D(); }
     Viewport3DSource *viewportSource3D() const;
     // The primary 3D view first, then the secondary frames' in frame order.
     QList<Viewport3D *> allViewports3D() const;
@@ -212,7 +201,7 @@ public:
     void raise3DDock();
     // Gives the keyboard to the canvas a 2D tool works on, when it shows.
     void focusShownCanvas();
-    QAction *toggle2D3DAction() const { return toggle3DAction; }
+    QAction *toggle2D3DAction() const { return frameSet.toggle3D(); }
     ContextStrokeFillBar *contextStrokeFillBar() const;
     TrussContextActions *trussContextActions() const;
     // Shows, fills and places the bar and the truss actions for a selection.
@@ -228,25 +217,25 @@ public:
     void migrateLegacyPaperworkDocks();
 
     // --- panels
-    ToolSelectionPanel *basicToolsPanel() const { return basicTools; }
-    ToolSelectionPanel *drawingToolsPanel() const { return drawingTools; }
-    ToolboxPanel *toolboxPanel() const { return toolbox; }
+    ToolSelectionPanel *basicToolsPanel() const { return panels.basicTools(); }
+    ToolSelectionPanel *drawingToolsPanel() const { return panels.drawingTools(); }
+    ToolboxPanel *toolboxPanel() const { return panels.toolbox(); }
     InputHintBar *inputHintBar() const { return hintBar; }
     ModeSwitchWidget *modeSwitch() const { return modeSwitchWidget; }
-    DocumentControlsPanel *documentControlsPanel() const { return documentControls; }
-    UndoRedoPanel *undoRedoPanel() const { return undoRedo; }
-    AttributesPanel *attributesPanel() const { return attributes; }
-    ObjectAttributesPanel *objectAttributesPanel() const { return objectAttributes; }
-    ObjectOrganizationPanel *objectOrganizationPanel() const { return objectOrganization; }
-    ObjectStackPanel *objectStackPanel() const { return objectStack; }
-    SheetsPanel *sheetsPanel() const { return sheets; }
-    DmxPatchPanel *dmxPatchPanel() const { return dmxPatch; }
-    SchedulePanel *schedulePanel() const { return schedule; }
-    LibraryPanel *libraryPanel() const { return library; }
+    DocumentControlsPanel *documentControlsPanel() const { return panels.documentControls(); }
+    UndoRedoPanel *undoRedoPanel() const { return panels.undoRedo(); }
+    AttributesPanel *attributesPanel() const { return panels.attributes(); }
+    ObjectAttributesPanel *objectAttributesPanel() const { return panels.objectAttributes(); }
+    ObjectOrganizationPanel *objectOrganizationPanel() const { return panels.objectOrganization(); }
+    ObjectStackPanel *objectStackPanel() const { return panels.objectStack(); }
+    SheetsPanel *sheetsPanel() const { return panels.sheets(); }
+    DmxPatchPanel *dmxPatchPanel() const { return panels.dmxPatch(); }
+    SchedulePanel *schedulePanel() const { return panels.schedule(); }
+    LibraryPanel *libraryPanel() const { return panels.library(); }
     McpService *mcpService() const { return automationService; }
     // Gives the automation service what its tools read of this window.
     void installAutomationHost();
-    HelpFaqPanel *faqPanel() const { return faq; }
+    HelpFaqPanel *faqPanel() const { return panels.faq(); }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
     // Copies the configuration's snapping switches and strengths into the
@@ -685,6 +674,7 @@ private:
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     // Imports, desktop drops and merges into the active document.
     void setupImports();
+    void setupFileExports();
     void setupSelectionEdits();
     void setupLibraryActions();
     void setupAutomationHooks();
@@ -692,6 +682,7 @@ private:
     void setupDockArrangement();
     void setupWorkbenchSwitch();
     void setupCaptureSources();
+    void setupToolFollower();
     void duplicateUnderPointer();
     void connectLibraryActions();
 
@@ -716,33 +707,12 @@ private:
     SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
-    Canvas2DView *designCanvas = nullptr;
-    Canvas2DView *paperCanvas = nullptr;
-    Canvas2DPanel *designPanel = nullptr;
-    Canvas2DPanel *paperPanel = nullptr;
-    UnifiedViewport *primaryFrame = nullptr;
-    ViewportSplitHost *splitHost = nullptr;
-    ToolSelectionPanel *basicTools = nullptr;
-    ToolSelectionPanel *drawingTools = nullptr;
-    ToolboxPanel *toolbox = nullptr;
+    // The views and the side panels, the window's children.
+    FrameSet frameSet;
+    DockPanels panels;
     InputHintBar *hintBar = nullptr;
     ModeSwitchWidget *modeSwitchWidget = nullptr;
-    DocumentControlsPanel *documentControls = nullptr;
-    UndoRedoPanel *undoRedo = nullptr;
-    AttributesPanel *attributes = nullptr;
-    ObjectAttributesPanel *objectAttributes = nullptr;
-    ObjectOrganizationPanel *objectOrganization = nullptr;
-    ObjectStackPanel *objectStack = nullptr;
-    ObjectStackFollower *stackFollower = nullptr;
-    SheetsPanel *sheets = nullptr;
-    DmxPatchPanel *dmxPatch = nullptr;
-    SchedulePanel *schedule = nullptr;
-    LibraryPanel *library = nullptr;
     McpService *automationService = nullptr;
-    HelpFaqPanel *faq = nullptr;
-    SelectionModel *sharedSelection = nullptr;
-    Viewport3D *primary3D = nullptr;
-    QAction *toggle3DAction = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();
@@ -777,6 +747,7 @@ private:
     ReadyMarkers *readyMarks = nullptr;
 
     ImportRunner *imports = nullptr;
+    FileExports *fileExports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
     LibraryActions *libraryActions = nullptr;
     AutomationHooks *hooks = nullptr;
@@ -790,7 +761,7 @@ private:
     // Both go with the window's members: the canvases' last reports, sent as
     // the child widgets go, find neither.
     std::unique_ptr<StatusMessages> toolMessages;
-    std::unique_ptr<ToolFollowState> toolFollow;
+    std::unique_ptr<ToolFollower> follower;
 };
 
 } // namespace VRO

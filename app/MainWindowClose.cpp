@@ -43,7 +43,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     flushPostOpenInit();
     // A gesture may preview without holding a transaction (a click-click
     // scale): it is ended too, as Undo ends it.
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvas->cancelActiveToolGesture();
     settleTransientState();

@@ -41,39 +41,40 @@ void MainWindow::setupContextBar()
                    }
                },
                [this] {
-                   if (library)
-                       library->refreshAssets();
+                   if (panels.library())
+                       panels.library()->refreshAssets();
                },
                [this] { selectConnectedSpans(); }, [this] { return followedTool(); },
                [this] { return activeCanvasPanel(); },
                [this]() -> Viewport3D * {
-                   if (splitHost) {
-                       UnifiedViewport *frame = splitHost->activeFrame();
+                   if (frameSet.splitHost()) {
+                       UnifiedViewport *frame = frameSet.splitHost()->activeFrame();
                        return frame && frame->mode() == UnifiedViewport::View3D ? frame->viewport3D() : nullptr;
                    }
-                   return primary3D && primary3D->isVisible() ? primary3D : nullptr;
+                   return frameSet.primary3D() && frameSet.primary3D()->isVisible() ? frameSet.primary3D() : nullptr;
                },
-               [this] { return workFrameShows3D(splitHost, primaryFrame); }});
+               [this] { return workFrameShows3D(frameSet.splitHost(), frameSet.primaryFrame()); }});
     contextFollower->build();
     connect(this, &MainWindow::documentChanged, contextFollower, &ContextBarFollower::setDocument);
-    contextFollower->watchSelection(designCanvas, true);
-    contextFollower->watchSelection(paperCanvas, false);
-    if (primaryFrame)
-        connect(primaryFrame, &UnifiedViewport::modeChanged, contextFollower, [this] {
-            contextFollower->bar()->setAlwaysShowFill(workFrameShows3D(splitHost, primaryFrame));
+    contextFollower->watchSelection(frameSet.designCanvas(), true);
+    contextFollower->watchSelection(frameSet.paperCanvas(), false);
+    if (frameSet.primaryFrame())
+        connect(frameSet.primaryFrame(), &UnifiedViewport::modeChanged, contextFollower, [this] {
+            contextFollower->bar()->setAlwaysShowFill(workFrameShows3D(frameSet.splitHost(), frameSet.primaryFrame()));
             if (contextFollower->bar()->isVisible())
                 contextFollower->reposition();
         });
-    if (splitHost)
-        connect(splitHost, &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
+    if (frameSet.splitHost())
+        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
 }
 
 void MainWindow::onActiveFrameChanged()
 {
-    if (UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : nullptr)
+    if (UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr)
         frame->activateWorkPlane();
     Canvas2DPanel *panel = activeCanvasPanel();
-    if (SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr; snaps && panel)
+    if (SnapControlsWidget *snaps = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
+        snaps && panel)
         snaps->setSnapEngine(panel->snapEngine());
     if (contextFollower)
         contextFollower->workFrameChanged(activeCanvas());

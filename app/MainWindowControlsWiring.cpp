@@ -16,26 +16,27 @@ namespace VRO {
 
 void MainWindow::connectDocumentControls()
 {
-    if (!documentControls)
+    if (!panels.documentControls())
         return;
-    connect(documentControls, &DocumentControlsPanel::guidesVisibilityChanged, this, [this](bool visible) {
+    connect(panels.documentControls(), &DocumentControlsPanel::guidesVisibilityChanged, this, [this](bool visible) {
         // Guides exist on paper only.
-        if (paperCanvas)
-            paperCanvas->setGuidesVisible(visible);
+        if (frameSet.paperCanvas())
+            frameSet.paperCanvas()->setGuidesVisible(visible);
     });
-    connect(documentControls, &DocumentControlsPanel::viewEverythingRequested, this, [this] {
+    connect(panels.documentControls(), &DocumentControlsPanel::viewEverythingRequested, this, [this] {
         // The 3D warm-up covers the plan for a moment without leaving 2D.
-        const bool planShown = primaryFrame && primaryFrame->isVisible()
-                               && primaryFrame->mode() == UnifiedViewport::View2D;
-        for (Canvas2DPanel *panel : {designPanel, paperPanel})
-            if (panel && (panel->isVisible() || (panel == designPanel && planShown)))
+        const bool planShown = frameSet.primaryFrame() && frameSet.primaryFrame()->isVisible()
+                               && frameSet.primaryFrame()->mode() == UnifiedViewport::View2D;
+        for (Canvas2DPanel *panel : {frameSet.designPanel(), frameSet.paperPanel()})
+            if (panel && (panel->isVisible() || (panel == frameSet.designPanel() && planShown)))
                 panel->frameContent();
     });
-    connect(documentControls, &DocumentControlsPanel::viewSelectionRequested, this, [this] {
+    connect(panels.documentControls(), &DocumentControlsPanel::viewSelectionRequested, this, [this] {
         Canvas2DPanel *panel = activeCanvasPanel();
         // A frame showing 3D frames the selection there: the plan behind it
         // is hidden.
-        UnifiedViewport *frame = !isPaperworkMode() && splitHost ? splitHost->activeFrame() : nullptr;
+        UnifiedViewport *frame
+            = !isPaperworkMode() && frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr;
         if (frame && frame->mode() == UnifiedViewport::View3D && frame->viewport3D() && panel) {
             if (Canvas2DView *plan = panel->canvasView();
                 plan && frameObjectsIn3D(*frame->viewport3D(), plan->selectedObjects()))
@@ -46,11 +47,11 @@ void MainWindow::connectDocumentControls()
         if (overlay)
             overlay->showWarning(tr("No objects are selected"), 3000, -1, QString());
     });
-    connect(documentControls, &DocumentControlsPanel::viewSheetRequested, this, [this] {
-        if (paperPanel)
-            paperPanel->frameSheet();
+    connect(panels.documentControls(), &DocumentControlsPanel::viewSheetRequested, this, [this] {
+        if (frameSet.paperPanel())
+            frameSet.paperPanel()->frameSheet();
     });
-    connect(documentControls, &DocumentControlsPanel::renderMode3DRequested, this, [this](int mode) {
+    connect(panels.documentControls(), &DocumentControlsPanel::renderMode3DRequested, this, [this](int mode) {
         for (Viewport3D *view : allViewports3D())
             view->setRenderMode3D(mode);
         if (Document *doc = document())

@@ -3,6 +3,7 @@
 // and the count of detached tags kept current.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 
 #include "app/LibraryCommands.h"
 #include "app/StatusOverlay.h"
@@ -24,31 +25,30 @@ namespace VRO {
 
 DataTagsWindow *MainWindow::dataTagsWindow() const
 {
-    return toolFollow ? toolFollow->dataTagsWindow.data() : nullptr;
+    return follower ? follower->dataTagsWindow() : nullptr;
 }
 
 void MainWindow::updateDataTagsWindow(Tool *tool)
 {
-    if (!toolFollow)
+    if (!follower)
         return;
-    ToolFollowState &state = *toolFollow;
     auto *tagsTool = qobject_cast<DataTagsTool *>(tool);
     if (!tagsTool) {
-        if (state.dataTagsWindow)
-            state.dataTagsWindow->hide();
-        state.dataTagsTool = nullptr;
+        if (DataTagsWindow *window = follower->dataTagsWindow())
+            window->hide();
+        follower->setDataTagsTool(nullptr);
         return;
     }
-    state.dataTagsTool = tagsTool;
-    if (!state.dataTagsWindow) {
+    follower->setDataTagsTool(tagsTool);
+    if (!follower->dataTagsWindow()) {
         auto *window = new DataTagsWindow(this);
-        state.dataTagsWindow = window;
+        follower->setDataTagsWindow(window);
         connectDataTagsWindow(window);
         window->move(toolWindowPosition());
     }
-    DataTagsWindow *window = state.dataTagsWindow.data();
+    DataTagsWindow *window = follower->dataTagsWindow();
     Document *doc = document();
-    window->setContext(doc, library ? library->documentSource() : nullptr);
+    window->setContext(doc, panels.library() ? panels.library()->documentSource() : nullptr);
     if (DataTagRegistry *registry = DataTagRegistry::forDocument(doc)) {
         connect(registry, &DataTagRegistry::changed, this, &MainWindow::updateDetachedTagCount, Qt::UniqueConnection);
         // The registry speaks only when tags come and go; a tag whose target
@@ -78,13 +78,13 @@ void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
     connect(window, &DataTagsWindow::newStyleRequested, this, &MainWindow::newDataTagStyle);
     connect(window, &DataTagsWindow::duplicateStyleRequested, this, &MainWindow::duplicateDataTagStyle);
     connect(window, &DataTagsWindow::tagAllRequested, this, [this] {
-        if (toolFollow)
-            if (auto *tool = qobject_cast<DataTagsTool *>(toolFollow->dataTagsTool.data()))
+        if (follower)
+            if (auto *tool = qobject_cast<DataTagsTool *>(follower->dataTagsTool()))
                 tool->requestTagAll();
     });
     connect(window, &DataTagsWindow::placementModeChanged, this, [this](int mode) {
-        if (toolFollow && toolFollow->dataTagsTool)
-            toolFollow->dataTagsTool->setInsertionMode(mode);
+        if (follower && follower->dataTagsTool())
+            follower->dataTagsTool()->setInsertionMode(mode);
     });
     connect(window, &DataTagsWindow::modelScaleChanged, this,
             [](double scale) { DataTagsTool::setModelScale(scale); });
@@ -92,10 +92,10 @@ void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
     connect(window, &DataTagsWindow::importFromLibraryRequested, this, &MainWindow::showDataTagStylesInLibrary);
     // Another document while the tool works: its styles and its count.
     connect(this, &MainWindow::documentChanged, window, [this] {
-        if (!toolFollow || !toolFollow->dataTagsTool || !dataTagsWindow() || !dataTagsWindow()->isVisible())
+        if (!follower || !follower->dataTagsTool() || !dataTagsWindow() || !dataTagsWindow()->isVisible())
             return;
-        if (qobject_cast<DataTagsTool *>(followedTool()) == toolFollow->dataTagsTool)
-            updateDataTagsWindow(toolFollow->dataTagsTool);
+        if (qobject_cast<DataTagsTool *>(followedTool()) == follower->dataTagsTool())
+            updateDataTagsWindow(follower->dataTagsTool());
     });
     connect(window, &QDialog::finished, this, [this] {
         // Closed while its tool works: back to Select; otherwise nothing.
@@ -143,7 +143,7 @@ void MainWindow::showDataTagStylesInLibrary()
 {
     showDockCommand(QStringLiteral("dock-library"));
     UserLibraryStore *store = userLibraryStore();
-    if (!store || !library || !store->isOpen())
+    if (!store || !panels.library() || !store->isOpen())
         return;
     const QString type = QStringLiteral("data-tag-style");
     // The first starter where the library still has it, else its first style.
@@ -163,22 +163,22 @@ void MainWindow::showDataTagStylesInLibrary()
             return;
         }
         first = written.first();
-        library->refreshUserLibrary();
+        panels.library()->refreshUserLibrary();
     }
     // The user's last search may hide every style: this command is to show them.
-    if (!library->revealItem(QStringLiteral("global"), first)) {
-        library->searchField()->clear();
-        library->revealItem(QStringLiteral("global"), first);
+    if (!panels.library()->revealItem(QStringLiteral("global"), first)) {
+        panels.library()->searchField()->clear();
+        panels.library()->revealItem(QStringLiteral("global"), first);
     }
 }
 
 void MainWindow::adoptDataTagStyle(Asset *style)
 {
     DataTagsTool::setActiveStyle(style->id());
-    if (library)
-        library->refreshAssets();
+    if (panels.library())
+        panels.library()->refreshAssets();
     if (DataTagsWindow *window = dataTagsWindow()) {
-        window->setContext(document(), library ? library->documentSource() : nullptr);
+        window->setContext(document(), panels.library() ? panels.library()->documentSource() : nullptr);
         window->selectStyle(style->id());
     }
 }

@@ -12,13 +12,14 @@ namespace VRO {
 void MainWindow::setupDebugMenu(QMenuBar *bar)
 {
     debugTools = new DebugMenu(
-        this, {[this] { return dockManager; }, [this] { return activeCanvas(); }, [this] { return designCanvas; },
-               [this] { return paperCanvas; }, [this] { return primary3D; }, [this] { return boundDocument; },
-               [this] { return overlay; }, [this] { return library; }, [this] { return userLibraryStore(); },
-               [this] { return crashTestCallback; }, [this] { onBatchConvertDwg(); },
-               [this](ProjectObjectsPanel *panel) {
-                   connect(this, &MainWindow::documentChanged, panel, &ProjectObjectsPanel::setDocument);
-               }});
+        this,
+        {[this] { return dockManager; }, [this] { return activeCanvas(); }, [this] { return frameSet.designCanvas(); },
+         [this] { return frameSet.paperCanvas(); }, [this] { return frameSet.primary3D(); },
+         [this] { return boundDocument; }, [this] { return overlay; }, [this] { return panels.library(); },
+         [this] { return userLibraryStore(); }, [this] { return crashTestCallback; }, [this] { onBatchConvertDwg(); },
+         [this](ProjectObjectsPanel *panel) {
+             connect(this, &MainWindow::documentChanged, panel, &ProjectObjectsPanel::setDocument);
+         }});
     debugTools->build(bar);
 }
 

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DockArrangement.h"
+#include "app/DockPanels.h"
 #include "app/DockStyleSheet.h"
 #include "app/ObjectStackFollower.h"
 #include "app/StarterLibraryOffer.h"
@@ -39,24 +40,13 @@
 
 namespace VRO {
 
-namespace {
-
-constexpr int kOuterDropAreas = ads::OuterDockAreas;
-
-void restrict(ads::CDockAreaWidget *area)
-{
-    if (area)
-        area->setAllowedAreas(ads::DockWidgetAreas(kOuterDropAreas));
-}
-
-} // namespace
-
 void MainWindow::setupDockArrangement()
 {
     arrangement = new DockArrangement(
         this, {[this] { return dockManager; },
                [this] {
-                   return DockArrangement::Panels{objectStack, sheets, objectAttributes, objectOrganization, basicTools};
+                   return DockArrangement::Panels{panels.objectStack(), panels.sheets(), panels.objectAttributes(),
+                                                  panels.objectOrganization(), panels.basicTools()};
                },
                [this] { return isPaperworkMode(); }, [this] { updateModePanels(); }, [this] { return overlay; }});
 }
@@ -143,20 +133,23 @@ void MainWindow::setupDockWidgets(QWidget *host)
     });
 
     setupDesignFrames();
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas) {
             connect(canvas, &Canvas2DView::selectionChanged, this, &MainWindow::updateClipboardActions);
             connect(canvas, &Canvas2DView::editAssetRequested, this, &MainWindow::onEditAssetRequested);
         }
 
-    ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), splitHost);
-    ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperPanel);
+    ads::CDockWidget *designDock
+        = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), frameSet.splitHost());
+    ads::CDockWidget *paperDock
+        = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), frameSet.paperPanel());
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
     designDock->setAsCurrentTab();
 
-    library = new LibraryPanel(this);
+    panels.build(this, dockManager, [this] { return activeCanvas(); });
+    LibraryPanel *library = panels.library();
     // A library file appears on first real use, but one already on disk is
     // the user's and shown from the start.
     if (QFileInfo::exists(UserLibraryStore::defaultPath()))
@@ -169,110 +162,62 @@ void MainWindow::setupDockWidgets(QWidget *host)
         QObject::disconnect(*offered);
         offerStarterPaperwork(*this);
     });
-    library->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
     // Items imported by a double-click land in the middle of the plan view.
     library->setPlacementPointCallback(
-        [this] { return designCanvas ? designCanvas->camera.center : QPointF(); });
-    restrict(dockManager->addDockWidget(ads::BottomDockWidgetArea, library));
+        [this] { return frameSet.designCanvas() ? frameSet.designCanvas()->camera.center : QPointF(); });
 
-    documentControls = new DocumentControlsPanel(this);
-    documentControls->setObjectName(QStringLiteral("dock-document-controls"));
-    documentControls->setSplitControlsVisible(true);
-    documentControls->setRenderModeVisible(true);
-    documentControls->setSnapControlsVisible(true);
+    DocumentControlsPanel *documentControls = panels.documentControls();
     connect(documentControls, &DocumentControlsPanel::splitLayoutRequested, this, [this](int code) {
-        if (!splitHost)
+        if (!frameSet.splitHost())
             return;
         const ViewportSplitHost::Layout layout = code == 2    ? ViewportSplitHost::TwoH
                                                  : code == -2 ? ViewportSplitHost::TwoV
                                                  : code == 4  ? ViewportSplitHost::Quad
                                                               : ViewportSplitHost::Single;
-        splitHost->setLayout(layout);
+        frameSet.splitHost()->setLayout(layout);
         if (telemetry::UsageMetrics::enabled())
             telemetry::UsageMetrics::count(QStringLiteral("viewport.split"));
     });
-    restrict(dockManager->addDockWidget(ads::TopDockWidgetArea, documentControls));
 
-    basicTools = new ToolSelectionPanel(tr("Basic Tools"), this);
-    basicTools->setObjectName(QStringLiteral("dock-basic-tools"));
-    drawingTools = new ToolSelectionPanel(tr("Drawing Tools"), this);
-    drawingTools->setObjectName(QStringLiteral("dock-drawing-tools"));
-    toolbox = new ToolboxPanel(this);
-    toolbox->setObjectName(QStringLiteral("dock-toolbox"));
-    connect(toolbox, &ToolboxPanel::toolSetSelected, this, &MainWindow::onToolSetSelected);
-    attributes = new AttributesPanel(this);
-    attributes->setObjectName(QStringLiteral("dock-attributes"));
+    connect(panels.toolbox(), &ToolboxPanel::toolSetSelected, this, &MainWindow::onToolSetSelected);
+    AttributesPanel *attributes = panels.attributes();
     connect(attributes, &AttributesPanel::infoRequested, this, [this](const QString &message) {
         if (overlay)
             overlay->showInformation(message, 4000);
     });
     connect(attributes, &AttributesPanel::assetsChanged, this, [this] {
-        if (library)
+        if (LibraryPanel *library = panels.library())
             library->refreshAssets();
     });
-    connect(this, &MainWindow::documentChanged, attributes, [this](Document *doc) {
+    connect(this, &MainWindow::documentChanged, attributes, [this, attributes](Document *doc) {
         attributes->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
         attributes->setObjects({});
     });
-    ads::CDockAreaWidget *left = dockManager->addDockWidget(ads::LeftDockWidgetArea, basicTools);
-    restrict(left);
-    for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{drawingTools, toolbox, attributes}) {
-        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel, left);
-        restrict(left);
-    }
 
-    undoRedo = new UndoRedoPanel(this);
-    undoRedo->setObjectName(QStringLiteral("dock-undo-redo"));
-    objectAttributes = new ObjectAttributesPanel(this);
-    objectAttributes->setObjectName(QStringLiteral("dock-object-attributes"));
-    objectOrganization = new ObjectOrganizationPanel(this);
-    objectOrganization->setObjectName(QStringLiteral("dock-object-organization"));
-    objectOrganization->setCanvas(designCanvas);
-    objectStack = new ObjectStackPanel(this);
-    stackFollower = new ObjectStackFollower(objectStack, [this] { return activeCanvas(); }, this);
-    if (splitHost)
-        connect(splitHost, &ViewportSplitHost::activeFrameChanged, stackFollower, &ObjectStackFollower::follow);
+    panels.objectOrganization()->setCanvas(frameSet.designCanvas());
+    ObjectStackFollower *stackFollower = panels.stackFollower();
+    if (frameSet.splitHost())
+        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, stackFollower,
+                &ObjectStackFollower::follow);
     connect(dockManager, &ads::CDockManager::stateRestored, stackFollower, &ObjectStackFollower::follow);
-    sheets = new SheetsPanel(this);
-    sheets->setSheetControls(documentControls->sheetControls());
-    sheets->setPreviewCanvas(paperCanvas);
-    dmxPatch = new DmxPatchPanel(this);
-    dmxPatch->setCanvas(designCanvas);
-    if (designCanvas)
-        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, designCanvas, &Canvas2DView::setNumberingPreview);
-
-    ads::CDockAreaWidget *right = dockManager->addDockWidget(ads::RightDockWidgetArea, objectAttributes);
-    restrict(right);
-    ads::CDockAreaWidget *hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, dmxPatch, right);
-    restrict(hidden);
-    dmxPatch->toggleView(false);
-    schedule = new SchedulePanel(this);
-    hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, schedule, hidden);
-    restrict(hidden);
-    schedule->toggleView(false);
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+    panels.sheets()->setPreviewCanvas(frameSet.paperCanvas());
+    DmxPatchPanel *dmxPatch = panels.dmxPatch();
+    dmxPatch->setCanvas(frameSet.designCanvas());
+    if (frameSet.designCanvas())
+        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, frameSet.designCanvas(),
+                &Canvas2DView::setNumberingPreview);
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
         if (!canvas)
             continue;
-        connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
-        connect(canvas, &Canvas2DView::selectionChanged, objectAttributes, &ObjectAttributesPanel::setObjects);
+        connect(canvas, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects);
+        connect(canvas, &Canvas2DView::selectionChanged, panels.objectAttributes(),
+                &ObjectAttributesPanel::setObjects);
         connect(canvas, &Canvas2DView::selectionChanged, attributes, &AttributesPanel::setObjects);
         connectTextEditing(canvas);
     }
-    faq = new HelpFaqPanel(this);
-    hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, faq, hidden);
-    restrict(hidden);
-    faq->toggleView(false);
 
-    for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{undoRedo, objectOrganization}) {
-        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel, left);
-        restrict(left);
-    }
-    ads::CDockAreaWidget *sheetsArea = dockManager->addDockWidget(ads::BottomDockWidgetArea, sheets, right);
-    restrict(sheetsArea);
-    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, objectStack, sheetsArea));
-
-    if (designPanel)
-        documentControls->snapControls()->setSnapEngine(designPanel->snapEngine());
+    if (frameSet.designPanel())
+        documentControls->snapControls()->setSnapEngine(frameSet.designPanel()->snapEngine());
     connect(documentControls->snapControls(), &SnapControlsWidget::snapSettingsChanged, this, [this] {
         if (Canvas2DView *canvas = activeCanvas())
             canvas->refreshSnapPreviewAfterSettingChange();
@@ -291,8 +236,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
 
 void MainWindow::connectTextEditing(Canvas2DView *view)
 {
-    if (view && objectAttributes)
-        connect(view, &Canvas2DView::textEditingStarted, objectAttributes,
+    if (view && panels.objectAttributes())
+        connect(view, &Canvas2DView::textEditingStarted, panels.objectAttributes(),
                 &ObjectAttributesPanel::setTextEditingProvider, Qt::UniqueConnection);
 }
 

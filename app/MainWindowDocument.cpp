@@ -4,7 +4,7 @@
 #include "app/ImportRunner.h"
 #include "app/SelectionEdits.h"
 
-#include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -91,7 +91,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         phaseClock.restart();
     };
     edits->beforeNewDocument();
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvas->setSelectedObjects({});
     emit sceneChanged(nullptr);
@@ -168,8 +168,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         sheets.append(static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>())));
     // The paper canvas stays on the sheet the sheet controls show, when it
     // is one of this document's.
-    PaperProperties *shownSheet = documentControls && documentControls->sheetControls()
-                                      ? documentControls->sheetControls()->activeSheet()
+    PaperProperties *shownSheet = panels.documentControls() && panels.documentControls()->sheetControls()
+                                      ? panels.documentControls()->sheetControls()->activeSheet()
                                       : nullptr;
     if (!sheets.contains(shownSheet))
         shownSheet = sheets.first();
@@ -188,22 +188,22 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     phaseEnd("layer-sheet-setup(paper VPs)");
 
     DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
-    if (designCanvas) {
-        designCanvas->setAssetStore(assets);
-        designCanvas->setContentContainer(designContainerObject);
+    if (frameSet.designCanvas()) {
+        frameSet.designCanvas()->setAssetStore(assets);
+        frameSet.designCanvas()->setContentContainer(designContainerObject);
         const Document::ViewState2D &view = doc->viewState2D();
         if (view.valid)
-            designCanvas->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
+            frameSet.designCanvas()->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
     }
-    if (splitHost)
-        for (Canvas2DView *secondary : splitHost->secondaryCanvases()) {
+    if (frameSet.splitHost())
+        for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases()) {
             secondary->setAssetStore(assets);
             secondary->setContentContainer(designContainerObject);
         }
-    if (paperCanvas) {
-        paperCanvas->setAssetStore(assets);
-        paperCanvas->setPaperProperties(shownSheet);
-        paperCanvas->setContentContainer(sheetContainer);
+    if (frameSet.paperCanvas()) {
+        frameSet.paperCanvas()->setAssetStore(assets);
+        frameSet.paperCanvas()->setPaperProperties(shownSheet);
+        frameSet.paperCanvas()->setContentContainer(sheetContainer);
     }
     bindViewportSource();
     if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == doc)
@@ -228,9 +228,8 @@ void MainWindow::settleTransientState()
     // half-made in a parked document: the tool ends it first, as it would.
     // A fixture copy hanging on the pointer is never saved either, nor a
     // truss or pipe copy still being placed.
-    discardFixtureGhost();
-    if (toolFollow && toolFollow->duplicateLinearTool)
-        toolFollow->duplicateLinearTool->discardPayload();
+    if (follower)
+        follower->settle();
     if (!boundDocument || !boundDocument->hasActiveTransaction())
         return;
     // That step is the run's: it ends with the run, whole, however the
@@ -283,8 +282,8 @@ void MainWindow::setDocument(Document *doc)
     boundProjectInfo = projectInfo;
     // The views and panels take it through the lifecycle observers.
     emit documentChanged(doc);
-    if (paperCanvas && doc)
-        paperCanvas->setPaperProperties(firstSheet);
+    if (frameSet.paperCanvas() && doc)
+        frameSet.paperCanvas()->setPaperProperties(firstSheet);
     updateUndoRedoActions();
 }
 

@@ -48,19 +48,20 @@ void MainWindow::onExportSheets(int format)
 {
     // Needs an open document and the paper canvas; the sheet export dialog
     // takes it from there.
-    if (!boundDocument || !paperCanvas)
+    if (!boundDocument || !frameSet.paperCanvas())
         return;
     const QList<PaperProperties *> sheets = PaperProperties::all(boundDocument);
-    PaperProperties *shown = paperCanvas->paperProperties;
+    PaperProperties *shown = frameSet.paperCanvas()->paperProperties;
     if (!sheets.contains(shown))
         shown = sheets.isEmpty() ? nullptr : sheets.first();
     // The image road draws the sheet the canvas shows: make it the one listed.
-    if (shown && paperCanvas->paperProperties != shown)
+    if (shown && frameSet.paperCanvas()->paperProperties != shown)
         showPaperSheet(shown, false);
     const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
     const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
-    ExportDialog dialog(paperCanvas, sheets, shown, [this](PaperProperties *sheet) { showPaperSheet(sheet, false); },
-                        path, ExportDialog::Format(std::clamp(format, 0, 2)), this);
+    ExportDialog dialog(
+        frameSet.paperCanvas(), sheets, shown, [this](PaperProperties *sheet) { showPaperSheet(sheet, false); }, path,
+        ExportDialog::Format(std::clamp(format, 0, 2)), this);
     dialog.exec();
 }
 

@@ -88,25 +88,17 @@ private:
 
 void MainWindow::setupDesignFrames()
 {
-    designPanel = new Canvas2DPanel(this);
-    designPanel->setObjectName(QStringLiteral("design-canvas"));
-    paperPanel = new Canvas2DPanel(this, tr("Paper"));
-    paperPanel->setObjectName(QStringLiteral("paper-canvas"));
-    designCanvas = designPanel->canvasView();
-    paperCanvas = paperPanel->canvasView();
-    if (paperCanvas)
-        paperCanvas->setPaperworkMode(true);
+    frameSet.makeCanvases(this);
+    Canvas2DView *designCanvas = frameSet.designCanvas();
+    Canvas2DView *paperCanvas = frameSet.paperCanvas();
     if (designCanvas && paperCanvas) {
         Canvas2DView *source = captureSources->makeCanvas();
         connect(designCanvas, &Canvas2DView::viewTransformChanged, source,
                 &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
         paperCanvas->setViewportSourceCanvas(source);
     }
-    sharedSelection = new SelectionModel(this);
-    if (designCanvas) {
-        designCanvas->setSelectionModel(sharedSelection);
+    if (designCanvas)
         connect(designCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
-    }
     if (paperCanvas)
         connect(paperCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
 
@@ -119,11 +111,9 @@ void MainWindow::setupDesignFrames()
         setWorkbench(design ? static_cast<Workbench *>(designWorkbench) : paperworkWorkbench);
     });
 
-    connect(designPanel, &Canvas2DPanel::framePainted, readyMarks, &ReadyMarkers::canvasFramePainted);
+    connect(frameSet.designPanel(), &Canvas2DPanel::framePainted, readyMarks, &ReadyMarkers::canvasFramePainted);
 
-    primary3D = new Viewport3D();
-    primary3D->setObjectName(QStringLiteral("design-3d-view"));
-    primary3D->setSceneSource(designCanvas);
+    frameSet.makePrimary3D();
     if (Viewport3DSource *source3D = captureSources->make3D()) {
         connect(this, &MainWindow::documentChanged, source3D, [this, source3D](Document *doc) {
             source3D->setDocument(doc);
@@ -132,28 +122,19 @@ void MainWindow::setupDesignFrames()
         if (paperCanvas)
             paperCanvas->setViewportSource3D(source3D);
     }
-    primaryFrame = new UnifiedViewport(designPanel, primary3D, this);
-    splitHost = new ViewportSplitHost(primaryFrame, this);
+    frameSet.makeFrames(this);
+    ViewportSplitHost *splitHost = frameSet.splitHost();
     splitHost->onDesignCanvasCreated = [this](Canvas2DView *view) { bindSecondaryDesignFrame(view); };
     splitHost->setCreate3DCallback([this](UnifiedViewport *frame) { return createSecondaryViewport3D(frame); });
     splitHost->onFrameView = [this](UnifiedViewport *frame, int index) { applyFrameViewState(frame, index); };
     auto paperFactory = [this](UnifiedViewport *frame) { return createSecondaryPaperCanvas(frame); };
     splitHost->setCreatePaperCallback(paperFactory);
-    primaryFrame->paperCanvasFactory = paperFactory;
+    frameSet.primaryFrame()->paperCanvasFactory = paperFactory;
     // The frame clicked last receives the tool's selection.
     connect(splitHost, &ViewportSplitHost::activeFrameChanged, this,
             [this] { applyActiveDesignTool(designTool); });
 
-    toggle3DAction = new QAction(tr("Toggle 2D / 3D View"), this);
-    toggle3DAction->setObjectName(QStringLiteral("toggle-2d-3d-view"));
-    toggle3DAction->setShortcut(QKeySequence(Qt::Key_F4));
-    toggle3DAction->setShortcutContext(Qt::WindowShortcut);
-    connect(toggle3DAction, &QAction::triggered, this, [this] {
-        UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : primaryFrame;
-        if (frame)
-            frame->toggleMode();
-    });
-    addAction(toggle3DAction);
+    frameSet.makeToggle3D(this);
 
     setupContextBar();
 }
@@ -170,9 +151,9 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
         view->setAssetStore(&documentStore->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
     connectViewport3DDrops(view);
-    if (primary3D) {
-        view->setRenderMode3D(primary3D->renderMode3D());
-        view->setActiveTool(primary3D->activeTool());
+    if (frameSet.primary3D()) {
+        view->setRenderMode3D(frameSet.primary3D()->renderMode3D());
+        view->setActiveTool(frameSet.primary3D()->activeTool());
     }
     return view;
 }
@@ -192,8 +173,8 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
 
 void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)
 {
-    if (library)
-        library->placeItemAt(source, item, at);
+    if (panels.library())
+        panels.library()->placeItemAt(source, item, at);
 }
 
 void MainWindow::showPlacementFailure(const QString &text)
@@ -202,15 +183,7 @@ void MainWindow::showPlacementFailure(const QString &text)
         overlay->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
 }
 
-QList<Viewport3D *> MainWindow::allViewports3D() const
-{
-    QList<Viewport3D *> views;
-    if (primary3D)
-        views << primary3D;
-    if (splitHost)
-        views << splitHost->secondary3DViews();
-    return views;
-}
+QList<Viewport3D *> MainWindow::allViewports3D() const { return frameSet.all3D(); }
 
 void MainWindow::applyActive3DTool(Tool *tool)
 {
@@ -220,8 +193,8 @@ void MainWindow::applyActive3DTool(Tool *tool)
 
 void MainWindow::raise3DDock()
 {
-    if (primaryFrame)
-        primaryFrame->showMode3D(false);
+    if (frameSet.primaryFrame())
+        frameSet.primaryFrame()->showMode3D(false);
     if (ads::CDockWidget *designDock = dock(QStringLiteral("dock-unified-view"))) {
         designDock->toggleView(true);
         designDock->setAsCurrentTab();
@@ -229,76 +202,57 @@ void MainWindow::raise3DDock()
     }
 }
 
-Canvas2DPanel *MainWindow::activeCanvasPanel() const
-{
-    if (isPaperworkMode() && paperPanel)
-        return paperPanel;
-    if (splitHost)
-        if (Canvas2DPanel *panel = splitHost->activeDesignCanvasPanel())
-            return panel;
-    return designPanel;
-}
-
-Canvas2DView *MainWindow::activeCanvas() const
-{
-    if (isPaperworkMode() && paperCanvas)
-        return paperCanvas;
-    Canvas2DPanel *panel = activeCanvasPanel();
-    return panel && panel->canvasView() ? panel->canvasView() : designCanvas;
-}
+Canvas2DPanel *MainWindow::activeCanvasPanel() const { return frameSet.activeCanvasPanel(isPaperworkMode()); }
+Canvas2DView *MainWindow::activeCanvas() const { return frameSet.activeCanvas(isPaperworkMode()); }
 
 void MainWindow::applyActiveDesignTool(Tool *tool)
 {
     designTool = tool;
-    QList<Canvas2DView *> design;
-    if (designCanvas)
-        design << designCanvas;
-    if (splitHost)
-        design << splitHost->secondaryCanvases();
+    const QList<Canvas2DView *> design = frameSet.designCanvases();
     const bool paperwork = isPaperworkMode();
     // The active canvas goes last: the tool works on its selection.
     Canvas2DView *active = activeCanvas();
     for (Canvas2DView *canvas : std::as_const(design))
         if (canvas != active)
             canvas->setActiveTool(paperwork ? nullptr : tool);
-    if (paperCanvas && paperCanvas != active)
-        paperCanvas->setActiveTool(nullptr);
+    if (frameSet.paperCanvas() && frameSet.paperCanvas() != active)
+        frameSet.paperCanvas()->setActiveTool(nullptr);
     if (active)
         active->setActiveTool(tool);
 }
 
 void MainWindow::syncCanvasViewToDocument()
 {
-    if (!activeDocument || !designCanvas)
+    if (!activeDocument || !frameSet.designCanvas())
         return;
     Document::ViewState2D view;
-    view.centerX = designCanvas->camera.center.x();
-    view.centerY = designCanvas->camera.center.y();
-    view.zoom = designCanvas->camera.zoom;
-    view.rotation = designCanvas->camera.rotation;
+    view.centerX = frameSet.designCanvas()->camera.center.x();
+    view.centerY = frameSet.designCanvas()->camera.center.y();
+    view.zoom = frameSet.designCanvas()->camera.zoom;
+    view.rotation = frameSet.designCanvas()->camera.rotation;
     view.valid = true;
     activeDocument->setViewState2D(view);
-    if (primary3D) {
+    if (frameSet.primary3D()) {
         Document::ViewState3D state;
         glm::dvec3 target;
-        if (primary3D->cameraState(state.yaw, state.pitch, state.distance, target, state.ortho)) {
+        if (frameSet.primary3D()->cameraState(state.yaw, state.pitch, state.distance, target, state.ortho)) {
             state.targetX = target.x;
             state.targetY = target.y;
             state.targetZ = target.z;
             state.valid = true;
             activeDocument->setViewState3D(state);
         }
-        activeDocument->setViewRenderMode(primary3D->renderMode3D());
+        activeDocument->setViewRenderMode(frameSet.primary3D()->renderMode3D());
     }
     captureFrameViewStates();
 }
 
 void MainWindow::captureFrameViewStates()
 {
-    if (!activeDocument || !splitHost)
+    if (!activeDocument || !frameSet.splitHost())
         return;
-    activeDocument->setSplitLayout(int(splitHost->layout()));
-    const QList<UnifiedViewport *> frames = splitHost->frames();
+    activeDocument->setSplitLayout(int(frameSet.splitHost()->layout()));
+    const QList<UnifiedViewport *> frames = frameSet.splitHost()->frames();
     for (int i = 0; i < frames.size() && i < 4; ++i)
         activeDocument->setFrameView(i, frames[i]->captureFrameView(activeDocument->frameView(i)));
 }
@@ -310,8 +264,8 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         return;
     const Document::FrameView stored = doc->frameView(index);
     Document::FrameView view = stored.valid ? stored : Document::defaultFrameView(index);
-    if (!stored.valid && index > 0 && splitHost) {
-        UnifiedViewport *activeFrame = splitHost->activeFrame();
+    if (!stored.valid && index > 0 && frameSet.splitHost()) {
+        UnifiedViewport *activeFrame = frameSet.splitHost()->activeFrame();
         // A split pairs a 3D frame with a plan.
         if (activeFrame && activeFrame != frame && activeFrame->mode() == UnifiedViewport::View3D)
             view.is3D = false;
@@ -352,7 +306,7 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
 
 void MainWindow::restoreDesignViewState()
 {
-    if (!splitHost || !activeDocument)
+    if (!frameSet.splitHost() || !activeDocument)
         return;
     const int stored = activeDocument->splitLayout();
     // Files written before frames were kept say 1 with no second frame on
@@ -360,13 +314,13 @@ void MainWindow::restoreDesignViewState()
     int layout = stored >= 1 && stored <= 3 ? stored : 0;
     if (layout == 1 && !activeDocument->frameView(1).valid)
         layout = 0;
-    splitHost->setLayout(ViewportSplitHost::Layout(layout));
+    frameSet.splitHost()->setLayout(ViewportSplitHost::Layout(layout));
     // The controls show the stored code; one that the host read as another
     // layout shows what the host shows.
-    if (documentControls)
-        documentControls->setSplitLayout(layout == 0 && stored == 1 ? 0 : stored);
-    applyFrameViewState(primaryFrame, 0);
-    if (UnifiedViewport *active = splitHost->activeFrame())
+    if (panels.documentControls())
+        panels.documentControls()->setSplitLayout(layout == 0 && stored == 1 ? 0 : stored);
+    applyFrameViewState(frameSet.primaryFrame(), 0);
+    if (UnifiedViewport *active = frameSet.splitHost()->activeFrame())
         active->activateWorkPlane();
 }
 
@@ -398,12 +352,12 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
         view->setAssetStore(&documentStore->assetStore());
     if (designContainerObject)
         view->setContentContainer(designContainerObject);
-    if (designCanvas) {
-        const CanvasCamera &camera = designCanvas->camera;
+    if (frameSet.designCanvas()) {
+        const CanvasCamera &camera = frameSet.designCanvas()->camera;
         view->applyViewState(camera.center, camera.zoom, camera.rotation);
-        copySnapSettings(designCanvas->snapEngine, view->snapEngine);
+        copySnapSettings(frameSet.designCanvas()->snapEngine, view->snapEngine);
     }
-    view->setSelectionModel(sharedSelection);
+    view->setSelectionModel(frameSet.sharedSelection());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connect(view, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested,
             Qt::UniqueConnection);
@@ -417,11 +371,11 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
                 Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
-    if (schedule)
-        connect(view, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects,
+    if (panels.schedule())
+        connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects,
                 Qt::UniqueConnection);
-    if (dmxPatch)
-        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
+    if (panels.dmxPatch())
+        connect(panels.dmxPatch(), &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
     if (!isPaperworkMode())
         view->setActiveTool(designTool);
@@ -448,11 +402,11 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     connectCanvasRequests(view);
     connectTextEditing(view);
     // A schedule table picked on any sheet view links the schedule panel to it.
-    if (schedule)
-        connect(view, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
-    if (paperCanvas) {
-        view->setContentContainer(paperCanvas->contentContainer);
-        copySnapSettings(paperCanvas->snapEngine, view->snapEngine);
+    if (panels.schedule())
+        connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects);
+    if (frameSet.paperCanvas()) {
+        view->setContentContainer(frameSet.paperCanvas()->contentContainer);
+        copySnapSettings(frameSet.paperCanvas()->snapEngine, view->snapEngine);
     }
     return panel;
 }
@@ -473,33 +427,34 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::connectLifecycleObservers()
 {
-    for (Canvas2DPanel *panel : {designPanel, paperPanel})
+    for (Canvas2DPanel *panel : {frameSet.designPanel(), frameSet.paperPanel()})
         if (panel)
             connect(this, &MainWindow::documentChanged, panel, &Canvas2DPanel::setDocument);
-    if (primary3D)
-        connect(this, &MainWindow::documentChanged, primary3D, [this](Document *doc) {
-            primary3D->setDocument(doc);
-            primary3D->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+    if (frameSet.primary3D())
+        connect(this, &MainWindow::documentChanged, frameSet.primary3D(), [this](Document *doc) {
+            frameSet.primary3D()->setDocument(doc);
+            frameSet.primary3D()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
             if (!doc)
                 return;
-            primary3D->setRenderMode3D(doc->viewRenderMode());
+            frameSet.primary3D()->setRenderMode3D(doc->viewRenderMode());
             const Document::ViewState3D &saved = doc->viewState3D();
             if (saved.valid)
-                primary3D->applyDocCamera(saved.yaw, saved.pitch, saved.distance,
+                frameSet.primary3D()->applyDocCamera(saved.yaw, saved.pitch, saved.distance,
                                           glm::dvec3(saved.targetX, saved.targetY, saved.targetZ), saved.ortho);
         });
     for (DocumentPanel *panel : std::initializer_list<DocumentPanel *>{
-             undoRedo, attributes, objectAttributes, objectOrganization, objectStack, dmxPatch, schedule, library})
+             panels.undoRedo(), panels.attributes(), panels.objectAttributes(), panels.objectOrganization(),
+             panels.objectStack(), panels.dmxPatch(), panels.schedule(), panels.library()})
         if (panel)
             connect(this, &MainWindow::documentChanged, panel, &DocumentPanel::setDocument);
     // Fixtures are built from the archives the open document holds.
-    if (library)
-        connect(this, &MainWindow::documentChanged, library, [this](Document *doc) {
-            library->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
-            library->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
+    if (panels.library())
+        connect(this, &MainWindow::documentChanged, panels.library(), [this](Document *doc) {
+            panels.library()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            panels.library()->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
         });
-    if (documentControls)
-        connect(this, &MainWindow::documentChanged, documentControls->sheetControls(),
+    if (panels.documentControls())
+        connect(this, &MainWindow::documentChanged, panels.documentControls()->sheetControls(),
                 &SheetControlsWidget::setDocument);
     connect(this, &MainWindow::documentChanged, this, [this](Document *doc) {
         // Found as the document bound, with its first sheet.
@@ -510,10 +465,10 @@ void MainWindow::connectLifecycleObservers()
         if (unit >= 0 && unit <= 7)
             SceneUnits::instance()->setUnit(SceneUnits::Unit(unit));
     });
-    if (objectAttributes)
-        connect(this, &MainWindow::sceneChanged, objectAttributes, &ObjectAttributesPanel::setScene);
-    if (objectOrganization)
-        connect(this, &MainWindow::sceneChanged, objectOrganization, &ObjectOrganizationPanel::setScene);
+    if (panels.objectAttributes())
+        connect(this, &MainWindow::sceneChanged, panels.objectAttributes(), &ObjectAttributesPanel::setScene);
+    if (panels.objectOrganization())
+        connect(this, &MainWindow::sceneChanged, panels.objectOrganization(), &ObjectOrganizationPanel::setScene);
 }
 
 void MainWindow::setupStatusBarHints()

@@ -23,17 +23,18 @@ namespace VRO {
 
 void MainWindow::setupAutomationHooks()
 {
-    hooks = new AutomationHooks(
-        this, {[this] { return document(); }, [this] { return documentStore.get(); }, [this] { return library; },
-               [this] { return paperCanvas; }, [this] { return activeCanvas(); },
-               [this] { return activeCanvasPanel(); },
-               [this]() -> Viewport3D * {
-                   if (isPaperworkMode() || !splitHost)
-                       return nullptr;
-                   UnifiedViewport *frame = splitHost->activeFrame();
-                   return frame && frame->mode() == UnifiedViewport::View3D ? frame->viewport3D() : nullptr;
-               },
-               [this](PaperProperties *sheet) { showPaperSheet(sheet, false); }});
+    hooks = new AutomationHooks(this, {[this] { return document(); }, [this] { return documentStore.get(); },
+                                       [this] { return panels.library(); }, [this] { return frameSet.paperCanvas(); },
+                                       [this] { return activeCanvas(); }, [this] { return activeCanvasPanel(); },
+                                       [this]() -> Viewport3D * {
+                                           if (isPaperworkMode() || !frameSet.splitHost())
+                                               return nullptr;
+                                           UnifiedViewport *frame = frameSet.splitHost()->activeFrame();
+                                           return frame && frame->mode() == UnifiedViewport::View3D
+                                                      ? frame->viewport3D()
+                                                      : nullptr;
+                                       },
+                                       [this](PaperProperties *sheet) { showPaperSheet(sheet, false); }});
 }
 
 int MainWindow::clampExportDpi(int dpi) { return AutomationHooks::clampExportDpi(dpi); }
@@ -69,7 +70,7 @@ QMenuBar *MainWindow::appMenuBar() const
 
 SnapControlsWidget *MainWindow::snapControls() const
 {
-    return documentControls ? documentControls->snapControls() : nullptr;
+    return panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
 }
 
 } // namespace VRO

@@ -1,4 +1,6 @@
-// The window's import commands hand over to its import runner.
+// The window's import and export commands hand over to its import runner and
+// its file exports.
+#include "app/FileExports.h"
 #include "app/ImportRunner.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
@@ -9,18 +11,34 @@
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 
+#include <QStatusBar>
+
 namespace VRO {
 
 void MainWindow::setupImports()
 {
-    imports = new ImportRunner(
-        this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
-               [this] { return userLibrary.get(); }, [this] { return designCanvas; },
-               [this] { return QList<Canvas2DView *>{activeCanvas(), designCanvas}; }, [this] { return library; },
-               [this] { return overlay; }, [this] { return progressBar; },
-               [this] { return appConfig.compressedDwgImport; }, [this] { flushPostOpenInit(); },
-               [this](const QString &path) { openFile(path, true); }});
+    imports = new ImportRunner(this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+                                      [this] { return userLibrary.get(); }, [this] { return frameSet.designCanvas(); },
+                                      [this] {
+                                          return QList<Canvas2DView *>{activeCanvas(), frameSet.designCanvas()};
+                                      },
+                                      [this] { return panels.library(); }, [this] { return overlay; },
+                                      [this] { return progressBar; }, [this] { return appConfig.compressedDwgImport; },
+                                      [this] { flushPostOpenInit(); },
+                                      [this](const QString &path) { openFile(path, true); }});
 }
+
+void MainWindow::setupFileExports()
+{
+    fileExports = new FileExports(this, {[this] { return boundDocument; }, [this] { return designContainerObject; },
+                                         [this] { return documentStore.get(); },
+                                         [this] { return frameSet.designCanvas(); }, [this] { return overlay; },
+                                         [this] { return progressBar; },
+                                         [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});
+}
+
+void MainWindow::onExportMvr() { fileExports->exportMvr(); }
+void MainWindow::onBatchConvertDwg() { fileExports->batchConvertDwg(); }
 
 ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const
 {

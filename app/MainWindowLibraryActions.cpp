@@ -31,27 +31,28 @@ QPointF viewCentre(const Canvas2DView *designCanvas, const Canvas2DPanel *design
 void MainWindow::setupLibraryActions()
 {
     libraryActions = new LibraryActions(
-        this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
-               [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return library; },
-               [this] { return overlay; }, [this] { return designCanvas; },
-               [this] { return viewCentre(designCanvas, designPanel, primary3D); },
-               [this] { return currentWorkbench(); },
-               [this](ToolSet *set, Tool *tool) { onToolActivationRequested(set, tool); },
-               [this] { return designTool; }, [this] { onSelectToolRequested(); },
-               [this](Tool *tool) {
-                   applyActiveDesignTool(tool);
-                   applyActive3DTool(nullptr);
-               },
-               [this](Asset *style) { adoptDataTagStyle(style); },
-               [this](const QString &text) { showPlacementFailure(text); },
-               [this](TitleBlockLayout *layout) { openLayoutEditor(layout); }});
+        this,
+        {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+         [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
+         [this] { return overlay; }, [this] { return frameSet.designCanvas(); },
+         [this] { return viewCentre(frameSet.designCanvas(), frameSet.designPanel(), frameSet.primary3D()); },
+         [this] { return currentWorkbench(); },
+         [this](ToolSet *set, Tool *tool) { onToolActivationRequested(set, tool); }, [this] { return designTool; },
+         [this] { onSelectToolRequested(); },
+         [this](Tool *tool) {
+             applyActiveDesignTool(tool);
+             applyActive3DTool(nullptr);
+         },
+         [this](Asset *style) { adoptDataTagStyle(style); },
+         [this](const QString &text) { showPlacementFailure(text); },
+         [this](TitleBlockLayout *layout) { openLayoutEditor(layout); }});
 }
 
 void MainWindow::connectLibraryActions()
 {
     libraryActions->connectPanel();
-    if (library)
-        connect(library, &LibraryPanel::actorEditRequested, this, &MainWindow::onEditAssetRequested);
+    if (panels.library())
+        connect(panels.library(), &LibraryPanel::actorEditRequested, this, &MainWindow::onEditAssetRequested);
 }
 
 void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors) { libraryActions->replaceSymbol(actors); }

@@ -106,7 +106,7 @@ void MainWindow::buildMenus()
         themes->addAction(action);
         connect(action, &QAction::triggered, this, [name] { ThemeManager::instance().setTheme(name); });
     }
-    view->addMenu(new Lighting3DMenu([this] { return primary3D; }, view));
+    view->addMenu(new Lighting3DMenu([this] { return frameSet.primary3D(); }, view));
 
     QMenu *panels = bar->addMenu(tr("&Panels"));
     presetMenus = new PanelPresetMenus(this, {[this] { return dockManager; }, [this] { return overlay; },
@@ -182,8 +182,9 @@ void MainWindow::onOpenPreferences()
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
     if (automationService)
         automationService->setEnabled(appConfig.mcpServerEnabled);
-    if (library)
-        library->setWorkgroupDir(QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
+    if (panels.library())
+        panels.library()->setWorkgroupDir(
+            QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
 }
 
 // --- file menus

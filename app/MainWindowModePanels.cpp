@@ -40,10 +40,10 @@ void MainWindow::updateModePanels()
             showDock("dock-sheets", false);
         }
         showDock("dock-attributes", false);
-        if (documentControls)
-            documentControls->setPaperworkMode(paperwork);
-        if (attributes)
-            attributes->setPaperworkContext(paperwork);
+        if (panels.documentControls())
+            panels.documentControls()->setPaperworkMode(paperwork);
+        if (panels.attributes())
+            panels.attributes()->setPaperworkContext(paperwork);
     }
     {
         lifecycle::Span span(QStringLiteral("panels:surface-docks"), QString());
@@ -65,10 +65,11 @@ void MainWindow::updateModePanels()
     }
     {
         lifecycle::Span span(QStringLiteral("panels:snap-align-bar"), QString());
-        SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr;
-        if (snaps && designPanel && paperPanel && designPanel->snapEngine() && paperPanel->snapEngine()) {
+        SnapControlsWidget *snaps = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
+        if (snaps && frameSet.designPanel() && frameSet.paperPanel() && frameSet.designPanel()->snapEngine()
+            && frameSet.paperPanel()->snapEngine()) {
             // The toggles the user set on the canvas being left carry over.
-            Canvas2DPanel *left = paperwork ? designPanel : paperPanel;
+            Canvas2DPanel *left = paperwork ? frameSet.designPanel() : frameSet.paperPanel();
             Canvas2DPanel *now = activeCanvasPanel();
             if (now && now->snapEngine() && now != left)
                 copySnapSettings(*left->snapEngine(), *now->snapEngine());
@@ -95,8 +96,8 @@ void MainWindow::updateModePanels()
             doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : designContainerObject);
         }
         // The stack lists what the canvas of the new mode shows.
-        if (stackFollower)
-            stackFollower->follow();
+        if (panels.stackFollower())
+            panels.stackFollower()->follow();
     }
 }
 

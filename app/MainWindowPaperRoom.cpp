@@ -15,8 +15,9 @@ namespace VRO {
 void MainWindow::setupPaperRoom()
 {
     paperRoom = new PaperRoom(
-        this, {[this] { return document(); }, [this] { return documentStore.get(); }, [this] { return paperCanvas; },
-               [this] { return documentControls ? documentControls->sheetControls() : nullptr; },
+        this, {[this] { return document(); }, [this] { return documentStore.get(); },
+               [this] { return frameSet.paperCanvas(); },
+               [this] { return panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr; },
                [this] { return designContainer(); }, [this] { return sceneRegistry; },
                [this] { return isPaperworkMode(); }, [this] { setWorkbench(paperworkWorkbench); },
                [this] { return frameTitleBar; }, [this] { updateUndoRedoActions(); },

@@ -173,8 +173,8 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
     if (doc == boundDocument) {
         updateUndoRedoActions();
         // The panel was bound before the stored history was read.
-        if (undoRedo)
-            undoRedo->setDocument(doc);
+        if (panels.undoRedo())
+            panels.undoRedo()->setDocument(doc);
     }
 }
 
@@ -211,9 +211,9 @@ void MainWindow::parkActiveSession()
     DocumentSession &session = *sessions[activeSessionIndex];
     // The canvases keep their providers, so that coming back builds none.
     session.parkedViews.clear();
-    std::vector<Canvas2DView *> canvases{designCanvas, paperCanvas};
-    if (splitHost)
-        for (Canvas2DView *secondary : splitHost->secondaryCanvases())
+    std::vector<Canvas2DView *> canvases{frameSet.designCanvas(), frameSet.paperCanvas()};
+    if (frameSet.splitHost())
+        for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases())
             canvases.push_back(secondary);
     for (Canvas2DView *canvas : canvases)
         if (canvas && canvas->document == activeDocument.get())
@@ -272,8 +272,8 @@ void MainWindow::activateSession(int index)
         canvas->setSelectedObjects(objects);
     }
     // Painted now, so no frame of the tab left behind shows after the switch.
-    if (designCanvas && designCanvas->isVisible())
-        designCanvas->repaint();
+    if (frameSet.designCanvas() && frameSet.designCanvas()->isVisible())
+        frameSet.designCanvas()->repaint();
     updateWindowTitleForActiveSession();
     if (saveAction)
         saveAction->setEnabled(true);
@@ -473,7 +473,7 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
             };
             auto tally = std::make_shared<VpTally>();
             // Every design frame's canvas builds the document's providers.
-            const int canvases = 1 + (splitHost ? int(splitHost->secondaryCanvases().size()) : 0);
+            const int canvases = 1 + (frameSet.splitHost() ? int(frameSet.splitHost()->secondaryCanvases().size()) : 0);
             const double expected = std::max(1.0, 1000.0 * features.objectThousands * canvases);
             const bool toBar = barBegun;
             Canvas2DView::s_vpBuildProgress = [this, tally, expected, toBar, sink, timeline](int done, int) {
@@ -500,8 +500,8 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     rebuildDocumentTabs();
     const qint64 tabsUs = clock.nsecsElapsed() / 1000;
     clock.restart();
-    if (designCanvas && designCanvas->isVisible())
-        designCanvas->repaint();
+    if (frameSet.designCanvas() && frameSet.designCanvas()->isVisible())
+        frameSet.designCanvas()->repaint();
     const qint64 paintUs = clock.nsecsElapsed() / 1000;
 
     clock.restart();

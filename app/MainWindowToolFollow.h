@@ -1,7 +1,6 @@
 #pragma once
 
-// What the main window keeps while it follows the active tool: the fixture
-// ghost, a running placement duplicate and the tool-specific connections.
+// What a placement adds to the document, collected while it runs.
 #include "library/DataTagsWindow.h"
 #include "paperwork/ui/TitleBlockWindow.h"
 #include "scene/data/document/Document.h"
@@ -65,49 +64,6 @@ private:
     }
 
     QList<QMetaObject::Connection> connections;
-};
-
-struct ToolFollowState
-{
-    ToolFollowState() = default;
-    ToolFollowState(const ToolFollowState &) = delete;
-    ToolFollowState &operator=(const ToolFollowState &) = delete;
-    // The tools outlive the window's own members: their signals must find
-    // nothing connected once the window is going.
-    ~ToolFollowState();
-
-    static void dropAll(QList<QMetaObject::Connection> &connections);
-
-    QPointer<Tool> activeTool;
-    QPointer<DataTagsWindow> dataTagsWindow;
-    QPointer<TitleBlockWindow> titleBlockWindow;
-    QPointer<Tool> dataTagsTool;
-    QList<QMetaObject::Connection> activeToolConnections;
-    QList<QMetaObject::Connection> lightingToolConnections;
-    QList<QMetaObject::Connection> trussToolConnections;
-    QString pendingFixtureDownload;
-    // Counts activations: a picker request queued by an earlier activation
-    // of the same tool is stale once the tool has been picked again.
-    quint64 activations = 0;
-    // Made on first use and kept: each placement tool asks for its own.
-    QPointer<FixturePickerPopup> fixturePicker;
-    QPointer<TrussPickerPopup> trussPicker;
-
-    // Fixture ghost.
-    QPointer<LightingDeviceTool> ghostTool;
-    QList<UniqueId> ghostObjects;
-    QPointer<SceneObject> ghostFixture;
-    QString failedItem;
-
-    // Placement duplicate.
-    QPointer<Tool> duplicateTool;
-    QPointer<LinearMemberPlacementTool> duplicateLinearTool;
-    QPointer<ToolSet> duplicateReturnSet;
-    QPointer<Tool> duplicateReturnTool;
-    QMetaObject::Connection duplicateConnection;
-    // Started from a button, a duplicate waits for the pointer to reach the
-    // canvas, where the copy can follow it.
-    QPointer<QObject> duplicateWaiter;
 };
 
 } // namespace VRO

@@ -2,6 +2,7 @@
 // destroyed) when another tool takes over.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/ToolFollower.h"
 
 #include "app/Canvas2DPanel.h"
 #include "tools/PaperworkTools.h"
@@ -53,23 +54,22 @@ QPoint MainWindow::toolWindowPosition() const
 
 TitleBlockWindow *MainWindow::titleBlockWindow() const
 {
-    return toolFollow ? toolFollow->titleBlockWindow.data() : nullptr;
+    return follower ? follower->titleBlockWindow() : nullptr;
 }
 
 void MainWindow::updateTitleBlockWindow(Tool *tool)
 {
-    if (!toolFollow)
+    if (!follower)
         return;
-    ToolFollowState &state = *toolFollow;
     auto *titleTool = qobject_cast<TitleBlockTool *>(tool);
     if (!titleTool) {
-        if (state.titleBlockWindow)
-            state.titleBlockWindow->hide();
+        if (TitleBlockWindow *window = follower->titleBlockWindow())
+            window->hide();
         return;
     }
-    if (!state.titleBlockWindow) {
+    if (!follower->titleBlockWindow()) {
         auto *window = new TitleBlockWindow(this);
-        state.titleBlockWindow = window;
+        follower->setTitleBlockWindow(window);
         connect(window, &TitleBlockWindow::projectInfoRequested, this, [this, window] {
             if (Document *doc = document())
                 ProjectInfoDialog::edit(doc, window);
@@ -83,9 +83,9 @@ void MainWindow::updateTitleBlockWindow(Tool *tool)
         });
         window->move(toolWindowPosition());
     }
-    TitleBlockWindow *window = state.titleBlockWindow.data();
-    window->setContext(document(), documentControls && documentControls->sheetControls()
-                                        ? documentControls->sheetControls()->activeSheet()
+    TitleBlockWindow *window = follower->titleBlockWindow();
+    window->setContext(document(), panels.documentControls() && panels.documentControls()->sheetControls()
+                                        ? panels.documentControls()->sheetControls()->activeSheet()
                                         : nullptr);
     window->showStatus(QString());
     QPointer<TitleBlockWindow> guarded(window);
@@ -107,8 +107,8 @@ void MainWindow::applyTitleBlockToCurrentSheet()
     if (!window)
         return;
     Document *doc = document();
-    PaperProperties *sheet = documentControls && documentControls->sheetControls()
-                                 ? documentControls->sheetControls()->activeSheet()
+    PaperProperties *sheet = panels.documentControls() && panels.documentControls()->sheetControls()
+                                 ? panels.documentControls()->sheetControls()->activeSheet()
                                  : nullptr;
     if (!doc || !sheet) {
         window->showStatus(tr("No sheet is open."));
@@ -127,8 +127,8 @@ void MainWindow::applyTitleBlockToCurrentSheet()
         doc->rollbackTransaction();
     else
         doc->commitTransaction();
-    if (paperCanvas)
-        paperCanvas->update();
+    if (frameSet.paperCanvas())
+        frameSet.paperCanvas()->update();
 }
 
 LayoutEditorDialog *MainWindow::layoutEditorDialog() const
@@ -139,19 +139,19 @@ LayoutEditorDialog *MainWindow::layoutEditorDialog() const
 void MainWindow::openLayoutEditor(TitleBlockLayout *layout)
 {
     Document *doc = document();
-    if (!doc || !library)
+    if (!doc || !panels.library())
         return;
     if (layoutEditor)
         layoutEditor->close();
-    auto *editor = new LayoutEditorDialog(doc, library->assetStore(), library->librarySources(),
-                                          library->documentSource(), layout, this);
+    auto *editor = new LayoutEditorDialog(doc, panels.library()->assetStore(), panels.library()->librarySources(),
+                                          panels.library()->documentSource(), layout, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setModal(false);
     connect(editor, &LayoutEditorDialog::layoutSaved, this, [this](TitleBlockLayout *saved) {
         if (TitleBlockWindow *window = titleBlockWindow(); window && window->isVisible())
             window->populate(saved);
-        if (library)
-            library->refreshAssets();
+        if (panels.library())
+            panels.library()->refreshAssets();
         updateUndoRedoActions();
     });
     layoutEditor = editor;

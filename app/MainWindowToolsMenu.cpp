@@ -86,7 +86,7 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
 
 void MainWindow::setupSelectionEdits()
 {
-    edits = new SelectionEdits(this, {[this] { return boundDocument; }, [this] { return designCanvas; },
+    edits = new SelectionEdits(this, {[this] { return boundDocument; }, [this] { return frameSet.designCanvas(); },
                                       [this] { return activeCanvas(); }, [this] { return isPaperworkMode(); },
                                       [this] { return overlay; }});
 }
@@ -157,12 +157,13 @@ void MainWindow::onFindInLibrary(const QString &assetId)
     if (assetId.isEmpty() || !dock(QStringLiteral("dock-library")))
         return;
     showDockCommand(QStringLiteral("dock-library"));
-    bool found = library && library->revealItem(QStringLiteral("document"), assetId);
+    bool found = panels.library() && panels.library()->revealItem(QStringLiteral("document"), assetId);
     // A search that hides the asset would make it look gone: the user
     // asked for the asset, so the search gives way.
-    if (!found && library && library->searchField() && !library->searchField()->text().isEmpty()) {
-        library->searchField()->clear();
-        found = library->revealItem(QStringLiteral("document"), assetId);
+    if (!found && panels.library() && panels.library()->searchField()
+        && !panels.library()->searchField()->text().isEmpty()) {
+        panels.library()->searchField()->clear();
+        found = panels.library()->revealItem(QStringLiteral("document"), assetId);
     }
     if (!found && overlay)
         overlay->showInformation(tr("That asset is no longer in the Library."), 4000);
@@ -170,32 +171,32 @@ void MainWindow::onFindInLibrary(const QString &assetId)
 
 void MainWindow::onOpenAssetPicker()
 {
-    if (!library || !boundDocument)
+    if (!panels.library() || !boundDocument)
         return;
     // The picker lists what the panel lists: make sure its own sources are in.
-    library->documentSource();
+    panels.library()->documentSource();
     preparedUserLibrarySource();
-    LibraryPickerDialog picker(library->librarySources(), QString(), tr("Open Asset"), this);
-    if (picker.exec() != QDialog::Accepted || !library || !boundDocument)
+    LibraryPickerDialog picker(panels.library()->librarySources(), QString(), tr("Open Asset"), this);
+    if (picker.exec() != QDialog::Accepted || !panels.library() || !boundDocument)
         return;
     const QString sourceId = picker.selectedSourceId();
     const QString itemId = picker.selectedItemId();
     if (sourceId.isEmpty() || itemId.isEmpty())
         return;
     if (sourceId == QLatin1String("document")) {
-        if (Asset *asset = library->documentSource()->assetById(itemId))
+        if (Asset *asset = panels.library()->documentSource()->assetById(itemId))
             onActorDoubleClicked(asset);
         else
-            library->revealItem(sourceId, itemId);
+            panels.library()->revealItem(sourceId, itemId);
         return;
     }
-    for (LibrarySource *source : library->librarySources()) {
+    for (LibrarySource *source : panels.library()->librarySources()) {
         if (source->sourceId() != sourceId || !source->canImport())
             continue;
         // Opened where it was stored, not at the point of the last drop.
-        if (library->importItemAt(source, itemId, QPointF())) {
-            library->documentSource()->refresh();
-            library->refreshAssets();
+        if (panels.library()->importItemAt(source, itemId, QPointF())) {
+            panels.library()->documentSource()->refresh();
+            panels.library()->refreshAssets();
         } else if (overlay) {
             overlay->showWarning(tr("Couldn't bring the item into the document."), 4000);
         }
@@ -208,8 +209,8 @@ void MainWindow::onOpenAssetPicker()
 
 QString MainWindow::sourceDisplayName(const QString &sourceId) const
 {
-    if (library)
-        if (LibrarySource *source = library->librarySource(sourceId))
+    if (panels.library())
+        if (LibrarySource *source = panels.library()->librarySource(sourceId))
             return source->displayName();
     return sourceId;
 }
@@ -227,8 +228,8 @@ void MainWindow::openAssetEditorWindow(Asset *asset)
     if (!assetEditor) {
         assetEditor = new AssetEditorWindow(this, assetEditorPanels());
         connect(assetEditor, &AssetEditorWindow::assetsChanged, this, [this] {
-            if (library)
-                library->refreshAssets();
+            if (panels.library())
+                panels.library()->refreshAssets();
         });
     }
     assetEditor->openForAsset(asset, boundDocument, &documentStore->assetStore());
@@ -260,8 +261,8 @@ void MainWindow::onNewTitleBlockPart()
     if (!boundDocument)
         return;
     if (Asset *part = createEmptyTitleBlockPart(boundDocument)) {
-        if (library)
-            library->refreshAssets();
+        if (panels.library())
+            panels.library()->refreshAssets();
         openAssetEditorWindow(part);
     }
 }

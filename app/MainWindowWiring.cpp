@@ -48,9 +48,11 @@ void MainWindow::showToolErrorMessage(const QString &text)
 void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &itemId)
 {
     Document *doc = document();
-    SheetControlsWidget *sheetControls = documentControls ? documentControls->sheetControls() : nullptr;
+    SheetControlsWidget *sheetControls
+        = panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr;
     PaperProperties *sheet = sheetControls ? sheetControls->activeSheet() : nullptr;
-    TitleBlockLayout *layout = doc && library ? library->titleBlockLayoutFor(sourceId, itemId) : nullptr;
+    TitleBlockLayout *layout
+        = doc && panels.library() ? panels.library()->titleBlockLayoutFor(sourceId, itemId) : nullptr;
     if (!doc || !sheet || !layout) {
         if (overlay)
             overlay->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
@@ -71,7 +73,7 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
 void MainWindow::connectPanelWiring()
 {
     QList<Canvas2DView *> canvases;
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvases << canvas;
     for (Canvas2DView *canvas : std::as_const(canvases)) {
@@ -87,22 +89,22 @@ void MainWindow::connectPanelWiring()
     }
     for (Canvas2DView *canvas : std::as_const(canvases))
         connectCanvasRequests(canvas);
-    if (primary3D)
-        connectViewport3DDrops(primary3D);
+    if (frameSet.primary3D())
+        connectViewport3DDrops(frameSet.primary3D());
     for (Canvas2DView *canvas : std::as_const(canvases))
         connect(canvas, &Canvas2DView::createViewportRequested, this, &MainWindow::onCreateViewportRequested);
-    if (paperCanvas)
-        connect(paperCanvas, &Canvas2DView::titleBlockLayoutDropRequested, this,
+    if (frameSet.paperCanvas())
+        connect(frameSet.paperCanvas(), &Canvas2DView::titleBlockLayoutDropRequested, this,
                 &MainWindow::applyDroppedTitleBlock);
-    if (library)
-        connect(library, &LibraryPanel::placementFailed, this, &MainWindow::showPlacementFailure);
+    if (panels.library())
+        connect(panels.library(), &LibraryPanel::placementFailed, this, &MainWindow::showPlacementFailure);
 
-    if (documentControls && documentControls->sheetControls())
-        connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
+    if (panels.documentControls() && panels.documentControls()->sheetControls())
+        connect(panels.documentControls()->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
                 &MainWindow::followActiveSheet);
     connectDocumentControls();
-    if (documentControls && documentControls->sheetControls())
-        connect(documentControls->sheetControls(), &SheetControlsWidget::autoSheetsRequested, this,
+    if (panels.documentControls() && panels.documentControls()->sheetControls())
+        connect(panels.documentControls()->sheetControls(), &SheetControlsWidget::autoSheetsRequested, this,
                 &MainWindow::onAutoSheetsRequested, Qt::UniqueConnection);
 }
 

@@ -33,27 +33,27 @@ void MainWindow::setupWorkbenchSwitch()
                  cancelAutoSheets();
          },
          [this](ToolSet *general, ToolSet *drawing) {
-             if (basicTools)
-                 basicTools->setToolSet(general);
-             if (drawingTools)
-                 drawingTools->setToolSet(drawing);
+             if (panels.basicTools())
+                 panels.basicTools()->setToolSet(general);
+             if (panels.drawingTools())
+                 panels.drawingTools()->setToolSet(drawing);
          },
          [this](const QList<ToolSet *> &sets) {
-             if (toolbox) {
+             if (panels.toolbox()) {
                  lifecycle::Span toolsets(QStringLiteral("mode-switch:toolsets"), QString());
-                 toolbox->setToolSets(sets);
+                 panels.toolbox()->setToolSets(sets);
              }
          },
          [this](ToolSet *set) {
-             if (toolbox)
-                 toolbox->selectToolSet(set);
+             if (panels.toolbox())
+                 panels.toolbox()->selectToolSet(set);
          },
          [this](bool switching) {
              if (modeSwitchWidget)
                  modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork
                                                              : ModeSwitchWidget::Design);
-             if (documentControls)
-                 documentControls->setPaperworkMode(isPaperworkMode());
+             if (panels.documentControls())
+                 panels.documentControls()->setPaperworkMode(isPaperworkMode());
              if (switching)
                  updateModePanels();
              if (!isPaperworkMode() && designViewRestorePending) {
@@ -93,7 +93,9 @@ void MainWindow::focusShownCanvas()
 {
     // Typed lengths and tool keys belong to the canvas the tool works on,
     // unless the frame shows its 3D view.
-    UnifiedViewport *frame = splitHost && splitHost->activeFrame() ? splitHost->activeFrame() : primaryFrame;
+    UnifiedViewport *frame = frameSet.splitHost() && frameSet.splitHost()->activeFrame()
+                                 ? frameSet.splitHost()->activeFrame()
+                                 : frameSet.primaryFrame();
     if (frame && frame->mode() == UnifiedViewport::View3D)
         return;
     Canvas2DPanel *panel = activeCanvasPanel();
@@ -105,8 +107,8 @@ void MainWindow::focusShownCanvas()
 void MainWindow::duplicateUnderPointer()
 {
     // While the 3D view shows, the selection is copied at once there.
-    UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : nullptr;
-    Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : primary3D;
+    UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr;
+    Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : frameSet.primary3D();
     if (shown3D && shown3D->isVisible()) {
         shown3D->startQuickDuplicate3D();
         return;

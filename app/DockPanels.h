@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace ads {
+class CDockAreaWidget;
+class CDockManager;
+}
+
+namespace VRO {
+
+class AttributesPanel;
+class Canvas2DView;
+class DmxPatchPanel;
+class DocumentControlsPanel;
+class HelpFaqPanel;
+class LibraryPanel;
+class ObjectAttributesPanel;
+class ObjectOrganizationPanel;
+class ObjectStackFollower;
+class ObjectStackPanel;
+class SchedulePanel;
+class SheetsPanel;
+class ToolboxPanel;
+class ToolSelectionPanel;
+class UndoRedoPanel;
+
+// The window's side panels: made once, named, and docked around the centre
+// area in their default places (tools and attributes on the left, object
+// attributes, sheets and stack on the right, the library below, the
+// document controls above; DMX patch, schedule and help closed). What they
+// show and whom they tell is the window's wiring. The panels are the
+// window's children; this keeps no more than where they are.
+class DockPanels
+{
+public:
+    // The Stack panel follows the canvas `activeCanvas` answers.
+    void build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas);
+
+    LibraryPanel *library() const { return libraryPanel; }
+    DocumentControlsPanel *documentControls() const { return controls; }
+    ToolSelectionPanel *basicTools() const { return basic; }
+    ToolSelectionPanel *drawingTools() const { return drawing; }
+    ToolboxPanel *toolbox() const { return toolboxPanel; }
+    AttributesPanel *attributes() const { return attributesPanel; }
+    UndoRedoPanel *undoRedo() const { return undoRedoPanel; }
+    ObjectAttributesPanel *objectAttributes() const { return objectAttributesPanel; }
+    ObjectOrganizationPanel *objectOrganization() const { return organization; }
+    ObjectStackPanel *objectStack() const { return stack; }
+    ObjectStackFollower *stackFollower() const { return follower; }
+    SheetsPanel *sheets() const { return sheetsPanel; }
+    DmxPatchPanel *dmxPatch() const { return dmx; }
+    SchedulePanel *schedule() const { return schedulePanel; }
+    HelpFaqPanel *faq() const { return faqPanel; }
+
+private:
+    LibraryPanel *libraryPanel = nullptr;
+    DocumentControlsPanel *controls = nullptr;
+    ToolSelectionPanel *basic = nullptr;
+    ToolSelectionPanel *drawing = nullptr;
+    ToolboxPanel *toolboxPanel = nullptr;
+    AttributesPanel *attributesPanel = nullptr;
+    UndoRedoPanel *undoRedoPanel = nullptr;
+    ObjectAttributesPanel *objectAttributesPanel = nullptr;
+    ObjectOrganizationPanel *organization = nullptr;
+    ObjectStackPanel *stack = nullptr;
+    ObjectStackFollower *follower = nullptr;
+    SheetsPanel *sheetsPanel = nullptr;
+    DmxPatchPanel *dmx = nullptr;
+    SchedulePanel *schedulePanel = nullptr;
+    HelpFaqPanel *faqPanel = nullptr;
+};
+
+} // namespace VRO

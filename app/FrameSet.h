@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace VRO {
+
+class Canvas2DPanel;
+class Canvas2DView;
+class SelectionModel;
+class UnifiedViewport;
+class Viewport3D;
+class ViewportSplitHost;
+
+// The window's views: the design and paper canvases, the primary 3D view,
+// the primary frame around them and the split host of the further frames;
+// which canvas tools work on and which 3D views there are. What the views
+// show and whom they tell is the window's wiring. The widgets are the
+// window's children; this keeps no more than where they are.
+class FrameSet
+{
+public:
+    // The design and paper canvases, the paper one in paperwork mode, and
+    // the selection the design canvases share.
+    void makeCanvases(QWidget *window);
+    // The primary 3D view over the design canvas.
+    void makePrimary3D();
+    // The primary frame around the design canvas and the 3D view, and the
+    // split host of the further frames.
+    void makeFrames(QWidget *window);
+    // F4 on the window: the active frame between its plan and 3D.
+    void makeToggle3D(QWidget *window);
+
+    Canvas2DPanel *designPanel() const { return design; }
+    Canvas2DPanel *paperPanel() const { return paper; }
+    Canvas2DView *designCanvas() const { return designView; }
+    Canvas2DView *paperCanvas() const { return paperView; }
+    Viewport3D *primary3D() const { return view3D; }
+    UnifiedViewport *primaryFrame() const { return frame; }
+    ViewportSplitHost *splitHost() const { return host; }
+    SelectionModel *sharedSelection() const { return selection; }
+    QAction *toggle3D() const { return toggle; }
+
+    // What receives tools: the paper canvas in paperwork, else the active
+    // design frame's canvas.
+    Canvas2DPanel *activeCanvasPanel(bool paperwork) const;
+    Canvas2DView *activeCanvas(bool paperwork) const;
+    // The primary design canvas, then the secondary frames' in frame order.
+    QList<Canvas2DView *> designCanvases() const;
+    // The primary 3D view first, then the secondary frames' in frame order.
+    QList<Viewport3D *> all3D() const;
+
+private:
+    Canvas2DPanel *design = nullptr;
+    Canvas2DPanel *paper = nullptr;
+    Canvas2DView *designView = nullptr;
+    Canvas2DView *paperView = nullptr;
+    Viewport3D *view3D = nullptr;
+    UnifiedViewport *frame = nullptr;
+    ViewportSplitHost *host = nullptr;
+    SelectionModel *selection = nullptr;
+    QAction *toggle = nullptr;
+};
+
+} // namespace VRO
