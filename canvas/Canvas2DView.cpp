@@ -80,7 +80,7 @@ int Canvas2DView::antialiasSamples()
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
     , parts(std::make_unique<CanvasParts>(
-          snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
+          *this, renderer, snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
           [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);

@@ -573,8 +573,6 @@ private:
     // Returns the sheet viewport under `world` it handed the active tool.
     Viewport *prepareToolContext(const QPointF &world);
     void resolveBandSelection();
-    // hitTest while a crop edit is open: the edited viewport or nothing.
-    UniqueId hitCropEditedViewport(const QPointF &world, double zoom);
     // The sheet viewport whose source a wheel or middle drag moves, or null
     // when the view itself zooms or pans.
     Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);

@@ -9,6 +9,7 @@
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPan.h"
+#include "canvas/CanvasPicker.h"
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
 #include "canvas/GradientHandles.h"
@@ -25,11 +26,38 @@
 
 namespace VRO {
 
+class Canvas2DView;
+struct CanvasParts;
+
+// The picker's view of the canvas.
+class CanvasPickPort final : public CanvasPicker::Port
+{
+public:
+    CanvasPickPort(const Canvas2DView &view, CanvasParts &parts) : view(view), parts(parts) {}
+    Document *document() const override;
+    double zoom() const override;
+    UniqueId paperRecord() const override;
+    UniqueId cropEditedViewport() const override;
+    bool outsideEditScope(const UniqueId &id) const override;
+    SceneGroup *editedGroup() const override;
+    bool hasProvider(const UniqueId &id) const override;
+    GeneralSceneDescription *shownContainer() const override;
+    bool paperwork() const override;
+    const QSet<UniqueId> &selectedIds() const override;
+    const QList<UniqueId> &sheetViewports() const override;
+
+private:
+    const Canvas2DView &view;
+    CanvasParts &parts;
+};
+
 struct CanvasParts
 {
-    CanvasParts(SnapEngine &snapEngine, const ContentFraming::Providers &providers, const CanvasCamera &camera,
+    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
+                const ContentFraming::Providers &providers, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
-        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame))
+        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
+          pickPort(view, *this), picker(renderer, pickPort)
     {
     }
 
@@ -52,6 +80,8 @@ struct CanvasParts
     ViewportRenderQueue viewportRenders;
     ViewportViewEdit viewportViewEdit;
     ContentFraming framing;
+    CanvasPickPort pickPort;
+    CanvasPicker picker;
 };
 
 } // namespace VRO
