@@ -97,12 +97,6 @@ class Canvas2DView : public QRhiWidget
     Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
 
 public:
-    using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
-    using SheetScopeMap =
-        std::map<DocumentObject *, std::pair<std::vector<SceneObject *>, std::vector<SceneObject *>>>;
-    using LayerStackOp = void (DesignLayer::*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
-    using ScopeStackOp = void (*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
-
     struct InteractionProbe
     {
         qint64 snapNs = 0;
@@ -318,12 +312,6 @@ public:
 
     // Tile debug overlay.
     bool tileDebugEnabled = false;
-
-    // Stacking scopes and selection commands.
-    bool buildDesignLayerMaps(LayerObjectMap &selectedPerLayer, LayerObjectMap &allPerLayer) const;
-    SheetScopeMap buildSheetStackScopes() const;
-    void applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp);
-    static QSize flattenImageSize(double width, double height);
 
     // Quick duplicate: a copy that follows the cursor until a click drops it.
     void startQuickDuplicate(SceneObject *source);
@@ -551,6 +539,7 @@ protected:
 private:
     // The share of the view left around framed content.
     static constexpr double kFrameMargin = 0.02;
+    // The selection a command acts on (see SelectionCommands).
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
     void createOverlayWidgets();
