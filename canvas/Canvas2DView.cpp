@@ -82,6 +82,9 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , parts(std::make_unique<CanvasParts>(
           *this, renderer, snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
           [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
+    , paperworkMode(parts->paper.paperwork())
+    , paperProperties(parts->paper.paper())
+    , contentContainer(parts->paper.container())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -161,6 +164,8 @@ Canvas2DView::~Canvas2DView()
         renderer.clear();
     }
     renderer.releaseResources();
+    // The parts go before the fields, as they did when declared after them.
+    parts.reset();
 }
 
 void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)

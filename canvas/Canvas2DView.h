@@ -49,6 +49,7 @@ class TagFieldEditPopup;
 class TextViewProvider;
 class TextObject;
 class PaperProperties;
+class PaperSpace;
 class SceneGroup;
 class SceneObject;
 class SceneObject2D;
@@ -95,6 +96,9 @@ class Canvas2DView : public QRhiWidget
     Q_MOC_INCLUDE("scene/data/drawing/TextObject.h")
     Q_MOC_INCLUDE("scene/data/paperwork/Viewport.h")
     Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
+
+    // First, so that the fields referring into it are bound after it.
+    std::unique_ptr<CanvasParts> parts;
 
 public:
     struct InteractionProbe
@@ -266,12 +270,11 @@ public:
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
 
-    // Space and paper.
-    bool paperworkMode = false;
-    PaperProperties *paperProperties = nullptr;
-    GeneralSceneDescription *contentContainer = nullptr;
-    QMetaObject::Connection paperConnection;
-    UniqueId paperRecordId;
+    // Space and paper, held by the paper space.
+    bool &paperworkMode;
+    PaperProperties *&paperProperties;
+    GeneralSceneDescription *&contentContainer;
+    PaperSpace &paperSpace();
 
     // Overlay widgets.
     CanvasTextEditor *textEditor = nullptr;
@@ -588,7 +591,6 @@ private:
     bool takeParkedView(Document *newDocument);
     std::shared_ptr<ParkedCanvasView> resumePending;
 
-    std::unique_ptr<CanvasParts> parts;
 };
 
 } // namespace VRO

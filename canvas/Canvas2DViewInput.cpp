@@ -615,7 +615,7 @@ void Canvas2DView::resolveBandSelection()
         return;
     QList<UniqueId> qualifying;
     for (const UniqueId &id : renderer.spatialIndex.query(rect)) {
-        if (id == paperRecordId)
+        if (id == parts->paper.recordId())
             continue;
         const Renderable2D *r = renderer.renderable(id, false);
         if (!r || !r->isShown() || r->isChrome)

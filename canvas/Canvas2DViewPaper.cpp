@@ -24,9 +24,6 @@ namespace VRO {
 namespace {
 
 using namespace CanvasOverlay;
-const QColor kPaperFill(248, 248, 248);
-const QColor kPaperStroke(80, 80, 80);
-constexpr double kPaperZ = -1e15;
 
 
 const QColor kChordOutlineColor(0, 174, 255);
@@ -56,10 +53,7 @@ void Canvas2DView::setPaperProperties(PaperProperties *paper)
     if (paper == paperProperties)
         return;
     finishViewportCameraEdit(false);
-    disconnect(paperConnection);
-    paperProperties = paper;
-    if (paper)
-        paperConnection = connect(paper, &DocumentObject::objectChanged, this, &Canvas2DView::updatePaperBoundary);
+    parts->paper.watchPaper(paper, this, [this] { updatePaperBoundary(); });
     updatePaperBoundary();
 }
 
@@ -80,50 +74,23 @@ void Canvas2DView::setPaperworkMode(bool on)
 
 QRectF Canvas2DView::paperSceneRect() const
 {
-    if (!paperProperties)
-        return QRectF(0.0, 0.0, 0.0, 0.0);
-    return QRectF(0.0, 0.0, paperProperties->widthMm() * 10.0, paperProperties->heightMm() * 10.0);
+    return parts->paper.sheetRect();
 }
 
 QImage Canvas2DView::rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background)
 {
-    Renderable2D *paper = renderer.renderable(paperRecordId, false);
-    if (!paper)
-        return renderer.rasterize(rect, size, background, nullptr);
-    const QColor fill = paper->fillColor;
-    const bool stroke = paper->hasStroke;
-    paper->fillColor = Qt::white;
-    paper->hasStroke = false;
-    renderer.touch(paperRecordId);
-    const QImage image = renderer.rasterize(rect, size, background, nullptr);
-    paper->fillColor = fill;
-    paper->hasStroke = stroke;
-    renderer.touch(paperRecordId);
-    return image;
+    return parts->paper.rasterizeForPrint(rect, size, background);
 }
 
 void Canvas2DView::updatePaperBoundary()
 {
-    const QRectF sheet = paperSceneRect();
-    if (paperProperties && paperworkMode && sheet.width() > 0.0 && sheet.height() > 0.0) {
-        Renderable2D *r = renderer.renderable(paperRecordId, true);
-        QPainterPath path;
-        path.addRect(sheet);
-        r->setWorldPath(path);
-        r->fillKind = Renderable2D::FillSolid;
-        r->fillColor = kPaperFill;
-        r->fillOpacity = 1.0;
-        r->hasStroke = true;
-        r->strokeColor = kPaperStroke;
-        r->strokeWidthPx = 1.0;
-        r->z = kPaperZ;
-        r->visible = true;
-        r->snapExcluded = true;
-        renderer.touch(paperRecordId);
-    } else {
-        renderer.remove(paperRecordId);
-    }
+    parts->paper.drawSheet();
     update();
+}
+
+PaperSpace &Canvas2DView::paperSpace()
+{
+    return parts->paper;
 }
 
 void Canvas2DView::setAssetStore(DocumentAssetStore *store)

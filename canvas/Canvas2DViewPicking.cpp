@@ -15,7 +15,7 @@ double CanvasPickPort::zoom() const
 
 UniqueId CanvasPickPort::paperRecord() const
 {
-    return view.paperRecordId;
+    return parts.paper.recordId();
 }
 
 UniqueId CanvasPickPort::cropEditedViewport() const

@@ -13,6 +13,7 @@
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
 #include "canvas/GradientHandles.h"
+#include "canvas/PaperSpace.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
@@ -57,7 +58,7 @@ struct CanvasParts
                 const ContentFraming::Providers &providers, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort)
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer)
     {
     }
 
@@ -82,6 +83,7 @@ struct CanvasParts
     ContentFraming framing;
     CanvasPickPort pickPort;
     CanvasPicker picker;
+    PaperSpace paper;
 };
 
 } // namespace VRO
