@@ -85,6 +85,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , paperworkMode(parts->paper.paperwork())
     , paperProperties(parts->paper.paper())
     , contentContainer(parts->paper.container())
+    , selection(parts->selection.ids())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -442,10 +443,9 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     }
     const bool wasSelected = selection.remove(id);
     parts->sharedSelection.remove(id);
-    if (wasSelected && !selectionNotifyPending) {
-        selectionNotifyPending = true;
+    if (wasSelected && parts->selection.armRemovalNotice()) {
         QTimer::singleShot(0, this, [this] {
-            selectionNotifyPending = false;
+            parts->selection.removalNoticed();
             onSelectionChanged();
         });
     }

@@ -54,6 +54,7 @@ class SceneGroup;
 class SceneObject;
 class SceneObject2D;
 class SelectionModel;
+class SelectionSet;
 class Tool;
 class ViewProvider;
 class Viewport;
@@ -266,7 +267,6 @@ public:
     DocumentAssetStore *assetStore = nullptr;
     QHash<UniqueId, ViewProvider *> viewProviders;
     bool contentChangePending = false;
-    bool selectionNotifyPending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
 
@@ -308,10 +308,9 @@ public:
     SnapEngine snapEngine;
     SnapMarker &snapMarker();
 
-    // Selection.
-    QSet<UniqueId> selection;
-    bool previewLiftActive = false;
-    QList<UniqueId> liftedIds;
+    // Selection, held by the selection set.
+    QSet<UniqueId> &selection;
+    SelectionSet &selectionSet();
 
     // Tile debug overlay.
     bool tileDebugEnabled = false;
@@ -580,8 +579,6 @@ private:
     // Shows or hides the marker when committing; the snapped or the raw point.
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
-    void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
-    QList<UniqueId> highlightIds(bool honourLift) const;
 
     QList<QMetaObject::Connection> m_toolConnections;
     void showSymbolGhost(const QString &symbolId, const QPointF &position);

@@ -14,6 +14,7 @@
 #include "canvas/EditBanner.h"
 #include "canvas/GradientHandles.h"
 #include "canvas/PaperSpace.h"
+#include "canvas/SelectionSet.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
@@ -84,6 +85,7 @@ struct CanvasParts
     CanvasPickPort pickPort;
     CanvasPicker picker;
     PaperSpace paper;
+    SelectionSet selection;
 };
 
 } // namespace VRO
