@@ -85,6 +85,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , paperworkMode(parts->paper.paperwork())
     , paperProperties(parts->paper.paper())
     , contentContainer(parts->paper.container())
+    , textEditor(parts->overlayWidgets.textEditor())
+    , overlayHost(parts->overlayWidgets.host())
     , selection(parts->selection.ids())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
@@ -136,7 +138,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
-        if (moveReadout && !moveReadout->isHidden())
+        if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
     });
     registerInputActions();

@@ -49,6 +49,7 @@ class TagFieldEditPopup;
 class TextViewProvider;
 class TextObject;
 class PaperProperties;
+class OverlayWidgetSet;
 class PaperSpace;
 class SceneGroup;
 class SceneObject;
@@ -276,12 +277,10 @@ public:
     GeneralSceneDescription *&contentContainer;
     PaperSpace &paperSpace();
 
-    // Overlay widgets.
-    CanvasTextEditor *textEditor = nullptr;
-    SnapSettingsOverlay *snapOverlay = nullptr;
-    ChromeHoverForwarder *chromeHoverForwarder = nullptr;
-    QLabel *moveReadout = nullptr;
-    QWidget *overlayHost = nullptr;
+    // Overlay widgets, held by the overlay widget set.
+    CanvasTextEditor *&textEditor;
+    QWidget *&overlayHost;
+    OverlayWidgetSet &overlayWidgets();
 
     // In-place text editing.
     bool isTextEditing() const;

@@ -25,12 +25,7 @@ namespace {
 
 using namespace CanvasOverlay;
 
-
 const QColor kChordOutlineColor(0, 174, 255);
-
-const QString kReadoutStyle = QStringLiteral(
-    "#vro-move-readout {  background-color: rgba(20,20,20,210);  color: #ffffff;  border: 1px solid "
-    "rgba(255,170,0,200);  border-radius: 3px;  padding: 2px 5px;  font-size: %1px;}");
 
 } // namespace
 
@@ -113,28 +108,11 @@ void Canvas2DView::updateMoveReadout()
     if (activeTool && !(paperworkMode && qobject_cast<TransformTool *>(activeTool)))
         text = activeTool->previewText();
     if (text.isEmpty()) {
-        if (moveReadout)
-            moveReadout->hide();
+        parts->overlayWidgets.hideReadout();
         return;
     }
-    if (!moveReadout) {
-        moveReadout = new QLabel(overlayHost ? overlayHost : this);
-        moveReadout->setObjectName(QStringLiteral("vro-move-readout"));
-        moveReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
-        moveReadout->setFocusPolicy(Qt::NoFocus);
-    }
     const bool emphasis = activeTool->typedEntryActive() || !activeTool->typedText.isEmpty();
-    const QVariant current = moveReadout->property("vroTypedEmphasis");
-    if (!current.isValid() || current.toBool() != emphasis || moveReadout->styleSheet().isEmpty()) {
-        moveReadout->setProperty("vroTypedEmphasis", emphasis);
-        moveReadout->setStyleSheet(kReadoutStyle.arg(emphasis ? 22 : 11));
-    }
-    moveReadout->setText(text);
-    moveReadout->adjustSize();
-    const QPointF at = camera.worldToScreen(activeTool->previewTextPos());
-    moveReadout->move(qRound(at.x()), qRound(at.y()));
-    moveReadout->show();
-    moveReadout->raise();
+    parts->overlayWidgets.showReadout(text, camera.worldToScreen(activeTool->previewTextPos()), emphasis, this);
 }
 
 CanvasGrid &Canvas2DView::grid()

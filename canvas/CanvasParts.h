@@ -13,6 +13,7 @@
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
 #include "canvas/GradientHandles.h"
+#include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
 #include "canvas/SelectionSet.h"
 #include "canvas/InteractionTrace.h"
@@ -86,6 +87,7 @@ struct CanvasParts
     CanvasPicker picker;
     PaperSpace paper;
     SelectionSet selection;
+    OverlayWidgetSet overlayWidgets;
 };
 
 } // namespace VRO
