@@ -506,7 +506,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
-        if (tileDebugEnabled)
+        if (parts->tileFlashes.shown())
             parts->tileFlashes.advance(renderer.tileDebugSnapshot());
         overlays = buildOverlay();
         grid = buildGridBatch();

@@ -311,9 +311,6 @@ public:
     QSet<UniqueId> &selection;
     SelectionSet &selectionSet();
 
-    // Tile debug overlay.
-    bool tileDebugEnabled = false;
-
     // Quick duplicate: a copy that follows the cursor until a click drops it.
     void startQuickDuplicate(SceneObject *source);
     void updateQuickDuplicate(const QPointF &world);
