@@ -88,6 +88,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , textEditor(parts->overlayWidgets.textEditor())
     , overlayHost(parts->overlayWidgets.host())
     , selection(parts->selection.ids())
+    , editStack(parts->editStack.contexts())
+    , editScopeIds(parts->editStack.scopeIds())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only

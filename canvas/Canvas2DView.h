@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/EditContextStack.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
@@ -319,19 +320,7 @@ public:
     QuickDuplicate &quickDuplicate();
 
     // Container edit contexts.
-    struct EditContext
-    {
-        enum Kind : qint32 { Asset = 0, Group = 1 };
-        qint32 kind = Group;
-        VRO::Asset *asset = nullptr;
-        Actor *actor = nullptr;
-        SceneGroup *group = nullptr;
-        UniqueId containerId = UniqueId::createNull();
-        UniqueId actorId = UniqueId::createNull();
-        QTransform transform;
-        QList<UniqueId> childProviderIds;
-        QList<QMetaObject::Connection> connections;
-    };
+    using EditContext = VRO::EditContext;
     void pushEditContext(const EditContext &context);
     void popEditContext();
     void exitContainerEdit();
@@ -346,7 +335,6 @@ public:
     DocumentObject *enterableContainerForHit(DocumentObject *hit);
     DocumentObject *enterableContainerAt(const QPointF &world);
     void unwindEditStackForRemoval(const UniqueId &id);
-    void computeEditScopeIds();
     void recomputeEditEnvelope();
     void clearEditEnvelope();
     void buildAssetEditChildren();
@@ -360,8 +348,9 @@ public:
     void positionEditBanner();
     EditBanner &editBanner();
     bool outsideEditScope(const UniqueId &id) const;
-    QList<EditContext> editStack;
-    std::unique_ptr<QSet<UniqueId>> editScopeIds;
+    // Held by the edit context stack.
+    QList<EditContext> &editStack;
+    std::unique_ptr<QSet<UniqueId>> &editScopeIds;
 
     // Overlay assembly.
     void beginGuideCreate(Qt::Orientation orientation);

@@ -30,7 +30,7 @@ bool CanvasPickPort::outsideEditScope(const UniqueId &id) const
 
 SceneGroup *CanvasPickPort::editedGroup() const
 {
-    return view.editStack.isEmpty() ? nullptr : view.editStack.last().group;
+    return parts.editStack.editedGroup();
 }
 
 bool CanvasPickPort::hasProvider(const UniqueId &id) const

@@ -12,6 +12,7 @@
 #include "canvas/CanvasPicker.h"
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
+#include "canvas/EditContextStack.h"
 #include "canvas/GradientHandles.h"
 #include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
@@ -88,6 +89,7 @@ struct CanvasParts
     PaperSpace paper;
     SelectionSet selection;
     OverlayWidgetSet overlayWidgets;
+    EditContextStack editStack;
 };
 
 } // namespace VRO
