@@ -63,6 +63,7 @@ class Viewport;
 class AttachmentRepair;
 class BandSelection;
 class CanvasDragGhost;
+class CanvasCursor;
 class CanvasGrid;
 class CanvasGuides;
 class CanvasPan;
@@ -294,8 +295,7 @@ public:
     // Pointer and key routing.
     InputMap inputMap;
     int axisLock = -1;
-    QPoint lastCursorPos;
-    bool lastCursorValid = false;
+    CanvasCursor &cursorTrack();
 
     // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);

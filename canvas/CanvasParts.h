@@ -5,6 +5,7 @@
 
 #include "canvas/AttachmentRepair.h"
 #include "canvas/BandSelection.h"
+#include "canvas/CanvasCursor.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
@@ -90,6 +91,7 @@ struct CanvasParts
     SelectionSet selection;
     OverlayWidgetSet overlayWidgets;
     EditContextStack editStack;
+    CanvasCursor cursor;
 };
 
 } // namespace VRO

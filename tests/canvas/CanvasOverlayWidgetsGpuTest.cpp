@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasCursor.h"
 #include "canvas/OverlayWidgetSet.h"
 
 #include "canvas/ChromeHoverForwarder.h"
@@ -193,18 +194,20 @@ TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
     ASSERT_TRUE(window);
     const QPoint inPill(4, pill->height() / 2);
     const QPoint expected = t.view->mapFromGlobal(pill->mapToGlobal(inPill));
-    t.view->lastCursorValid = false;
+    // Elsewhere first, so that only a forwarded move can place it.
+    const QPoint away = expected + QPoint(50, 50);
+    t.view->cursorTrack().place(away);
     QTest::mouseMove(window, inPill);
     processEvents();
-    EXPECT_TRUE(t.view->lastCursorValid);
-    EXPECT_EQ(t.view->lastCursorPos, expected);
+    EXPECT_TRUE(t.view->cursorTrack().known());
+    EXPECT_EQ(t.view->cursorTrack().pos(), expected);
 
     // With a button held nothing is forwarded.
-    t.view->lastCursorValid = false;
+    t.view->cursorTrack().place(away);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inPill);
     QTest::mouseMove(window, inPill + QPoint(2, 0));
     processEvents();
-    EXPECT_FALSE(t.view->lastCursorValid);
+    EXPECT_EQ(t.view->cursorTrack().pos(), away);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inPill + QPoint(2, 0));
 
     // A redirect that takes the hover keeps it from the canvas.
@@ -218,12 +221,12 @@ TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
     processEvents();
     ASSERT_FALSE(redirected.isEmpty());
     EXPECT_EQ(redirected.last(), pill->mapToGlobal(inPill + QPoint(1, 0)));
-    EXPECT_FALSE(t.view->lastCursorValid);
+    EXPECT_EQ(t.view->cursorTrack().pos(), away);
     // One that declines lets it through.
     take = false;
     QTest::mouseMove(window, inPill + QPoint(3, 0));
     processEvents();
-    EXPECT_TRUE(t.view->lastCursorValid);
+    EXPECT_EQ(t.view->cursorTrack().pos(), t.view->mapFromGlobal(pill->mapToGlobal(inPill + QPoint(3, 0))));
     t.view->setSnapOverlayHoverRedirect(nullptr);
     t.view->setActiveTool(nullptr);
 }
