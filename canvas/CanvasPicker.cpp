@@ -56,11 +56,12 @@ UniqueId CanvasPicker::hitTest(const QPointF &world, UniqueId *blocked) const
         return hitCropEditedViewport(world, zoom);
     const double half = kPickHalfPx / zoom;
     const QRectF query(world.x() - half, world.y() - half, 2.0 * half, 2.0 * half);
+    const UniqueId paper = port.paperRecord();
     UniqueId best = UniqueId::createNull();
     bool bestBlocked = false;
     double bestZ = -std::numeric_limits<double>::infinity();
     for (const UniqueId &id : records.spatialIndex.query(query)) {
-        if (id == port.paperRecord())
+        if (id == paper)
             continue;
         const Renderable2D *r = records.renderable(id, false);
         if (!r || !r->isShown())
