@@ -146,6 +146,23 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     registerInputActions();
     installPreviewConnections();
     connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
+    parts->viewportDetails.bind(
+        [this] {
+            QList<ViewportViewProvider *> shown;
+            if (document)
+                for (const UniqueId &id : parts->sheetViewports.ids(*document))
+                    if (auto *p = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
+                        shown.append(p);
+            return shown;
+        },
+        [this] {
+            // Views drawn off screen (the render host, headless exports) show
+            // the retained renders as prints do.
+            const bool onScreen = isVisible() && !testAttribute(Qt::WA_DontShowOnScreen);
+            return ViewportDetailSchedule::View{camera, devicePixelRatioF(),
+                                                onScreen && paperworkMode && !offscreenRenderHost};
+        });
+    connect(this, &Canvas2DView::framePainted, &parts->viewportDetails, [this] { parts->viewportDetails.frameDrawn(); });
 }
 
 Canvas2DView::~Canvas2DView()
@@ -566,14 +583,18 @@ void Canvas2DView::hideEvent(QHideEvent *event)
     // A handler of this view's own frame (framePainted) may hide it while
     // the frame's commands, which still use the image, wait to run: give it
     // back once the frame has ended.
+    // Its viewports' screen pictures, a screen's worth each, go as well.
     if (rhi() && rhi()->isRecordingFrame()) {
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible())
+            if (!isVisible()) {
                 renderer.releaseKeptImageWhileHidden();
+                parts->viewportDetails.viewHidden();
+            }
         });
         return;
     }
     renderer.releaseKeptImageWhileHidden();
+    parts->viewportDetails.viewHidden();
 }
 
 bool Canvas2DView::event(QEvent *e)

@@ -4,6 +4,7 @@
 #include "canvas/SelectionModel.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
@@ -255,7 +256,13 @@ void Canvas2DView::onPreviewChanged()
 
 void Canvas2DView::onPreviewLiftBegan(const QList<UniqueId> &ids)
 {
-    renderer.liftSelection(ids);
+    // A sheet viewport's screen detail moves with its render.
+    QList<UniqueId> records = ids;
+    for (const UniqueId &id : ids)
+        if (auto *viewport = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
+            if (viewport->screenDetail().isShown())
+                records.append(viewport->screenDetail().recordId());
+    renderer.liftSelection(records);
     parts->selection.beginLift(ids);
     pushSelectionHighlight();
     update();

@@ -2,6 +2,7 @@
 // factory need of the canvas: the inline editor, the sheet-viewport sources
 // and the repaint when a viewport render lands.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/ViewportRenderQueue.h"
 
 #include "render2d/providers/TextViewProvider.h"
@@ -87,6 +88,7 @@ void Canvas2DView::prepareNewProvider(ViewProvider *provider)
         renderer.quickNeedsFullRebuild = true;
         renderer.bake3dNeedsFullRebuild = true;
         update();
+        parts->viewportDetails.schedule();
         if (viewport)
             Q_EMIT viewportRenderLanded(viewport.data());
     });

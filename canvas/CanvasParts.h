@@ -26,6 +26,7 @@
 #include "canvas/SnapMarker.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
+#include "canvas/ViewportDetailSchedule.h"
 #include "canvas/ViewportRenderQueue.h"
 #include "canvas/ViewportViewEdit.h"
 
@@ -83,6 +84,7 @@ struct CanvasParts
     InteractionTrace trace;
     SheetViewportIndex sheetViewports;
     ViewportRenderQueue viewportRenders;
+    ViewportDetailSchedule viewportDetails;
     ViewportViewEdit viewportViewEdit;
     ContentFraming framing;
     CanvasPickPort pickPort;

@@ -231,7 +231,7 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
         if (ids && !ids->contains(id))
             continue;
         Renderable2D *r = records.value(id, nullptr);
-        if (!r || !r->isShown())
+        if (!r || !r->isShown() || r->screenOnly)
             continue;
         runRasterCallback(*r, sy);
         kept.push_back(r);

@@ -164,6 +164,8 @@ struct Renderable2D final
     double opacityScale = 1.0;
     bool visible = true;
     bool selectionHighlightSuppressed = false;
+    // Drawn on screen only: prints and previews (the rasterizer) leave it out.
+    bool screenOnly = false;
 
     // Snapping and picking hints.
     bool hasCenterPoint = false;

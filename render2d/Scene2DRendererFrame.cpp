@@ -565,7 +565,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             ensureBuffers(*rec, batch);
         if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && spent >= kBudgetNs && rec->texture
             && !rec->textureImage.isNull()) {
+            // Drawn with its last texture until a frame has the time.
             ++frameStats.uploadsDeferred;
+            moreFramesWanted = true;
         } else {
             const qint64 s0 = budgetTimer.nsecsElapsed();
             ensureTexture(*rec, batch);

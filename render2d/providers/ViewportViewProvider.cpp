@@ -35,6 +35,9 @@ constexpr double kPlaceholderSide = 512.0;
 constexpr int kIndexClimbLimit = 64;
 constexpr int kDependencyClimbLimit = 32;
 constexpr int kDependencyDepthLimit = 8;
+constexpr quint32 kScreenDetailRecordXor = 0x5C4EE7D1u;
+// A detail magnified by more than this reads worse than a finer render.
+constexpr double kCoarseDetailFactor = 1.25;
 
 QString numberText(double value)
 {
@@ -94,7 +97,11 @@ ViewportViewProvider::ViewportViewProvider(Viewport *viewport, Scene2DRenderer *
     : SceneObject2DViewProvider(viewport, renderer, parent)
     , m_sourceCanvas(sourceCanvas)
     , m_source3D(source3D)
+    , m_detail(renderer, derivedRecordId(m_objectId, kScreenDetailRecordXor))
 {
+    // Made with the viewport's own record, so nothing made later with the
+    // same height on the sheet comes between the two.
+    addExtraRecord(m_detail.recordId());
     update2DRepresentation();
     if (m_sourceCanvas)
         m_sourceCanvas->registerViewportConsumer(this);
@@ -177,6 +184,12 @@ void ViewportViewProvider::doUpdate2DRepresentation()
     }
     const QPainterPath local = Viewport::cropOutline(v->cropEditPath());
     const QTransform t = planTransformOf(v->worldTransform());
+    if (m_detail.isShown()) {
+        if (m_detail.stateKey() == renderStateKey(v))
+            m_detail.place(t, local);
+        else
+            m_detail.clear();
+    }
     if (Renderable2D *r = m_primaryRecord) {
         r->fillKind = m_sourceCanvas ? Renderable2D::FillTexture : Renderable2D::FillNone;
         r->setWorldPath(t.map(local));
@@ -289,6 +302,7 @@ void ViewportViewProvider::setSourceCanvas(ViewportSourceCanvas *canvas)
     if (m_sourceCanvas)
         m_sourceCanvas->unregisterViewportConsumer(this);
     m_sourceCanvas = canvas;
+    m_detail.clear();
     m_sourceDirty = true;
     m_dirtiedWhileRendering = false;
     invalidateIndex();
@@ -315,6 +329,7 @@ void ViewportViewProvider::detachFromSource()
         m_sourceCanvas->unregisterViewportConsumer(this);
     }
     m_sourceCanvas = nullptr;
+    m_detail.clear();
 }
 
 void ViewportViewProvider::refreshCropEdit()
@@ -328,7 +343,8 @@ void ViewportViewProvider::refreshCropEdit()
 void ViewportViewProvider::renderNow()
 {
     Viewport *v = viewport();
-    if ((!m_sourceCanvas && !m_source3D) || !m_sourceDirty || m_rendering || !v || !m_primaryRecord)
+    if ((!m_sourceCanvas && !m_source3D) || !m_sourceDirty || m_rendering || m_detailRendering || !v
+        || !m_primaryRecord)
         return;
     const bool manual = m_manualRenderPending;
     m_manualRenderPending = false;
@@ -381,6 +397,8 @@ void ViewportViewProvider::renderNow()
         r->setWorldPath(QPainterPath(r->worldPath));
     }
     r->setTextureImage(image);
+    // The detail showed the render this one replaces.
+    m_detail.clear();
     m_renderedStateKey = key;
     m_hasRender = true;
     v->noteRenderedDpi(v->dpi());
@@ -460,6 +478,7 @@ bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &recor
         r->setWorldPath(QPainterPath(r->worldPath));
     }
     r->setTextureImage(image);
+    m_detail.clear();
     r->fillOpacity = 1.0;
     v->noteRenderedDpi(v->dpi());
     m_renderedStateKey = record.stateKey;
@@ -478,6 +497,65 @@ bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &recor
     applyTheme();
     touchSelf();
     return true;
+}
+
+bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, double pixelRatio)
+{
+    Viewport *v = viewport();
+    if (!v || !m_primaryRecord || m_rendering || m_detailRendering)
+        return false;
+    const bool threeD = v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0 && m_source3D;
+    if (!m_sourceCanvas || !m_hasRender || threeD || !m_primaryRecord->isShown()) {
+        m_detail.clear();
+        return false;
+    }
+    // A stale render keeps the detail made of it until the next one lands.
+    if (m_sourceDirty || m_tooLarge)
+        return false;
+    const QTransform toSheet = planTransformOf(v->worldTransform());
+    const std::optional<ViewportScreenDetail::Region> region =
+        ViewportScreenDetail::wanted(camera, pixelRatio, toSheet, v->cropLocalBoundingRect());
+    if (!region) {
+        m_detail.clear();
+        return false;
+    }
+    if (m_detail.covers(*region, m_renderedStateKey))
+        return false;
+    const double scale = viewportAttribute(v, "SourceScale").toDouble();
+    const double s = scale > 0.0 ? scale : 1.0;
+    const glm::dvec3 &c = v->sourceCenter();
+    const QRectF &l = region->local;
+    const QRectF source(c.x + s * l.x(), c.y + s * l.y(), s * l.width(), s * l.height());
+    m_detailRendering = true;
+    QList<SceneObject *> pushed;
+    const bool overridden = pushOverrides(pushed);
+    if (overridden)
+        invalidateSourceTiles();
+    const QImage image = m_sourceCanvas->renderViewportImage(
+        source, region->pixels, QColor::fromRgba(QRgb(quint32(v->backgroundColor()))));
+    if (overridden) {
+        popOverrides(pushed);
+        invalidateSourceTiles();
+    }
+    m_detailRendering = false;
+    // A change meanwhile leaves the render stale; the next render brings its own.
+    if (image.isNull() || m_sourceDirty || !m_hasRender || !m_sourceCanvas)
+        return false;
+    m_detail.show(image, *region, m_renderedStateKey, toSheet, Viewport::cropOutline(v->cropEditPath()));
+    return true;
+}
+
+void ViewportViewProvider::dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio)
+{
+    const Viewport *v = viewport();
+    if (!v || !m_primaryRecord || !m_detail.isShown())
+        return;
+    const QRectF box = v->cropLocalBoundingRect();
+    const double retained = box.width() > 0.0 ? m_primaryRecord->textureImage.width() / box.width() : 0.0;
+    const double detail = m_detail.density();
+    const double screen = ViewportScreenDetail::screenDensity(camera, pixelRatio, planTransformOf(v->worldTransform()));
+    if (screen > kCoarseDetailFactor * detail && retained > detail)
+        m_detail.clear();
 }
 
 bool ViewportViewProvider::pushOverrides(QList<SceneObject *> &pushed)

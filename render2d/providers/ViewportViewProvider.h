@@ -2,6 +2,7 @@
 
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
+#include "render2d/providers/ViewportScreenDetail.h"
 
 #include <QSet>
 #include <QSize>
@@ -14,6 +15,7 @@ namespace VRO {
 class Document;
 class SceneObject;
 class Viewport;
+struct CanvasCamera;
 struct ViewportRenderRecord;
 
 // A sheet viewport: its crop outline filled with the last render of its
@@ -54,6 +56,17 @@ public:
     static bool sourceChangeAffects(ViewportSourceCanvas *canvas, Document *document, const QRectF &sourceRect,
                                     const std::function<bool(const UniqueId &)> &known, const UniqueId &id);
 
+    // Makes the detail of what the screen of `camera` shows of a current 2D
+    // render, at its pixels, unless the shown one holds it; true when one
+    // was made. Off screen, or without a render to show, the detail goes.
+    bool refreshScreenDetail(const CanvasCamera &camera, double pixelRatio);
+    // While the view zooms in past a detail made for a wider view, the
+    // retained render may hold more: the detail then gives way to it until
+    // the view settles.
+    void dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio);
+    void dropScreenDetail() { m_detail.clear(); }
+    const ViewportScreenDetail &screenDetail() const { return m_detail; }
+
     // The sources a provider made by the view provider factory starts with;
     // the sheet canvas sets them around the factory call, as it does the
     // asset store.
@@ -93,6 +106,8 @@ private:
     QString m_renderedStateKey;
     QSize m_placeholderSize{-1, -1};
     bool m_placeholderTooLarge = false;
+    bool m_detailRendering = false;
+    ViewportScreenDetail m_detail;
 };
 
 } // namespace VRO

@@ -455,6 +455,51 @@ TEST_P(RenderCoreGpu, TexturedRecordIsClippedToItsPathAndDepthOrdered)
     EXPECT_EQ(QColor(c.frame().pixel(c.camera.worldToScreen(QPointF(-5000, -5000)).toPoint())), QColor(Qt::green));
 }
 
+// A texture whose upload waits for a frame with time to spare gets that
+// frame: a large picture uploaded first must not leave a small one showing
+// its old texture until something else repaints.
+TEST_P(RenderCoreGpu, ATextureUploadPutOffAsksForTheNextFrame)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    auto textured = [&](const QRectF &rect) {
+        const UniqueId id;
+        Renderable2D *r = c.renderer.renderable(id, true);
+        QPainterPath path;
+        path.addRect(rect);
+        r->setWorldPath(path);
+        r->fillKind = Renderable2D::FillTexture;
+        // Ink is made readable on the paper pixel by pixel before its
+        // upload, which takes a large picture well past a frame's budget.
+        r->textureIsInk = true;
+        QImage blue(4, 4, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        r->setTextureImage(blue);
+        c.renderer.touch(id);
+        return r;
+    };
+    Renderable2D *records[2] = {textured(QRectF(-5000, -5000, 4000, 4000)), textured(QRectF(1000, 1000, 4000, 4000))};
+    c.frame();
+    ASSERT_FALSE(c.renderer.moreFramesWanted);
+
+    // Both get a large new picture: whichever goes first spends the budget,
+    // and the other keeps its old texture for a frame.
+    QImage large(4096, 4096, QImage::Format_RGB32);
+    large.fill(Qt::red);
+    for (Renderable2D *r : records) {
+        r->setTextureImage(large);
+        c.renderer.touch(r->id);
+    }
+    QImage out = c.frame();
+    ASSERT_EQ(c.renderer.frameStats.uploadsDeferred, 1);
+    for (int i = 0; i < 3 && c.renderer.moreFramesWanted; ++i)
+        out = c.frame();
+    for (const QPointF &at : {QPointF(-3000, -3000), QPointF(3000, 3000)}) {
+        const QColor got(out.pixel(c.camera.worldToScreen(at).toPoint()));
+        EXPECT_TRUE(got.red() > 150 && got.blue() < 100) << "still " << got.name().toStdString();
+    }
+}
+
 // A textured record that the depth test hides still clears its stencil mask,
 // so the next textured record paints its own outline and nothing of the
 // hidden one's.
