@@ -21,8 +21,10 @@
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/merge/MergeEngine.h"
 #include "exchange/merge/MergeReviewDialog.h"
+#include "platform/files/PlainFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
+#include "scripting/ScriptHost.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
@@ -42,6 +44,8 @@
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
 
 namespace VRO {
 
@@ -451,6 +455,24 @@ void ImportRunner::reportUnsupportedFiles(const QList<QString> &files)
         window->statusBar()->showMessage(text, 8000);
 }
 
+QString ImportRunner::scriptImportRefusal(const QString &path, bool interactive) const
+{
+    if (!port.document())
+        return {};
+    const QFileInfo info(path);
+    std::unique_ptr<Importer> importer = importerForExtension(info.suffix(), port.compressedDwgImport());
+    if (!importer)
+        return QStringLiteral("import_file: no importer for %1").arg(info.fileName());
+    if (!interactive && importer->requiresAssetStore() && !storeOpen())
+        return tr("import_file: this format needs a saved document; save first.");
+    // Each importer judges the size itself.
+    const Files::PlainRead read = Files::checkPlainFile(path, std::numeric_limits<qint64>::max());
+    if (read != Files::PlainRead::Ok && read != Files::PlainRead::TooLarge)
+        return QStringLiteral("import_file: ")
+               + Files::plainReadMessage(read, info.fileName(), std::numeric_limits<qint64>::max());
+    return {};
+}
+
 void ImportRunner::importConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options)
 {
     if (!port.document())
@@ -474,8 +496,7 @@ void ImportRunner::importConfigured(const QString &path, bool interactive, const
         postScriptError(port.overlay(), tr("import_file: this format needs a saved document; save first."), 8000);
         return;
     }
-    const ImportContext context = importContext(std::nullopt);
-    ImportReport report = importer->scan(path, context);
+    const ImportReport report = importer->scan(path, importContext(std::nullopt));
     if (!port.document())
         return;
     if (!report.ok) {
@@ -483,10 +504,52 @@ void ImportRunner::importConfigured(const QString &path, bool interactive, const
                         report.error.isEmpty() ? tr("import_file: could not read the file.") : report.error, 8000);
         return;
     }
-    importer->reviewOnGuiThread(report, context);
-    const ImportParams params = defaultImportParams(importer->options(report), options);
+    finishScriptImport(*importer, report, path, options);
+}
+
+Scripting::ImportPlan ImportRunner::planScriptImport(const QString &path, bool interactive,
+                                                     const QMap<QString, QVariant> &options)
+{
+    Scripting::ImportPlan plan;
+    if (!port.document())
+        return plan;
+    plan.refusal = scriptImportRefusal(path, interactive);
+    if (!plan.refusal.isEmpty())
+        return plan;
+    QPointer<ImportRunner> self(this);
+    if (interactive) {
+        plan.finish = [self, path, options] {
+            if (self)
+                self->importConfigured(path, true, options);
+        };
+        return plan;
+    }
+    std::shared_ptr<Importer> importer = importerForExtension(QFileInfo(path).suffix(), port.compressedDwgImport());
+    // The scan touches no document: the file is read while the script can
+    // still hear that it cannot be.
+    const ImportReport report = importer->scan(path, importContext(std::nullopt));
+    if (!report.ok) {
+        plan.refusal = report.error.isEmpty() ? tr("import_file: could not read the file.") : report.error;
+        return plan;
+    }
+    plan.finish = [self, importer, report, path, options] {
+        if (!self || !self->port.document())
+            return;
+        self->port.flushPostOpenInit();
+        self->finishScriptImport(*importer, report, path, options);
+    };
+    return plan;
+}
+
+void ImportRunner::finishScriptImport(Importer &importer, const ImportReport &scanned, const QString &path,
+                                      const QMap<QString, QVariant> &options)
+{
+    const ImportContext context = importContext(std::nullopt);
+    ImportReport report = scanned;
+    importer.reviewOnGuiThread(report, context);
+    const ImportParams params = defaultImportParams(importer.options(report), options);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ImportOutcome outcome = importer->apply(report, params, context);
+    const ImportOutcome outcome = importer.apply(report, params, context);
     QApplication::restoreOverrideCursor();
     if (!outcome.ok) {
         postScriptError(port.overlay(),

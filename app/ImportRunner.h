@@ -15,6 +15,10 @@ class QMenu;
 
 namespace VRO {
 
+namespace Scripting {
+struct ImportPlan;
+} // namespace Scripting
+
 class Canvas2DView;
 class Document;
 class DocumentStore;
@@ -72,6 +76,10 @@ public:
     // A script's import: interactive as a command, else scanned and applied
     // with the given options and no dialog; errors go to the status overlay.
     void importConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
+    // The same import taken at a script's call: checked and scanned now,
+    // reviewed and applied by the plan's finish once the run has ended.
+    Scripting::ImportPlan planScriptImport(const QString &path, bool interactive,
+                                           const QMap<QString, QVariant> &options);
     ImportContext importContext(std::optional<QPointF> dropPoint) const;
     // What ties the assets an import stores to its undo step; made once per
     // document, for the active one only.
@@ -99,6 +107,11 @@ private:
     void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
                         std::optional<QPointF> dropPoint, const ImportReport &report);
     bool storeOpen() const;
+    // What stops a script's import before its scan; empty when nothing does.
+    QString scriptImportRefusal(const QString &path, bool interactive) const;
+    // A script's scanned import, reviewed and applied without a dialog.
+    void finishScriptImport(Importer &importer, const ImportReport &scanned, const QString &path,
+                            const QMap<QString, QVariant> &options);
 
     QMainWindow *window;
     Port port;

@@ -31,6 +31,10 @@ class WidgetWindowAgent;
 
 namespace VRO {
 
+namespace Scripting {
+struct ImportPlan;
+} // namespace Scripting
+
 class AttributesPanel;
 class Canvas2DPanel;
 class DmxPatchPanel;
@@ -377,6 +381,8 @@ public:
     ImportContext importContext(std::optional<QPointF> dropPoint) const;
     // A script's import, run after the script has finished.
     void scriptImportFileConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
+    Scripting::ImportPlan planScriptImport(const QString &path, bool interactive,
+                                           const QMap<QString, QVariant> &options);
     // The tool's action, or null when it was not registered.
     QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
     void unregisterScriptedTool(Tool *tool);

@@ -5,6 +5,7 @@
 #include "canvas/Canvas2DView.h"
 #include "exchange/importscheme/ImportScheme.h"
 #include "scene/data/document/Document.h"
+#include "scripting/ScriptHost.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 
@@ -39,6 +40,11 @@ void MainWindow::scriptImportFileConfigured(const QString &path, bool interactiv
                                             const QMap<QString, QVariant> &options)
 {
     imports->importConfigured(path, interactive, options);
+}
+Scripting::ImportPlan MainWindow::planScriptImport(const QString &path, bool interactive,
+                                                   const QMap<QString, QVariant> &options)
+{
+    return imports->planScriptImport(path, interactive, options);
 }
 void MainWindow::onImportFile() { imports->importAnyFile(); }
 void MainWindow::onImportImage() { imports->importImage(); }

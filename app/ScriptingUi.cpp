@@ -287,6 +287,9 @@ ScriptHost hostFor(MainWindow *owner)
         if (shown)
             shown->scriptImportFileConfigured(path, interactive, options);
     };
+    host.planImport = [shown](const QString &path, bool interactive, const QMap<QString, QVariant> &options) {
+        return shown ? shown->planScriptImport(path, interactive, options) : Scripting::ImportPlan();
+    };
     host.waitIdle = [shown] {
         if (shown)
             shown->scriptWaitIdle();

@@ -212,6 +212,16 @@ struct ProjectionStats
     int inkTris = 0;
 };
 
+// Whether the plan shows 3D symbols (trusses, fixtures, models): they are
+// plan projections, which only the canvas view's own GPU path draws.
+bool showsPlanProjections(const Scene2DRenderer &renderer)
+{
+    bool found = false;
+    renderer.forEachRecord([](const Renderable2D *) {},
+                           [&](const Renderable2D *r) { found = found || (r->hasProjectedContent() && r->isShown()); });
+    return found;
+}
+
 ProjectionStats projectionStats(const Scene2DRenderer &renderer)
 {
     return {renderer.projRecordCount,
@@ -517,7 +527,8 @@ int runHeadlessPngExport2DFromVro(const QString &input, const QString &output, c
     view.setContentContainer(space);
     QCoreApplication::processEvents();
     const int objectCount = int(document.objects().size());
-    if (rhi)
+    // The Qt Quick capture would leave the rig out and still succeed.
+    if (rhi || showsPlanProjections(view.renderer))
         return renderRhiCanvasToPng(view, view.renderer, input, output, size, objectCount, 1.0, withGrid, white,
                                     padding);
 

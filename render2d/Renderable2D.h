@@ -178,6 +178,9 @@ struct Renderable2D final
 
     // Raster callback for scale-dependent textures.
     std::function<void(double)> rasterCallback;
+    // The record's picture painted at a scale for a view that keeps its own
+    // copy (the 3D scene), the record's texture left as the plan shows it.
+    std::function<QImage(double)> pictureCallback;
     bool rasterPending = false;
     bool rasterEveryPass = false;
 

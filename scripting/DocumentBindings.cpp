@@ -542,6 +542,14 @@ void importFile(const DocRef &d, const QString &path, py::object options, bool i
             else
                 values.insert(name, py::cast<QString>(py::str(value)));
         }
+    // What stops the import before it builds reaches the script.
+    if (host().planImport) {
+        ImportPlan plan = host().planImport(path, interactive, values);
+        if (!plan.refusal.isEmpty())
+            throw std::runtime_error(plan.refusal.toStdString());
+        deferAfterRun(std::move(plan.finish));
+        return;
+    }
     deferAfterRun([path, interactive, values] {
         if (host().importFileConfigured)
             host().importFileConfigured(path, interactive, values);
@@ -760,6 +768,9 @@ void bindDocument(py::module_ &m)
             "defaults. The import runs AFTER the script finishes (an importer owns its own\n"
             "transaction), so it does NOT return the created objects — find them afterwards\n"
             "by their source path: [o for o in doc.objects() if o.source_file == path].\n"
+            "The file is read at the call: RuntimeError when no importer reads its kind,\n"
+            "it cannot be opened or read, or the format needs a saved document; only a\n"
+            "failure while the objects are built is reported in the window afterwards.\n"
             "Example: doc.import_file(r'C:/models/truss.3ds')");
     doc.def("__eq__", [](const DocRef &d, py::object other) {
         return py::isinstance<DocRef>(other) && py::cast<const DocRef &>(other).document == d.document;

@@ -23,6 +23,14 @@ namespace VRO::Scripting {
 struct LibraryHit;
 struct LibraryPick;
 
+// A script's import as the host took it at the call: why it cannot be made
+// (empty when it can), and what makes it once the run has ended.
+struct ImportPlan
+{
+    QString refusal;
+    std::function<void()> finish;
+};
+
 // What the bindings reach of the application, filled once by the main window.
 // Every field may be empty; callers test a field before calling it.
 struct ScriptHost
@@ -37,6 +45,10 @@ struct ScriptHost
     std::function<void()> saveDocument;
     std::function<bool(const QString &)> importFile;
     std::function<void(const QString &, bool, const QMap<QString, QVariant> &)> importFileConfigured;
+    // Checks and reads the file (path, interactive, options) at the call, so
+    // that what stops the import reaches the script; used before
+    // importFileConfigured when set.
+    std::function<ImportPlan(const QString &, bool, const QMap<QString, QVariant> &)> planImport;
     std::function<void()> waitIdle;
     std::function<bool(const QString &)> saveDocumentAs;
     std::function<QString(const UniqueId &)> exportToLibrary;

@@ -207,8 +207,10 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
         auto group = std::make_unique<Group>();
         group->geometry = build();
         group->edgeClasses = v3d_detail::edgeQuadsByLength(group->geometry.quads);
-        group->opaqueUnlit = v3d_detail::weldedForUnlit(group->geometry.fillsOpaque);
-        group->closedUnlit = v3d_detail::weldedForUnlit(group->geometry.fillsClosed);
+        // Unlit, a group's fills are all of one colour, so the order they
+        // draw in shows nowhere: it is the one that shades fewest corners.
+        group->opaqueUnlit = v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsOpaque));
+        group->closedUnlit = v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsClosed));
         at = m_groups.emplace(key, std::move(group)).first;
         m_listChanged = true;
     }

@@ -11,27 +11,10 @@ namespace VRO {
 
 namespace {
 
-std::unique_ptr<QHash<QString, QImage>> &registry()
+std::unique_ptr<QHash<QString, TextQuadPixels>> &registry()
 {
-    static std::unique_ptr<QHash<QString, QImage>> images;
+    static std::unique_ptr<QHash<QString, TextQuadPixels>> images;
     return images;
-}
-
-// The scene decodes a material's picture from sRGB and writes the result
-// without encoding it again (no tone mapping, so vertex colours show as
-// given); encoding the picture first makes it show as the plan shows it.
-const std::array<quint8, 256> &srgbEncoded()
-{
-    static const std::array<quint8, 256> table = [] {
-        std::array<quint8, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            const double c = i / 255.0;
-            const double e = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-            t[size_t(i)] = quint8(std::clamp(int(std::lround(e * 255.0)), 0, 255));
-        }
-        return t;
-    }();
-    return table;
 }
 
 } // namespace
@@ -101,40 +84,25 @@ void TextQuadTexture::apply()
 {
     ++m_applies;
     const auto &images = registry();
-    const auto it = images ? images->constFind(m_key) : QHash<QString, QImage>::const_iterator();
+    const auto it = images ? images->constFind(m_key) : QHash<QString, TextQuadPixels>::const_iterator();
     if (!images || it == images->constEnd() || it->isNull()) {
         setSize(QSize(1, 1));
         setFormat(Format::RGBA8);
         setTextureData(QByteArray(4, '\0'));
         return;
     }
-    const QImage rgba = it->convertToFormat(QImage::Format_RGBA8888);
-    QByteArray bytes;
-    const qsizetype row = qsizetype(rgba.width()) * 4;
-    bytes.resize(row * rgba.height());
-    const std::array<quint8, 256> &encode = srgbEncoded();
-    for (int y = 0; y < rgba.height(); ++y) {
-        const uchar *in = rgba.constScanLine(y);
-        auto *out = reinterpret_cast<uchar *>(bytes.data() + row * y);
-        for (qsizetype i = 0; i < row; i += 4) {
-            out[i] = encode[in[i]];
-            out[i + 1] = encode[in[i + 1]];
-            out[i + 2] = encode[in[i + 2]];
-            out[i + 3] = in[i + 3];
-        }
-    }
-    setSize(rgba.size());
+    setSize(it->size);
     setFormat(Format::RGBA8);
     setHasTransparency(true);
-    setTextureData(bytes);
+    setTextureData(it->bytes);
 }
 
-void TextQuadTexture::registerImage(const QString &key, const QImage &image)
+void TextQuadTexture::registerPixels(const QString &key, const TextQuadPixels &pixels)
 {
     auto &images = registry();
     if (!images)
-        images = std::make_unique<QHash<QString, QImage>>();
-    images->insert(key, image);
+        images = std::make_unique<QHash<QString, TextQuadPixels>>();
+    images->insert(key, pixels);
 }
 
 void TextQuadTexture::clearRegistry()

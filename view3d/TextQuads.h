@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "view3d/TextQuadPixels.h"
+
 #include <QString>
 #include <QVector3D>
 #include <QtQuick3D/QQuick3DGeometry>
@@ -43,8 +44,8 @@ private:
 
 // The texture of a text quad, named by a key into one process-wide image
 // registry, so that images stay out of QML and quads share them. The pixels
-// are copied when the key is applied: later registry changes do not reach
-// a texture that already shows its image.
+// are taken when the key is applied: later registry changes do not reach a
+// texture that already shows its image.
 class TextQuadTexture : public QQuick3DTextureData
 {
     Q_OBJECT
@@ -59,7 +60,7 @@ public:
     // Times apply() ran, for tests.
     int applyCount() const { return m_applies; }
 
-    static void registerImage(const QString &key, const QImage &image);
+    static void registerPixels(const QString &key, const TextQuadPixels &pixels);
     static void clearRegistry();
     static int registrySize();
 

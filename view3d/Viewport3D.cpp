@@ -2464,7 +2464,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     TextQuadTexture::clearRegistry();
     for (const Viewport3DBakeEntry *e : all)
         if (e->hasTexQuad)
-            TextQuadTexture::registerImage(e->texKey, e->texImage);
+            TextQuadTexture::registerPixels(e->texKey, e->texPixels);
     for (const std::array<float, 6> &box : m_modelBakedBoxes)
         bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);

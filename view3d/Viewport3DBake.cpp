@@ -213,11 +213,16 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         // bake before any plan frame has drawn, so it asks too. Scale 0 is
         // the base size, never greeked, and repaints nothing already painted
         // as fine or finer. Texts are left to the drain, which paints them in
-        // slices and has them baked again.
-        if (rec.rasterCallback && !textAwaitsPicture(rec))
+        // slices and has them baked again. A text the plan has painted at
+        // its own zoom paints this view's copy apart, so the plan does not
+        // hold the base size too.
+        QImage own;
+        if (rec.pictureCallback && !rec.textureImage.isNull())
+            own = rec.pictureCallback(0.0);
+        if (own.isNull() && rec.rasterCallback && !textAwaitsPicture(rec))
             rec.rasterCallback(0.0);
-        const QImage image =
-            rec.textureIsInk ? InkContrast::readable(rec.textureImage, background) : rec.textureImage;
+        const QImage &picture = own.isNull() ? rec.textureImage : own;
+        const QImage image = rec.textureIsInk ? InkContrast::readable(picture, background) : picture;
         // A placed picture or text floats just above its plane; a texture
         // filling the record's bounds lies in it, or under a mesh it belongs to.
         const double lift = rec.hasTextureQuad ? 1.0 : meshObject ? -1.0 : 0.0;
@@ -246,7 +251,7 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
             quad.insert(QStringLiteral("opacity"), rec.fillOpacity * recordOpacity);
             quad.insert(QStringLiteral("rev"), qint64(image.cacheKey()));
             entry.texQuad = quad;
-            entry.texImage = image;
+            entry.texPixels = TextQuadPixels::encode(image);
             entry.texKey = id.toString();
             entry.hasTexQuad = true;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/TextQuadPixels.h"
 #include "view3d/Viewport3DInternal.h"
 
 #include <QByteArray>
@@ -90,7 +91,7 @@ struct Viewport3DBakeEntry
     std::vector<Viewport3DHlEdgeSource> edgeSources;
     bool hasTexQuad = false;
     QVariantMap texQuad;
-    QImage texImage;
+    TextQuadPixels texPixels;
     QString texKey;
     QVector3D boundsCenter;
     QVector3D boundsHalf;

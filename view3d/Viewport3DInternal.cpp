@@ -149,6 +149,102 @@ Accum weldedForUnlit(const Accum &acc)
     return out;
 }
 
+Accum orderedForCornerReuse(const Accum &acc)
+{
+    const uint32_t n = acc.vertexCount();
+    const size_t triangles = acc.idx.size() / 3;
+    if (acc.idx.size() % 3 != 0 || acc.v.size() != size_t(n) * Accum::kFloats
+        || std::any_of(acc.idx.begin(), acc.idx.end(), [n](uint32_t i) { return i >= n; }))
+        return acc;
+    // The triangles at each corner, in order.
+    std::vector<uint32_t> first(size_t(n) + 1, 0), at(acc.idx.size());
+    for (uint32_t i : acc.idx)
+        ++first[size_t(i) + 1];
+    for (size_t i = 0; i < n; ++i)
+        first[i + 1] += first[i];
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (size_t k = 0; k < acc.idx.size(); ++k)
+        at[fill[acc.idx[k]]++] = uint32_t(k / 3);
+    // Where each corner's list of triangles still holds one not placed: a
+    // corner shared by thousands is walked past once, not at every step.
+    std::vector<uint32_t> from(first.begin(), first.end() - 1);
+    std::vector<char> placed(triangles, 0), used(n, 0);
+    // Triangles not yet placed at each corner: among as good, the one whose
+    // corners have the fewest left goes first, so that the placed region
+    // stays round instead of leaving corners behind half used.
+    std::vector<uint32_t> left(n);
+    for (size_t i = 0; i < n; ++i)
+        left[i] = first[i + 1] - first[i];
+    std::vector<uint32_t> order;
+    order.reserve(triangles);
+    std::array<uint32_t, 6> recent{};
+    size_t recentCount = 0, lowest = 0;
+    constexpr int kLooks = 8;
+    while (order.size() < triangles) {
+        size_t best = triangles;
+        int64_t bestScore = std::numeric_limits<int64_t>::min();
+        for (size_t r = 0; r < recentCount; ++r) {
+            const uint32_t corner = recent[r];
+            uint32_t &k = from[corner];
+            while (k < first[size_t(corner) + 1] && placed[at[k]])
+                ++k;
+            // A few candidates a corner, and a few more entries passed over,
+            // keep a step short however many triangles meet there.
+            int looked = 0;
+            const auto end = uint32_t(std::min<uint64_t>(first[size_t(corner) + 1], uint64_t(k) + 4 * kLooks));
+            for (uint32_t j = k; j < end && looked < kLooks; ++j) {
+                const uint32_t t = at[j];
+                if (placed[t])
+                    continue;
+                ++looked;
+                const uint32_t *c = acc.idx.data() + size_t(t) * 3;
+                const int64_t score = ((int64_t(used[c[0]]) + used[c[1]] + used[c[2]]) << 36)
+                    - (int64_t(left[c[0]]) + left[c[1]] + left[c[2]]);
+                if (score > bestScore) {
+                    bestScore = score;
+                    best = t;
+                }
+            }
+        }
+        if (best == triangles) {
+            while (placed[lowest])
+                ++lowest;
+            best = lowest;
+        }
+        placed[best] = 1;
+        order.push_back(uint32_t(best));
+        const uint32_t *c = acc.idx.data() + best * 3;
+        std::copy(recent.begin(), recent.begin() + 3, recent.begin() + 3);
+        std::copy(c, c + 3, recent.begin());
+        recentCount = std::min<size_t>(recentCount + 3, recent.size());
+        for (int i = 0; i < 3; ++i) {
+            used[c[i]] = 1;
+            --left[c[i]];
+        }
+    }
+    Accum out;
+    out.bounds = acc.bounds;
+    out.v.reserve(acc.v.size());
+    out.idx.reserve(acc.idx.size());
+    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> to(n, kNone);
+    const auto number = [&](uint32_t i) {
+        if (to[i] == kNone) {
+            to[i] = out.vertexCount();
+            const auto f = acc.v.begin() + ptrdiff_t(size_t(i) * Accum::kFloats);
+            out.v.insert(out.v.end(), f, f + Accum::kFloats);
+        }
+        return to[i];
+    };
+    for (uint32_t t : order)
+        for (int i = 0; i < 3; ++i)
+            out.idx.push_back(number(acc.idx[size_t(t) * 3 + size_t(i)]));
+    // Corners no triangle uses stay, after the rest.
+    for (uint32_t i = 0; i < n; ++i)
+        number(i);
+    return out;
+}
+
 SlimEdges slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal)
 {
     SlimEdges out;

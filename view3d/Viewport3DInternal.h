@@ -174,6 +174,14 @@ EdgeLengthClasses edgeQuadsByLength(const EdgeQuadAccum &all);
 // triangle instead of three.
 Accum weldedForUnlit(const Accum &acc);
 
+// The same triangles (each wound as it was) in an order that shades fewer
+// corners: each next triangle touches the last two where one can, bringing
+// in as few unused corners as it can, and the corners are numbered by their
+// first use. A software GPU shades a corner once per run of some hundred
+// triangles, so far-flung reuse costs as much as none. Given back as it is
+// when an index is torn or the indices are no whole triangles.
+Accum orderedForCornerReuse(const Accum &acc);
+
 // Instanced sharp edges in the slim form: a triangle an edge, which the
 // shader makes into one covering the edge's band twice over and its
 // fragment shader cuts to the band: three corners and one triangle for the
@@ -303,8 +311,8 @@ void addWallsTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, co
 void addCapTilted(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, const TiltedXf &xf, double height,
                   const QColor &color, double shade, double alpha, double side);
 void mirrorSince(Accum &acc, const AccumMark &mark);
-// Hidden-line fills tell the scene's silhouette effect how wide to ink
-// their rim in their alpha, which that effect turns opaque again: 1 - w / 64
+// Hidden-line fills tell the scene's rim shader how wide to ink
+// their rim in their alpha, which that shader turns opaque again: 1 - w / 64
 // for an outline width of their own (0.5 to 15 pixels), 0.75 for none (the
 // view's edge width then). Opaque fills alone are stamped.
 float outlineWidthStamp(double widthPx);

@@ -25,7 +25,7 @@ namespace {
 
 // The files of a scene kept in a working folder that a reload picks up.
 const char *const kWatchedSceneFiles[] = {"Viewport3DScene.qml", "TransformGizmo.qml", "outline_effect.frag",
-                                          "ssao_effect.frag",    "hl_silhouette.frag", "selmask_depth.frag"};
+                                          "ssao_effect.frag", "selmask_depth.frag"};
 
 } // namespace
 

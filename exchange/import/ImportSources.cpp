@@ -888,7 +888,7 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
 MvrImportSource::MvrImportSource()
     : FixedImportSource({QStringLiteral("Import MVR"),
                          QStringLiteral("My Virtual Rig (*.mvr)"),
-                         LastDirKey::kImportMvr, false, true})
+                         LastDirKey::kImportMvr, false, false})
     , data(std::make_unique<Payload>())
 {
 }
@@ -1086,7 +1086,13 @@ ImportOutcome MvrImportSource::apply(const ImportReport &, const ImportParams &p
     input.geometryScan = &p.geometry;
     input.fileName = p.fileName;
     MvrSceneBuilder::applyOptions(input, params);
-    return MvrSceneBuilder::build(input, context);
+    if (context.assetStore || !context.unsavedAssetStore)
+        return MvrSceneBuilder::build(input, context);
+    // An untitled document keeps the rig's fixture types and models in its
+    // own store, which its first save writes with the objects that use them.
+    ImportContext untitled = context;
+    untitled.assetStore = context.unsavedAssetStore;
+    return MvrSceneBuilder::build(input, untitled);
 }
 
 } // namespace VRO

@@ -148,12 +148,14 @@ int MvrGdtfResolver::resolveModeIndex(const GdtfImporter::GdtfFixture &fixture, 
     const QString name = modeName.trimmed();
     if (name.isEmpty())
         return -1;
+    // A type's own mode names may carry spaces at their ends, which the
+    // name a scene gives never keeps.
     for (int i = 0; i < fixture.modes.size(); ++i) {
-        if (fixture.modes[i].name == name)
+        if (fixture.modes[i].name.trimmed() == name)
             return i;
     }
     for (int i = 0; i < fixture.modes.size(); ++i) {
-        if (fixture.modes[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (fixture.modes[i].name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     if (matched)

@@ -31,10 +31,20 @@ namespace VRO {
 
 namespace {
 
-constexpr double kMinFontPx = 192.0;
+// A texture holds the glyphs at about the size they cover on screen: a
+// sheet's hundreds of cells at the font of a 192 px heading held a show's
+// memory past a gigabyte. Small text is painted at twice its size, up to
+// that base, and at least at a dozen pixels, so its strokes are sampled down
+// as evenly as they were from the base size.
+constexpr double kMinScreenFontPx = 12.0;
+constexpr double kSmallTextOversample = 2.0;
+// Without a zoom (the 3D scene's view of the plan) a text paints at the base
+// size, which reads from near and far.
+constexpr double kBaseFontPx = 192.0;
 constexpr double kMaxFontPx = 1536.0;
 constexpr double kMaxTextureSide = 4096.0;
 constexpr double kRepaintStep = 1.25;
+constexpr double kShrinkBelow = 4.0;
 constexpr double kGreekBelowPx = 2.0;
 
 const Qt::Alignment k_alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -97,8 +107,10 @@ TextViewProvider::~TextViewProvider()
     // A pending texture request must not reach a destroyed provider. The
     // canvas clears its renderer before it deletes its providers, so the
     // record is only touched while the renderer still holds it.
-    if (m_primaryRecord && m_renderer && m_renderer->records.value(m_objectId) == m_primaryRecord)
+    if (m_primaryRecord && m_renderer && m_renderer->records.value(m_objectId) == m_primaryRecord) {
         m_primaryRecord->rasterCallback = nullptr;
+        m_primaryRecord->pictureCallback = nullptr;
+    }
     delete m_layoutDocument;
     m_layoutDocument = nullptr;
     disconnect(m_selectionFormatConnection);
@@ -149,6 +161,7 @@ void TextViewProvider::doUpdate2DRepresentation()
         r->rasterPending = true;
         r->rasterEveryPass = true;
         r->rasterCallback = [this](double scale) { buildGlyphTexture(scale); };
+        r->pictureCallback = [this](double scale) { return pictureAt(scale); };
     }
     applyTheme();
 }
@@ -201,35 +214,89 @@ QColor TextViewProvider::boxFillColor() const
     return colour.alpha() > 0 ? colour : QColor();
 }
 
+double TextViewProvider::fontPxAt(double scale) const
+{
+    const double su = fontSu();
+    const glm::dvec3 sc = text()->worldTransform().scale;
+    double linear = std::sqrt(std::abs(sc.x * sc.y));
+    if (!(linear > 1e-9))
+        linear = 1.0;
+    return su * linear * scale;
+}
+
+double TextViewProvider::paintedFontPx(double px, double scale)
+{
+    if (!(scale > 0.0))
+        return kBaseFontPx;
+    const double sampled = std::max(px, std::min(kSmallTextOversample * px, kBaseFontPx));
+    return std::clamp(sampled, kMinScreenFontPx, kMaxFontPx);
+}
+
 void TextViewProvider::buildGlyphTexture(double scale)
 {
     Renderable2D *r = m_primaryRecord;
     const TextObject *t = text();
     if (!r || !t)
         return;
-    const double pt = TextLayout::effectivePointSize(*t);
-    const double su = fontSu();
-    const glm::dvec3 sc = t->worldTransform().scale;
-    double linear = std::sqrt(std::abs(sc.x * sc.y));
-    if (!(linear > 1e-9))
-        linear = 1.0;
-    double px = su * linear * scale;
-    if (s_disableGreeking) {
-        m_greeked = false;
-        px = scale > 0.0 ? std::clamp(px, kMinFontPx, kMaxFontPx) : kMinFontPx;
-    } else if (scale > 0.0 && px < kGreekBelowPx) {
+    double px = fontPxAt(scale);
+    if (scale > 0.0 && px < kGreekBelowPx && !s_disableGreeking) {
         greek();
         return;
-    } else if (scale > 0.0) {
-        m_greeked = false;
-        px = std::clamp(px, kMinFontPx, kMaxFontPx);
-    } else {
-        m_greeked = false;
-        px = kMinFontPx;
     }
-    if (m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx)
+    m_greeked = false;
+    const bool forScreen = scale > 0.0;
+    px = paintedFontPx(px, scale);
+    // A view on screen holds no texture far finer than it shows: one painted
+    // for a deep zoom or an export is painted again once the view is well
+    // out, and the base size painted for the 3D scene, which keeps its own
+    // copy, at once.
+    const bool heldTooFine = forScreen
+        && (m_lastTextureAtBase ? px < m_lastTexturePx : kShrinkBelow * px < m_lastTexturePx);
+    if (m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx && !heldTooFine)
         return;
 
+    QRectF box;
+    bool filled = false;
+    const QImage image = paintGlyphs(px, box, filled);
+    const QTransform map = worldMap();
+    r->setWorldPath(rectPath(map, box));
+    r->fillKind = Renderable2D::FillTexture;
+    r->setTextureImage(image);
+    r->fillOpacity = 1.0;
+    r->textureIsInk = !filled;
+    setQuad(*r, map, box);
+    m_lastTexturePx = px;
+    m_lastTextureAtBase = !forScreen;
+    applyTheme();
+    if (m_autoBox) {
+        m_autoBox = false;
+        if (m_renderer && m_object)
+            m_renderer->touch(m_objectId);
+    }
+}
+
+QImage TextViewProvider::pictureAt(double scale)
+{
+    Renderable2D *r = m_primaryRecord;
+    if (!r || !text())
+        return QImage();
+    const double px = paintedFontPx(fontPxAt(scale), scale);
+    // Null when the record's own texture is as fine, or when it is a greeked
+    // block over a fill (the caller reads the record's as ink): the caller
+    // then has the record painted as ever.
+    if (m_greeked ? boxFillColor().isValid()
+                  : m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx)
+        return QImage();
+    QRectF box;
+    bool filled = false;
+    return paintGlyphs(px, box, filled);
+}
+
+QImage TextViewProvider::paintGlyphs(double px, QRectF &box, bool &filled)
+{
+    const TextObject *t = text();
+    const double pt = TextLayout::effectivePointSize(*t);
+    const double su = fontSu();
     const double contentH = buildDocument(pt);
     const double laidWidth = m_canvasFactor * m_layoutDocument->size().width();
     double w = t->width() > 0.0 ? t->width() : laidWidth;
@@ -249,9 +316,7 @@ void TextViewProvider::buildGlyphTexture(double scale)
             h = contentH;
         }
     }
-    const QRectF box(left, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
-    const QTransform map = worldMap();
-    r->setWorldPath(rectPath(map, box));
+    box = QRectF(left, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
 
     double k = std::min(1.0 / m_canvasFactor, px / su);
     if (box.width() * k > kMaxTextureSide)
@@ -262,21 +327,11 @@ void TextViewProvider::buildGlyphTexture(double scale)
     const int ih = wholeNumber<int>(box.height() * k, Rounding::Up, 1, int(kMaxTextureSide), 1);
     QImage image(iw, ih, QImage::Format_RGBA8888);
     const QColor fill = boxFillColor();
-    image.fill(fill.isValid() ? fill : QColor(Qt::transparent));
+    filled = fill.isValid();
+    image.fill(filled ? fill : QColor(Qt::transparent));
     TextLayout::paintIntoImage(image, *m_layoutDocument, k, contentShift, m_canvasFactor,
                                QColor::fromRgba(QRgb(quint32(t->textColor()))));
-    r->fillKind = Renderable2D::FillTexture;
-    r->setTextureImage(image);
-    r->fillOpacity = 1.0;
-    r->textureIsInk = !fill.isValid();
-    setQuad(*r, map, box);
-    m_lastTexturePx = px;
-    applyTheme();
-    if (m_autoBox) {
-        m_autoBox = false;
-        if (m_renderer && m_object)
-            m_renderer->touch(m_objectId);
-    }
+    return image;
 }
 
 void TextViewProvider::greek()

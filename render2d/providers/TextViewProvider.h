@@ -32,6 +32,9 @@ public:
     // The texture request: scale in device pixels per scene unit (0 or less
     // when no zoom applies).
     void buildGlyphTexture(double scale);
+    // The same picture painted for a view that keeps its own copy, the
+    // record's texture left as it is; null where the record's serves.
+    QImage pictureAt(double scale);
 
     void setEditor(InPlaceTextEditor *editor) { m_editor = editor; }
     InPlaceTextEditor *editor() const { return m_editor; }
@@ -68,10 +71,14 @@ protected:
     void estimateContentBoxSu(double fontSu, double &width, double &height) const;
     QTransform worldMap() const;
     double fontSu() const;
+    double fontPxAt(double scale) const;
+    static double paintedFontPx(double px, double scale);
+    QImage paintGlyphs(double px, QRectF &box, bool &filled);
 
     QTextDocument *m_layoutDocument = nullptr;
     double m_canvasFactor = 1.0;
     double m_lastTexturePx = 0.0;
+    bool m_lastTextureAtBase = false;
     bool m_autoBox = false;
     bool m_greeked = false;
     bool m_editing = false;

@@ -194,18 +194,6 @@ Item {
             aoSoftness: 50
             aoDither: true
             aoSampleRate: 2
-            effects: root.hiddenLine && root.effectsOn ? [hlSilhouette] : []
-        }
-        // Hidden-line fills inked at their rim where they meet the backdrop
-        // (the silhouettes of smooth models draw no edges of their own), as
-        // wide as a fill's own outline or 1.2 times the view's edge width.
-        Effect {
-            id: hlSilhouette
-            property real edgeWidth: 1.2 * (viewport ? Math.max(viewport.edgeWidthPx, 0) : 1)
-            property color backdrop: root.captureMode ? Qt.rgba(0, 0, 0, 0) : root.backgroundColor
-            passes: Pass {
-                shaders: Shader { stage: Shader.Fragment; shader: "qrc:/vro_quick3d/hl_silhouette.frag" }
-            }
         }
 
         Node {
@@ -831,6 +819,27 @@ Item {
         }
     }
 
+
+    // Hidden-line fills inked at their rim where they meet the backdrop
+    // (the silhouettes of smooth models draw no edges of their own), as wide
+    // as a fill's own outline or 1.2 times the view's edge width. It draws
+    // the view's picture in the view's place, opaque, so the view's own quad
+    // under it is hidden: a post effect of the view would cost a full render
+    // pass more on a software GPU.
+    ShaderEffect {
+        id: hlSilhouette
+        objectName: "hlSilhouette"
+        anchors.fill: view
+        visible: root.hiddenLine && root.effectsOn
+        blending: false
+        property variant source: view
+        property real edgeWidth: 1.2 * (viewport ? Math.max(viewport.edgeWidthPx, 0) : 1)
+        property color backdrop: root.captureMode ? Qt.rgba(0, 0, 0, 0) : root.backgroundColor
+        // What the scene graph would blend the view's picture over.
+        property color windowColor: Window.window ? Window.window.color : Qt.rgba(0, 0, 0, 0)
+        property real bottomUp: GraphicsInfo.api === GraphicsInfo.OpenGL ? 1 : 0
+        fragmentShader: "qrc:/vro_quick3d/hl_silhouette.frag.qsb"
+    }
 
     // Selection outline: the selected geometry and the selected model rows
     // are drawn alone, with the main camera, into a mask holding coverage

@@ -2,6 +2,7 @@
 // was exported, notes in a box, and failures in the status overlay.
 #include "ImportTestSupport.h"
 
+#include "app/ScriptingUi.h"
 #include "app/StatusOverlay.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/MvrExportDialog.h"
@@ -19,6 +20,8 @@
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/ScriptRunner.h"
 #include "storage/DocumentStore.h"
 #include "tests/scene/data/HoistTestFixtures.h"
 #include "tests/scene/data/RigTestFixtures.h"
@@ -73,6 +76,14 @@ std::function<void(QWidget *)> exportTo(const QString &path)
         dialog->outputEdit->setText(path);
         dialog->onExport();
     };
+}
+
+// A path as a Python string literal.
+QString pythonText(const QString &path)
+{
+    QString text = path;
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
 } // namespace
@@ -510,6 +521,105 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
         << window.statusBar()->currentMessage().toStdString();
     EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
+}
+
+// A script and File > Import bring a rig into a drawing never saved;
+// what keeps an import from starting reaches the script as its error.
+TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
+{
+    QTemporaryDir dir;
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.filePath("made")});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QString gdtf = dir.filePath("made/head.gdtf");
+    const QString mvr = dir.filePath(QStringLiteral("rig.mvr"));
+    const QString show = dir.filePath(QStringLiteral("show.VRO"));
+    const auto devices = [](Document *doc) {
+        int n = 0;
+        for (const auto &o : doc->objects())
+            n += qobject_cast<LightingDevice *>(o.get()) ? 1 : 0;
+        return n;
+    };
+    const auto run = [](const QString &path) {
+        return Scripting::ScriptManager::instance().runConsole(
+            QStringLiteral("import vro\nvro.app.active_document().import_file(%1)\n").arg(pythonText(path)));
+    };
+    {
+        ShownWindow shown;
+        Scripting::installScriptingUi(&shown.window);
+        const Scripting::ScriptResult gdtfRun = run(gdtf);
+        ASSERT_TRUE(gdtfRun.ok) << gdtfRun.error.toStdString();
+        ASSERT_TRUE(waitFor([&] { return devices(shown.window.document()) == 1; }, 60000));
+        ModalAnswer answer(exportTo(mvr));
+        shown.window.onExportMvr();
+        ASSERT_TRUE(answer.seen);
+        ASSERT_TRUE(QFileInfo(mvr).size() > 0);
+    }
+    {
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        Scripting::installScriptingUi(&window);
+        ASSERT_FALSE(window.activeStore()->isOpen());
+        QDir(dir.path()).mkdir(QStringLiteral("folder.mvr"));
+        QFile damaged(dir.filePath(QStringLiteral("damaged.mvr")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("PK\x03\x04 not a whole archive");
+        damaged.close();
+        struct Refused
+        {
+            QString path;
+            const char *error;
+        };
+        const Refused refused[] = {
+            {dir.filePath("absent.mvr"), "import_file: absent.mvr was not read: there is no such file."},
+            {dir.filePath("folder.mvr"), "import_file: folder.mvr was not read: it is not a plain file"},
+            {dir.filePath("rig.xyz"), "import_file: no importer for rig.xyz"},
+            {dir.filePath("noext"), "import_file: no importer for noext"},
+            {dir.filePath("model.glb"), "import_file: this format needs a saved document; save first."},
+            {dir.filePath("damaged.mvr"), "This isn't a readable MVR file."},
+        };
+        for (const Refused &row : refused) {
+            SCOPED_TRACE(row.path.toStdString());
+            const QStringList stepsBefore = window.document()->undoStackNames();
+            const Scripting::ScriptResult result = run(row.path);
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(QString::fromUtf8(row.error))) << result.error.toStdString();
+            EXPECT_EQ(window.document()->undoStackNames(), stepsBefore);
+        }
+        // The script goes on past a refusal it caught.
+        const Scripting::ScriptResult caught = Scripting::ScriptManager::instance().runConsole(
+            QStringLiteral("import vro\ntry:\n    vro.app.active_document().import_file(%1)\nexcept RuntimeError as e:\n"
+                           "    print('caught', e)\n")
+                .arg(pythonText(dir.filePath("absent.mvr"))));
+        EXPECT_TRUE(caught.ok) << caught.error.toStdString();
+        EXPECT_TRUE(caught.output.contains(QStringLiteral("caught import_file: absent.mvr"))) << caught.output.toStdString();
+
+        const Scripting::ScriptResult mvrRun = run(mvr);
+        ASSERT_TRUE(mvrRun.ok) << mvrRun.error.toStdString();
+        ASSERT_TRUE(waitFor([&] { return devices(window.document()) == 1; }, 60000))
+            << window.statusOverlay()->shownTextValue().toStdString();
+        QString error;
+        ASSERT_TRUE(window.saveDocumentAs(show, &error)) << error.toStdString();
+    }
+    {
+        // The menu's import takes the same rig into another drawing never saved.
+        ShownWindow shown;
+        ASSERT_FALSE(shown.window.activeStore()->isOpen());
+        QAction *importMvr = menuEntry(shown.window.importMenu(), "&MVR Scene\u2026");
+        ASSERT_NE(importMvr, nullptr);
+        DialogScript script({mvr}, true);
+        importMvr->trigger();
+        ASSERT_TRUE(waitFor([&] { return devices(shown.window.document()) == 1; }, 60000))
+            << script.titles.join(QStringLiteral(", ")).toStdString();
+    }
+    ShownWindow shown;
+    ASSERT_TRUE(shown.window.openFile(show, false));
+    ASSERT_EQ(devices(shown.window.document()), 1);
+    int types = 0;
+    for (const AssetMetadata &meta : shown.window.activeStore()->assetStore().allAssets())
+        types += meta.mimeType == QLatin1String("application/gdtf") ? 1 : 0;
+    EXPECT_EQ(types, 1);
 }
 
 TEST(MvrExportDialog, PaintsAndRestylesWithTheTheme)

@@ -254,7 +254,18 @@ TEST(MainWindowImport, FormatsThatEmbedDataNeedASavedDocument)
     ASSERT_FALSE(shown.window.activeStore() && shown.window.activeStore()->isOpen());
     const QString expected = QStringLiteral(
         "This format embeds data and can only be imported into a saved document. Save the document first, then import.");
-    for (const char *name : {"a.pdf", "b.mvr", "c.glb"}) {
+    // A rig keeps its fixture types in the untitled drawing's own store:
+    // what an MVR file holds is judged, not the missing save.
+    {
+        const QString path = writeFile(dir, QStringLiteral("b.mvr"), "data");
+        ModalAnswer box;
+        StatusOverlay *overlay = shown.window.statusOverlay();
+        EXPECT_TRUE(shown.window.importFileAtPath(path));
+        ASSERT_TRUE(waitFor([&] { return overlay->shownStateValue() == StatusOverlay::Error; }));
+        EXPECT_TRUE(overlay->shownTextValue().contains(QStringLiteral("MVR"))) << overlay->shownTextValue().toStdString();
+        EXPECT_FALSE(box.seen);
+    }
+    for (const char *name : {"a.pdf", "c.glb"}) {
         SCOPED_TRACE(name);
         const QString path = writeFile(dir, QString::fromLatin1(name), "data");
         ModalAnswer box;
@@ -264,7 +275,7 @@ TEST(MainWindowImport, FormatsThatEmbedDataNeedASavedDocument)
         EXPECT_EQ(box.text, expected);
     }
     // The per-kind command refuses before any file dialog.
-    for (auto command : {&MainWindow::onImportPdf, &MainWindow::onImportMvr, &MainWindow::onImportModel3d}) {
+    for (auto command : {&MainWindow::onImportPdf, &MainWindow::onImportModel3d}) {
         int modals = 0;
         QString firstTitle;
         QTimer watch;

@@ -135,9 +135,9 @@ TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
         {"placeLibraryItem", bool(host.placeLibraryItem)}, {"importLibraryItem", bool(host.importLibraryItem)},
         {"pickLibraryItem", bool(host.pickLibraryItem)}, {"registerTool", bool(host.registerTool)},
         {"unregisterTool", bool(host.unregisterTool)}, {"editText", bool(host.editText)},
-        {"exportSheetsPdf", bool(host.exportSheetsPdf)},
+        {"exportSheetsPdf", bool(host.exportSheetsPdf)}, {"planImport", bool(host.planImport)},
     };
-    ASSERT_EQ(filled.size(), 21u);
+    ASSERT_EQ(filled.size(), 22u);
     for (const auto &[name, set] : filled)
         EXPECT_TRUE(set) << name;
     EXPECT_EQ(host.activeDocument(), window->document());
@@ -169,6 +169,9 @@ TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
     host.saveDocument();
     EXPECT_FALSE(host.importFile(first));
     host.importFileConfigured(first, false, {});
+    const Scripting::ImportPlan plan = host.planImport(first, false, {});
+    EXPECT_TRUE(plan.refusal.isEmpty());
+    EXPECT_FALSE(plan.finish);
     host.waitIdle();
     EXPECT_FALSE(host.saveDocumentAs(first));
     EXPECT_EQ(host.exportToLibrary(UniqueId()), QStringLiteral("The window is gone."));

@@ -5,7 +5,10 @@
 #include "app/ShippedTemplates.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "app/StatusOverlay.h"
 #include "library/GlobalLibrarySource.h"
+#include "library/LibraryRoles.h"
+#include "storage/DocumentStore.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
@@ -198,4 +201,45 @@ TEST(StarterLibrary, ASearchLeavesAUsersOwnTagStylesAndTitleBlockAlone)
         rows << entry.type + QLatin1Char(':') + entry.name;
     rows.sort();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("data-tag-style:My Tag"), QStringLiteral("title-block:Standard")}));
+}
+
+// A fixture type of the User Library, opened from its tile in a new drawing
+// never saved, is a fixture on the plan, or the user is told why not.
+TEST(StarterLibrary, AUserLibraryFixtureTypesTilePlacesInANewDrawing)
+{
+    Window w;
+    // The picker of a fresh install puts the example's types in the library.
+    ASSERT_NE(w.choose<LightingDeviceTool>(), nullptr);
+    FixturePickerPopup *picker = w.shownPicker();
+    ASSERT_NE(picker, nullptr);
+    picker->close();
+    w.choose<SelectTool>();
+    LibraryPanel *panel = w.window.libraryPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
+    ASSERT_FALSE(w.window.activeStore()->isOpen());
+    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->searchField()->setFocus();
+    QTest::keyClicks(panel->searchField(), QStringLiteral("Example Wash"));
+    QListWidget *list = panel->itemList();
+    QListWidgetItem *tile = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (int row = 0; row < list->count() && !tile; ++row)
+            if (!list->item(row)->isHidden() && list->item(row)->text() == QLatin1String("Example Wash")
+                && list->item(row)->data(LibraryRoles::SourceIdRole).toString() != QLatin1String("document"))
+                tile = list->item(row);
+        return tile != nullptr;
+    })) << tileNames(*list).join(", ").toStdString();
+    list->scrollToItem(tile);
+    const QPoint at = list->visualItemRect(tile).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    const auto placed = [&] {
+        int count = 0;
+        for (const auto &object : w.doc->objects())
+            count += qobject_cast<LightingDevice *>(object.get()) != nullptr;
+        return count;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return placed() == 1; }))
+        << placed() << " placed; overlay: " << w.window.statusOverlay()->shownTextValue().toStdString();
 }

@@ -127,22 +127,22 @@ TEST_F(HeadlessVariants, DocumentExportOptionsAndStoredSettings)
     struct Case
     {
         const char *name;
+        QString input;
         QStringList extra;
         QVariant storedTheme;
         bool storedGridOn;
-        QRegularExpression line;
+        bool gpuLine;
     };
     const QString out = path("doc.png");
-    const QString prefix = "^export-png-2d: Example\\.VRO -> " + QRegularExpression::escape(out) + " \\(\\d+ objects, ";
+    // The example's rig (a truss and six fixtures) is drawn as plan
+    // projections, which take the GPU path with or without its switch.
+    const QString plain = tallDocument(path("Plain.VRO"));
     const std::vector<Case> cases = {
-        {"white over a stored Dark", {"--white"}, QStringLiteral("Dark"), false,
-         QRegularExpression(prefix + "scale=1\\)\n$")},
-        {"white with nothing stored", {"--white", "--with-grid"}, QVariant(), false,
-         QRegularExpression(prefix + "scale=1\\)\n$")},
-        {"plain over a stored Light", {"--with-grid"}, QStringLiteral("Light"), true,
-         QRegularExpression(prefix + "scale=1\\)\n$")},
-        {"GPU path", {"--rhi", "--white"}, QStringLiteral("Light"), false,
-         QRegularExpression(prefix + "scale=1, rhi, \\d+ projected objects, \\d+ depth tris, \\d+ ink tris\\)\n$")},
+        {"white over a stored Dark", plain, {"--white"}, QStringLiteral("Dark"), false, false},
+        {"white with nothing stored", plain, {"--white", "--with-grid"}, QVariant(), false, false},
+        {"plain over a stored Light", plain, {"--with-grid"}, QStringLiteral("Light"), true, false},
+        {"GPU path", kExample, {"--rhi", "--white"}, QStringLiteral("Light"), false, true},
+        {"a rig without the GPU switch", kExample, {"--white"}, QStringLiteral("Dark"), false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,9 +154,14 @@ TEST_F(HeadlessVariants, DocumentExportOptionsAndStoredSettings)
             else
                 settings.remove("theme/name");
         }
-        const RunResult run = tarnwick(QStringList{"--export-png-2d", kExample, out, "--size", "800x600"} + c.extra);
+        const RunResult run = tarnwick(QStringList{"--export-png-2d", c.input, out, "--size", "800x600"} + c.extra);
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
-        EXPECT_TRUE(c.line.match(run.out).hasMatch()) << run.out.toStdString();
+        const QString prefix = "^export-png-2d: " + QRegularExpression::escape(QFileInfo(c.input).fileName())
+                               + " -> " + QRegularExpression::escape(out) + " \\(\\d+ objects, ";
+        const QRegularExpression line(
+            prefix + (c.gpuLine ? "scale=1, rhi, [1-9]\\d* projected objects, \\d+ depth tris, \\d+ ink tris\\)\n$"
+                                : "scale=1\\)\n$"));
+        EXPECT_TRUE(line.match(run.out).hasMatch()) << run.out.toStdString();
         EXPECT_EQ(storedSettings().value("theme/name"), c.storedTheme);
         EXPECT_EQ(storedGrid(), c.storedGridOn);
         const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
@@ -165,6 +170,22 @@ TEST_F(HeadlessVariants, DocumentExportOptionsAndStoredSettings)
             EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
         }
     }
+}
+
+// A plan whose only content is a rig is the picture the GPU switch gives,
+// not a blank one.
+TEST_F(HeadlessVariants, APlanWithARigDrawsItWithOrWithoutTheGpuSwitch)
+{
+    const QStringList size = {"--white", "--size", "800x600"};
+    ASSERT_EQ(tarnwick(QStringList{"--export-png-2d", kExample, path("rig.png")} + size).code, 0);
+    ASSERT_EQ(tarnwick(QStringList{"--export-png-2d", kExample, path("rig_rhi.png"), "--rhi"} + size).code, 0);
+    const QImage image = QImage(path("rig.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage gpu = QImage(path("rig_rhi.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(800, 600));
+    EXPECT_EQ(image, gpu);
+    // The truss and its fixtures run along the bottom of the example, below
+    // the stage, whose edge lies at about four fifths of the height.
+    EXPECT_GT(inkBounds(image, qRgb(255, 255, 255)).bottom(), image.height() * 9 / 10);
 }
 
 TEST_F(HeadlessVariants, NoPaddingMakesTheContentTouchTwoOppositeEdges)

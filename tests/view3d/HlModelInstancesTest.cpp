@@ -5,6 +5,7 @@
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/SceneGeometry3D.h"
+#include "CornerReuse.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,44 @@ TEST(HlModelInstances, AGroupsUnlitFillsShareCornersAndItsSharpEdgesGoSlim)
     // The part's diagonal 2, placed 3 times larger.
     EXPECT_FLOAT_EQ(entriesOf(sharp, "edgeTable").at(0).instanceData.w(), 6.0f);
     EXPECT_FLOAT_EQ(entriesOf(sharp, "edgeTable").at(0).instanceData.y(), 3.0f);
+}
+
+// A part read with its triangles in no order is drawn unlit in an order
+// that reuses its corners (a software GPU shades each once a run of
+// triangles): the same triangles, wound and placed as the lit fills draw
+// them, in under 0.7 of a corner a triangle where the file's order
+// shaded over two.
+TEST(HlModelInstances, AGroupsUnlitFillsComeInAnOrderThatReusesTheirCorners)
+{
+    HlInstanceGeometry g;
+    // Each triangle's corners its own, as parts are read.
+    const Accum grid = test::shuffledGrid(40);
+    for (uint32_t i : grid.idx) {
+        const float *f = grid.v.data() + size_t(i) * Accum::kFloats;
+        g.fillsOpaque.idx.push_back(g.fillsOpaque.addV(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]));
+    }
+    HlModelInstances instances;
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("grid"), [&] { return g; }, rowAt(0));
+    instances.flush();
+    ASSERT_EQ(instances.groups().size(), 1);
+    const QVariantMap part = instances.groups().at(0).toMap();
+    SceneGeometry3D *lit = geometryOf(part, "opaque"), *unlit = geometryOf(part, "opaqueUnlit");
+    ASSERT_TRUE(unlit->hasData());
+    const auto indicesOf = [](const SceneGeometry3D *geometry) {
+        const QByteArray &bytes = geometry->indexData();
+        std::vector<uint32_t> idx(size_t(bytes.size()) / sizeof(uint32_t));
+        std::memcpy(idx.data(), bytes.constData(), idx.size() * sizeof(uint32_t));
+        return idx;
+    };
+    const std::vector<uint32_t> litIdx = indicesOf(lit), unlitIdx = indicesOf(unlit);
+    ASSERT_EQ(unlitIdx.size(), grid.idx.size());
+    const double triangles = double(grid.idx.size() / 3);
+    EXPECT_GT(double(test::cornersShadedByRuns(test::shuffledGrid(40).idx)) / triangles, 2.0);
+    EXPECT_LT(double(test::cornersShadedByRuns(unlitIdx)) / triangles, 0.7);
+    const auto *litV = reinterpret_cast<const float *>(lit->vertexData().constData());
+    const auto *unlitV = reinterpret_cast<const float *>(unlit->vertexData().constData());
+    EXPECT_EQ(test::trianglesOf(unlitV, unlitIdx.data(), unlitIdx.size(), 7, 3),
+              test::trianglesOf(litV, litIdx.data(), litIdx.size(), 10, 3));
 }
 
 TEST(HlModelInstances, AMoveWithinTheGroupsBoxSendsItsRowsAloneAndOneBeyondItTheBoxToo)

@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -137,7 +138,7 @@ TEST(TextQuads, TexturesCopyTheRegisteredImageWhenTheyApplyTheirKey)
     QImage red(2, 3, QImage::Format_ARGB32);
     red.fill(QColor(255, 0, 0, 255));
     red.setPixelColor(0, 0, QColor(0, 0, 255, 128));
-    TextQuadTexture::registerImage(QStringLiteral("t1"), red);
+    TextQuadTexture::registerPixels(QStringLiteral("t1"), TextQuadPixels::encode(red));
     EXPECT_EQ(early.textureData(), QByteArray(4, '\0')) << "an applied key keeps its pixels";
 
     TextQuadTexture late;
@@ -150,22 +151,50 @@ TEST(TextQuads, TexturesCopyTheRegisteredImageWhenTheyApplyTheirKey)
     EXPECT_EQ(quint8(px[2]), 255);
     EXPECT_EQ(quint8(px[3]), 128);
     EXPECT_EQ(quint8(px[4]), 255);
+    EXPECT_EQ(px.capacity(), px.size()) << "a texture keeps no room to grow beside its pixels";
+    TextQuadTexture twin;
+    twin.setKey(QStringLiteral("t1"));
+    EXPECT_EQ(twin.textureData().constData(), px.constData()) << "quads of one key share one copy of its pixels";
 
     QImage green(1, 1, QImage::Format_ARGB32);
     green.fill(Qt::green);
-    TextQuadTexture::registerImage(QStringLiteral("t1"), green);
+    TextQuadTexture::registerPixels(QStringLiteral("t1"), TextQuadPixels::encode(green));
     EXPECT_EQ(late.size(), QSize(2, 3)) << "a replaced image reaches only new textures";
     TextQuadTexture fresh;
     fresh.setKey(QStringLiteral("t1"));
     EXPECT_EQ(fresh.size(), QSize(1, 1));
     EXPECT_EQ(quint8(fresh.textureData()[1]), 255);
 
-    TextQuadTexture::registerImage(QStringLiteral("null"), QImage());
+    TextQuadTexture::registerPixels(QStringLiteral("null"), TextQuadPixels::encode(QImage()));
     TextQuadTexture nullImage;
     nullImage.setKey(QStringLiteral("null"));
     EXPECT_EQ(nullImage.textureData(), QByteArray(4, '\0'));
     TextQuadTexture::clearRegistry();
     EXPECT_EQ(TextQuadTexture::registrySize(), 0);
+}
+
+TEST(TextQuads, PixelsAreEncodedOnceAndReadBackAsThePlanPaintedThem)
+{
+    QImage plan(3, 2, QImage::Format_ARGB32_Premultiplied);
+    const QColor colours[] = {QColor(0, 0, 0), QColor(255, 255, 255), QColor(128, 64, 32),
+                              QColor(10, 200, 90), QColor(1, 2, 3), QColor(250, 128, 5)};
+    for (int i = 0; i < 6; ++i)
+        plan.setPixelColor(i % 3, i / 3, colours[i]);
+    const TextQuadPixels pixels = TextQuadPixels::encode(plan);
+    ASSERT_EQ(pixels.size, QSize(3, 2));
+    ASSERT_EQ(pixels.bytes.size(), 3 * 2 * 4);
+    EXPECT_EQ(quint8(pixels.bytes[2 * 4]), 188) << "mid grey 128 is stored encoded";
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const QColor back = pixels.pixelColor(i % 3, i / 3);
+        EXPECT_LE(std::abs(back.red() - colours[i].red()), 2);
+        EXPECT_LE(std::abs(back.green() - colours[i].green()), 2);
+        EXPECT_LE(std::abs(back.blue() - colours[i].blue()), 2);
+        EXPECT_EQ(back.alpha(), 255);
+    }
+    for (const QPoint &outside : {QPoint(-1, 0), QPoint(3, 0), QPoint(0, 2), QPoint(0, -1)})
+        EXPECT_FALSE(pixels.pixelColor(outside.x(), outside.y()).isValid());
+    EXPECT_TRUE(TextQuadPixels::encode(QImage()).isNull());
 }
 
 TEST(NavGeometry, FacetsHaveTheirCornersAndIndices)

@@ -12,6 +12,7 @@
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
+#include "CornerReuse.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -90,6 +92,20 @@ void makeSquareRecord(Renderable2D &rec, const QColor &fill, double fillOpacity 
     rec.solidFill = squareMesh(100);
     rec.hasStroke = stroke;
     rec.strokeColor = Qt::black;
+}
+
+// A text record whose picture fills a quad of its bounds.
+void makeTextRecord(Renderable2D &rec, const QImage &picture, double width, double height, bool ink)
+{
+    rec.worldBounds = QRectF(0, 0, width, height);
+    rec.hasTextureQuad = true;
+    rec.textureQuad[0] = QPointF(0, 0);
+    rec.textureQuad[1] = QPointF(width, 0);
+    rec.textureQuad[2] = QPointF(0, height);
+    rec.textureQuad[3] = QPointF(width, height);
+    rec.fillKind = Renderable2D::FillTexture;
+    rec.setTextureImage(picture);
+    rec.textureIsInk = ink;
 }
 
 QPolygonF squarePolygon(double s)
@@ -990,6 +1006,117 @@ TEST(Viewport3DBake, FillsWeldedForTheUnlitViewShareCornersAcrossFacesAndKeepEve
     EXPECT_TRUE(weldedForUnlit(Accum()).empty());
 }
 
+// Fills read in no order reuse a corner only where its triangles happen to
+// be drawn close together; ordered, each next triangle touches the last,
+// so a shuffled grid shades under 0.7 of a corner a triangle (it
+// shaded over two), keeping every triangle, wound as it was, with its
+// corners' floats, and numbering corners by first use. A fan about one
+// corner (in order or not), a strip, degenerate triangles and corners no
+// triangle uses are kept too; damaged arrays are given back as they came.
+TEST(Viewport3DBake, FillsOrderedForCornerReuseShadeFewerCornersAndKeepEveryTriangle)
+{
+    using test::cornersShadedByRuns;
+    using test::trianglesOf;
+    const Accum grid = test::shuffledGrid(48);
+    const double triangles = double(grid.idx.size() / 3);
+    ASSERT_GT(double(cornersShadedByRuns(grid.idx)) / triangles, 2.0) << "the shuffled grid reuses little";
+    const Accum ordered = orderedForCornerReuse(grid);
+    EXPECT_LT(double(cornersShadedByRuns(ordered.idx)) / triangles, 0.7);
+    EXPECT_EQ(ordered.vertexCount(), grid.vertexCount());
+    EXPECT_EQ(trianglesOf(ordered), trianglesOf(grid));
+    EXPECT_EQ(ordered.bounds.minimum(), grid.bounds.minimum());
+    EXPECT_EQ(ordered.bounds.maximum(), grid.bounds.maximum());
+    uint32_t next = 0;
+    for (uint32_t i : ordered.idx) {
+        ASSERT_LE(i, next) << "corners are numbered as they are first used";
+        next = std::max(next, i + 1);
+    }
+
+    struct Case
+    {
+        const char *what;
+        Accum acc;
+    };
+    Accum fan, strip, degenerate, spare;
+    fan.addV(0, 0, 0, 0, 1, 0, 1, 1, 1, 1);
+    for (int k = 0; k <= 3000; ++k) {
+        const float a = float(k) * 0.002f;
+        fan.addV(std::cos(a), 0, std::sin(a), 0, 1, 0, 1, 1, 1, 1);
+        if (k > 0)
+            fan.idx.insert(fan.idx.end(), {0, uint32_t(k + 1), uint32_t(k)});
+    }
+    // A corner of a hundred thousand triangles in no order: each step still
+    // looks at a few of them only.
+    Accum hub;
+    hub.addV(0, 0, 0, 0, 1, 0, 1, 1, 1, 1);
+    constexpr uint32_t kSpokes = 100000;
+    for (uint32_t k = 0; k < kSpokes; ++k) {
+        const float a = float(k) * 6.2831853f / float(kSpokes);
+        hub.addV(std::cos(a), 0, std::sin(a), 0, 1, 0, 1, 1, 1, 1);
+    }
+    std::vector<uint32_t> spokes(kSpokes);
+    for (uint32_t k = 0; k < kSpokes; ++k)
+        spokes[k] = (k * 7919u) % kSpokes;
+    for (uint32_t k : spokes)
+        hub.idx.insert(hub.idx.end(), {0, (k + 1) % kSpokes + 1, k + 1});
+    for (int k = 0; k < 40; ++k) {
+        strip.addV(float(k / 2), 0, float(k % 2), 0, 1, 0, 1, 1, 1, 1);
+        if (k >= 2)
+            strip.idx.insert(strip.idx.end(), {uint32_t(k - 2), uint32_t(k - 1), uint32_t(k)});
+    }
+    degenerate = test::shuffledGrid(4);
+    degenerate.idx.insert(degenerate.idx.end(), {3, 3, 3, 5, 5, 6});
+    spare = test::shuffledGrid(3);
+    spare.addV(9, 9, 9, 0, 1, 0, 0.5f, 0.5f, 0.5f, 1);
+    const Case kept[] = {{"a fan about one corner", fan},
+                         {"a hub in no order", hub},
+                         {"a strip", strip},
+                         {"degenerate triangles", degenerate},
+                         {"a corner no triangle uses", spare}};
+    for (const Case &c : kept) {
+        SCOPED_TRACE(c.what);
+        const Accum o = orderedForCornerReuse(c.acc);
+        EXPECT_EQ(trianglesOf(o), trianglesOf(c.acc));
+        EXPECT_EQ(o.vertexCount(), c.acc.vertexCount());
+        EXPECT_LE(cornersShadedByRuns(o.idx), cornersShadedByRuns(c.acc.idx));
+        // Every corner's floats stay, a corner no triangle uses among them.
+        std::vector<std::vector<float>> before, after;
+        for (uint32_t i = 0; i < c.acc.vertexCount(); ++i) {
+            before.emplace_back(c.acc.v.begin() + i * 10, c.acc.v.begin() + (i + 1) * 10);
+            after.emplace_back(o.v.begin() + i * 10, o.v.begin() + (i + 1) * 10);
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
+
+    Accum tornIndex = test::shuffledGrid(3), tornTriangle = test::shuffledGrid(3),
+          tornCorners = test::shuffledGrid(3), farIndex = test::shuffledGrid(3), nan = test::shuffledGrid(3);
+    tornIndex.idx[4] = tornIndex.vertexCount();
+    tornTriangle.idx.pop_back();
+    tornCorners.v.pop_back();
+    farIndex.idx[0] = std::numeric_limits<uint32_t>::max();
+    nan.v[0] = nan.v[11] = std::numeric_limits<float>::quiet_NaN();
+    const Case damaged[] = {{"an index past the corners", tornIndex},
+                            {"no whole triangles", tornTriangle},
+                            {"a torn corner array", tornCorners},
+                            {"the largest index", farIndex},
+                            {"empty", Accum()}};
+    for (const Case &c : damaged) {
+        SCOPED_TRACE(c.what);
+        const Accum o = orderedForCornerReuse(c.acc);
+        EXPECT_EQ(o.idx, c.acc.idx);
+        EXPECT_EQ(o.v.size(), c.acc.v.size());
+        EXPECT_TRUE(std::equal(o.v.begin(), o.v.end(), c.acc.v.begin(), [](float a, float b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }));
+    }
+    // Places that are no number are only carried: the order reads indices.
+    const Accum o = orderedForCornerReuse(nan);
+    EXPECT_EQ(o.idx.size(), nan.idx.size());
+    EXPECT_EQ(std::count_if(o.v.begin(), o.v.end(), [](float f) { return std::isnan(f); }), 2);
+}
+
 // Instanced quads of sharp white edges, all of one part, go slim: a
 // triangle an edge, each corner P, Q, the width factor, its role and the
 // alphas at both ends. A smooth edge, another part's diagonal, a colour the
@@ -1130,20 +1257,12 @@ TEST(Viewport3DBake, LinesAndTextsReadOnTheViewsBackground)
             glyphs.fill(Qt::transparent);
             glyphs.setPixelColor(3, 3, ink);
             Renderable2D text{UniqueId()};
-            text.worldBounds = QRectF(0, 0, 100, 100);
-            text.hasTextureQuad = true;
-            text.textureQuad[0] = QPointF(0, 0);
-            text.textureQuad[1] = QPointF(100, 0);
-            text.textureQuad[2] = QPointF(0, 100);
-            text.textureQuad[3] = QPointF(100, 100);
-            text.fillKind = Renderable2D::FillTexture;
-            text.setTextureImage(glyphs);
-            text.textureIsInk = true;
+            makeTextRecord(text, glyphs, 100, 100, true);
             Viewport3DBakeEntry textEntry;
             view.bakeRecord3D(text.id, text, textEntry);
             ASSERT_TRUE(textEntry.hasTexQuad);
-            EXPECT_GE(InkContrast::ratio(textEntry.texImage.pixelColor(3, 3), background), 3.0) << "the text";
-            EXPECT_EQ(textEntry.texImage.pixelColor(0, 0).alpha(), 0) << "clear stays clear";
+            EXPECT_GE(InkContrast::ratio(textEntry.texPixels.pixelColor(3, 3), background), 3.0) << "the text";
+            EXPECT_EQ(textEntry.texPixels.pixelColor(0, 0).alpha(), 0) << "clear stays clear";
         }
     }
 }
@@ -1287,6 +1406,49 @@ TEST(Viewport3DBake, ATurnedUpRecordBakesInItsOwnPlane)
             expectFacingOut(fills, QVector3D(50, 50, float(-c.extrude / 2)));
         EXPECT_NEAR(entry.boundsCenter.y(), 50, 1e-3) << "it stands 100 high";
         EXPECT_NEAR(entry.boundsHalf.y(), 50, 1e-3);
+    }
+}
+
+// A text the plan painted at its own zoom: the scene bakes a copy painted
+// for it, and the plan's texture stays as the plan painted it.
+TEST(Viewport3DBake, ATextsOwnPictureIsBakedAndThePlansTextureKept)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    ThemeManager::instance().setTheme("Light");
+    Viewport3D view;
+    QImage planPicture(4, 2, QImage::Format_RGBA8888);
+    planPicture.fill(Qt::transparent);
+    QImage scenePicture(40, 20, QImage::Format_RGBA8888);
+    scenePicture.fill(QColor(200, 30, 30));
+    struct Case
+    {
+        const char *what;
+        bool pictureGiven; // the callback paints one, or leaves the record's to serve
+        QSize baked;
+        int repaints;      // record repaints asked
+    };
+    const Case cases[] = {
+        {"a picture of its own", true, QSize(40, 20), 0},
+        {"the record's serves", false, QSize(4, 2), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Renderable2D text{UniqueId()};
+        makeTextRecord(text, planPicture, 100, 50, false);
+        int repaints = 0;
+        double askedScale = -1.0;
+        text.rasterCallback = [&](double) { ++repaints; };
+        text.pictureCallback = [&](double scale) {
+            askedScale = scale;
+            return c.pictureGiven ? scenePicture : QImage();
+        };
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(text.id, text, entry);
+        ASSERT_TRUE(entry.hasTexQuad);
+        EXPECT_EQ(entry.texPixels.size, c.baked);
+        EXPECT_EQ(askedScale, 0.0) << "asked at the base size";
+        EXPECT_EQ(repaints, c.repaints);
+        EXPECT_EQ(text.textureImage.cacheKey(), planPicture.cacheKey()) << "the plan's texture is untouched";
     }
 }
 

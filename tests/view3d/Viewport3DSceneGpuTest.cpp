@@ -22,6 +22,7 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSaveFile>
@@ -528,6 +529,94 @@ TEST(Viewport3DScene, HiddenLineRimsAreInkedAsWideAsTheFillsStrokeOrTheViewsEdge
         view.setEdgeWidthPx(6.0);
         EXPECT_EQ(changeBetween(before, Picture(view), view.backgroundColor()).changed, 0);
     }
+}
+
+// The rims are drawn where the view's picture is shown, not by a pass of
+// the view's own: the scene keeps no post effect, the picture stands where
+// it stands without the rims, and a fill is inked away from the backdrop on
+// a light backdrop and a dark one alike.
+TEST(Viewport3DScene, HiddenLineRimsDrawInTheViewsPlaceOnLightAndDarkBackdropsWithoutAPassOfTheirOwn)
+{
+    ThemeManager &themes = ThemeManager::instance();
+    const std::string themeWas(themes.palette().name);
+    ShownView shown;
+    Viewport3D &view = *shown.view;
+    view.setGridEnabled(false);
+    // A second square off to one side: a picture turned or mirrored moves it.
+    const QColor green(30, 160, 60);
+    const UniqueId side = shown.source.addSquare(QRectF(1300, 200, 400, 300), green);
+    // Unstroked, so that their rims take the view's edge width.
+    for (const UniqueId &id : {shown.square, side}) {
+        Renderable2D *record = shown.source.renderer.records.value(id);
+        ASSERT_NE(record, nullptr);
+        record->hasStroke = false;
+        shown.source.renderer.touch(id);
+    }
+    view.forceRebuildNow();
+    view.frameSceneNow();
+    ASSERT_TRUE(view.hiddenLineMode());
+    QObject *environment = shown.root()->findChild<QObject *>(QStringLiteral("sceneEnvironment"));
+    auto *rims = shown.root()->findChild<QQuickItem *>(QStringLiteral("hlSilhouette"));
+    ASSERT_NE(environment, nullptr);
+    ASSERT_NE(rims, nullptr);
+    const auto effectCount = [&] { return QQmlListReference(environment, "effects").count(); };
+    const auto boundsOf = [](const Picture &p, const QColor &c) {
+        QRect r;
+        for (int y = 0; y < p.image.height(); ++y)
+            for (int x = 0; x < p.image.width(); ++x)
+                if (Picture::near(p.image.pixelColor(x, y), c))
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    const auto within = [](const QRect &a, const QRect &b, int slack) {
+        return std::abs(a.left() - b.left()) <= slack && std::abs(a.right() - b.right()) <= slack
+            && std::abs(a.top() - b.top()) <= slack && std::abs(a.bottom() - b.bottom()) <= slack;
+    };
+
+    struct Case
+    {
+        const char *theme;
+        bool inkDarker;
+    };
+    for (const Case &c : {Case{"Light", true}, Case{"Dark", false}}) {
+        SCOPED_TRACE(c.theme);
+        themes.setTheme(c.theme);
+        view.setEffectsEnabled(false);
+        view.setEdgeWidthPx(1.0);
+        view.forceRebuildNow();
+        const Picture plain(view);
+        EXPECT_FALSE(rims->isVisible());
+        view.setEffectsEnabled(true);
+        view.forceRebuildNow();
+        const Picture thin(view);
+        EXPECT_TRUE(rims->isVisible());
+        EXPECT_EQ(effectCount(), 0) << "the rims cost the view a pass of its own";
+        EXPECT_EQ(thin.translucent(), 0) << "the fills' stamps show through";
+        // Where the squares stand: the rims take a pixel off their edges.
+        ASSERT_GT(plain.fill.width(), 60) << "the square is not in the picture";
+        EXPECT_TRUE(within(thin.fill, plain.fill, 2)) << "the picture moved";
+        const QRect aside = boundsOf(plain, green);
+        ASSERT_GT(aside.width(), 20) << "the second square is not in the picture";
+        EXPECT_TRUE(within(boundsOf(thin, green), aside, 2)) << "the picture moved";
+
+        view.setEdgeWidthPx(6.0);
+        const Picture wide(view);
+        const QColor backdrop = view.backgroundColor();
+        const Change inked = changeBetween(thin, wide, backdrop, 6.0);
+        EXPECT_EQ(inked.outside, 0) << "the ink runs off the fill";
+        EXPECT_GT(inked.changed, thin.fill.width() * 4) << "the rim is not inked on this backdrop";
+        int away = 0;
+        for (int y = 0; y < wide.image.height(); ++y)
+            for (int x = 0; x < wide.image.width(); ++x) {
+                const int before = qGray(thin.image.pixel(x, y)), after = qGray(wide.image.pixel(x, y));
+                away += c.inkDarker ? after < before - 20 : after > before + 20;
+            }
+        EXPECT_GT(away, inked.changed * 9 / 10) << "the rim is not inked away from the backdrop";
+    }
+    EXPECT_EQ(effectCount(), 0);
+    view.setRenderMode3D(0);
+    EXPECT_FALSE(rims->isVisible()) << "a shaded view shows rims";
+    themes.setTheme(themeWas);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(ImporterRegistry, EachSuffixGetsItsImporterWhateverItsCase)
         {"pdf", "Import PDF", "ImportPdf", true, true},
         {"SVG", "Import SVG", "ImportSvg", true, false},
         {"gdtf", "Import GDTF Fixture", "ImportGdtf", false, false},
-        {"mvr", "Import MVR", "ImportMvr", false, true},
+        {"mvr", "Import MVR", "ImportMvr", false, false},
         {"glb", "Import 3D Model", "ImportModel3d", true, true},
         {"gltf", "Import 3D Model", "ImportModel3d", true, true},
         {"OBJ", "Import 3D Model", "ImportModel3d", true, true},

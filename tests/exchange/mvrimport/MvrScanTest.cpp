@@ -142,6 +142,21 @@ TEST(MvrGdtfResolver, ModeNamesResolveExactlyThenWithoutCase)
         EXPECT_EQ(matched, row.matched);
     }
     EXPECT_EQ(MvrGdtfResolver::resolveModeIndex(GdtfImporter::GdtfFixture{}, QStringLiteral("Basic"), nullptr), -1);
+
+    // Mode names of a type as files hold them, with spaces at their ends.
+    GdtfImporter::GdtfFixture spaced;
+    spaced.modes = {{QStringLiteral("Full Access Extended Mode "), 79, QStringLiteral("Base")},
+                    {QStringLiteral("Full Access Mode"), 40, QStringLiteral("Base")},
+                    {QStringLiteral(" Simple"), 8, QStringLiteral("Base")}};
+    const Row spacedRows[] = {{"Full Access Extended Mode", 0, true}, {"Full Access Extended Mode ", 0, true},
+                              {"full access extended mode", 0, true}, {"Full Access Mode", 1, true},
+                              {"Simple", 2, true},                     {"Full Access", 0, false}};
+    for (const Row &row : spacedRows) {
+        SCOPED_TRACE(row.name);
+        bool matched = !row.matched;
+        EXPECT_EQ(MvrGdtfResolver::resolveModeIndex(spaced, QString::fromLatin1(row.name), &matched), row.index);
+        EXPECT_EQ(matched, row.matched);
+    }
 }
 
 TEST(MvrGdtfResolver, OriginIdentifiersFollowTheTypeId)

@@ -12,6 +12,7 @@
 #include "tests/support/FifoReaderWatch.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -79,6 +80,21 @@ protected:
         t->setFontSize(0);
         t->setTopLeft({0, 0, 0});
         return t;
+    }
+    // A schedule cell's text: 12 pt in a box 10 font sizes wide.
+    TextObject *cell()
+    {
+        TextObject *t = text(QStringLiteral("<p>Lighting Device</p>"));
+        t->setWidth(10 * kFontSu12);
+        t->setHeight(1.5 * kFontSu12);
+        return t;
+    }
+    // A picture of a cell's whole box with its font at `fontPx` pixels.
+    static void expectCellPicture(const QImage &image, double fontPx)
+    {
+        const double k = fontPx / kFontSu12;
+        EXPECT_NEAR(image.width(), std::ceil(10 * kFontSu12 * k), 1.0);
+        EXPECT_NEAR(image.height(), std::ceil(1.5 * kFontSu12 * k), 1.0);
     }
     TextViewProvider *provider(TextObject *t) { return qobject_cast<TextViewProvider *>(h.provider(t)); }
     // What the renderer does when it draws the record.
@@ -157,7 +173,7 @@ TEST_F(TextProviderTest, TheTextureFollowsTheZoomWithGreekingAndHysteresis)
     };
     const Step steps[] = {
         {"1.5 px is greeked", 1.5 / kFontSu12, false, true, 0},
-        {"2 px paints at the 192 px floor", 2.0 / kFontSu12, false, false, 192},
+        {"2 px paints at the 12 px floor", 2.0 / kFontSu12, false, false, 12},
         {"scale 0 paints at 192 px", 0.0, false, false, 192},
         {"300 px paints", 300.0 / kFontSu12, false, false, 300},
         {"+20 % keeps", 360.0 / kFontSu12, false, false, 300},
@@ -177,17 +193,125 @@ TEST_F(TextProviderTest, TheTextureFollowsTheZoomWithGreekingAndHysteresis)
             EXPECT_EQ(p->lastTexturePx(), 0.0);
         } else {
             EXPECT_DOUBLE_EQ(p->lastTexturePx(), s.texturePx);
-            // 192 px per 3048 scene units, and at most 1 px per scene unit.
+            // The painted font's pixels per 3048 scene units, and at most 1 px per scene unit.
             const double k = std::min(1.0, s.texturePx / kFontSu12);
             EXPECT_NEAR(r->textureImage.width(), std::ceil(r->worldBounds.width() * k), 1.0);
         }
     }
-    // With greeking off the same small text paints with a 192 px font.
+    // With greeking off the same small text paints at the floor.
     t->setFontSize(12); // a change returns the record to empty
     TextViewProvider::s_disableGreeking = true;
     draw(t, 1.5 / kFontSu12);
     EXPECT_FALSE(p->isGreeked());
-    EXPECT_DOUBLE_EQ(p->lastTexturePx(), 192);
+    EXPECT_DOUBLE_EQ(p->lastTexturePx(), 12);
+}
+
+TEST_F(TextProviderTest, TheTextureHoldsThePixelsTheTextCoversOnScreen)
+{
+    // The whole texture is what the cell's box covers on screen.
+    TextObject *t = cell();
+    TextViewProvider *p = provider(t);
+    Renderable2D *r = h.record(t);
+    struct Step
+    {
+        const char *name;
+        double scale;   // 0: the 3D scene's request, no zoom
+        double texturePx;
+    };
+    const Step steps[] = {
+        {"a sheet at fit, 5 px on screen, paints at the floor", 5.0 / kFontSu12, 12},
+        {"small text paints at twice its size: 7 px keeps 12", 7.0 / kFontSu12, 12},
+        {"zooming in repaints sharper", 20.0 / kFontSu12, 40},
+        {"and again", 60.0 / kFontSu12, 120},
+        {"zooming out keeps", 20.0 / kFontSu12, 120},
+        {"the 3D scene asks for its base size", 0.0, 192},
+        {"the screen does not hold the base size", 15.0 / kFontSu12, 30},
+        {"the base size again", 0.0, 192},
+        {"from half the base up the screen keeps it", 100.0 / kFontSu12, 192},
+        {"beyond the base the screen repaints at its size", 400.0 / kFontSu12, 400},
+        {"and the 3D scene keeps what is finer", 0.0, 400},
+        {"as does the screen after it", 300.0 / kFontSu12, 400},
+        {"and on zooming out to a quarter", 100.0 / kFontSu12, 400},
+        {"well out it repaints at what it shows", 40.0 / kFontSu12, 80},
+        {"as far out as the sheet at fit", 5.0 / kFontSu12, 12},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        draw(t, s.scale);
+        ASSERT_FALSE(p->isGreeked());
+        EXPECT_DOUBLE_EQ(p->lastTexturePx(), s.texturePx);
+        expectCellPicture(r->textureImage, s.texturePx);
+    }
+}
+
+// The 3D scene keeps its own copy of a text at the base size: painted
+// apart, it leaves the texture the plan shows as it was.
+TEST_F(TextProviderTest, TheSceneCopyIsPaintedApartFromThePlansTexture)
+{
+    TextObject *t = cell();
+    TextViewProvider *p = provider(t);
+    Renderable2D *r = h.record(t);
+    ASSERT_TRUE(r->pictureCallback);
+    draw(t, 15.0 / kFontSu12);
+    const qint64 shown = r->textureImage.cacheKey();
+    expectCellPicture(r->pictureCallback(0.0), 192);
+    EXPECT_EQ(r->textureImage.cacheKey(), shown);
+    EXPECT_DOUBLE_EQ(p->lastTexturePx(), 30);
+    draw(t, 15.0 / kFontSu12);
+    EXPECT_EQ(r->textureImage.cacheKey(), shown) << "the plan does not repaint after it";
+
+    draw(t, 400.0 / kFontSu12);
+    EXPECT_TRUE(r->pictureCallback(0.0).isNull()) << "the plan's is finer: the scene takes that";
+    draw(t, 1.0 / kFontSu12);
+    ASSERT_TRUE(p->isGreeked());
+    const qint64 greekBlock = r->textureImage.cacheKey();
+    expectCellPicture(r->pictureCallback(0.0), 192);
+    EXPECT_EQ(r->textureImage.cacheKey(), greekBlock) << "the plan keeps its greek block";
+
+    // Over a fill the record's flag tells the scene the picture is no ink,
+    // which a greek block's does not: the record is painted as ever.
+    t->appearance().isClosed.setValue(true);
+    t->appearance().fillType.setValue(0);
+    t->appearance().fillColor.setValue(int(0xFFF0E8D0u));
+    t->appearance().fillOpacity.setValue(1.0);
+    draw(t, 1.0 / kFontSu12);
+    ASSERT_TRUE(p->isGreeked());
+    EXPECT_TRUE(r->pictureCallback(0.0).isNull());
+}
+
+// Exports paint at their own resolution, whatever the screen painted.
+TEST_F(TextProviderTest, ExportsPaintAtTheirOwnResolution)
+{
+    const auto place = [this] {
+        TextObject *t = text(QStringLiteral("<p>Address 1.106</p>"));
+        t->setFontFamily(QStringLiteral("DejaVu Sans"));
+        t->setWidth(8 * kFontSu12);
+        t->setHeight(1.5 * kFontSu12);
+        return t;
+    };
+    const QRectF world(0, 0, 8 * kFontSu12, 1.5 * kFontSu12);
+    struct Case
+    {
+        const char *name;
+        int imageWidth; // pixels across the box: 12 pt reads at width / 8 px
+    };
+    const Case cases[] = {{"a 150 dpi sheet", 600}, {"a 300 dpi sheet", 1600}, {"a 600 dpi sheet", 3200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(c.imageWidth, int(c.imageWidth * 1.5 / 8));
+        TextObject *fresh = place();
+        const QSet<UniqueId> freshOnly{fresh->id()};
+        const QImage direct = h.renderer.rasterize(world, size, Qt::white, &freshOnly);
+        TextObject *seen = place();
+        draw(seen, 5.0 / kFontSu12); // the sheet at fit on screen
+        ASSERT_LT(h.record(seen)->textureImage.width(), 200);
+        const QSet<UniqueId> seenOnly{seen->id()};
+        const QImage exported = h.renderer.rasterize(world, size, Qt::white, &seenOnly);
+        EXPECT_GE(h.record(seen)->textureImage.width(), c.imageWidth - 1) << "a texel or more to an image pixel";
+        EXPECT_EQ(exported, direct) << "the export is the same as one made before the screen painted";
+        draw(seen, 5.0 / kFontSu12);
+        EXPECT_LT(h.record(seen)->textureImage.width(), 200) << "the screen does not keep the export's texture";
+    }
 }
 
 TEST_F(TextProviderTest, AGreekedAutomaticBoxUploadsItsEstimatedQuad)
@@ -262,12 +386,34 @@ TEST_F(TextProviderTest, TexturesAreCappedAtTheirSideLimit)
     TextObject *t = text();
     t->setWidth(100000);
     t->setHeight(1000);
-    for (const double scale : {0.0, 0.01, 1.0, 50.0}) {
+    // 0.01 px per unit covers 1000 px on screen, 30 px fonts painted at twice that.
+    const struct
+    {
+        double scale;
+        int width;
+    } cases[] = {{0.0, 4096}, {0.01, 2000}, {0.05, 4096}, {1.0, 4096}, {50.0, 4096}};
+    for (const auto &[scale, width] : cases) {
         SCOPED_TRACE(scale);
         t->setTopLeft({scale, 0, 0}); // a change: the next request paints again
         draw(t, scale);
-        EXPECT_EQ(h.record(t)->textureImage.width(), 4096);
+        EXPECT_NEAR(h.record(t)->textureImage.width(), width, 1);
         EXPECT_LE(h.record(t)->textureImage.height(), 4096);
+    }
+}
+
+TEST_F(TextProviderTest, TexturesHoldAtMostOnePixelPerSceneUnit)
+{
+    // 1 pt text is 254 units high: zoomed until it covers more pixels than
+    // it has units, its texture stays at one pixel per unit.
+    TextObject *t = text();
+    t->setFontSize(1);
+    t->setWidth(2000);
+    t->setHeight(400);
+    for (const double scale : {2.0, 5.0, 40.0}) {
+        SCOPED_TRACE(scale);
+        t->setTopLeft({scale, 0, 0});
+        draw(t, scale);
+        EXPECT_EQ(h.record(t)->textureImage.size(), QSize(2000, 400));
     }
 }
 
