@@ -80,8 +80,16 @@ int Canvas2DView::antialiasSamples()
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
     , parts(std::make_unique<CanvasParts>(
-          snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
+          *this, renderer, snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
           [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
+    , paperworkMode(parts->paper.paperwork())
+    , paperProperties(parts->paper.paper())
+    , contentContainer(parts->paper.container())
+    , textEditor(parts->overlayWidgets.textEditor())
+    , overlayHost(parts->overlayWidgets.host())
+    , selection(parts->selection.ids())
+    , editStack(parts->editStack.contexts())
+    , editScopeIds(parts->editStack.scopeIds())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -132,7 +140,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
-        if (moveReadout && !moveReadout->isHidden())
+        if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
     });
     registerInputActions();
@@ -178,6 +186,8 @@ Canvas2DView::~Canvas2DView()
         renderer.clear();
     }
     renderer.releaseResources();
+    // The parts go before the fields, as they did when declared after them.
+    parts.reset();
 }
 
 void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)
@@ -454,10 +464,9 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     }
     const bool wasSelected = selection.remove(id);
     parts->sharedSelection.remove(id);
-    if (wasSelected && !selectionNotifyPending) {
-        selectionNotifyPending = true;
+    if (wasSelected && parts->selection.armRemovalNotice()) {
         QTimer::singleShot(0, this, [this] {
-            selectionNotifyPending = false;
+            parts->selection.removalNoticed();
             onSelectionChanged();
         });
     }
@@ -516,7 +525,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
-        if (tileDebugEnabled)
+        if (parts->tileFlashes.shown())
             parts->tileFlashes.advance(renderer.tileDebugSnapshot());
         overlays = buildOverlay();
         grid = buildGridBatch();

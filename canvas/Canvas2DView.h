@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/EditContextStack.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
@@ -49,16 +50,20 @@ class TagFieldEditPopup;
 class TextViewProvider;
 class TextObject;
 class PaperProperties;
+class OverlayWidgetSet;
+class PaperSpace;
 class SceneGroup;
 class SceneObject;
 class SceneObject2D;
 class SelectionModel;
+class SelectionSet;
 class Tool;
 class ViewProvider;
 class Viewport;
 class AttachmentRepair;
 class BandSelection;
 class CanvasDragGhost;
+class CanvasCursor;
 class CanvasGrid;
 class CanvasGuides;
 class CanvasPan;
@@ -96,13 +101,10 @@ class Canvas2DView : public QRhiWidget
     Q_MOC_INCLUDE("scene/data/paperwork/Viewport.h")
     Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
 
-public:
-    using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
-    using SheetScopeMap =
-        std::map<DocumentObject *, std::pair<std::vector<SceneObject *>, std::vector<SceneObject *>>>;
-    using LayerStackOp = void (DesignLayer::*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
-    using ScopeStackOp = void (*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
+    // First, so that the fields referring into it are bound after it.
+    std::unique_ptr<CanvasParts> parts;
 
+public:
     struct InteractionProbe
     {
         qint64 snapNs = 0;
@@ -268,23 +270,19 @@ public:
     DocumentAssetStore *assetStore = nullptr;
     QHash<UniqueId, ViewProvider *> viewProviders;
     bool contentChangePending = false;
-    bool selectionNotifyPending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
 
-    // Space and paper.
-    bool paperworkMode = false;
-    PaperProperties *paperProperties = nullptr;
-    GeneralSceneDescription *contentContainer = nullptr;
-    QMetaObject::Connection paperConnection;
-    UniqueId paperRecordId;
+    // Space and paper, held by the paper space.
+    bool &paperworkMode;
+    PaperProperties *&paperProperties;
+    GeneralSceneDescription *&contentContainer;
+    PaperSpace &paperSpace();
 
-    // Overlay widgets.
-    CanvasTextEditor *textEditor = nullptr;
-    SnapSettingsOverlay *snapOverlay = nullptr;
-    ChromeHoverForwarder *chromeHoverForwarder = nullptr;
-    QLabel *moveReadout = nullptr;
-    QWidget *overlayHost = nullptr;
+    // Overlay widgets, held by the overlay widget set.
+    CanvasTextEditor *&textEditor;
+    QWidget *&overlayHost;
+    OverlayWidgetSet &overlayWidgets();
 
     // In-place text editing.
     bool isTextEditing() const;
@@ -297,8 +295,7 @@ public:
     // Pointer and key routing.
     InputMap inputMap;
     int axisLock = -1;
-    QPoint lastCursorPos;
-    bool lastCursorValid = false;
+    CanvasCursor &cursorTrack();
 
     // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);
@@ -311,19 +308,9 @@ public:
     SnapEngine snapEngine;
     SnapMarker &snapMarker();
 
-    // Selection.
-    QSet<UniqueId> selection;
-    bool previewLiftActive = false;
-    QList<UniqueId> liftedIds;
-
-    // Tile debug overlay.
-    bool tileDebugEnabled = false;
-
-    // Stacking scopes and selection commands.
-    bool buildDesignLayerMaps(LayerObjectMap &selectedPerLayer, LayerObjectMap &allPerLayer) const;
-    SheetScopeMap buildSheetStackScopes() const;
-    void applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp);
-    static QSize flattenImageSize(double width, double height);
+    // Selection, held by the selection set.
+    QSet<UniqueId> &selection;
+    SelectionSet &selectionSet();
 
     // Quick duplicate: a copy that follows the cursor until a click drops it.
     void startQuickDuplicate(SceneObject *source);
@@ -333,19 +320,7 @@ public:
     QuickDuplicate &quickDuplicate();
 
     // Container edit contexts.
-    struct EditContext
-    {
-        enum Kind : qint32 { Asset = 0, Group = 1 };
-        qint32 kind = Group;
-        VRO::Asset *asset = nullptr;
-        Actor *actor = nullptr;
-        SceneGroup *group = nullptr;
-        UniqueId containerId = UniqueId::createNull();
-        UniqueId actorId = UniqueId::createNull();
-        QTransform transform;
-        QList<UniqueId> childProviderIds;
-        QList<QMetaObject::Connection> connections;
-    };
+    using EditContext = VRO::EditContext;
     void pushEditContext(const EditContext &context);
     void popEditContext();
     void exitContainerEdit();
@@ -360,7 +335,6 @@ public:
     DocumentObject *enterableContainerForHit(DocumentObject *hit);
     DocumentObject *enterableContainerAt(const QPointF &world);
     void unwindEditStackForRemoval(const UniqueId &id);
-    void computeEditScopeIds();
     void recomputeEditEnvelope();
     void clearEditEnvelope();
     void buildAssetEditChildren();
@@ -374,8 +348,9 @@ public:
     void positionEditBanner();
     EditBanner &editBanner();
     bool outsideEditScope(const UniqueId &id) const;
-    QList<EditContext> editStack;
-    std::unique_ptr<QSet<UniqueId>> editScopeIds;
+    // Held by the edit context stack.
+    QList<EditContext> &editStack;
+    std::unique_ptr<QSet<UniqueId>> &editScopeIds;
 
     // Overlay assembly.
     void beginGuideCreate(Qt::Orientation orientation);
@@ -551,6 +526,7 @@ protected:
 private:
     // The share of the view left around framed content.
     static constexpr double kFrameMargin = 0.02;
+    // The selection a command acts on (see SelectionCommands).
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
     void createOverlayWidgets();
@@ -573,8 +549,6 @@ private:
     // Returns the sheet viewport under `world` it handed the active tool.
     Viewport *prepareToolContext(const QPointF &world);
     void resolveBandSelection();
-    // hitTest while a crop edit is open: the edited viewport or nothing.
-    UniqueId hitCropEditedViewport(const QPointF &world, double zoom);
     // The sheet viewport whose source a wheel or middle drag moves, or null
     // when the view itself zooms or pans.
     Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);
@@ -590,8 +564,6 @@ private:
     // Shows or hides the marker when committing; the snapped or the raw point.
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
-    void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
-    QList<UniqueId> highlightIds(bool honourLift) const;
 
     QList<QMetaObject::Connection> m_toolConnections;
     void showSymbolGhost(const QString &symbolId, const QPointF &position);
@@ -601,7 +573,6 @@ private:
     bool takeParkedView(Document *newDocument);
     std::shared_ptr<ParkedCanvasView> resumePending;
 
-    std::unique_ptr<CanvasParts> parts;
 };
 
 } // namespace VRO

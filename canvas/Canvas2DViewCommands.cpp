@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "canvas/CanvasNewObjects.h"
+#include "canvas/SelectionCommands.h"
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DeletionOps.h"
@@ -36,118 +37,42 @@ void organiseNewObject(Document *document, SceneObject *object, DocumentObject *
 
 namespace {
 
-DesignLayer *layerOf(const SceneObject *object)
+// Restacks in one undo step; false when nothing was restacked.
+bool restack(Document *document, const QList<DocumentObject *> &objects, const QString &label,
+             SelectionCommands::LayerStackOp layerOp, SelectionCommands::ScopeStackOp scopeOp)
 {
-    return qobject_cast<DesignLayer *>(object->designLayerLink().linkedObject());
+    return document && SelectionCommands::applyStack(*document, objects, label, layerOp, scopeOp);
 }
 
 } // namespace
 
-// Objects on locked layers take part in no command, even when selected by
-// other means than a click.
 QList<DocumentObject *> Canvas2DView::commandSelection() const
 {
-    QList<DocumentObject *> objects = selectedObjects();
-    objects.removeIf([](DocumentObject *o) {
-        const auto *s = qobject_cast<SceneObject *>(o);
-        return s && s->isOnLockedDesignLayer();
-    });
-    // The selection is a set: document order keeps group member order and
-    // every command's result independent of hashing.
-    if (objects.size() > 1 && document) {
-        QHash<const DocumentObject *, qsizetype> rank;
-        const auto &all = document->objects();
-        for (qsizetype i = 0; i < qsizetype(all.size()); ++i)
-            rank.insert(all[size_t(i)].get(), i);
-        std::stable_sort(objects.begin(), objects.end(),
-                         [&](DocumentObject *a, DocumentObject *b) { return rank.value(a) < rank.value(b); });
-    }
-    return objects;
-}
-
-bool Canvas2DView::buildDesignLayerMaps(LayerObjectMap &selectedPerLayer, LayerObjectMap &allPerLayer) const
-{
-    if (!document)
-        return false;
-    for (DocumentObject *o : commandSelection())
-        if (auto *s = qobject_cast<SceneObject *>(o))
-            if (DesignLayer *layer = layerOf(s))
-                selectedPerLayer[layer].push_back(s);
-    if (selectedPerLayer.empty())
-        return false;
-    for (const auto &owned : document->objects())
-        if (auto *s = qobject_cast<SceneObject *>(owned.get()))
-            if (DesignLayer *layer = layerOf(s); layer && selectedPerLayer.count(layer))
-                allPerLayer[layer].push_back(s);
-    return true;
-}
-
-Canvas2DView::SheetScopeMap Canvas2DView::buildSheetStackScopes() const
-{
-    SheetScopeMap scopes;
-    if (!document)
-        return scopes;
-    for (DocumentObject *o : commandSelection()) {
-        auto *s = qobject_cast<SceneObject *>(o);
-        if (!s || s->designLayerLink().linkedObject())
-            continue;
-        auto *sheet = qobject_cast<GeneralSceneDescription *>(document->containerOf(s));
-        if (!sheet || sheet->usesDesignOrganization())
-            continue;
-        DocumentObject *parent = s->parentGroupLink().linkedObject();
-        scopes[parent ? parent : sheet].first.push_back(s);
-    }
-    for (auto &[key, lists] : scopes) {
-        if (auto *group = qobject_cast<SceneGroup *>(key)) {
-            for (DocumentObject *child : group->childrenLink().linkedObjects())
-                if (auto *s = qobject_cast<SceneObject *>(child))
-                    lists.second.push_back(s);
-        } else if (auto *sheet = qobject_cast<GeneralSceneDescription *>(key)) {
-            for (DocumentObject *member : sheet->objectsLink().linkedObjects())
-                if (auto *s = qobject_cast<SceneObject *>(member); s && !s->parentGroupLink().linkedObject())
-                    lists.second.push_back(s);
-        }
-    }
-    return scopes;
-}
-
-void Canvas2DView::applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp)
-{
-    if (!document)
-        return;
-    LayerObjectMap selectedPerLayer;
-    LayerObjectMap allPerLayer;
-    buildDesignLayerMaps(selectedPerLayer, allPerLayer);
-    const SheetScopeMap scopes = buildSheetStackScopes();
-    if (selectedPerLayer.empty() && scopes.empty())
-        return;
-    document->openTransaction(label);
-    for (const auto &[layer, selected] : selectedPerLayer)
-        (layer->*layerOp)(allPerLayer[layer], selected);
-    for (const auto &[key, lists] : scopes)
-        scopeOp(lists.second, lists.first);
-    document->commitTransaction();
-    update();
+    return document ? SelectionCommands::commandObjects(*document, selectedObjects()) : QList<DocumentObject *>();
 }
 
 void Canvas2DView::stackBringToFront()
 {
-    applyStackOp(tr("Bring to Front"), &DesignLayer::sendToFront, &DesignLayer::sendToFrontAmong);
+    if (restack(document, commandSelection(), tr("Bring to Front"), &DesignLayer::sendToFront, &DesignLayer::sendToFrontAmong))
+        update();
 }
 
 void Canvas2DView::stackBringForward()
 {
-    applyStackOp(tr("Bring Forward"), &DesignLayer::bringForward, &DesignLayer::bringForwardAmong);
+    if (restack(document, commandSelection(), tr("Bring Forward"), &DesignLayer::bringForward, &DesignLayer::bringForwardAmong))
+        update();
 }
 
 void Canvas2DView::stackSendBackward()
 {
-    applyStackOp(tr("Send Backward"), &DesignLayer::sendBackward, &DesignLayer::sendBackwardAmong);
+    if (restack(document, commandSelection(), tr("Send Backward"), &DesignLayer::sendBackward, &DesignLayer::sendBackwardAmong))
+        update();
 }
 
 void Canvas2DView::stackSendToBack()
 {
-    applyStackOp(tr("Send to Back"), &DesignLayer::sendToBack, &DesignLayer::sendToBackAmong);
+    if (restack(document, commandSelection(), tr("Send to Back"), &DesignLayer::sendToBack, &DesignLayer::sendToBackAmong))
+        update();
 }
 
 void Canvas2DView::groupSelection()
@@ -292,21 +217,6 @@ bool Canvas2DView::deleteSelection()
     return true;
 }
 
-QSize Canvas2DView::flattenImageSize(double width, double height)
-{
-    constexpr double pixelsPerUnit = 1.9685039370078745;
-    constexpr double limit = 4096.0;
-    double w = width * pixelsPerUnit;
-    double h = height * pixelsPerUnit;
-    if (w > limit || h > limit) {
-        const double factor = std::min(limit / w, limit / h);
-        w *= factor;
-        h *= factor;
-    }
-    const auto side = [](double v) { return int(std::clamp(std::ceil(v), 1.0, 4096.0)); };
-    return {side(w), side(h)};
-}
-
 void Canvas2DView::flattenSelectionToImage()
 {
     if (!document || !assetStore)
@@ -326,7 +236,7 @@ void Canvas2DView::flattenSelectionToImage()
     // Rasterising the object's own record alone leaves out whatever overlaps
     // it without touching the other records' visibility.
     const QSet<UniqueId> only{source->id()};
-    const QImage image = renderer.rasterize(bounds, flattenImageSize(bounds.width(), bounds.height()),
+    const QImage image = renderer.rasterize(bounds, SelectionCommands::flattenImageSize(bounds.width(), bounds.height()),
                                             Qt::transparent, &only);
     QByteArray png;
     {

@@ -32,20 +32,6 @@ Asset *assetOf(const DocumentObject *object)
     return actor ? qobject_cast<Asset *>(actor->assetDef().linkedObject()) : nullptr;
 }
 
-void collectDescendants(const SceneGroup *group, QSet<UniqueId> &ids, int depth)
-{
-    if (depth > kMaxNesting)
-        return;
-    for (DocumentObject *child : group->childrenLink().linkedObjects()) {
-        const auto *s = qobject_cast<const SceneObject *>(child);
-        if (!s || ids.contains(s->id()))
-            continue;
-        ids.insert(s->id());
-        if (const auto *g = qobject_cast<const SceneGroup *>(s))
-            collectDescendants(g, ids, depth + 1);
-    }
-}
-
 // Maps an object's own placement into the container's frame: location,
 // rotation and scale alike, so that it stays put on screen.
 void mapPlacementInto(SceneObject *object, const QTransform &container)
@@ -273,14 +259,7 @@ DocumentObject *Canvas2DView::enterableContainerAt(const QPointF &world)
 
 void Canvas2DView::unwindEditStackForRemoval(const UniqueId &id)
 {
-    qsizetype level = -1;
-    for (qsizetype i = 0; i < editStack.size(); ++i) {
-        const EditContext &c = editStack[i];
-        if (c.containerId == id || (c.kind == EditContext::Asset && !c.actorId.isNull() && c.actorId == id)) {
-            level = i;
-            break;
-        }
-    }
+    const qsizetype level = parts->editStack.levelOf(id);
     if (level < 0)
         return;
     // The removed container is gone already: the levels above it are dropped
@@ -290,26 +269,9 @@ void Canvas2DView::unwindEditStackForRemoval(const UniqueId &id)
     afterEditStackChange();
 }
 
-void Canvas2DView::computeEditScopeIds()
-{
-    editScopeIds.reset();
-    if (editStack.isEmpty())
-        return;
-    const EditContext &top = editStack.last();
-    auto ids = std::make_unique<QSet<UniqueId>>();
-    if (top.kind == EditContext::Group) {
-        if (top.group)
-            collectDescendants(top.group, *ids, 0);
-    } else {
-        for (const UniqueId &id : top.childProviderIds)
-            ids->insert(id);
-    }
-    editScopeIds = std::move(ids);
-}
-
 bool Canvas2DView::outsideEditScope(const UniqueId &id) const
 {
-    return !editStack.isEmpty() && (!editScopeIds || !editScopeIds->contains(id));
+    return parts->editStack.outsideScope(id);
 }
 
 void Canvas2DView::recomputeEditEnvelope()
@@ -318,7 +280,7 @@ void Canvas2DView::recomputeEditEnvelope()
         clearEditEnvelope();
         return;
     }
-    computeEditScopeIds();
+    parts->editStack.computeScope();
     const EditContext &top = editStack.last();
     for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
         DocumentObject *object = document->objectById(it.key());
@@ -477,9 +439,7 @@ void Canvas2DView::adoptIntoEditContainer(const QList<DocumentObject *> &objects
 
 VRO::Asset *Canvas2DView::assetBeingEdited() const
 {
-    if (editStack.isEmpty() || editStack.last().kind != EditContext::Asset)
-        return nullptr;
-    return editStack.last().asset;
+    return parts->editStack.editedAsset();
 }
 
 QString Canvas2DView::containerEditBreadcrumb() const

@@ -49,11 +49,7 @@ constexpr int kCursorSize = 32;
 
 QPoint roundedPixel(const QPointF &p)
 {
-    auto clampRound = [](double v) {
-        const double r = std::round(v);
-        return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-    };
-    return QPoint(clampRound(p.x()), clampRound(p.y()));
+    return CanvasCursor::pixelOf(p);
 }
 
 bool isSelectTool(const Tool *tool)
@@ -428,8 +424,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     const QPointF world = camera.screenToWorld(event->position());
     // Snaps at the cursor itself reuse this lookup; shifted ones look again.
     const QPointer<Viewport> cursorViewport = prepareToolContext(world);
-    lastCursorPos = roundedPixel(event->position());
-    lastCursorValid = true;
+    parts->cursor.place(event->position());
     refreshToolWarning();
 
     QPoint panDelta;
@@ -615,7 +610,7 @@ void Canvas2DView::resolveBandSelection()
         return;
     QList<UniqueId> qualifying;
     for (const UniqueId &id : renderer.spatialIndex.query(rect)) {
-        if (id == paperRecordId)
+        if (id == parts->paper.recordId())
             continue;
         const Renderable2D *r = renderer.renderable(id, false);
         if (!r || !r->isShown() || r->isChrome)
@@ -740,12 +735,12 @@ bool Canvas2DView::dispatchToolWheel(QWheelEvent *event)
         return false;
     if (!activeTool->toolWheelEvent(notches, event->modifiers(), document))
         return false;
-    if (lastCursorValid) {
-        const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
+    if (parts->cursor.known()) {
+        const QPointF world = camera.screenToWorld(QPointF(parts->cursor.pos()));
         activeTool->rawPoint = world;
         activeTool->cursorPoint = world;
         const QPointF point = applyAxisLock2D(resolveSnap(world, true), true);
-        QMouseEvent move(QEvent::MouseMove, QPointF(lastCursorPos), QPointF(lastCursorPos), Qt::NoButton,
+        QMouseEvent move(QEvent::MouseMove, QPointF(parts->cursor.pos()), QPointF(parts->cursor.pos()), Qt::NoButton,
                          Qt::NoButton, event->modifiers(), QPointingDevice::primaryPointingDevice());
         if (camera.zoom > 0.0)
             activeTool->viewScale = camera.zoom;
@@ -931,6 +926,11 @@ bool Canvas2DView::frameSelection()
     return true;
 }
 
+CanvasCursor &Canvas2DView::cursorTrack()
+{
+    return parts->cursor;
+}
+
 bool Canvas2DView::cursorWorldPos(QPointF *world) const
 {
     const QPoint local = mapFromGlobal(QCursor::pos());
@@ -1013,8 +1013,8 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
 void Canvas2DView::refreshToolWarning()
 {
     QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
-    if (paperworkMode && document && lastCursorValid) {
-        const UniqueId hit = hitTest(camera.screenToWorld(QPointF(lastCursorPos)));
+    if (paperworkMode && document && parts->cursor.known()) {
+        const UniqueId hit = hitTest(camera.screenToWorld(QPointF(parts->cursor.pos())));
         auto *provider = qobject_cast<Viewport *>(document->objectById(hit))
                              ? qobject_cast<ViewportViewProvider *>(viewProviders.value(hit))
                              : nullptr;

@@ -273,7 +273,7 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     appendNumberingPreviewOverlay(items);
     appendAlignDistributePreviewOverlay(items);
     appendDuplicateArrayPreviewOverlay(items);
-    if (tileDebugEnabled)
+    if (parts->tileFlashes.shown())
         parts->tileFlashes.append(renderer.tileDebugSnapshot(), items);
 
     if (parts->trace.enabled)
@@ -289,14 +289,10 @@ TileFlashes &Canvas2DView::tileFlashes()
 
 void Canvas2DView::setTileDebugOverlay(bool on)
 {
-    if (on == tileDebugEnabled)
+    if (!parts->tileFlashes.show(on))
         return;
-    tileDebugEnabled = on;
-    if (on) {
+    if (on)
         renderer.tileDebugEnabled = true;
-    } else {
-        parts->tileFlashes.clear();
-    }
     update();
 }
 

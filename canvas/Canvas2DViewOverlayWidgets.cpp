@@ -10,25 +10,16 @@
 #include "tools/SelectTool.h"
 #include "tools/snapping/SnapSettingsOverlay.h"
 
-#include <QLabel>
 
 namespace VRO {
 
-namespace {
-
-// The pill sits this far in from the host's right edge and down from its top.
-constexpr int kPillRightInset = 12;
-constexpr int kPillTopOffset = 112;
-
-} // namespace
-
 void Canvas2DView::createOverlayWidgets()
 {
-    snapOverlay = new SnapSettingsOverlay(this);
-    snapOverlay->hide();
-    chromeHoverForwarder = new ChromeHoverForwarder(this, snapOverlay);
-    chromeHoverForwarder->watch(snapOverlay);
-    textEditor = new CanvasTextEditor(this, &camera, this);
+    auto *pill = new SnapSettingsOverlay(this);
+    pill->hide();
+    auto *forwarder = new ChromeHoverForwarder(this, pill);
+    forwarder->watch(pill);
+    parts->overlayWidgets.adopt(pill, forwarder, new CanvasTextEditor(this, &camera, this));
     textEditor->overlayHost = [this] { return overlayHost; };
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
         if (isTextEditing())
@@ -36,41 +27,36 @@ void Canvas2DView::createOverlayWidgets()
     });
 }
 
+OverlayWidgetSet &Canvas2DView::overlayWidgets()
+{
+    return parts->overlayWidgets;
+}
+
 void Canvas2DView::attachSnapOverlayTool()
 {
-    if (!snapOverlay)
-        return;
     auto *transform = qobject_cast<TransformTool *>(activeTool);
     // Tools without increments of their own get no pill.
     if (qobject_cast<SelectTool *>(transform) || qobject_cast<RescaleTool *>(transform)
         || qobject_cast<MirrorTool *>(transform))
         transform = nullptr;
-    snapOverlay->setTool(transform);
-    positionSnapOverlay();
+    parts->overlayWidgets.attachTool(transform, this);
 }
 
 void Canvas2DView::positionSnapOverlay()
 {
-    if (!snapOverlay || snapOverlay->isHidden())
-        return;
-    snapOverlay->adjustSize();
-    QWidget *host = overlayHost ? overlayHost : this;
-    const QPoint corner = host->mapToGlobal(QPoint(host->width(), 0));
-    snapOverlay->move(corner.x() - snapOverlay->width() - kPillRightInset, corner.y() + kPillTopOffset);
-    snapOverlay->raise();
+    parts->overlayWidgets.positionPill(this);
 }
 
 void Canvas2DView::setSnapOverlayHoverRedirect(std::function<bool(const QPoint &)> redirect)
 {
-    if (chromeHoverForwarder)
-        chromeHoverForwarder->hoverRedirect = std::move(redirect);
+    parts->overlayWidgets.setHoverRedirect(std::move(redirect));
 }
 
 void Canvas2DView::refreshOverlayWidgetPositions()
 {
     if (isTextEditing())
         textEditor->updateGeometry();
-    if (moveReadout && !moveReadout->isHidden())
+    if (parts->overlayWidgets.readoutShown())
         updateMoveReadout();
     positionSnapOverlay();
     positionEditBanner();
@@ -79,14 +65,8 @@ void Canvas2DView::refreshOverlayWidgetPositions()
 
 void Canvas2DView::setOverlayWidgetHost(QWidget *host)
 {
-    if (host == overlayHost)
+    if (!parts->overlayWidgets.setHost(host, this))
         return;
-    overlayHost = host;
-    if (moveReadout) {
-        const bool shown = !moveReadout->isHidden();
-        moveReadout->setParent(host ? host : this);
-        moveReadout->setVisible(shown);
-    }
     parts->editBanner.reparent(host ? host : this);
     positionSnapOverlay();
 }

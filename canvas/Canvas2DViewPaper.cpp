@@ -24,16 +24,8 @@ namespace VRO {
 namespace {
 
 using namespace CanvasOverlay;
-const QColor kPaperFill(248, 248, 248);
-const QColor kPaperStroke(80, 80, 80);
-constexpr double kPaperZ = -1e15;
-
 
 const QColor kChordOutlineColor(0, 174, 255);
-
-const QString kReadoutStyle = QStringLiteral(
-    "#vro-move-readout {  background-color: rgba(20,20,20,210);  color: #ffffff;  border: 1px solid "
-    "rgba(255,170,0,200);  border-radius: 3px;  padding: 2px 5px;  font-size: %1px;}");
 
 } // namespace
 
@@ -56,10 +48,7 @@ void Canvas2DView::setPaperProperties(PaperProperties *paper)
     if (paper == paperProperties)
         return;
     finishViewportCameraEdit(false);
-    disconnect(paperConnection);
-    paperProperties = paper;
-    if (paper)
-        paperConnection = connect(paper, &DocumentObject::objectChanged, this, &Canvas2DView::updatePaperBoundary);
+    parts->paper.watchPaper(paper, this, [this] { updatePaperBoundary(); });
     updatePaperBoundary();
 }
 
@@ -80,50 +69,23 @@ void Canvas2DView::setPaperworkMode(bool on)
 
 QRectF Canvas2DView::paperSceneRect() const
 {
-    if (!paperProperties)
-        return QRectF(0.0, 0.0, 0.0, 0.0);
-    return QRectF(0.0, 0.0, paperProperties->widthMm() * 10.0, paperProperties->heightMm() * 10.0);
+    return parts->paper.sheetRect();
 }
 
 QImage Canvas2DView::rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background)
 {
-    Renderable2D *paper = renderer.renderable(paperRecordId, false);
-    if (!paper)
-        return renderer.rasterize(rect, size, background, nullptr);
-    const QColor fill = paper->fillColor;
-    const bool stroke = paper->hasStroke;
-    paper->fillColor = Qt::white;
-    paper->hasStroke = false;
-    renderer.touch(paperRecordId);
-    const QImage image = renderer.rasterize(rect, size, background, nullptr);
-    paper->fillColor = fill;
-    paper->hasStroke = stroke;
-    renderer.touch(paperRecordId);
-    return image;
+    return parts->paper.rasterizeForPrint(rect, size, background);
 }
 
 void Canvas2DView::updatePaperBoundary()
 {
-    const QRectF sheet = paperSceneRect();
-    if (paperProperties && paperworkMode && sheet.width() > 0.0 && sheet.height() > 0.0) {
-        Renderable2D *r = renderer.renderable(paperRecordId, true);
-        QPainterPath path;
-        path.addRect(sheet);
-        r->setWorldPath(path);
-        r->fillKind = Renderable2D::FillSolid;
-        r->fillColor = kPaperFill;
-        r->fillOpacity = 1.0;
-        r->hasStroke = true;
-        r->strokeColor = kPaperStroke;
-        r->strokeWidthPx = 1.0;
-        r->z = kPaperZ;
-        r->visible = true;
-        r->snapExcluded = true;
-        renderer.touch(paperRecordId);
-    } else {
-        renderer.remove(paperRecordId);
-    }
+    parts->paper.drawSheet();
     update();
+}
+
+PaperSpace &Canvas2DView::paperSpace()
+{
+    return parts->paper;
 }
 
 void Canvas2DView::setAssetStore(DocumentAssetStore *store)
@@ -146,28 +108,11 @@ void Canvas2DView::updateMoveReadout()
     if (activeTool && !(paperworkMode && qobject_cast<TransformTool *>(activeTool)))
         text = activeTool->previewText();
     if (text.isEmpty()) {
-        if (moveReadout)
-            moveReadout->hide();
+        parts->overlayWidgets.hideReadout();
         return;
     }
-    if (!moveReadout) {
-        moveReadout = new QLabel(overlayHost ? overlayHost : this);
-        moveReadout->setObjectName(QStringLiteral("vro-move-readout"));
-        moveReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
-        moveReadout->setFocusPolicy(Qt::NoFocus);
-    }
     const bool emphasis = activeTool->typedEntryActive() || !activeTool->typedText.isEmpty();
-    const QVariant current = moveReadout->property("vroTypedEmphasis");
-    if (!current.isValid() || current.toBool() != emphasis || moveReadout->styleSheet().isEmpty()) {
-        moveReadout->setProperty("vroTypedEmphasis", emphasis);
-        moveReadout->setStyleSheet(kReadoutStyle.arg(emphasis ? 22 : 11));
-    }
-    moveReadout->setText(text);
-    moveReadout->adjustSize();
-    const QPointF at = camera.worldToScreen(activeTool->previewTextPos());
-    moveReadout->move(qRound(at.x()), qRound(at.y()));
-    moveReadout->show();
-    moveReadout->raise();
+    parts->overlayWidgets.showReadout(text, camera.worldToScreen(activeTool->previewTextPos()), emphasis, this);
 }
 
 CanvasGrid &Canvas2DView::grid()

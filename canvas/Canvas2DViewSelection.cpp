@@ -45,13 +45,7 @@ void Canvas2DView::setSelectedObjects(const QList<DocumentObject *> &objects)
 
 QList<DocumentObject *> Canvas2DView::selectedObjects() const
 {
-    QList<DocumentObject *> objects;
-    if (!document)
-        return objects;
-    for (const UniqueId &id : selection)
-        if (DocumentObject *o = document->objectById(id))
-            objects.append(o);
-    return objects;
+    return parts->selection.objects(document);
 }
 
 void Canvas2DView::onSelectionChanged()
@@ -64,38 +58,16 @@ void Canvas2DView::onSelectionChanged()
     Q_EMIT objectSelected(objects.isEmpty() ? nullptr : objects.first());
 }
 
-void Canvas2DView::collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const
+SelectionSet &Canvas2DView::selectionSet()
 {
-    if (!object)
-        return;
-    if (auto *group = qobject_cast<SceneGroup *>(object)) {
-        for (DocumentObject *member : group->childrenLink().linkedObjects())
-            collectHighlightIds(member, ids);
-        return;
-    }
-    ids.append(object->id());
-}
-
-QList<UniqueId> Canvas2DView::highlightIds(bool honourLift) const
-{
-    if (honourLift && previewLiftActive)
-        return liftedIds;
-    QList<UniqueId> ids;
-    for (const UniqueId &id : selection) {
-        DocumentObject *o = document ? document->objectById(id) : nullptr;
-        if (qobject_cast<SceneGroup *>(o))
-            collectHighlightIds(o, ids);
-        else
-            ids.append(id);
-    }
-    return ids;
+    return parts->selection;
 }
 
 void Canvas2DView::pushSelectionHighlight()
 {
     QColor colour = ThemeManager::instance().palette().accentSoft;
     colour.setAlpha(230);
-    renderer.setSelectionHighlight(highlightIds(true), colour, 2.0);
+    renderer.setSelectionHighlight(parts->selection.highlightIds(document, true), colour, 2.0);
 }
 
 QRectF Canvas2DView::selectionWorldRect() const
@@ -164,7 +136,7 @@ QRectF Canvas2DView::selectionWorldBounds() const
 {
     QRectF rect;
     bool any = false;
-    for (const UniqueId &id : highlightIds(false)) {
+    for (const UniqueId &id : parts->selection.highlightIds(document, false)) {
         const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(id, false);
         if (!r)
             continue;
@@ -291,8 +263,7 @@ void Canvas2DView::onPreviewLiftBegan(const QList<UniqueId> &ids)
             if (viewport->screenDetail().isShown())
                 records.append(viewport->screenDetail().recordId());
     renderer.liftSelection(records);
-    previewLiftActive = true;
-    liftedIds = ids;
+    parts->selection.beginLift(ids);
     pushSelectionHighlight();
     update();
 }
@@ -300,8 +271,7 @@ void Canvas2DView::onPreviewLiftBegan(const QList<UniqueId> &ids)
 void Canvas2DView::onPreviewLiftEnded()
 {
     renderer.dropSelection();
-    previewLiftActive = false;
-    liftedIds.clear();
+    parts->selection.endLift();
     pushSelectionHighlight();
     update();
 }

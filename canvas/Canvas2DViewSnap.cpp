@@ -158,9 +158,9 @@ void Canvas2DView::clearAcquiredPoints()
 void Canvas2DView::refreshSnapPreviewAfterSettingChange()
 {
     auto *drawing = qobject_cast<DrawingTool *>(activeTool);
-    if (!lastCursorValid || !drawing || !document || drawing->state != DrawingTool::Placing)
+    if (!parts->cursor.known() || !drawing || !document || drawing->state != DrawingTool::Placing)
         return;
-    const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
+    const QPointF world = camera.screenToWorld(QPointF(parts->cursor.pos()));
     if (snapEngine.enabled && snapEngine.axisExtensions) {
         snapEngine.axisFrom = drawing->anchor;
         snapEngine.axisFromWeight = snapEngine.endpointStrength;
@@ -169,7 +169,7 @@ void Canvas2DView::refreshSnapPreviewAfterSettingChange()
         snapEngine.axisFromActive = false;
     }
     const QPointF point = applyAxisLock2D(resolveSnap(world, true), true);
-    QMouseEvent move(QEvent::MouseMove, QPointF(lastCursorPos), QPointF(lastCursorPos), Qt::NoButton, Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(parts->cursor.pos()), QPointF(parts->cursor.pos()), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     if (camera.zoom > 0.0)
         drawing->viewScale = camera.zoom;

@@ -213,7 +213,7 @@ QImage Canvas2DView::renderObjectThumbnail(DocumentObject *object, int side) con
     if (!object || side <= 0)
         return {};
     QList<UniqueId> ids;
-    collectHighlightIds(object, ids);
+    SelectionSet::collectLeaves(object, ids);
     QSet<UniqueId> set(ids.cbegin(), ids.cend());
     for (const UniqueId &id : std::as_const(ids))
         if (auto *actor = qobject_cast<ActorViewProvider *>(viewProviders.value(id)))

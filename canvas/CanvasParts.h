@@ -5,13 +5,19 @@
 
 #include "canvas/AttachmentRepair.h"
 #include "canvas/BandSelection.h"
+#include "canvas/CanvasCursor.h"
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPan.h"
+#include "canvas/CanvasPicker.h"
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
+#include "canvas/EditContextStack.h"
 #include "canvas/GradientHandles.h"
+#include "canvas/OverlayWidgetSet.h"
+#include "canvas/PaperSpace.h"
+#include "canvas/SelectionSet.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/QuickDuplicate.h"
@@ -26,11 +32,38 @@
 
 namespace VRO {
 
+class Canvas2DView;
+struct CanvasParts;
+
+// The picker's view of the canvas.
+class CanvasPickPort final : public CanvasPicker::Port
+{
+public:
+    CanvasPickPort(const Canvas2DView &view, CanvasParts &parts) : view(view), parts(parts) {}
+    Document *document() const override;
+    double zoom() const override;
+    UniqueId paperRecord() const override;
+    UniqueId cropEditedViewport() const override;
+    bool outsideEditScope(const UniqueId &id) const override;
+    SceneGroup *editedGroup() const override;
+    bool hasProvider(const UniqueId &id) const override;
+    GeneralSceneDescription *shownContainer() const override;
+    bool paperwork() const override;
+    const QSet<UniqueId> &selectedIds() const override;
+    const QList<UniqueId> &sheetViewports() const override;
+
+private:
+    const Canvas2DView &view;
+    CanvasParts &parts;
+};
+
 struct CanvasParts
 {
-    CanvasParts(SnapEngine &snapEngine, const ContentFraming::Providers &providers, const CanvasCamera &camera,
+    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
+                const ContentFraming::Providers &providers, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
-        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame))
+        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer)
     {
     }
 
@@ -54,6 +87,13 @@ struct CanvasParts
     ViewportDetailSchedule viewportDetails;
     ViewportViewEdit viewportViewEdit;
     ContentFraming framing;
+    CanvasPickPort pickPort;
+    CanvasPicker picker;
+    PaperSpace paper;
+    SelectionSet selection;
+    OverlayWidgetSet overlayWidgets;
+    EditContextStack editStack;
+    CanvasCursor cursor;
 };
 
 } // namespace VRO

@@ -75,6 +75,16 @@ void TileFlashes::append(const Scene2DRenderer::TileDebugSnapshot &snapshot, QLi
     }
 }
 
+bool TileFlashes::show(bool shown)
+{
+    if (shown == on)
+        return false;
+    on = shown;
+    if (!on)
+        clear();
+    return true;
+}
+
 void TileFlashes::clear()
 {
     tiles.clear();

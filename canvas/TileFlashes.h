@@ -25,6 +25,10 @@ public:
     void advance(const Scene2DRenderer::TileDebugSnapshot &snapshot);
     void append(const Scene2DRenderer::TileDebugSnapshot &snapshot, QList<OverlayItem> &items) const;
     void clear();
+    // Whether the overlay shows; switched off it drops every flash. False
+    // when it was so already.
+    bool show(bool on);
+    bool shown() const { return on; }
 
     // Whether a flash still fades, so another frame is wanted.
     bool animating() const { return fading; }
@@ -36,6 +40,7 @@ private:
     int oversizedFrames = 0;
     bool oversizedFull = false;
     bool fading = false;
+    bool on = false;
 };
 
 } // namespace VRO

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/PaperSpace.h"
 #include "../support/WaitUntil.h"
 
 #include "canvas/PointAcquisition.h"
@@ -315,7 +316,7 @@ TEST(CanvasBinding, PaperRecordFollowsTheSheet)
     t.view->setPaperworkMode(true);
     t.view->setContentContainer(sheet);
     EXPECT_EQ(t.view->paperSceneRect(), QRectF(0, 0, 4200, 2970));
-    const Renderable2D *r = t.view->renderer.renderable(t.view->paperRecordId, false);
+    const Renderable2D *r = t.view->renderer.renderable(t.view->paperSpace().recordId(), false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->worldBounds.normalized(), QRectF(0, 0, 4200, 2970));
     EXPECT_EQ(r->z, -1e15);
@@ -323,16 +324,16 @@ TEST(CanvasBinding, PaperRecordFollowsTheSheet)
 
     // Portrait re-makes the record without a call on the canvas.
     paper->setOrientation(0);
-    r = t.view->renderer.renderable(t.view->paperRecordId, false);
+    r = t.view->renderer.renderable(t.view->paperSpace().recordId(), false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->worldBounds.normalized(), QRectF(0, 0, 2970, 4200));
     // A click on the sheet picks nothing.
     EXPECT_TRUE(t.view->hitTest(QPointF(100, 100)).isNull());
 
     t.view->setPaperworkMode(false);
-    EXPECT_EQ(t.view->renderer.renderable(t.view->paperRecordId, false), nullptr);
+    EXPECT_EQ(t.view->renderer.renderable(t.view->paperSpace().recordId(), false), nullptr);
     t.view->setPaperworkMode(true);
-    EXPECT_NE(t.view->renderer.renderable(t.view->paperRecordId, false), nullptr);
+    EXPECT_NE(t.view->renderer.renderable(t.view->paperSpace().recordId(), false), nullptr);
     EXPECT_TRUE(t.view->frameSheet());
 }
 

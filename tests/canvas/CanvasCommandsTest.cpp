@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/SelectionCommands.h"
 #include "canvas/SelectionModel.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
@@ -149,18 +150,17 @@ TEST(CanvasCommands, StackScopesFollowLayersGroupsAndSheets)
     auto *g = static_cast<SceneGroup *>(t.add(std::make_unique<SceneGroup>(), t.sheet));
     makeGroup(g, {x, y});
 
-    Canvas2DView::LayerObjectMap selected, all;
-    t.view->selection.clear();
-    EXPECT_FALSE(t.view->buildDesignLayerMaps(selected, all));
+    SelectionCommands::LayerObjectMap selected, all;
+    EXPECT_FALSE(SelectionCommands::designLayerMaps(t.doc, {}, selected, all));
     EXPECT_TRUE(all.empty());
-    EXPECT_TRUE(t.view->buildSheetStackScopes().empty());
+    EXPECT_TRUE(SelectionCommands::sheetStackScopes(t.doc, {}).empty());
 
-    t.view->selection = {a->id(), c->id(), x->id(), y->id(), z->id()};
-    ASSERT_TRUE(t.view->buildDesignLayerMaps(selected, all));
+    const QList<DocumentObject *> chosen{a, c, x, y, z};
+    ASSERT_TRUE(SelectionCommands::designLayerMaps(t.doc, chosen, selected, all));
     EXPECT_EQ(selected.size(), 2u);
     EXPECT_EQ(all[t.layer], (std::vector<SceneObject *>{a, b}));
     EXPECT_EQ(all[second], (std::vector<SceneObject *>{c}));
-    const auto scopes = t.view->buildSheetStackScopes();
+    const auto scopes = SelectionCommands::sheetStackScopes(t.doc, chosen);
     ASSERT_EQ(scopes.size(), 2u);
     EXPECT_EQ(scopes.at(g).first, (std::vector<SceneObject *>{x, y}));
     EXPECT_EQ(scopes.at(g).second, (std::vector<SceneObject *>{x, y}));
@@ -483,7 +483,7 @@ TEST(CanvasCommands, FlattenImageSizes)
         {2080.0, 1.0, QSize(4095, 2)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Canvas2DView::flattenImageSize(c.w, c.h), c.expected) << c.w << "x" << c.h;
+        EXPECT_EQ(SelectionCommands::flattenImageSize(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
 
 TEST(CanvasCommands, FlattenReplacesTheObjectWithAnImageRectangle)

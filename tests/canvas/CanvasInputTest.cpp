@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/OverlayWidgetSet.h"
 
 #include "canvas/BandSelection.h"
 #include "canvas/CanvasPan.h"
@@ -882,23 +883,23 @@ TEST(CanvasInput, MoveReadoutStylesTypedEntryLarger)
         QString text;
     } tool;
     t.view->setActiveTool(&tool);
-    EXPECT_EQ(t.view->moveReadout, nullptr);
+    EXPECT_EQ(t.view->overlayWidgets().readout(), nullptr);
     tool.text = QStringLiteral("120 mm");
     t.view->onPreviewChanged();
-    ASSERT_NE(t.view->moveReadout, nullptr);
-    EXPECT_EQ(t.view->moveReadout->objectName(), QStringLiteral("vro-move-readout"));
-    EXPECT_TRUE(t.view->moveReadout->styleSheet().contains("font-size: 11px"));
-    EXPECT_EQ(t.view->moveReadout->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    ASSERT_NE(t.view->overlayWidgets().readout(), nullptr);
+    EXPECT_EQ(t.view->overlayWidgets().readout()->objectName(), QStringLiteral("vro-move-readout"));
+    EXPECT_TRUE(t.view->overlayWidgets().readout()->styleSheet().contains("font-size: 11px"));
+    EXPECT_EQ(t.view->overlayWidgets().readout()->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
     tool.typedText = QStringLiteral("12");
     t.view->onPreviewChanged();
-    EXPECT_TRUE(t.view->moveReadout->styleSheet().contains("font-size: 22px"));
+    EXPECT_TRUE(t.view->overlayWidgets().readout()->styleSheet().contains("font-size: 22px"));
     // Panning moves the label with its world point.
     t.view->camera.panByPixels(QPointF(15, 5));
     Q_EMIT t.view->viewTransformChanged();
-    EXPECT_EQ(t.view->moveReadout->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    EXPECT_EQ(t.view->overlayWidgets().readout()->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
     tool.text.clear();
     t.view->onPreviewChanged();
-    EXPECT_TRUE(t.view->moveReadout->isHidden());
+    EXPECT_TRUE(t.view->overlayWidgets().readout()->isHidden());
     t.view->setActiveTool(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasCursor.h"
 
 #include "canvas/ViewportRenderQueue.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -235,8 +236,7 @@ TEST(CanvasProviderWiring, AStaleViewportUnderTheCursorWarns)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
         t.sheet->paperworkMode = s.paperwork;
-        t.sheet->lastCursorPos = t.sheet->camera.worldToScreen(s.cursor).toPoint();
-        t.sheet->lastCursorValid = true;
+        t.sheet->cursorTrack().place(t.sheet->camera.worldToScreen(s.cursor).toPoint());
         t.sheet->refreshToolWarning();
         EXPECT_EQ(t.sheet->lastToolWarning, s.warning);
         EXPECT_EQ(warned.count(), s.signalsSoFar);

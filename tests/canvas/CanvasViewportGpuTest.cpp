@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasCursor.h"
 
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
@@ -107,8 +108,7 @@ TEST(CanvasViewportGpu, TheOutOfDateWarningGoesOnceTheViewportDrawsAndStaysWithI
     QSignalSpy warned(t.sheet.get(), &Canvas2DView::toolWarningChanged);
     auto hoverViewport = [&] {
         provider->markSourceDirty();
-        t.sheet->lastCursorPos = t.sheet->camera.worldToScreen(QPointF(0, 0)).toPoint();
-        t.sheet->lastCursorValid = true;
+        t.sheet->cursorTrack().place(t.sheet->camera.worldToScreen(QPointF(0, 0)).toPoint());
         t.sheet->refreshToolWarning();
     };
 

@@ -95,6 +95,25 @@ TEST(TileFlashes, TheOversizedTileAndClearing)
     EXPECT_EQ(fills(items), 0);
 }
 
+// Switched off, the overlay drops its flashes; switching to the state it
+// is in already changes nothing.
+TEST(TileFlashes, SwitchingOffDropsTheFlashes)
+{
+    TileFlashes flashes;
+    EXPECT_FALSE(flashes.shown());
+    EXPECT_FALSE(flashes.show(false));
+    EXPECT_TRUE(flashes.show(true));
+    EXPECT_FALSE(flashes.show(true));
+    flashes.advance(snapshot({tile(7, QRectF(0, 0, 100, 100), true)}, false));
+    ASSERT_TRUE(flashes.animating());
+    EXPECT_FALSE(flashes.show(true));
+    EXPECT_TRUE(flashes.animating()) << "showing again keeps the flashes";
+    EXPECT_TRUE(flashes.show(false));
+    EXPECT_FALSE(flashes.shown());
+    EXPECT_FALSE(flashes.animating());
+    EXPECT_TRUE(flashes.fades().isEmpty());
+}
+
 // A snapshot without a tile size, or with empty tiles, draws nothing.
 TEST(TileFlashes, EmptySnapshotsDrawNothing)
 {
