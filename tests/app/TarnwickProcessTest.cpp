@@ -103,11 +103,13 @@ TEST(Tarnwick, CommandLineRuns)
     // No configuration, crash database or telemetry log was made. The bench
     // window builds the tools, and the key bindings file is written with its
     // defaults whenever tools first find it missing: that one may appear. So
-    // may the OpenGL driver's own shader cache, which the bench window's
-    // warm-up of the canvas's shaders fills.
+    // may the shader caches the bench window's warm-up of the canvas's
+    // shaders fills: the OpenGL driver's own, and Qt's cache of linked program
+    // binaries (filled only on runs that link a program before they end).
     QStringList after = userFiles();
     after.removeIf([](const QString &path) {
-        return path.endsWith(QStringLiteral("/keybindings.json")) || path.contains(QStringLiteral("/mesa_shader_cache/"));
+        return path.endsWith(QStringLiteral("/keybindings.json")) || path.contains(QStringLiteral("/mesa_shader_cache/"))
+            || path.contains(QStringLiteral("/qtshadercache-"));
     });
     EXPECT_EQ(after, before) << after.join(QLatin1Char('\n')).toStdString();
 }
