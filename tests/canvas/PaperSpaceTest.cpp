@@ -67,7 +67,7 @@ TEST(PaperSpace, TheSheetIsDrawnOnlyForASizedPaperOnPaper)
     };
     for (const Case &c : cases) {
         Sheet s;
-        ASSERT_GE(customSize(), 0);
+        ASSERT_NE(customSize(), -1) << "a paper size named Custom";
         s.paper->setCustomSize(c.width, c.height);
         s.space.paperwork() = c.onPaper;
         if (c.withPaper)
