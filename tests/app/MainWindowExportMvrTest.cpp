@@ -45,6 +45,23 @@ using namespace VRO::importtest;
 
 namespace {
 
+// Writes the suite's GDTF fixture type into `folder`, as head.gdtf.
+void makeFixtureType(const QString &folder)
+{
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), folder});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+}
+
+int lightingDevicesIn(Document *doc)
+{
+    int n = 0;
+    for (const auto &o : doc->objects())
+        n += qobject_cast<LightingDevice *>(o.get()) ? 1 : 0;
+    return n;
+}
+
 void place(MainWindow &window, SceneObject *object)
 {
     window.designContainer()->addMember(object);
@@ -279,10 +296,7 @@ QSet<UniqueId> sceneObjectIds(Document *doc)
 TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
 {
     QTemporaryDir dir;
-    QProcess python;
-    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.filePath("made")});
-    ASSERT_TRUE(python.waitForFinished(120000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeFixtureType(dir.filePath("made")));
     QFile gdtf(dir.filePath("made/head.gdtf"));
     ASSERT_TRUE(gdtf.open(QIODevice::ReadOnly));
     const QByteArray head = gdtf.readAll();
@@ -407,10 +421,7 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
 TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndTheMvr)
 {
     QTemporaryDir dir;
-    QProcess python;
-    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.filePath("made")});
-    ASSERT_TRUE(python.waitForFinished(120000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeFixtureType(dir.filePath("made")));
     const QString gdtf = dir.filePath("made/head.gdtf");
     const QString show = dir.filePath(QStringLiteral("show.VRO"));
     const QString mvr = dir.filePath(QStringLiteral("rig.mvr"));
@@ -418,12 +429,6 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         int n = 0;
         for (const AssetMetadata &meta : store.allAssets())
             n += meta.mimeType == QLatin1String("application/gdtf") ? 1 : 0;
-        return n;
-    };
-    const auto devices = [](Document *doc) {
-        int n = 0;
-        for (const auto &o : doc->objects())
-            n += qobject_cast<LightingDevice *>(o.get()) ? 1 : 0;
         return n;
     };
 
@@ -435,7 +440,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         ASSERT_NE(importGdtf, nullptr);
         DialogScript script({gdtf}, true);
         importGdtf->trigger();
-        ASSERT_TRUE(waitFor([&] { return devices(window.document()) == 1; }, 60000))
+        ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(window.document()) == 1; }, 60000))
             << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
             << window.statusBar()->currentMessage().toStdString();
         EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(QStringLiteral("Imported GDTF fixture")))
@@ -449,7 +454,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         }
         ASSERT_NE(type, nullptr);
         window.onActorDoubleClicked(type);
-        EXPECT_EQ(devices(window.document()), 2);
+        EXPECT_EQ(lightingDevicesIn(window.document()), 2);
 
         // A target that cannot take a file: the drawing keeps its type for the next try.
         QString error;
@@ -466,7 +471,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         Document *doc = window.document();
         DocumentAssetStore &store = window.activeStore()->assetStore();
         EXPECT_EQ(fixtureTypes(store), 1);
-        ASSERT_EQ(devices(doc), 2);
+        ASSERT_EQ(lightingDevicesIn(doc), 2);
         int resolved = 0;
         for (const auto &o : doc->objects()) {
             auto *asset = qobject_cast<Asset *>(o.get());
@@ -517,7 +522,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
     ASSERT_NE(importMvr, nullptr);
     DialogScript script({mvr}, true);
     importMvr->trigger();
-    ASSERT_TRUE(waitFor([&] { return devices(window.document()) == 2; }, 60000))
+    ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(window.document()) == 2; }, 60000))
         << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
         << window.statusBar()->currentMessage().toStdString();
     EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
@@ -528,19 +533,10 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
 TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
 {
     QTemporaryDir dir;
-    QProcess python;
-    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.filePath("made")});
-    ASSERT_TRUE(python.waitForFinished(120000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeFixtureType(dir.filePath("made")));
     const QString gdtf = dir.filePath("made/head.gdtf");
     const QString mvr = dir.filePath(QStringLiteral("rig.mvr"));
     const QString show = dir.filePath(QStringLiteral("show.VRO"));
-    const auto devices = [](Document *doc) {
-        int n = 0;
-        for (const auto &o : doc->objects())
-            n += qobject_cast<LightingDevice *>(o.get()) ? 1 : 0;
-        return n;
-    };
     const auto run = [](const QString &path) {
         return Scripting::ScriptManager::instance().runConsole(
             QStringLiteral("import vro\nvro.app.active_document().import_file(%1)\n").arg(pythonText(path)));
@@ -550,7 +546,7 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
         Scripting::installScriptingUi(&shown.window);
         const Scripting::ScriptResult gdtfRun = run(gdtf);
         ASSERT_TRUE(gdtfRun.ok) << gdtfRun.error.toStdString();
-        ASSERT_TRUE(waitFor([&] { return devices(shown.window.document()) == 1; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(shown.window.document()) == 1; }, 60000));
         ModalAnswer answer(exportTo(mvr));
         shown.window.onExportMvr();
         ASSERT_TRUE(answer.seen);
@@ -597,7 +593,7 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
 
         const Scripting::ScriptResult mvrRun = run(mvr);
         ASSERT_TRUE(mvrRun.ok) << mvrRun.error.toStdString();
-        ASSERT_TRUE(waitFor([&] { return devices(window.document()) == 1; }, 60000))
+        ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(window.document()) == 1; }, 60000))
             << window.statusOverlay()->shownTextValue().toStdString();
         QString error;
         ASSERT_TRUE(window.saveDocumentAs(show, &error)) << error.toStdString();
@@ -610,12 +606,12 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
         ASSERT_NE(importMvr, nullptr);
         DialogScript script({mvr}, true);
         importMvr->trigger();
-        ASSERT_TRUE(waitFor([&] { return devices(shown.window.document()) == 1; }, 60000))
+        ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(shown.window.document()) == 1; }, 60000))
             << script.titles.join(QStringLiteral(", ")).toStdString();
     }
     ShownWindow shown;
     ASSERT_TRUE(shown.window.openFile(show, false));
-    ASSERT_EQ(devices(shown.window.document()), 1);
+    ASSERT_EQ(lightingDevicesIn(shown.window.document()), 1);
     int types = 0;
     for (const AssetMetadata &meta : shown.window.activeStore()->assetStore().allAssets())
         types += meta.mimeType == QLatin1String("application/gdtf") ? 1 : 0;
