@@ -4,6 +4,7 @@
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 #include "app/ToolFollower.h"
+#include "app/ToolWindows.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/DockArrangement.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setupToolFollower();
+    setupToolWindows();
     readyMarks = new ReadyMarkers(
         {[this] { return frameSet.designPanel() && frameSet.designPanel()->canvasView(); },
          [this] {

@@ -80,6 +80,7 @@ class LayoutEditorDialog;
 class PaperProperties;
 class SceneObject;
 class ToolFollower;
+class ToolWindows;
 class DocumentObject;
 class DocumentStore;
 class Importer;
@@ -478,7 +479,7 @@ public:
     Tool *followedTool() const;
     // Shows and raises the Library panel with its search field focused.
     void openLibraryBrowser();
-    // The data tags window and its requests (MainWindowDataTags.cpp).
+    // The data tags window and its requests.
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;
     void editDataTagStyle(const VRO::UniqueId &styleId);
@@ -702,7 +703,6 @@ private:
     QMenu *windowsMenu = nullptr;
     QMenu *toolsMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
-    QPointer<LayoutEditorDialog> layoutEditor;
     DebugMenu *debugTools = nullptr;
     SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
@@ -755,13 +755,12 @@ private:
     DockArrangement *arrangement = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
-    void connectDataTagsWindow(DataTagsWindow *window);
-    // A new style becomes the active one, listed and selected in the window.
-    void adoptDataTagStyle(Asset *style);
     // Both go with the window's members: the canvases' last reports, sent as
     // the child widgets go, find neither.
     std::unique_ptr<StatusMessages> toolMessages;
     std::unique_ptr<ToolFollower> follower;
+    void setupToolWindows();
+    std::unique_ptr<ToolWindows> toolWindows;
 };
 
 } // namespace VRO
