@@ -44,7 +44,6 @@ class DockArrangement;
 class Document;
 class DocumentControlsPanel;
 class HelpFaqPanel;
-class HelpMenu;
 class InputHintBar;
 class LibraryPanel;
 class McpService;
@@ -71,7 +70,6 @@ class LightingDevice;
 class GlobalLibrarySource;
 class TitleBlockLayout;
 class DataTagsWindow;
-class DebugMenu;
 class SnapControlsWidget;
 class TitleBlockWindow;
 class AutoSheetsSession;
@@ -87,7 +85,6 @@ class Importer;
 class ImportRunner;
 class LibraryActions;
 class PaperRoom;
-class PanelPresetMenus;
 class PlaceActorTool;
 class ReadyMarkers;
 class PartOriginWindow;
@@ -95,10 +92,9 @@ class Actor;
 class Asset;
 struct ImportContext;
 class FileExports;
-class FileMenus;
 class FramelessTitleBar;
 class Canvas2DView;
-class ClipboardCommands;
+class CommandMenus;
 struct ParkedCanvasView;
 class DesignWorkbench;
 class GeneralSceneDescription;
@@ -349,7 +345,7 @@ public:
     void rebuildDeletePanelsMenu();
     // Every panel by title, checked when open; picking one floats it.
     void rebuildWindowsMenu();
-    QMenu *panelListMenu() const { return windowsMenu; }
+    QMenu *panelListMenu() const;
     // The usage key a menu command counts, or empty when it counts nothing.
     static QString menuUsageKey(const QAction *action);
     // Saves the current arrangement as a preset under name (trimmed); true
@@ -405,10 +401,10 @@ public:
     std::unique_ptr<Canvas2DView> makeSheetCaptureCanvas(GeneralSceneDescription *container);
 
     // --- Tools, Debug, Import and Export menu commands
-    QMenu *toolsMenu() const { return toolsMenuItem; }
+    QMenu *toolsMenu() const;
     QMenu *debugMenu() const;
     QMenu *importMenu() const;
-    QMenu *exportMenu() const { return exportMenuItem; }
+    QMenu *exportMenu() const;
     QMenu *helpMenu() const;
     AlignDistributePanel *alignDistributePanel() const;
     DuplicateArrayDialog *duplicateArrayDialog() const;
@@ -632,10 +628,6 @@ protected:
 private:
     QString sourceDisplayName(const QString &sourceId) const;
     void buildMenus();
-    void setupDebugMenu(QMenuBar *bar);
-    void setupToolsMenu(QMenuBar *bar);
-    void setupHelpMenu(QMenuBar *bar);
-    void addImportExportMenus(QMenu *file);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     // A text edited in place in the view is formatted from the Object Attributes dock.
@@ -696,14 +688,7 @@ private:
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
     // Canvases going after it still report their selections.
-    QPointer<ClipboardCommands> clipboard;
-    HelpMenu *helpTools = nullptr;
-    FileMenus *fileMenus = nullptr;
-    PanelPresetMenus *presetMenus = nullptr;
-    QMenu *windowsMenu = nullptr;
-    QMenu *toolsMenuItem = nullptr;
-    QMenu *exportMenuItem = nullptr;
-    DebugMenu *debugTools = nullptr;
+    QPointer<CommandMenus> menus;
     SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
