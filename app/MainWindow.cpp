@@ -22,7 +22,6 @@
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
-#include "platform/frameless/WidgetWindowAgent.h"
 #include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Scene.h"
@@ -82,12 +81,7 @@ MainWindow::MainWindow(QWidget *parent)
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
-    windowAgent = new QWK::WidgetWindowAgent(this);
-    windowAgent->setup(this);
-    frameTitleBar = new FramelessTitleBar(this);
-    setMenuWidget(frameTitleBar);
-    windowAgent->setTitleBar(frameTitleBar);
-    frameTitleBar->registerWithAgent(windowAgent);
+    chrome.buildTitleBar(this);
     buildMenus();
     // A first start moves presets kept in the settings into their files.
     PanelPresets::migrateLegacyPanelPresets();
@@ -101,7 +95,8 @@ MainWindow::MainWindow(QWidget *parent)
         },
         this);
     connect(this, &MainWindow::documentChanged, hungPastEnds, &HungPastEndsWatch::setDocument);
-    setupStatusBarHints();
+    chrome.buildHintBar(statusBar());
+    updateToolStatusMessage();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
@@ -111,7 +106,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildDocumentTabBar();
     if (panels.documentControls())
-        panels.documentControls()->setModeSwitch(modeSwitchWidget);
+        panels.documentControls()->setModeSwitch(chrome.modeSwitch());
     connectLifecycleObservers();
     setWorkbench(designWorkbench);
 

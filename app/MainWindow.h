@@ -3,6 +3,7 @@
 #include "app/CaptureSources.h"
 #include "app/DockPanels.h"
 #include "app/FrameSet.h"
+#include "app/WindowChrome.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -25,10 +26,6 @@ class QTabBar;
 namespace ads {
 class CDockManager;
 class CDockWidget;
-}
-
-namespace QWK {
-class WidgetWindowAgent;
 }
 
 namespace VRO {
@@ -141,7 +138,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    FramelessTitleBar *titleBar() const { return frameTitleBar; }
+    FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
     StatusOverlay *statusOverlay() const { return overlay; }
     StatusProgressBar *statusProgressBar() const { return progressBar; }
     QTabBar *documentTabBar() const { return documentTabs; }
@@ -217,8 +214,8 @@ public:
     ToolSelectionPanel *basicToolsPanel() const { return panels.basicTools(); }
     ToolSelectionPanel *drawingToolsPanel() const { return panels.drawingTools(); }
     ToolboxPanel *toolboxPanel() const { return panels.toolbox(); }
-    InputHintBar *inputHintBar() const { return hintBar; }
-    ModeSwitchWidget *modeSwitch() const { return modeSwitchWidget; }
+    InputHintBar *inputHintBar() const { return chrome.hintBar(); }
+    ModeSwitchWidget *modeSwitch() const { return chrome.modeSwitch(); }
     DocumentControlsPanel *documentControlsPanel() const { return panels.documentControls(); }
     UndoRedoPanel *undoRedoPanel() const { return panels.undoRedo(); }
     AttributesPanel *attributesPanel() const { return panels.attributes(); }
@@ -637,7 +634,6 @@ private:
     // sheet viewport: until then nothing renders from it, and its providers
     // would double the cost of every open.
     void bindViewportSource();
-    void setupStatusBarHints();
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
@@ -679,8 +675,8 @@ private:
     void duplicateUnderPointer();
     void connectLibraryActions();
 
-    QWK::WidgetWindowAgent *windowAgent = nullptr;
-    FramelessTitleBar *frameTitleBar = nullptr;
+    // The title bar, the input hints and the mode switch.
+    WindowChrome chrome;
     StatusOverlay *overlay = nullptr;
     StatusProgressBar *progressBar = nullptr;
     QTabBar *documentTabs = nullptr;
@@ -695,8 +691,6 @@ private:
     // The views and the side panels, the window's children.
     FrameSet frameSet;
     DockPanels panels;
-    InputHintBar *hintBar = nullptr;
-    ModeSwitchWidget *modeSwitchWidget = nullptr;
     McpService *automationService = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;

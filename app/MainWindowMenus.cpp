@@ -80,7 +80,7 @@ void MainWindow::buildMenus()
                  [this] { return benchMode; }},
     };
     menus = new CommandMenus(this, std::move(commands), std::move(parts));
-    menus->build(frameTitleBar->windowMenuBar());
+    menus->build(chrome.menuBar());
     undoAction = menus->undoAction();
     redoAction = menus->redoAction();
     saveAction = menus->saveAction();
