@@ -86,7 +86,11 @@ void MainWindow::buildMenus()
     saveAction = menus->saveAction();
 }
 
-void MainWindow::rebuildWindowsMenu() { menus->rebuildWindowsMenu(); }
+void MainWindow::rebuildWindowsMenu()
+{
+    if (menus)
+        menus->rebuildWindowsMenu();
+}
 QMenu *MainWindow::panelListMenu() const { return menus ? menus->windowsMenu() : nullptr; }
 QMenu *MainWindow::toolsMenu() const { return menus ? menus->toolsMenu() : nullptr; }
 QMenu *MainWindow::exportMenu() const { return menus ? menus->exportMenu() : nullptr; }
