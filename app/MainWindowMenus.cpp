@@ -30,7 +30,7 @@ void MainWindow::buildMenus()
     CommandMenus::Commands commands{
         .newDocument = [this] { onNewDocument(); },
         .openDocument = [this] { onOpenDocument(); },
-        .closeTab = [this] { closeSession(activeSessionIndex); },
+        .closeTab = [this] { closeSession(activeSession()); },
         .save = [this] { onSaveDocument(); },
         .saveAs = [this] { onSaveAsDocument(); },
         .mergeFromFile = [this] { onMergeFromFile(); },
@@ -62,12 +62,12 @@ void MainWindow::buildMenus()
     };
     CommandMenus::Parts parts{
         .files = {[this] { return appConfig.recentFiles; }, [this](const QString &path) { openFile(path, true); }},
-        .clipboard = {[this] { return activeCanvas(); }, [this] { return boundDocument; },
+        .clipboard = {[this] { return activeCanvas(); }, [this] { return document(); },
                       [this] { updateUndoRedoActions(); }},
         .presets = {[this] { return dockManager; }, [this] { return overlay; }, [this] { restoreDefaultPanels(); }},
         .debug = {[this] { return dockManager; }, [this] { return activeCanvas(); },
                   [this] { return frameSet.designCanvas(); }, [this] { return frameSet.paperCanvas(); },
-                  [this] { return frameSet.primary3D(); }, [this] { return boundDocument; }, [this] { return overlay; },
+                  [this] { return frameSet.primary3D(); }, [this] { return document(); }, [this] { return overlay; },
                   [this] { return panels.library(); }, [this] { return userLibraryStore(); },
                   [this] { return crashTestCallback; }, [this] { onBatchConvertDwg(); },
                   [this](ProjectObjectsPanel *panel) {

@@ -15,7 +15,7 @@ void MainWindow::setupToolWindows()
     toolWindows = std::make_unique<ToolWindows>(
         this, ToolWindows::Port{
                   .document = [this] { return document(); },
-                  .store = [this] { return documentStore.get(); },
+                  .store = [this] { return activeStore(); },
                   .library = [this] { return panels.library(); },
                   .overlay = [this] { return overlay; },
                   .userLibrary = [this] { return userLibraryStore(); },
