@@ -141,7 +141,7 @@ public:
     FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
     StatusOverlay *statusOverlay() const { return overlay; }
     StatusProgressBar *statusProgressBar() const { return progressBar; }
-    QTabBar *documentTabBar() const { return documentTabs; }
+    QTabBar *documentTabBar() const { return chrome.documentTabs(); }
     QAction *undoActionItem() const { return undoAction; }
     QAction *redoActionItem() const { return redoAction; }
     QAction *saveActionItem() const { return saveAction; }
@@ -675,11 +675,10 @@ private:
     void duplicateUnderPointer();
     void connectLibraryActions();
 
-    // The title bar, the input hints and the mode switch.
+    // The title bar, the document tabs, the input hints and the mode switch.
     WindowChrome chrome;
     StatusOverlay *overlay = nullptr;
     StatusProgressBar *progressBar = nullptr;
-    QTabBar *documentTabs = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;

@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <functional>
@@ -160,4 +162,75 @@ TEST(WindowChrome, TheModeSwitchAsksForTheWorkbenchTheUserPicksOnly)
     // A mode set from elsewhere (the workbench switched by a tool) asks for nothing.
     modes->setMode(ModeSwitchWidget::Paperwork);
     EXPECT_EQ(asked.size(), 2);
+}
+
+TEST(WindowChrome, TheDocumentTabsShowTheTabsQuietlyAndCloseTheTabWhoseButtonIsClicked)
+{
+    QMainWindow window;
+    WindowChrome chrome;
+    chrome.showDocumentTabs({{QStringLiteral("a"), QString()}}, 0); // before the strip is built: nothing
+    EXPECT_EQ(chrome.documentTabs(), nullptr);
+
+    QList<int> changed;
+    QList<int> closeRequests;
+    QList<int> closed;
+    chrome.buildDocumentTabs(
+        &window, [&](int index) { changed << index; }, [&](int index) { closeRequests << index; },
+        [&](int index) { closed << index; });
+    QTabBar *tabs = chrome.documentTabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->objectName(), QStringLiteral("document-tabs"));
+    ASSERT_NE(qobject_cast<QToolBar *>(tabs->parentWidget()), nullptr);
+    EXPECT_EQ(tabs->parentWidget()->objectName(), QStringLiteral("document-tab-toolbar"));
+
+    const auto closeButton = [tabs](int tab) {
+        return qobject_cast<QToolButton *>(tabs->tabButton(tab, QTabBar::RightSide));
+    };
+    struct Step
+    {
+        const char *name;
+        QList<WindowChrome::DocumentTab> shown;
+        int current;
+        int expectedCurrent;
+    };
+    const QString plan = QStringLiteral("/shows/Plan.VRO");
+    const Step steps[] = {
+        {"three tabs, the second current",
+         {{QStringLiteral("Untitled"), QString()}, {QStringLiteral("Plan.VRO"), plan}, {QStringLiteral("Rig"), QString()}},
+         1, 1},
+        {"two tabs, the last current", {{QStringLiteral("Plan.VRO"), plan}, {QStringLiteral("Rig"), QString()}}, 1, 1},
+        {"a current tab past the list leaves the first current", {{QStringLiteral("Plan.VRO"), plan}}, 4, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        chrome.showDocumentTabs(s.shown, s.current);
+        ASSERT_EQ(tabs->count(), s.shown.size());
+        EXPECT_EQ(tabs->currentIndex(), s.expectedCurrent);
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_EQ(tabs->tabText(i), s.shown[i].title);
+            EXPECT_EQ(tabs->tabToolTip(i), s.shown[i].filePath);
+            ASSERT_NE(closeButton(i), nullptr);
+            EXPECT_EQ(closeButton(i)->objectName(), QStringLiteral("document-tab-close"));
+        }
+    }
+    EXPECT_TRUE(changed.isEmpty()) << "showing the tabs tells no one";
+
+    chrome.showDocumentTabs({{QStringLiteral("One"), QString()}, {QStringLiteral("Two"), QString()},
+                             {QStringLiteral("Three"), QString()}},
+                            0);
+    tabs->setCurrentIndex(2); // as the user picks it
+    EXPECT_EQ(changed, QList<int>({2}));
+    // The button says which tab it closes when it is clicked, wherever its tab is by then.
+    QToolButton *third = closeButton(2);
+    tabs->removeTab(0);
+    third->click();
+    EXPECT_EQ(closed, QList<int>({1}));
+    emit tabs->tabCloseRequested(0);
+    EXPECT_EQ(closeRequests, QList<int>({0}));
+
+    // Styling again keeps each tab's button.
+    QToolButton *first = closeButton(0);
+    chrome.styleDocumentTabCloseButtons();
+    EXPECT_EQ(closeButton(0), first);
+    EXPECT_FALSE(first->icon().isNull());
 }
