@@ -674,8 +674,16 @@ HlInstanceGeometry Viewport3D::buildHlInstanceGeometry(const std::vector<glm::dv
     const QPointF none(0.0, 0.0);
     if (fills && frameSoup.size() >= 3) {
         const int turn = art->closedTurn;
-        emitSoup(turn != 0 ? g.fillsClosed : g.fillsOpaque, frameSoup, none, turn >= 0, QColor(Qt::white), 1.0f,
-                 false);
+        if (turn != 0) {
+            emitSoup(g.fillsClosed, frameSoup, none, turn >= 0, QColor(Qt::white), 1.0f, false);
+        } else {
+            // The closed pieces of a part open elsewhere hide their own back
+            // faces as a closed part does; wound as they come, so that lit
+            // or not they shade as before.
+            const SoupSplit split = splitOutwardClosedPieces(frameSoup);
+            emitSoup(g.fillsClosed, split.outwardClosed, none, true, QColor(Qt::white), 1.0f, false);
+            emitSoup(g.fillsOpaque, split.rest, none, true, QColor(Qt::white), 1.0f, false);
+        }
     }
     Viewport3DHlEdgeSource source;
     source.art = art;
