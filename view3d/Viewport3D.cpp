@@ -36,6 +36,7 @@
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
 #include "view3d/Viewport3DPorts.h"
+#include "view3d/Viewport3DRebuildPort.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -441,14 +442,8 @@ bool instancingSetting()
 
 } // namespace
 
-// A whole rebuild that took longer than this is spread over turns next time.
-constexpr qint64 kSpreadAfterMs = 50;
 // How long a spread rebuild may begin again over turns as changes come.
 constexpr qint64 kSpreadRestartsForMs = 1000;
-// A drawing of more objects than this is spread even when this view has not
-// timed a rebuild yet: 5 000 fixtures on trusses are 57 000 objects, and took
-// 450 ms in one go.
-constexpr size_t kSpreadObjects = 10000;
 // How long a slice of a spread rebuild readies models' bakes before it bakes
 // them side by side.
 constexpr qint64 kModelSliceNs = 5'000'000;
@@ -569,34 +564,19 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     m_spread = std::make_unique<SpreadRebuild>();
+    m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
+    m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
     setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
-    m_rebuildTimer.setSingleShot(true);
-    m_rebuildTimer.setInterval(150);
-    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] {
-        // Behind work deferred to later turns (an open's), the rebuild waits
-        // for a turn of its own instead of sharing one with that work.
-        if (turns::pending() > 0) {
-            m_rebuildPending = true;
-            turns::post(this, [this] {
-                if (m_rebuildPending)
-                    rebuild(true);
-            });
-            return;
-        }
-        rebuild(true);
-    });
     // Each tick paints texts for a while and yields to the event loop; once
     // none wait, one debounced rebuild shows them all.
     m_textDrainTimer.setSingleShot(true);
     m_textDrainTimer.setInterval(0);
     connect(&m_textDrainTimer, &QTimer::timeout, this, [this] {
-        if (buildPendingTextRecords(150)) {
+        if (buildPendingTextRecords(150))
             m_textDrainTimer.start();
-        } else {
-            m_editsOnly = false;
-            m_rebuildTimer.start();
-        }
+        else
+            m_pace->scheduleDebounced();
     });
     connect(&m_acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
@@ -681,7 +661,7 @@ void Viewport3D::setDocument(Document *document)
         disconnect(c);
     m_documentConnections.clear();
     if (document != m_document)
-        ++m_documentSerial;
+        m_pace->documentReplaced();
     m_document = document;
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
@@ -700,27 +680,21 @@ void Viewport3D::setDocument(Document *document)
                               << connect(document, &Document::transactionCommitted, this,
                                          &Viewport3D::scheduleEditRebuild)
                               << connect(document, &Document::objectChangeAnnounced, this,
-                                         [this](DocumentObject *object) {
-                                             noteSceneStale();
-                                             if (m_announced.size() >= kMaxEditedOnly)
-                                                 m_announceOverflow = true;
-                                             else
-                                                 m_announced.insert(object->id());
-                                         })
+                                         [this](DocumentObject *object) { m_pace->announce(object->id()); })
                               << connect(document, &Document::undone, this,
                                          [this] {
-                                             m_linksStale = true;
+                                             m_pace->noteLinksStale();
                                              scheduleRebuild();
                                          })
                               << connect(document, &Document::redone, this,
                                          [this] {
-                                             m_linksStale = true;
+                                             m_pace->noteLinksStale();
                                              scheduleRebuild();
                                          })
                               << connect(document, &QObject::destroyed, this, [this] {
                                      m_document = nullptr;
-                                     ++m_documentSerial;
-                                     noteSceneStale();
+                                     m_pace->documentReplaced();
+                                     m_pace->noteStale();
                                      m_bakeCache->dropAll();
                                      m_bakeCache->invalidateChunks();
                                  });
@@ -1109,10 +1083,7 @@ void Viewport3D::showEvent(QShowEvent *event)
         rebuildSelectionMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
-    if (m_rebuildPending) {
-        m_editsOnly = false;
-        m_rebuildTimer.start();
-    }
+    m_pace->viewShown();
 }
 
 void Viewport3D::noteFrameForHold()
@@ -1140,19 +1111,12 @@ void Viewport3D::resizeEvent(QResizeEvent *event)
 
 void Viewport3D::scheduleRebuild()
 {
-    m_editsOnly = false;
-    queueRebuild();
+    m_pace->schedule();
 }
 
 void Viewport3D::scheduleEditRebuild()
 {
-    queueRebuild();
-}
-
-void Viewport3D::noteSceneStale()
-{
-    m_sceneCurrent = false;
-    ++m_staleStamp;
+    m_pace->scheduleEdit();
 }
 
 bool Viewport3D::spreadRebuildWaiting() const
@@ -1165,104 +1129,25 @@ bool Viewport3D::spreadRebuildPushDue() const
     return m_spread->waiting && m_spread->chunksListed;
 }
 
-void Viewport3D::queueRebuild()
-{
-    noteSceneStale();
-    if (!isVisible()) {
-        m_rebuildPending = true;
-        return;
-    }
-    if (BakeChanges(m_sourceRenderer).needsFullRebuild()) {
-        scheduleStructuralRebuild();
-        return;
-    }
-    // A rebuild already queued shows this change too.
-    if (m_rebuildPending)
-        return;
-    // A lone change (an edit after a quiet spell) shows on the next turn of
-    // the event loop, after the plan's own queued reaction to it; changes
-    // that follow closely still gather behind the debounce.
-    if (nextChangeShowsAtOnce()) {
-        m_rebuildPending = true;
-        // Shown already when a rebuild ran since.
-        turns::post(this, [this] {
-            if (m_rebuildPending)
-                rebuild(true);
-        });
-        return;
-    }
-    // Changes that keep coming show a throttled rebuild meanwhile, when
-    // rebuilds are quick; not while one is spread over turns, which the
-    // throttled one would run again in one go.
-    // A drawing made over turns is no quick rebuild, whatever its last
-    // turn took.
-    if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100 && !m_spread->waiting && !rebuildSpreads()) {
-        if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
-            m_rebuildThrottle.restart();
-            rebuild();
-        }
-    }
-    m_rebuildTimer.start();
-}
-
 void Viewport3D::scheduleStructuralRebuild()
 {
-    m_editsOnly = false;
-    m_linksStale = true;
-    noteSceneStale();
-    if (!isVisible()) {
-        m_rebuildPending = true;
-        return;
-    }
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    turns::post(this, [this] { rebuildIfStillPending(); });
+    m_pace->scheduleStructural();
 }
 
 bool Viewport3D::refreshWaiting() const
 {
-    return m_rebuildPending || m_rebuildTimer.isActive() || m_textDrainTimer.isActive() || m_boundsRebuildPending
+    return m_pace->pending() || m_pace->debouncing() || m_textDrainTimer.isActive() || m_boundsRebuildPending
         || m_spread->waiting;
 }
 
 void Viewport3D::rebuildUnlessCurrent(bool mayYield)
 {
-    // Nothing asked for a rebuild since the last one, nothing was announced
-    // and the plan has no record waiting: the scene shows the drawing as it
-    // stands, and a rebuild would bake and upload nothing.
-    const Scene2DRenderer *renderer = m_sourceRenderer;
-    const Viewport3DBakeCache &cache = *m_bakeCache;
-    const bool current = m_sceneCurrent && !refreshWaiting() && !m_sceneGraphInvalidated && !cameraRestorePending()
-        && renderer && BakeChanges(m_sourceRenderer).nothingChanged() && m_announced.isEmpty() && !m_announceOverflow && cache.chunksBuilt
-        && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
-    if (current) {
-        ++m_currentSkips;
-        return;
-    }
-    // One spread over turns already under way is let go on, or begun again
-    // over turns should the drawing have changed since: the switch to a view
-    // whose drawing is being made while it is hidden would otherwise wait
-    // for all of it in one go.
-    if ((mayYield && rebuildSpreads()) || m_spread->waiting) {
-        m_editsOnly = false;
-        rebuild(true);
-        return;
-    }
-    forceRebuildNow();
-}
-
-bool Viewport3D::rebuildSpreads() const
-{
-    return m_debugSpreadRebuilds || m_lastWholeRebuildMs > kSpreadAfterMs
-        || (m_document && m_document->objects().size() > kSpreadObjects);
+    m_pace->unlessCurrent(mayYield);
 }
 
 void Viewport3D::forceRebuildNow()
 {
-    for (int step = 0; step < 10000 && buildPendingTextRecords(30); ++step) {
-    }
-    rebuildNow();
+    m_pace->force();
 }
 
 bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
@@ -1887,18 +1772,12 @@ void Viewport3D::markRebuildStep(const char *name)
 
 void Viewport3D::rebuildNow()
 {
-    m_editsOnly = false;
-    rebuild();
+    m_pace->now();
 }
 
 void Viewport3D::rebuildIfStillPending()
 {
-    // Every rebuild clears the flag as it starts, and every request since
-    // sets it again: a clear flag means the scene has shown the request.
-    if (m_rebuildPending) {
-        m_editsOnly = false;
-        rebuild(true);
-    }
+    m_pace->ifStillPending();
 }
 
 void Viewport3D::rebuild(bool mayYield)
@@ -1911,13 +1790,8 @@ void Viewport3D::rebuild(bool mayYield)
         if (m_rebuildDiag)
             m_rebuildDiag->mark(name);
     };
-    if (m_rebuildInProgress) {
-        if (!m_rebuildPending) {
-            m_rebuildPending = true;
-            turns::post(this, [this] { rebuildIfStillPending(); });
-        }
+    if (m_pace->deferWhileRunning())
         return;
-    }
     // A rebuild asked for while a spread one waits for its turn: when no
     // change came since the spread one began, that one shows the drawing as
     // it stands. Otherwise it begins again from the start: its first steps
@@ -1927,9 +1801,8 @@ void Viewport3D::rebuild(bool mayYield)
     // changes that keep coming cannot keep it from ending. The models'
     // conversions and triangles an open brings restart it too, but come to
     // an end: they never make it run in one go.
-    if (m_spread->waiting && mayYield && m_spread->stamp == m_staleStamp) {
-        m_rebuildTimer.stop();
-        m_rebuildPending = false;
+    if (m_spread->waiting && mayYield && m_spread->stamp == m_pace->staleStamp()) {
+        m_pace->taken();
         return;
     }
     int restarts = 0;
@@ -1941,21 +1814,20 @@ void Viewport3D::rebuild(bool mayYield)
         restarts = m_assetsArrived ? 0 : m_spread->restarts + 1;
         row = m_spread->row;
         *m_spread = SpreadRebuild();
-        m_editsOnly = false;
+        m_pace->dropEditsOnly();
         if (restarts > 1 && row.elapsed() > kSpreadRestartsForMs)
             mayYield = false;
     } else {
         row.start();
     }
-    m_rebuildTimer.stop();
-    m_rebuildPending = false;
+    m_pace->taken();
     m_assetsArrived = false;
     Scene2DRenderer *renderer = m_sourceRenderer;
     BakeChanges changes(renderer);
     if (!renderer || !ensureScene())
         return;
     updateCategoryFade();
-    m_rebuildInProgress = true;
+    m_pace->setRunning(true);
     QElapsedTimer took;
     took.start();
     m_lastUploadedChunks = 0;
@@ -1965,7 +1837,7 @@ void Viewport3D::rebuild(bool mayYield)
     const auto done = qScopeGuard([&] {
         m_meshRowMemo->shownValid = false;
         m_meshRowMemo->shown.clear();
-        m_rebuildInProgress = false;
+        m_pace->setRunning(false);
         if (spreading)
             m_spread->workMs += took.elapsed();
         else
@@ -2040,7 +1912,7 @@ void Viewport3D::rebuild(bool mayYield)
     }
     if (changes.allDirty()) {
         entries.clear();
-    } else if (!m_announceOverflow && !m_announced.isEmpty()) {
+    } else if (!m_pace->journal().overflowed() && !m_pace->journal().announced().isEmpty()) {
         // A record's 3D shape also follows its object's height and what it
         // is placed in: the records of edited objects, and of the objects
         // placed in them, are baked again even where the plan kept them.
@@ -2064,12 +1936,12 @@ void Viewport3D::rebuild(bool mayYield)
         entries.erase(it);
     }
     changes.takeAll();
-    if (mayYield && rebuildSpreads()) {
+    if (mayYield && m_pace->spreads()) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the
         // window's own events between. A scene still showing the drawing
         // before another was set shows nothing meanwhile, not that one.
-        if (m_sceneDocumentSerial != m_documentSerial) {
+        if (!m_pace->journal().sceneShowsDocument()) {
             clearAllGeometry();
             clearTextQuads();
         }
@@ -2084,7 +1956,7 @@ void Viewport3D::rebuild(bool mayYield)
         m_hlPatches = m_hlBakes = 0;
         begun.meshesDue = true;
         begun.recordsDue = true;
-        begun.stamp = m_staleStamp;
+        begun.stamp = m_pace->staleStamp();
         begun.restarts = restarts;
         begun.row = row;
         *m_spread = std::move(begun);
@@ -2099,7 +1971,7 @@ void Viewport3D::rebuild(bool mayYield)
     rebuildMeshModels();
     mark("meshModels");
     rebuildChunks(begun, false);
-    m_lastWholeRebuildMs = took.elapsed();
+    m_pace->wholeTook(took.elapsed());
 }
 
 void Viewport3D::continueSpreadRebuild()
@@ -2107,14 +1979,14 @@ void Viewport3D::continueSpreadRebuild()
     SpreadRebuild &spread = *m_spread;
     if (!spread.waiting)
         return;
-    if (m_rebuildInProgress) {
+    if (m_pace->running()) {
         turns::post(this, [this] { continueSpreadRebuild(); });
         return;
     }
     // What the first steps were made from changed, or is gone: they are
     // made again, or the rebuild ends with nothing to show.
-    if (spread.stamp != m_staleStamp || !m_sourceRenderer || !m_document) {
-        noteSceneStale();
+    if (spread.stamp != m_pace->staleStamp() || !m_sourceRenderer || !m_document) {
+        m_pace->noteStale();
         rebuild(true);
         return;
     }
@@ -2126,7 +1998,7 @@ void Viewport3D::continueSpreadRebuild()
         m_rebuildDiag->text(QStringLiteral(" resumed"));
     QElapsedTimer took;
     took.start();
-    m_rebuildInProgress = true;
+    m_pace->setRunning(true);
     {
         const CarrierMemo carriers;
         const WorldMatrixMemo matrices;
@@ -2158,7 +2030,7 @@ void Viewport3D::continueSpreadRebuild()
         m_meshRowMemo->shownValid = false;
         m_meshRowMemo->shown.clear();
     }
-    m_rebuildInProgress = false;
+    m_pace->setRunning(false);
     spread.workMs += took.elapsed();
     if (spread.waiting) {
         turns::post(this, [this] { continueSpreadRebuild(); });
@@ -2166,24 +2038,13 @@ void Viewport3D::continueSpreadRebuild()
     }
     const qint64 workMs = spread.workMs;
     *m_spread = SpreadRebuild();
-    m_lastWholeRebuildMs = workMs;
+    m_pace->wholeTook(workMs);
     finishRebuild(workMs);
 }
 
 void Viewport3D::finishRebuild(qint64 workMs)
 {
-    // What was announced is in the scene now; the next edit alone may be
-    // redone in place.
-    if (m_announceOverflow || (!m_announced.isEmpty() && !m_announcedLinked))
-        m_linksStale = true;
-    m_announcedLinked = false;
-    m_announced.clear();
-    m_announceOverflow = false;
-    m_editsOnly = true;
-    m_sceneCurrent = true;
-    m_sceneDocumentSerial = m_documentSerial;
-    m_lastRebuildMs = workMs;
-    m_sinceRebuild.start();
+    m_pace->finished(workMs);
     rebuildSelection();
     markRebuildStep("selection");
     updateGizmo();
@@ -2198,7 +2059,7 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     if (!m_assetStore || m_renderMode != 1 || !m_document)
         return true;
     const auto &carriers = spread.rows->carriers;
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
+    SliceClock slice(m_pace->debugSpread() ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
     std::vector<HlModelBake> jobs;
     while (spread.modelsBaked < carriers.size() && slice.more()) {
         const auto &[id, source] = carriers[spread.modelsBaked++];
@@ -2230,7 +2091,7 @@ bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
         rebuildMeshModels();
         return true;
     }
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
+    SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
     if (!pass.listed) {
         ++m_meshModelRebuilds;
         const auto &shown = shownModelsOfRebuild();
@@ -2271,7 +2132,7 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
     // the last slice left it.
     const auto &objects = m_document->objects();
     ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
+    SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
     std::vector<Viewport3DBakeEntry *> baked, needQuads;
     while (spread.meshesWalked < objects.size() && slice.more()) {
         DocumentObject *object = objects[spread.meshesWalked++].get();
@@ -2354,7 +2215,7 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
         spread.recordsDropped = m_bakeCache->entriesDropped;
         spread.recordsListed = true;
     }
-    SliceClock slice(m_debugSpreadRebuilds ? 0 : turns::sliceBudgetNs());
+    SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
     const auto &records = m_sourceRenderer->records;
     std::vector<Viewport3DBakeEntry *> &all = m_bakeCache->scratch.all;
     const size_t from = all.size();
@@ -2429,7 +2290,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     // A large rig's merge of every chunk at once held the GUI thread for
     // one long step: resumed, as many chunks a turn as merge side by side.
     const int perTurn = !resumed ? kChunks
-        : m_debugSpreadRebuilds  ? kChunks / 4
+        : m_pace->debugSpread()  ? kChunks / 4
                                  : std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     std::array<bool, kChunks> changed{}, due{};
     int next = begun.chunksPushed;

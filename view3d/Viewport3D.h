@@ -15,6 +15,7 @@
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/Reshape3D.h"
@@ -70,6 +71,7 @@ namespace VRO {
 
 class AssetInstanceTable;
 class Viewport3DPorts;
+class Viewport3DRebuildPort;
 class HlModelInstances;
 struct HlInstanceGeometry;
 struct ProjectionAppearance;
@@ -486,21 +488,9 @@ public:
     bool editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict);
     // Adds the ids of the records the objects draw.
     void addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const;
-    // Objects the document announced as changed since the last rebuild, and
-    // whether every request since then came from edits and the plan's
-    // answer to them; past this many the full rebuild is as quick.
-    static constexpr qsizetype kMaxEditedOnly = 256;
-    QSet<UniqueId> m_announced;
-    bool m_announceOverflow = false;
-    bool m_editsOnly = false;
-    // The map of placement links needs making anew: objects came or went,
-    // or announced objects passed a rebuild without their links being read.
-    bool m_linksStale = true;
-    bool m_announcedLinked = false;
-    // No rebuild was asked for and nothing announced since the last one.
-    bool m_sceneCurrent = false;
-    int m_currentSkips = 0;
-    int currentSkips() const { return m_currentSkips; }
+    // Past this many announced objects the full rebuild is as quick.
+    static constexpr qsizetype kMaxEditedOnly = ChangeJournal::kMaxEditedOnly;
+    int currentSkips() const { return m_pace->currentSkips(); }
     // A digest of each merged chunk's arrays, to compare two rebuilds.
     QStringList debugChunkDigests() const;
     // Forgets every baked entry and chunk: the next rebuild bakes all anew.
@@ -879,22 +869,19 @@ public:
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_textQuads; }
-    bool rebuildPending() const { return m_rebuildPending; }
+    bool rebuildPending() const { return m_pace->pending(); }
     // Some rebuild, text picture or model row still waits its turn.
     bool refreshWaiting() const;
     // A rebuild queued, waiting on the debounce, or spread over turns and
     // not yet at its end.
-    bool rebuildScheduled() const { return m_rebuildPending || m_rebuildTimer.isActive() || spreadRebuildWaiting(); }
+    bool rebuildScheduled() const { return m_pace->scheduled(); }
     // The next document change is rebuilt on the next turn of the event
     // loop rather than after the debounce.
-    bool nextChangeShowsAtOnce() const
-    {
-        return !rebuildScheduled() && (!m_sinceRebuild.isValid() || m_sinceRebuild.elapsed() > m_rebuildTimer.interval());
-    }
-    qint64 lastRebuildMs() const { return m_lastRebuildMs; }
+    bool nextChangeShowsAtOnce() const { return m_pace->nextChangeShowsAtOnce(); }
+    qint64 lastRebuildMs() const { return m_pace->lastRebuildMs(); }
     // Queued rebuilds are spread over turns whatever they last took, each
     // slice of their work taking one piece of it.
-    void setDebugSpreadRebuilds(bool on) { m_debugSpreadRebuilds = on; }
+    void setDebugSpreadRebuilds(bool on) { m_pace->setDebugSpread(on); }
     // A rebuild has run its first steps and waits for a turn for the rest.
     bool spreadRebuildWaiting() const;
     // Its chunks are listed and only their push is still to come (for tests).
@@ -1208,12 +1195,10 @@ private:
     bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
     ViewInputMap3D m_input;
     bool ensureScene();
-    void queueRebuild();
     // A rebuild that may yield between its steps does, once the last whole
     // one took longer than a turn should or the drawing is large: the rest
     // runs on later turns.
     void rebuild(bool mayYield = false);
-    bool rebuildSpreads() const;
     // What a rebuild spread over turns carries between its slices, the
     // slices after its first step, and the end every rebuild shares.
     struct SpreadRebuild;
@@ -1234,8 +1219,6 @@ private:
     // A slice of the walk of the document's own meshes; true at its end.
     bool prebakeStandaloneMeshes(SpreadRebuild &spread);
     void finishRebuild(qint64 workMs);
-    // Whatever may have changed since a spread rebuild began.
-    void noteSceneStale();
     QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
@@ -1451,24 +1434,11 @@ private:
     ReexposeGate m_reexposeGate;
     // Owned by the Qt Quick window.
     FrameInFlightGate *m_frameGate = nullptr;
-    QTimer m_rebuildTimer;
-    QElapsedTimer m_rebuildThrottle;
-    // Since the last rebuild ended: a change after a quiet spell is not
-    // held back by the debounce.
-    QElapsedTimer m_sinceRebuild;
-    qint64 m_lastRebuildMs = 0;
-    // The work of the last rebuild that went through every step.
-    qint64 m_lastWholeRebuildMs = 0;
+    // When to rebuild, paced through the view's port.
+    friend class Viewport3DRebuildPort;
+    std::unique_ptr<Viewport3DRebuildPort> m_rebuildPort;
+    std::unique_ptr<RebuildScheduler> m_pace;
     std::unique_ptr<SpreadRebuild> m_spread;
-    // Counts what made the scene stale, so a spread rebuild knows whether
-    // what it began from still stands.
-    quint64 m_staleStamp = 0;
-    bool m_debugSpreadRebuilds = false;
-    bool m_rebuildPending = false;
-    // Counts the documents set, and which the scene last showed whole.
-    quint64 m_documentSerial = 0;
-    quint64 m_sceneDocumentSerial = 0;
-    bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
     class RebuildDiag;

@@ -511,7 +511,7 @@ void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &loc
     m_boundsRebuildPending = true;
     QTimer::singleShot(50, this, [this] {
         m_boundsRebuildPending = false;
-        if (!m_rebuildInProgress)
+        if (!m_pace->running())
             rebuildMeshModels();
     });
 }
@@ -581,9 +581,9 @@ std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shown
 const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3D::shownModelsOfRebuild()
 {
     MeshRowMemo &memo = *m_meshRowMemo;
-    if (!m_rebuildInProgress || !memo.shownValid) {
+    if (!m_pace->running() || !memo.shownValid) {
         memo.shown = shownModelObjects();
-        memo.shownValid = m_rebuildInProgress;
+        memo.shownValid = m_pace->running();
     }
     return memo.shown;
 }

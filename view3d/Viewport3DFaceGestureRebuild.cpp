@@ -134,8 +134,7 @@ bool Viewport3D::rebuildChangedOnly()
     m_lastUploadedChunks +=
         mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_chunkGeoms);
     if (textChanged) {
-        m_rebuildPending = true;
-        turns::post(this, [this] { rebuildIfStillPending(); });
+        m_pace->followUp();
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

@@ -325,7 +325,7 @@ const QSet<UniqueId> &Viewport3DPorts::selectedIds() const
 
 qint64 Viewport3DPorts::lastRebuildMs() const
 {
-    return m_view.m_lastRebuildMs;
+    return m_view.m_pace->lastRebuildMs();
 }
 
 void Viewport3DPorts::publishHints()
