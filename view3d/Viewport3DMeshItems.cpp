@@ -1,18 +1,20 @@
-#include "view3d/Viewport3DRebuildSteps.h"
 #include "view3d/Viewport3D.h"
+
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "scene/data/document/ClassKinds.h"
-#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DRebuildSteps.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <algorithm>
 #include <optional>

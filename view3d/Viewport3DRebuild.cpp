@@ -1,5 +1,5 @@
-#include "view3d/Viewport3DRebuildSteps.h"
 #include "view3d/Viewport3D.h"
+
 #include "platform/turns/TurnQueue.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
@@ -11,6 +11,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/BakeChanges.h"
+#include "view3d/ChunkSink.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshRowMemo.h"
@@ -19,12 +20,13 @@
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DRebuildSteps.h"
 
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScopeGuard>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -34,64 +36,6 @@ namespace VRO {
 
 using namespace v3d_detail;
 using namespace rebuild_steps;
-
-namespace {
-
-// A merged chunk's arrays as the geometries take them: shared, not copied,
-// on any thread; handed over on the GUI thread. Empty where the array is.
-struct ChunkBytes
-{
-    QByteArray vertices[Viewport3D::kChunkArrays];
-    QByteArray indices[Viewport3D::kChunkArrays];
-};
-
-ChunkBytes chunkBytes(const Viewport3DBakeCache::Chunk &chunk, const std::array<bool, Viewport3D::kChunkArrays> &due)
-{
-    ChunkBytes bytes;
-    for (size_t i = 0; i < chunk.arrays.size(); ++i)
-        if (due[i] && !chunk.arrays[i].empty()) {
-            bytes.vertices[i] = chunk.arrays[i].vertices;
-            bytes.indices[i] = chunk.arrays[i].indices;
-        }
-    return bytes;
-}
-
-void pushMesh(SceneGeometry3D *geom, const Viewport3DBakeCache::Merged &merged, QByteArray vertices,
-              QByteArray indices, bool lines)
-{
-    if (!geom)
-        return;
-    if (merged.empty())
-        geom->clearMeshData();
-    else
-        geom->setMeshData(std::move(vertices), std::move(indices), lines, merged.bounds.minimum(),
-                          merged.bounds.maximum());
-}
-
-// The geometries of slot k take the chunk's due arrays.
-void pushChunkBytes(const Viewport3DBakeCache::Chunk &chunk, ChunkBytes bytes,
-                    const std::array<bool, Viewport3D::kChunkArrays> &due, const Viewport3D::ChunkGeometries &geoms,
-                    int k)
-{
-    const size_t at = size_t(k);
-    constexpr size_t quadsFrom = Viewport3DBakeCache::kFirstEdgeQuads;
-    for (size_t i = 0; i < quadsFrom; ++i)
-        if (due[i])
-            pushMesh(geoms[i][at], chunk.arrays[i], std::move(bytes.vertices[i]), std::move(bytes.indices[i]), i == 2);
-    for (size_t i = quadsFrom; i < chunk.arrays.size(); ++i) {
-        SceneGeometry3D *quads = geoms[i][at];
-        if (!quads || !due[i])
-            continue;
-        const Viewport3DBakeCache::Merged &merged = chunk.arrays[i];
-        if (merged.empty())
-            quads->clearMeshData();
-        else
-            quads->setEdgeQuadData(std::move(bytes.vertices[i]), std::move(bytes.indices[i]), merged.bounds.minimum(),
-                                   merged.bounds.maximum(), merged.edgeKeyMax, merged.spanMax);
-    }
-}
-
-} // namespace
 
 bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
 {
@@ -161,47 +105,17 @@ void Viewport3D::clearTextQuads()
 int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
                                    const ChunkGeometries &geoms, bool sideBySide)
 {
-    // A large rig's chunks are hundreds of megabytes: one thread copying
-    // them and touching every new page held the GUI thread.
-    std::array<int, kChunks> order{};
-    int count = 0;
-    for (int k = 0; k < kChunks; ++k)
-        if (due[size_t(k)])
-            order[size_t(count++)] = k;
-    std::array<ChunkBytes, kChunks> bytes;
-    // After a merge, the arrays it wrote; without one (a capture's copy),
-    // every array.
-    std::array<std::array<bool, kChunkArrays>, kChunks> arraysDue;
-    const auto take = [&](int k) {
-        const Viewport3DBakeCache::Chunk &chunk = m_bakeCache->chunks[size_t(k)];
-        auto &arrays = arraysDue[size_t(k)];
-        arrays.fill(true);
-        if (merge) {
-            merge(k);
-            arrays = chunk.written;
-        }
-        bytes[size_t(k)] = chunkBytes(chunk, arrays);
-    };
-    if (sideBySide)
-        QtConcurrent::blockingMap(order.begin(), order.begin() + count, take);
-    else
-        std::for_each(order.begin(), order.begin() + count, take);
-    qint64 pushed = 0;
-    for (int i = 0; i < count; ++i) {
-        const int k = order[size_t(i)];
-        for (size_t a = 0; a < size_t(kChunkArrays); ++a)
-            pushed += bytes[size_t(k)].vertices[a].size() + bytes[size_t(k)].indices[a].size();
-        pushChunkBytes(m_bakeCache->chunks[size_t(k)], std::move(bytes[size_t(k)]), arraysDue[size_t(k)], geoms, k);
-    }
+    GeometryChunkSink sink(geoms);
+    const ChunkPush pushed = pushMergedChunks(*m_bakeCache, due, merge, sink, sideBySide);
     if (&geoms == &m_chunkGeoms) {
         qint64 scene = 0;
         for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks)
             for (const Viewport3DBakeCache::Merged &array : chunk.arrays)
                 scene += array.vertices.size() + array.indices.size();
-        if (m_firstFrameHold->pushed(pushed, scene))
+        if (m_firstFrameHold->pushed(pushed.bytes, scene))
             Q_EMIT contentHeldChanged();
     }
-    return count;
+    return pushed.chunks;
 }
 
 bool Viewport3D::bakeOriginFits(const QRectF &content) const
