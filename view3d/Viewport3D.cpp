@@ -143,16 +143,20 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
     setupSceneSource();
     setFocusPolicy(Qt::StrongFocus);
-    // Each tick paints texts for a while and yields to the event loop; once
-    // none wait, one debounced rebuild shows them all.
-    m_textDrainTimer.setSingleShot(true);
-    m_textDrainTimer.setInterval(0);
-    connect(&m_textDrainTimer, &QTimer::timeout, this, [this] {
-        if (buildPendingTextRecords(150))
-            m_textDrainTimer.start();
-        else
-            m_pace->scheduleDebounced();
-    });
+    m_text = std::make_unique<TextQuadDrain>(
+        TextQuadDrain::Source{[this] { return m_sourceRenderer; }, [this] { return m_document; },
+                              [this](const UniqueId &id) { m_bakeCache->dropEntry(id); }});
+    // Once no text waits for its picture, one debounced rebuild shows them all.
+    connect(m_text.get(), &TextQuadDrain::drained, this, [this] { m_pace->scheduleDebounced(); });
+    connect(m_text.get(), &TextQuadDrain::quadsChanged, this, &Viewport3D::textQuadsChanged);
+    // A mode or settings change drops the art baked before it, then tells
+    // the scene, then rebuilds.
+    connect(&m_hl, &HiddenLineArt::artStale, this, &Viewport3D::invalidateHiddenLineBake);
+    connect(&m_hl, &HiddenLineArt::renderModeChanged, this, &Viewport3D::renderModeChanged);
+    connect(&m_hl, &HiddenLineArt::renderModeChanged, this, &Viewport3D::scheduleStructuralRebuild);
+    connect(&m_hl, &HiddenLineArt::edgeBiasChanged, this, &Viewport3D::edgeBiasChanged);
+    connect(&m_hl, &HiddenLineArt::edgeBiasChanged, this, &Viewport3D::scheduleRebuild);
+    connect(&m_hl, &HiddenLineArt::silhouetteChanged, this, &Viewport3D::silhouetteChanged);
     connect(&m_acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
     connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
@@ -183,7 +187,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     });
     // The hidden-line bake waits on the models' triangles.
     connect(MeshSoupCache::instance(), &MeshSoupCache::soupReady, this, [this] {
-        if (m_renderMode == 1) {
+        if (m_hl.renderMode() == 1) {
             m_assetsArrived = true;
             scheduleRebuild();
         }
@@ -376,64 +380,10 @@ void Viewport3D::setActiveTool(Tool *tool)
     publishInputHints();
 }
 
-void Viewport3D::setRenderMode3D(int mode)
-{
-    if ((mode != 0 && mode != 1) || mode == m_renderMode)
-        return;
-    m_renderMode = mode;
-    invalidateHiddenLineBake();
-    Q_EMIT renderModeChanged();
-    scheduleStructuralRebuild();
-}
-
 void Viewport3D::invalidateHiddenLineBake()
 {
     m_bakeCache->dropAll();
     m_bakeCache->hlAssetArt.clear();
-}
-
-void Viewport3D::setSilhouetteEdgeThreshold(double threshold)
-{
-    if (qFuzzyCompare(threshold, m_silhouetteEdgeThreshold))
-        return;
-    m_silhouetteEdgeThreshold = threshold;
-    Q_EMIT silhouetteChanged();
-}
-
-void Viewport3D::setEdgeWidthPx(double width)
-{
-    if (qFuzzyCompare(width, m_edgeWidthPx))
-        return;
-    m_edgeWidthPx = width;
-    Q_EMIT silhouetteChanged();
-}
-
-void Viewport3D::setContourThresholdDeg(double deg)
-{
-    m_contourThresholdDeg = deg;
-    invalidateHiddenLineBake();
-}
-
-void Viewport3D::setCreaseFadeStartDeg(double deg)
-{
-    m_creaseFadeStartDeg = deg;
-    invalidateHiddenLineBake();
-}
-
-void Viewport3D::setEndpointFade(double fade)
-{
-    m_endpointFade = fade;
-    invalidateHiddenLineBake();
-}
-
-void Viewport3D::setEdgeBiasOverride(double sceneUnits)
-{
-    if (!std::isfinite(sceneUnits) || sceneUnits < 0)
-        return;
-    m_edgeBiasOverride = sceneUnits;
-    invalidateHiddenLineBake();
-    Q_EMIT edgeBiasChanged();
-    scheduleRebuild();
 }
 
 bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
@@ -711,7 +661,7 @@ void Viewport3D::scheduleStructuralRebuild()
 
 bool Viewport3D::refreshWaiting() const
 {
-    return m_pace->pending() || m_pace->debouncing() || m_textDrainTimer.isActive() || m_boundsRebuildPending
+    return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_boundsRebuildPending
         || m_spread->waiting;
 }
 

@@ -11,6 +11,7 @@
 #include "view3d/FaceTools3D.h"
 #include "view3d/GestureSession.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/HiddenLineArt.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -24,6 +25,7 @@
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
@@ -210,9 +212,7 @@ public:
     static constexpr double kMaxDistance = CameraRig::kMaxDistance;
     static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
     static constexpr double kPitchLimit = CameraRig::kPitchLimit;
-    // How far hidden-line edges are pulled towards the eye, in scene units,
-    // so that they win the depth test against their own faces.
-    static constexpr double kDefaultEdgeBias = 0.5;
+    static constexpr double kDefaultEdgeBias = HiddenLineArt::kDefaultEdgeBias;
 
     using HeadlessPose = CameraRig::HeadlessPose;
 
@@ -533,9 +533,9 @@ public:
     // its release first.
     Q_INVOKABLE void showContextMenu();
     // 0 shaded, 1 hidden line; other values are ignored.
-    void setRenderMode3D(int mode);
-    int renderMode3D() const { return m_renderMode; }
-    bool hiddenLineMode() const { return m_renderMode == 1; }
+    void setRenderMode3D(int mode) { m_hl.setRenderMode(mode); }
+    int renderMode3D() const { return m_hl.renderMode(); }
+    bool hiddenLineMode() const { return m_hl.hiddenLine(); }
     // The camera in document coordinates; false, outputs untouched, before
     // the first bake and while a restore waits for one.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
@@ -868,7 +868,7 @@ public:
     QQuickView *debugCaptureView() const { return m_captureView; }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
-    QVariantList textQuads() const { return m_textQuads; }
+    QVariantList textQuads() const { return m_text->quads(); }
     bool rebuildPending() const { return m_pace->pending(); }
     // Some rebuild, text picture or model row still waits its turn.
     bool refreshWaiting() const;
@@ -954,20 +954,20 @@ public:
     // Hidden-line models the last rebuild carried along a move, and baked.
     int lastHlPatches() const { return m_hlPatches; }
     int lastHlBakes() const { return m_hlBakes; }
-    double contourThresholdDeg() const { return m_contourThresholdDeg; }
-    double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
-    double endpointFade() const { return m_endpointFade; }
-    double silhouetteEdgeThreshold() const { return m_silhouetteEdgeThreshold; }
-    double edgeWidthPx() const { return m_edgeWidthPx; }
-    // Both only notify the scene; neither asks for a rebuild.
-    void setSilhouetteEdgeThreshold(double threshold);
-    void setEdgeWidthPx(double width);
-    void setContourThresholdDeg(double deg);
-    void setCreaseFadeStartDeg(double deg);
-    void setEndpointFade(double fade);
-    // A negative or non-finite bias is refused; the default stays.
-    void setEdgeBiasOverride(double sceneUnits);
-    double edgeBias() const { return m_edgeBiasOverride >= 0 ? m_edgeBiasOverride : kDefaultEdgeBias; }
+    // The render mode and the hidden-line art's settings.
+    const HiddenLineArt &hiddenLineArt() const { return m_hl; }
+    double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
+    double creaseFadeStartDeg() const { return m_hl.creaseFadeStartDeg(); }
+    double endpointFade() const { return m_hl.endpointFade(); }
+    double silhouetteEdgeThreshold() const { return m_hl.silhouetteEdgeThreshold(); }
+    double edgeWidthPx() const { return m_hl.edgeWidthPx(); }
+    void setSilhouetteEdgeThreshold(double threshold) { m_hl.setSilhouetteEdgeThreshold(threshold); }
+    void setEdgeWidthPx(double width) { m_hl.setEdgeWidthPx(width); }
+    void setContourThresholdDeg(double deg) { m_hl.setContourThresholdDeg(deg); }
+    void setCreaseFadeStartDeg(double deg) { m_hl.setCreaseFadeStartDeg(deg); }
+    void setEndpointFade(double fade) { m_hl.setEndpointFade(fade); }
+    void setEdgeBiasOverride(double sceneUnits) { m_hl.setEdgeBiasOverride(sceneUnits); }
+    double edgeBias() const { return m_hl.edgeBias(); }
     void invalidateHiddenLineBake();
 
     // Instancing of repeated symbol placements, read once from the
@@ -1229,7 +1229,6 @@ private:
     int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
                            const ChunkGeometries &geoms, bool sideBySide = true);
     void clearAllGeometry();
-    void clearTextQuads();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
@@ -1372,7 +1371,6 @@ private:
     QList<QMetaObject::Connection> m_sourceConnections;
     QList<QMetaObject::Connection> m_documentConnections;
     Tool *m_activeTool = nullptr;
-    int m_renderMode = 1;
     bool m_captureMode = false;
     bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
@@ -1404,13 +1402,7 @@ private:
     std::unique_ptr<TextEdit3D> m_textEdit;
     int m_previewSegments = 0;
 
-    // Hidden-line settings.
-    double m_contourThresholdDeg = 85.0;
-    double m_creaseFadeStartDeg = 5.0;
-    double m_endpointFade = 0.15;
-    double m_edgeBiasOverride = -1.0;
-    double m_silhouetteEdgeThreshold = 1.0;
-    double m_edgeWidthPx = 1.0;
+    HiddenLineArt m_hl;
     QHash<quint64, uint8_t> m_soupClass;
     int m_hlPatches = 0;
     int m_hlBakes = 0;
@@ -1447,13 +1439,12 @@ private:
     // Notes the time a step of a rebuild took, when the rebuild is traced.
     void markRebuildStep(const char *name);
     RebuildDiag *m_rebuildDiag = nullptr;
-    // Paints the texts still waiting for their picture, a slice at a time.
-    QTimer m_textDrainTimer;
+    // The texts' pictures, painted a slice at a time, and their quads.
+    std::unique_ptr<TextQuadDrain> m_text;
     bool m_warmBakeScheduled = false;
     bool m_bakeOriginValid = false;
     QVector3D m_sceneCenter;
     float m_sceneRadius = 0.0f;
-    QVariantList m_textQuads;
     int m_lastUploadedChunks = 0;
     int m_lastBakedEntries = 0;
     int m_rebuildCount = 0;

@@ -377,7 +377,7 @@ void Viewport3D::rebuildRigBraceInstances()
                     continue;
                 if (const QColor fill = opaqueFillOf(*rec); fill.isValid())
                     colour = fill;
-                else if (m_renderMode == 1)
+                else if (m_hl.renderMode() == 1)
                     colour = Qt::white;
                 else if (rec->hasStroke && rec->strokeColor.alpha() >= 1)
                     colour = rec->strokeColor;

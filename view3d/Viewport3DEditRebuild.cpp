@@ -134,7 +134,7 @@ bool Viewport3D::rebuildEditedOnly()
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
     BakeChanges changes(renderer);
     if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !m_bakeOriginValid
-        || cameraRestorePending() || base.renderMode != m_renderMode || base.categoryFade != m_categoryFadeActive
+        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_categoryFadeActive
         || base.filters != categoryFilterKey())
         return false;
     if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()
@@ -216,7 +216,7 @@ bool Viewport3D::rebuildEditedOnly()
     std::vector<Item> items;
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
     std::vector<std::pair<SceneObject3D *, ProcPickAabb>> picked;
-    const bool lineArtMode = m_renderMode == 1 && m_assetStore;
+    const bool lineArtMode = m_hl.renderMode() == 1 && m_assetStore;
     for (SceneObject *object : affected) {
         const UniqueId &id = object->id();
         auto *mesh = qobject_cast<SceneObject3D *>(object);

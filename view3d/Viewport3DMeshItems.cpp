@@ -120,7 +120,7 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
     const ProjectionAppearance look = modelLook(mesh);
     const QColor &fill = look.fillColor, &stroke = look.strokeColor;
     const double width = look.strokeWidthPx;
-    Viewport3DMeshKey key = meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_renderMode);
+    Viewport3DMeshKey key = meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_hl.renderMode());
     key.contentHash = mesh->meshContentHash();
     Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
     if (placeStandaloneInstance(mesh, item, key, look, opacity))
@@ -175,7 +175,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     // A spread rebuild counts the bakes of its own earlier step.
     if (!resumed)
         m_hlPatches = m_hlBakes = 0;
-    if (m_renderMode == 1)
+    if (m_hl.renderMode() == 1)
         bakeHiddenLineModels(sigs, lists, all, resumed);
     // What this pass placed or kept is drawn from the instance tables.
     m_hlInstances->sweep();
@@ -214,7 +214,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     }
     const ProjectionAppearance look = modelLook(object);
     const double opacity = composedCategoryOpacity(object);
-    const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_renderMode);
+    const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_hl.renderMode());
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
     if (placeHiddenLineInstance(object, item, key, soup, source, look, opacity))
         return &item;
@@ -304,7 +304,7 @@ bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm
     // Faded, mirrored and unevenly placed parts keep their own bake: their
     // fills blend, turn or stretch as no shared geometry does.
     const bool opaque = fillAlpha >= 0.999 || fillAlpha <= 0;
-    return m_instancingEnabled && m_renderMode == 1 && opaque && opacity >= 0.999
+    return m_instancingEnabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
         && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
 }
 

@@ -18,7 +18,7 @@
 #include "view3d/MeshRowsPass.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
-#include "view3d/TextQuads.h"
+#include "view3d/TextQuadDrain.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 
@@ -39,35 +39,12 @@ using namespace rebuild_steps;
 
 bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
 {
-    if (!rec.rasterCallback || !rec.rasterPending || rec.textDocument || !rec.textureImage.isNull() || !rec.isShown()
-        || !m_document)
-        return false;
-    DocumentObject *object = m_document->objectById(rec.id);
-    if (!qobject_cast<SceneObject *>(object))
-        object = rec.hitOwnerId.isNull() ? nullptr : m_document->objectById(rec.hitOwnerId);
-    return qobject_cast<TextObject *>(object) != nullptr;
+    return TextQuadDrain::awaitsPicture(rec, m_document);
 }
 
 bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
 {
-    Scene2DRenderer *renderer = m_sourceRenderer;
-    if (!renderer)
-        return false;
-    QElapsedTimer spent;
-    spent.start();
-    for (Renderable2D *rec : std::as_const(renderer->records)) {
-        if (!rec || !textAwaitsPicture(*rec))
-            continue;
-        if (spent.elapsed() > budgetMs)
-            return true;
-        // Scale 0 is the text's base size, never greeked.
-        rec->rasterCallback(0.0);
-        // A text that paints no picture is not asked again each rebuild.
-        if (rec->textureImage.isNull())
-            rec->rasterPending = false;
-        m_bakeCache->dropEntry(rec->id);
-    }
-    return false;
+    return m_text->paint(budgetMs);
 }
 
 bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
@@ -91,15 +68,6 @@ void Viewport3D::clearAllGeometry()
     // The instanced parts too: nothing is drawn.
     m_hlInstances->clear();
     m_hlInstances->flush();
-}
-
-void Viewport3D::clearTextQuads()
-{
-    if (m_textQuads.isEmpty())
-        return;
-    m_textQuads.clear();
-    TextQuadTexture::clearRegistry();
-    Q_EMIT textQuadsChanged();
 }
 
 int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
@@ -233,8 +201,7 @@ void Viewport3D::rebuild(bool mayYield)
     mark("cpuGeom");
     // Texts are painted outside the bake, in slices, so that a drawing full
     // of them opens without a long stall.
-    if (buildPendingTextRecords(30))
-        m_textDrainTimer.start();
+    m_text->drain(30);
     mark("textDrain");
     if (!forcePush && rebuildEditedOnly()) {
         mark("edited");
@@ -254,7 +221,7 @@ void Viewport3D::rebuild(bool mayYield)
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
         changes.takeAll();
-        clearTextQuads();
+        m_text->clear();
         if (m_rigBracesTranslucent) {
             m_rigBracesTranslucent = false;
             Q_EMIT rigBracesTranslucentChanged();
@@ -307,7 +274,7 @@ void Viewport3D::rebuild(bool mayYield)
         // before another was set shows nothing meanwhile, not that one.
         if (!m_pace->journal().sceneShowsDocument()) {
             clearAllGeometry();
-            clearTextQuads();
+            m_text->clear();
         }
         spreading = true;
         begun.waiting = true;
@@ -315,7 +282,7 @@ void Viewport3D::rebuild(bool mayYield)
         begun.bracesDue = true;
         begun.rowsDue = true;
         begun.rows = std::make_unique<MeshRowsPass>();
-        begun.modelsDue = m_renderMode == 1;
+        begun.modelsDue = m_hl.renderMode() == 1;
         // Its counts are those of its own slices.
         m_hlPatches = m_hlBakes = 0;
         begun.meshesDue = true;
@@ -420,7 +387,7 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
 {
     // Baked into their items ahead of the chunks, a slice at a time: the
     // chunks' step then finds them current.
-    if (!m_assetStore || m_renderMode != 1 || !m_document)
+    if (!m_assetStore || m_hl.renderMode() != 1 || !m_document)
         return true;
     const auto &carriers = spread.rows->carriers;
     SliceClock slice(m_pace->debugSpread() ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
@@ -688,32 +655,21 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
         m_rebuildDiag->text(QStringLiteral(" chunks=%1/%2").arg(begun.chunksChanged).arg(kChunks));
     mark("push");
 
-    // The records' entries come first; the meshes listed after them carry
-    // no text.
-    QVariantList textQuads;
-    for (size_t i = 0; i < base.recordBounds && i < all.size(); ++i)
-        if (all[i]->hasTexQuad)
-            textQuads.append(all[i]->texQuad);
-
-    TextQuadTexture::clearRegistry();
-    for (const Viewport3DBakeEntry *e : all)
-        if (e->hasTexQuad)
-            TextQuadTexture::registerPixels(e->texKey, e->texPixels);
+    // The records' entries come first.
+    const QVariantList textQuads = TextQuadDrain::quadsOf(all, base.recordBounds);
+    TextQuadDrain::registerPictures(all);
     for (const std::array<float, 6> &box : m_modelBakedBoxes)
         bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
     if (cameraRestorePending())
         applyPendingCameraRestore();
     Q_EMIT sceneMetricsChanged();
-    if (forcePush || textQuads != m_textQuads) {
-        m_textQuads = textQuads;
-        Q_EMIT textQuadsChanged();
-    }
+    m_text->show(textQuads, forcePush);
     mark("tail");
     // The ghosts are baked about the origin, which this rebuild may move.
     updateGhostPreviews();
     mark("ghost");
-    base.renderMode = m_renderMode;
+    base.renderMode = m_hl.renderMode();
     base.categoryFade = m_categoryFadeActive;
     base.filters = categoryFilterKey();
     base.valid = true;
